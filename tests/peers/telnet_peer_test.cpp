@@ -18,7 +18,8 @@ constexpr uint8_t IAC = 255, WILL = 251, WONT = 252, DO = 253, SB = 250, SE = 24
 
 // Prints known bytes on request. The terminal echo is off so that the output
 // is only what the script writes, and DEL is no erase character, so that a
-// received 0x7F stays in the line.
+// received 0x7F stays in the line. It pauses before it ends, since output
+// still in the pseudo-terminal when its program exits can be lost.
 constexpr const char* kScript = R"SH(#!/bin/sh
 stty -echo erase '^H'
 printf 'READY TERM=%s\n' "$TERM"
@@ -28,14 +29,14 @@ while IFS= read -r line; do
     ff) printf 'FF[\377]\n';;
     cr) printf 'A\rB\n';;
     hex*) printf 'HEX[%s]\n' "$(printf '%s' "$line" | od -An -tx1 | tr -d ' \n')";;
-    quit) echo BYE; exit 0;;
+    quit) echo BYE; sleep 0.3; exit 0;;
     *) echo "GOT[$line]";;
   esac
 done
 )SH";
 
 class TelnetPeer : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const std::string socat = FindInPath("socat");
         if (socat.empty() || !Executable("/usr/sbin/telnetd")) {
@@ -47,9 +48,9 @@ protected:
         ::chmod(script.c_str(), 0700);
         port_ = FreePort();
         server_ = std::make_unique<PeerProcess>(
-            std::vector<std::string>{socat, "TCP-LISTEN:" + std::to_string(port_) +
-                                                ",bind=127.0.0.1,reuseaddr,fork",
-                                     "EXEC:/usr/sbin/telnetd -h -E " + script},
+            std::vector<std::string>{
+                socat, "TCP-LISTEN:" + std::to_string(port_) + ",bind=127.0.0.1,reuseaddr,fork",
+                "EXEC:/usr/sbin/telnetd -h -E " + script},
             dir_->path() + "/socat.log");
         for (int i = 0; i < 250 && !Listening(port_); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -62,8 +63,8 @@ protected:
         dir_.reset();
     }
 
-    // A Telnet connection with the security options off (they are not part
-    // of this server's set-up).
+    // A Telnet connection with the security options off (this server is not
+    // set up for them).
     std::unique_ptr<PeerClient> Connect(bool binary = false) {
         auto client = std::make_unique<PeerClient>("127.0.0.1:" + std::to_string(port_));
         auto& ts = client->layer->settings.telnet;
@@ -79,6 +80,21 @@ protected:
         EXPECT_TRUE(c.layer->CommSendString(line + "\r"));
     }
 
+    // Waits for the script's greeting; the server may still be settling its
+    // terminal modes then (which can drop typed input), so commands are sent
+    // with Ask, which repeats a command that got no answer.
+    bool Ready(PeerClient& c) {
+        if (!c.ReadUntil("READY TERM=")) return false;
+        return c.ReadUntil("\n");
+    }
+    bool Ask(PeerClient& c, const std::string& line, const std::string& answer) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Send(c, line);
+            if (c.ReadUntil(answer, 4000)) return true;
+        }
+        return false;
+    }
+
     uint16_t port_ = 0;
     std::unique_ptr<TempDir> dir_;
     std::unique_ptr<PeerProcess> server_;
@@ -86,8 +102,7 @@ protected:
 
 TEST_F(TelnetPeer, NegotiatesAndAnswersTerminalTypeAndWindowSize) {
     auto c = Connect();
-    ASSERT_TRUE(c->ReadUntil("READY")) << c->host.Log();
-    ASSERT_TRUE(c->ReadUntil("\n"));
+    ASSERT_TRUE(Ready(*c)) << c->host.Log();
     std::string ready = c->Text();
     std::transform(ready.begin(), ready.end(), ready.begin(), ::toupper);
     EXPECT_NE(ready.find("READY TERM=VT220"), std::string::npos) << ready;
@@ -96,18 +111,16 @@ TEST_F(TelnetPeer, NegotiatesAndAnswersTerminalTypeAndWindowSize) {
     // ECHO and SUPPRESS-GO-AHEAD offered by the host are accepted.
     EXPECT_TRUE(PeerClient::Contains(c->socket.received, {IAC, WILL, 1}));
     EXPECT_TRUE(PeerClient::Contains(c->socket.sent, {IAC, DO, 1}));
-    EXPECT_TRUE(c->layer->settings.telnet.FullDuplex);
+    EXPECT_TRUE(c->host.fullDuplex);
     EXPECT_TRUE(PeerClient::Contains(c->socket.received, {IAC, WILL, 3}));
     EXPECT_TRUE(PeerClient::Contains(c->socket.sent, {IAC, DO, 3}));
 
     // NAWS: the console's columns and its rows less the status line, and
     // again when the console is resized.
     EXPECT_TRUE(PeerClient::Contains(c->socket.sent, {IAC, SB, 31, 0, 80, 0, 24, IAC, SE}));
-    Send(*c, "size");
-    EXPECT_TRUE(c->ReadUntil("SIZE 24 80")) << c->Text();
+    EXPECT_TRUE(Ask(*c, "size", "SIZE 24 80")) << c->Text();
     c->layer->TelnetSendWindowSize(132, 43);
-    Send(*c, "size");
-    EXPECT_TRUE(c->ReadUntil("SIZE 43 132")) << c->Text();
+    EXPECT_TRUE(Ask(*c, "size", "SIZE 43 132")) << c->Text();
 
     // Nothing of the negotiation reached the reader.
     EXPECT_EQ(std::count(c->data.begin(), c->data.end(), IAC), 0);
@@ -115,19 +128,17 @@ TEST_F(TelnetPeer, NegotiatesAndAnswersTerminalTypeAndWindowSize) {
 
 TEST_F(TelnetPeer, DoublesIacBothWays) {
     auto c = Connect(true);  // BINARY, so that the host's 0xFF is not an NVT byte
-    ASSERT_TRUE(c->ReadUntil("READY")) << c->host.Log();
+    ASSERT_TRUE(Ready(*c)) << c->host.Log();
     EXPECT_TRUE(PeerClient::Contains(c->socket.sent, {IAC, DO, 0}));
     EXPECT_TRUE(PeerClient::Contains(c->socket.received, {IAC, WILL, 0})) << c->host.Log();
 
-    Send(*c, "ff");
-    ASSERT_TRUE(c->ReadUntil("]\r\n")) << c->Text();
+    ASSERT_TRUE(Ask(*c, "ff", "]\r\n")) << c->Text();
     EXPECT_TRUE(PeerClient::Contains(c->socket.received, {'[', IAC, IAC, ']'}));
     EXPECT_NE(c->Text().find("FF[\xFF]"), std::string::npos) << c->Text();
 
     c->data.clear();
     const std::string withIac = std::string("hex") + char(0xFF) + "z";
-    Send(*c, withIac);
-    ASSERT_TRUE(c->ReadUntil("HEX[")) << c->Text();
+    ASSERT_TRUE(Ask(*c, withIac, "HEX[")) << c->Text();
     EXPECT_TRUE(PeerClient::Contains(c->socket.sent, {'x', IAC, IAC, 'z', 13, 0}));
     // The host got one data byte between x and z (a lone IAC would have
     // swallowed the z as a command). Our side is NVT ASCII to it (it never
@@ -137,10 +148,9 @@ TEST_F(TelnetPeer, DoublesIacBothWays) {
 
 TEST_F(TelnetPeer, CarriageReturnNulAndLineEnds) {
     auto c = Connect();
-    ASSERT_TRUE(c->ReadUntil("READY")) << c->host.Log();
+    ASSERT_TRUE(Ready(*c)) << c->host.Log();
     c->data.clear();
-    Send(*c, "cr");
-    ASSERT_TRUE(c->ReadUntil("B\r\n")) << c->Text();
+    ASSERT_TRUE(Ask(*c, "cr", "B\r\n")) << c->Text();
     // The host sends a bare CR as CR NUL and a line end as CR LF; the reader
     // gets CR alone for the first and both bytes for the second.
     EXPECT_TRUE(PeerClient::Contains(c->socket.received, {'A', 13, 0, 'B', 13, 10}));
@@ -153,13 +163,15 @@ TEST_F(TelnetPeer, HostClosingIsHandledByReconnectMode) {
     for (uint8_t mode : {0, 2}) {
         auto c = Connect();
         c->layer->settings.ReconnectMode = mode;
-        ASSERT_TRUE(c->ReadUntil("READY")) << c->host.Log();
+        ASSERT_TRUE(Ready(*c)) << c->host.Log();
         const int titles = c->host.titleUpdates;
-        Send(*c, "quit");
-        ASSERT_TRUE(c->ReadUntil("BYE")) << c->Text();
-        // The close is noticed by the periodic check's receive.
-        c->ReadFor(1500);
-        EXPECT_TRUE(c->host.Logged("[WINSOCK recv returned 0, Error = 0]")) << c->host.Log();
+        ASSERT_TRUE(Ask(*c, "quit", "BYE")) << c->Text();
+        // The close is noticed by the periodic check's receive, whenever the
+        // host gets round to it. The logged code is the socket's last error,
+        // which may still be a would-block from an earlier empty read.
+        EXPECT_TRUE(c->ReadUntilTrue([&] {
+            return c->host.Log().find("[WINSOCK recv returned 0, Error = ") != std::string::npos;
+        })) << c->host.Log();
         if (mode == 0) {
             EXPECT_EQ(c->host.exitCode, 4);
             EXPECT_TRUE(c->layer->CommIsOpen());  // the program ends after the save question
@@ -176,15 +188,13 @@ TEST_F(TelnetPeer, HostClosingIsHandledByReconnectMode) {
 TEST_F(TelnetPeer, ReconnectsAfterTheHostCloses) {
     auto c = Connect();
     c->layer->settings.ReconnectMode = 1;
-    ASSERT_TRUE(c->ReadUntil("READY")) << c->host.Log();
-    Send(*c, "quit");
-    ASSERT_TRUE(c->ReadUntil("BYE")) << c->Text();
+    ASSERT_TRUE(Ready(*c)) << c->host.Log();
+    ASSERT_TRUE(Ask(*c, "quit", "BYE")) << c->Text();
     c->data.clear();
     // A new connection: the script greets again.
-    ASSERT_TRUE(c->ReadUntil("READY", 8000)) << c->host.Log();
+    ASSERT_TRUE(Ready(*c)) << c->host.Log();
     EXPECT_TRUE(c->layer->CommIsOpen());
-    Send(*c, "hello");
-    EXPECT_TRUE(c->ReadUntil("GOT[hello]")) << c->Text();
+    EXPECT_TRUE(Ask(*c, "hello", "GOT[hello]")) << c->Text();
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+#pragma once
+// The receive loop: brings received bytes from the receive ring to the
+// screen, printable runs in one write and everything else through the
+// executor, and serves the auto-login prompts and the wait-for text.
+
+#include <cstdint>
+#include <string_view>
+
+#include "commands/settings_fields.h"
+
+namespace emulation {
+
+// What the loop asks of units it does not own; an empty entry means "no".
+struct ReceiveLoopHooks {
+    int32_t (*Ticks)() = nullptr;        // the 55 ms tick count; default the tick clock
+    bool (*KeyPressed)() = nullptr;      // a key waits in the console queue
+    bool (*MacroKeyWaiting)() = nullptr; // a playing macro has its next key ready
+};
+
+struct ReceiveLoopState {
+    uint8_t AutoLoginState = 0;  // 0 off, 1 user-name prompt, 2 password prompt
+    commands::PString<255> WaitForText;  // upper-cased; empty = none
+    bool MonitorMode = false;
+    int32_t TimeoutDeadline = 0;
+    uint8_t LastGraphicChar = 0;
+    bool LastGraphicTranslated = false;
+    uint32_t LastGraphicCodePage = 0;
+    bool ReceiveOverflow = false;  // the host data receiver's buffer overflowed
+    int32_t CaptureRow = 0;
+    bool C1AsText = false;  // bytes 0x80 to 0x9F are graphic characters
+    bool InsertMode = false;
+    bool NcrMode = false;
+    bool KeyboardEnabled = true;
+    bool KeyboardLocked = false;
+    bool HostXoff = false;
+    bool StatusLineDirty = false;  // a wait ended; the status row is redrawn
+    ReceiveLoopHooks Hooks;
+};
+extern ReceiveLoopState ReceiveLoop;
+void ResetReceiveLoop();
+
+// One receive pass.
+void ReceiveFromHost();
+// The same pass with every printable byte taken singly: the plain path the
+// run-gathering one is checked against.
+void ReferenceReceiveFromHost();
+
+bool MatchPromptList(std::string_view list);
+void StartAutoLogin();
+void WriteRepeatedChar(uint8_t ch, uint8_t count, uint32_t codePage, bool translate,
+                       bool capture);
+
+}  // namespace emulation
