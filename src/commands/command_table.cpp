@@ -1,0 +1,33 @@
+// The built-in handler of every function code. It lives apart from the
+// interpreter so that the command groups, which use the interpreter, are
+// not themselves reached from it.
+#include "commands/command_handlers.h"
+#include "commands/transfer_commands.h"
+#include "commands/variable_commands.h"
+#include "commands/wait_commands.h"
+
+namespace commands {
+
+namespace {
+
+CommandHandlerTable BuiltInCommandHandlers() {
+    CommandHandlerTable table;
+    table.ByCode.fill(CommandNotBuiltYet);
+    table.ByCode[EnvReplyCode] = EnvReplyCommand;
+    table.ByCode[PasswordCode] = PasswordCommand;
+    table.ByCode[PasswordReplyCode] = PasswordReplyCommand;
+    table.ByCode[UserNameReplyCode] = UserNameReplyCommand;
+    table.ByCode[SetCode] = SetVariableCommand;
+    AddTransferCommands(table);
+    AddWaitCommands(table);
+    return table;
+}
+
+}  // namespace
+
+CommandHandlerTable CommandHandlers = BuiltInCommandHandlers();
+void ResetCommandHandlers() {
+    CommandHandlers = BuiltInCommandHandlers();
+}
+
+}  // namespace commands
