@@ -1,0 +1,102 @@
+// The same commands reach the interpreter from each way in the program has:
+// a menu's queued command run by the main loop, and a command string the
+// host sends in its output. Each must leave the same settings and screen.
+#include <gtest/gtest.h>
+
+#include "command_test_fixture.h"
+#include "commands/settings_record.h"
+#include "console/console_primitives.h"
+#include "emulation/host_commands.h"
+#include "emulation/main_routine.h"
+#include "emulation/types/emulator_state.h"
+#include "ui/menus/menu_dispatcher.h"
+
+namespace {
+
+using commands::Settings;
+using console::ConsoleLayer;
+
+std::vector<std::string> Questions;
+int AnswerNo(std::string_view text, std::string_view, bool) {
+    Questions.emplace_back(text);
+    return ui::MessageBoxNo;
+}
+
+// A command, and what it must have done however it arrived.
+struct ChannelCase {
+    const char* Line;
+    std::function<void()> Check;
+};
+
+const std::vector<ChannelCase>& Cases() {
+    static const std::vector<ChannelCase> cases = {
+        {"SCREENMODE 100X30",
+         [] {
+             EXPECT_EQ(console::Columns(), 100);
+             EXPECT_EQ(ConsoleLayer.ScreenRows, 30);
+             EXPECT_EQ(Settings.ScreenModeName.View(), "100X30");
+         }},
+        {"CHARSET GERMAN", [] { EXPECT_EQ(Settings.CharsetMode, 5); }},
+        {"DEFINE X HELLO", [] { EXPECT_EQ(emulation::GetMacroText('X'), "HELLO"); }},
+        {"STATUS OFF", [] { EXPECT_EQ(Settings.StatusLine, 0); }},
+    };
+    return cases;
+}
+
+class CommandChannels : public command_test::ComposedCommands {
+  protected:
+    void SetUp() override {
+        ComposedCommands::SetUp();
+        Questions.clear();
+        ui::SetQuestionBoxFunction(AnswerNo);
+        emulation::ResetHostCommands();
+    }
+    void TearDown() override {
+        ui::SetQuestionBoxFunction(nullptr);
+        ui::MenuDispatch.PendingCommand.clear();
+        ComposedCommands::TearDown();
+    }
+};
+
+TEST_F(CommandChannels, AMenusQueuedCommandRunsInTheMainLoop) {
+    for (const ChannelCase& c : Cases()) {
+        SCOPED_TRACE(c.Line);
+        ui::MenuDispatch.PendingCommand = c.Line;
+        emulation::MainLoopPass();
+        EXPECT_TRUE(ui::MenuDispatch.PendingCommand.empty());
+        EXPECT_TRUE(commands::Interpreter.FunctionSucceeded);
+        c.Check();
+    }
+}
+
+TEST_F(CommandChannels, AHostCommandStringRunsAsTyped) {
+    Settings.RemoteCmd11 = 1;
+    for (const ChannelCase& c : Cases()) {
+        SCOPED_TRACE(c.Line);
+        // DC1, the command, US; DC3 ends one as well.
+        Feed(std::string("\x11") + c.Line + "\x1f");
+        EXPECT_TRUE(commands::Interpreter.FunctionSucceeded);
+        c.Check();
+    }
+    Feed("\x11STATUS ON\x13");
+    EXPECT_EQ(Settings.StatusLine, 1);
+    EXPECT_TRUE(Questions.empty());
+
+    // A command the interpreter does not know asks whether to suppress
+    // further ones; a bad argument asks nothing.
+    Feed("\x11NOSUCHWORD\x1f");
+    ASSERT_EQ(Questions.size(), 1u);
+    EXPECT_EQ(Questions[0], "Error in command from host.  Suppress commands from host?");
+    Feed(
+        "\x11"
+        "FONT Nowhere 99\x1f");
+    EXPECT_EQ(Questions.size(), 1u);
+
+    // With the setting off the bytes are only received text.
+    Settings.RemoteCmd11 = 0;
+    Feed("\r\n\x11STATUS OFF\x1f");
+    EXPECT_EQ(Settings.StatusLine, 1);
+    EXPECT_NE(TrimmedRow(ConsoleLayer.CursorRow).find("STATUS OFF"), std::string::npos);
+}
+
+}  // namespace
