@@ -49,24 +49,28 @@ MeterSegments MeterSegmentsFor(int width, int step, int position, int minimum, i
 }
 
 std::vector<StatusLine> StatusLines(const StatusView& v) {
-    const int32_t len = v.BlockLength;
-    auto blocks = [&](int64_t bytes) {
-        return len > 0 ? std::to_string(bytes / len) : std::string("0");
-    };
+    const int64_t len = v.BlockLength;
+    const int64_t size = std::max(v.FileSize, 0);
+    const int64_t done = std::max(v.BytesTransferred, 0);
     const int32_t remaining = std::max(v.BytesRemaining, 0);
+    // A last partial block is a block: the total and the remainder both round
+    // up, so the remainder never shows more blocks than the file has, and a
+    // finished file shows every block transferred.
+    auto roundedUp = [&](int64_t bytes) { return len > 0 ? (bytes + len - 1) / len : 0; };
+    const int64_t totalBlocks = roundedUp(size);
+    const int64_t blocksLeft = std::min(roundedUp(remaining), totalBlocks);
+    const int64_t blocksDone = len <= 0 ? 0 : (size > 0 && done >= size ? totalBlocks : done / len);
     return {
         {"Protocol:", ProtocolNameOf(v.ProtocolNumber)},
         {"Block check:", BlockCheckNameOf(v.CheckType)},
         {"File name:", ShownFileName(v.FileName)},
         {"File size:", std::to_string(v.FileSize)},
-        {"Block size:", std::to_string(len)},
-        {"Total blocks:", blocks(v.FileSize)},
+        {"Block size:", std::to_string(v.BlockLength)},
+        {"Total blocks:", std::to_string(totalBlocks)},
         {"Bytes transferred:", std::to_string(v.BytesTransferred)},
         {"Bytes remaining:", std::to_string(remaining)},
-        {"Blocks transferred:", blocks(v.BytesTransferred)},
-        {"Blocks remaining:",
-         len > 0 ? std::to_string(std::max<int64_t>((int64_t(remaining) + len - 1) / len, 0))
-                 : "0"},
+        {"Blocks transferred:", std::to_string(blocksDone)},
+        {"Blocks remaining:", std::to_string(blocksLeft)},
         {"Block errors:", std::to_string(v.BlockErrors)},
         {"Total errors:", std::to_string(v.TotalErrors)},
         {"Elapsed time:", ElapsedText(v.ElapsedTicks)},

@@ -353,8 +353,46 @@ TEST(TransferStatusWindow, FiguresAsTheWindowShowsThem) {
     const auto lines = StatusLines(v);
     EXPECT_EQ(lines[0].Value, "YMODEMG");
     EXPECT_EQ(lines[1].Value, "CRC 16");
-    EXPECT_EQ(lines[5].Value, "2");  // total blocks: 3000 div 1024
+    EXPECT_EQ(lines[5].Value, "3");  // total blocks: the last partial one counts
     EXPECT_EQ(lines[9].Value, "2");  // blocks remaining rounded up
+}
+
+// The block figures as each protocol fills them: the file size, its block
+// length and the byte counts at the start, in the middle and at the end.
+TEST(TransferStatusWindow, BlockFiguresStayConsistentForEveryProtocol) {
+    using namespace transfer;
+    const struct {
+        const char* what;
+        uint8_t protocol;
+        int32_t size, blockLen, transferred, remaining;
+        const char *total, *blocksDone, *blocksLeft;
+    } cases[] = {
+        {"ZMODEM start of 6,000,000", kProtoZmodem, 6000000, 1024, 0, 6000000, "5860", "0", "5860"},
+        {"ZMODEM middle", kProtoZmodem, 6000000, 1024, 3072, 5996928, "5860", "3", "5857"},
+        {"ZMODEM end", kProtoZmodem, 6000000, 1024, 6000000, 0, "5860", "5860", "0"},
+        {"ZMODEM block halved", kProtoZmodem, 6000000, 512, 1024, 5998976, "11719", "2", "11717"},
+        {"XMODEM padded end", kProtoXmodem, 1000, 128, 1024, 0, "8", "8", "0"},
+        {"XMODEM receive, size unknown", kProtoXmodemCrc, 0, 128, 640, 0, "0", "5", "0"},
+        {"YMODEM block 0", kProtoYmodem, 128, 128, 0, 128, "1", "0", "1"},
+        {"YMODEM exact multiple", kProtoYmodem, 4096, 1024, 2048, 2048, "4", "2", "2"},
+        {"Kermit packet-sized blocks", kProtoKermit, 6000000, 90, 87, 5999913, "66667", "0",
+         "66666"},
+        {"Kermit remainder above size", kProtoKermit, 100, 90, 0, 300, "2", "0", "2"},
+        {"no block length yet", kProtoKermit, 5000, 0, 0, 5000, "0", "0", "0"},
+        {"negative remainder", kProtoZmodem, 1000, 1024, 1000, -24, "1", "1", "0"},
+    };
+    for (const auto& c : cases) {
+        StatusView v;
+        v.ProtocolNumber = c.protocol;
+        v.FileSize = c.size;
+        v.BlockLength = c.blockLen;
+        v.BytesTransferred = c.transferred;
+        v.BytesRemaining = c.remaining;
+        const auto lines = StatusLines(v);
+        EXPECT_EQ(lines[5].Value, c.total) << c.what;
+        EXPECT_EQ(lines[8].Value, c.blocksDone) << c.what;
+        EXPECT_EQ(lines[9].Value, c.blocksLeft) << c.what;
+    }
 }
 
 }  // namespace
