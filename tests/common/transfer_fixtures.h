@@ -5,17 +5,13 @@
 // process, and a host on loopback that the composed program reaches over
 // Telnet and that relays a program's standard input and output.
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -27,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "commands/settings_record.h"
 #include "connections/comm_interface.h"
 #include "connections/posix_transport.h"
@@ -180,53 +177,21 @@ class LoopbackTelnetHost {
     // Starts argv in folder behind the connection.
     ::testing::AssertionResult Run(const std::string& folder,
                                    const std::vector<std::string>& argv) {
-        int sv[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
-            return ::testing::AssertionFailure() << "no socket pair";
-        program_ = ::fork();
-        if (program_ == 0) {
-            ::setpgid(0, 0);
-            if (::chdir(folder.c_str()) != 0) ::_exit(126);
-            ::dup2(sv[1], 0);
-            ::dup2(sv[1], 1);
-            ::dup2(::open("/dev/null", O_WRONLY), 2);
-            std::vector<char*> args;
-            for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            ::execvp(args[0], args.data());
-            ::_exit(127);
-        }
-        ::close(sv[1]);
-        pair_ = sv[0];
+        pair_ = program_.StartOnSocket(argv, folder, "/dev/null");
+        if (pair_ < 0) return ::testing::AssertionFailure() << "no program behind the connection";
         relay_ = std::thread([this] { Relay(); });
         return ::testing::AssertionSuccess();
     }
 
-    // The program's exit code once it ended within the time, else -1.
-    int WaitProgram(int milliseconds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-        while (program_ > 0) {
-            int status = 0;
-            if (::waitpid(program_, &status, WNOHANG) == program_) {
-                program_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            if (std::chrono::steady_clock::now() > end) return -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return -1;
-    }
+    // The program's exit code once it ended within the time, else -1 (and
+    // it is killed).
+    int WaitProgram(int milliseconds) { return program_.Wait(milliseconds); }
 
     // Ends the relay and the program.
     void Stop() {
         stop_ = true;
         if (relay_.joinable()) relay_.join();
-        if (program_ > 0) {
-            ::kill(-program_, SIGKILL);
-            ::kill(program_, SIGKILL);
-            ::waitpid(program_, nullptr, 0);
-            program_ = -1;
-        }
+        program_.Kill();
         if (pair_ >= 0) ::close(pair_);
         pair_ = -1;
     }
@@ -289,7 +254,7 @@ class LoopbackTelnetHost {
     int host_ = -1;
     int pair_ = -1;
     uint16_t port_ = 0;
-    pid_t program_ = -1;
+    test_process::Child program_;
     std::atomic<bool> stop_{false};
     std::thread relay_;
 };

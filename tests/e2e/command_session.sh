@@ -11,21 +11,8 @@ set -uo pipefail
 exe=$1 maker=$2 artifacts=$3
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/e2e_lib.sh"
-e2e_private_prefix
-E2E_WORK="$(mktemp -d /tmp/vz-e2e-XXXXXX)"
-mkdir -p "$E2E_WORK/run" "$artifacts"
-started=$(date +%s)
-failures=()
-
-finish() {
-  e2e_stop_all
-  cp "$E2E_WORK/wine.log" "$artifacts/e2e_commands_wine.log" 2>/dev/null
-  [ -f "$E2E_WORK/received" ] && cp "$E2E_WORK/received" "$artifacts/e2e_commands_received.bin"
-  rm -rf "$E2E_WORK"
-}
-trap finish EXIT
-trap 'exit 1' INT TERM
-fail() { failures+=("$*"); e2e_log "FAIL: $*"; }
+e2e_open commands "$artifacts"
+e2e_on_finish() { e2e_keep received received.bin; }
 
 # The keys file: Alt-T (key 276) plays a macro whose F6s open the command line.
 "$E2E_PYTHON" - "$E2E_WORK/run/SESSION.KYS" <<'PY'
@@ -90,7 +77,7 @@ command "FONT SMALLER"
 after=$(width)
 e2e_log "window width: $before, $larger after FONT LARGER, $after after FONT SMALLER"
 [ -n "$larger" ] && [ "$larger" -gt "$before" ] && [ "$after" -lt "$larger" ] ||
-  fail "FONT: the window did not follow the font ($before -> $larger -> $after)"
+  e2e_fail "FONT: the window did not follow the font ($before -> $larger -> $after)"
 command "SCREENMODE 100X30"
 command "SETCOLOR 1EH"
 command "TITLE COMMAND SESSION"
@@ -99,7 +86,7 @@ for _ in $(seq 30); do
   [[ "$title" == *"COMMAND SESSION"* ]] && break
   sleep 0.1
 done
-[[ "$title" == *"COMMAND SESSION"* ]] || fail "TITLE: the window is titled '$title'"
+[[ "$title" == *"COMMAND SESSION"* ]] || e2e_fail "TITLE: the window is titled '$title'"
 
 # The keys file's macro: SEND, WAITFOR the host's prompt, the answer, and the host's query.
 xdotool key alt+t
@@ -110,10 +97,10 @@ for _ in $(seq 60); do
   sleep 0.1
 done
 sleep 0.5
-shot e2e_commands_end || fail "no screenshot after the commands"
+shot e2e_commands_end || e2e_fail "no screenshot after the commands"
 "$E2E_PYTHON" "$here/command_probe.py" "$E2E_WORK/e2e_commands_start.ppm" \
-  "$E2E_WORK/e2e_commands_end.ppm" || fail "the screenshots do not show the commands' effects"
-[ -e "$E2E_WORK/early" ] && fail "WAITFOR: the answer reached the host before its prompt"
+  "$E2E_WORK/e2e_commands_end.ppm" || e2e_fail "the screenshots do not show the commands' effects"
+[ -e "$E2E_WORK/early" ] && e2e_fail "WAITFOR: the answer reached the host before its prompt"
 
 # The terminal type switch: the Up key now sends the WYSE60 code.
 command "TERM WYSE60"
@@ -129,12 +116,7 @@ expected=$(printf '%s\x0b' "$want" | od -An -v -tx1 | tr -s ' \n' ' ' | sed 's/^
 if [ "$got" = "$expected" ]; then
   e2e_log "the host received exactly: $got"
 else
-  fail "the host received '$got', expected '$expected'"
+  e2e_fail "the host received '$got', expected '$expected'"
 fi
 
-e2e_log "commands: done in $(( $(date +%s) - started )) s"
-if ((${#failures[@]})); then
-  printf '%s\n' "${failures[@]}"
-  exit 1
-fi
-echo "commands end to end: all checks hold"
+e2e_close

@@ -1,6 +1,7 @@
 # Shared pieces of the end to end runs (sourced by bash scripts): a private X display, a telnet
 # server on a free loopback port, the program under Wine, and stopping all of them by the ids
-# they were started with. Each script sets E2E_WORK (a private folder) before using these.
+# they were started with. Each script sets E2E_WORK (a private folder) before using these; a run
+# opened with e2e_open has it set, and its end handled, for it.
 
 E2E_ROOT="${E2E_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
 E2E_PYTHON="${E2E_PYTHON:-/usr/bin/python3}"
@@ -130,4 +131,50 @@ e2e_stop_all() {
   if [ -n "$E2E_XVFB_PID" ]; then kill "$E2E_XVFB_PID" 2>/dev/null || true; fi
   E2E_PROGRAM_PID= E2E_SOCAT_PID= E2E_XVFB_PID=
   return 0
+}
+
+# Opens a run called NAME: the private Wine prefix, a private folder E2E_WORK with run/ and the
+# FOLDERs named in it, the folder ARTIFACTS, and e2e_finish on every way out. E2E_STARTED is when.
+e2e_open() {
+  E2E_NAME=$1 E2E_ARTIFACTS=$2
+  shift 2
+  e2e_private_prefix
+  E2E_WORK="$(mktemp -d /tmp/vz-e2e-XXXXXX)"
+  mkdir -p "$E2E_WORK/run" "$E2E_ARTIFACTS" "${@/#/$E2E_WORK/}"
+  E2E_STARTED=$(date +%s)
+  E2E_FAILURES=()
+  trap e2e_finish EXIT
+  trap 'exit 1' INT TERM
+}
+
+# Notes a failed check; the run goes on and fails at e2e_close.
+e2e_fail() {
+  E2E_FAILURES+=("$*")
+  e2e_log "FAIL: $*"
+}
+
+# Copies E2E_WORK/FILE, when there is one, to the artifacts as e2e_NAME_AS.
+e2e_keep() {
+  [ -f "$E2E_WORK/$1" ] && cp "$E2E_WORK/$1" "$E2E_ARTIFACTS/e2e_${E2E_NAME}_$2" 2>/dev/null
+  return 0
+}
+
+# The way out of an opened run: everything stopped, the run's own e2e_on_finish (when it defines
+# one) for what else it started or wants kept, Wine's log kept, the private folder removed.
+e2e_finish() {
+  e2e_stop_all
+  if declare -F e2e_on_finish >/dev/null; then e2e_on_finish; fi
+  e2e_keep wine.log wine.log
+  rm -rf "$E2E_WORK"
+}
+
+# Ends an opened run: the failed checks listed and exit 1, or the line that says all hold (about
+# TITLE, the run's name unless given).
+e2e_close() {
+  e2e_log "$E2E_NAME: done in $(($(date +%s) - E2E_STARTED)) s"
+  if ((${#E2E_FAILURES[@]})); then
+    printf '%s\n' "${E2E_FAILURES[@]}"
+    exit 1
+  fi
+  echo "${1:-$E2E_NAME} end to end: all checks hold"
 }

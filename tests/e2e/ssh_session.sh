@@ -17,27 +17,16 @@ if [ "$(id -u)" != 0 ] || [ ! -x /usr/sbin/sshd ] || ! command -v ssh-keygen >/d
   [ "${VZ_REQUIRE_PEERS:-}" = 1 ] && exit 1
   exit 77
 fi
-e2e_private_prefix
-E2E_WORK="$(mktemp -d /tmp/vz-e2e-XXXXXX)"
-chmod 755 "$E2E_WORK"
-mkdir -p "$E2E_WORK/run" "$artifacts"
-started=$(date +%s)
 user="vzsshe$$"
 password="pw$RANDOM$RANDOM"
 sshd_pid=
-failures=()
-
-finish() {
-  e2e_stop_all
+e2e_on_finish() {
   if [ -n "$sshd_pid" ]; then kill "$sshd_pid" 2>/dev/null; wait "$sshd_pid" 2>/dev/null; fi
   userdel "$user" >/dev/null 2>&1
-  cp "$E2E_WORK/wine.log" "$artifacts/e2e_ssh_wine.log" 2>/dev/null
-  cp "$E2E_WORK/sshd.log" "$artifacts/e2e_ssh_sshd.log" 2>/dev/null
-  rm -rf "$E2E_WORK"
+  e2e_keep sshd.log sshd.log
 }
-trap finish EXIT
-trap 'exit 1' INT TERM
-fail() { failures+=("$*"); e2e_log "FAIL: $*"; }
+e2e_open ssh "$artifacts"
+chmod 755 "$E2E_WORK"
 
 # The server: a user with a password, a DSA host key and the algorithms the client offers.
 useradd -M -d "$E2E_WORK" -s /bin/sh "$user" >/dev/null 2>&1 &&
@@ -122,7 +111,7 @@ if [ "${got% *}" = "SSH Security Warning" ]; then
   xdotool key Return
   got=$(wait_for 20 "Login and Password") || { echo "no login dialog after the question"; exit 1; }
 else
-  fail "the program asked no host-key question for a new host"
+  e2e_fail "the program asked no host-key question for a new host"
 fi
 
 # (b) The password is typed into the login dialog.
@@ -133,7 +122,7 @@ for _ in $(seq 50); do
   grep -q "Accepted password for $user" "$E2E_WORK/sshd.log" && break
   sleep 0.1
 done
-grep -q "Accepted password for $user" "$E2E_WORK/sshd.log" || fail "sshd accepted no password"
+grep -q "Accepted password for $user" "$E2E_WORK/sshd.log" || e2e_fail "sshd accepted no password"
 
 # (c) A typed command draws two reverse-video runs, 40 and 20 cells long: they are on the screen,
 # in the ratio 2, where the typed line itself shows only text.
@@ -162,7 +151,7 @@ e2e_log "screenshot: $shot"
 if [ -n "$seen" ]; then
   e2e_log "the command's output is on the screen: runs of $long and $short pixels"
 else
-  fail "the command's output is not on the screen (runs: $(tr '\n' ';' <<<"${runs:-none}"))"
+  e2e_fail "the command's output is not on the screen (runs: $(tr '\n' ';' <<<"${runs:-none}"))"
 fi
 
 # (d) The shell ends: sshd closes the channel and the program ends (ReconnectMode 0).
@@ -173,21 +162,16 @@ for _ in $(seq 150); do
   kill -0 "$E2E_PROGRAM_PID" 2>/dev/null || { ended=1; break; }
   sleep 0.1
 done
-[ -n "$ended" ] || fail "the program is still running 15 s after the shell ended"
+[ -n "$ended" ] || e2e_fail "the program is still running 15 s after the shell ended"
 e2e_stop_all
 
 # (e) The key was kept: a second start goes straight to the login dialog.
 e2e_start_display || exit 1
 e2e_start_program "$E2E_WORK/run/VOVUZIVA.exe" "SSH://$user@127.0.0.1:$port"
 got=$(wait_for 40 "SSH Security Warning" "Login and Password") ||
-  fail "the second start showed neither the question nor the login dialog"
+  e2e_fail "the second start showed neither the question nor the login dialog"
 if [ "${got% *}" = "SSH Security Warning" ]; then
-  fail "the second start asked about the host key again"
+  e2e_fail "the second start asked about the host key again"
 fi
 
-e2e_log "ssh: done in $(( $(date +%s) - started )) s"
-if ((${#failures[@]})); then
-  printf '%s\n' "${failures[@]}"
-  exit 1
-fi
-echo "ssh end to end: all checks hold"
+e2e_close

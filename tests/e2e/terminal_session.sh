@@ -14,21 +14,8 @@ set -uo pipefail
 kind=$1 exe=$2 maker=$3 artifacts=$4
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/e2e_lib.sh"
-e2e_private_prefix
-E2E_WORK="$(mktemp -d /tmp/vz-e2e-XXXXXX)"
-mkdir -p "$E2E_WORK/run" "$artifacts"
-started=$(date +%s)
-failures=()
-
-finish() {
-  e2e_stop_all
-  cp "$E2E_WORK/wine.log" "$artifacts/e2e_${kind}_wine.log" 2>/dev/null
-  [ -f "$E2E_WORK/received" ] && cp "$E2E_WORK/received" "$artifacts/e2e_${kind}_received.bin"
-  rm -rf "$E2E_WORK"
-}
-trap finish EXIT
-trap 'exit 1' INT TERM
-fail() { failures+=("$*"); e2e_log "FAIL: $*"; }
+e2e_open "$kind" "$artifacts"
+e2e_on_finish() { e2e_keep received received.bin; }
 
 case "$kind" in
   vt220) reconnect=0 name=VOVUZIVA.exe want_term=vt220 ;;
@@ -71,12 +58,12 @@ for _ in $(seq 30); do
   # The markers are there but a probe fails: give the paint a moment more, then report.
 done
 cat "$E2E_WORK/probe.log"
-[ -n "$probe_ok" ] || fail "the screenshot does not show the $kind screen ($shot)"
+[ -n "$probe_ok" ] || e2e_fail "the screenshot does not show the $kind screen ($shot)"
 e2e_log "screenshot: $shot"
 
 # The terminal type the telnet server learnt from the client.
 term=$(cat "$E2E_WORK/term" 2>/dev/null || true)
-if [ "${term,,}" != "$want_term" ]; then fail "the host was told TERM '$term', expected $want_term"; fi
+if [ "${term,,}" != "$want_term" ]; then e2e_fail "the host was told TERM '$term', expected $want_term"; fi
 
 # (a) Typed keys reach the host as the terminal type's key table gives them.
 if [ "${E2E_SKIP_KEYS:-0}" != 1 ]; then
@@ -98,7 +85,7 @@ print(screens.SCREENS['$kind'][4].hex(' '))")
   if [ "$got_hex" = "$expected_hex" ]; then
     e2e_log "keys: the host received exactly: $got_hex"
   else
-    fail "keys: expected '$expected_hex', the host received '$got_hex'"
+    e2e_fail "keys: expected '$expected_hex', the host received '$got_hex'"
   fi
 else
   e2e_log "keys: not checked (E2E_SKIP_KEYS=1)"
@@ -112,9 +99,9 @@ if [ "$kind" = vt220 ] && [ -n "$probe_ok" ]; then
   if import -window "$wid" "$artifacts/e2e_${kind}_scroll.png" 2>/dev/null &&
     convert "$artifacts/e2e_${kind}_scroll.png" -depth 8 "$E2E_WORK/scroll.ppm" 2>/dev/null; then
     "$E2E_PYTHON" "$here/pixel_probe.py" "$kind-scroll" "$E2E_WORK/scroll.ppm" "$grid" ||
-      fail "scrolling: the screen after thirty lines is not as expected"
+      e2e_fail "scrolling: the screen after thirty lines is not as expected"
   else
-    fail "scrolling: no second screenshot"
+    e2e_fail "scrolling: no second screenshot"
   fi
 fi
 
@@ -130,7 +117,7 @@ if [ "$reconnect" = 0 ]; then
     e2e_log "hang-up: the program ended (ReconnectMode 0)"
   else
     import -window root "$artifacts/e2e_${kind}_hangup.png" 2>/dev/null
-    fail "hang-up: the program is still running 15 s after the host closed (ReconnectMode 0)"
+    e2e_fail "hang-up: the program is still running 15 s after the host closed (ReconnectMode 0)"
   fi
 elif [ "$reconnect" = 1 ]; then
   # The program opens the connection again: the host sees a second connection.
@@ -141,7 +128,7 @@ elif [ "$reconnect" = 1 ]; then
   if [ "$(wc -l <"$E2E_WORK/connections")" -ge 2 ] && kill -0 "$E2E_PROGRAM_PID" 2>/dev/null; then
     e2e_log "hang-up: the program connected again (ReconnectMode 1)"
   else
-    fail "hang-up: no second connection within 10 s (ReconnectMode 1)"
+    e2e_fail "hang-up: no second connection within 10 s (ReconnectMode 1)"
   fi
 else
   sleep 5
@@ -149,15 +136,10 @@ else
   if kill -0 "$E2E_PROGRAM_PID" 2>/dev/null && [ -n "$title" ]; then
     e2e_log "hang-up: the program stays, its window titled '$title' (ReconnectMode $reconnect)"
   else
-    fail "hang-up: the program ended although ReconnectMode is $reconnect"
+    e2e_fail "hang-up: the program ended although ReconnectMode is $reconnect"
   fi
   connections=$(wc -l <"$E2E_WORK/connections")
-  [ "$connections" = 1 ] || fail "hang-up: $connections connections to the host, expected 1"
+  [ "$connections" = 1 ] || e2e_fail "hang-up: $connections connections to the host, expected 1"
 fi
 
-e2e_log "$kind: done in $(( $(date +%s) - started )) s"
-if ((${#failures[@]})); then
-  printf '%s\n' "${failures[@]}"
-  exit 1
-fi
-echo "$kind end to end: all checks hold"
+e2e_close

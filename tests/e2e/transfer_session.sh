@@ -20,24 +20,11 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/e2e_lib.sh"
 command -v sb >/dev/null && command -v rx >/dev/null || { echo "lrzsz is not installed"; exit 77; }
 export E2E_WINEPREFIX="${E2E_WINEPREFIX:-${VZ_CACHE:-/var/cache/vovuziva}/wineprefix-e2e-transfer}"
-e2e_private_prefix
-E2E_WORK="$(mktemp -d /tmp/vz-e2e-XXXXXX)"
-mkdir -p "$E2E_WORK/run" "$E2E_WORK/host" "$E2E_WORK/down" "$E2E_WORK/up" "$artifacts"
-started=$(date +%s)
-failures=()
-
-finish() {
-  e2e_stop_all
-  cp "$E2E_WORK/wine.log" "$artifacts/e2e_transfer_wine.log" 2>/dev/null
+e2e_open transfer "$artifacts" host down up
+e2e_on_finish() {
   local step
-  for step in ymenu yhost xmenu xhost; do
-    cp "$E2E_WORK/$step.log" "$artifacts/e2e_transfer_$step.lrzsz.log" 2>/dev/null
-  done
-  rm -rf "$E2E_WORK"
+  for step in ymenu yhost xmenu xhost; do e2e_keep "$step.log" "$step.lrzsz.log"; done
 }
-trap finish EXIT
-trap 'exit 1' INT TERM
-fail() { failures+=("$*"); e2e_log "FAIL: $*"; }
 
 # A folder as the program names it (Wine's Z: drive is the root).
 windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
@@ -102,7 +89,7 @@ progress() {
     if [ -n "$took" ]; then
       e2e_log "$step: status window part-way: $shot"
       # The bar's filled segments are the highlight colour; part-way, some but not all are.
-      "$E2E_PYTHON" - "$shot" <<'PY' || fail "$step: the status window shows no progress ($shot)"
+      "$E2E_PYTHON" - "$shot" <<'PY' || e2e_fail "$step: the status window shows no progress ($shot)"
 import subprocess, sys
 ppm = subprocess.run(["convert", sys.argv[1], "-depth", "8", "ppm:-"], capture_output=True).stdout
 magic, size, depth, pixels = ppm.split(b"\n", 3)
@@ -115,10 +102,10 @@ print(f"progress bar: {best} highlight pixels on its fullest row of {w}")
 sys.exit(0 if 0 < best < w * 0.7 else 1)
 PY
     else
-      fail "$step: no status window while the transfer ran"
+      e2e_fail "$step: no status window while the transfer ran"
     fi
   else
-    fail "$step: the transfer never got a third of the way"
+    e2e_fail "$step: the transfer never got a third of the way"
   fi
 }
 
@@ -140,91 +127,87 @@ wait_file_of() { # STEP: the host's exit code of the step's lrzsz program
   wait_file "done-$1" 30 && cat "$E2E_WORK/done-$1"
 }
 
-# ymenu: the host's sb into Transfer > Ymodem Receive.
-e2e_log "ymenu: window up after $(($(date +%s) - started)) s"
-touch "$E2E_WORK/go-ymenu"
-sleep 0.3
-menu_item 6
-progress ymenu
-code=$(wait_file_of ymenu) || code=none
-[ "$code" = 0 ] || fail "ymenu: sb ended with $code"
-wait_file done-ymenu 1
-for _ in $(seq 40); do xdotool search --name "Protocol Status" >/dev/null 2>&1 || break; sleep 0.1; done
-same_file "$E2E_WORK/down/report one.bin" "$E2E_WORK/host/report one.bin" ||
-  fail "ymenu: the received file differs"
-# The log is written anew by each transfer: each is read right after its own.
-log="$E2E_WORK/down/xfer.log"
-cp "$log" "$artifacts/e2e_transfer_ymenu_xfer.log" 2>/dev/null
-if grep -q "Protocol: YModem Recv" "$log" 2>/dev/null &&
-  grep -q "Starting receive, File Name: .*report one.bin  File Size: 60001" "$log" &&
-  grep -q "Transfer complete, Bytes Transferred: " "$log"; then
-  e2e_log "ymenu: xfer.log records the receive"
-else
-  fail "ymenu: xfer.log does not record the receive: $(tr '\r\n' '  ' <"$log" 2>/dev/null)"
-fi
-
-# yhost: YRECEIVE/S from the host.
-e2e_log "yhost: starting"
-touch "$E2E_WORK/go-yhost"
-code=$(wait_file_of yhost) || code=none
-[ "$code" = 0 ] || fail "yhost: sb ended with $code"
-wait_file reply-yhost 15
-reply=$(cat "$E2E_WORK/reply-yhost" 2>/dev/null)
-[ "$reply" = 00 ] || fail "yhost: the YRECEIVE/S reply is '$reply', expected 00"
-same_file "$E2E_WORK/down/second file.bin" "$E2E_WORK/host/second file.bin" ||
-  fail "yhost: the received file differs"
-
-# xmenu: Transfer > Xmodem Send, the file named in the dialog, into the host's rx.
-e2e_log "xmenu: starting"
-menu_item 7
-for _ in $(seq 50); do
-  dialog=$(xdotool search --name "Open File To Send" 2>/dev/null | head -n 1)
-  [ -n "$dialog" ] && break
-  sleep 0.1
-done
-if [ -n "$dialog" ]; then
-  sleep 0.5
-  xdotool type --delay 20 "$(windows_path "$E2E_WORK/up/send one.bin")"
-  xdotool key Return
-  for _ in $(seq 50); do xdotool search --name "Protocol Status" >/dev/null 2>&1 && break; sleep 0.1; done
-  touch "$E2E_WORK/go-xmenu"
-  progress xmenu
-  code=$(wait_file_of xmenu) || code=none
+status_closed() { # up to 4 s for the status window to go
+  local _
   for _ in $(seq 40); do xdotool search --name "Protocol Status" >/dev/null 2>&1 || break; sleep 0.1; done
-  [ "$code" = 0 ] || fail "xmenu: rx ended with $code"
-  same_file "$E2E_WORK/host/got one.bin" "$E2E_WORK/up/send one.bin" padded ||
-    fail "xmenu: the file rx received differs"
-  cp "$log" "$artifacts/e2e_transfer_xmenu_xfer.log" 2>/dev/null
-  if grep -q "Protocol: XModem Send" "$log" 2>/dev/null &&
-    grep -q "Starting transmit, File Name: .*send one.bin  File Size: 6000" "$log" &&
-    grep -q "Transfer complete, Bytes Transferred: 6000" "$log"; then
-    e2e_log "xmenu: xfer.log records the send"
-  else
-    fail "xmenu: xfer.log does not record the send: $(tr '\r\n' '  ' <"$log" 2>/dev/null)"
-  fi
-else
-  timeout 10 import -window root "$artifacts/e2e_transfer_no_dialog.png" 2>/dev/null
-  fail "xmenu: the file dialog did not open"
-  touch "$E2E_WORK/go-xmenu" "$E2E_WORK/resume-xmenu"
-fi
+}
 
-# xhost: XSEND/S from the host.
-e2e_log "xhost: starting"
-for _ in $(seq 40); do xdotool search --name "Protocol Status" >/dev/null 2>&1 || break; sleep 0.1; done
-touch "$E2E_WORK/go-xhost"
-code=$(wait_file_of xhost) || code=none
-[ "$code" = 0 ] || fail "xhost: rx ended with $code"
-wait_file reply-xhost 15
-reply=$(cat "$E2E_WORK/reply-xhost" 2>/dev/null)
-[ "$reply" = 00 ] || fail "xhost: the XSEND/S reply is '$reply', expected 00"
-same_file "$E2E_WORK/host/got two.bin" "$E2E_WORK/up/send two.bin" padded ||
-  fail "xhost: the file rx received differs"
+# ended STEP PROGRAM GOT WANT [padded]: the host's PROGRAM ended well, the status window closed,
+# and GOT holds what WANT holds.
+ended() {
+  local step=$1 program=$2 code
+  shift 2
+  code=$(wait_file_of "$step") || code=none
+  status_closed
+  [ "$code" = 0 ] || e2e_fail "$step: $program ended with $code"
+  same_file "$@" || e2e_fail "$step: the file received differs"
+}
+
+# menu_transfer STEP UPS PROTOCOL GOT WANT: Transfer > the item UPS steps up from the menu's end,
+# "YModem Recv" from the host's sb or "XModem Send" of WANT (named in the file dialog) into its
+# rx; the status window part-way, the file, and xfer.log's record of it. The log is written anew
+# by each transfer: each is read right after its own.
+menu_transfer() {
+  local step=$1 ups=$2 protocol=$3 got=$4 want=$5 log="$E2E_WORK/down/xfer.log" dialog= _
+  local program=sb padded= start=receive bytes= size
+  size=$(stat -c %s "$want")
+  if [[ "$protocol" == *Send ]]; then
+    program=rx padded=padded start=transmit bytes=$size
+    menu_item "$ups"
+    for _ in $(seq 50); do
+      dialog=$(xdotool search --name "Open File To Send" 2>/dev/null | head -n 1)
+      [ -n "$dialog" ] && break
+      sleep 0.1
+    done
+    if [ -z "$dialog" ]; then
+      timeout 10 import -window root "$artifacts/e2e_transfer_no_dialog.png" 2>/dev/null
+      e2e_fail "$step: the file dialog did not open"
+      touch "$E2E_WORK/go-$step" "$E2E_WORK/resume-$step"
+      return
+    fi
+    sleep 0.5
+    xdotool type --delay 20 "$(windows_path "$want")"
+    xdotool key Return
+    for _ in $(seq 50); do xdotool search --name "Protocol Status" >/dev/null 2>&1 && break; sleep 0.1; done
+    touch "$E2E_WORK/go-$step"
+  else
+    touch "$E2E_WORK/go-$step"
+    sleep 0.3
+    menu_item "$ups"
+  fi
+  progress "$step"
+  ended "$step" "$program" "$got" "$want" $padded
+  cp "$log" "$artifacts/e2e_transfer_${step}_xfer.log" 2>/dev/null
+  if grep -q "Protocol: $protocol" "$log" 2>/dev/null &&
+    grep -q "Starting $start, File Name: .*$(basename "$want")  File Size: $size" "$log" &&
+    grep -q "Transfer complete, Bytes Transferred: $bytes" "$log"; then
+    e2e_log "$step: xfer.log records the transfer"
+  else
+    e2e_fail "$step: xfer.log does not record the transfer: $(tr '\r\n' '  ' <"$log" 2>/dev/null)"
+  fi
+}
+
+# host_transfer STEP COMMAND PROGRAM GOT WANT [padded]: the host sends COMMAND/S and runs PROGRAM;
+# the file, and the reply the host reads, "00".
+host_transfer() {
+  local step=$1 command=$2 reply
+  shift 2
+  e2e_log "$step: starting"
+  status_closed
+  touch "$E2E_WORK/go-$step"
+  ended "$step" "$@"
+  wait_file "reply-$step" 15
+  reply=$(cat "$E2E_WORK/reply-$step" 2>/dev/null)
+  [ "$reply" = 00 ] || e2e_fail "$step: the $command/S reply is '$reply', expected 00"
+}
+
+e2e_log "ymenu: window up after $(($(date +%s) - E2E_STARTED)) s"
+menu_transfer ymenu 6 "YModem Recv" "$E2E_WORK/down/report one.bin" "$E2E_WORK/host/report one.bin"
+host_transfer yhost YRECEIVE sb "$E2E_WORK/down/second file.bin" "$E2E_WORK/host/second file.bin"
+e2e_log "xmenu: starting"
+menu_transfer xmenu 7 "XModem Send" "$E2E_WORK/host/got one.bin" "$E2E_WORK/up/send one.bin"
+host_transfer xhost XSEND rx "$E2E_WORK/host/got two.bin" "$E2E_WORK/up/send two.bin" padded
 
 timeout 10 import -window "$wid" "$artifacts/e2e_transfer_end.png" 2>/dev/null
 touch "$E2E_WORK/hangup"
-e2e_log "transfer: done in $(($(date +%s) - started)) s"
-if ((${#failures[@]})); then
-  printf '%s\n' "${failures[@]}"
-  exit 1
-fi
-echo "transfer end to end: all checks hold"
+e2e_close

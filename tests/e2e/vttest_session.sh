@@ -9,20 +9,7 @@ exe=$1 maker=$2 artifacts=$3
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/e2e_lib.sh"
 [ -x /usr/bin/vttest ] || { echo "vttest is not installed"; exit 77; }
-e2e_private_prefix
-E2E_WORK="$(mktemp -d /tmp/vz-e2e-XXXXXX)"
-mkdir -p "$E2E_WORK/run" "$artifacts"
-started=$(date +%s)
-failures=()
-
-finish() {
-  e2e_stop_all
-  cp "$E2E_WORK/wine.log" "$artifacts/e2e_vttest_wine.log" 2>/dev/null
-  rm -rf "$E2E_WORK"
-}
-trap finish EXIT
-trap 'exit 1' INT TERM
-fail() { failures+=("$*"); e2e_log "FAIL: $*"; }
+e2e_open vttest "$artifacts"
 
 e2e_start_display || exit 1
 cat >"$E2E_WORK/host.sh" <<SH
@@ -56,7 +43,7 @@ for _ in $(seq 30); do
   fi
 done
 cat "$E2E_WORK/probe.log"
-[ -n "$grid" ] || { fail "the grid markers never showed"; exit 1; }
+[ -n "$grid" ] || { e2e_fail "the grid markers never showed"; exit 1; }
 
 # probe NAME: waits (up to about 6 s) until the screen NAME's probes all hold.
 probe() {
@@ -68,7 +55,7 @@ probe() {
       >"$E2E_WORK/probe.log" && { cat "$E2E_WORK/probe.log"; return 0; }
   done
   cat "$E2E_WORK/probe.log"
-  fail "vttest screen $name differs (artifacts/e2e_vttest_$name.png)"
+  e2e_fail "vttest screen $name differs (artifacts/e2e_vttest_$name.png)"
 }
 
 touch "$E2E_WORK/go"
@@ -83,9 +70,4 @@ probe autowrap80
 e2e_type_keys Return
 probe autowrap132
 
-e2e_log "vttest: done in $(( $(date +%s) - started )) s"
-if ((${#failures[@]})); then
-  printf '%s\n' "${failures[@]}"
-  exit 1
-fi
-echo "vttest end to end: all checks hold"
+e2e_close

@@ -11,18 +11,8 @@ exe=$1 maker=$2 artifacts=$3
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/e2e_lib.sh"
 [ -x /usr/bin/sz ] || { echo "lrzsz is not installed"; exit 77; }
-e2e_private_prefix
-E2E_WORK="$(mktemp -d /tmp/vz-e2e-XXXXXX)"
-mkdir -p "$E2E_WORK/run" "$E2E_WORK/host" "$E2E_WORK/dl" "$artifacts"
+e2e_open zmodem "$artifacts" host dl
 started=$(date +%s)
-
-finish() {
-  e2e_stop_all
-  cp "$E2E_WORK/wine.log" "$artifacts/e2e_zmodem_wine.log" 2>/dev/null
-  rm -rf "$E2E_WORK"
-}
-trap finish EXIT
-trap 'exit 1' INT TERM
 
 # Random bytes, every value among them, so that escaping and the Telnet doubling of 0xFF both act.
 head -c 3000000 /dev/urandom >"$E2E_WORK/host/report.bin"
@@ -83,5 +73,4 @@ sleep 0.5
 import -window "$wid" "$artifacts/e2e_zmodem_after.png" 2>/dev/null
 [ "$(cat "$E2E_WORK/typed" 2>/dev/null)" = back ] ||
   { echo "FAIL: the host did not read the typed line (got '$(cat "$E2E_WORK/typed" 2>/dev/null)')"; exit 1; }
-e2e_log "zmodem: done in $(( $(date +%s) - started )) s"
-echo "ZMODEM automatic receive end to end: all checks hold"
+e2e_close "ZMODEM automatic receive"

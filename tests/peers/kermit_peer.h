@@ -3,17 +3,14 @@
 // pty as its controlling terminal, in a folder of its own, and a transfer's
 // host link reads and writes the master side. Killed on every way out.
 #include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "../common/child_process.h"
 #include "lrzsz_peer.h"
 
 namespace kermit_peer {
@@ -55,17 +52,9 @@ class Peer {
         ::cfmakeraw(&raw);
         child_.pid = ::forkpty(&master_, nullptr, &raw, nullptr);
         if (child_.pid == 0) {
-            if (::chdir(folder.c_str()) != 0) ::_exit(126);
-            const int log =
-                ::open((folder + "/.peer.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(log, 2);
             std::vector<std::string> all = {"kermit", "-Y", "-q"};
             all.insert(all.end(), args.begin(), args.end());
-            std::vector<char*> argv;
-            for (const std::string& a : all) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execvp(argv[0], argv.data());
-            ::_exit(127);
+            test_process::Child::Exec(all, folder, folder + "/.peer.log");
         }
         link_ = std::make_unique<lrzsz::FdLink>(master_);
     }
@@ -87,7 +76,7 @@ class Peer {
     void Kill() { child_.Kill(); }
 
   private:
-    lrzsz::Child child_;
+    test_process::Child child_;
     int master_ = -1;
     std::unique_ptr<lrzsz::FdLink> link_;
 };

@@ -4,18 +4,17 @@
 // its own and killed on every way out.
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "../common/child_process.h"
 #include "transfer/host_link.h"
 
 namespace lrzsz {
@@ -75,68 +74,12 @@ class FdLink final : public transfer::HostLink {
     size_t len_ = 0;
 };
 
-// A program started in a process group of its own: its exit code awaited for
-// a while, or the whole group killed (always, once it is forgotten).
-class Child {
-  public:
-    Child() = default;
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    ~Child() { Kill(); }
-    pid_t pid = -1;
-    // The exit code once it ended by itself within the time, else -1 (and
-    // it is killed: a sender that missed the last answer hangs); idle runs
-    // between looks.
-    template <typename Idle>
-    int Wait(int milliseconds, Idle idle) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-        while (pid > 0) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            if (std::chrono::steady_clock::now() > end) break;
-            idle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        Kill();
-        return -1;
-    }
-    void Kill() {
-        if (pid <= 0) return;
-        ::kill(-pid, SIGKILL);
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-};
-
 // One lrzsz program with a socket as its standard input and output.
 class Peer {
   public:
-    Peer(const std::vector<std::string>& argv, const std::string& folder) {
-        int sv[2];
-        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv);
-        child_.pid = ::fork();
-        if (child_.pid == 0) {
-            ::setpgid(0, 0);
-            if (::chdir(folder.c_str()) != 0) ::_exit(126);
-            ::dup2(sv[1], 0);
-            ::dup2(sv[1], 1);
-            const int log =
-                ::open((folder + "/.peer.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(log, 2);
-            std::vector<char*> args;
-            for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            ::execvp(args[0], args.data());
-            ::_exit(127);
-        }
-        ::close(sv[1]);
-        fd_ = sv[0];
-        link_ = std::make_unique<FdLink>(fd_);
-    }
+    Peer(const std::vector<std::string>& argv, const std::string& folder)
+        : fd_(child_.StartOnSocket(argv, folder, folder + "/.peer.log")),
+          link_(std::make_unique<FdLink>(fd_)) {}
     ~Peer() {
         Kill();
         if (fd_ >= 0) ::close(fd_);
@@ -146,13 +89,11 @@ class Peer {
     void CloseInput() { ::shutdown(fd_, SHUT_WR); }
     // The exit code once it ended by itself within the time, else -1 (and
     // it is killed).
-    int Wait(int milliseconds) {
-        return child_.Wait(milliseconds, [] {});
-    }
+    int Wait(int milliseconds) { return child_.Wait(milliseconds); }
     void Kill() { child_.Kill(); }
 
   private:
-    Child child_;
+    test_process::Child child_;
     int fd_ = -1;
     std::unique_ptr<FdLink> link_;
 };
