@@ -26,23 +26,13 @@ open(sys.argv[1], "wb").write(b"\0\x02" + key.to_bytes(2, "little") +
 PY
 
 e2e_start_display || exit 1
-cat >"$E2E_WORK/host.sh" <<SH
-#!/bin/sh
-exec "$E2E_PYTHON" "$here/command_host.py" "$E2E_WORK"
-SH
-chmod 755 "$E2E_WORK/host.sh"
-e2e_start_telnet "$E2E_WORK/host.sh" || exit 1
+e2e_start_host "$E2E_PYTHON" "$here/command_host.py" "$E2E_WORK" || exit 1
 # The settings file the program finds under its default name: the keys file loaded at start,
 # Alt with a letter a key of the terminal rather than a menu's, nothing asked at the end.
-(cd "$E2E_WORK/run" && "$E2E_ROOT/scripts/wine-run" "$maker" wendrosta.def AllowAccelerators=0 \
-  KeyFileName=SESSION.KYS SaveMode=2) >"$E2E_WORK/maker.log" 2>&1 ||
-  { cat "$E2E_WORK/maker.log"; echo "could not write the settings file"; exit 1; }
+e2e_settings "$maker" AllowAccelerators=0 KeyFileName=SESSION.KYS SaveMode=2 || exit 1
 cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
-
-e2e_log "starting the program against 127.0.0.1:$E2E_PORT"
-e2e_start_program "$E2E_WORK/run/VOVUZIVA.exe" "TELNET://127.0.0.1:$E2E_PORT"
-wid=$(e2e_wait_window "127.0.0.1:$E2E_PORT" 40) ||
-  { cat "$E2E_WORK/wine.log"; echo "the program's window did not appear"; exit 1; }
+e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 40 || exit 1
+wid=$E2E_WINDOW
 
 shot() {  # shot NAME: the window to artifacts/NAME.png and E2E_WORK/NAME.ppm
   import -window "$wid" "$artifacts/$1.png" 2>/dev/null &&

@@ -66,6 +66,28 @@ e2e_start_telnet() {
   done
 }
 
+# Starts a telnet server (as e2e_start_telnet) whose host for each connection is COMMAND with its
+# arguments.
+e2e_start_host() {
+  printf '#!/bin/bash\nexec' >"$E2E_WORK/host.sh"
+  printf ' %q' "$@" >>"$E2E_WORK/host.sh"
+  echo >>"$E2E_WORK/host.sh"
+  chmod 755 "$E2E_WORK/host.sh"
+  e2e_start_telnet "$E2E_WORK/host.sh"
+}
+
+# Writes the settings file the program finds under its default name in E2E_WORK/run with the
+# settings given (NAME=VALUE), by the settings maker MAKER.
+e2e_settings() {
+  local maker=$1
+  shift
+  (cd "$E2E_WORK/run" && "$E2E_ROOT/scripts/wine-run" "$maker" wendrosta.def "$@") \
+    >"$E2E_WORK/maker.log" 2>&1 && return 0
+  cat "$E2E_WORK/maker.log"
+  echo "could not write the settings file"
+  return 1
+}
+
 # The processes of the program started from E2E_WORK: Wine names the Windows program by its path
 # (in its own form, so only the folder's unique name is compared).
 e2e_program_pids() {
@@ -80,6 +102,17 @@ e2e_start_program() {
   local exe=$1; shift
   (cd "$E2E_WORK/run" && exec "$E2E_ROOT/scripts/wine-run" "$exe" "$@") >"$E2E_WORK/wine.log" 2>&1 &
   E2E_PROGRAM_PID=$!
+}
+
+# Starts EXE (as e2e_start_program) against the telnet server and waits up to SECONDS for its
+# window; sets E2E_WINDOW to the window's id.
+e2e_start_telnet_program() {
+  e2e_log "$E2E_NAME: starting the program against 127.0.0.1:$E2E_PORT"
+  e2e_start_program "$1" "TELNET://127.0.0.1:$E2E_PORT"
+  E2E_WINDOW=$(e2e_wait_window "127.0.0.1:$E2E_PORT" "$2") && return 0
+  cat "$E2E_WORK/wine.log"
+  echo "the program's window did not appear"
+  return 1
 }
 
 # Waits up to SECONDS for a window whose name contains TEXT; prints its id.

@@ -26,24 +26,14 @@ esac
 reconnect=${E2E_RECONNECT:-$reconnect}
 
 e2e_start_display || exit 1
-cat >"$E2E_WORK/host.sh" <<SH
-#!/bin/sh
-exec "$E2E_PYTHON" "$here/screen_host.py" $kind "$E2E_WORK"
-SH
-chmod 755 "$E2E_WORK/host.sh"
-e2e_start_telnet "$E2E_WORK/host.sh" || exit 1
+e2e_start_host "$E2E_PYTHON" "$here/screen_host.py" "$kind" "$E2E_WORK" || exit 1
 
 # The settings file the program finds under its default name in its working folder. SaveMode 2:
 # nothing is asked at the end, so the run ends or stays exactly as ReconnectMode says.
-(cd "$E2E_WORK/run" && "$E2E_ROOT/scripts/wine-run" "$maker" wendrosta.def \
-  "ReconnectMode=$reconnect" SaveMode=2) >"$E2E_WORK/maker.log" 2>&1 ||
-  { cat "$E2E_WORK/maker.log"; echo "could not write the settings file"; exit 1; }
+e2e_settings "$maker" "ReconnectMode=$reconnect" SaveMode=2 || exit 1
 cp "$exe" "$E2E_WORK/run/$name"
-
-e2e_log "$kind: starting the program against 127.0.0.1:$E2E_PORT"
-e2e_start_program "$E2E_WORK/run/$name" "TELNET://127.0.0.1:$E2E_PORT"
-wid=$(e2e_wait_window "127.0.0.1:$E2E_PORT" 40) ||
-  { cat "$E2E_WORK/wine.log"; echo "the program's window did not appear"; exit 1; }
+e2e_start_telnet_program "$E2E_WORK/run/$name" 40 || exit 1
+wid=$E2E_WINDOW
 
 # (b) What the window shows: wait until the host's screen is painted (the markers are found).
 shot="$artifacts/e2e_$kind.png"

@@ -42,22 +42,14 @@ head -c 3000 /dev/urandom >"$E2E_WORK/up/send two.bin"
 } >"$E2E_WORK/steps"
 
 e2e_start_display || exit 1
-cat >"$E2E_WORK/host.sh" <<SH
-#!/bin/sh
-exec "$E2E_PYTHON" "$here/transfer_host.py" "$E2E_WORK"
-SH
-chmod 755 "$E2E_WORK/host.sh"
-e2e_start_telnet "$E2E_WORK/host.sh" || exit 1
+e2e_start_host "$E2E_PYTHON" "$here/transfer_host.py" "$E2E_WORK" || exit 1
 
 # Host command strings on; the transfer log on; received files and the log in the download folder.
-(cd "$E2E_WORK/run" && "$E2E_ROOT/scripts/wine-run" "$maker" wendrosta.def ReconnectMode=0 \
-  SaveMode=2 RemoteCmd11=1 XferDebug=1 DownloadLock=1 \
-  "DownloadDir=$(windows_path "$E2E_WORK/down/")") >"$E2E_WORK/maker.log" 2>&1 ||
-  { cat "$E2E_WORK/maker.log"; echo "could not write the settings file"; exit 1; }
+e2e_settings "$maker" ReconnectMode=0 SaveMode=2 RemoteCmd11=1 XferDebug=1 DownloadLock=1 \
+  "DownloadDir=$(windows_path "$E2E_WORK/down/")" || exit 1
 cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
-e2e_start_program "$E2E_WORK/run/VOVUZIVA.exe" "TELNET://127.0.0.1:$E2E_PORT"
-wid=$(e2e_wait_window "127.0.0.1:$E2E_PORT" 60) ||
-  { cat "$E2E_WORK/wine.log"; echo "the program's window did not appear"; exit 1; }
+e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 60 || exit 1
+wid=$E2E_WINDOW
 
 # wait_file NAME SECONDS: until the host writes WORK/NAME.
 wait_file() {

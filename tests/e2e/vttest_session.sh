@@ -12,19 +12,11 @@ source "$here/e2e_lib.sh"
 e2e_open vttest "$artifacts"
 
 e2e_start_display || exit 1
-cat >"$E2E_WORK/host.sh" <<SH
-#!/bin/sh
-exec "$E2E_PYTHON" "$here/vttest_host.py" "$E2E_WORK"
-SH
-chmod 755 "$E2E_WORK/host.sh"
-e2e_start_telnet "$E2E_WORK/host.sh" || exit 1
-(cd "$E2E_WORK/run" && "$E2E_ROOT/scripts/wine-run" "$maker" wendrosta.def \
-  ReconnectMode=0 SaveMode=2) >"$E2E_WORK/maker.log" 2>&1 ||
-  { cat "$E2E_WORK/maker.log"; echo "could not write the settings file"; exit 1; }
+e2e_start_host "$E2E_PYTHON" "$here/vttest_host.py" "$E2E_WORK" || exit 1
+e2e_settings "$maker" ReconnectMode=0 SaveMode=2 || exit 1
 cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
-e2e_start_program "$E2E_WORK/run/VOVUZIVA.exe" "TELNET://127.0.0.1:$E2E_PORT"
-wid=$(e2e_wait_window "127.0.0.1:$E2E_PORT" 40) ||
-  { cat "$E2E_WORK/wine.log"; echo "the program's window did not appear"; exit 1; }
+e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 40 || exit 1
+wid=$E2E_WINDOW
 
 # shot NAME: a screenshot of the window as artifacts/e2e_vttest_NAME.png and $E2E_WORK/NAME.ppm.
 shot() {
