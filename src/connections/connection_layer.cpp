@@ -327,7 +327,7 @@ int ConnectionLayer::CommReadChar(bool strip8, bool skipNul) {
             continue;
         }
         ring.NoteDelivered();
-        if (tel && b == 13) {
+        if (tel && b == 13 && TelnetCrNul()) {
             // Telnet sends a bare CR as CR NUL; the NUL is not data.
             if (ring.Empty()) {
                 crPending_ = true;

@@ -220,7 +220,7 @@ class ConnectionLayer : private TelnetLink {
         ring.read = (ring.read + n) & ReceiveRing::kMask;
         ring.decodedAhead = std::max(0, ring.decodedAhead - n);
         ring.NoteDelivered(n);
-        if (n > 0 && IsTelnet() && ring.storage[(ring.read - 1) & ReceiveRing::kMask] == 13) {
+        if (n > 0 && TelnetCrNul() && ring.storage[(ring.read - 1) & ReceiveRing::kMask] == 13) {
             // Telnet sends a bare CR as CR NUL; the NUL is not data.
             if (ring.Empty()) {
                 crPending_ = true;
@@ -259,6 +259,9 @@ class ConnectionLayer : private TelnetLink {
     // A settings file can hold any byte here; unknown methods have no handlers.
     uint8_t Method() const { return settings.CommMethod < 8 ? settings.CommMethod : kMethodNone; }
     bool IsTelnet() const { return Method() == kMethodTelnet; }
+    // On Telnet a CR from the host is followed by a NUL that is not data,
+    // unless the host sends in binary.
+    bool TelnetCrNul() const { return IsTelnet() && !telnet.Negotiation().hostBinary; }
     static bool IsSocketMethod(uint8_t m);
     platform::Transport* TransportOf(uint8_t m) const;
     void CommSelectMethod();

@@ -176,6 +176,7 @@ void TelnetProtocol::HandleWill(uint8_t option) {
                 SendChecked(kDO, kOptBinary);
                 state_.binarySent = 1;
             }
+            state_.hostBinary = 1;
             break;
         case kOptEcho:
             if (!state_.remoteEcho) {
@@ -206,6 +207,11 @@ void TelnetProtocol::HandleWill(uint8_t option) {
 }
 
 void TelnetProtocol::HandleWont(uint8_t option) {
+    if (option == kOptBinary) {
+        // Back to the network virtual terminal: CR NUL is a bare CR again.
+        state_.hostBinary = 0;
+        return;
+    }
     if (option != kOptEcho) return;
     if (state_.remoteEcho) {
         SendChecked(kDONT, kOptEcho);

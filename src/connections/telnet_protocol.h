@@ -113,6 +113,9 @@ struct TelnetNegotiation {
     uint8_t sgaSent = 0;
     uint8_t remoteEcho = 0;
     uint8_t binarySent = 0;
+    // The host sends in binary (its WILL TRANSMIT-BINARY, our DO): a CR it
+    // sends is a data byte like any other, and a NUL after it is data too.
+    uint8_t hostBinary = 0;
     uint8_t nawsState = 0;  // 0 off, 1 WILL offered, 2 agreed
     uint8_t ttypeOn = 0;
     int32_t TermTypeIndex = 0;

@@ -47,21 +47,55 @@ TEST(CommRead, TelnetLineEnds) {
          {B({13, 0, 0, 'c'})},
          true,
          B({13, 'c'})},
+        {"a host sending in binary: CR NUL is two data bytes",
+         kMethodTelnet,
+         {Bytes{IAC, 251, 0, 13, 0, 'a', 13}, B({0})},
+         false,
+         B({13, 0, 'a', 13, 0})},
+        {"the host leaving binary: CR NUL is one CR again",
+         kMethodTelnet,
+         {Bytes{IAC, 251, 0, 13, 0, IAC, 252, 0, 13, 0}},
+         false,
+         B({13, 0, 13})},
         {"NUL skipping stops at a command",
          kMethodTelnet,
          {Bytes{0, IAC, IAC, 'c'}},
          true,
          B({255, 'c'})},
     };
-    for (const Case& c : cases) {
-        OpenRig rig(c.method);
-        Bytes data;
-        for (const Bytes& arrival : c.arrivals) {
-            rig.socket.Arrive(arrival);
-            const Bytes got = rig.ReadAll(false, c.skipNul);
-            data.insert(data.end(), got.begin(), got.end());
+    // Byte by byte, and in runs as the transfers and the screen take them.
+    auto readRuns = [](OpenRig& rig, bool skipNul) {
+        Bytes out;
+        for (int guard = 0; guard < 1000; ++guard) {
+            const uint8_t* head = nullptr;
+            bool stopped = false;
+            const int32_t n = rig.layer->PlainDataSpan(skipNul, 64, 0xFF, 0, 0xFF, false, head,
+                                                       stopped);
+            if (n > 0) {
+                out.insert(out.end(), head, head + n);
+                rig.layer->TakePlainData(n);
+                continue;
+            }
+            const int b = rig.layer->CommReadChar(false, skipNul);
+            if (b == kNoByte) {
+                if (rig.layer->ring.Empty() && rig.socket.inbound.empty()) break;
+                continue;
+            }
+            out.push_back(uint8_t(b));
         }
-        EXPECT_EQ(data, c.data) << c.what;
+        return out;
+    };
+    for (bool runs : {false, true}) {
+        for (const Case& c : cases) {
+            OpenRig rig(c.method);
+            Bytes data;
+            for (const Bytes& arrival : c.arrivals) {
+                rig.socket.Arrive(arrival);
+                const Bytes got = runs ? readRuns(rig, c.skipNul) : rig.ReadAll(false, c.skipNul);
+                data.insert(data.end(), got.begin(), got.end());
+            }
+            EXPECT_EQ(data, c.data) << c.what << (runs ? ", in runs" : ", byte by byte");
+        }
     }
 }
 

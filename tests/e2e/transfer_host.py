@@ -62,6 +62,9 @@ def note(name, text):
 def relay(step, argv, pause_after):
     """Runs argv with a socket pair as its standard input and output, relayed to the line."""
     global child
+    # As a transfer program does on its own line: raw again, because telnetd sets the line to
+    # strip bit 7 once the terminal refuses to send in binary, whenever that answer arrives.
+    tty.setraw(0)
     ours, theirs = socket.socketpair()
     with open(path(step + ".log"), "w") as log:
         child = subprocess.Popen(argv, cwd=files, stdin=theirs, stdout=theirs, stderr=log)

@@ -71,17 +71,34 @@ menu_item() {
 
 # progress STEP: the status window photographed while the host holds the transfer part-way.
 progress() {
-  local step=$1 shot="$artifacts/e2e_transfer_$1.png" sw
+  local step=$1 shot="$artifacts/e2e_transfer_$1.png" sw took= shown= tries
   if wait_file "paused-$step" 20; then
     sw=$(xdotool search --name "Protocol Status" 2>/dev/null | head -n 1)
-    sleep 0.3 # one refresh period of the figures
-    local took=
-    [ -n "$sw" ] && timeout 10 import -window "$sw" "$shot" 2>/dev/null && took=1
+    # The figures and the bar follow on the window's refresh period: pictures are taken until
+    # one shows the bar part-way, for a few seconds at most.
+    for tries in 1 2 3 4 5 6 7 8 9 10; do
+      sleep 0.3
+      [ -n "$sw" ] && timeout 10 import -window "$sw" "$shot" 2>/dev/null || continue
+      took=1
+      bar_part_way "$shot" && { shown=1; break; }
+    done
     touch "$E2E_WORK/resume-$step"
-    if [ -n "$took" ]; then
+    if [ -n "$shown" ]; then
       e2e_log "$step: status window part-way: $shot"
-      # The bar's filled segments are the highlight colour; part-way, some but not all are.
-      "$E2E_PYTHON" - "$shot" <<'PY' || e2e_fail "$step: the status window shows no progress ($shot)"
+    elif [ -n "$took" ]; then
+      e2e_fail "$step: the status window shows no progress ($shot)"
+    else
+      e2e_fail "$step: no status window while the transfer ran"
+    fi
+  else
+    e2e_fail "$step: the transfer never got a third of the way"
+  fi
+}
+
+# bar_part_way PICTURE: the bar's filled segments are the highlight colour; part-way, some but
+# not all are.
+bar_part_way() {
+  "$E2E_PYTHON" - "$1" <<'PY'
 import subprocess, sys
 ppm = subprocess.run(["convert", sys.argv[1], "-depth", "8", "ppm:-"], capture_output=True).stdout
 magic, size, depth, pixels = ppm.split(b"\n", 3)
@@ -93,12 +110,6 @@ for y in range(h):
 print(f"progress bar: {best} highlight pixels on its fullest row of {w}")
 sys.exit(0 if 0 < best < w * 0.7 else 1)
 PY
-    else
-      e2e_fail "$step: no status window while the transfer ran"
-    fi
-  else
-    e2e_fail "$step: the transfer never got a third of the way"
-  fi
 }
 
 # same_file GOT WANT [padded]: byte-exact, or with XMODEM's 0x1A padding to a block.
