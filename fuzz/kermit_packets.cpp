@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     // The input as file data: encoded within the capacity, decoded back whole.
-    const Prefixes p{'#', size ? uint8_t(size % 2 ? '&' : 0) : uint8_t(0), '~'};
+    Prefixes p{'#', size ? uint8_t(size % 2 ? '&' : 0) : uint8_t(0), '~'};
+    p.HighControls = size % 3 != 0;
     std::vector<uint8_t> back;
     size_t pos = 0;
     while (pos < size) {

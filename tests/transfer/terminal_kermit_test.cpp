@@ -1,7 +1,8 @@
 // The terminal Kermit's link layer: the other side's Send-Init read into
 // the length this side may send, packets refused when their length is
 // impossible or past the receive buffer, packets to a host that echoes, and
-// the line delay after each reception.
+// the line delay after each reception; KSND's packets against a receiver
+// that acknowledges each one.
 #include "transfer/kermit/terminal_kermit.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "../common/transfer_fixtures.h"
+#include "../console/fake_console_window.h"
 #include "commands/settings_record.h"
 #include "transfer/host_link.h"
 #include "transfer/kermit/kermit_packets.h"
+#include "transfer/transfer_interface.h"
 
 namespace {
 
@@ -142,6 +146,87 @@ TEST(TerminalKermitLink, EveryReceptionWaitsTheLineDelay) {
         EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
     }
     SetHostLink(nullptr);
+    commands::ResetSettingsToDefaults();
+}
+
+// A receiver that answers every packet at once: its Send-Init asks for
+// 1024-character packets with repeat counts and no 8th-bit prefix, and the
+// data packets are decoded as they come.
+class AckingLink final : public HostLink {
+  public:
+    void Poll() override {}
+    bool ByteReady() override { return !in.empty(); }
+    int ReadByte() override {
+        if (in.empty()) return kNoLinkByte;
+        const int b = in.front();
+        in.pop_front();
+        return b;
+    }
+    uint32_t BytesWaiting() override { return uint32_t(in.size()); }
+    bool Unread(uint32_t) override { return false; }
+    bool Send(const uint8_t* b, size_t n) override {
+        for (size_t i = 0; i < n; ++i) {
+            if (reader.Feed(b[i]) != kermit::PacketReader::Result::kPacket) continue;
+            std::string answer;
+            if (reader.Type == 'S')
+                answer = std::string("~* @-#Y1~") + char(kermit::ToChar(2)) + ' ' +
+                         char(kermit::ToChar(1024 / 95)) + char(kermit::ToChar(1024 % 95));
+            if (reader.Type == 'D') {
+                dataPackets.emplace_back(reader.Data, reader.Data + reader.Length);
+                kermit::DecodeData(reader.Data, reader.Length, {'#', 0, '~'}, received);
+            }
+            std::vector<uint8_t> packet;
+            kermit::BuildPacket(packet, 'Y', reader.Seq,
+                                reinterpret_cast<const uint8_t*>(answer.data()), answer.size(), '1',
+                                0, 0, 13);
+            in.insert(in.end(), packet.begin(), packet.end());
+        }
+        return true;
+    }
+    void SendBreak() override {}
+    void WaitForInput(uint32_t) override {}
+    std::deque<uint8_t> in;
+    kermit::PacketReader reader;
+    std::vector<std::vector<uint8_t>> dataPackets;
+    std::vector<uint8_t> received;
+};
+
+TEST(TerminalKermitSend, FilesGoInFullPacketsWithHighControlsAsTheyAre) {
+    commands::ResetSettingsToDefaults();
+    console_test::FakeConsoleWindow window;
+    console_test::ResetConsoleForTest(window);
+    InitKermit();
+    // Every byte value, runs of several lengths, and more than the blocks the
+    // file is read in.
+    transfer_test::Bytes data = transfer_test::RandomBytes(50000, 5);
+    for (size_t i = 0; i < 256; ++i) data[1000 + i] = uint8_t(i);
+    for (size_t run : {3, 5, 94, 200}) std::fill_n(data.begin() + 20000 + run * 3, run, 0x9B);
+    transfer_test::TempFolder folder;
+    transfer_test::WriteFile(folder / "up.bin", data);
+    AckingLink link;
+    SetHostLink(&link);
+    EXPECT_TRUE(KermitSendFiles(folder / "up.bin", false));
+    SetHostLink(nullptr);
+    console::SetScreenWindow(nullptr);
+    EXPECT_EQ(link.received, data);
+    ASSERT_GT(link.dataPackets.size(), 2u);
+    size_t shortPackets = 0, rawHighControls = 0, prefixedHighControls = 0;
+    for (size_t i = 0; i < link.dataPackets.size(); ++i) {
+        const std::vector<uint8_t>& d = link.dataPackets[i];
+        // Full to the capacity (1024 - 10) but for the last few characters
+        // a byte's encoding would need.
+        if (i + 1 < link.dataPackets.size() && d.size() < 1014 - 3) ++shortPackets;
+        EXPECT_LE(d.size(), 1014u);
+        for (size_t j = 0; j < d.size(); ++j) {
+            if (d[j] >= 0x80 && d[j] < 0xA0) ++rawHighControls;
+            // 128..159 would be sent as the control prefix and ctl(byte).
+            if (d[j] == '#' && j + 1 < d.size())
+                prefixedHighControls += d[++j] >= 0xC0 && d[j] < 0xE0;
+        }
+    }
+    EXPECT_EQ(shortPackets, 0u);
+    EXPECT_EQ(prefixedHighControls, 0u);
+    EXPECT_GT(rawHighControls, 0u);
     commands::ResetSettingsToDefaults();
 }
 

@@ -269,7 +269,7 @@ size_t EncodeByte(uint8_t c, const Prefixes& p, uint8_t* out) {
         }
     }
     const uint8_t low = c & 0x7F;
-    if (low < 32 || low == 127) {
+    if ((low < 32 && (c < 128 || p.HighControls)) || low == 127) {
         out[n++] = p.Ctl;
         out[n++] = Ctl(c);
     } else if (low == p.Ctl || (p.Repeat && low == p.Repeat)) {
@@ -281,6 +281,31 @@ size_t EncodeByte(uint8_t c, const Prefixes& p, uint8_t* out) {
     return n;
 }
 
+// Every byte's characters under one set of prefixes, so that encoding takes
+// a look-up per byte; the last set used is kept, as a transfer keeps its own.
+struct EncodeTable {
+    Prefixes Key;
+    bool Built = false;
+    uint8_t Length[256];
+    uint8_t Chars[256][4];
+};
+
+bool SamePrefixes(const Prefixes& a, const Prefixes& b) {
+    return a.Ctl == b.Ctl && a.HighBit == b.HighBit && a.Repeat == b.Repeat &&
+           a.HighControls == b.HighControls;
+}
+
+const EncodeTable& TableFor(const Prefixes& p) {
+    thread_local EncodeTable t;
+    if (!t.Built || !SamePrefixes(t.Key, p)) {
+        for (unsigned c = 0; c < 256; ++c)
+            t.Length[c] = uint8_t(EncodeByte(uint8_t(c), p, t.Chars[c]));
+        t.Key = p;
+        t.Built = true;
+    }
+    return t;
+}
+
 }  // namespace
 
 size_t EncodeData(const uint8_t* data, size_t length, size_t pos, const Prefixes& p,
@@ -288,28 +313,35 @@ size_t EncodeData(const uint8_t* data, size_t length, size_t pos, const Prefixes
     const size_t start = pos;
     size_t used = out.size();
     if (capacity <= used) return 0;
+    const EncodeTable& t = TableFor(p);
     // Characters go straight into the room up to the capacity; what is not
     // used is cut off at the end.
     out.resize(capacity);
-    uint8_t chars[6];
+    uint8_t* room = out.data();
+    // Four characters are copied whatever the byte needs when there is room
+    // for them: what lies past the byte's own is overwritten or cut off.
+    auto put = [&](uint8_t c, size_t n) {
+        std::memcpy(room + used, t.Chars[c], used + 4 <= capacity ? 4 : n);
+        used += n;
+    };
     while (pos < length) {
         const uint8_t c = data[pos];
-        size_t run = 1;
-        if (p.Repeat) {
+        const size_t n = t.Length[c];
+        if (p.Repeat && pos + 1 < length && data[pos + 1] == c) {
+            size_t run = 2;
             while (pos + run < length && run < 94 && data[pos + run] == c) ++run;
+            if (run > 4) {
+                if (used + 2 + n > capacity) break;
+                room[used++] = p.Repeat;
+                room[used++] = ToChar(unsigned(run));
+                put(c, n);
+                pos += run;
+                continue;
+            }
         }
-        size_t n = 0;
-        if (run > 4) {
-            chars[n++] = p.Repeat;
-            chars[n++] = ToChar(unsigned(run));
-        } else {
-            run = 1;
-        }
-        n += EncodeByte(c, p, chars + n);
         if (used + n > capacity) break;
-        std::memcpy(out.data() + used, chars, n);
-        used += n;
-        pos += run;
+        put(c, n);
+        ++pos;
     }
     out.resize(used);
     return pos - start;

@@ -138,6 +138,9 @@ struct Prefixes {
     uint8_t Ctl = '#';
     uint8_t HighBit = 0;  // 0: no 8th-bit prefixing
     uint8_t Repeat = 0;   // 0: no repeat counts
+    // Bytes 128..159 sent as QCTL and ctl(byte) when no 8th-bit prefix is
+    // used; the terminal Kermit sends them as they are.
+    bool HighControls = true;
 };
 Prefixes PrefixesOf(const Agreement& a, const KermitOptions& own);
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <memory>
 
 #include "commands/settings_record.h"
@@ -108,9 +110,11 @@ void ShowErrorPacket() {
 }
 
 // Sends the packet prepared and waits for its acknowledgement, resending on
-// silence or a NAK; false (state 6) when none came or an error did.
-bool Exchange() {
+// silence or a NAK; false (state 6) when none came or an error did. The work
+// given runs once the packet is out, while the other side reads it.
+bool Exchange(const std::function<void()>& whileWaiting = {}) {
     tk::KermitSendPacket();
+    if (whileWaiting) whileWaiting();
     for (int tries = 0; tries < 12; ++tries) {
         if (!tk::KermitReceivePacket()) {
             if (Kermit.InterruptCode == tk::kQuit) return false;
@@ -240,41 +244,70 @@ bool KermitSendFiles(std::string_view arguments, bool messages) {
                 break;
             }
             const auto start = std::chrono::steady_clock::now();
+            // The file is read in blocks that always hold a whole packet's
+            // worth while the file lasts, so that no packet goes out short.
             int64_t offset = 0;
-            std::vector<uint8_t> block(8192);
+            std::vector<uint8_t> block(16384);
             size_t have = 0, at = 0;
-            bool fileEnded = false;
-            bool skipFile = false;
-            while (!fileEnded && !failed) {
-                if (at >= have) {
+            bool readAll = false;
+            bool readFailed = false;
+            // The next packet's data, encoded while the current one awaits
+            // its answer, and the file bytes it holds.
+            std::string next;
+            size_t nextUsed = 0;
+            auto prepareNext = [&] {
+                const size_t capacity = DataCapacity();
+                if (!readAll && have - at < capacity) {
+                    std::memmove(block.data(), block.data() + at, have - at);
+                    have -= at;
+                    at = 0;
                     size_t got = 0;
-                    if (file->ReadAt(offset, block.data(), block.size(), got) != kIoOk) {
-                        if (messages) tk::KermitStatusLine(Message(603) + path);
-                        failed = true;
-                        break;
+                    if (file->ReadAt(offset, block.data() + have, block.size() - have, got) !=
+                        kIoOk) {
+                        readFailed = true;
+                        return;
                     }
                     offset += int64_t(got);
-                    have = got;
-                    at = 0;
-                    if (got == 0) {
-                        fileEnded = true;
-                        break;
-                    }
+                    have += got;
+                    readAll = got == 0;
                 }
+                nextUsed = 0;
+                next = at < have
+                           ? tk::EncodeFileData(block.data() + at, have - at, nextUsed, capacity)
+                           : std::string();
+            };
+            // The counters of the last acknowledged packet, drawn while the
+            // next one is on its way.
+            int64_t shownSent = 0, sent = 0;
+            auto showCounters = [&] {
+                if (shownSent == sent) return;
+                shownSent = sent;
+                tk::BoxNumber(4, packets);
+                tk::BoxNumber(7, int32_t(sent));
+                tk::BoxNumber(8, BytesPerSecond(sent, start));
+            };
+            bool skipFile = false;
+            prepareNext();
+            while (!failed) {
+                if (readFailed) {
+                    if (messages) tk::KermitStatusLine(Message(603) + path);
+                    failed = true;
+                    break;
+                }
+                if (nextUsed == 0) break;  // the end of the file
                 Kermit.Seq = kermit::NextSeq(Kermit.Seq);
                 Kermit.SentType = 'D';
-                Kermit.SendData =
-                    tk::EncodeFileData(block.data() + at, have - at, used, DataCapacity());
-                at += used;
-                if (!Exchange()) {
+                Kermit.SendData = std::move(next);
+                at += nextUsed;
+                if (!Exchange([&] {
+                        showCounters();
+                        prepareNext();
+                    })) {
                     failed = true;
                     break;
                 }
                 ++packets;
-                const int64_t sent = offset - int64_t(have - at);
-                tk::BoxNumber(4, packets);
-                tk::BoxNumber(7, int32_t(sent));
-                tk::BoxNumber(8, BytesPerSecond(sent, start));
+                sent = offset - int64_t(have - at);
                 const uint8_t code = Kermit.InterruptCode;
                 const char answer = Kermit.ReceivedData.empty() ? 0 : Kermit.ReceivedData[0];
                 if (code == tk::kQuit || code == tk::kSendError) {
@@ -290,6 +323,7 @@ bool KermitSendFiles(std::string_view arguments, bool messages) {
                     break;
                 }
             }
+            showCounters();
             file.reset();
             if (failed) break;
             // An interrupted file is announced as discarded.
