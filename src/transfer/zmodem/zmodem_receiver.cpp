@@ -15,7 +15,6 @@ namespace {
 
 enum : uint8_t {
     kRxInvite = 17,
-    kRxInviteWait = 18,
     kRxHeader = 19,
     kRxFileInfo = 20,
     kRxSinitDone = 21,
@@ -284,19 +283,11 @@ int ZmodemEngine::ReceiveStep() {
         state_ = kRxSync;
     };
     switch (state_) {
-        case kRxInvite:
-            p.StatusText = "Getting file info";
+        case kRxInvite: {
             framing_.CanCount = 0;
-            // Invitations go at once: a sender waits for nothing else, and a
-            // pause here would be paid for every file of a batch.
-            StartTimer(0);
-            state_ = kRxInviteWait;
-            break;
-
-        case kRxInviteWait: {
-            p.StatusText = "Waiting reply";
-            result = kStepWaiting;
-            if (!TimerExpired()) break;
+            // Invitations go at once, in this same step: a sender waits for
+            // nothing else, and a wait for the next clock tick here would be
+            // paid at the start and again after every file of a batch.
             uint8_t h[4] = {0, 0, 0, kZrinitFlags};
             if (invitation_ == kZrinit) {
                 framing_.SendHexHeader(kZrinit, h);
@@ -308,6 +299,7 @@ int ZmodemEngine::ReceiveStep() {
                 invitation_ = kZrinit;
             }
             Flush();
+            p.StatusText = "Waiting reply";
             framing_.StartHeader();
             StartTimer(p.HandshakeWait);
             state_ = kRxHeader;
