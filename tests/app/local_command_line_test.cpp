@@ -42,6 +42,14 @@ void CheckEffects() {
 
 std::string StatusRowText;
 
+// Writes a keys file with one macro on key.
+void WriteKeysFile(const std::filesystem::path& file, uint16_t key, const std::string& macro) {
+    std::ofstream keys(file, std::ios::binary);
+    keys << '\0' << '\x02' << static_cast<char>(key & 0xFF) << static_cast<char>(key >> 8)
+         << static_cast<char>(macro.size() & 0xFF) << static_cast<char>(macro.size() >> 8) << '\x01'
+         << macro;
+}
+
 class LocalCommandLine : public command_test::ComposedCommands {
   protected:
     void SetUp() override {
@@ -101,13 +109,7 @@ TEST_F(LocalCommandLine, EveryWayGivesTheInterpretersEffects) {
     Restore();
     const std::string macro =
         std::string("\0\x40", 2) + kTypeSwitch + "|" + std::string("\0\x40", 2) + kScreenSize + "|";
-    {
-        std::ofstream keys(folder / "session.kys", std::ios::binary);
-        const uint16_t key = 276;  // Alt-T
-        keys << '\0' << '\x02' << static_cast<char>(key & 0xFF) << static_cast<char>(key >> 8)
-             << static_cast<char>(macro.size() & 0xFF) << static_cast<char>(macro.size() >> 8)
-             << '\x01' << macro;
-    }
+    WriteKeysFile(folder / "session.kys", 276, macro);  // Alt-T
     // (READ upper-cases its line, which a case-sensitive file system refuses.)
     ASSERT_TRUE(emulation::LoadKeysFile((folder / "session.kys").string(), true));
     Type({AltT});
@@ -166,6 +168,42 @@ TEST_F(LocalCommandLine, ThePromptShowsOnTheStatusRowAndFailuresAreTold) {
     emulation::MainLoopPass();
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_EQ(Messages[0], "Unknown function");
+}
+
+int IdleWaitsWhileMacroDue = 0;
+
+TEST_F(LocalCommandLine, AMacroGoesOnWithItsCommandLineAsSoonAsTheAwaitedTextArrives) {
+    const std::string f6("\0\x40", 2);
+    WriteKeysFile(folder / "wait.kys", 276,
+                  f6 + "SEND \"ask\"|" + f6 + "WAITFOR CODE?|" + f6 + "SEND \"1234\"|");
+    ASSERT_TRUE(emulation::LoadKeysFile((folder / "wait.kys").string(), true));
+    // The program sleeps for a window message when idle; with the wait over and
+    // the macro's keys due, nothing would come to wake it.
+    IdleWaitsWhileMacroDue = 0;
+    console::keyInputHooks.WaitForMessage = [] {
+        if (emulation::ReceiveLoop.WaitForText.Empty() && emulation::MacroIsPlaying())
+            ++IdleWaitsWhileMacroDue;
+    };
+    Type({AltT});
+    for (int i = 0; i < 10; ++i) emulation::MainLoopPass();
+    EXPECT_EQ(Sent(), "ask\r");
+    EXPECT_EQ(emulation::ReceiveLoop.WaitForText.View(), "CODE?");
+
+    // The prompt arrives and no key is typed: the next passes run the macro's
+    // command line and the answer goes out.
+    socket.Arrive({'\r', '\n', 'C', 'O', 'D', 'E', '?'});
+    // (A pass ends after each control byte while a macro key waits, so the
+    // prompt's line end takes two.)
+    std::string answer;
+    for (int i = 0; i < 6 && answer.empty(); ++i) {
+        emulation::MainLoopPass();
+        answer = Sent();
+    }
+    EXPECT_TRUE(emulation::ReceiveLoop.WaitForText.Empty());
+    EXPECT_EQ(answer, "1234\r");
+    EXPECT_FALSE(emulation::MacroIsPlaying());
+    EXPECT_EQ(IdleWaitsWhileMacroDue, 0);
+    EXPECT_TRUE(Messages.empty());
 }
 
 }  // namespace

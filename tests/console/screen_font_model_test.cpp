@@ -79,6 +79,42 @@ TEST(ScreenFontModel, FontWords) {
     EXPECT_EQ(r.Width, 12);
 }
 
+TEST(ScreenFontModel, TheOppositeStepGoesBackToTheFontBeforeTheLastStep) {
+    using V = std::vector<std::string>;
+    struct Words {
+        V words;
+        int32_t step;
+    };
+    const Words lone[] = {
+        {{"larger"}, 1},
+        {{"SMALLER", ""}, -1},
+        {{"bold", "Larger"}, 1},
+        {{"larger", "larger"}, 0},  // two steps land in the table
+        {{"larger", "smaller"}, 0},
+        {{"16x8"}, 0},
+        {{"smaller", "courier"}, 0},
+        {{"bold"}, 0},
+        {{}, 0},
+    };
+    for (const Words& w : lone) {
+        SCOPED_TRACE(w.words.empty() ? "none" : w.words[0]);
+        EXPECT_EQ(console::LoneSizeStep(w.words), w.step);
+    }
+
+    // A font of 11 x 8 (made from the settings, in no table) stepped LARGER to
+    // the table's 27 x 14, which the system made as it pleased.
+    const console::MadeFont start{{11, 8}, u"Terminal"};
+    const console::MadeFont larger{{27, 14}, u"Terminal"};
+    const console::FontStep step{1, start, larger};
+    EXPECT_TRUE(console::UndoesLastStep(step, -1, larger));
+    EXPECT_FALSE(console::UndoesLastStep(step, 1, larger));  // the same way again: the table
+    EXPECT_FALSE(console::UndoesLastStep(step, 0, larger));  // a size or a face
+    // The font changed since (maximised, another face): the table decides.
+    EXPECT_FALSE(console::UndoesLastStep(step, -1, {{26, 14}, u"Terminal"}));
+    EXPECT_FALSE(console::UndoesLastStep(step, -1, {{27, 14}, u"Courier New"}));
+    EXPECT_FALSE(console::UndoesLastStep({}, -1, larger));
+}
+
 TEST(ScreenFontModel, AFontMeasuringNothingStillMakesACell) {
     console::CellSize cell = console::MeasureCell({0, 0, 0, 0}, false, 12);
     EXPECT_EQ(cell.CellWidth, 1);

@@ -3,7 +3,7 @@
 Usage: command_probe.py FIRST.ppm [LAST.ppm]   (FIRST alone: only whether its bar is there yet)
 FIRST shows the host's ten-cell bar at row 1, column 1 on the starting screen; LAST the screen
 after the commands: a ten-cell bar the host drew at row 30, column 81 (where an 80 x 24 screen has
-no cells) and the host's prompt in the yellow on blue that SETCOLOR 1EH chose. Exit status 0 when all hold.
+no cells) in cells of the starting size (the font back after LARGER and SMALLER), and the host's prompt in the yellow on blue that SETCOLOR 1EH chose. Exit status 0 when all hold.
 """
 import sys
 
@@ -76,8 +76,11 @@ def main():
     col = (x - x0) / cw + 1
     row = (y - y0) / h2 + 1
     print(f"mark: cell {cw:.1f} x {h2}, at column {col:.1f}, row {row:.1f}")
-    if abs(col - 81) > 1 or abs(row - 30) > 1:
-        print("the host's bar is not at row 30, column 81: the screen did not grow")
+    if (cw, h2) != (w / 10, h):
+        print("the cells are not those of the starting font")
+        ok = False
+    if abs(col - 81) >= 0.5 or abs(row - 30) >= 0.5:
+        print("the host's bar is not at row 30, column 81: the screen did not grow, or the view moved")
         ok = False
     blue = sum(1 for yy in range(last.h) for xx in range(last.w)
                if (lambda p: p[2] > 100 and p[0] < 80 and p[1] < 80)(last.get(xx, yy)))

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # End to end: commands run under Wine + Xvfb as a user runs them, against a scripted telnet host
 # on loopback (command_host.py). Typed keys open the local command line (Alt-F) for READ of a keys
-# file, FONT (larger, then smaller), SCREENMODE, SETCOLOR, TITLE and TERM; a key of the keys file plays a macro that SENDs
-# to the host, WAITFORs its prompt, answers it and asks the host to query the screen mode with a
-# host command string, which the program answers. Checked by two screenshots, the window's size
-# and title, and the bytes the host received.
+# file, FONT (larger, then smaller), SCREENMODE, SETCOLOR, TITLE and TERM; a key of the keys file
+# plays a macro whose F6s open the command line to SEND to the host, WAITFOR its prompt, answer it
+# and ask the host to query the screen mode with a host command string, which the program answers.
+# Checked by two screenshots, the window's size and title, and the bytes the host received.
 #
 # Usage: command_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -18,8 +18,9 @@ e2e_on_finish() { e2e_keep received received.bin; }
 "$E2E_PYTHON" - "$E2E_WORK/run/SESSION.KYS" <<'PY'
 import sys
 f6 = b"\0@"
-# After the wait the answer and the next request go out as typed keys.
-macro = f6 + b'SEND "ask"|' + f6 + b"WAITFOR CODE?|" + b"1234|size|"
+# The macro goes on with its command line as soon as the prompt arrives, with no key typed.
+macro = (f6 + b'SEND "ask"|' + f6 + b"WAITFOR CODE?|" + f6 + b'SEND "1234"|' + f6 +
+         b'SEND "size"|')
 key = 276
 open(sys.argv[1], "wb").write(b"\0\x02" + key.to_bytes(2, "little") +
                               len(macro).to_bytes(2, "little") + b"\x01" + macro)
@@ -38,7 +39,7 @@ shot() {  # shot NAME: the window to artifacts/NAME.png and E2E_WORK/NAME.ppm
   import -window "$wid" "$artifacts/$1.png" 2>/dev/null &&
     convert "$artifacts/$1.png" -depth 8 "$E2E_WORK/$1.ppm" 2>/dev/null
 }
-width() { xdotool getwindowgeometry "$wid" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p'; }
+size() { xdotool getwindowgeometry "$wid" 2>/dev/null | sed -n 's/.*Geometry: \([0-9x]*\).*/\1/p'; }
 command() {  # the local command line: Alt-F, the line, Enter
   xdotool key --delay 60 alt+f
   sleep 0.3
@@ -58,17 +59,21 @@ xdotool mousemove --window "$wid" 20 200 click 1 2>/dev/null || true
 sleep 0.3
 
 command "READ SESSION.KYS"
-# The window grows around a larger font and shrinks back (100 columns of the larger one would not
-# fit the display).
-before=$(width)
+# The window grows around a larger font and comes back to its size with the smaller one (100
+# columns of the larger one would not fit the display).
+before=$(size)
 command "FONT LARGER"
-larger=$(width)
+larger=$(size)
 command "FONT SMALLER"
-after=$(width)
-e2e_log "window width: $before, $larger after FONT LARGER, $after after FONT SMALLER"
-[ -n "$larger" ] && [ "$larger" -gt "$before" ] && [ "$after" -lt "$larger" ] ||
+after=$(size)
+e2e_log "window size: $before, $larger after FONT LARGER, $after after FONT SMALLER"
+[ -n "$before" ] && [ -n "$larger" ] && [ "${larger%x*}" -gt "${before%x*}" ] &&
+  [ "$after" = "$before" ] ||
   e2e_fail "FONT: the window did not follow the font ($before -> $larger -> $after)"
 command "SCREENMODE 100X30"
+wide=$(size)
+e2e_log "window size after SCREENMODE 100X30: $wide"
+[ -n "$wide" ] && [ "${wide%x*}" -le 1280 ] || e2e_fail "SCREENMODE: 100 columns do not fit the display"
 command "SETCOLOR 1EH"
 command "TITLE COMMAND SESSION"
 for _ in $(seq 30); do
@@ -82,10 +87,14 @@ done
 xdotool key alt+t
 # The screen mode's answer: "C00", rows with the status row, columns twice, the mode's name.
 want=$'ask\r1234\rsize\rC00031100100100X30\r'
-for _ in $(seq 60); do
+for _ in $(seq 200); do
   [ "$(stat -c %s "$E2E_WORK/received" 2>/dev/null || echo 0)" -ge "${#want}" ] && break
   sleep 0.1
 done
+# Nothing else is typed before the macro is done: a key would wake a macro that stalled.
+[ "$(stat -c %s "$E2E_WORK/received" 2>/dev/null || echo 0)" -ge "${#want}" ] ||
+  e2e_fail "the macro did not go on after its wait ended"
+[ -e "$E2E_WORK/answered" ] && e2e_log "the answer followed the prompt after $(cat "$E2E_WORK/answered") s"
 sleep 0.5
 shot e2e_commands_end || e2e_fail "no screenshot after the commands"
 "$E2E_PYTHON" "$here/command_probe.py" "$E2E_WORK/e2e_commands_start.ppm" \

@@ -101,6 +101,24 @@ bool ApplyFontWords(const FontSizeTableState& table, bool trueType, int32_t cell
     return true;
 }
 
+int32_t LoneSizeStep(std::span<const std::string> words) {
+    int32_t direction = 0;
+    for (const std::string& original : words) {
+        if (original.empty()) continue;
+        std::string word = original;
+        for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (word == "BOLD") continue;
+        const int32_t step = word == "LARGER" ? 1 : word == "SMALLER" ? -1 : 0;
+        if (step == 0 || direction != 0) return 0;
+        direction = step;
+    }
+    return direction;
+}
+
+bool UndoesLastStep(const FontStep& last, int32_t direction, const MadeFont& current) {
+    return direction != 0 && last.Direction == -direction && last.After == current;
+}
+
 std::u16string CutFaceName(std::u16string_view face) {
     face = face.substr(0, std::min(face.size(), kMaxFaceNameChars));
     // A surrogate pair is not split.

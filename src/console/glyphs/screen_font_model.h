@@ -59,6 +59,29 @@ struct FontRequest {
 bool ApplyFontWords(const FontSizeTableState& table, bool trueType, int32_t cellWidth,
                     int32_t fontHeight, std::span<const std::string> words, FontRequest& request);
 
+// The size and face a font was made with (not what it measures).
+struct MadeFont {
+    FontSize Size;
+    std::u16string Face;
+    bool operator==(const MadeFont&) const = default;
+};
+// The last LARGER or SMALLER step: its direction (+1, -1; 0 for none), the
+// font before it and the font it made.
+struct FontStep {
+    int32_t Direction = 0;
+    MadeFont Before;
+    MadeFont After;
+};
+// +1 for words that only say LARGER, -1 for SMALLER alone (BOLD may go with
+// either); 0 for any other words.
+int32_t LoneSizeStep(std::span<const std::string> words);
+// True when a step of the given direction is the opposite of the last one and
+// the font is still the one that step made: the step then goes back to the font
+// the last one started from. The table's sizes are measured ones, which need
+// not make a font of that measure again nor hold the size the font had, so
+// stepping through the table would not come back.
+bool UndoesLastStep(const FontStep& last, int32_t direction, const MadeFont& current);
+
 // Longest face name the font API takes, in characters.
 inline constexpr size_t kMaxFaceNameChars = 31;
 std::u16string CutFaceName(std::u16string_view face);

@@ -173,6 +173,18 @@ int CALLBACK AddFontSize(const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPA
     return e.Table->Count < kMaxFontSizes - 1 ? 1 : 0;
 }
 
+// The size and face the screen font was made with.
+MadeFont ScreenFontMade() {
+    LOGFONTW lf{};
+    if (!ScreenFontUnit.ScreenFont ||
+        GetObjectW(ScreenFontUnit.ScreenFont, sizeof lf, &lf) != sizeof lf)
+        return {};
+    std::u16string face;
+    for (const wchar_t* c = lf.lfFaceName; *c != 0 && c < lf.lfFaceName + LF_FACESIZE; ++c)
+        face.push_back(static_cast<char16_t>(*c));
+    return {{lf.lfHeight, lf.lfWidth}, face};
+}
+
 }  // namespace
 
 void MeasureScreenFont() {
@@ -243,13 +255,23 @@ bool SetTerminalFont(HWND window, const std::string& word1, const std::string& w
     bool parsed = ApplyFontWords(FontSizeTable, u.TrueTypeFont, WindowPaint.CellWidth,
                                  WindowPaint.FontHeight, words, request);
     u.FontBold = request.Bold;
+    const FontStep last = u.LastStep;
+    u.LastStep = {};
     if (!parsed) return false;
+    const MadeFont before = ScreenFontMade();
+    const int32_t step = LoneSizeStep(words);
+    const bool stepBack = UndoesLastStep(last, step, before);
+    if (stepBack) {
+        request.Height = last.Before.Size.Height;
+        request.Width = last.Before.Size.Width;
+    }
     if (!request.Face.empty()) {
         s.ScreenFontName = request.Face;
         s.ScreenFontCharset = 1;
         u.FontFace = AnsiToWide(request.Face);
     }
     if (!ReplaceScreenFont(MakeScreenFont(u.FontFace, request.Height, request.Width))) return false;
+    if (step != 0 && !stepBack) u.LastStep = {step, before, ScreenFontMade()};
     if (!window) return true;
     if (!ModeZoomed()) {
         FitWindowToScreen(window);

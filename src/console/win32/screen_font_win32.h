@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "console/glyphs/screen_font_model.h"
+
 namespace console {
 
 struct ScreenFontUnitState {
@@ -20,6 +22,7 @@ struct ScreenFontUnitState {
     int32_t FontAscent = 0;
     int32_t FontCharset = 0;
     bool Maximised = false;  // as the last WM_SIZE said
+    FontStep LastStep;       // the FONT command's last LARGER or SMALLER
 };
 extern ScreenFontUnitState ScreenFontUnit;
 
