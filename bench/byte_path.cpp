@@ -1,5 +1,5 @@
 // The whole byte path, receive ring to screen cells on a headless window, on
-// five kinds of host output, beside the same streams through libvterm.
+// six kinds of host output, beside the same streams through libvterm.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -103,20 +103,45 @@ std::string ScrollingText() {
     return s;
 }
 
-constexpr int kStreamCount = 5;
+// What full-screen programs send when they redraw: the cursor moved to a
+// place, a few words, and the rest of the line (now and then more) erased.
+std::string CursorErases() {
+    std::mt19937 rng(6);
+    std::string s;
+    while (s.size() < kStreamBytes) {
+        const unsigned kind = rng() % 100;
+        s += "\x1B[" + std::to_string(1 + rng() % 24) + ";" + std::to_string(1 + rng() % 70) + "H";
+        const unsigned words = kind < 75   ? 1 + rng() % 6
+                               : kind < 90 ? 0
+                               : kind < 97 ? 1 + rng() % 3
+                                           : 0;
+        for (unsigned w = 0; w < words; ++w) {
+            if (w > 0) s += ' ';
+            const int n = 2 + static_cast<int>(rng() % 8);
+            for (int i = 0; i < n; ++i) s.push_back(static_cast<char>('a' + rng() % 26));
+        }
+        static const char* const ends[] = {"\x1B[1K", "\x1B[2K", "\x1B[5X"};
+        s += kind < 90 ? "\x1B[K" : kind < 97 ? ends[rng() % 3] : "\x1B[J";
+    }
+    return s;
+}
+
+constexpr int kStreamCount = 6;
 constexpr int kScrollBackStream = 4;
+constexpr int kErasesStream = 5;
 constexpr int32_t kScrollBackLines = 2000;
 
 const std::string& Stream(int which) {
-    static const std::string streams[kStreamCount] = {PlainText(), SgrText(), CursorWrites(),
-                                                      Utf8Text(), ScrollingText()};
+    static const std::string streams[kStreamCount] = {PlainText(), SgrText(),       CursorWrites(),
+                                                      Utf8Text(),  ScrollingText(), CursorErases()};
     return streams[which];
 }
 
 void StartTerminal(int which) {
     using namespace emulation;
     StartHeadlessTerminal(Window, FixedTick);
-    SetTerminalType("LINUX", false);
+    // The erasing stream goes to the type the program starts with.
+    SetTerminalType(which == kErasesStream ? "VT220" : "LINUX", false);
     // The scroll-back stream keeps 2,000 lines above the screen.
     if (which == kScrollBackStream)
         console::AllocTermScreenRing((kScrollBackLines + console::ConsoleLayer.LastRow) * 80 * 4,
@@ -194,7 +219,7 @@ void StreamNames(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 // Streams: 0 plain scrolling text, 1 SGR-heavy colour text, 2 cursor-addressed writes, 3 UTF-8,
-// 4 scrolling text into a 2,000-line scroll-back.
+// 4 scrolling text into a 2,000-line scroll-back, 5 cursor-addressed writes with erases (VT220).
 BENCHMARK(BM_BytePath)->Apply(StreamNames);
 #ifdef VZ_HAVE_VTERM
 BENCHMARK(BM_Libvterm)->Apply(StreamNames);

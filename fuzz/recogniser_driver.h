@@ -75,6 +75,7 @@ class Driver {
 
     size_t recognised = 0;
     size_t sequences = 0;
+    size_t remembered = 0;  // sequences the remembered entries answered too
 
   private:
     Answer Decode(bool reference) {
@@ -139,6 +140,8 @@ class Driver {
         ++recognised;
         const emulation::SeqBufferText text = SeqBuffer;
         SeqBuffer.clear();
+        CheckRemembered(text, fast);
+        if (mismatch_.found) return;
         const size_t n = text.size();
         const uint8_t beforeFinal = n >= 2 ? text[n - 2] : 0;
         uint8_t state = 0;
@@ -178,6 +181,28 @@ class Driver {
             SeqBuffer = text;
             EmulatorState.TwoStepState = state;
         }
+    }
+
+    // A control sequence read whole outside the buffer, as the receive pass
+    // hands it over, must give what the scan gave, once it has been remembered.
+    void CheckRemembered(const emulation::SeqBufferText& text, const Answer& fast) {
+        const size_t n = text.size();
+        if (n < 3 || text[0] != 0x1B || text[1] != '[' ||
+            emulation::EmulatorState.TwoStepState != 0)
+            return;
+        uint8_t copy[emulation::kSeqBufferSize + 16];
+        TermOp op = 0;
+        TermOpParams params{};
+        if (!emulation::DecodeRememberedDigitsSequence(text.data() + 1, n - 1, 0xFF, copy, op,
+                                                       params))
+            return;
+        ++remembered;
+        if (op == fast.op && params == fast.params && std::memcmp(copy, text.data(), n) == 0)
+            return;
+        Answer whole = fast;
+        whole.op = op;
+        whole.params = params;
+        mismatch_ = {true, whole, fast, text, 0};
     }
 
     StreamSource& source_;

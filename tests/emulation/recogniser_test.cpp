@@ -798,6 +798,7 @@ TEST_F(RecogniserTest, FastScanAgreesWithReferenceOnRandomStreams) {
     std::mt19937 rng(20240611);
     const uint8_t gls[] = {0, 0, 0, 3, 10, 11, 21};
     size_t sequences = 0;
+    size_t remembered = 0;
     for (const TermTypeEntry& type : TermTypeTable) {
         for (int run = 0; run < 40; ++run) {
             Type(type.Name);
@@ -821,9 +822,11 @@ TEST_F(RecogniserTest, FastScanAgreesWithReferenceOnRandomStreams) {
                                   << m.fast.op << ", reference " << int(m.reference.status) << "/"
                                   << m.reference.op;
             sequences += driver.sequences;
+            remembered += driver.remembered;
         }
     }
     EXPECT_GT(sequences, 100000u);
+    EXPECT_GT(remembered, 1000u);
 }
 
 // Random tables reach shapes the real ones lack (one- and two-byte open

@@ -5,9 +5,9 @@
 
 #include "commands/gset_code.h"
 #include "commands/settings_record.h"
-#include "emulation/types/emulator_state.h"
 #include "emulation/parser/recogniser_scan.h"
 #include "emulation/parser/term_op_codes.h"
+#include "emulation/types/emulator_state.h"
 
 namespace emulation {
 
@@ -52,7 +52,9 @@ struct CompiledEntry {
     bool plainList;
 };
 
-constexpr bool IsDigitOrSeparator(uint8_t b) { return (b >= '0' && b <= '9') || b == ';'; }
+constexpr bool IsDigitOrSeparator(uint8_t b) {
+    return (b >= '0' && b <= '9') || b == ';';
+}
 
 // Reads the decimal number at 1-based position p of the first `length` bytes,
 // capped at the largest parameter; false when no digit stands there.
@@ -72,6 +74,18 @@ struct ListSpan {
     uint16_t count;
 };
 
+// Digits and separators an entry spells out between ESC [ and a byte that
+// may end a control sequence, with the entry remembered for parameters that
+// are exactly these.
+inline constexpr size_t kMaxSpelledLength = 6;
+struct SpelledDigits {
+    uint8_t length;
+    uint8_t text[kMaxSpelledLength];
+    RememberedDigitsEntry exact;
+};
+// At most one per entry.
+inline constexpr size_t kMaxSpelled = kMaxSeqCount;
+
 constexpr size_t kListPoolSize = 16384;
 
 struct FastIndex {
@@ -85,10 +99,17 @@ struct FastIndex {
     ListSpan lastOnly[256];   // one-byte entries that fit by the buffer's last byte
     ListSpan csiFinal[256];   // clean control sequence of a CSI family: by its final byte
     // Control sequences whose parameters are only digits and separators:
-    // when no entry spells out digits or separators for a final byte, the
-    // entry they match depends only on that byte and on whether parameters
-    // are there at all, so it is remembered after the first scan (0: not yet).
-    bool digitsSpelled[256];
+    // the entry they match depends only on the final byte, on whether
+    // parameters are there at all and on which of the digit strings that
+    // entries spell out before that byte the parameters begin with, so it is
+    // remembered after the first scan (0: not yet). Parameters that begin
+    // with no spelled string share one entry per final byte; parameters that
+    // are one such string exactly have it beside the string; the rest are
+    // scanned every time.
+    bool digitsNever[256];      // an entry ends in a parameter byte: no final is safe
+    ListSpan spelledSpan[256];  // by final byte, into spelled
+    SpelledDigits spelled[kMaxSpelled];
+    size_t spelledUsed;
     RememberedDigitsTable digits;
     size_t used;
     uint8_t pool[kListPoolSize];
@@ -136,22 +157,67 @@ void BuildFastIndex(FastIndex& ix, const TermFamilyTable& family) {
                        !(en.op >= OpFieldAttribute && en.op <= OpWyseAttribute) &&
                        en.op != OpSetProtectAttribute && family.ParamSeparator == ';';
     }
-    std::fill(std::begin(ix.digitsSpelled), std::end(ix.digitsSpelled), false);
+    std::fill(std::begin(ix.digitsNever), std::end(ix.digitsNever), false);
     ix.digits.Family = &family;
     for (auto& row : ix.digits.ByFinal) row[0] = row[1] = RememberedDigitsEntry{};
+    std::fill(std::begin(ix.digits.SpelledFirst), std::end(ix.digits.SpelledFirst), uint16_t{0});
+    ix.spelledUsed = 0;
+    // Gathered by final byte in the order the table spells them.
+    struct Found {
+        uint8_t final;
+        uint8_t length;
+        const uint8_t* text;
+    };
+    Found found[kMaxSpelled];
+    size_t foundCount = 0;
     for (uint32_t i = 1; i <= n; ++i) {
         const CompiledEntry& en = ix.entries[i];
         if (en.length < 3 || en.seq[0] != kEsc || en.seq[1] != '[') continue;
-        bool spelled = false;
-        for (size_t j = 2; j < en.length; ++j)
-            spelled = spelled || IsDigitOrSeparator(en.seq[j]);
-        if (!spelled) continue;
-        const uint8_t final = en.seq[en.length - 1];
-        if (IsIntermediate(final)) {
-            // Such an entry stands beside every final byte.
-            std::fill(std::begin(ix.digitsSpelled), std::end(ix.digitsSpelled), true);
-        } else {
-            ix.digitsSpelled[final] = true;
+        // An open string whose bytes before its last are digits after ESC [
+        // opens on such parameters whatever byte ends them.
+        if (en.kind == kSeqOpenString && en.length > 3 &&
+            std::all_of(en.seq + 2, en.seq + en.length - 1, IsDigitOrSeparator))
+            std::fill(std::begin(ix.digitsNever), std::end(ix.digitsNever), true);
+        bool digitsOnly = true;
+        for (size_t j = 2; j < en.length; ++j) {
+            const uint8_t b = en.seq[j];
+            if (IsIntermediate(b)) {
+                digitsOnly = digitsOnly && IsDigitOrSeparator(b);
+                // An entry ending in a parameter byte takes the parameters
+                // beginning with its own, whatever byte ends them.
+                if (j + 1 == en.length && digitsOnly)
+                    std::fill(std::begin(ix.digitsNever), std::end(ix.digitsNever), true);
+                continue;
+            }
+            // A byte that may end a control sequence, after digits only: such
+            // parameters then have to be looked at (a longer entry may wait
+            // for more, or take them with what follows).
+            if (digitsOnly && j > 2) {
+                found[foundCount++] = {b, static_cast<uint8_t>(j - 2), en.seq + 2};
+            }
+            digitsOnly = false;
+        }
+    }
+    for (unsigned x = 0; x < 256; ++x) {
+        const ListSpan span{static_cast<uint16_t>(ix.spelledUsed), 0};
+        ix.spelledSpan[x] = span;
+        for (size_t f = 0; f < foundCount; ++f) {
+            if (found[f].final != x) continue;
+            bool known = false;
+            for (size_t k = span.start; k < ix.spelledUsed; ++k) {
+                const SpelledDigits& sp = ix.spelled[k];
+                known = known || (sp.length == found[f].length &&
+                                  std::equal(sp.text, sp.text + sp.length, found[f].text));
+            }
+            if (known) continue;
+            SpelledDigits& sp = ix.spelled[ix.spelledUsed++];
+            sp = SpelledDigits{};
+            sp.length = found[f].length;
+            std::copy_n(found[f].text, sp.length, sp.text);
+            ++ix.spelledSpan[x].count;
+            const uint8_t first = sp.text[0];
+            ix.digits.SpelledFirst[x] |=
+                static_cast<uint16_t>(1u << (first == ';' ? 10 : first - '0'));
         }
     }
     const bool csi = ix.csi;
@@ -440,9 +506,21 @@ RecogniseStatus ScanIndexed(const ScanRequest& rq, TermOp& op, TermOpParams& par
 // between ESC [ and its final byte, whose entry the fast index remembers.
 RememberedDigitsEntry* DigitsEntrySlot(FastIndex& ix, const uint8_t* buf, size_t length) {
     const uint8_t last = buf[length - 1];
-    if (!ix.usable || !ix.csi || ix.digitsSpelled[last]) return nullptr;
+    if (!ix.usable || !ix.csi || ix.digitsNever[last]) return nullptr;
     for (size_t i = 2; i + 1 < length; ++i)
         if (!IsDigitOrSeparator(buf[i])) return nullptr;
+    const size_t n = length - 3;
+    const ListSpan span = ix.spelledSpan[last];
+    SpelledDigits* equal = nullptr;
+    bool begins = false;
+    for (size_t k = span.start; k < span.start + span.count; ++k) {
+        SpelledDigits& sp = ix.spelled[k];
+        if (sp.length > n || !std::equal(sp.text, sp.text + sp.length, buf + 2)) continue;
+        begins = true;
+        if (sp.length == n) equal = &sp;
+    }
+    if (equal != nullptr) return &equal->exact;
+    if (begins) return nullptr;
     return &ix.digits.ByFinal[last][length > 3 ? 1 : 0];
 }
 
@@ -683,9 +761,17 @@ RecogniseStatus Decode(TermOp& op, TermOpParams& params, Scan scan) {
             if (!st.C332Mode) {
                 FastIndex& ix = IndexFor(*family, false);
                 if (RememberedDigitsEntry* slot = DigitsEntrySlot(ix, buf.data(), buf.size())) {
-                    const ScanRequest request{family, &st, buf.data(), buf.size(), last, first, true};
-                    if (slot->Entry != 0)
+                    if (slot->Entry != 0) {
+                        const ScanRequest request{family, &st,   buf.data(), buf.size(),
+                                                  last,   first, true};
                         return ReadParameters(ix.entries[slot->Entry], request, op, params);
+                    }
+                    // Parameters that spell an entry out exactly may start
+                    // the scan at that entry.
+                    if (const uint32_t literal = LiteralEntryFor(*family, buf); literal != 0)
+                        first = literal;
+                    const ScanRequest request{family, &st,   buf.data(), buf.size(),
+                                              last,   first, true};
                     const RecogniseStatus status = ScanIndexed(request, op, params);
                     Remember(*slot, ix, lastMatchedEntry);
                     return status;
@@ -748,17 +834,15 @@ bool DecodeDigitsSequenceThroughIndex(const uint8_t* waiting, size_t waitingLeng
     const auto last = static_cast<uint8_t>(waiting[waitingLength - 1] & mask);
     if (!st.CsiFinals.Has(last)) return false;
     FastIndex& ix = IndexFor(*family, false);
-    const RememberedDigitsEntry& remembered = ix.digits.ByFinal[last][length > 3 ? 1 : 0];
-    if (remembered.Entry == 0) return false;
     text[0] = kEsc;
     text[1] = '[';
     text[length - 1] = last;
-    if (remembered.PlainList)
-        return recogniser_detail::ReadPlainList(waiting + 1, length - 3, mask, remembered, text + 2,
-                                                op, params);
     for (size_t k = 2; k + 1 < length; ++k) text[k] = static_cast<uint8_t>(waiting[k - 1] & mask);
     const RememberedDigitsEntry* slot = DigitsEntrySlot(ix, text, length);
     if (slot == nullptr || slot->Entry == 0) return false;
+    if (slot->PlainList)
+        return recogniser_detail::ReadPlainList(waiting + 1, length - 3, mask, *slot, text + 2, op,
+                                                params);
     params.fill(0);
     const ScanRequest request{family, &st, text, length, last, st.FirstEntryOf(last), true};
     return ReadParameters(ix.entries[slot->Entry], request, op, params) ==

@@ -76,8 +76,20 @@ struct RememberedDigitsEntry {
 };
 struct RememberedDigitsTable {
     const TermFamilyTable* Family = nullptr;
+    // Parameters that begin with none of the digit strings an entry spells
+    // out before the final byte.
     RememberedDigitsEntry ByFinal[256][2] = {};  // [final byte][has parameter bytes]
+    // By final byte: the first bytes of those strings ('0'..'9' as bits 0..9,
+    // ';' as bit 10); parameters beginning with one go through the index.
+    uint16_t SpelledFirst[256] = {};
 };
+
+namespace recogniser_detail {
+inline uint16_t FirstByteBit(uint8_t b) {
+    const uint32_t digit = static_cast<uint32_t>(b) - '0';
+    return digit <= 9 ? static_cast<uint16_t>(1u << digit) : b == ';' ? uint16_t{1u << 10} : 0;
+}
+}  // namespace recogniser_detail
 // The entries remembered for the family the recogniser worked for last;
 // never null.
 extern const RememberedDigitsTable* RememberedDigits;
@@ -163,11 +175,14 @@ bool DecodeDigitsSequenceThroughIndex(const uint8_t* waiting, size_t waitingLeng
     if (!recogniser_detail::WholeSequenceReadable(waiting, waitingLength, mask)) return false;
     const auto last = static_cast<uint8_t>(waiting[waitingLength - 1] & mask);
     // An entry is remembered only in a usable index of a CSI family, for a
-    // final byte (never an intermediate one) that no entry spells digits or
-    // separators for.
+    // final byte (never an intermediate one). Parameters that begin with
+    // digits an entry spells out for that byte are looked up beside them.
     const RememberedDigitsEntry& entry = table.ByFinal[last][waitingLength > 2 ? 1 : 0];
-    if (entry.Entry == 0 || !EmulatorState.CsiFinals.Has(last)) return false;
-    if (!entry.PlainList)
+    const bool spelled =
+        waitingLength > 2 &&
+        (table.SpelledFirst[last] & recogniser_detail::FirstByteBit(waiting[1] & mask)) != 0;
+    if ((entry.Entry == 0 && !spelled) || !EmulatorState.CsiFinals.Has(last)) return false;
+    if (spelled || !entry.PlainList)
         return DecodeDigitsSequenceThroughIndex(waiting, waitingLength, mask, text, op, params);
     text[0] = 0x1B;
     text[1] = '[';
