@@ -253,6 +253,19 @@ TEST_F(LineEditor, LongTextScrollsInsideTheField) {
     EXPECT_EQ(Row(), text.substr(0, 15));
 }
 
+TEST_F(LineEditor, EachKeyMovesTheCaretOnce) {
+    // A caret placed for every unit of every redraw made each key of a macro's
+    // command line cost a window round trip per unit.
+    const std::string text = "WAITFOR CODE?";
+    TypeText(text);
+    Keys({Enter});
+    const int before = window.CursorMoves;
+    ASSERT_EQ(Edit().Text, text);
+    // The first drawing and one per key.
+    EXPECT_LE(window.CursorMoves - before, static_cast<int>(text.size()) + 2);
+    EXPECT_EQ(ConsoleLayer.CursorCol, static_cast<int32_t>(text.size()) + 1);
+}
+
 TEST_F(LineEditor, F7InsertsAPickedRectangle) {
     // From the centre (40, 12): the first corner to column 10, row 5, the
     // second to column 3, row 20.

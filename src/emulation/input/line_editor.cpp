@@ -370,6 +370,8 @@ class Editor {
 
     void Redraw() {
         KeepInField();
+        // The caret moves once, to the edit position, not with every unit written.
+        ++ConsoleLayer.CaretHold;
         const uint8_t plain = Attr(4);
         const uint8_t named = Attr(5);
         int32_t col = start_;
@@ -404,6 +406,7 @@ class Editor {
             console::GotoRowCol(row_, width - 2);
             console::WriteWideAttr(Settings.InsertMode != 0 ? u"INS" : u"   ", plain);
         }
+        --ConsoleLayer.CaretHold;
         console::GotoRowCol(row_, std::min(cursor, limit_));
     }
 
