@@ -34,6 +34,17 @@ enum : uint8_t {
 
 constexpr int kDataErrorLimit = 20;
 
+// While a sender streams, its next subpacket is mostly microseconds away: a
+// few more looks at the link cost less than a sleep, and spare the sender
+// the wakeup of a receiver that sleeps between its subpackets.
+constexpr int kStreamingLooks = 32;
+
+bool StreamContinues(TransferPort& port) {
+    for (int i = 0; i < kStreamingLooks; ++i)
+        if (port.PollReady()) return true;
+    return false;
+}
+
 // The free space of the folder, clamped to what a header position holds.
 uint32_t FreeSpace(const std::string& folder) {
     std::error_code ec;
@@ -94,6 +105,7 @@ void ZmodemEngine::Receive() {
         if (r == kStepFinished) break;
         if (r == kStepWaiting) {
             if (proto_->BackgroundHook) proto_->BackgroundHook(*proto_);
+            if (state_ == kRxData && StreamContinues(*port_)) continue;
             Wait();
         }
     }
