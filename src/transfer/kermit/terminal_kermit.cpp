@@ -111,9 +111,11 @@ bool EchoMode() {
 
 void KermitSendPacket() {
     State& k = Kermit;
-    // What waits now is stale: an answer is read only after this packet.
-    uint8_t dropped = 0;
-    while (KermitReadByte(dropped)) {
+    // What waits now is stale: an answer is read only after this packet. Only
+    // what was received already is dropped; the connection is not asked for
+    // more, which would cost every packet a look at the line.
+    HostLink& link = Link();
+    while (link.ByteReady() && link.ReadByte() != kNoLinkByte) {
     }
     const uint8_t check = CheckTypeNow(true);
     std::vector<uint8_t> packet;
@@ -122,7 +124,7 @@ void KermitSendPacket() {
                         data.size(), check, k.Remote.PadCount, k.Remote.PadChar,
                         k.Remote.Eol ? k.Remote.Eol : 13);
     if (!EchoMode()) {
-        Link().Send(packet.data(), packet.size());
+        link.Send(packet.data(), packet.size());
         return;
     }
     // A host that echoes: the packet starts only once the mark came back
@@ -134,6 +136,7 @@ void KermitSendPacket() {
     while (KermitTimedRead(c) && c != kermit::kMark) {
     }
     Link().Send(packet.data() + mark + 1, packet.size() - mark - 1);
+    uint8_t dropped = 0;
     while (KermitReadByte(dropped)) {
     }
 }
