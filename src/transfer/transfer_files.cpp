@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -55,6 +56,13 @@ int64_t Tell(std::FILE* f) {
 class StdioFile final : public TransferFile {
   public:
     explicit StdioFile(std::FILE* f) : f_(f) {}
+    // What a transfer receives reaches the disk in large writes rather than
+    // a system call for each few blocks. The buffer is the file's own (the
+    // library would not size one it allocates) and outlives the close.
+    void BufferWrites() {
+        buffer_ = std::make_unique<char[]>(kWriteBufferSize);
+        std::setvbuf(f_, buffer_.get(), _IOFBF, kWriteBufferSize);
+    }
     ~StdioFile() override {
         if (f_) std::fclose(f_);
     }
@@ -90,7 +98,9 @@ class StdioFile final : public TransferFile {
     }
 
   private:
+    static constexpr size_t kWriteBufferSize = 64 * 1024;
     std::FILE* f_;
+    std::unique_ptr<char[]> buffer_;
 };
 
 class StdioFiles final : public TransferFileSystem {
@@ -141,7 +151,9 @@ class StdioFiles final : public TransferFileSystem {
         errno = 0;
         std::FILE* f = std::fopen(name.c_str(), mode);
         if (!f) return IoCodeOf(errno, fallback);
-        file = std::make_unique<StdioFile>(f);
+        auto opened = std::make_unique<StdioFile>(f);
+        if (mode[0] != 'r') opened->BufferWrites();
+        file = std::move(opened);
         return kIoOk;
     }
 };
