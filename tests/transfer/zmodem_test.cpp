@@ -2,6 +2,7 @@
 // reader, and the engine's two halves against each other in one process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -143,14 +144,38 @@ TEST(ZmodemFraming, SubpacketsReadBackAndDamageIsCaught) {
                     ZmodemFraming in(*wire.portB, nullptr);
                     in.StartData(kZBlockMax, crc32);
                     uint16_t r = kZPending;
+                    size_t used = 0;
                     for (uint8_t c : sent)
-                        if (r == kZPending) r = in.FeedData(c);
+                        if (r == kZPending) r = in.FeedData(c), ++used;
                     const uint16_t expected = end == kZcrce   ? kZEndE
                                               : end == kZcrcg ? kZEndG
                                               : end == kZcrcq ? kZEndQ
                                                               : kZEndW;
                     EXPECT_EQ(r, expected);
                     EXPECT_EQ(Bytes(in.Data, in.Data + in.DataCount), *data);
+                    // The same wire read as runs of any length (an escape
+                    // split between two of them, or whole in one) reads
+                    // back the same and stops where it did; flow control
+                    // bytes a line put in are dropped.
+                    Bytes noisy = sent;
+                    noisy.insert(noisy.begin() + 90, uint8_t(kXoff | 0x80));
+                    noisy.insert(noisy.begin() + 17, kXon);
+                    for (const Bytes* wireBytes :
+                         std::initializer_list<const Bytes*>{&sent, &noisy}) {
+                        const Bytes& w = *wireBytes;
+                        const size_t stop = used + (w.size() - sent.size());
+                        for (size_t run : {size_t(1), size_t(3), size_t(8), size_t(13), w.size()}) {
+                            in.StartData(kZBlockMax, crc32);
+                            size_t at = 0;
+                            r = kZPending;
+                            while (r == kZPending && at < w.size())
+                                at +=
+                                    in.FeedDataRun(w.data() + at, std::min(run, w.size() - at), r);
+                            EXPECT_EQ(r, expected) << run;
+                            EXPECT_EQ(at, stop) << run;
+                            EXPECT_EQ(Bytes(in.Data, in.Data + in.DataCount), *data) << run;
+                        }
+                    }
 
                     // One data bit changed on the way.
                     Bytes damaged = sent;

@@ -40,6 +40,29 @@ constexpr std::array<bool, 256> MakeDecodedTable() {
 }
 constexpr auto kDecoded = MakeDecodedTable();
 
+// Where the bytes from i on first need decoding, or end. Eight bytes are
+// looked at a step: ZDLE is the one byte equal to it, and XON and XOFF with
+// or without their high bit are the bytes that equal XON under 0x7D.
+size_t PlainRunEnd(const uint8_t* bytes, size_t i, size_t end) {
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHighs = 0x8080808080808080u;
+    static_assert([] {
+        for (int c = 0; c < 256; ++c)
+            if (kDecoded[size_t(c)] != (c == kZdle || (c & 0x7D) == kXon)) return false;
+        return true;
+    }());
+    for (; i + 8 <= end; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, bytes + i, 8);
+        const uint64_t zdle = w ^ (kOnes * kZdle);
+        const uint64_t flow = (w & (kOnes * 0x7D)) ^ (kOnes * kXon);
+        // Non-zero exactly when one of the eight is zero.
+        if (((zdle - kOnes) & ~zdle & kHighs) | ((flow - kOnes) & ~flow & kHighs)) break;
+    }
+    while (i < end && !kDecoded[bytes[i]]) ++i;
+    return i;
+}
+
 }  // namespace
 
 void PutPosition(uint8_t header[4], uint32_t position) {
@@ -388,14 +411,25 @@ size_t ZmodemFraming::FeedDataRun(const uint8_t* bytes, size_t count, uint16_t& 
         if (!escape_ && !inCrc_ && trailer_ == 0) {
             // Bytes that are data as they stand are copied as a block.
             const size_t end = i + std::min(count - i, dataMax_ - DataCount);
-            size_t j = i;
-            while (j < end && !kDecoded[bytes[j]]) ++j;
+            const size_t j = PlainRunEnd(bytes, i, end);
             if (j > i) {
                 std::memcpy(Data + DataCount, bytes + i, j - i);
                 DataCount += j - i;
                 CanCount = 0;
                 i = j;
                 continue;
+            }
+            // An escaped data byte whose two bytes are both here is decoded
+            // at once; an end, a flow control byte, a CAN or a run of them
+            // goes the long way.
+            if (bytes[i] == kZdle && i + 1 < count && DataCount < dataMax_ && CanCount < 5) {
+                const uint8_t c = bytes[i + 1];
+                if (!kDecoded[c] && (c < kZcrce || c > 'm')) {
+                    Data[DataCount++] = uint8_t(c ^ 0x40);
+                    CanCount = 0;
+                    i += 2;
+                    continue;
+                }
             }
         }
         result = FeedDataByte(bytes[i++]);
