@@ -69,10 +69,12 @@ class ScriptedSocket : public platform::Transport {
 
 // Telnet data as RFC 854/855 define it: IAC IAC is 255, commands take an
 // option after 6 and 250-254, subnegotiations end only at IAC SE, IAC IAC in
-// them is data, IAC and anything else abandons them, and a CR's NUL is dropped.
+// them is data, IAC and anything else abandons them, and a CR's NUL is dropped
+// unless the host sends in binary (RFC 856: from its WILL to its WONT).
 std::vector<uint8_t> ReferenceData(const uint8_t* p, size_t n) {
     enum { Data, AfterCr, Iac, Option, Sub, SubIac } state = Data;
     uint8_t command = 0;
+    bool binary = false;
     std::vector<uint8_t> out;
     for (size_t i = 0; i < n; ++i) {
         const uint8_t b = p[i];
@@ -86,7 +88,7 @@ std::vector<uint8_t> ReferenceData(const uint8_t* p, size_t n) {
                     state = Iac;
                 } else {
                     out.push_back(b);
-                    if (b == 13) state = AfterCr;
+                    if (b == 13 && !binary) state = AfterCr;
                 }
                 break;
             case SubIac:
@@ -111,6 +113,7 @@ std::vector<uint8_t> ReferenceData(const uint8_t* p, size_t n) {
                 }
                 break;
             case Option:
+                if (b == 0 && (command == 251 || command == 252)) binary = command == 251;
                 state = command == 250 ? Sub : Data;
                 break;
             case Sub:
