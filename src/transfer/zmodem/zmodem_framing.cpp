@@ -14,18 +14,21 @@ namespace {
 constexpr char kHexDigits[] = "0123456789abcdef";
 constexpr uint32_t kCrc32Residue = 0xDEBB20E3u;
 
-// Of the bytes 0-31 and 128-159 (indexed by c & 0x9F), those that go
-// unescaped unless every control character is escaped; CR is decided by the
-// byte before it.
-constexpr struct PlainLow {
-    bool v[0xA0] = {};
-    constexpr PlainLow() {
-        for (int c = 0; c < 0xA0; ++c)
-            v[c] = (c < 0x20 || c >= 0x80) && c != 0x18 && c != 0x10 && c != 0x11 && c != 0x13 &&
-                   c != 0x90 && c != 0x91 && c != 0x93 && c != 0x0D && c != 0x8D;
+// The bytes a subpacket carries as they stand: with every control
+// character escaped, those outside 0-31 and 128-159; else all but ZDLE, DLE,
+// XON and XOFF (the last three with or without their high bit) and CR, which
+// is decided by the byte before it.
+constexpr std::array<bool, 256> MakePlainTable(bool escapeAll) {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        const bool special = c == 0x18 || c == 0x10 || c == 0x11 || c == 0x13 || c == 0x90 ||
+                             c == 0x91 || c == 0x93 || c == 0x0D || c == 0x8D;
+        table[size_t(c)] = (c & 0x60) != 0 || (!escapeAll && !special);
     }
-    constexpr bool operator[](int c) const { return v[c]; }
-} kPlainLow;
+    return table;
+}
+constexpr auto kPlainSome = MakePlainTable(false);
+constexpr auto kPlainAll = MakePlainTable(true);
 
 constexpr bool IsFlowControl(uint8_t c) {
     return c == kXon || c == kXoff || c == (kXon | 0x80) || c == (kXoff | 0x80);
@@ -181,16 +184,20 @@ size_t ZmodemFraming::BuildSubpacket(const uint8_t* data, size_t length, uint8_t
                                      uint8_t* out) {
     uint8_t* const start = out;
     if (length > kZBlockMax) length = kZBlockMax;
-    // Bytes that never need escaping in the mode are copied straight.
-    for (size_t i = 0; i < length; ++i) {
-        const uint8_t c = data[i];
-        const bool plain = EscapeAll ? (c & 0x60) != 0 : (c & 0x60) != 0 || kPlainLow[c & 0x9F];
-        if (plain) {
-            *out++ = c;
-            LastSent = c;
-        } else {
-            Escaped(c, out);
+    // Runs of bytes that never need escaping in the mode are copied whole.
+    const auto& plain = EscapeAll ? kPlainAll : kPlainSome;
+    size_t i = 0;
+    while (i < length) {
+        size_t j = i;
+        while (j < length && plain[data[j]]) ++j;
+        if (j > i) {
+            std::memcpy(out, data + i, j - i);
+            out += j - i;
+            LastSent = data[j - 1];
+            i = j;
+            if (i == length) break;
         }
+        Escaped(data[i++], out);
     }
     *out++ = kZdle;
     *out++ = end;
