@@ -550,14 +550,15 @@ uint32_t PeekLikely(PeekedData& d, bool skipNul, bool text, uint8_t mask, const 
     return static_cast<uint32_t>(stopped ? n + 1 : n);
 }
 
-// The control sequence at the start of a text peek that began with its ESC
-// (one sequence right after another): the bytes up to its final byte, or
-// nothing when it does not end inside the peek.
-std::span<const uint8_t> SequenceInText(std::span<const uint8_t> text) {
+// Takes the control sequence at the start of a text peek that began with its
+// ESC (one sequence right after another) whole when it ends inside the peek
+// and the recogniser knows it; false otherwise. Kept out of the pass's loop,
+// which text runs share.
+[[gnu::noinline]] bool ExecuteSequenceInText(std::span<const uint8_t> text) {
     size_t i = 1;
     while (i < text.size() && text[i] >= 0x20 && text[i] <= 0x3F) ++i;
-    if (i >= text.size()) return {};
-    return text.first(i + 1);
+    if (i >= text.size()) return false;
+    return ExecuteWholeControlSequence(text.first(i + 1), true);
 }
 
 void ReceivePass(bool fastPath) {
@@ -606,9 +607,9 @@ void ReceivePass(bool fastPath) {
             // A control sequence the recogniser already knows is taken from
             // the ring together with its ESC.
             r.TimeoutDeadline = 0;
-            sequenceDone =
-                (stopped || expectText) && read == kEsc && !r.MonitorMode &&
-                ExecuteWholeControlSequence(expectText ? SequenceInText(ahead) : ahead, true);
+            sequenceDone = read == kEsc && !r.MonitorMode &&
+                           (expectText ? ExecuteSequenceInText(ahead)
+                                       : stopped && ExecuteWholeControlSequence(ahead, true));
             if (!sequenceDone && !textDone) HostIn().Take(1);
         } else {
             HostIn().Poll();
