@@ -111,9 +111,9 @@ bool EchoMode() {
 
 void KermitSendPacket() {
     State& k = Kermit;
-    // What waits now is stale: an answer is read only after this packet. Only
-    // what was received already is dropped; the connection is not asked for
-    // more, which would cost every packet a look at the line.
+    // What waits now is stale: an answer is read only after this packet. The
+    // link says what waits; it is not polled once more on top of that, which
+    // would cost every packet another look at the line.
     HostLink& link = Link();
     while (link.ByteReady() && link.ReadByte() != kNoLinkByte) {
     }
