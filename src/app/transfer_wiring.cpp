@@ -8,6 +8,7 @@
 #include "commands/command_services.h"
 #include "connections/comm_interface.h"
 #include "console/code_pages.h"
+#include "console/tick_clock.h"
 #include "console/terminal_window.h"
 #include "emulation/input/keyboard.h"
 #include "transfer/host_link.h"
@@ -31,6 +32,14 @@ class ConnectionLink final : public transfer::HostLink {
         return b == connections::CommNothingReceived ? transfer::kNoLinkByte : b;
     }
     uint32_t BytesWaiting() override { return connections::CommBytesWaiting(); }
+    // A socket is waited on, so that the wait ends with the host's next
+    // bytes rather than with a sleep the system may round up to its timer
+    // period; a serial line sleeps as before.
+    void WaitForInput(uint32_t milliseconds) override {
+        Poll();
+        if (ByteReady() || milliseconds == 0) return;
+        if (!connections::CommWaitInput(milliseconds)) console::Delay(1);
+    }
     size_t Peek(const uint8_t*& bytes, size_t maximum) override {
         bool stopped = false;
         return connections::CommPeekData(false, uint32_t(std::min<size_t>(maximum, 0x7FFFFFFF)),

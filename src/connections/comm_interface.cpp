@@ -97,6 +97,10 @@ uint32_t CommBytesWaiting() {
     return n > 0 ? uint32_t(n) : 0;
 }
 
+bool CommWaitInput(uint32_t milliseconds) {
+    return connectionLayer.CommWaitInput(int32_t(std::min<uint32_t>(milliseconds, 60000)));
+}
+
 void CommFlushInput() {
     connectionLayer.CommFlushInput();
 }

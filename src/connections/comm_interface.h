@@ -96,6 +96,10 @@ uint32_t CommReadRun(uint8_t* destination, uint32_t maximum, uint8_t lowest, uin
 
 // Receives what is pending, then the number of bytes waiting.
 uint32_t CommBytesWaiting();
+// Waits at most milliseconds for the host's next bytes on a socket
+// connection; false when the connection cannot be waited on (a serial line,
+// nothing open), so that the caller sleeps instead.
+bool CommWaitInput(uint32_t milliseconds);
 void CommFlushInput();
 
 [[nodiscard]] bool CommSendByte(uint8_t b);

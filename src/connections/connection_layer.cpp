@@ -379,6 +379,16 @@ int32_t ConnectionLayer::CommBytesWaiting() {
     return ring.Count();
 }
 
+bool ConnectionLayer::CommWaitInput(int32_t milliseconds) {
+    const uint8_t m = Method();
+    platform::Transport* t = TransportOf(m);
+    if (t == nullptr || CommState[m] != kStateOpen || opening_) return false;
+    // Bytes already taken off the socket are not waited for.
+    if (MoreDataPending || (m == kMethodSsh && ssh_ != nullptr && ssh_->Pending() > 0)) return true;
+    t->Wait(milliseconds);
+    return true;
+}
+
 void ConnectionLayer::CommFlushInput() {
     if (IsTelnet() && telnet.Collecting()) {
         // A command begun before the flush is finished from the bytes that

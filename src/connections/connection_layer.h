@@ -134,6 +134,7 @@ class ConnectionLayer : private TelnetLink {
     int CommReadChar(bool strip8, bool skipNul);
     int32_t CommReadRun(uint8_t* dest, int32_t max, uint8_t lo, uint8_t hi);
     int32_t CommBytesWaiting();
+    bool CommWaitInput(int32_t milliseconds);
     void CommFlushInput();
     int CommGetByte();
     int CommPeekByte();
