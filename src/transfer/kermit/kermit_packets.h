@@ -139,8 +139,9 @@ struct Prefixes {
     uint8_t HighBit = 0;  // 0: no 8th-bit prefixing
     uint8_t Repeat = 0;   // 0: no repeat counts
     // Bytes 128..159 sent as QCTL and ctl(byte) when no 8th-bit prefix is
-    // used; the terminal Kermit sends them as they are.
-    bool HighControls = true;
+    // used; both Kermits send them as they are, as only 0..31 and 127 are
+    // control characters to quote.
+    bool HighControls = false;
 };
 Prefixes PrefixesOf(const Agreement& a, const KermitOptions& own);
 

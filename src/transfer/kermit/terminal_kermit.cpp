@@ -44,7 +44,6 @@ kermit::Prefixes PrefixesNow(uint8_t ctl) {
     p.Ctl = ctl;
     p.HighBit = kermit::ValidPrefix(Kermit.Own.HighBitPrefix) ? Kermit.Own.HighBitPrefix : 0;
     p.Repeat = kermit::ValidPrefix(Kermit.Own.RepeatPrefix) ? Kermit.Own.RepeatPrefix : 0;
-    p.HighControls = false;
     return p;
 }
 
