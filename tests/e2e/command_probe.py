@@ -5,31 +5,15 @@ FIRST shows the host's ten-cell bar at row 1, column 1 on the starting screen; L
 after the commands: a ten-cell bar the host drew at row 30, column 81 (where an 80 x 24 screen has
 no cells) in cells of the starting size (the font back after LARGER and SMALLER), and the host's prompt in the yellow on blue that SETCOLOR 1EH chose. Exit status 0 when all hold.
 """
+import os
 import sys
 
-
-def load_ppm(path):
-    data = open(path, "rb").read()
-    fields, i = [], 0
-    while len(fields) < 4:
-        while data[i:i + 1].isspace():
-            i += 1
-        j = i
-        while not data[j:j + 1].isspace():
-            j += 1
-        fields.append(data[i:j])
-        i = j
-    return int(fields[1]), int(fields[2]), data[i + 1:]
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pixel_probe  # noqa: E402
 
 
-class Image:
-    def __init__(self, path):
-        self.w, self.h, self.px = load_ppm(path)
-
-    def get(self, x, y):
-        o = (y * self.w + x) * 3
-        return self.px[o], self.px[o + 1], self.px[o + 2]
-
+class Image(pixel_probe.Image):
     def bars(self):
         """Reverse-video bars: runs of one colour other than black at least 40 pixels wide,
         grouped over consecutive scanlines with the same start and length; (left, top, width,

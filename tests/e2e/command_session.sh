@@ -87,13 +87,8 @@ done
 xdotool key alt+t
 # The screen mode's answer: "C00", rows with the status row, columns twice, the mode's name.
 want=$'ask\r1234\rsize\rC00031100100100X30\r'
-for _ in $(seq 200); do
-  [ "$(stat -c %s "$E2E_WORK/received" 2>/dev/null || echo 0)" -ge "${#want}" ] && break
-  sleep 0.1
-done
 # Nothing else is typed before the macro is done: a key would wake a macro that stalled.
-[ "$(stat -c %s "$E2E_WORK/received" 2>/dev/null || echo 0)" -ge "${#want}" ] ||
-  e2e_fail "the macro did not go on after its wait ended"
+e2e_wait_received "${#want}" 200 || e2e_fail "the macro did not go on after its wait ended"
 [ -e "$E2E_WORK/answered" ] && e2e_log "the answer followed the prompt after $(cat "$E2E_WORK/answered") s"
 sleep 0.5
 shot e2e_commands_end || e2e_fail "no screenshot after the commands"
@@ -104,14 +99,11 @@ shot e2e_commands_end || e2e_fail "no screenshot after the commands"
 # The terminal type switch: the Up key now sends the WYSE60 code.
 command "TERM WYSE60"
 xdotool key Up
-for _ in $(seq 30); do
-  [ "$(stat -c %s "$E2E_WORK/received" 2>/dev/null || echo 0)" -gt "${#want}" ] && break
-  sleep 0.1
-done
+e2e_wait_received $((${#want} + 1)) 30
 sleep 0.3
 
-got=$(od -An -v -tx1 "$E2E_WORK/received" 2>/dev/null | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')
-expected=$(printf '%s\x0b' "$want" | od -An -v -tx1 | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')
+got=$(e2e_hex "$E2E_WORK/received")
+expected=$(printf '%s\x0b' "$want" | e2e_hex)
 if [ "$got" = "$expected" ]; then
   e2e_log "the host received exactly: $got"
 else

@@ -145,6 +145,22 @@ e2e_type_keys() {
   done
 }
 
+# e2e_wait_received MIN TENTHS: waits at most TENTHS tenths of a second until the host's
+# E2E_WORK/received holds at least MIN bytes; false when it never does.
+e2e_wait_received() {
+  local i
+  for ((i = 0; i <= $2; i++)); do
+    [ "$(stat -c %s "$E2E_WORK/received" 2>/dev/null || echo 0)" -ge "$1" ] && return 0
+    [ "$i" -lt "$2" ] && sleep 0.1
+  done
+  return 1
+}
+
+# e2e_hex [FILE]: the bytes of FILE (or of the standard input) as hex pairs between single blanks.
+e2e_hex() {
+  od -An -v -tx1 "$@" 2>/dev/null | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'
+}
+
 # Stops the program's Wine processes (found by the program's private folder), the telnet server
 # and the display; each by the id it was started with.
 e2e_stop_all() {

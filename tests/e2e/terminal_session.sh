@@ -66,12 +66,9 @@ print(screens.SCREENS['$kind'][4].hex(' '))")
   sleep 0.3
   e2e_type_keys "${keys[@]}"
   want_len=$(wc -w <<<"$expected_hex")
-  for _ in $(seq 50); do
-    [ "$(stat -c %s "$E2E_WORK/received" 2>/dev/null || echo 0)" -ge "$want_len" ] && break
-    sleep 0.1
-  done
+  e2e_wait_received "$want_len" 50
   sleep 0.5
-  got_hex=$(od -An -v -tx1 "$E2E_WORK/received" 2>/dev/null | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')
+  got_hex=$(e2e_hex "$E2E_WORK/received")
   if [ "$got_hex" = "$expected_hex" ]; then
     e2e_log "keys: the host received exactly: $got_hex"
   else

@@ -24,7 +24,7 @@ namespace {
 using namespace transfer;
 namespace tk = transfer::terminal_kermit;
 
-class QueueLink final : public HostLink {
+class QueueLink : public HostLink {
   public:
     void Poll() override {}
     bool ByteReady() override { return !in.empty(); }
@@ -152,18 +152,8 @@ TEST(TerminalKermitLink, EveryReceptionWaitsTheLineDelay) {
 // A receiver that answers every packet at once: its Send-Init asks for
 // 1024-character packets with repeat counts and no 8th-bit prefix, and the
 // data packets are decoded as they come.
-class AckingLink final : public HostLink {
+class AckingLink final : public QueueLink {
   public:
-    void Poll() override {}
-    bool ByteReady() override { return !in.empty(); }
-    int ReadByte() override {
-        if (in.empty()) return kNoLinkByte;
-        const int b = in.front();
-        in.pop_front();
-        return b;
-    }
-    uint32_t BytesWaiting() override { return uint32_t(in.size()); }
-    bool Unread(uint32_t) override { return false; }
     bool Send(const uint8_t* b, size_t n) override {
         for (size_t i = 0; i < n; ++i) {
             if (reader.Feed(b[i]) != kermit::PacketReader::Result::kPacket) continue;
@@ -183,9 +173,6 @@ class AckingLink final : public HostLink {
         }
         return true;
     }
-    void SendBreak() override {}
-    void WaitForInput(uint32_t) override {}
-    std::deque<uint8_t> in;
     kermit::PacketReader reader;
     std::vector<std::vector<uint8_t>> dataPackets;
     std::vector<uint8_t> received;
