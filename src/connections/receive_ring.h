@@ -19,7 +19,10 @@ struct ReceiveRing {
     static constexpr int32_t kMask = kSize - 1;
     static constexpr int32_t kCapacity = kSize - 1;
 
-    uint8_t storage[kSize] = {};
+    // Sixteen bytes past the end never hold data: readers may load sixteen
+    // bytes from any place in the ring at once.
+    static constexpr int32_t kReadSlack = 16;
+    uint8_t storage[kSize + kReadSlack] = {};
     int32_t write = 0;
     int32_t read = 0;
     // Bytes from the read index on that already went through the input hook

@@ -175,6 +175,32 @@ inline __m128i Blend(__m128i mask, __m128i value, __m128i old) {
 #endif
 }
 
+// Sixteen units widened from the sixteen bytes at bytes (all readable, only
+// k < n, 1 <= n <= 16, part of the run) when each byte of the run is
+// printable ASCII; false, with units unchanged, otherwise. For a byte table
+// that leaves printable ASCII as it is, the same characters as
+// TranslateShortRun without a lookup per byte.
+[[gnu::always_inline]] inline bool WidenPrintableShortRun(const uint8_t* bytes, int32_t n,
+                                                          char16_t* units) {
+#if defined(__SSE2__)
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    // Bytes of 0x80 and up are negative here, so they fail the first compare.
+    const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(0x1F)),
+                                            _mm_cmplt_epi8(b, _mm_set1_epi8(0x7F)));
+    const __m128i bad = _mm_andnot_si128(printable, LanesBelow(n));
+    if (_mm_movemask_epi8(bad) != 0) return false;
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(units), _mm_unpacklo_epi8(b, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(units + 8), _mm_unpackhi_epi8(b, zero));
+    return true;
+#else
+    (void)bytes;
+    (void)n;
+    (void)units;
+    return false;
+#endif
+}
+
 // Cells k < n (n <= 16) to units[k] in attr; units has sixteen readable.
 [[gnu::always_inline]] inline void JoinShortRun(const char16_t* units, int32_t n, uint16_t attr,
                                                 uint32_t* cells) {

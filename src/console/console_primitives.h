@@ -167,6 +167,10 @@ inline int32_t Columns() {
 void WriteString(std::string_view text);
 void WriteCharCtl(uint8_t byte);
 void WriteScreenStr(std::string_view bytes, uint32_t codePage);
+// WriteScreenStr for text with sixteen bytes readable from its start whatever
+// its length (received text, in the receive ring or a run buffer), which lets
+// a short run be read in one piece.
+void WriteReceivedText(std::string_view bytes, uint32_t codePage);
 void WriteScreenChar(char16_t ch);
 // Characters already converted, one cell each, as WriteScreenChar would write
 // them one by one outside the inherited colour selection (254), at once.

@@ -52,6 +52,8 @@ struct GlyphTableCache {
     bool NoFillers = false;
     // No byte of the page is a box-drawing character that may have a glyph.
     bool NoLineGraphics = false;
+    // Every printable ASCII byte stands for itself.
+    bool AsciiSame = false;
 };
 GlyphTableCache glyphTableCache;
 
@@ -62,6 +64,8 @@ GlyphTableCache glyphTableCache;
     c.Generation = generation;
     c.Table = c.Source(codePage);
     c.NoFillers = c.Table != nullptr && !HasFillerChar(c.Table, 256);
+    c.AsciiSame = c.Table != nullptr;
+    for (int b = 0x20; b < 0x7F && c.AsciiSame; ++b) c.AsciiSame = c.Table[b] == b;
     c.NoLineGraphics = c.Table != nullptr && std::none_of(c.Table, c.Table + 256, [](char16_t ch) {
                            return static_cast<char16_t>(ch - kBoxDrawingBase) < kLineGraphicsSlots;
                        });
@@ -180,7 +184,8 @@ void PutShownRun(const char16_t* units, CellAttribute attr, int32_t n, int32_t c
 // colour of the map or the direct one, with no fields about. Does what
 // WriteScreenStr's loop does in its one round there, without resolving the
 // colour treatment in general; false, with nothing done, anywhere else.
-bool WriteShortRun(const uint8_t* bytes, int32_t n, uint32_t codePage) {
+// sixteenReadable: sixteen bytes can be read from bytes whatever n is.
+bool WriteShortRun(const uint8_t* bytes, int32_t n, uint32_t codePage, bool sixteenReadable) {
     auto& l = L();
     const int32_t sel = l.AttrSelection;
     if (l.StatusMode || l.DirectWrite || l.ProtectMode != 0 || sel == kSelectionInherit || n < 1 ||
@@ -211,7 +216,9 @@ bool WriteShortRun(const uint8_t* bytes, int32_t n, uint32_t codePage) {
                    at + cell_runs::kShortRun <= R().Flags.size()) {
             // Short runs: sixteen characters whatever the length (the last
             // byte repeated), of which the cells take the run's.
-            cell_runs::TranslateShortRun(bytes, n, table, units);
+            if (!sixteenReadable || !entry->AsciiSame ||
+                !cell_runs::WidenPrintableShortRun(bytes, n, units))
+                cell_runs::TranslateShortRun(bytes, n, table, units);
             cell_runs::JoinShortRun(units, n, attr, line);
             cell_runs::MaskShortRun(flags, n, 0xFE);
             sixteenUnits = true;
@@ -279,7 +286,9 @@ bool InRanges(char16_t ch, const char16_t (&ranges)[N][2]) {
 
 }  // namespace
 
-void WriteScreenStr(std::string_view text, uint32_t codePage) {
+namespace {
+
+void WriteScreenBytes(std::string_view text, uint32_t codePage, bool sixteenReadable) {
     if (!WindowUp()) return;
     Prologue();
     NormalizeCursor();
@@ -287,7 +296,7 @@ void WriteScreenStr(std::string_view text, uint32_t codePage) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     const size_t length = text.size();
     if (length <= static_cast<size_t>(kMaxRun) &&
-        WriteShortRun(bytes, static_cast<int32_t>(length), codePage)) {
+        WriteShortRun(bytes, static_cast<int32_t>(length), codePage, sixteenReadable)) {
         ClampCursor();
         return;
     }
@@ -309,6 +318,16 @@ void WriteScreenStr(std::string_view text, uint32_t codePage) {
         i += static_cast<size_t>(run);
     }
     ClampCursor();
+}
+
+}  // namespace
+
+void WriteScreenStr(std::string_view text, uint32_t codePage) {
+    WriteScreenBytes(text, codePage, false);
+}
+
+void WriteReceivedText(std::string_view text, uint32_t codePage) {
+    WriteScreenBytes(text, codePage, true);
 }
 
 void WriteScreenUnits(std::u16string_view text) {

@@ -40,6 +40,8 @@ class HostInput {
     // Read(sevenBit, skipNul) would hand out one by one (bit 7 not yet
     // stripped), contiguous at bytes; 0 when the next byte needs Read.
     // stopped: they end at (with TakeStopper: with) a byte outside the range.
+    // Sixteen bytes can be read from any byte handed out (the source keeps
+    // room past its end), so that a short run is read in one piece.
     virtual uint32_t Peek(bool skipNul, uint32_t maximum, const HostDataRange& range,
                           const uint8_t*& bytes, bool& stopped) = 0;
     // Where the waiting data starts, how many bytes lie contiguously from

@@ -218,7 +218,8 @@ bool RunsWrittenWhole(int32_t columns) {
     if (r.InsertMode)
         console::ShiftRowCells(ConsoleLayer.CursorRow, ConsoleLayer.CursorCol, console::Columns(),
                                static_cast<int32_t>(length));
-    console::WriteScreenStr(std::string_view(reinterpret_cast<const char*>(run), length), codePage);
+    console::WriteReceivedText(std::string_view(reinterpret_cast<const char*>(run), length),
+                               codePage);
     r.LastGraphicChar = run[length - 1];
     r.LastGraphicTranslated = false;
     r.LastGraphicCodePage = codePage;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 #include <vector>
 
@@ -54,10 +55,40 @@ TEST(CellRunsTest, ShortRunFormsChangeOnlyTheRunsCells) {
             PutShortRun(units, n, uint16_t{0x0707}, chars.data(), attrs.data());
             for (int32_t k = 0; k < kShortRun; ++k) {
                 const bool in = k < n;
-                EXPECT_EQ(cells[k], in ? (units[k] | 0xA55A0000u) : std::get<0>(before)[k]) << n << " " << k;
-                EXPECT_EQ(flags[k], in ? (std::get<1>(before)[k] & 0xFE) : std::get<1>(before)[k]) << n << " " << k;
+                EXPECT_EQ(cells[k], in ? (units[k] | 0xA55A0000u) : std::get<0>(before)[k])
+                    << n << " " << k;
+                EXPECT_EQ(flags[k], in ? (std::get<1>(before)[k] & 0xFE) : std::get<1>(before)[k])
+                    << n << " " << k;
                 EXPECT_EQ(chars[k], in ? units[k] : std::get<2>(before)[k]) << n << " " << k;
                 EXPECT_EQ(attrs[k], in ? 0x0707 : std::get<3>(before)[k]) << n << " " << k;
+            }
+        }
+    }
+}
+
+// Widening printable ASCII gives the characters a byte table that leaves
+// ASCII as it is would, and refuses a run with any other byte in it, whatever
+// stands past the run.
+TEST(CellRunsTest, PrintableWideningMatchesTheTableOrRefuses) {
+    char16_t table[256];
+    for (int32_t b = 0; b < 256; ++b) table[b] = static_cast<char16_t>(b < 0x80 ? b : 0x2500 + b);
+    const uint8_t odd[] = {0x00, 0x1F, 0x7F, 0x80, 0x9B, 0xFF};
+    for (int32_t n = 1; n <= kShortRun; ++n) {
+        for (int32_t at = -1; at < kShortRun; ++at) {
+            for (uint8_t oddByte : odd) {
+                uint8_t bytes[kShortRun];
+                for (int32_t k = 0; k < kShortRun; ++k)
+                    bytes[k] = static_cast<uint8_t>(0x20 + k * 6);
+                if (at >= 0) bytes[at] = oddByte;
+                char16_t widened[kShortRun];
+                char16_t translated[kShortRun];
+                std::fill(widened, widened + kShortRun, u'#');
+                TranslateShortRun(bytes, n, table, translated);
+                const bool plain = at < 0 || at >= n;
+                ASSERT_EQ(WidenPrintableShortRun(bytes, n, widened), plain) << n << " " << at;
+                for (int32_t k = 0; k < n; ++k)
+                    EXPECT_EQ(widened[k], plain ? translated[k] : u'#')
+                        << n << " " << at << " " << k;
             }
         }
     }
@@ -66,7 +97,8 @@ TEST(CellRunsTest, ShortRunFormsChangeOnlyTheRunsCells) {
 TEST(CellRunsTest, SplitJoinMaskAndFillTouchExactlyTheirCells) {
     for (int32_t n = 0; n <= kMaxLen; ++n) {
         std::vector<uint32_t> cells(n + 1, 0xDEADBEEF);
-        for (int32_t k = 0; k < n; ++k) cells[k] = 0xFFFF8000u - static_cast<uint32_t>(k) * 0x10003u;
+        for (int32_t k = 0; k < n; ++k)
+            cells[k] = 0xFFFF8000u - static_cast<uint32_t>(k) * 0x10003u;
         std::vector<char16_t> chars(n + 1, u'#');
         std::vector<uint16_t> attrs(n + 1, 0x1234);
         SplitCells(cells.data(), n, chars.data(), attrs.data());
