@@ -630,7 +630,17 @@ void ReceivePass(bool fastPath) {
             expectText = true;
             if (r.Hooks.MacroKeyWaiting()) endPass = true;
         } else if (textDone) {
-            // Written and taken.
+            // Written and taken. A control sequence right after the run is
+            // taken at once when the peek holds it whole, as the next round
+            // would take it.
+            if (fastPath && unchecked > 0 && !r.ReceiveOverflow && !r.MonitorMode &&
+                peekedData.left > 1 && peekedData.at[0] == kEsc &&
+                ExecuteSequenceInText({peekedData.at + 1, peekedData.left - 1})) {
+                --unchecked;
+                peekedData.atHead = false;
+                expectText = true;
+                if (r.Hooks.MacroKeyWaiting()) endPass = true;
+            }
         } else if (r.MonitorMode) {
             WriteMonitorByte(b);
         } else if (fastPath && EmulatorState.GR == kGSetCodePage && ConsoleLayer.ProtectMode == 0 &&

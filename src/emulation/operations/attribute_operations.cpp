@@ -25,7 +25,7 @@ using console::CellAttribute;
 using console::ConsoleLayer;
 using console::ConsoleScreen;
 
-constexpr int32_t kAbsent = 127;
+constexpr int32_t kAbsent = kSgrAbsent;
 constexpr int32_t kDirect = console::kSelectionDirect;
 
 CellAttribute Entry(int32_t index) {
@@ -437,15 +437,6 @@ void SgrLinux(int32_t v, bool& owed) {
     owed = true;
 }
 
-// Value i of a list as it is acted on: an absent first value reads as 0; an
-// absent later one does nothing (false).
-bool SgrValueAt(const TermOpParams& p, size_t i, int32_t& v) {
-    v = p[i];
-    if (v != kAbsent) return true;
-    v = 0;
-    return i == 0;
-}
-
 // The values of a list up to its last given one; absent values past the
 // first do nothing.
 size_t GivenSgrValues(const TermOpParams& p) {
@@ -470,14 +461,16 @@ size_t GivenSgrValues(const TermOpParams& p) {
 #endif
 }
 
-// The LINUX list, each value as SgrLinux takes it.
-[[gnu::noinline]] void SgrLinuxList(const TermOpParams& p) {
+// The LINUX list's values up to its last given one, each as SgrLinux takes it.
+[[gnu::always_inline]] inline void SgrLinuxValues(const int32_t* values, size_t n) {
     auto& l = ConsoleLayer;
-    const size_t n = GivenSgrValues(p);
     bool owed = false;
     for (size_t i = 0; i < n; ++i) {
-        int32_t v = 0;
-        if (!SgrValueAt(p, i, v)) continue;
+        int32_t v = values[i];
+        if (v == kAbsent) {
+            if (i > 0) continue;
+            v = 0;
+        }
         if (v > 29 && l.AttrSelection != kDirect) {
             // Replaces the direct attribute whole.
             owed = false;
@@ -487,6 +480,34 @@ size_t GivenSgrValues(const TermOpParams& p) {
         SgrLinux(v, owed);
     }
     if (owed) LinuxAttr();
+}
+
+// The other dialects' values up to the list's last given one, but for the
+// SCO forms that read the list as a whole.
+void SgrValues(const int32_t* values, size_t n, uint8_t dialect) {
+    auto& l = ConsoleLayer;
+    for (size_t i = 0; i < n; ++i) {
+        int32_t v = values[i];
+        if (v == kAbsent) {
+            if (i > 0) continue;
+            v = 0;
+        }
+        if (v > 29 && l.AttrSelection != kDirect) {
+            l.DirectAttr = console::CurrentAttr();
+            l.AttrSelection = kDirect;
+        }
+        switch (dialect) {
+            case kSgrScoAnsi:
+                if (!SgrSco(v)) return;
+                break;
+            case kSgrAt386:
+                SgrAt386(v);
+                break;
+            default:
+                SgrCommon(v, dialect == kSgrVt ? kSgrVt : kSgrNonAnsi);
+                break;
+        }
+    }
 }
 
 }  // namespace
@@ -574,26 +595,7 @@ namespace {
             return;
         }
     }
-    const size_t n = GivenSgrValues(p);
-    for (size_t i = 0; i < n; ++i) {
-        int32_t v = 0;
-        if (!SgrValueAt(p, i, v)) continue;
-        if (v > 29 && l.AttrSelection != kDirect) {
-            l.DirectAttr = console::CurrentAttr();
-            l.AttrSelection = kDirect;
-        }
-        switch (dialect) {
-            case kSgrScoAnsi:
-                if (!SgrSco(v)) return;
-                break;
-            case kSgrAt386:
-                SgrAt386(v);
-                break;
-            default:
-                SgrCommon(v, dialect == kSgrVt ? kSgrVt : kSgrNonAnsi);
-                break;
-        }
-    }
+    SgrValues(p.data(), GivenSgrValues(p), dialect);
 }
 
 }  // namespace
@@ -601,9 +603,25 @@ namespace {
 void SelectGraphicRenditionOp(TermOp, const TermOpParams& p) {
     const uint8_t dialect = EmulatorState.SgrDialect;
     if (dialect == kSgrLinux) {
-        SgrLinuxList(p);
+        SgrLinuxValues(p.data(), GivenSgrValues(p));
     } else {
         SgrList(p, dialect);
+    }
+}
+
+void SelectRenditionValues(const int32_t* values, size_t count) {
+    size_t n = count;
+    while (n > 1 && values[n - 1] == kAbsent) --n;
+    if (n == 0) {
+        static constexpr int32_t kNone = kAbsent;
+        values = &kNone;
+        n = 1;
+    }
+    const uint8_t dialect = EmulatorState.SgrDialect;
+    if (dialect == kSgrLinux) {
+        SgrLinuxValues(values, n);
+    } else {
+        SgrValues(values, n, dialect);
     }
 }
 

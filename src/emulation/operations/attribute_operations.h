@@ -3,10 +3,12 @@
 // embedded field attributes, the select-graphic-rendition dialects, the SCO
 // and AT386 colour forms, the Linux colour extensions and the palette.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "console/screen_buffer.h"
+#include "emulation/operations/operation_catalogue.h"
 #include "emulation/operations/screen_operations.h"
 
 namespace emulation {
@@ -41,6 +43,18 @@ void RegisterAttributeOperations();
 
 void FieldAttributeOp(TermOp op, const TermOpParams& p);
 void SelectGraphicRenditionOp(TermOp op, const TermOpParams& p);
+// A rendition list's parameter that was not given.
+inline constexpr int32_t kSgrAbsent = 127;
+// Whether SelectRenditionValues may stand in for the code's handler on a
+// list whose parameters past the values read are rest: the built-in handler
+// is in place, takes the list value by value, and rest is absent.
+inline bool RenditionValuesApply(int32_t rest) {
+    return rest == kSgrAbsent && EmulatorState.SgrDialect != kSgrScoAnsi &&
+           TermOpHandlerFor(OpSelectGraphicRendition) == &SelectGraphicRenditionOp;
+}
+// SelectGraphicRenditionOp on the list of count values, the parameters past
+// them absent; for a caller that read the values itself.
+void SelectRenditionValues(const int32_t* values, size_t count);
 void ProtectAttributeOp(TermOp op, const TermOpParams& p);
 void ScoColourOp(TermOp op, const TermOpParams& p);
 void ScoBorderColourOp(TermOp op, const TermOpParams& p);

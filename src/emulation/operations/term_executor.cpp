@@ -8,6 +8,7 @@
 #include "commands/settings_record.h"
 #include "console/console_primitives.h"
 #include "emulation/host_ports.h"
+#include "emulation/operations/attribute_operations.h"
 #include "emulation/operations/pending_operations.h"
 #include "emulation/operations/screen_operations.h"
 #include "emulation/text/charsets.h"
@@ -760,8 +761,64 @@ void ExecuteTermOp(uint8_t byte, std::span<const uint8_t> waiting, bool waitingE
     FinishTermOp(op, params);
 }
 
+// Copies n bytes, a short run (up to 16) as two overlapping pieces of the
+// widest size that fits instead of byte by byte.
+static void CopyBytes(uint8_t* to, const uint8_t* from, size_t n) {
+    if (n > 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n > 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+}
+
+// A rendition list ESC [ <decimal numbers and ';'> m, the colour text of
+// full-screen programs, goes to the rendition operation as its values
+// without the whole parameter array that the catalogue's handlers take,
+// when the remembered entry reads it as a plain list. Its bytes are read as
+// they are: all of them are below 0x80, which 7-bit reading leaves alone.
+// False, with nothing done, otherwise.
+static bool ExecuteRenditionList(std::span<const uint8_t> waiting, bool escWaiting) {
+    const RememberedDigitsEntry* entry = nullptr;
+    if (LookUpRememberedDigits(waiting.data(), waiting.size(), 0xFF, entry) !=
+            RememberedReading::PlainList ||
+        entry->Op != OpSelectGraphicRendition || !RenditionValuesApply(entry->Bias))
+        return false;
+    int32_t values[kTermOpParamCount];
+    size_t given = 0;
+    if (!recogniser_detail::ReadPlainValues(waiting.data() + 1, waiting.size() - 2, 0xFF, *entry,
+                                            values, given))
+        return false;
+    HostIn().ResumeOutput();
+    HostIn().Take(static_cast<uint32_t>(waiting.size() + (escWaiting ? 1 : 0)));
+    auto& x = TermExecutor;
+    x.SequenceText.Bytes[0] = kEsc;
+    CopyBytes(x.SequenceText.Bytes + 1, waiting.data(), waiting.size());
+    x.SequenceText.Length = static_cast<uint8_t>(waiting.size() + 1);
+    x.QuietLine = false;
+    x.QuietLineEnd = false;
+    x.Reply.clear();
+    SelectRenditionValues(values, given);
+    if (!x.Reply.empty()) SendReply();
+    return true;
+}
+
 bool ExecuteWholeControlSequence(std::span<const uint8_t> waiting, bool escWaiting) {
     if (!SeqBuffer.empty() || EmulatorState.GR == kGSetCodePage || waiting.empty()) return false;
+    if (waiting.back() == 'm' && ExecuteRenditionList(waiting, escWaiting)) return true;
     const uint8_t mask = SevenBitReading() ? 0x7F : 0xFF;
     // Room past the longest sequence, so that a short one is copied whole
     // as one fixed-size block.

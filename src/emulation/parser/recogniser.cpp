@@ -816,10 +816,10 @@ RecogniseStatus ReferenceDecodeHostSequence(TermOp& op, TermOpParams& params) {
     return Decode<false>(op, params, ScanReference);
 }
 
-uint32_t recogniser_detail::SaturatedDecimal(const uint8_t* digits, size_t length) {
-    size_t p = 1;
+uint32_t recogniser_detail::SaturatedDecimal(const uint8_t* digits, size_t length, uint8_t mask) {
     int64_t value = 0;
-    ReadDecimal(digits, length, p, value);
+    for (size_t i = 0; i < length; ++i)
+        value = std::min<int64_t>(value * 10 + ((digits[i] & mask) - '0'), kTermParamMax);
     return static_cast<uint32_t>(value);
 }
 

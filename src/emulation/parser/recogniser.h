@@ -103,12 +103,44 @@ inline void FillParams(TermOpParams& params, int32_t v) {
     for (size_t i = 0; i < kTermOpParamCount; i += 2) std::memcpy(&params[i], &pair, sizeof pair);
 }
 
-// The decimal number of length digits, capped at the largest parameter.
-uint32_t SaturatedDecimal(const uint8_t* digits, size_t length);
+// The decimal number of length digits (each ANDed with mask), capped at the
+// largest parameter.
+uint32_t SaturatedDecimal(const uint8_t* digits, size_t length, uint8_t mask);
 
 // Reads the n parameter bytes of a remembered plain list as the table scan
-// would, copying them (ANDed with mask) to text; false when a byte is
-// neither a digit nor ';'.
+// would (each ANDed with mask): the first min(numbers, entry.Count) numbers
+// to values, the rest of the parameters being entry.Bias; given is how many.
+// False when a byte is neither a digit nor ';'.
+[[gnu::always_inline]] inline bool ReadPlainValues(const uint8_t* from, size_t n, uint8_t mask,
+                                                   const RememberedDigitsEntry& entry,
+                                                   int32_t* values, size_t& given) {
+    const size_t count = entry.Count;
+    given = 0;
+    size_t k = 0;
+    for (size_t i = 0;; ++i, ++k) {
+        const size_t begin = k;
+        uint32_t value = 0;
+        uint8_t c = 0;
+        for (; k < n; ++k) {
+            c = static_cast<uint8_t>(from[k] & mask);
+            const uint32_t digit = static_cast<uint32_t>(c) - '0';
+            if (digit > 9) break;
+            value = value * 10 + digit;  // exact up to nine digits
+        }
+        if (k - begin > 9) value = SaturatedDecimal(from + begin, k - begin, mask);
+        // A number left empty reads as 0 after a separator, else as the bias.
+        if (i < count) {
+            values[i] = k > begin || i > 0 ? static_cast<int32_t>(value) : entry.Bias;
+            given = i + 1;
+        }
+        if (k == n) return true;
+        if (c != ';') return false;
+    }
+}
+
+// Reads the n parameter bytes of a remembered plain list as ReadPlainValues
+// does, into the whole parameter array, copying them (ANDed with mask) to
+// text, with the entry's operation in op.
 [[gnu::always_inline]] inline bool ReadPlainList(const uint8_t* from, size_t n, uint8_t mask,
                                                  const RememberedDigitsEntry& entry, uint8_t* text,
                                                  TermOp& op, TermOpParams& params) {
@@ -126,8 +158,7 @@ uint32_t SaturatedDecimal(const uint8_t* digits, size_t length);
             if (digit > 9) break;
             value = value * 10 + digit;  // exact up to nine digits
         }
-        if (k - begin > 9) value = SaturatedDecimal(text + begin, k - begin);
-        // A number left empty reads as 0 after a separator, else as the bias.
+        if (k - begin > 9) value = SaturatedDecimal(from + begin, k - begin, mask);
         if (i < count && (k > begin || i > 0)) params[i] = static_cast<int32_t>(value);
         if (k == n) break;
         if (c != ';') return false;
@@ -156,23 +187,17 @@ inline bool WholeSequenceReadable(const uint8_t* waiting, size_t waitingLength, 
 bool DecodeDigitsSequenceThroughIndex(const uint8_t* waiting, size_t waitingLength, uint8_t mask,
                                       uint8_t* text, TermOp& op, TermOpParams& params);
 
-// A whole control sequence ESC [ <digits and separators> <final> held
-// outside SeqBuffer, with SeqBuffer empty: waiting is what follows the ESC,
-// each byte to be ANDed with mask as the byte reader would. True, with the
-// operation and parameters DecodeHostSequence would give it and the
-// sequence's bytes in text (room for kSeqBufferSize), when the current family
-// has already matched such a sequence with that final byte; false, with
-// nothing changed but params and text, when DecodeHostSequence has to look
-// at it.
-[[gnu::always_inline]] inline bool DecodeRememberedDigitsSequence(const uint8_t* waiting,
-                                                                  size_t waitingLength,
-                                                                  uint8_t mask, uint8_t* text,
-                                                                  TermOp& op,
-                                                                  TermOpParams& params) {
+// How DecodeRememberedDigitsSequence below reads a whole control sequence
+// ESC [ <digits and separators> <final>: not at all (the byte path has to),
+// as a plain list by the remembered entry it gives, or by way of the index.
+enum class RememberedReading : uint8_t { None, PlainList, ThroughIndex };
+[[gnu::always_inline]] inline RememberedReading LookUpRememberedDigits(
+    const uint8_t* waiting, size_t waitingLength, uint8_t mask,
+    const RememberedDigitsEntry*& plain) {
     const RememberedDigitsTable& table = *RememberedDigits;
-    if (table.Family != EmulatorState.CurrentTermFamily)
-        return DecodeDigitsSequenceThroughIndex(waiting, waitingLength, mask, text, op, params);
-    if (!recogniser_detail::WholeSequenceReadable(waiting, waitingLength, mask)) return false;
+    if (table.Family != EmulatorState.CurrentTermFamily) return RememberedReading::ThroughIndex;
+    if (!recogniser_detail::WholeSequenceReadable(waiting, waitingLength, mask))
+        return RememberedReading::None;
     const auto last = static_cast<uint8_t>(waiting[waitingLength - 1] & mask);
     // An entry is remembered only in a usable index of a CSI family, for a
     // final byte (never an intermediate one). Parameters that begin with
@@ -181,15 +206,49 @@ bool DecodeDigitsSequenceThroughIndex(const uint8_t* waiting, size_t waitingLeng
     const bool spelled =
         waitingLength > 2 &&
         (table.SpelledFirst[last] & recogniser_detail::FirstByteBit(waiting[1] & mask)) != 0;
-    if ((entry.Entry == 0 && !spelled) || !EmulatorState.CsiFinals.Has(last)) return false;
-    if (spelled || !entry.PlainList)
-        return DecodeDigitsSequenceThroughIndex(waiting, waitingLength, mask, text, op, params);
+    if ((entry.Entry == 0 && !spelled) || !EmulatorState.CsiFinals.Has(last))
+        return RememberedReading::None;
+    if (spelled || !entry.PlainList) return RememberedReading::ThroughIndex;
+    plain = &entry;
+    return RememberedReading::PlainList;
+}
+
+// A whole control sequence ESC [ <digits and separators> <final> held
+// outside SeqBuffer, with SeqBuffer empty: waiting is what follows the ESC,
+// each byte to be ANDed with mask as the byte reader would. True, with the
+// operation and parameters DecodeHostSequence would give it and the
+// sequence's bytes in text (room for kSeqBufferSize), when the current family
+// has already matched such a sequence with that final byte; false, with
+// nothing changed but params and text, when DecodeHostSequence has to look
+// at it. DecodeLookedUpDigitsSequence is the same after the look-up.
+[[gnu::always_inline]] inline bool DecodeLookedUpDigitsSequence(
+    RememberedReading reading, const RememberedDigitsEntry* plain, const uint8_t* waiting,
+    size_t waitingLength, uint8_t mask, uint8_t* text, TermOp& op, TermOpParams& params) {
+    switch (reading) {
+        case RememberedReading::None:
+            return false;
+        case RememberedReading::ThroughIndex:
+            return DecodeDigitsSequenceThroughIndex(waiting, waitingLength, mask, text, op, params);
+        case RememberedReading::PlainList:
+            break;
+    }
     text[0] = 0x1B;
     text[1] = '[';
-    text[waitingLength] = last;
-    return recogniser_detail::ReadPlainList(waiting + 1, waitingLength - 2, mask, entry, text + 2,
+    text[waitingLength] = static_cast<uint8_t>(waiting[waitingLength - 1] & mask);
+    return recogniser_detail::ReadPlainList(waiting + 1, waitingLength - 2, mask, *plain, text + 2,
                                             op, params);
 }
+[[gnu::always_inline]] inline bool DecodeRememberedDigitsSequence(const uint8_t* waiting,
+                                                                  size_t waitingLength,
+                                                                  uint8_t mask, uint8_t* text,
+                                                                  TermOp& op,
+                                                                  TermOpParams& params) {
+    const RememberedDigitsEntry* plain = nullptr;
+    const RememberedReading reading = LookUpRememberedDigits(waiting, waitingLength, mask, plain);
+    return DecodeLookedUpDigitsSequence(reading, plain, waiting, waitingLength, mask, text, op,
+                                        params);
+}
+
 // Builds CsiFinals, OpenFinals and FirstEntry of EmulatorState and the
 // candidate lists for the current family. SetTerminalType calls it.
 void BuildRecogniserIndexes();
