@@ -3,6 +3,9 @@
 // Whole-row work on cells: filling, splitting ring cells into window characters and
 // attributes, looking for fillers and blanks. Rows are at most 255 cells; these take
 // eight (or four) cells at a step with SSE2 and fall back to one at a time elsewhere.
+// A run of at least one step ends with a step that overlaps the one before it,
+// instead of a cell-by-cell tail whose length changes from run to run: each
+// form gives the same result when a cell is done twice.
 
 #include <algorithm>
 #include <bit>
@@ -24,7 +27,11 @@ inline void Fill16(Unit* units, int32_t n, Unit value) {
     int32_t k = 0;
 #if defined(__SSE2__)
     const __m128i v = _mm_set1_epi16(static_cast<short>(value));
-    for (; k + 8 <= n; k += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(units + k), v);
+    if (n >= 8) {
+        for (; k + 8 <= n; k += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(units + k), v);
+        if (k < n) _mm_storeu_si128(reinterpret_cast<__m128i*>(units + n - 8), v);
+        return;
+    }
 #endif
     for (; k < n; ++k) units[k] = value;
 }
@@ -34,7 +41,11 @@ inline void Fill32(uint32_t* cells, int32_t n, uint32_t value) {
     int32_t k = 0;
 #if defined(__SSE2__)
     const __m128i v = _mm_set1_epi32(static_cast<int>(value));
-    for (; k + 4 <= n; k += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + k), v);
+    if (n >= 4) {
+        for (; k + 4 <= n; k += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + k), v);
+        if (k < n) _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + n - 4), v);
+        return;
+    }
 #endif
     for (; k < n; ++k) cells[k] = value;
 }
@@ -44,10 +55,15 @@ inline void JoinCells(const char16_t* units, int32_t n, uint16_t attr, uint32_t*
     int32_t k = 0;
 #if defined(__SSE2__)
     const __m128i a = _mm_set1_epi16(static_cast<short>(attr));
-    for (; k + 8 <= n; k += 8) {
-        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + k));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + k), _mm_unpacklo_epi16(u, a));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + k + 4), _mm_unpackhi_epi16(u, a));
+    if (n >= 8) {
+        for (;; k += 8) {
+            // The last step ends at the run's end.
+            if (k + 8 > n) k = n - 8;
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + k));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + k), _mm_unpacklo_epi16(u, a));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + k + 4), _mm_unpackhi_epi16(u, a));
+            if (k + 8 >= n) return;
+        }
     }
 #endif
     const uint32_t high = static_cast<uint32_t>(attr) << 16;
@@ -60,9 +76,13 @@ inline void MaskBytes(uint8_t* bytes, int32_t n, uint8_t keep, uint8_t set) {
 #if defined(__SSE2__)
     const __m128i kv = _mm_set1_epi8(static_cast<char>(keep));
     const __m128i sv = _mm_set1_epi8(static_cast<char>(set));
-    for (; k + 16 <= n; k += 16) {
-        auto* p = reinterpret_cast<__m128i*>(bytes + k);
-        _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(p), kv), sv));
+    if (n >= 16) {
+        for (;; k += 16) {
+            if (k + 16 > n) k = n - 16;
+            auto* p = reinterpret_cast<__m128i*>(bytes + k);
+            _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(p), kv), sv));
+            if (k + 16 >= n) return;
+        }
     }
 #endif
     for (; k < n; ++k) bytes[k] = static_cast<uint8_t>((bytes[k] & keep) | set);
@@ -73,12 +93,15 @@ inline bool AnyFillerChar(const char16_t* chars, int32_t n) {
     int32_t k = 0;
 #if defined(__SSE2__)
     const __m128i f = _mm_set1_epi16(static_cast<short>(kFiller));
-    __m128i hits = _mm_setzero_si128();
-    for (; k + 8 <= n; k += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + k));
-        hits = _mm_or_si128(hits, _mm_cmpeq_epi16(v, f));
+    if (n >= 8) {
+        __m128i hits = _mm_setzero_si128();
+        for (;; k += 8) {
+            if (k + 8 > n) k = n - 8;
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + k));
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi16(v, f));
+            if (k + 8 >= n) return _mm_movemask_epi8(hits) != 0;
+        }
     }
-    if (_mm_movemask_epi8(hits) != 0) return true;
 #endif
     for (; k < n; ++k) {
         if (chars[k] == kFiller) return true;
@@ -92,12 +115,15 @@ inline bool AnyFillerCell(const uint32_t* cells, int32_t n) {
 #if defined(__SSE2__)
     // The character halves moved up, where the attribute cannot disturb the compare.
     const __m128i f = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(kFiller) << 16));
-    __m128i hits = _mm_setzero_si128();
-    for (; k + 4 <= n; k += 4) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + k));
-        hits = _mm_or_si128(hits, _mm_cmpeq_epi32(_mm_slli_epi32(v, 16), f));
+    if (n >= 4) {
+        __m128i hits = _mm_setzero_si128();
+        for (;; k += 4) {
+            if (k + 4 > n) k = n - 4;
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + k));
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi32(_mm_slli_epi32(v, 16), f));
+            if (k + 4 >= n) return _mm_movemask_epi8(hits) != 0;
+        }
     }
-    if (_mm_movemask_epi8(hits) != 0) return true;
 #endif
     for (; k < n; ++k) {
         if (static_cast<char16_t>(cells[k]) == kFiller) return true;
@@ -111,7 +137,8 @@ inline void SplitCells(const uint32_t* cells, int32_t n, char16_t* chars, Attr* 
     static_assert(sizeof(Attr) == 2);
     int32_t k = 0;
 #if defined(__SSE2__)
-    for (; k + 8 <= n; k += 8) {
+    for (; n >= 8; k += 8) {
+        if (k + 8 > n) k = n - 8;
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + k));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + k + 4));
         // Sign-extended halves pack without saturating, so the 16 bits come through.
@@ -120,6 +147,7 @@ inline void SplitCells(const uint32_t* cells, int32_t n, char16_t* chars, Attr* 
         _mm_storeu_si128(reinterpret_cast<__m128i*>(chars + k), _mm_packs_epi32(ca, cb));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(attrs + k),
                          _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16)));
+        if (k + 8 >= n) return;
     }
 #endif
     for (; k < n; ++k) {
@@ -295,9 +323,15 @@ inline int32_t BlankPrefix(const char16_t* chars, const uint16_t* attrs, int32_t
 #if defined(__SSE2__)
     const __m128i sp = _mm_set1_epi16(' ');
     const __m128i at = _mm_set1_epi16(static_cast<short>(attr));
-    for (; k + 8 <= n; k += 8) {
-        const unsigned other = ~BlankLanes(chars + k, attrs + k, sp, at) & 0xFFFFu;
-        if (other != 0) return k + std::countr_zero(other) / 2;
+    if (n >= 8) {
+        for (;; k += 8) {
+            // The last step ends at the run's end; the cells it shares with
+            // the step before are blank.
+            if (k + 8 > n) k = n - 8;
+            const unsigned other = ~BlankLanes(chars + k, attrs + k, sp, at) & 0xFFFFu;
+            if (other != 0) return k + std::countr_zero(other) / 2;
+            if (k + 8 >= n) return n;
+        }
     }
 #endif
     while (k < n && chars[k] == u' ' && attrs[k] == attr) ++k;
@@ -310,9 +344,14 @@ inline int32_t BlankSuffix(const char16_t* chars, const uint16_t* attrs, int32_t
 #if defined(__SSE2__)
     const __m128i sp = _mm_set1_epi16(' ');
     const __m128i at = _mm_set1_epi16(static_cast<short>(attr));
-    for (; end >= 8; end -= 8) {
-        const unsigned other = ~BlankLanes(chars + end - 8, attrs + end - 8, sp, at) & 0xFFFFu;
-        if (other != 0) return n - (end - 8 + (31 - std::countl_zero(other)) / 2) - 1;
+    if (n >= 8) {
+        for (;; end -= 8) {
+            // The last step starts at the run's start.
+            if (end < 8) end = 8;
+            const unsigned other = ~BlankLanes(chars + end - 8, attrs + end - 8, sp, at) & 0xFFFFu;
+            if (other != 0) return n - (end - 8 + (31 - std::countl_zero(other)) / 2) - 1;
+            if (end <= 8) return n;
+        }
     }
 #endif
     while (end > 0 && chars[end - 1] == u' ' && attrs[end - 1] == attr) --end;
