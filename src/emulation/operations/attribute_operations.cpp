@@ -363,10 +363,8 @@ void SgrAt386(int32_t v) {
     }
 }
 
-// One LINUX value. A value that sets the LINUX state leaves the direct
-// attribute to be made from it (LinuxAttr): owed until a value that reads
-// or replaces the direct attribute, or the end of the list.
-void SgrLinux(int32_t v, bool& owed) {
+// SgrLinux for the values other than the eight colours.
+void SgrLinuxOther(int32_t v, bool& owed) {
     auto& e = EmulatorState;
     auto setFg = [](uint8_t c) {
         auto& colour = EmulatorState.LinuxColour;
@@ -421,20 +419,36 @@ void SgrLinux(int32_t v, bool& owed) {
             e.LinuxColour = static_cast<uint8_t>((e.LinuxColour & 0x0F) | (Entry(0) & 0xF0));
             break;
         default:
-            if (v >= 30 && v <= 37) {
-                setFg(AnsiToPc[v - 30]);
-            } else if (v >= 40 && v <= 47) {
-                e.LinuxColour =
-                    static_cast<uint8_t>((e.LinuxColour & 0x0F) | (AnsiToPc[v - 40] << 4));
-            } else {
-                if (owed) LinuxAttr();
-                owed = false;
-                SgrCommon(v, 3);
-                return;
-            }
-            break;
+            if (owed) LinuxAttr();
+            owed = false;
+            SgrCommon(v, 3);
+            return;
     }
     owed = true;
+}
+
+// One LINUX value. A value that sets the LINUX state leaves the direct
+// attribute to be made from it (LinuxAttr): owed until a value that reads
+// or replaces the direct attribute, or the end of the list. The eight
+// colours each way, which colour text is mostly made of, come first.
+[[gnu::always_inline]] inline void SgrLinux(int32_t v, bool& owed) {
+    auto& e = EmulatorState;
+    auto setFg = [](uint8_t c) {
+        auto& colour = EmulatorState.LinuxColour;
+        colour = static_cast<uint8_t>((colour & 0xF0) | (c & 0x0F));
+    };
+    const auto colour = static_cast<uint32_t>(v - 30);
+    if (colour < 8) {
+        setFg(AnsiToPc[colour]);
+        owed = true;
+        return;
+    }
+    if (colour - 10 < 8) {
+        e.LinuxColour = static_cast<uint8_t>((e.LinuxColour & 0x0F) | (AnsiToPc[colour - 10] << 4));
+        owed = true;
+        return;
+    }
+    SgrLinuxOther(v, owed);
 }
 
 // The values of a list up to its last given one; absent values past the
