@@ -562,6 +562,53 @@ uint32_t PeekLikely(PeekedData& d, bool skipNul, bool text, uint8_t mask, const 
     return ExecuteWholeControlSequence(text.first(i + 1), true);
 }
 
+// After a text run written from the peeked data: the control sequences the
+// recogniser knows and the text runs between them, each found whole in the
+// peek, are taken here as the pass's next rounds would take them, one round
+// each, without going round its loop. Stops, with nothing more taken, at
+// anything those rounds would have to look at more closely.
+void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& expectText, bool& endPass) {
+    auto& r = ReceiveLoop;
+    while (unchecked > 0 && !r.ReceiveOverflow && !r.MonitorMode && d.left > 1 && d.at[0] == kEsc) {
+        const uint8_t* text = d.at + 1;
+        const uint32_t length = d.left - 1;
+        uint32_t i = 1;
+        while (i < length && text[i] >= 0x20 && text[i] <= 0x3F) ++i;
+        // A byte outside the text range ends a text peek before the sequence.
+        if (i >= length || text[i] < 0x20 || text[i] > 0x7E ||
+            !ExecuteWholeControlSequence({text, i + 1}, true))
+            return;
+        --unchecked;
+        expectText = true;
+        d.atHead = false;
+        if (r.Hooks.MacroKeyWaiting()) {
+            endPass = true;
+            return;
+        }
+        if (unchecked <= 0 || r.ReceiveOverflow) return;
+        // The text right after the sequence, while the ring's head is still
+        // there with nothing flushed.
+        const uint8_t* run = text + i + 1;
+        const uint32_t left = length - (i + 1);
+        const HostInput::HeadMark& mark = HostIn().Mark();
+        if (left == 0 || mark.Base == nullptr || *mark.Flushes != d.flushes ||
+            mark.Base + *mark.Offset != run || d.skipNul != (Settings.IgnoreNul != 0))
+            return;
+        d.at = run;
+        d.left = left;
+        if (run[0] == kEsc) continue;
+        if (run[0] < 0x20 || run[0] > 0x7E) return;
+        const auto count = static_cast<int32_t>(std::min<uint32_t>(left, kMaxRun));
+        const int32_t n = connections::FirstSpanStop<false, false>(run, 1, count, 0xFF, 0x20, 0x7E);
+        if (n >= count || !PeekedTextRun(run, static_cast<uint32_t>(n))) return;
+        --unchecked;
+        expectText = false;
+        d.at += n;
+        d.left -= static_cast<uint32_t>(n);
+        d.atHead = true;
+    }
+}
+
 void ReceivePass(bool fastPath) {
     auto& r = ReceiveLoop;
     if (r.ReceiveOverflow) return;
@@ -630,17 +677,9 @@ void ReceivePass(bool fastPath) {
             expectText = true;
             if (r.Hooks.MacroKeyWaiting()) endPass = true;
         } else if (textDone) {
-            // Written and taken. A control sequence right after the run is
-            // taken at once when the peek holds it whole, as the next round
-            // would take it.
-            if (fastPath && unchecked > 0 && !r.ReceiveOverflow && !r.MonitorMode &&
-                peekedData.left > 1 && peekedData.at[0] == kEsc &&
-                ExecuteSequenceInText({peekedData.at + 1, peekedData.left - 1})) {
-                --unchecked;
-                peekedData.atHead = false;
-                expectText = true;
-                if (r.Hooks.MacroKeyWaiting()) endPass = true;
-            }
+            // Written and taken; so are the sequences and runs right after
+            // it that the peek holds whole.
+            if (fastPath) TakeSequencesAndRuns(peekedData, unchecked, expectText, endPass);
         } else if (r.MonitorMode) {
             WriteMonitorByte(b);
         } else if (fastPath && EmulatorState.GR == kGSetCodePage && ConsoleLayer.ProtectMode == 0 &&
