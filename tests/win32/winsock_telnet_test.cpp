@@ -238,5 +238,52 @@ TEST_F(WinsockTelnet, DoublesIacBothWaysAndStaysClosedAfterTheHostCloses) {
     EXPECT_FALSE(CommSendByte('x'));
 }
 
+// Asked how many bytes wait, the transport of a non-blocking socket takes them off the socket
+// ahead of the ring without waiting for any; the receives that follow get them, and then the
+// host's close.
+TEST(WinsockStaging, TakesWaitingBytesAheadAndThenTheClose) {
+    WSADATA data{};
+    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+    SOCKET listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof at;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length), 0);
+
+    WinsockTransport t;
+    ASSERT_TRUE(t.Startup());
+    ASSERT_TRUE(t.Open());
+    int32_t error = 0;
+    t.StartConnect(platform::Ipv4Address{{127, 0, 0, 1}}, ntohs(at.sin_port), error);
+    SOCKET host = ::accept(listener, nullptr, nullptr);
+    ASSERT_NE(host, INVALID_SOCKET);
+    platform::Progress state = platform::Progress::Pending;
+    for (int i = 0; i < 200 && state == platform::Progress::Pending; ++i, Sleep(10))
+        state = t.PollConnect(error);
+    ASSERT_EQ(state, platform::Progress::Done);
+
+    EXPECT_EQ(t.BytesAvailable(), 0);  // nothing yet, and the question does not wait
+    ASSERT_EQ(::send(host, "abc", 3, 0), 3);
+    int32_t waiting = 0;
+    for (int i = 0; i < 200 && waiting == 0; ++i, Sleep(10)) waiting = t.BytesAvailable();
+    EXPECT_EQ(waiting, 3);
+
+    ::closesocket(host);
+    Sleep(200);
+    uint8_t bytes[8] = {};
+    EXPECT_EQ(t.Receive(bytes, 2), 2);
+    EXPECT_EQ(t.BytesAvailable(), 1);
+    EXPECT_EQ(t.Receive(bytes + 2, 6), 1);
+    EXPECT_EQ(std::string(bytes, bytes + 3), "abc");
+    EXPECT_EQ(t.BytesAvailable(), 0);
+    EXPECT_EQ(t.Receive(bytes, 8), 0);
+    t.Close();
+    ::closesocket(listener);
+    WSACleanup();
+}
+
 }  // namespace
 }  // namespace connections

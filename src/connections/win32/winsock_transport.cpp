@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "connections/comm_interface.h"
 #include "connections/win32/socket_notify.h"
@@ -121,6 +122,8 @@ void WinsockTransport::Close() {
     if (socket_ != INVALID_SOCKET) ::closesocket(socket_);
     socket_ = INVALID_SOCKET;
     stagedAt_ = stagedEnd_ = 0;
+    nonBlocking_ = endPending_ = false;
+    errorPending_ = 0;
     registeredWindow_ = nullptr;
     connecting_ = false;
     connectState_ = Progress::Unavailable;
@@ -181,7 +184,7 @@ Progress WinsockTransport::StartConnect(const Ipv4Address& address, uint16_t por
         if (WSAAsyncSelect(socket_, dialogWindow_, WM_CONNECTDONE, FD_CONNECT) != 0) Fail();
     } else {
         u_long on = 1;
-        ::ioctlsocket(socket_, FIONBIO, &on);
+        if (::ioctlsocket(socket_, FIONBIO, &on) == 0) nonBlocking_ = true;
     }
     sockaddr_in to{};
     to.sin_family = AF_INET;
@@ -257,18 +260,29 @@ int32_t WinsockTransport::Send(const uint8_t* bytes, int32_t count) {
     return n == SOCKET_ERROR ? Fail() : n;
 }
 
+int32_t WinsockTransport::Stage() {
+    if (!staging_) staging_ = std::make_unique<uint8_t[]>(kStagingSize);
+    const int n = ::recv(socket_, reinterpret_cast<char*>(staging_.get()), kStagingSize, 0);
+    if (n == SOCKET_ERROR) return Fail();
+    if (n == 0) {
+        lastError_ = WSAGetLastError();
+        return 0;
+    }
+    stagedAt_ = 0;
+    stagedEnd_ = n;
+    return n;
+}
+
 int32_t WinsockTransport::Receive(uint8_t* bytes, int32_t count) {
     if (count <= 0) return 0;
     if (Staged() == 0) {
-        if (!staging_) staging_ = std::make_unique<uint8_t[]>(kStagingSize);
-        const int n = ::recv(socket_, reinterpret_cast<char*>(staging_.get()), kStagingSize, 0);
-        if (n == SOCKET_ERROR) return Fail();
-        if (n == 0) {
-            lastError_ = WSAGetLastError();
-            return 0;
+        if (errorPending_ != 0) {
+            lastError_ = std::exchange(errorPending_, 0);
+            return -1;
         }
-        stagedAt_ = 0;
-        stagedEnd_ = n;
+        if (endPending_) return 0;
+        const int32_t n = Stage();
+        if (n <= 0) return n;
     }
     const int32_t n = std::min(count, Staged());
     std::memcpy(bytes, staging_.get() + stagedAt_, size_t(n));
@@ -289,6 +303,17 @@ int32_t WinsockTransport::Peek(uint8_t* bytes, int32_t count) {
 
 int32_t WinsockTransport::BytesAvailable() {
     if (Staged() > 0) return Staged();
+    if (errorPending_ != 0 || endPending_) return 0;
+    if (nonBlocking_) {
+        const int32_t n = Stage();
+        if (n > 0) return n;
+        if (n == 0) {
+            endPending_ = true;
+        } else if (lastError_ != WSAEWOULDBLOCK) {
+            errorPending_ = lastError_;
+        }
+        return 0;
+    }
     u_long n = 0;
     if (::ioctlsocket(socket_, FIONREAD, &n) != 0) return Fail();
     return n > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(n);
@@ -308,6 +333,7 @@ int WinsockTransport::Readable() {
 bool WinsockTransport::SetNonBlocking() {
     u_long on = 1;
     if (::ioctlsocket(socket_, FIONBIO, &on) != 0) return Fail(), false;
+    nonBlocking_ = true;
     return true;
 }
 
@@ -360,6 +386,8 @@ platform::NotifyResult WinsockTransport::EnsureNotifications(bool urgent, bool c
     }
     lastError_ = 0;
     registeredWindow_ = notifyWindow_;
+    // The selection made the socket non-blocking, and it stays so when the selection goes.
+    nonBlocking_ = true;
     return platform::NotifyResult::Registered;
 }
 

@@ -65,15 +65,24 @@ class WinsockTransport : public platform::Transport {
     int32_t Fail();
     void CancelLookup();
     int32_t Staged() const { return stagedEnd_ - stagedAt_; }
+    // Refills the staging buffer from the socket; the receive's count, 0 at the end of the
+    // stream, or -1 with the error kept.
+    int32_t Stage();
 
     // Received bytes are taken off the socket in pieces far larger than the receive ring, and
     // the ring fills from here: under Wine every socket call is a round trip to the server,
     // so one large receive serves many ring fills, and the bytes held here answer "how many
     // wait" without a call.
-    static constexpr int32_t kStagingSize = 65536;
+    static constexpr int32_t kStagingSize = 256 * 1024;
     std::unique_ptr<uint8_t[]> staging_;
     int32_t stagedAt_ = 0;
     int32_t stagedEnd_ = 0;
+    // A socket that never blocks is asked "how many wait" by receiving into the staging buffer:
+    // the bytes are wanted next anyway, and the question alone costs a round trip as well. The
+    // end of the stream or an error found that way is kept for the next Receive.
+    bool nonBlocking_ = false;
+    bool endPending_ = false;
+    int32_t errorPending_ = 0;
 
     SOCKET socket_ = INVALID_SOCKET;
     bool started_ = false;

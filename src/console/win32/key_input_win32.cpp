@@ -32,6 +32,18 @@ struct KeyInputWin32 {
 };
 KeyInputWin32 Win32Keys;
 
+// The lock keys' toggles as last read. The main loop asks for them on every pass and the status
+// line on every idle turn, and each reading is a round trip to the window system; they change
+// only with a key message this thread takes (the hook sees each) or while another window has the
+// keyboard, which the age bound covers.
+struct LockToggleCache {
+    uint8_t Flags = 0;
+    DWORD ReadAt = 0;
+    bool Valid = false;
+};
+LockToggleCache lockToggles;
+constexpr DWORD kLockTogglesMaxAgeMs = 20;
+
 bool Down(int virtualKey) {
     return GetKeyState(virtualKey) < 0;
 }
@@ -110,6 +122,7 @@ void ImeComposition(HWND window) {
 LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam) {
     // A message only peeked at comes again when it is removed; act then.
     if (code != HC_ACTION) return CallNextHookEx(Win32Keys.Hook, code, wParam, lParam);
+    lockToggles.Valid = false;
     const bool keyUp = (lParam & 0x80000000u) != 0;
     // Every system this program runs on is of the NT family.
     KeyboardHookAction action = KeyboardHook(static_cast<uint16_t>(wParam), keyUp, true);
@@ -200,7 +213,7 @@ void SetKeyInputWindow(HWND window, HACCEL accelerators) {
 
 void PumpKeyInputMessages() {
     EnsureTerminalWindow();
-    FlushInvalidCells();
+    FlushInvalidCellsWhenDue();
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) keyInputHooks.HaltProgram();
@@ -239,10 +252,19 @@ void RemoveKeyboardHook() {
 }
 
 uint8_t LockKeyToggles() {
+    auto& c = lockToggles;
+    const DWORD now = GetTickCount();
+    if (c.Valid && now - c.ReadAt < kLockTogglesMaxAgeMs) return c.Flags;
+    // One reading of the whole keyboard costs one round trip where three keys cost three.
+    BYTE state[256] = {};
+    if (!GetKeyboardState(state)) {
+        for (int key : {VK_CAPITAL, VK_NUMLOCK, VK_SCROLL}) state[key] = BYTE(GetKeyState(key) & 1);
+    }
     uint8_t flags = 0;
-    if ((GetKeyState(VK_CAPITAL) & 1) != 0) flags |= 64;
-    if ((GetKeyState(VK_NUMLOCK) & 1) != 0) flags |= 32;
-    if ((GetKeyState(VK_SCROLL) & 1) != 0) flags |= 16;
+    if ((state[VK_CAPITAL] & 1) != 0) flags |= 64;
+    if ((state[VK_NUMLOCK] & 1) != 0) flags |= 32;
+    if ((state[VK_SCROLL] & 1) != 0) flags |= 16;
+    c = {flags, now, true};
     return flags;
 }
 
@@ -279,7 +301,7 @@ void InstallKeyInputWin32() {
     // from sleeping for ever.
     h.WaitForMessage = [] {
         constexpr DWORD kOneTickMs = 55;
-        FlushInvalidCells();
+        FlushPendingPaint();
         MsgWaitForMultipleObjectsEx(0, nullptr, kOneTickMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     };
     h.WarnLaunchedProgram = WarnLaunchedProgramBox;

@@ -118,15 +118,33 @@ void DrawCaret(HWND window) {
 // every move made before it is handled, so the byte path posts no more.
 HWND cursorMoveQueued = nullptr;
 
-// Cells marked for painting but not yet handed to the window system.
+// Cells marked for painting but not yet handed to the window system, as one rectangle of cells:
+// host output marks many small areas between two pumps, and their pixels are worked out once,
+// when they are handed over.
 struct PendingInvalid {
     HWND Window = nullptr;
-    PixelRect Area;
+    int32_t Col1 = 0;
+    int32_t Col2 = 0;
+    int32_t Row1 = 0;
+    int32_t Row2 = 0;
 };
 PendingInvalid pendingInvalid;
 
 // When the screen buffer last had the window painted at once.
 DWORD lastForcedPaint = 0;
+// When marked cells were last handed to the window system.
+DWORD lastFlush = 0;
+// A burst of host output asks for a paint every screenful and the pumps run many times a
+// screenful; painting more often than the eye follows only slows the burst down.
+constexpr DWORD kPaintIntervalMs = 20;
+// A cursor move whose caret was left where it was while the burst went on.
+bool caretMoveDeferred = false;
+
+// Host output still waits to be read: the burst goes on, and what it marked is painted once a
+// paint interval has passed rather than at once.
+bool PaintDeferred() {
+    return !connections::CommReceiveRing().Empty() && GetTickCount() - lastFlush < kPaintIntervalMs;
+}
 
 // The screen buffer's calls into the window.
 class Win32Window final : public platform::ConsoleWindowPort {
@@ -147,11 +165,8 @@ class Win32Window final : public platform::ConsoleWindowPort {
         if (Window()) InvalidateRect(Window(), nullptr, TRUE);
     }
     void UpdateWindow() override {
-        // A burst of host output asks for a paint every screenful; painting
-        // more often than the eye follows only slows the burst down. What is
-        // skipped stays gathered and is painted at the next message pump, and
-        // every pixel scroll paints first, so nothing shows out of step.
-        constexpr DWORD kPaintIntervalMs = 20;
+        // What is skipped stays gathered and is painted within the interval or when the program
+        // goes idle, and every pixel scroll paints first, so nothing shows out of step.
         const DWORD now = GetTickCount();
         if (Window() && now - lastForcedPaint >= kPaintIntervalMs) {
             FlushInvalidCells();
@@ -280,28 +295,56 @@ void InvalidateCells(int32_t col1, int32_t col2, int32_t row1, int32_t row2) {
     HWND window = Window();
     if (!window) return;
     if (WindowPaint.SystemCaretState == 0) DestroySystemCaret();
-    PixelRect area = CellRectPixels(col1, col2, row1, row2);
-    if (area.Empty()) return;
-    // Each invalidation is a round trip to the window system; host output
-    // marks many small areas between two pumps, so they are gathered into one.
+    if (col2 < col1 || row2 < row1) return;
     auto& p = pendingInvalid;
     if (p.Window != window) {
         FlushInvalidCells();
-        p.Window = window;
-        p.Area = area;
+        p = PendingInvalid{window, col1, col2, row1, row2};
         return;
     }
-    p.Area = PixelRect{std::min(p.Area.Left, area.Left), std::min(p.Area.Top, area.Top),
-                       std::max(p.Area.Right, area.Right), std::max(p.Area.Bottom, area.Bottom)};
+    p.Col1 = std::min(p.Col1, col1);
+    p.Col2 = std::max(p.Col2, col2);
+    p.Row1 = std::min(p.Row1, row1);
+    p.Row2 = std::max(p.Row2, row2);
 }
 
 void FlushInvalidCells() {
+    lastFlush = GetTickCount();
     auto& p = pendingInvalid;
     if (!p.Window) return;
-    HWND window = p.Window;
-    RECT r = ToRect(p.Area);
+    const PendingInvalid cells = p;
     p = PendingInvalid{};
-    if (IsWindow(window)) InvalidateRect(window, &r, TRUE);
+    // The pixels come from the cells as they are now: a cell whose width changed since it was
+    // marked was itself written, and so is inside the rectangle.
+    const PixelRect area = CellRectPixels(cells.Col1, cells.Col2, cells.Row1, cells.Row2);
+    if (area.Empty() || !IsWindow(cells.Window)) return;
+    RECT r = ToRect(area);
+    InvalidateRect(cells.Window, &r, TRUE);
+}
+
+namespace {
+
+// The caret leaves its old place (painted over first) and is drawn at the cursor.
+void FollowCursorNow() {
+    caretMoveDeferred = false;
+    RemoveCaretAndUpdate();
+    ToggleSoftCaret();
+}
+
+}  // namespace
+
+void FlushInvalidCellsWhenDue() {
+    if (!pendingInvalid.Window && !caretMoveDeferred) return;
+    if (PaintDeferred()) return;
+    FlushPendingPaint();
+}
+
+void FlushPendingPaint() {
+    if (caretMoveDeferred) {
+        FollowCursorNow();
+    } else {
+        FlushInvalidCells();
+    }
 }
 
 void ToggleSoftCaret() {
@@ -328,17 +371,18 @@ void RemoveCaretAndUpdate() {
 
 void CaretFollowsCursor() {
     HWND window = Window();
-    if (!window) {
-        cursorMoveQueued = nullptr;
-        return;
-    }
-    RemoveCaretAndUpdate();
-    ToggleSoftCaret();
     // Moves that piled up meanwhile are all answered by this one.
     MSG pending;
-    while (PeekMessageW(&pending, window, WM_CURSORMOVED, WM_CURSORMOVED, PM_REMOVE)) {
+    while (window && PeekMessageW(&pending, window, WM_CURSORMOVED, WM_CURSORMOVED, PM_REMOVE)) {
     }
     cursorMoveQueued = nullptr;
+    if (!window) return;
+    // Each move paints the window first; inside a burst the caret follows with the next paint.
+    if (PaintDeferred()) {
+        caretMoveDeferred = true;
+        return;
+    }
+    FollowCursorNow();
 }
 
 void HideSystemCaret() {

@@ -402,6 +402,8 @@ LRESULT CALLBACK TerminalWindowProc(HWND window, UINT message, WPARAM wParam, LP
         case WM_TIMER:
             if (wParam == kIdleTimer) {
                 TerminalWindowUnit.IdleTick = true;
+                // Also inside loops that are not the program's own (menus, message boxes).
+                FlushInvalidCellsWhenDue();
             } else if (wParam == kCaretTimer) {
                 if (WindowPaint.HasFocus) ToggleSoftCaret();
             } else {
@@ -518,7 +520,7 @@ std::wstring TitleBanner() {
 
 void PumpTerminalMessages() {
     EnsureTerminalWindow();
-    FlushInvalidCells();
+    FlushInvalidCellsWhenDue();
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) HaltProgram();
