@@ -572,10 +572,12 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& expectText, b
     while (unchecked > 0 && !r.ReceiveOverflow && !r.MonitorMode && d.left > 1 && d.at[0] == kEsc) {
         const uint8_t* text = d.at + 1;
         const uint32_t length = d.left - 1;
-        uint32_t i = 1;
-        while (i < length && text[i] >= 0x20 && text[i] <= 0x3F) ++i;
+        // No longer sequence fits the sequence buffer.
+        const auto most = static_cast<int32_t>(std::min<uint32_t>(length, kSeqBufferSize));
+        const auto i = static_cast<uint32_t>(
+            connections::FirstSpanStop<false, false>(text, 1, most, 0xFF, 0x20, 0x3F));
         // A byte outside the text range ends a text peek before the sequence.
-        if (i >= length || text[i] < 0x20 || text[i] > 0x7E ||
+        if (i >= static_cast<uint32_t>(most) || text[i] < 0x20 || text[i] > 0x7E ||
             !ExecuteWholeControlSequence({text, i + 1}, true))
             return;
         --unchecked;
