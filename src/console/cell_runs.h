@@ -55,15 +55,16 @@ inline void JoinCells(const char16_t* units, int32_t n, uint16_t attr, uint32_t*
     int32_t k = 0;
 #if defined(__SSE2__)
     const __m128i a = _mm_set1_epi16(static_cast<short>(attr));
+    auto step = [&](int32_t at) {
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + at), _mm_unpacklo_epi16(u, a));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + at + 4), _mm_unpackhi_epi16(u, a));
+    };
     if (n >= 8) {
-        for (;; k += 8) {
-            // The last step ends at the run's end.
-            if (k + 8 > n) k = n - 8;
-            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + k));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + k), _mm_unpacklo_epi16(u, a));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + k + 4), _mm_unpackhi_epi16(u, a));
-            if (k + 8 >= n) return;
-        }
+        for (; k + 8 <= n; k += 8) step(k);
+        // The last step ends at the run's end.
+        if (k < n) step(n - 8);
+        return;
     }
 #endif
     const uint32_t high = static_cast<uint32_t>(attr) << 16;
@@ -77,12 +78,16 @@ inline void MaskBytes(uint8_t* bytes, int32_t n, uint8_t keep, uint8_t set) {
     const __m128i kv = _mm_set1_epi8(static_cast<char>(keep));
     const __m128i sv = _mm_set1_epi8(static_cast<char>(set));
     if (n >= 16) {
-        for (;; k += 16) {
-            if (k + 16 > n) k = n - 16;
+        // The last step is read before the steps before it are written: a
+        // read that overlaps a store just made would wait for that store.
+        auto* last = reinterpret_cast<__m128i*>(bytes + n - 16);
+        const __m128i lastOld = _mm_loadu_si128(last);
+        for (; k + 16 <= n; k += 16) {
             auto* p = reinterpret_cast<__m128i*>(bytes + k);
             _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(p), kv), sv));
-            if (k + 16 >= n) return;
         }
+        if (k < n) _mm_storeu_si128(last, _mm_or_si128(_mm_and_si128(lastOld, kv), sv));
+        return;
     }
 #endif
     for (; k < n; ++k) bytes[k] = static_cast<uint8_t>((bytes[k] & keep) | set);
@@ -95,12 +100,13 @@ inline bool AnyFillerChar(const char16_t* chars, int32_t n) {
     const __m128i f = _mm_set1_epi16(static_cast<short>(kFiller));
     if (n >= 8) {
         __m128i hits = _mm_setzero_si128();
-        for (;; k += 8) {
-            if (k + 8 > n) k = n - 8;
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + k));
+        auto step = [&](int32_t at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + at));
             hits = _mm_or_si128(hits, _mm_cmpeq_epi16(v, f));
-            if (k + 8 >= n) return _mm_movemask_epi8(hits) != 0;
-        }
+        };
+        for (; k + 8 <= n; k += 8) step(k);
+        if (k < n) step(n - 8);
+        return _mm_movemask_epi8(hits) != 0;
     }
 #endif
     for (; k < n; ++k) {
@@ -117,12 +123,13 @@ inline bool AnyFillerCell(const uint32_t* cells, int32_t n) {
     const __m128i f = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(kFiller) << 16));
     if (n >= 4) {
         __m128i hits = _mm_setzero_si128();
-        for (;; k += 4) {
-            if (k + 4 > n) k = n - 4;
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + k));
+        auto step = [&](int32_t at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + at));
             hits = _mm_or_si128(hits, _mm_cmpeq_epi32(_mm_slli_epi32(v, 16), f));
-            if (k + 4 >= n) return _mm_movemask_epi8(hits) != 0;
-        }
+        };
+        for (; k + 4 <= n; k += 4) step(k);
+        if (k < n) step(n - 4);
+        return _mm_movemask_epi8(hits) != 0;
     }
 #endif
     for (; k < n; ++k) {
@@ -137,17 +144,20 @@ inline void SplitCells(const uint32_t* cells, int32_t n, char16_t* chars, Attr* 
     static_assert(sizeof(Attr) == 2);
     int32_t k = 0;
 #if defined(__SSE2__)
-    for (; n >= 8; k += 8) {
-        if (k + 8 > n) k = n - 8;
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + k));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + k + 4));
+    auto step = [&](int32_t at) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + at + 4));
         // Sign-extended halves pack without saturating, so the 16 bits come through.
         const __m128i ca = _mm_srai_epi32(_mm_slli_epi32(a, 16), 16);
         const __m128i cb = _mm_srai_epi32(_mm_slli_epi32(b, 16), 16);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(chars + k), _mm_packs_epi32(ca, cb));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(attrs + k),
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(chars + at), _mm_packs_epi32(ca, cb));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(attrs + at),
                          _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16)));
-        if (k + 8 >= n) return;
+    };
+    if (n >= 8) {
+        for (; k + 8 <= n; k += 8) step(k);
+        if (k < n) step(n - 8);
+        return;
     }
 #endif
     for (; k < n; ++k) {
@@ -324,14 +334,18 @@ inline int32_t BlankPrefix(const char16_t* chars, const uint16_t* attrs, int32_t
     const __m128i sp = _mm_set1_epi16(' ');
     const __m128i at = _mm_set1_epi16(static_cast<short>(attr));
     if (n >= 8) {
-        for (;; k += 8) {
-            // The last step ends at the run's end; the cells it shares with
-            // the step before are blank.
-            if (k + 8 > n) k = n - 8;
+        for (; k + 8 <= n; k += 8) {
             const unsigned other = ~BlankLanes(chars + k, attrs + k, sp, at) & 0xFFFFu;
             if (other != 0) return k + std::countr_zero(other) / 2;
-            if (k + 8 >= n) return n;
         }
+        if (k < n) {
+            // The last step ends at the run's end; the cells it shares with
+            // the step before are blank.
+            k = n - 8;
+            const unsigned other = ~BlankLanes(chars + k, attrs + k, sp, at) & 0xFFFFu;
+            if (other != 0) return k + std::countr_zero(other) / 2;
+        }
+        return n;
     }
 #endif
     while (k < n && chars[k] == u' ' && attrs[k] == attr) ++k;
@@ -344,14 +358,22 @@ inline int32_t BlankSuffix(const char16_t* chars, const uint16_t* attrs, int32_t
 #if defined(__SSE2__)
     const __m128i sp = _mm_set1_epi16(' ');
     const __m128i at = _mm_set1_epi16(static_cast<short>(attr));
+    auto lastOther = [&](int32_t stepEnd) -> int32_t {
+        const unsigned other =
+            ~BlankLanes(chars + stepEnd - 8, attrs + stepEnd - 8, sp, at) & 0xFFFFu;
+        return other != 0 ? stepEnd - 8 + (31 - std::countl_zero(other)) / 2 : -1;
+    };
     if (n >= 8) {
-        for (;; end -= 8) {
-            // The last step starts at the run's start.
-            if (end < 8) end = 8;
-            const unsigned other = ~BlankLanes(chars + end - 8, attrs + end - 8, sp, at) & 0xFFFFu;
-            if (other != 0) return n - (end - 8 + (31 - std::countl_zero(other)) / 2) - 1;
-            if (end <= 8) return n;
+        for (; end >= 8; end -= 8) {
+            const int32_t last = lastOther(end);
+            if (last >= 0) return n - last - 1;
         }
+        if (end > 0) {
+            // The last step starts at the run's start.
+            const int32_t last = lastOther(8);
+            if (last >= 0) return n - last - 1;
+        }
+        return n;
     }
 #endif
     while (end > 0 && chars[end - 1] == u' ' && attrs[end - 1] == attr) --end;
