@@ -7,4 +7,8 @@ namespace connections {
 // receives what the socket holds. True when the message was one of ours.
 bool HandleSocketNotify(UINT message, WPARAM wParam, LPARAM lParam);
 
+// When (GetTickCount) the socket last gave bytes: the window paints a burst of host output at its
+// own pace while bytes keep coming.
+DWORD LastSocketBytesTick();
+
 }  // namespace connections

@@ -16,6 +16,8 @@ using platform::Progress;
 
 namespace {
 
+DWORD lastBytesTick = 0;
+
 bool FirstAddress(const hostent* entry, Ipv4Address& address) {
     if (entry == nullptr || entry->h_addr_list == nullptr || entry->h_addr_list[0] == nullptr ||
         entry->h_length < 4) {
@@ -50,6 +52,10 @@ bool OptionName(platform::SocketOption option, int& level, int& name) {
 }
 
 }  // namespace
+
+DWORD LastSocketBytesTick() {
+    return lastBytesTick;
+}
 
 bool HandleSocketNotify(UINT message, WPARAM, LPARAM) {
     if (message != WM_SOCKETNOTIFY) return false;
@@ -270,6 +276,7 @@ int32_t WinsockTransport::Stage() {
     }
     stagedAt_ = 0;
     stagedEnd_ = n;
+    lastBytesTick = GetTickCount();
     return n;
 }
 

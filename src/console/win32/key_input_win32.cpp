@@ -297,11 +297,12 @@ void InstallKeyInputWin32() {
     h.ClearIdleTick = [] { TerminalWindowUnit.IdleTick = false; };
     h.PumpKeyboardMessage = PumpOneKeyboardMessage;
     // Returns when a message waits, seen before or not. The window's idle timer
-    // sends one within a tick; the bound keeps a program whose window is gone
-    // from sleeping for ever.
+    // sends one within a tick, and a paint held back for a burst is handed over
+    // by it; the bound keeps a program whose window is gone from sleeping for
+    // ever.
     h.WaitForMessage = [] {
         constexpr DWORD kOneTickMs = 55;
-        FlushPendingPaint();
+        FlushInvalidCellsWhenDue();
         MsgWaitForMultipleObjectsEx(0, nullptr, kOneTickMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     };
     h.WarnLaunchedProgram = WarnLaunchedProgramBox;

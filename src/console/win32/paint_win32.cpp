@@ -6,6 +6,7 @@
 
 #include "commands/settings_record.h"
 #include "connections/comm_interface.h"
+#include "connections/win32/socket_notify.h"
 #include "console/screen_buffer.h"
 #include "console/terminal_window.h"
 #include "console/win32/glyph_draw_win32.h"
@@ -140,10 +141,15 @@ constexpr DWORD kPaintIntervalMs = 20;
 // A cursor move whose caret was left where it was while the burst went on.
 bool caretMoveDeferred = false;
 
-// Host output still waits to be read: the burst goes on, and what it marked is painted once a
-// paint interval has passed rather than at once.
+// Host output still waits to be read, or came within the paint interval: the burst goes on, and
+// what it marked is painted once a paint interval has passed since the last paint rather than at
+// once. A burst that comes faster than it is shown leaves the ring empty for a moment at every
+// turn, so the ring alone does not tell.
 bool PaintDeferred() {
-    return !connections::CommReceiveRing().Empty() && GetTickCount() - lastFlush < kPaintIntervalMs;
+    const DWORD now = GetTickCount();
+    if (now - lastFlush >= kPaintIntervalMs) return false;
+    return !connections::CommReceiveRing().Empty() ||
+           now - connections::LastSocketBytesTick() < kPaintIntervalMs;
 }
 
 // The screen buffer's calls into the window.
@@ -336,10 +342,6 @@ void FollowCursorNow() {
 void FlushInvalidCellsWhenDue() {
     if (!pendingInvalid.Window && !caretMoveDeferred) return;
     if (PaintDeferred()) return;
-    FlushPendingPaint();
-}
-
-void FlushPendingPaint() {
     if (caretMoveDeferred) {
         FollowCursorNow();
     } else {

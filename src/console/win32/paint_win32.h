@@ -15,16 +15,14 @@ void PaintWindow(HWND window);
 // Marks cells col1..col2, row1..row2 (0-based) for the next paint.
 void InvalidateCells(int32_t col1, int32_t col2, int32_t row1, int32_t row2);
 // Hands the cells marked since the last call to the window system. The
-// message pumps and the window's idle timer call the second, which, while
-// host output still waits in the receive ring, hands them over only once the
-// last hand-over is a paint interval old, so that a burst is painted a few
-// dozen times a second rather than on every pass; every pixel scroll calls
-// the first.
+// message pumps, the wait for the next message and the window's idle timer
+// call the second, which, while host output waits in the receive ring or came
+// within a paint interval, hands them over (and moves the caret a cursor move
+// left behind) only once the last hand-over is a paint interval old, so that
+// a burst is painted a few dozen times a second rather than on every pass;
+// every pixel scroll calls the first.
 void FlushInvalidCells();
 void FlushInvalidCellsWhenDue();
-// The idle wait's hand-over: the marked cells, and a caret move left for the
-// next paint.
-void FlushPendingPaint();
 // Timer 2 and WM_CURSORMOVED: draws the caret, or erases a drawn one.
 void ToggleSoftCaret();
 void RemoveCaretAndUpdate();
