@@ -380,4 +380,52 @@ inline int32_t BlankSuffix(const char16_t* chars, const uint16_t* attrs, int32_t
     return n - end;
 }
 
+// n cells of one character and one attribute into the window's two arrays, in
+// one pass.
+template <typename Attr>
+inline void FillCharsAttrs(char16_t* chars, Attr* attrs, int32_t n, char16_t ch, Attr attr) {
+    static_assert(sizeof(Attr) == 2);
+    int32_t k = 0;
+#if defined(__SSE2__)
+    const __m128i c = _mm_set1_epi16(static_cast<short>(ch));
+    const __m128i a = _mm_set1_epi16(static_cast<short>(attr));
+    auto step = [&](int32_t at) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(chars + at), c);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(attrs + at), a);
+    };
+    if (n >= 8) {
+        for (; k + 8 <= n; k += 8) step(k);
+        if (k < n) step(n - 8);
+        return;
+    }
+#endif
+    for (; k < n; ++k) {
+        chars[k] = ch;
+        attrs[k] = attr;
+    }
+}
+
+// n ring cells of one value with their n flag bytes cleared, in one pass.
+inline void FillCellsClearFlags(uint32_t* cells, uint8_t* flags, int32_t n, uint32_t value) {
+    int32_t k = 0;
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+    const __m128i zero = _mm_setzero_si128();
+    auto step = [&](int32_t at) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + at), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + at + 4), v);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(flags + at), zero);
+    };
+    if (n >= 8) {
+        for (; k + 8 <= n; k += 8) step(k);
+        if (k < n) step(n - 8);
+        return;
+    }
+#endif
+    for (; k < n; ++k) {
+        cells[k] = value;
+        flags[k] = 0;
+    }
+}
+
 }  // namespace console::cell_runs

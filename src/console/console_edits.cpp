@@ -13,8 +13,7 @@ void FillRingLine(int32_t row, int32_t c1, int32_t c2, uint32_t cell) {
     if (c1 > c2) return;
     const size_t at =
         static_cast<size_t>(RingLineOf(row)) * R().Width + static_cast<size_t>(c1 - 1);
-    cell_runs::Fill32(R().Cells.data() + at, c2 - c1 + 1, cell);
-    std::memset(R().Flags.data() + at, 0, static_cast<size_t>(c2 - c1 + 1));
+    cell_runs::FillCellsClearFlags(R().Cells.data() + at, R().Flags.data() + at, c2 - c1 + 1, cell);
 }
 
 void CopyRingLine(int32_t fromRow, int32_t toRow) {

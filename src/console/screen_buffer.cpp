@@ -165,8 +165,8 @@ void ReportRowSpan(int32_t row, int32_t col, int32_t last, bool paintNow) {
 
 void FillRow(int32_t row, int32_t col, int32_t n, char16_t ch, CellAttribute attr) {
     const size_t rowStart = WindowRowStart(row);
-    cell_runs::Fill16(S().Chars.data() + rowStart + col, n, ch);
-    cell_runs::Fill16(S().Attrs.data() + rowStart + col, n, attr);
+    cell_runs::FillCharsAttrs(S().Chars.data() + rowStart + col, S().Attrs.data() + rowStart + col,
+                              n, ch, attr);
 }
 
 // Puts the storage in buffer-row order so that FirstRow is 0.
@@ -395,8 +395,7 @@ void EraseWindowRowSpan(int32_t row, int32_t col1, int32_t col2, CellAttribute a
         WriteRowSpanMeasured(row, col1, spaces, n, attr, n, paintNow);
         return;
     }
-    cell_runs::Fill16(chars + col1, n, u' ');
-    cell_runs::Fill16(attrs + col1, n, attr);
+    cell_runs::FillCharsAttrs(chars + col1, attrs + col1, n, u' ', attr);
     ReportRowSpan(row, col1, col2, paintNow);
 }
 

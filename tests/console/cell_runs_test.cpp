@@ -129,6 +129,19 @@ TEST(CellRunsTest, SplitJoinMaskAndFillTouchExactlyTheirCells) {
         }
         EXPECT_EQ(chars[n], u'#');
         EXPECT_EQ(cells[n], 0xDEADBEEFu);
+
+        FillCharsAttrs(chars.data(), attrs.data(), n, u' ', uint16_t{0x4321});
+        FillCellsClearFlags(cells.data(), bytes.data(), n, 0x00170020u);
+        for (int32_t k = 0; k < n; ++k) {
+            EXPECT_EQ(chars[k], u' ');
+            EXPECT_EQ(attrs[k], 0x4321);
+            EXPECT_EQ(cells[k], 0x00170020u);
+            EXPECT_EQ(bytes[k], 0);
+        }
+        EXPECT_EQ(chars[n], u'#');
+        EXPECT_EQ(attrs[n], 0x1234);
+        EXPECT_EQ(cells[n], 0xDEADBEEFu);
+        EXPECT_EQ(bytes[n], 0x3C);
     }
 }
 
