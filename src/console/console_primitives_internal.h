@@ -75,25 +75,8 @@ inline uint8_t* FlagLine(int32_t row) {
 }
 
 // Window columns (0-based) of ring columns c1..c2 that are shown; status-row output
-// is not shifted by the view. Inline: every erase and fill of a row asks it.
-inline bool ShownSpan(int64_t c1, int64_t c2, bool unshifted, int32_t& w1, int32_t& w2) {
-    int64_t lo, hi, offset;
-    if (unshifted) {
-        lo = std::max<int64_t>(c1, 1);
-        hi = std::min<int64_t>(c2, L().ScreenWidth);
-        offset = 1;
-    } else {
-        lo = std::max<int64_t>(c1, static_cast<int64_t>(R().ViewLeftColumn) + 1);
-        hi = std::min<int64_t>(c2, static_cast<int64_t>(R().ViewRightLimit) - 1);
-        offset = static_cast<int64_t>(R().ViewLeftColumn) + 1;
-    }
-    // Never past the window's own columns, whatever the view says.
-    hi = std::min<int64_t>(hi, offset + ConsoleScreen.Cols - 1);
-    if (lo > hi) return false;
-    w1 = ClampInt(lo - offset, INT32_MIN, INT32_MAX);
-    w2 = ClampInt(hi - offset, INT32_MIN, INT32_MAX);
-    return true;
-}
+// is not shifted by the view.
+bool ShownSpan(int64_t c1, int64_t c2, bool unshifted, int32_t& w1, int32_t& w2);
 
 // Window column of ring column c of a text row, -1 when it is not shown: what
 // ShownSpan says of the one column, shifted by the view.

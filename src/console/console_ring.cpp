@@ -21,6 +21,25 @@ ConsoleLayerState ConsoleLayer;
 
 namespace primitives_detail {
 
+bool ShownSpan(int64_t c1, int64_t c2, bool unshifted, int32_t& w1, int32_t& w2) {
+    int64_t lo, hi, offset;
+    if (unshifted) {
+        lo = std::max<int64_t>(c1, 1);
+        hi = std::min<int64_t>(c2, L().ScreenWidth);
+        offset = 1;
+    } else {
+        lo = std::max<int64_t>(c1, static_cast<int64_t>(R().ViewLeftColumn) + 1);
+        hi = std::min<int64_t>(c2, static_cast<int64_t>(R().ViewRightLimit) - 1);
+        offset = static_cast<int64_t>(R().ViewLeftColumn) + 1;
+    }
+    // Never past the window's own columns, whatever the view says.
+    hi = std::min<int64_t>(hi, offset + ConsoleScreen.Cols - 1);
+    if (lo > hi) return false;
+    w1 = ClampInt(lo - offset, INT32_MIN, INT32_MAX);
+    w2 = ClampInt(hi - offset, INT32_MIN, INT32_MAX);
+    return true;
+}
+
 int32_t ShownColumn(int32_t c) {
     if (!L().StatusMode) return ShownTextColumn(c);
     int32_t w1, w2;
