@@ -171,6 +171,21 @@ void WriteScreenStr(std::string_view bytes, uint32_t codePage);
 // its length (received text, in the receive ring or a run buffer), which lets
 // a short run be read in one piece.
 void WriteReceivedText(std::string_view bytes, uint32_t codePage);
+// What WriteReceivedText asks of the window, the colour and the code page
+// for each run of received printable ASCII, asked once for a burst of runs
+// with only cursor moves between them. A lane holds while nothing but the
+// cursor and the cells those runs write changes; it is prepared again after
+// anything else.
+struct ReceivedTextLane {
+    bool Ready = false;
+    CellAttribute Attr = 0;
+    int32_t RingCols = 0;
+};
+void PrepareReceivedTextLane(ReceivedTextLane& lane);
+// WriteReceivedText(bytes, 1252) of n (1..256) printable ASCII bytes with
+// sixteen readable, through a ready lane; false, with nothing done, where
+// the run needs WriteReceivedText itself (a row or window edge, a filler).
+bool WriteReceivedTextInLane(const ReceivedTextLane& lane, const uint8_t* bytes, int32_t n);
 void WriteScreenChar(char16_t ch);
 // Characters already converted, one cell each, as WriteScreenChar would write
 // them one by one outside the inherited colour selection (254), at once.

@@ -330,6 +330,91 @@ void WriteReceivedText(std::string_view text, uint32_t codePage) {
     WriteScreenBytes(text, codePage, true);
 }
 
+// What WriteScreenBytes, WriteShortRun and PutShownRun ask of everything but
+// the cursor before they write a short run on code page 1252 whole: a window
+// and its arrays, no graphics to leave and no cell cursor to take off, a
+// text row's colour without fields, a byte table that keeps printable ASCII
+// and shows no filler or line graphics, a ring, and a caret held back.
+void PrepareReceivedTextLane(ReceivedTextLane& lane) {
+    auto& l = L();
+    lane.Ready = false;
+    const int32_t sel = l.AttrSelection;
+    if (l.Hooks.GraphicsLeave != NoConsoleLayerWork || (AttrCursorSetting() && l.AttrCursorShown) ||
+        l.StatusMode || l.DirectWrite || l.ProtectMode != 0 || sel == kSelectionInherit ||
+        l.CaretHold <= 0 || !TermScreenRingUsable() || !ConsoleScreenAllocated() ||
+        !ScreenWindow().WindowExists())
+        return;
+    const GlyphTableCache* entry = GlyphByteTableEntry(1252);
+    if (entry == nullptr || entry->Table == nullptr || !entry->NoLineGraphics ||
+        !entry->AsciiSame || !entry->NoFillers)
+        return;
+    lane.Attr = sel == kSelectionDirect ? l.DirectAttr : l.AttrColorMap[sel & 15];
+    lane.RingCols = RingCols();
+    lane.Ready = true;
+}
+
+bool WriteReceivedTextInLane(const ReceivedTextLane& lane, const uint8_t* bytes, int32_t n) {
+    // Longer runs are taken by the receive pass in pieces of at most this.
+    constexpr int32_t kLongestRun = 256;
+    auto& l = L();
+    auto& s = ConsoleScreen;
+    const int32_t row = l.CursorRow;
+    const int32_t col = l.CursorCol;
+    // The cursor where NormalizeCursor leaves it, and the run inside the ring
+    // line and the view.
+    if (n < 1 || n > kLongestRun || row < 1 || row > l.ScreenRows || row > l.LastRow || col < 1 ||
+        col + n - 1 > lane.RingCols || row > s.Rows)
+        return false;
+    const int32_t wcol = ShownTextColumn(col);
+    if (wcol < 0 || static_cast<int64_t>(col) + n - 1 >= R().ViewRightLimit) return false;
+    const size_t at = RingCellIndex(row, col);
+    const bool shortRun = n < cell_runs::kShortRun;
+    if (shortRun && (at + cell_runs::kShortRun > R().Cells.size() ||
+                     at + cell_runs::kShortRun > R().Flags.size()))
+        return false;
+    const int32_t wrow = row - 1;
+    const int32_t m = std::min(n, s.Cols - wcol);
+    const size_t start = WindowRowStart(wrow) + static_cast<size_t>(wcol);
+    char16_t* chars = s.Chars.data() + start;
+    const bool shortWindow = shortRun && start + cell_runs::kShortRun <= s.Chars.size();
+    if (shortWindow ? cell_runs::AnyFillerInShortRun(chars, m) : HasFillerChar(chars, m))
+        return false;
+
+    char16_t units[kLongestRun];
+    uint32_t* line = R().Cells.data() + at;
+    uint8_t* flags = R().Flags.data() + at;
+    if (shortRun) {
+        if (!cell_runs::WidenPrintableShortRun(bytes, n, units))
+            cell_runs::TranslateShortRun(bytes, n, glyphTableCache.Table, units);
+        cell_runs::JoinShortRun(units, n, lane.Attr, line);
+        cell_runs::MaskShortRun(flags, n, 0xFE);
+    } else {
+        const char16_t* table = glyphTableCache.Table;
+        for (int32_t k = 0; k < n; ++k) units[k] = table[bytes[k]];
+        cell_runs::JoinCells(units, n, lane.Attr, line);
+        cell_runs::MaskBytes(flags, n, 0xFE, 0);
+    }
+    ScreenWindow().RemoveSelection();
+    CellAttribute* attrs = s.Attrs.data() + start;
+    if (shortWindow) {
+        cell_runs::PutShortRun(units, m, lane.Attr, chars, attrs);
+    } else if (m >= cell_runs::kShortRun) {
+        std::memcpy(chars, units, sizeof(char16_t) * static_cast<size_t>(m));
+        cell_runs::Fill16(attrs, m, lane.Attr);
+    } else {
+        for (int32_t k = 0; k < m; ++k) {
+            chars[k] = units[k];
+            attrs[k] = lane.Attr;
+        }
+    }
+    ScreenWindow().InvalidateCells(wcol, wcol + m - 1, wrow, wrow);
+    // The caret waits (the lane holds it back), and the cursor stays inside
+    // the line or on its pending-wrap position.
+    l.CursorCol = col + n;
+    l.CaretPending = true;
+    return true;
+}
+
 void WriteScreenUnits(std::u16string_view text) {
     if (!WindowUp()) return;
     Prologue();

@@ -18,6 +18,7 @@
 #include "console/console_settings.h"
 #include "console/tick_clock.h"
 #include "emulation/host_ports.h"
+#include "emulation/operations/screen_operations.h"
 #include "emulation/operations/term_executor.h"
 #include "emulation/parser/recogniser.h"
 #include "emulation/text/charsets.h"
@@ -562,6 +563,61 @@ uint32_t PeekLikely(PeekedData& d, bool skipNul, bool text, uint8_t mask, const 
     return ExecuteWholeControlSequence(text.first(i + 1), true);
 }
 
+// Text runs written through a console lane, prepared once for the runs that
+// TakeSequencesAndRuns finds with nothing but cursor positions between them:
+// what PeekedTextRun and WriteTextRun ask of the emulator for each run,
+// besides the cursor, is asked when the lane is prepared.
+struct TextLane {
+    console::ReceivedTextLane Console;
+    // The lane was prepared for the state now.
+    bool Known = false;
+    // Another operation came between two runs: the runs go through
+    // PeekedTextRun from then on, as output that changes more than the
+    // cursor between runs would prepare the lane for nearly every run.
+    bool Spent = false;
+    // A cursor position operation keeps it.
+    bool KeptByCursorPosition = false;
+};
+
+[[gnu::noinline]] void PrepareTextLane(TextLane& lane) {
+    const auto& r = ReceiveLoop;
+    const auto& e = EmulatorState;
+    const auto& l = ConsoleLayer;
+    lane.Known = true;
+    lane.Console.Ready = false;
+    lane.KeptByCursorPosition = CursorPositionMovesOnlyTheCursor();
+    if (r.MonitorMode || e.GR == kGSetCodePage || !SeqBuffer.empty() ||
+        (e.GL != kGSetAscii && e.GL != kGSetAsciiAlt) || Settings.CharsetMode != 0 ||
+        e.SingleShiftPending || l.ProtectMode != 0 || !r.WaitForText.Empty() ||
+        r.AutoLoginState != 0 || l.AttrSelection == console::kSelectionInherit ||
+        TermExecutor.QuietLine || r.InsertMode)
+        return;
+    console::PrepareReceivedTextLane(lane.Console);
+}
+
+// PeekedTextRun through a ready lane; false, with nothing done, where the
+// run needs PeekedTextRun.
+bool TextRunInLane(TextLane& lane, const uint8_t* head, uint32_t length) {
+    auto& r = ReceiveLoop;
+    const auto& l = ConsoleLayer;
+    const int32_t columns = Settings.ScreenColumns;
+    if (!lane.Console.Ready || l.CursorCol >= columns ||
+        static_cast<int64_t>(length) > columns - l.CursorCol + 1 ||
+        !console::WriteReceivedTextInLane(lane.Console, head, static_cast<int32_t>(length)))
+        return false;
+    TermExecutor.QuietLineEnd = false;
+    r.LastGraphicChar = head[length - 1];
+    r.LastGraphicTranslated = false;
+    r.LastGraphicCodePage = 1252;
+    if (l.CursorCol > columns) {
+        WrapAfterWrite();
+        lane.Known = false;
+        lane.Spent = true;
+    }
+    HostIn().Take(length);
+    return true;
+}
+
 // After a text run written from the peeked data: the control sequences the
 // recogniser knows and the text runs between them, each found whole in the
 // peek, are taken here as the pass's next rounds would take them, one round
@@ -569,6 +625,7 @@ uint32_t PeekLikely(PeekedData& d, bool skipNul, bool text, uint8_t mask, const 
 // anything those rounds would have to look at more closely.
 void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& expectText, bool& endPass) {
     auto& r = ReceiveLoop;
+    TextLane lane;
     while (unchecked > 0 && !r.ReceiveOverflow && !r.MonitorMode && d.left > 1 && d.at[0] == kEsc) {
         const uint8_t* text = d.at + 1;
         const uint32_t length = d.left - 1;
@@ -580,6 +637,11 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& expectText, b
         if (i >= static_cast<uint32_t>(most) || text[i] < 0x20 || text[i] > 0x7E ||
             !ExecuteWholeControlSequence({text, i + 1}, true))
             return;
+        if (lane.Known &&
+            (TermExecutor.WholeSequenceOp != OpCursorPosition || !lane.KeptByCursorPosition)) {
+            lane.Known = false;
+            lane.Spent = true;
+        }
         --unchecked;
         expectText = true;
         d.atHead = false;
@@ -602,7 +664,15 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& expectText, b
         if (run[0] < 0x20 || run[0] > 0x7E) return;
         const auto count = static_cast<int32_t>(std::min<uint32_t>(left, kMaxRun));
         const int32_t n = connections::FirstSpanStop<false, false>(run, 1, count, 0xFF, 0x20, 0x7E);
-        if (n >= count || !PeekedTextRun(run, static_cast<uint32_t>(n))) return;
+        if (n >= count) return;
+        if (!lane.Known && !lane.Spent) PrepareTextLane(lane);
+        if (!lane.Known || !TextRunInLane(lane, run, static_cast<uint32_t>(n))) {
+            if (!PeekedTextRun(run, static_cast<uint32_t>(n))) return;
+            if (lane.Known) {
+                lane.Known = false;
+                lane.Spent = true;
+            }
+        }
         --unchecked;
         expectText = false;
         d.at += n;

@@ -271,6 +271,13 @@ void CursorPositionOp(TermOp, const TermOpParams& p) {
     SkipProtectedWhenActive();
 }
 
+bool CursorPositionMovesOnlyTheCursor() {
+    const auto& h = H();
+    return TermOpHandlerFor(OpCursorPosition) == &CursorPositionOp &&
+           h.GraphicsHandled == &NoGraphicsHandled && h.ProtectedFields == &ConsoleProtectedFields &&
+           ConsoleLayer.ProtectedFields == 0;
+}
+
 void CursorColumnRowOp(TermOp, const TermOpParams& p) {
     const int64_t row = p[1] > 48 ? static_cast<int64_t>(p[1]) - 48 : p[1];
     Goto(row, p[0]);

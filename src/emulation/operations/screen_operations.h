@@ -115,6 +115,10 @@ void InsertLineHomeOp(TermOp op, const TermOpParams& p);
 void DeleteLinesOp(TermOp op, const TermOpParams& p);
 void DeleteLineHomeOp(TermOp op, const TermOpParams& p);
 void CursorPositionOp(TermOp op, const TermOpParams& p);
+// The cursor position operation in place changes nothing but the cursor
+// (and whether the caret is to be placed): no graphics mode hook, no
+// protected fields to skip.
+bool CursorPositionMovesOnlyTheCursor();
 void CursorColumnRowOp(TermOp op, const TermOpParams& p);
 void CursorRowOp(TermOp op, const TermOpParams& p);
 void CursorColumnOp(TermOp op, const TermOpParams& p);

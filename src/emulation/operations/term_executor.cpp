@@ -818,7 +818,10 @@ static bool ExecuteRenditionList(std::span<const uint8_t> waiting, bool escWaiti
 
 bool ExecuteWholeControlSequence(std::span<const uint8_t> waiting, bool escWaiting) {
     if (!SeqBuffer.empty() || EmulatorState.GR == kGSetCodePage || waiting.empty()) return false;
-    if (waiting.back() == 'm' && ExecuteRenditionList(waiting, escWaiting)) return true;
+    if (waiting.back() == 'm' && ExecuteRenditionList(waiting, escWaiting)) {
+        TermExecutor.WholeSequenceOp = kTermOpIgnore;
+        return true;
+    }
     const uint8_t mask = SevenBitReading() ? 0x7F : 0xFF;
     // Room past the longest sequence, so that a short one is copied whole
     // as one fixed-size block.
@@ -838,6 +841,7 @@ bool ExecuteWholeControlSequence(std::span<const uint8_t> waiting, bool escWaiti
     } else {
         sequenceText.assign(text, length);
     }
+    TermExecutor.WholeSequenceOp = op;
     FinishTermOp(op, params);
     return true;
 }

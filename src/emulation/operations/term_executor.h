@@ -23,6 +23,9 @@ struct TermExecutorState {
     bool QuietLineEnd = false;
     // Replies that begin with ESC [, ESC P or ESC \ go out in their C1 forms.
     bool EightBitControls = false;
+    // The operation ExecuteWholeControlSequence ran last (kTermOpIgnore for
+    // a rendition list).
+    TermOp WholeSequenceOp = kTermOpIgnore;
 };
 extern TermExecutorState TermExecutor;
 void ResetTermExecutor();
