@@ -17,6 +17,8 @@ using platform::Progress;
 namespace {
 
 DWORD lastBytesTick = 0;
+// Socket notices handled so far: a socket found empty is asked again only after the next one.
+uint32_t noticesSeen = 0;
 
 bool FirstAddress(const hostent* entry, Ipv4Address& address) {
     if (entry == nullptr || entry->h_addr_list == nullptr || entry->h_addr_list[0] == nullptr ||
@@ -59,6 +61,7 @@ DWORD LastSocketBytesTick() {
 
 bool HandleSocketNotify(UINT message, WPARAM, LPARAM) {
     if (message != WM_SOCKETNOTIFY) return false;
+    ++noticesSeen;
     CommPollReceive();
     return true;
 }
@@ -128,7 +131,7 @@ void WinsockTransport::Close() {
     if (socket_ != INVALID_SOCKET) ::closesocket(socket_);
     socket_ = INVALID_SOCKET;
     stagedAt_ = stagedEnd_ = 0;
-    nonBlocking_ = endPending_ = false;
+    nonBlocking_ = endPending_ = emptyUntilNotice_ = false;
     errorPending_ = 0;
     registeredWindow_ = nullptr;
     connecting_ = false;
@@ -269,11 +272,17 @@ int32_t WinsockTransport::Send(const uint8_t* bytes, int32_t count) {
 int32_t WinsockTransport::Stage() {
     if (!staging_) staging_ = std::make_unique<uint8_t[]>(kStagingSize);
     const int n = ::recv(socket_, reinterpret_cast<char*>(staging_.get()), kStagingSize, 0);
-    if (n == SOCKET_ERROR) return Fail();
+    if (n == SOCKET_ERROR) {
+        Fail();
+        if (lastError_ == WSAEWOULDBLOCK) SocketEmptied();
+        return -1;
+    }
     if (n == 0) {
         lastError_ = WSAGetLastError();
         return 0;
     }
+    // Less than asked for: the socket held no more at that moment.
+    if (n < kStagingSize) SocketEmptied();
     stagedAt_ = 0;
     stagedEnd_ = n;
     lastBytesTick = GetTickCount();
@@ -308,9 +317,19 @@ int32_t WinsockTransport::Peek(uint8_t* bytes, int32_t count) {
     return n == SOCKET_ERROR ? Fail() : n;
 }
 
+void WinsockTransport::SocketEmptied() {
+    emptyUntilNotice_ = true;
+    emptyAtNotice_ = noticesSeen;
+}
+
+bool WinsockTransport::KnownEmpty() const {
+    return emptyUntilNotice_ && registeredWindow_ != nullptr && emptyAtNotice_ == noticesSeen;
+}
+
 int32_t WinsockTransport::BytesAvailable() {
     if (Staged() > 0) return Staged();
     if (errorPending_ != 0 || endPending_) return 0;
+    if (KnownEmpty()) return 0;
     if (nonBlocking_) {
         const int32_t n = Stage();
         if (n > 0) return n;
@@ -334,6 +353,7 @@ int WinsockTransport::Readable() {
     timeval zero{0, 0};
     const int r = ::select(0, &readable, nullptr, nullptr, &zero);
     if (r == SOCKET_ERROR) return Fail();
+    if (r > 0) emptyUntilNotice_ = false;
     return r > 0 ? 1 : 0;
 }
 
@@ -415,7 +435,7 @@ void WinsockTransport::Wait(int32_t milliseconds) {
     FD_ZERO(&readable);
     FD_SET(socket_, &readable);
     timeval t{milliseconds / 1000, (milliseconds % 1000) * 1000};
-    ::select(0, &readable, nullptr, nullptr, &t);
+    if (::select(0, &readable, nullptr, nullptr, &t) > 0) emptyUntilNotice_ = false;
 }
 
 void WinsockTransport::WaitWritable(int32_t milliseconds) {

@@ -68,6 +68,11 @@ class WinsockTransport : public platform::Transport {
     // Refills the staging buffer from the socket; the receive's count, 0 at the end of the
     // stream, or -1 with the error kept.
     int32_t Stage();
+    // A receive found the socket empty, or took less than it asked for.
+    void SocketEmptied();
+    // The socket was found empty and no socket notice came since: asking again would cost a
+    // receive that finds nothing.
+    bool KnownEmpty() const;
 
     // Received bytes are taken off the socket in pieces far larger than the receive ring, and
     // the ring fills from here: under Wine every socket call is a round trip to the server,
@@ -83,6 +88,13 @@ class WinsockTransport : public platform::Transport {
     bool nonBlocking_ = false;
     bool endPending_ = false;
     int32_t errorPending_ = 0;
+    // Under asynchronous selection every receive re-arms the read notice: once a receive has
+    // emptied the socket, the next bytes to come bring a WM_SOCKETNOTIFY, and until one is
+    // handled "how many wait" is answered without a receive (under Wine a receive that finds
+    // nothing still costs two round trips to the server). A receive proper, as the periodic
+    // check for a closed connection makes, always goes to the socket.
+    bool emptyUntilNotice_ = false;
+    uint32_t emptyAtNotice_ = 0;
 
     SOCKET socket_ = INVALID_SOCKET;
     bool started_ = false;
