@@ -2,10 +2,12 @@
 
 #include <imm.h>
 
+#include <algorithm>
 #include <string>
 
 #include "commands/settings_record.h"
 #include "connections/comm_interface.h"
+#include "connections/win32/socket_notify.h"
 #include "console/exit_chain.h"
 #include "console/key_codes.h"
 #include "console/key_input.h"
@@ -43,6 +45,27 @@ struct LockToggleCache {
 };
 LockToggleCache lockToggles;
 constexpr DWORD kLockTogglesMaxAgeMs = 20;
+
+// The window's idle timer keeps the main loop turning at the settings' interval (a millisecond
+// by default). While host output streams in, the socket's notices turn the loop, and every
+// timer message would cost a round trip to the window system and a turn of the loop of its
+// own: the timer runs at the paint interval while bytes keep coming, which still hands over the
+// paint held back for the burst, and returns to the settings' interval when they stop.
+constexpr DWORD kStreamingIdleMs = 20;
+constexpr DWORD kStreamEndsAfterMs = 50;
+HWND slowIdleTimerWindow = nullptr;
+
+void PaceIdleTimer() {
+    HWND window = TerminalWindowHandle();
+    if (!window) return;
+    const bool streaming = GetTickCount() - connections::LastSocketBytesTick() < kStreamEndsAfterMs;
+    if (streaming == (slowIdleTimerWindow == window)) return;
+    const UINT interval =
+        streaming ? kStreamingIdleMs
+                  : std::max<UINT>(commands::Settings.MainTimerInterval.Get(), 1);
+    if (!SetTimer(window, kIdleTimer, interval, nullptr)) return;
+    slowIdleTimerWindow = streaming ? window : nullptr;
+}
 
 bool Down(int virtualKey) {
     return GetKeyState(virtualKey) < 0;
@@ -207,6 +230,8 @@ bool HandleKeyMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, L
 }
 
 void SetKeyInputWindow(HWND window, HACCEL accelerators) {
+    // A new window starts its idle timer at the settings' interval.
+    slowIdleTimerWindow = nullptr;
     Win32Keys.Window = window;
     Win32Keys.Accelerators = accelerators;
 }
@@ -219,6 +244,7 @@ void PumpKeyInputMessages() {
         if (msg.message == WM_QUIT) keyInputHooks.HaltProgram();
         ProcessMessage(msg);
     }
+    PaceIdleTimer();
 }
 
 void PumpOneKeyboardMessage() {
