@@ -238,40 +238,58 @@ TEST_F(WinsockTelnet, DoublesIacBothWaysAndStaysClosedAfterTheHostCloses) {
     EXPECT_FALSE(CommSendByte('x'));
 }
 
+// A transport connected to a listener on loopback, and the listener's side of the connection.
+struct LoopbackPair {
+    SOCKET listener = INVALID_SOCKET;
+    SOCKET host = INVALID_SOCKET;
+    WinsockTransport t;
+
+    void Connect() {
+        WSADATA data{};
+        ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int length = sizeof at;
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+        ASSERT_EQ(::listen(listener, 1), 0);
+        ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length), 0);
+        ASSERT_TRUE(t.Startup());
+        ASSERT_TRUE(t.Open());
+        int32_t error = 0;
+        t.StartConnect(platform::Ipv4Address{{127, 0, 0, 1}}, ntohs(at.sin_port), error);
+        host = ::accept(listener, nullptr, nullptr);
+        ASSERT_NE(host, INVALID_SOCKET);
+        platform::Progress state = platform::Progress::Pending;
+        for (int i = 0; i < 200 && state == platform::Progress::Pending; ++i, Sleep(10))
+            state = t.PollConnect(error);
+        ASSERT_EQ(state, platform::Progress::Done);
+    }
+    ~LoopbackPair() {
+        if (host != INVALID_SOCKET) ::closesocket(host);
+        t.Close();
+        if (listener != INVALID_SOCKET) ::closesocket(listener);
+        WSACleanup();
+    }
+};
+
 // Asked how many bytes wait, the transport of a non-blocking socket takes them off the socket
 // ahead of the ring without waiting for any; the receives that follow get them, and then the
 // host's close.
 TEST(WinsockStaging, TakesWaitingBytesAheadAndThenTheClose) {
-    WSADATA data{};
-    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
-    SOCKET listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int length = sizeof at;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length), 0);
-
-    WinsockTransport t;
-    ASSERT_TRUE(t.Startup());
-    ASSERT_TRUE(t.Open());
-    int32_t error = 0;
-    t.StartConnect(platform::Ipv4Address{{127, 0, 0, 1}}, ntohs(at.sin_port), error);
-    SOCKET host = ::accept(listener, nullptr, nullptr);
-    ASSERT_NE(host, INVALID_SOCKET);
-    platform::Progress state = platform::Progress::Pending;
-    for (int i = 0; i < 200 && state == platform::Progress::Pending; ++i, Sleep(10))
-        state = t.PollConnect(error);
-    ASSERT_EQ(state, platform::Progress::Done);
+    LoopbackPair pair;
+    ASSERT_NO_FATAL_FAILURE(pair.Connect());
+    WinsockTransport& t = pair.t;
 
     EXPECT_EQ(t.BytesAvailable(), 0);  // nothing yet, and the question does not wait
-    ASSERT_EQ(::send(host, "abc", 3, 0), 3);
+    ASSERT_EQ(::send(pair.host, "abc", 3, 0), 3);
     int32_t waiting = 0;
     for (int i = 0; i < 200 && waiting == 0; ++i, Sleep(10)) waiting = t.BytesAvailable();
     EXPECT_EQ(waiting, 3);
 
-    ::closesocket(host);
+    ::closesocket(pair.host);
+    pair.host = INVALID_SOCKET;
     Sleep(200);
     uint8_t bytes[8] = {};
     EXPECT_EQ(t.Receive(bytes, 2), 2);
@@ -280,9 +298,53 @@ TEST(WinsockStaging, TakesWaitingBytesAheadAndThenTheClose) {
     EXPECT_EQ(std::string(bytes, bytes + 3), "abc");
     EXPECT_EQ(t.BytesAvailable(), 0);
     EXPECT_EQ(t.Receive(bytes, 8), 0);
-    t.Close();
-    ::closesocket(listener);
-    WSACleanup();
+}
+
+// Under socket notices a socket that a receive emptied is not asked again until the next
+// notice is handled; then every byte that came meanwhile is there. A receive proper still goes
+// to the socket and finds the host's close.
+TEST(WinsockStaging, AnEmptiedSocketIsAskedAgainAfterItsNextNotice) {
+    LoopbackPair pair;
+    ASSERT_NO_FATAL_FAILURE(pair.Connect());
+    WinsockTransport& t = pair.t;
+    HWND window = MakeNoticeWindow();
+    ASSERT_NE(window, nullptr);
+    t.SetNotifyWindow(window);
+    ASSERT_EQ(t.EnsureNotifications(false, false), platform::NotifyResult::Registered);
+    notices = 0;
+    auto awaitNotice = [&] {
+        const int before = notices;
+        for (int i = 0; i < 500 && notices == before; ++i) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+            if (notices == before) MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+        return notices > before;
+    };
+
+    ASSERT_EQ(::send(pair.host, "abc", 3, 0), 3);
+    ASSERT_TRUE(awaitNotice());
+    EXPECT_EQ(t.BytesAvailable(), 3);
+    uint8_t bytes[16] = {};
+    EXPECT_EQ(t.Receive(bytes, 16), 3);
+    EXPECT_EQ(t.BytesAvailable(), 0);
+
+    ASSERT_EQ(::send(pair.host, "de", 2, 0), 2);
+    ASSERT_EQ(::send(pair.host, "fgh", 3, 0), 3);
+    Sleep(100);
+    EXPECT_EQ(t.BytesAvailable(), 0);  // the bytes wait for their notice
+    ASSERT_TRUE(awaitNotice());
+    EXPECT_EQ(t.BytesAvailable(), 5);
+    EXPECT_EQ(t.Receive(bytes, 16), 5);
+    EXPECT_EQ(std::string(bytes, bytes + 5), "defgh");
+
+    ::closesocket(pair.host);
+    pair.host = INVALID_SOCKET;
+    Sleep(100);
+    EXPECT_EQ(t.Receive(bytes, 16), 0);
+    t.ForgetNotifications();
+    t.SetNotifyWindow(nullptr);
+    DestroyWindow(window);
 }
 
 }  // namespace
