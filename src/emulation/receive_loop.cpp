@@ -577,6 +577,9 @@ struct TextLane {
     bool Spent = false;
     // A cursor position operation keeps it.
     bool KeptByCursorPosition = false;
+    // Runs right after a cursor position since another operation: the lane
+    // is prepared at the second.
+    uint8_t RunsAfterCursorPosition = 0;
 };
 
 [[gnu::noinline]] void PrepareTextLane(TextLane& lane) {
@@ -637,6 +640,7 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& expectText, b
         if (i >= static_cast<uint32_t>(most) || text[i] < 0x20 || text[i] > 0x7E ||
             !ExecuteWholeControlSequence({text, i + 1}, true))
             return;
+        if (TermExecutor.WholeSequenceOp != OpCursorPosition) lane.RunsAfterCursorPosition = 0;
         if (lane.Known &&
             (TermExecutor.WholeSequenceOp != OpCursorPosition || !lane.KeptByCursorPosition)) {
             lane.Known = false;
@@ -665,7 +669,9 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& expectText, b
         const auto count = static_cast<int32_t>(std::min<uint32_t>(left, kMaxRun));
         const int32_t n = connections::FirstSpanStop<false, false>(run, 1, count, 0xFF, 0x20, 0x7E);
         if (n >= count) return;
-        if (!lane.Known && !lane.Spent) PrepareTextLane(lane);
+        if (!lane.Known && !lane.Spent && TermExecutor.WholeSequenceOp == OpCursorPosition &&
+            ++lane.RunsAfterCursorPosition >= 2)
+            PrepareTextLane(lane);
         if (!lane.Known || !TextRunInLane(lane, run, static_cast<uint32_t>(n))) {
             if (!PeekedTextRun(run, static_cast<uint32_t>(n))) return;
             if (lane.Known) {
