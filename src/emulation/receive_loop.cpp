@@ -580,6 +580,8 @@ struct TextLane {
     // Runs right after a cursor position since another operation: the lane
     // is prepared at the second.
     uint8_t RunsAfterCursorPosition = 0;
+    // The cursor positions between the runs, while the lane holds.
+    WholeCursorPositions CursorPositions;
 };
 
 [[gnu::noinline]] void PrepareTextLane(TextLane& lane) {
@@ -589,6 +591,7 @@ struct TextLane {
     lane.Known = true;
     lane.Console.Ready = false;
     lane.KeptByCursorPosition = CursorPositionMovesOnlyTheCursor();
+    PrepareWholeCursorPositions(lane.CursorPositions);
     if (r.MonitorMode || e.GR == kGSetCodePage || !SeqBuffer.empty() ||
         (e.GL != kGSetAscii && e.GL != kGSetAsciiAlt) || Settings.CharsetMode != 0 ||
         e.SingleShiftPending || l.ProtectMode != 0 || !r.WaitForText.Empty() ||
@@ -637,8 +640,10 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& expectText, b
         const auto i = static_cast<uint32_t>(
             connections::FirstSpanStop<false, false>(text, 1, most, 0xFF, 0x20, 0x3F));
         // A byte outside the text range ends a text peek before the sequence.
-        if (i >= static_cast<uint32_t>(most) || text[i] < 0x20 || text[i] > 0x7E ||
-            !ExecuteWholeControlSequence({text, i + 1}, true))
+        if (i >= static_cast<uint32_t>(most) || text[i] < 0x20 || text[i] > 0x7E) return;
+        const std::span<const uint8_t> sequence(text, i + 1);
+        if (!(lane.Known && ExecuteWholeCursorPosition(lane.CursorPositions, sequence)) &&
+            !ExecuteWholeControlSequence(sequence, true))
             return;
         if (TermExecutor.WholeSequenceOp != OpCursorPosition) lane.RunsAfterCursorPosition = 0;
         if (lane.Known &&

@@ -846,4 +846,63 @@ bool ExecuteWholeControlSequence(std::span<const uint8_t> waiting, bool escWaiti
     return true;
 }
 
+void PrepareWholeCursorPositions(WholeCursorPositions& facts) {
+    facts.Ready = false;
+    const auto& e = EmulatorState;
+    const TermFamilyTable* family = e.CurrentTermFamily;
+    const RememberedDigitsTable& table = *RememberedDigits;
+    // As LookUpRememberedDigits and WholeSequenceReadable find them for a
+    // final 'H' after parameter bytes that spell out no entry.
+    if (!SeqBuffer.empty() || e.GR == kGSetCodePage || family == nullptr || table.Family != family ||
+        e.TwoStepState != 0 || e.C332Mode || e.GL == kGSetControlsShown ||
+        e.GL == kGSetOemControlsShown || family->ControlOps[kEsc] != kTermOpSequence ||
+        !e.CsiFinals.Has('H') || table.SpelledFirst['H'] != 0)
+        return;
+    const RememberedDigitsEntry& entry = table.ByFinal['H'][1];
+    if (entry.Entry == 0 || !entry.PlainList || entry.Op != OpCursorPosition) return;
+    facts.Count = entry.Count;
+    facts.Bias = entry.Bias;
+    facts.Ready = true;
+}
+
+bool ExecuteWholeCursorPosition(const WholeCursorPositions& facts,
+                                std::span<const uint8_t> waiting) {
+    const size_t length = waiting.size();
+    if (!facts.Ready || length < 3 || length > 15 || waiting[0] != '[' ||
+        waiting[length - 1] != 'H')
+        return false;
+    // The numbers, read up to the final byte, which is neither a digit nor
+    // ';'. All the bytes are below 0x80, which 7-bit reading leaves alone.
+    const uint8_t* b = waiting.data() + 1;
+    size_t k = 0;
+    uint32_t first = 0;
+    for (uint32_t digit; (digit = static_cast<uint32_t>(b[k]) - '0') <= 9; ++k)
+        first = first * 10 + digit;
+    const size_t firstDigits = k;
+    uint32_t second = 0;
+    size_t secondDigits = 0;
+    const bool separated = b[k] == ';';
+    if (separated) {
+        const size_t begin = ++k;
+        for (uint32_t digit; (digit = static_cast<uint32_t>(b[k]) - '0') <= 9; ++k)
+            second = second * 10 + digit;
+        secondDigits = k - begin;
+    }
+    if (k != length - 2 || firstDigits > 9 || secondDigits > 9) return false;
+    TermOpParams params;
+    recogniser_detail::FillParams(params, facts.Bias);
+    if (facts.Count >= 1 && firstDigits > 0) params[0] = static_cast<int32_t>(first);
+    if (facts.Count >= 2 && separated) params[1] = static_cast<int32_t>(second);
+
+    HostIn().ResumeOutput();
+    HostIn().Take(static_cast<uint32_t>(length + 1));
+    auto& sequenceText = TermExecutor.SequenceText;
+    sequenceText.Bytes[0] = kEsc;
+    CopyBytes(sequenceText.Bytes + 1, waiting.data(), length);
+    sequenceText.Length = static_cast<uint8_t>(length + 1);
+    TermExecutor.WholeSequenceOp = OpCursorPosition;
+    FinishTermOp(OpCursorPosition, params);
+    return true;
+}
+
 }  // namespace emulation

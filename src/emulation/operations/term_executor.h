@@ -47,6 +47,20 @@ void ExecuteTermOp(uint8_t byte, std::span<const uint8_t> waiting, bool waitingE
 // taking the bytes from the ring, when the recogniser already knows the entry
 // such a sequence matches; false, with nothing done, otherwise.
 bool ExecuteWholeControlSequence(std::span<const uint8_t> waiting, bool escWaiting);
+// What ExecuteWholeControlSequence finds out about a cursor position
+// ESC [ <numbers> H before it reads the numbers, found out once for a burst
+// of them while nothing else changes the recogniser's state.
+struct WholeCursorPositions {
+    bool Ready = false;
+    uint8_t Count = 0;
+    int8_t Bias = 0;
+};
+void PrepareWholeCursorPositions(WholeCursorPositions& facts);
+// ExecuteWholeControlSequence(waiting, true) for waiting "[", one or two
+// numbers of at most nine digits with ';' between them, and "H", through
+// ready facts; false, with nothing done, for anything else.
+bool ExecuteWholeCursorPosition(const WholeCursorPositions& facts,
+                                std::span<const uint8_t> waiting);
 // Whole multibyte characters of the received text may be written as a run
 // (the built-in display of operation 262 is in place).
 bool MultibyteCharactersShowPlainly();
