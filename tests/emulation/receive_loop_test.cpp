@@ -193,6 +193,39 @@ std::string CursorStream(std::mt19937& rng, size_t pieces) {
     return s;
 }
 
+// What full-screen programs send to redraw: cursor positions, mostly with
+// a run of text after each, some past the last row or column, the runs now
+// and then of the window's width; between them, now and then, a colour, an
+// insert mode change or a line end.
+std::string CursorWritesStream(std::mt19937& rng, size_t pieces) {
+    std::string s;
+    for (size_t i = 0; i < pieces; ++i) {
+        s += "\x1B[" + std::to_string(1 + rng() % 26) + ";" + std::to_string(1 + rng() % 84) + "H";
+        const size_t n = rng() % 8 == 0 ? rng() % 90 : rng() % 12;
+        for (size_t k = 0; k < n; ++k) s.push_back(static_cast<char>(0x20 + rng() % 95));
+        switch (rng() % 24) {
+            case 0:
+                s += "\x1B[3" + std::to_string(rng() % 8) + "m";
+                break;
+            case 1:
+                s += "\x1B[4h";
+                break;
+            case 2:
+                s += "\x1B[4l";
+                break;
+            case 3:
+                s += "\r\n";
+                break;
+            case 4:
+                s += "\x1B[H";
+                break;
+            default:
+                break;
+        }
+    }
+    return s;
+}
+
 std::string Utf8Stream(std::mt19937& rng, size_t pieces) {
     static const char* const words[] = {
         "caf\xC3\xA9", "\xCE\xB1\xCE\xB2", "\xE2\x94\x80\xE2\x94\x82", "\xF0\x9F\x98\x80", "plain",
@@ -304,6 +337,16 @@ TEST_F(ReceiveLoopTest, ColourCursorAndUtf8StreamsGiveTheSameScreenOnBothPaths) 
     for (const char* type : {"LINUX", "VT220", "SCOANSI", "VOVUZIVA", "N7900"}) {
         SCOPED_TRACE(type);
         ExpectSameScreen(type, Utf8Stream, true, start, feed);
+    }
+}
+
+TEST_F(ReceiveLoopTest, CursorWritesGiveTheSameScreenOnBothPaths) {
+    current = this;
+    auto start = [](const char* type) { current->Start(type); };
+    auto feed = [](std::string_view bytes, bool fast) { Feed(bytes, fast); };
+    for (const char* type : {"LINUX", "VT220", "SCOANSI", "WYSE60"}) {
+        SCOPED_TRACE(type);
+        ExpectSameScreen(type, CursorWritesStream, false, start, feed);
     }
 }
 
