@@ -40,11 +40,49 @@ void EraseWindowSpan(int32_t row, int64_t c1, int64_t c2, CellAttribute attr) {
     if (ShownSpan(c1, c2, L().StatusMode, w1, w2)) EraseWindowRowSpan(row - 1, w1, w2, attr, false);
 }
 
+// The window columns that ring columns c1..c2 of a text row take, as ShownSpan gives
+// them; w1 > w2 when none is shown.
+void TextRowShownSpan(int64_t c1, int64_t c2, int32_t& w1, int32_t& w2) {
+    const int64_t offset = static_cast<int64_t>(R().ViewLeftColumn) + 1;
+    const int64_t lo = std::max<int64_t>(c1, offset);
+    const int64_t hi =
+        std::min<int64_t>(std::min<int64_t>(c2, static_cast<int64_t>(R().ViewRightLimit) - 1),
+                          offset + ConsoleScreen.Cols - 1);
+    w1 = lo <= hi ? ClampInt(lo - offset, INT32_MIN, INT32_MAX) : 0;
+    w2 = lo <= hi ? ClampInt(hi - offset, INT32_MIN, INT32_MAX) : -1;
+}
+
 // Erases ring columns c1..c2 of a row in ring and window.
 void EraseSpan(int32_t row, int64_t c1, int64_t c2) {
-    uint32_t blank = BlankCell();
-    EraseWindowSpan(row, c1, c2, CellAttr(blank));
+    const uint32_t blank = BlankCell();
+    if (L().StatusMode) {
+        EraseWindowSpan(row, c1, c2, CellAttr(blank));
+        return;
+    }
+    int32_t w1, w2;
+    TextRowShownSpan(c1, c2, w1, w2);
+    if (w1 <= w2) EraseWindowRowSpan(row - 1, w1, w2, CellAttr(blank), false);
     EraseRingSpan(row, c1, c2, blank);
+}
+
+// Erases text rows first..last whole, in ring and window.
+void EraseTextRows(int32_t first, int32_t last) {
+    if (L().StatusMode) {
+        for (int32_t r = first; r <= last; ++r) EraseSpan(r, 1, INT64_MAX);
+        return;
+    }
+    const uint32_t blank = BlankCell();
+    int32_t w1, w2;
+    TextRowShownSpan(1, INT64_MAX, w1, w2);
+    if (w1 <= w2) {
+        for (int32_t r = first; r <= last; ++r)
+            EraseWindowRowSpan(r - 1, w1, w2, CellAttr(blank), false);
+    }
+    if (L().DirectWrite || !TermScreenRingUsable()) return;
+    first = std::max(first, 1);
+    last = std::min(last, L().ScreenRows);
+    const int32_t cols = RingCols();
+    for (int32_t r = first; r <= last; ++r) FillRingLine(r, 1, cols, blank);
 }
 
 void ClearWindowRow(int32_t row, CellAttribute attr) {
@@ -282,7 +320,7 @@ void ClrEos() {
     int32_t savedCol = l.CursorCol;
     int32_t savedSelection = l.AttrSelection;
     EraseSpan(l.CursorRow, l.CursorCol, INT64_MAX);
-    for (int32_t r = l.CursorRow + 1; r <= l.ScreenRows; ++r) EraseSpan(r, 1, INT64_MAX);
+    EraseTextRows(l.CursorRow + 1, l.ScreenRows);
     l.CursorRow = savedRow;
     l.CursorCol = savedCol;
     l.AttrSelection = savedSelection;
@@ -297,7 +335,7 @@ void ClrBos() {
     int32_t savedCol = l.CursorCol;
     int32_t savedSelection = l.AttrSelection;
     int32_t lastWhole = std::min(l.CursorRow - 1, l.ScreenRows);
-    for (int32_t r = 1; r <= lastWhole; ++r) EraseSpan(r, 1, INT64_MAX);
+    EraseTextRows(1, lastWhole);
     EraseSpan(l.CursorRow, 1, l.CursorCol);
     l.CursorRow = savedRow;
     l.CursorCol = savedCol;

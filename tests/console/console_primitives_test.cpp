@@ -560,6 +560,45 @@ TEST_F(ConsolePrimitivesTest, ErasesUseTheEraseAttributeAndClearFlags) {
     }
 }
 
+TEST_F(ConsolePrimitivesTest, ErasesFromEveryColumnTouchOnlyTheirSpan) {
+    // Spans of several lengths from every column, over rows of text and flags; the rows
+    // around stay as they were, and the window keeps showing what the ring holds.
+    struct Case {
+        const char* name;
+        void (*erase)();
+        int32_t length;  // cells from the cursor; 0: to the line's end
+    };
+    const Case cases[] = {
+        {"ClrEol", [] { ClrEol(); }, 0},
+        {"EraseChars 1", [] { EraseChars(1); }, 1},
+        {"EraseChars 9", [] { EraseChars(9); }, 9},
+        {"EraseChars 17", [] { EraseChars(17); }, 17},
+    };
+    for (const Case& c : cases) {
+        console_test::ResetConsoleForTest(window);
+        FillRows();
+        for (int32_t col = 1; col <= 80; ++col) {
+            SCOPED_TRACE(testing::Message() << c.name << " at " << col);
+            for (int32_t r = 3; r <= 5; ++r) {
+                Put(r, 1, std::string(80, static_cast<char>('a' + r - 1)));
+                for (int32_t k = 1; k <= 80; ++k) TermScreenRing.Flags[CellIndex(r, k)] = 3;
+            }
+            GotoRowCol(4, col);
+            c.erase();
+            const int32_t last = c.length == 0 ? 80 : std::min(80, col + c.length - 1);
+            for (int32_t r = 3; r <= 5; ++r) {
+                for (int32_t k = 1; k <= 80; ++k) {
+                    const bool blank = r == 4 && k >= col && k <= last;
+                    ASSERT_EQ(CellChar(RingCell(r, k)), blank ? u' ' : u'a' + r - 1)
+                        << r << "," << k;
+                    ASSERT_EQ(RingFlags(r, k), blank ? 0 : 3) << r << "," << k;
+                }
+            }
+            ExpectWindowMatchesRing();
+        }
+    }
+}
+
 TEST_F(ConsolePrimitivesTest, WritersNearTheLineEndNeverReachTheNextRingLine) {
     // A ring exactly as wide as the line, with one scroll-back line after the bottom row: a
     // cell past the last column of row 24 would land there, in bounds, where no sanitizer
@@ -665,6 +704,11 @@ TEST_F(ConsolePrimitivesTest, RingWiderThanTheWindow) {
     ClrEol();
     EXPECT_EQ(RingRow(3).substr(124, 8), "h       ");
     EXPECT_EQ(WindowRow(2).substr(9, 4), "seen");
+    // One inside the view erases the window from the column that shows its first cell.
+    GotoRowCol(3, 51);
+    ClrEol();
+    EXPECT_EQ(WindowRow(2).substr(9, 4), "s   ");
+    EXPECT_EQ(RingRow(3).substr(49, 4), "s   ");
 
     // Column shifts bring hidden cells into view.
     Put(5, 121, "XY");
