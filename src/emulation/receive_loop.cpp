@@ -582,6 +582,9 @@ struct TextLane {
     uint8_t RunsAfterCursorPosition = 0;
     // The cursor positions between the runs, while the lane holds.
     WholeCursorPositions CursorPositions;
+    // They may leave their bytes owed (OwedBytes): they change nothing but
+    // the cursor, with the caret held, and runs are written in the lane.
+    bool Owing = false;
 };
 
 [[gnu::noinline]] void PrepareTextLane(TextLane& lane) {
@@ -590,6 +593,7 @@ struct TextLane {
     const auto& l = ConsoleLayer;
     lane.Known = true;
     lane.Console.Ready = false;
+    lane.Owing = false;
     lane.KeptByCursorPosition = CursorPositionMovesOnlyTheCursor();
     PrepareWholeCursorPositions(lane.CursorPositions);
     if (r.MonitorMode || e.GR == kGSetCodePage || !SeqBuffer.empty() ||
@@ -599,11 +603,24 @@ struct TextLane {
         TermExecutor.QuietLine || r.InsertMode)
         return;
     console::PrepareReceivedTextLane(lane.Console);
+    lane.Owing = lane.Console.Ready && lane.KeptByCursorPosition;
 }
 
-// PeekedTextRun through a ready lane; false, with nothing done, where the
-// run needs PeekedTextRun.
-bool TextRunInLane(TextLane& lane, const uint8_t* head, uint32_t length) {
+// Bytes of a cursor position executed in the lane and left in the ring for
+// the run after it to take with its own; taken when the run goes another
+// way, before the next sequence, or when TakeSequencesAndRuns returns.
+struct OwedBytes {
+    uint32_t Count = 0;
+    void Settle() {
+        if (Count > 0) HostIn().Take(Count);
+        Count = 0;
+    }
+    ~OwedBytes() { Settle(); }
+};
+
+// PeekedTextRun through a ready lane, taking the owed bytes with the run's;
+// false, with nothing done, where the run needs PeekedTextRun.
+bool TextRunInLane(TextLane& lane, const uint8_t* head, uint32_t length, OwedBytes& owed) {
     auto& r = ReceiveLoop;
     const auto& l = ConsoleLayer;
     const int32_t columns = Settings.ScreenColumns;
@@ -616,11 +633,15 @@ bool TextRunInLane(TextLane& lane, const uint8_t* head, uint32_t length) {
     r.LastGraphicTranslated = false;
     r.LastGraphicCodePage = 1252;
     if (l.CursorCol > columns) {
+        // The wrap sees the waiting bytes as it would after the cursor
+        // position had taken its own.
+        owed.Settle();
         WrapAfterWrite();
         lane.Known = false;
         lane.Spent = true;
     }
-    HostIn().Take(length);
+    HostIn().Take(owed.Count + length);
+    owed.Count = 0;
     return true;
 }
 
@@ -632,6 +653,7 @@ bool TextRunInLane(TextLane& lane, const uint8_t* head, uint32_t length) {
 void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& expectText, bool& endPass) {
     auto& r = ReceiveLoop;
     TextLane lane;
+    OwedBytes owed;
     while (unchecked > 0 && !r.ReceiveOverflow && !r.MonitorMode && d.left > 1 && d.at[0] == kEsc) {
         const uint8_t* text = d.at + 1;
         const uint32_t length = d.left - 1;
@@ -642,9 +664,11 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& expectText, b
         // A byte outside the text range ends a text peek before the sequence.
         if (i >= static_cast<uint32_t>(most) || text[i] < 0x20 || text[i] > 0x7E) return;
         const std::span<const uint8_t> sequence(text, i + 1);
-        if (!(lane.Known && ExecuteWholeCursorPosition(lane.CursorPositions, sequence)) &&
-            !ExecuteWholeControlSequence(sequence, true))
+        if (lane.Known && ExecuteWholeCursorPosition(lane.CursorPositions, sequence, !lane.Owing)) {
+            if (lane.Owing) owed.Count = i + 2;
+        } else if (!ExecuteWholeControlSequence(sequence, true)) {
             return;
+        }
         if (TermExecutor.WholeSequenceOp != OpCursorPosition) lane.RunsAfterCursorPosition = 0;
         if (lane.Known &&
             (TermExecutor.WholeSequenceOp != OpCursorPosition || !lane.KeptByCursorPosition)) {
@@ -665,11 +689,15 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& expectText, b
         const uint32_t left = length - (i + 1);
         const HostInput::HeadMark& mark = HostIn().Mark();
         if (left == 0 || mark.Base == nullptr || *mark.Flushes != d.flushes ||
-            mark.Base + *mark.Offset != run || d.skipNul != (Settings.IgnoreNul != 0))
+            mark.Base + *mark.Offset + owed.Count != run ||
+            d.skipNul != (Settings.IgnoreNul != 0))
             return;
         d.at = run;
         d.left = left;
-        if (run[0] == kEsc) continue;
+        if (run[0] == kEsc) {
+            owed.Settle();
+            continue;
+        }
         if (run[0] < 0x20 || run[0] > 0x7E) return;
         const auto count = static_cast<int32_t>(std::min<uint32_t>(left, kMaxRun));
         const int32_t n = connections::FirstSpanStop<false, false>(run, 1, count, 0xFF, 0x20, 0x7E);
@@ -677,7 +705,8 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& expectText, b
         if (!lane.Known && !lane.Spent && TermExecutor.WholeSequenceOp == OpCursorPosition &&
             ++lane.RunsAfterCursorPosition >= 2)
             PrepareTextLane(lane);
-        if (!lane.Known || !TextRunInLane(lane, run, static_cast<uint32_t>(n))) {
+        if (!lane.Known || !TextRunInLane(lane, run, static_cast<uint32_t>(n), owed)) {
+            owed.Settle();
             if (!PeekedTextRun(run, static_cast<uint32_t>(n))) return;
             if (lane.Known) {
                 lane.Known = false;

@@ -865,8 +865,8 @@ void PrepareWholeCursorPositions(WholeCursorPositions& facts) {
     facts.Ready = true;
 }
 
-bool ExecuteWholeCursorPosition(const WholeCursorPositions& facts,
-                                std::span<const uint8_t> waiting) {
+bool ExecuteWholeCursorPosition(const WholeCursorPositions& facts, std::span<const uint8_t> waiting,
+                                bool take) {
     const size_t length = waiting.size();
     if (!facts.Ready || length < 3 || length > 15 || waiting[0] != '[' ||
         waiting[length - 1] != 'H')
@@ -895,7 +895,7 @@ bool ExecuteWholeCursorPosition(const WholeCursorPositions& facts,
     if (facts.Count >= 2 && separated) params[1] = static_cast<int32_t>(second);
 
     HostIn().ResumeOutput();
-    HostIn().Take(static_cast<uint32_t>(length + 1));
+    if (take) HostIn().Take(static_cast<uint32_t>(length + 1));
     auto& sequenceText = TermExecutor.SequenceText;
     sequenceText.Bytes[0] = kEsc;
     CopyBytes(sequenceText.Bytes + 1, waiting.data(), length);

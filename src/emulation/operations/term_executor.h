@@ -58,9 +58,11 @@ struct WholeCursorPositions {
 void PrepareWholeCursorPositions(WholeCursorPositions& facts);
 // ExecuteWholeControlSequence(waiting, true) for waiting "[", one or two
 // numbers of at most nine digits with ';' between them, and "H", through
-// ready facts; false, with nothing done, for anything else.
-bool ExecuteWholeCursorPosition(const WholeCursorPositions& facts,
-                                std::span<const uint8_t> waiting);
+// ready facts; false, with nothing done, for anything else. Without take,
+// the sequence's bytes (its ESC and waiting) are left in the ring for the
+// caller to take; the operation reads nothing of the ring.
+bool ExecuteWholeCursorPosition(const WholeCursorPositions& facts, std::span<const uint8_t> waiting,
+                                bool take);
 // Whole multibyte characters of the received text may be written as a run
 // (the built-in display of operation 262 is in place).
 bool MultibyteCharactersShowPlainly();
