@@ -46,6 +46,35 @@ struct LockToggleCache {
 LockToggleCache lockToggles;
 constexpr DWORD kLockTogglesMaxAgeMs = 20;
 
+// A key look that found no key, and when (performance counter). Under Wine every look is a
+// round trip to the server, and one that finds nothing also flushes the window's pixels, reads
+// the display connection and yields the processor. The main loop's idle turn asks twice in a
+// row (the key reader, then the idle wait's own check right before it waits): the second ask
+// within a moment of an empty look is answered from it. The wait returns at once while input
+// waits and the next pump takes it, and a key this program posts itself clears the note.
+struct EmptyKeyLook {
+    LARGE_INTEGER At{};
+    bool Valid = false;
+};
+EmptyKeyLook emptyKeyLook;
+constexpr LONGLONG kEmptyKeyLookMaxAgeUs = 1000;
+
+void NoteEmptyKeyLook() {
+    emptyKeyLook.Valid = QueryPerformanceCounter(&emptyKeyLook.At) != FALSE;
+}
+
+bool EmptyKeyLookJustMade() {
+    if (!emptyKeyLook.Valid) return false;
+    static LONGLONG maxAge = [] {
+        LARGE_INTEGER frequency{};
+        QueryPerformanceFrequency(&frequency);
+        return std::max<LONGLONG>(frequency.QuadPart * kEmptyKeyLookMaxAgeUs / 1000000, 1);
+    }();
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    return now.QuadPart - emptyKeyLook.At.QuadPart < maxAge;
+}
+
 // The window's idle timer keeps the main loop turning at the settings' interval (a millisecond
 // by default). While host output streams in, the socket's notices turn the loop, and every
 // timer message would cost a round trip to the window system and a turn of the loop of its
@@ -165,6 +194,7 @@ LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam) {
             in.ki.dwFlags = KEYEVENTF_EXTENDEDKEY;
         }
         input[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+        emptyKeyLook.Valid = false;
         SendInput(2, input, sizeof(INPUT));
     }
     if (action.Swallow) return 1;
@@ -230,6 +260,7 @@ bool HandleKeyMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, L
 }
 
 void SetKeyInputWindow(HWND window, HACCEL accelerators) {
+    emptyKeyLook.Valid = false;
     // A new window starts its idle timer at the settings' interval.
     slowIdleTimerWindow = nullptr;
     Win32Keys.Window = window;
@@ -251,8 +282,13 @@ void PumpOneKeyboardMessage() {
     // Host output asks whether a key waits many times a second; the cells it
     // marked meanwhile stay gathered until a key is handled or the next full
     // pump, so that the question costs no repaint request.
+    if (EmptyKeyLookJustMade()) return;
     MSG msg;
-    if (!PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) return;
+    if (!PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+        NoteEmptyKeyLook();
+        return;
+    }
+    emptyKeyLook.Valid = false;
     FlushInvalidCells();
     // A system key other than these would open menus inside a wait: it waits for the next full
     // pump instead.
@@ -307,6 +343,7 @@ void InstallKeyInputWin32() {
     };
     h.PostCharMessage = [](char16_t ch, uint8_t scan) {
         HWND target = Win32Keys.KeyWindow ? Win32Keys.KeyWindow : Win32Keys.Window;
+        emptyKeyLook.Valid = false;
         if (target) PostMessageW(target, WM_CHAR, ch, static_cast<LPARAM>(scan) << 16 | 1);
     };
     h.ScanCodeChar = [](uint8_t scanCode) -> char16_t {
