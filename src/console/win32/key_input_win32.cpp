@@ -37,14 +37,14 @@ KeyInputWin32 Win32Keys;
 // The lock keys' toggles as last read. The main loop asks for them on every pass and the status
 // line on every idle turn, and each reading is a round trip to the window system; they change
 // only with a key message this thread takes (the hook sees each) or while another window has the
-// keyboard, which the age bound covers.
+// keyboard, which the age bound (one tick of the main loop's clock) covers.
 struct LockToggleCache {
     uint8_t Flags = 0;
     DWORD ReadAt = 0;
     bool Valid = false;
 };
 LockToggleCache lockToggles;
-constexpr DWORD kLockTogglesMaxAgeMs = 20;
+constexpr DWORD kLockTogglesMaxAgeMs = 55;
 
 // A key look that found no key, and when (performance counter). Under Wine every look is a
 // round trip to the server, and one that finds nothing also flushes the window's pixels, reads
