@@ -207,7 +207,9 @@ class Win32Window final : public platform::ConsoleWindowPort {
     }
     void CursorMoved() override {
         HWND window = Window();
-        if (!window || cursorMoveQueued == window) return;
+        // A caret move held back for the burst already follows the cursor to wherever it is
+        // when the burst ends, so no notice is needed meanwhile.
+        if (!window || cursorMoveQueued == window || caretMoveDeferred) return;
         if (PostMessageW(window, WM_CURSORMOVED, 0, 0)) cursorMoveQueued = window;
     }
     void TrackCursorView() override { console::TrackCursorView(); }
@@ -373,10 +375,7 @@ void RemoveCaretAndUpdate() {
 
 void CaretFollowsCursor() {
     HWND window = Window();
-    // Moves that piled up meanwhile are all answered by this one.
-    MSG pending;
-    while (window && PeekMessageW(&pending, window, WM_CURSORMOVED, WM_CURSORMOVED, PM_REMOVE)) {
-    }
+    // Only one notice waits at a time, so this one answers every move made before it.
     cursorMoveQueued = nullptr;
     if (!window) return;
     // Each move paints the window first; inside a burst the caret follows with the next paint.
