@@ -577,8 +577,10 @@ struct TextLane {
     bool Spent = false;
     // A cursor position operation keeps it.
     bool KeptByCursorPosition = false;
-    // Runs right after a cursor position since another operation: the lane
-    // is prepared at the second.
+    // So does an erase that changes only cells (ErasesInPlace).
+    bool KeptByErases = false;
+    // Runs right after a cursor position since another operation than
+    // those and erases: the lane is prepared at the second.
     uint8_t RunsAfterCursorPosition = 0;
     // The cursor positions between the runs, while the lane holds.
     WholeCursorPositions CursorPositions;
@@ -595,6 +597,7 @@ struct TextLane {
     lane.Console.Ready = false;
     lane.Owing = false;
     lane.KeptByCursorPosition = CursorPositionMovesOnlyTheCursor();
+    lane.KeptByErases = ErasesChangeOnlyCells();
     PrepareWholeCursorPositions(lane.CursorPositions);
     if (r.MonitorMode || e.GR == kGSetCodePage || !SeqBuffer.empty() ||
         (e.GL != kGSetAscii && e.GL != kGSetAsciiAlt) || Settings.CharsetMode != 0 ||
@@ -604,6 +607,23 @@ struct TextLane {
         return;
     console::PrepareReceivedTextLane(lane.Console);
     lane.Owing = lane.Console.Ready && lane.KeptByCursorPosition;
+}
+
+// The erases of ErasesChangeOnlyCells: with the screen unit's handlers they
+// change cells of the ring and the window only, which the lane looks at
+// again for every run.
+bool ErasesInPlace(TermOp op) {
+    switch (op) {
+        case OpEraseToEndOfLine:
+        case OpEraseLine:
+        case OpEraseToStartOfLine:
+        case OpEraseCharacters:
+        case OpEraseToEndOfScreen:
+        case OpEraseToStartOfScreen:
+            return true;
+        default:
+            return false;
+    }
 }
 
 // Bytes of a cursor position executed in the lane and left in the ring for
@@ -669,9 +689,17 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& expectText, b
         } else if (!ExecuteWholeControlSequence(sequence, true)) {
             return;
         }
-        if (TermExecutor.WholeSequenceOp != OpCursorPosition) lane.RunsAfterCursorPosition = 0;
-        if (lane.Known &&
-            (TermExecutor.WholeSequenceOp != OpCursorPosition || !lane.KeptByCursorPosition)) {
+        const TermOp op = TermExecutor.WholeSequenceOp;
+        if (op != OpCursorPosition) {
+            if (lane.Known || lane.RunsAfterCursorPosition != 0) {
+                const bool erase = ErasesInPlace(op);
+                if (!erase) lane.RunsAfterCursorPosition = 0;
+                if (lane.Known && !(erase && lane.KeptByErases)) {
+                    lane.Known = false;
+                    lane.Spent = true;
+                }
+            }
+        } else if (lane.Known && !lane.KeptByCursorPosition) {
             lane.Known = false;
             lane.Spent = true;
         }

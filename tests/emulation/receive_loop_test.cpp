@@ -195,14 +195,19 @@ std::string CursorStream(std::mt19937& rng, size_t pieces) {
 
 // What full-screen programs send to redraw: cursor positions, mostly with
 // a run of text after each, some past the last row or column, the runs now
-// and then of the window's width; between them, now and then, a colour, an
-// insert mode change or a line end.
+// and then of the window's width; after them, often, an erase in the line
+// or of the screen (from a pending wrap, too), and now and then a colour,
+// an insert mode change or a line end.
 std::string CursorWritesStream(std::mt19937& rng, size_t pieces) {
+    static const char* const erases[] = {
+        "\x1B[K",  "\x1B[0K", "\x1B[1K", "\x1B[2K", "\x1B[X",  "\x1B[1X", "\x1B[5X", "\x1B[17X",
+        "\x1B[80X", "\x1B[0X", "\x1B[J",  "\x1B[0J", "\x1B[1J", "\x1B[K\x1B[K"};
     std::string s;
     for (size_t i = 0; i < pieces; ++i) {
         s += "\x1B[" + std::to_string(1 + rng() % 26) + ";" + std::to_string(1 + rng() % 84) + "H";
         const size_t n = rng() % 8 == 0 ? rng() % 90 : rng() % 12;
         for (size_t k = 0; k < n; ++k) s.push_back(static_cast<char>(0x20 + rng() % 95));
+        if (rng() % 3 != 0) s += erases[rng() % std::size(erases)];
         switch (rng() % 24) {
             case 0:
                 s += "\x1B[3" + std::to_string(rng() % 8) + "m";
@@ -218,6 +223,9 @@ std::string CursorWritesStream(std::mt19937& rng, size_t pieces) {
                 break;
             case 4:
                 s += "\x1B[H";
+                break;
+            case 5:
+                s += "\x1B[4" + std::to_string(rng() % 8) + "m";
                 break;
             default:
                 break;
@@ -301,6 +309,9 @@ void ExpectSameScreen(const char* type, StreamMaker make, bool utf8, void (*star
         };
         run(true);
         const auto fastCells = console::TermScreenRing.Cells;
+        const auto fastFlags = console::TermScreenRing.Flags;
+        const auto fastChars = console::ConsoleScreen.Chars;
+        const auto fastAttrs = console::ConsoleScreen.Attrs;
         const int32_t fastRow = ConsoleLayer.CursorRow;
         const int32_t fastCol = ConsoleLayer.CursorCol;
         const auto fastAttr = ConsoleLayer.DirectAttr;
@@ -309,6 +320,9 @@ void ExpectSameScreen(const char* type, StreamMaker make, bool utf8, void (*star
         ASSERT_EQ(fastCells.size(), slowCells.size());
         for (size_t i = 0; i < fastCells.size(); ++i)
             ASSERT_EQ(fastCells[i], slowCells[i]) << type << " seed " << seed << " cell " << i;
+        ASSERT_TRUE(fastFlags == console::TermScreenRing.Flags) << type << " seed " << seed;
+        ASSERT_TRUE(fastChars == console::ConsoleScreen.Chars) << type << " seed " << seed;
+        ASSERT_TRUE(fastAttrs == console::ConsoleScreen.Attrs) << type << " seed " << seed;
         ASSERT_EQ(fastRow, ConsoleLayer.CursorRow) << type << " seed " << seed;
         ASSERT_EQ(fastCol, ConsoleLayer.CursorCol) << type << " seed " << seed;
         ASSERT_EQ(fastAttr, ConsoleLayer.DirectAttr) << type << " seed " << seed;

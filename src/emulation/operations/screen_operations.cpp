@@ -278,6 +278,15 @@ bool CursorPositionMovesOnlyTheCursor() {
            ConsoleLayer.ProtectedFields == 0;
 }
 
+bool ErasesChangeOnlyCells() {
+    return TermOpHandlerFor(OpEraseToEndOfLine) == &EraseLineOp &&
+           TermOpHandlerFor(OpEraseLine) == &EraseLineOp &&
+           TermOpHandlerFor(OpEraseToStartOfLine) == &EraseLineOp &&
+           TermOpHandlerFor(OpEraseCharacters) == &EraseCharactersOp &&
+           TermOpHandlerFor(OpEraseToEndOfScreen) == &EraseScreenOp &&
+           TermOpHandlerFor(OpEraseToStartOfScreen) == &EraseScreenOp;
+}
+
 void CursorColumnRowOp(TermOp, const TermOpParams& p) {
     const int64_t row = p[1] > 48 ? static_cast<int64_t>(p[1]) - 48 : p[1];
     Goto(row, p[0]);

@@ -119,6 +119,11 @@ void CursorPositionOp(TermOp op, const TermOpParams& p);
 // (and whether the caret is to be placed): no graphics mode hook, no
 // protected fields to skip.
 bool CursorPositionMovesOnlyTheCursor();
+// The erases in place (to the end, the start or the whole of the line, of
+// characters, to the end or the start of the screen) change nothing but
+// cells and leave the cursor where it is: the screen unit's own handlers,
+// which neither skip nor keep protected cells.
+bool ErasesChangeOnlyCells();
 void CursorColumnRowOp(TermOp op, const TermOpParams& p);
 void CursorRowOp(TermOp op, const TermOpParams& p);
 void CursorColumnOp(TermOp op, const TermOpParams& p);
