@@ -640,7 +640,8 @@ struct OwedBytes {
 
 // PeekedTextRun through a ready lane, taking the owed bytes with the run's;
 // false, with nothing done, where the run needs PeekedTextRun.
-bool TextRunInLane(TextLane& lane, const uint8_t* head, uint32_t length, OwedBytes& owed) {
+[[gnu::always_inline]] inline bool TextRunInLane(TextLane& lane, const uint8_t* head, uint32_t length,
+                                               OwedBytes& owed) {
     auto& r = ReceiveLoop;
     const auto& l = ConsoleLayer;
     const int32_t columns = Settings.ScreenColumns;
@@ -657,11 +658,58 @@ bool TextRunInLane(TextLane& lane, const uint8_t* head, uint32_t length, OwedByt
         // position had taken its own.
         owed.Settle();
         WrapAfterWrite();
-        lane.Known = false;
-        lane.Spent = true;
     }
     HostIn().Take(owed.Count + length);
     owed.Count = 0;
+    return true;
+}
+
+// A run of n bytes that starts on the last column or past it, or reaches
+// past it.
+bool RunPastTheLastColumn(int32_t n) {
+    const int32_t columns = Settings.ScreenColumns;
+    const int32_t col = ConsoleLayer.CursorCol;
+    return col >= columns || static_cast<int64_t>(n) > columns - col + 1;
+}
+
+// A run of n bytes at d that goes past the last column, through the lane in
+// the pieces the pass's rounds would write: what fits before the wrap, then,
+// on the last column or past it, one byte alone as the pass writes it, then
+// what follows. True when all of it is written and taken; false where the
+// pass is to go on (a piece the lane cannot take, the end of the pass's
+// batch or the pass's end).
+[[gnu::noinline]] bool RunPiecesInLane(TextLane& lane, PeekedData& d, uint32_t n, OwedBytes& owed,
+                                       int32_t& unchecked, bool& endPass) {
+    auto& r = ReceiveLoop;
+    while (n > 0) {
+        const int32_t columns = Settings.ScreenColumns;
+        const int32_t col = ConsoleLayer.CursorCol;
+        uint32_t piece = n;
+        if (col >= columns) {
+            owed.Settle();
+            HostIn().Take(1);
+            TermExecutor.QuietLineEnd = false;
+            endPass = LeftOver(d.at[0]);
+            piece = 1;
+        } else {
+            if (static_cast<int64_t>(n) > columns - col + 1)
+                piece = static_cast<uint32_t>(columns - col + 1);
+            if (!TextRunInLane(lane, d.at, piece, owed)) {
+                owed.Settle();
+                if (!PeekedTextRun(d.at, n)) return false;
+                piece = n;
+                lane.Known = false;
+                lane.Spent = true;
+            }
+        }
+        --unchecked;
+        d.at += piece;
+        d.left -= piece;
+        d.atHead = true;
+        n -= piece;
+        if (endPass || (n > 0 && (unchecked <= 0 || r.ReceiveOverflow))) return false;
+        if (!lane.Known && n > 0) return false;
+    }
     return true;
 }
 
@@ -734,6 +782,12 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& expectText, b
             ++lane.RunsAfterCursorPosition >= 2)
             PrepareTextLane(lane);
         if (!lane.Known || !TextRunInLane(lane, run, static_cast<uint32_t>(n), owed)) {
+            if (lane.Known && RunPastTheLastColumn(n)) {
+                if (!RunPiecesInLane(lane, d, static_cast<uint32_t>(n), owed, unchecked, endPass))
+                    return;
+                expectText = false;
+                continue;
+            }
             owed.Settle();
             if (!PeekedTextRun(run, static_cast<uint32_t>(n))) return;
             if (lane.Known) {
