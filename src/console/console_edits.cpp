@@ -21,6 +21,32 @@ void CopyRingLine(int32_t fromRow, int32_t toRow) {
     std::memmove(FlagLine(toRow), FlagLine(fromRow), R().Width);
 }
 
+// Copies rows from..from+count-1 onto to..to+count-1, cells and flags, the rows taken in the
+// order that leaves each one read before it is written. Rows that lie one after another in
+// the ring on both sides move in one copy each of cells and flags.
+void MoveRingRows(int32_t from, int32_t to, int32_t count) {
+    if (count < 1 || from == to) return;
+    const int32_t src = RingLineOf(from);
+    const int32_t dst = RingLineOf(to);
+    const int32_t lines = R().LineCount;
+    if (src + count <= lines && dst + count <= lines &&
+        RingLineOf(from + count - 1) == src + count - 1 &&
+        RingLineOf(to + count - 1) == dst + count - 1) {
+        const size_t width = static_cast<size_t>(R().Width);
+        const size_t n = static_cast<size_t>(count) * width;
+        std::memmove(R().Cells.data() + static_cast<size_t>(dst) * width,
+                     R().Cells.data() + static_cast<size_t>(src) * width, sizeof(uint32_t) * n);
+        std::memmove(R().Flags.data() + static_cast<size_t>(dst) * width,
+                     R().Flags.data() + static_cast<size_t>(src) * width, n);
+        return;
+    }
+    if (from > to) {
+        for (int32_t i = 0; i < count; ++i) CopyRingLine(from + i, to + i);
+    } else {
+        for (int32_t i = count - 1; i >= 0; --i) CopyRingLine(from + i, to + i);
+    }
+}
+
 void Region(int32_t& top, int32_t& bottom) {
     int32_t rows = std::max(L().ScreenRows, 1);
     top = ClampInt(L().TopMargin, 1, rows);
@@ -105,7 +131,7 @@ void InsertLinesIn(int32_t n, int32_t bottom) {
     n = std::min(n, bottom - row + 1);
     uint32_t blank = MakeCell(u' ', l.AttrColorMap[0]);
     if (!l.DirectWrite && TermScreenRingUsable()) {
-        for (int32_t r = bottom; r >= row + n; --r) CopyRingLine(r - n, r);
+        MoveRingRows(row, row + n, bottom - row - n + 1);
         for (int32_t r = row; r < row + n; ++r) FillRingLine(r, 1, R().Width, blank);
     }
     if (row + n > bottom) {
@@ -123,7 +149,7 @@ void DeleteLinesIn(int32_t n, int32_t bottom) {
     n = std::min(n, bottom - row + 1);
     uint32_t blank = BlankCell();
     if (!l.DirectWrite && TermScreenRingUsable()) {
-        for (int32_t r = row; r + n <= bottom; ++r) CopyRingLine(r + n, r);
+        MoveRingRows(row + n, row, bottom - row - n + 1);
         for (int32_t r = bottom - n + 1; r <= bottom; ++r) FillRingLine(r, 1, R().Width, blank);
     }
     if (row + n > bottom) {
@@ -166,7 +192,7 @@ void ScrollRegionUp(int32_t top, int32_t bottom) {
     }
     Prologue();
     const uint32_t blank = BlankCell();
-    for (int32_t r = top; r < bottom; ++r) CopyRingLine(r + 1, r);
+    MoveRingRows(top + 1, top, bottom - top);
     FillRingLine(bottom, 1, R().Width, blank);
     if (l.PendingScrollLines < INT32_MAX) ++l.PendingScrollLines;
     const int64_t pending = l.PendingScrollLines;
