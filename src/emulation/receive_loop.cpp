@@ -420,47 +420,62 @@ bool Utf8Run(uint8_t b, int32_t room) {
     const size_t available = waiting + 1;
 
     char16_t units[kMaxChars];
-    int32_t count = 0;
-    size_t at = 0;
-    size_t lastMultibyte = 0;
-    uint8_t lastMultibyteLength = 0;
-    int lastAscii = -1;
+    const uint8_t* in = bytes;
+    const uint8_t* const inEnd = bytes + available;
+    char16_t* out = units;
+    char16_t* const outEnd = units + limit;
     const auto& known = PlainCells().Known;
-    while (count < limit && at < available) {
-        const uint8_t c = bytes[at];
-        if (c >= 0x20 && c <= 0x7E) {
-            units[count++] = c;
-            lastAscii = c;
-            ++at;
+    while (out < outEnd && in < inEnd) {
+        const uint8_t c = *in;
+        if (static_cast<uint8_t>(c - 0x20) < 0x5F) {
+            *out++ = c;
+            ++in;
             continue;
         }
         // Whole two- and three-byte characters only, as DecodeUtf8 reads
         // them: the second byte's range leaves out overlong forms (E0) and
         // surrogates (ED).
-        if (!IsUtf8BmpLead(c) || at + 1 >= available) break;
-        const uint8_t b1 = bytes[at + 1];
         char16_t ch = 0;
         uint8_t length = 2;
-        if (c < 0xE0) {
-            if ((b1 & 0xC0) != 0x80) break;
-            ch = static_cast<char16_t>((c & 0x1F) << 6 | (b1 & 0x3F));
+        if (static_cast<uint8_t>(c - 0xC2) < 0x1E) {
+            if (in + 1 >= inEnd || (in[1] & 0xC0) != 0x80) break;
+            ch = static_cast<char16_t>((c & 0x1F) << 6 | (in[1] & 0x3F));
         } else {
+            if (static_cast<uint8_t>(c - 0xE0) >= 0x10 || in + 2 >= inEnd) break;
+            const uint8_t b1 = in[1];
             const uint8_t low = c == 0xE0 ? 0xA0 : 0x80;
             const uint8_t high = c == 0xED ? 0x9F : 0xBF;
-            if (at + 2 >= available || b1 < low || b1 > high || (bytes[at + 2] & 0xC0) != 0x80)
-                break;
-            ch =
-                static_cast<char16_t>((c & 0x0F) << 12 | (b1 & 0x3F) << 6 | (bytes[at + 2] & 0x3F));
+            if (b1 < low || b1 > high || (in[2] & 0xC0) != 0x80) break;
+            ch = static_cast<char16_t>((c & 0x0F) << 12 | (b1 & 0x3F) << 6 | (in[2] & 0x3F));
             length = 3;
         }
         // A combining mark composes with the character before it on the
         // byte-by-byte path.
         const uint8_t state = known[ch];
-        if (state == 2 || (state == 0 && !LearnPlainCell(ch))) break;
-        units[count++] = ch;
-        lastMultibyte = at;
-        lastMultibyteLength = length;
-        at += length;
+        if (state != 1 && (state == 2 || !LearnPlainCell(ch))) break;
+        *out++ = ch;
+        in += length;
+    }
+    const auto count = static_cast<int32_t>(out - units);
+    const auto at = static_cast<size_t>(in - bytes);
+    // The last ASCII character and the last multibyte one, found back from the end: bytes
+    // below 0x80 are ASCII characters, the others belong to whole multibyte characters.
+    int lastAscii = -1;
+    size_t lastMultibyte = 0;
+    uint8_t lastMultibyteLength = 0;
+    for (size_t i = at; i > 0; --i) {
+        if (bytes[i - 1] < 0x80) {
+            lastAscii = bytes[i - 1];
+            break;
+        }
+    }
+    for (size_t i = at; i > 0; --i) {
+        const uint8_t c = bytes[i - 1];
+        if (c >= 0xC0) {
+            lastMultibyte = i - 1;
+            lastMultibyteLength = c >= 0xE0 ? 3 : 2;
+            break;
+        }
     }
     if (count == 0) return false;
 
