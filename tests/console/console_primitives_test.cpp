@@ -325,6 +325,29 @@ TEST_F(ConsolePrimitivesTest, InsertAndDeleteLinesStayInsideTheRegion) {
     ExpectWindowMatchesRing();
 }
 
+TEST_F(ConsolePrimitivesTest, LinesMoveInsideARegionThatCrossesTheRingsEnd) {
+    // Rows 1-8 take the ring's last lines, rows 9-24 its first ones.
+    TermScreenRing.TopLine = TermScreenRing.LineCount - 8;
+    FillRows();
+    ConsoleLayer.TopMargin = 5;
+    ConsoleLayer.BottomMargin = 12;
+    GotoRowCol(6, 1);
+    DeleteLines(2);
+    EXPECT_EQ(std::string(1, RingRow(5)[0]) + RingRow(6)[0] + RingRow(7)[0] + RingRow(10)[0],
+              "ehil");
+    EXPECT_EQ(RingRow(11), std::string(80, ' '));
+    EXPECT_EQ(RingRow(12), std::string(80, ' '));
+    EXPECT_EQ(RingRow(13)[0], 'm');
+    GotoRowCol(7, 1);
+    InsertLines(3);
+    EXPECT_EQ(std::string(1, RingRow(6)[0]) + RingRow(7)[0] + RingRow(9)[0] + RingRow(10)[0] +
+                  RingRow(12)[0],
+              "h  ik");
+    EXPECT_EQ(RingRow(4)[0], 'd');
+    EXPECT_EQ(RingRow(13)[0], 'm');
+    ExpectWindowMatchesRing();
+}
+
 TEST_F(ConsolePrimitivesTest, InsertAndDeleteColumnsOnEveryTextRow) {
     std::string digits;
     for (int i = 0; i < 80; ++i) digits.push_back(static_cast<char>('0' + i % 10));
