@@ -92,7 +92,11 @@ e2e_settings() {
 # (in its own form, so only the folder's unique name is compared).
 e2e_program_pids() {
   local tag
+  # Without a folder of its own there is nothing to tell this run's processes by: an empty tag
+  # would match every Wine program on the machine.
+  [ -n "${E2E_WORK:-}" ] || return 0
   tag=$(basename "$E2E_WORK")
+  [ -n "$tag" ] && [ "$tag" != / ] || return 0
   ps -eo pid=,args= | awk -v t="$tag" 'index($0, t) && /\.exe/ && !/awk/ {print $1}'
 }
 
