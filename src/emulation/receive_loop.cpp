@@ -592,13 +592,17 @@ struct TextLane {
     bool Spent = false;
     // A cursor position operation keeps it.
     bool KeptByCursorPosition = false;
-    // So does an erase that changes only cells (ErasesInPlace).
+    // So does an erase that changes only cells (ErasesInPlace); found out
+    // with Erases at the first erase while the lane holds.
     bool KeptByErases = false;
+    bool ErasesKnown = false;
     // Runs right after a cursor position since another operation than
     // those and erases: the lane is prepared at the second.
     uint8_t RunsAfterCursorPosition = 0;
     // The cursor positions between the runs, while the lane holds.
     WholeCursorPositions CursorPositions;
+    // The erases in the line between them.
+    WholeErases Erases;
     // They may leave their bytes owed (OwedBytes): they change nothing but
     // the cursor, with the caret held, and runs are written in the lane.
     bool Owing = false;
@@ -612,7 +616,7 @@ struct TextLane {
     lane.Console.Ready = false;
     lane.Owing = false;
     lane.KeptByCursorPosition = CursorPositionMovesOnlyTheCursor();
-    lane.KeptByErases = ErasesChangeOnlyCells();
+    lane.ErasesKnown = false;
     PrepareWholeCursorPositions(lane.CursorPositions);
     if (r.MonitorMode || e.GR == kGSetCodePage || !SeqBuffer.empty() ||
         (e.GL != kGSetAscii && e.GL != kGSetAsciiAlt) || Settings.CharsetMode != 0 ||
@@ -639,6 +643,16 @@ bool ErasesInPlace(TermOp op) {
         default:
             return false;
     }
+}
+
+// What the lane knows of the erases, found out when it first meets one.
+TextLane& KnowErases(TextLane& lane) {
+    if (!lane.ErasesKnown) {
+        lane.ErasesKnown = true;
+        lane.KeptByErases = ErasesChangeOnlyCells();
+        PrepareWholeErases(lane.Erases);
+    }
+    return lane;
 }
 
 // Bytes of a cursor position executed in the lane and left in the ring for
@@ -749,6 +763,7 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& expectText, b
         const std::span<const uint8_t> sequence(text, i + 1);
         if (lane.Known && ExecuteWholeCursorPosition(lane.CursorPositions, sequence, !lane.Owing)) {
             if (lane.Owing) owed.Count = i + 2;
+        } else if (lane.Known && ExecuteWholeErase(KnowErases(lane).Erases, sequence)) {
         } else if (!ExecuteWholeControlSequence(sequence, true)) {
             return;
         }
@@ -757,7 +772,7 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& expectText, b
             if (lane.Known || lane.RunsAfterCursorPosition != 0) {
                 const bool erase = ErasesInPlace(op);
                 if (!erase) lane.RunsAfterCursorPosition = 0;
-                if (lane.Known && !(erase && lane.KeptByErases)) {
+                if (lane.Known && !(erase && KnowErases(lane).KeptByErases)) {
                     lane.Known = false;
                     lane.Spent = true;
                 }

@@ -846,6 +846,84 @@ bool ExecuteWholeControlSequence(std::span<const uint8_t> waiting, bool escWaiti
     return true;
 }
 
+// Whether the recogniser reads whole sequences the way LookUpRememberedDigits
+// and WholeSequenceReadable find them, with the remembered entries of the
+// family now in force.
+static bool RememberedDigitsInForce() {
+    const auto& e = EmulatorState;
+    const TermFamilyTable* family = e.CurrentTermFamily;
+    return SeqBuffer.empty() && e.GR != kGSetCodePage && family != nullptr &&
+           RememberedDigits->Family == family && e.TwoStepState == 0 && !e.C332Mode &&
+           e.GL != kGSetControlsShown && e.GL != kGSetOemControlsShown &&
+           family->ControlOps[kEsc] == kTermOpSequence;
+}
+
+void PrepareWholeErases(WholeErases& facts) {
+    facts = WholeErases{};
+    if (!RememberedDigitsInForce() || !ErasesChangeOnlyCells()) return;
+    const auto& e = EmulatorState;
+    const RememberedDigitsTable& table = *RememberedDigits;
+    // ESC [ K: no parameter bytes, so nothing is spelled out.
+    const RememberedDigitsEntry& line = table.ByFinal['K'][0];
+    if (e.CsiFinals.Has('K') && line.Entry != 0 && line.PlainList &&
+        (line.Op == OpEraseToEndOfLine || line.Op == OpEraseLine ||
+         line.Op == OpEraseToStartOfLine)) {
+        facts.Line = TermOpHandlerFor(line.Op);
+        facts.LineOp = line.Op;
+        facts.LineBias = line.Bias;
+    }
+    const RememberedDigitsEntry& chars = table.ByFinal['X'][1];
+    if (e.CsiFinals.Has('X') && chars.Entry != 0 && chars.PlainList && chars.Count >= 1 &&
+        chars.Op == OpEraseCharacters) {
+        facts.Chars = TermOpHandlerFor(chars.Op);
+        facts.CharsOp = chars.Op;
+        facts.CharsBias = chars.Bias;
+        facts.CharsSpelled = table.SpelledFirst['X'];
+    }
+}
+
+bool ExecuteWholeErase(const WholeErases& facts, std::span<const uint8_t> waiting) {
+    const size_t length = waiting.size();
+    if (length < 2 || waiting[0] != '[') return false;
+    TermOpHandler handler;
+    TermOp op;
+    TermOpParams params;
+    if (length == 2 && waiting[1] == 'K' && facts.Line != nullptr) {
+        handler = facts.Line;
+        op = facts.LineOp;
+        recogniser_detail::FillParams(params, facts.LineBias);
+    } else if (length >= 3 && length <= 5 && waiting[length - 1] == 'X' &&
+               facts.Chars != nullptr &&
+               (facts.CharsSpelled & recogniser_detail::FirstByteBit(waiting[1])) == 0) {
+        uint32_t value = 0;
+        for (size_t k = 1; k + 1 < length; ++k) {
+            const uint32_t digit = static_cast<uint32_t>(waiting[k]) - '0';
+            if (digit > 9) return false;
+            value = value * 10 + digit;
+        }
+        handler = facts.Chars;
+        op = facts.CharsOp;
+        recogniser_detail::FillParams(params, facts.CharsBias);
+        params[0] = static_cast<int32_t>(value);
+    } else {
+        return false;
+    }
+    HostIn().ResumeOutput();
+    HostIn().Take(static_cast<uint32_t>(length + 1));
+    auto& x = TermExecutor;
+    x.SequenceText.Bytes[0] = kEsc;
+    CopyBytes(x.SequenceText.Bytes + 1, waiting.data(), length);
+    x.SequenceText.Length = static_cast<uint8_t>(length + 1);
+    x.WholeSequenceOp = op;
+    // FinishTermOp of a code that only runs its handler.
+    x.QuietLine = false;
+    x.QuietLineEnd = false;
+    x.Reply.clear();
+    handler(op, params);
+    if (!x.Reply.empty()) SendReply();
+    return true;
+}
+
 void PrepareWholeCursorPositions(WholeCursorPositions& facts) {
     facts.Ready = false;
     const auto& e = EmulatorState;

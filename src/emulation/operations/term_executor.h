@@ -63,6 +63,26 @@ void PrepareWholeCursorPositions(WholeCursorPositions& facts);
 // caller to take; the operation reads nothing of the ring.
 bool ExecuteWholeCursorPosition(const WholeCursorPositions& facts, std::span<const uint8_t> waiting,
                                 bool take);
+// What ExecuteWholeControlSequence finds out about the erases ESC [ K and
+// ESC [ <one to three digits> X before it reads the number, found out once
+// for a burst of them while nothing else changes the recogniser's state or
+// the handlers.
+struct WholeErases {
+    // ESC [ K: its operation, parameters and handler.
+    TermOpHandler Line = nullptr;
+    TermOp LineOp = 0;
+    int8_t LineBias = 0;
+    // ESC [ <digits> X whose first digit no entry spells out.
+    TermOpHandler Chars = nullptr;
+    TermOp CharsOp = 0;
+    int8_t CharsBias = 0;
+    uint16_t CharsSpelled = 0;
+};
+void PrepareWholeErases(WholeErases& facts);
+// ExecuteWholeControlSequence(waiting, true) for waiting "[K" or "[", one
+// to three digits and "X", through prepared facts; false, with nothing
+// done, for anything else.
+bool ExecuteWholeErase(const WholeErases& facts, std::span<const uint8_t> waiting);
 // Whole multibyte characters of the received text may be written as a run
 // (the built-in display of operation 262 is in place).
 bool MultibyteCharactersShowPlainly();
