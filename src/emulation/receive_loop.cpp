@@ -578,17 +578,19 @@ uint32_t PeekLikely(PeekedData& d, bool skipNul, bool text, uint8_t mask, const 
     return ExecuteWholeControlSequence(text.first(i + 1), true);
 }
 
-// Text runs written through a console lane, prepared once for the runs that
-// TakeSequencesAndRuns finds with nothing but cursor positions between them:
-// what PeekedTextRun and WriteTextRun ask of the emulator for each run,
-// besides the cursor, is asked when the lane is prepared.
+// Text runs written through a console lane, prepared at the first run after
+// a cursor position for the runs that TakeSequencesAndRuns finds with
+// nothing but cursor positions and erases between them: what PeekedTextRun
+// and WriteTextRun ask of the emulator for each run, besides the cursor, is
+// asked when the lane is prepared.
 struct TextLane {
     console::ReceivedTextLane Console;
     // The lane was prepared for the state now.
     bool Known = false;
     // Another operation came between two runs: the runs go through
     // PeekedTextRun from then on, as output that changes more than the
-    // cursor between runs would prepare the lane for nearly every run.
+    // cursor and cells between runs would prepare the lane for nearly every
+    // run.
     bool Spent = false;
     // A cursor position operation keeps it.
     bool KeptByCursorPosition = false;
@@ -596,9 +598,6 @@ struct TextLane {
     // with Erases at the first erase while the lane holds.
     bool KeptByErases = false;
     bool ErasesKnown = false;
-    // Runs right after a cursor position since another operation than
-    // those and erases: the lane is prepared at the second.
-    uint8_t RunsAfterCursorPosition = 0;
     // The cursor positions between the runs, while the lane holds.
     WholeCursorPositions CursorPositions;
     // The erases in the line between them.
@@ -768,16 +767,13 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& expectText, b
             return;
         }
         const TermOp op = TermExecutor.WholeSequenceOp;
-        if (op != OpCursorPosition) {
-            if (lane.Known || lane.RunsAfterCursorPosition != 0) {
-                const bool erase = ErasesInPlace(op);
-                if (!erase) lane.RunsAfterCursorPosition = 0;
-                if (lane.Known && !(erase && KnowErases(lane).KeptByErases)) {
-                    lane.Known = false;
-                    lane.Spent = true;
-                }
+        if (!lane.Known) {
+        } else if (op != OpCursorPosition) {
+            if (!ErasesInPlace(op) || !KnowErases(lane).KeptByErases) {
+                lane.Known = false;
+                lane.Spent = true;
             }
-        } else if (lane.Known && !lane.KeptByCursorPosition) {
+        } else if (!lane.KeptByCursorPosition) {
             lane.Known = false;
             lane.Spent = true;
         }
@@ -808,8 +804,7 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& expectText, b
         const auto count = static_cast<int32_t>(std::min<uint32_t>(left, kMaxRun));
         const int32_t n = connections::FirstSpanStop<false, false>(run, 1, count, 0xFF, 0x20, 0x7E);
         if (n >= count) return;
-        if (!lane.Known && !lane.Spent && TermExecutor.WholeSequenceOp == OpCursorPosition &&
-            ++lane.RunsAfterCursorPosition >= 2)
+        if (!lane.Known && !lane.Spent && TermExecutor.WholeSequenceOp == OpCursorPosition)
             PrepareTextLane(lane);
         if (!lane.Known || !TextRunInLane(lane, run, static_cast<uint32_t>(n), owed)) {
             if (lane.Known && RunPastTheLastColumn(n)) {
