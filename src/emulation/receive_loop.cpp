@@ -717,7 +717,25 @@ bool RunPastTheLastColumn(int32_t n) {
             owed.Settle();
             HostIn().Take(1);
             TermExecutor.QuietLineEnd = false;
-            endPass = LeftOver(d.at[0]);
+            if (col > ConsoleLayer.ScreenWidth && EmulatorState.WrapStyle == kWrapDeferred &&
+                !TermExecutor.QuietLine) {
+                // What LeftOver does with the byte at a deferred wrap, with
+                // the byte written in the lane.
+                const uint8_t b = d.at[0];
+                ConsoleLayer.Hooks.FlushCaptureLine();
+                console::WriteString("\r\n");
+                if (!lane.Console.Ready || ConsoleLayer.CursorCol >= columns ||
+                    !console::WriteReceivedTextInLane(lane.Console, d.at, 1))
+                    console::WriteScreenStr(std::string_view(reinterpret_cast<const char*>(d.at), 1),
+                                            1252);
+                WrapAfterWrite();
+                r.CaptureRow = ConsoleLayer.CursorRow;
+                r.LastGraphicChar = b;
+                r.LastGraphicTranslated = true;
+                r.LastGraphicCodePage = 1252;
+            } else {
+                endPass = LeftOver(d.at[0]);
+            }
             piece = 1;
         } else {
             if (static_cast<int64_t>(n) > columns - col + 1)
