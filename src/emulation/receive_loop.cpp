@@ -768,6 +768,8 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& expectText, b
     auto& r = ReceiveLoop;
     TextLane lane;
     OwedBytes owed;
+    // The run just written most likely followed a cursor position.
+    if (TermExecutor.WholeSequenceOp == OpCursorPosition) PrepareTextLane(lane);
     while (unchecked > 0 && !r.ReceiveOverflow && !r.MonitorMode && d.left > 1 && d.at[0] == kEsc) {
         const uint8_t* text = d.at + 1;
         const uint32_t length = d.left - 1;
