@@ -614,9 +614,9 @@ struct TextLane {
     lane.Known = true;
     lane.Console.Ready = false;
     lane.Owing = false;
-    lane.KeptByCursorPosition = CursorPositionMovesOnlyTheCursor();
-    lane.ErasesKnown = false;
     PrepareWholeCursorPositions(lane.CursorPositions);
+    lane.KeptByCursorPosition = lane.CursorPositions.OnlyMoves;
+    lane.ErasesKnown = false;
     if (r.MonitorMode || e.GR == kGSetCodePage || !SeqBuffer.empty() ||
         (e.GL != kGSetAscii && e.GL != kGSetAsciiAlt) || Settings.CharsetMode != 0 ||
         e.SingleShiftPending || l.ProtectMode != 0 || !r.WaitForText.Empty() ||

@@ -261,14 +261,23 @@ void DeleteLineHomeOp(TermOp, const TermOpParams&) {
     console::GotoRowCol(ConsoleLayer.CursorRow, 1);
 }
 
-void CursorPositionOp(TermOp, const TermOpParams& p) {
-    if (H().GraphicsHandled(7)) return;
+// The cursor position's move itself.
+[[gnu::always_inline]] inline void MoveToCursorPosition(int32_t rowParam, int32_t colParam) {
     const auto& l = ConsoleLayer;
-    const int32_t col = Clamp64(p[1], 1, commands::Settings.ScreenColumns);
-    int64_t row = std::max<int64_t>(1, p[0]);
+    const int32_t col = Clamp64(colParam, 1, commands::Settings.ScreenColumns);
+    int64_t row = std::max<int64_t>(1, rowParam);
     if (ScreenOperations.OriginMode) row = std::min<int64_t>(row + l.TopMargin - 1, l.BottomMargin);
     GotoInline(row, col);
+}
+
+void CursorPositionOp(TermOp, const TermOpParams& p) {
+    if (H().GraphicsHandled(7)) return;
+    MoveToCursorPosition(p[0], p[1]);
     SkipProtectedWhenActive();
+}
+
+void CursorPositionOnlyMoves(int32_t row, int32_t col) {
+    MoveToCursorPosition(row, col);
 }
 
 bool CursorPositionMovesOnlyTheCursor() {

@@ -119,6 +119,9 @@ void CursorPositionOp(TermOp op, const TermOpParams& p);
 // (and whether the caret is to be placed): no graphics mode hook, no
 // protected fields to skip.
 bool CursorPositionMovesOnlyTheCursor();
+// What the cursor position operation does with row and column parameters
+// while CursorPositionMovesOnlyTheCursor().
+void CursorPositionOnlyMoves(int32_t row, int32_t col);
 // The erases in place (to the end, the start or the whole of the line, of
 // characters, to the end or the start of the screen) change nothing but
 // cells and leave the cursor where it is: the screen unit's own handlers,

@@ -926,6 +926,7 @@ bool ExecuteWholeErase(const WholeErases& facts, std::span<const uint8_t> waitin
 
 void PrepareWholeCursorPositions(WholeCursorPositions& facts) {
     facts.Ready = false;
+    facts.OnlyMoves = CursorPositionMovesOnlyTheCursor();
     const auto& e = EmulatorState;
     const TermFamilyTable* family = e.CurrentTermFamily;
     const RememberedDigitsTable& table = *RememberedDigits;
@@ -967,18 +968,29 @@ bool ExecuteWholeCursorPosition(const WholeCursorPositions& facts, std::span<con
         secondDigits = k - begin;
     }
     if (k != length - 2 || firstDigits > 9 || secondDigits > 9) return false;
-    TermOpParams params;
-    recogniser_detail::FillParams(params, facts.Bias);
-    if (facts.Count >= 1 && firstDigits > 0) params[0] = static_cast<int32_t>(first);
-    if (facts.Count >= 2 && separated) params[1] = static_cast<int32_t>(second);
+    const int32_t row =
+        facts.Count >= 1 && firstDigits > 0 ? static_cast<int32_t>(first) : facts.Bias;
+    const int32_t col = facts.Count >= 2 && separated ? static_cast<int32_t>(second) : facts.Bias;
 
     HostIn().ResumeOutput();
     if (take) HostIn().Take(static_cast<uint32_t>(length + 1));
-    auto& sequenceText = TermExecutor.SequenceText;
-    sequenceText.Bytes[0] = kEsc;
-    CopyBytes(sequenceText.Bytes + 1, waiting.data(), length);
-    sequenceText.Length = static_cast<uint8_t>(length + 1);
-    TermExecutor.WholeSequenceOp = OpCursorPosition;
+    auto& x = TermExecutor;
+    x.SequenceText.Bytes[0] = kEsc;
+    CopyBytes(x.SequenceText.Bytes + 1, waiting.data(), length);
+    x.SequenceText.Length = static_cast<uint8_t>(length + 1);
+    x.WholeSequenceOp = OpCursorPosition;
+    if (facts.OnlyMoves) {
+        // FinishTermOp with the handler's move; the operation answers nothing.
+        x.QuietLine = false;
+        x.QuietLineEnd = false;
+        x.Reply.clear();
+        CursorPositionOnlyMoves(row, col);
+        return true;
+    }
+    TermOpParams params;
+    recogniser_detail::FillParams(params, facts.Bias);
+    params[0] = row;
+    params[1] = col;
     FinishTermOp(OpCursorPosition, params);
     return true;
 }

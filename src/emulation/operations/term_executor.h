@@ -54,6 +54,9 @@ struct WholeCursorPositions {
     bool Ready = false;
     uint8_t Count = 0;
     int8_t Bias = 0;
+    // CursorPositionMovesOnlyTheCursor(): the operation goes straight to
+    // CursorPositionOnlyMoves.
+    bool OnlyMoves = false;
 };
 void PrepareWholeCursorPositions(WholeCursorPositions& facts);
 // ExecuteWholeControlSequence(waiting, true) for waiting "[", one or two
