@@ -26,6 +26,7 @@ void CopyRingLine(int32_t fromRow, int32_t toRow) {
 // the ring on both sides move in one copy each of cells and flags.
 void MoveRingRows(int32_t from, int32_t to, int32_t count) {
     if (count < 1 || from == to) return;
+    SettleTurnedRows();
     const int32_t src = RingLineOf(from);
     const int32_t dst = RingLineOf(to);
     const int32_t lines = R().LineCount;
@@ -192,7 +193,14 @@ void ScrollRegionUp(int32_t top, int32_t bottom) {
     }
     Prologue();
     const uint32_t blank = BlankCell();
-    MoveRingRows(top + 1, top, bottom - top);
+    // The region's rows turn by one: each shows the line of the row below it, and the top
+    // row's line comes round to the bottom to be blanked.
+    auto& ring = R();
+    if (ring.Turn != 0 && (ring.TurnTop != top || ring.TurnBottom != bottom)) SettleTurnedRows();
+    ring.TurnTop = top;
+    ring.TurnBottom = bottom;
+    ring.Turn = (ring.Turn + 1) % (bottom - top + 1);
+    ring.DirectLines = ring.Turn == 0 ? ring.LineCount : 0;
     FillRingLine(bottom, 1, R().Width, blank);
     if (l.PendingScrollLines < INT32_MAX) ++l.PendingScrollLines;
     const int64_t pending = l.PendingScrollLines;
@@ -248,7 +256,10 @@ void ScrollScreenUp() {
     l.CursorRow = l.ScreenRows;
     ClampCursor();
     HideAttrCursor();
-    if (TermScreenRingUsable()) R().TopLine = (RingLineOf(1) + 1) % R().LineCount;
+    if (TermScreenRingUsable()) {
+        SettleTurnedRows();
+        R().TopLine = (RingLineOf(1) + 1) % R().LineCount;
+    }
     uint16_t jump = JumpScrollSetting();
     if (jump >= 1 && jump <= 99) {
         if (static_cast<int64_t>(l.PendingScrollLines) * 2 > l.ScreenRows) {
@@ -282,6 +293,7 @@ void ScrollScreenUp() {
 
 int32_t AdvanceScreenRing() {
     if (!TermScreenRingUsable()) return 0;
+    SettleTurnedRows();
     int64_t next = static_cast<int64_t>(RingLineOf(1)) + std::max(L().ScreenRows, 0);
     R().TopLine = static_cast<int32_t>(next % R().LineCount);
     return static_cast<int32_t>(next / R().LineCount);

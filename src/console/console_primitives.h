@@ -44,6 +44,15 @@ struct TermScreenRingState {
     int32_t ViewLeftColumn = 0;
     // A ring column c is shown when ViewLeftColumn < c < ViewRightLimit.
     int32_t ViewRightLimit = 81;
+    // Screen rows TurnTop..TurnBottom hold their lines turned by Turn (0: not turned): row r
+    // shows the ring line of row TurnTop + (r - TurnTop + Turn) mod their count. Scrolling
+    // inside a region turns its rows instead of copying each line.
+    int32_t Turn = 0;
+    int32_t TurnTop = 0;
+    int32_t TurnBottom = 0;
+    // LineCount while no rows are turned, 0 while some are: below it a line is found
+    // the short way.
+    int32_t DirectLines = 0;
 };
 
 extern TermScreenRingState TermScreenRing;
@@ -150,6 +159,12 @@ void ResetConsoleLayer();
 // Lays out a blank ring of at least bytes for lines of width cells, with room for
 // at least every screen row; false when memory runs out (the old ring stays).
 bool AllocTermScreenRing(int32_t bytes, int32_t width);
+// Puts turned screen rows back on the ring lines their positions give: done before
+// anything reads or moves ring lines by position from TopLine rather than by row.
+void SettleTurnedRowsNow();
+inline void SettleTurnedRows() {
+    if (TermScreenRing.Turn != 0) SettleTurnedRowsNow();
+}
 // The ring is laid out consistently and can be addressed.
 inline bool TermScreenRingUsable() {
     const auto& r = TermScreenRing;

@@ -52,10 +52,19 @@ inline bool RingRow(int32_t row) {
 }
 
 inline int32_t RingLineOf(int32_t row) {
-    const int64_t count = R().LineCount;
-    int64_t line = static_cast<int64_t>(R().TopLine) + row - 1;
-    // Rows of the screen lie within one turn of the ring from TopLine; the
-    // division is left for positions outside.
+    const auto& r = R();
+    int64_t line = static_cast<int64_t>(r.TopLine) + row - 1;
+    // Rows of the screen lie within one round of the ring from TopLine: one unsigned
+    // comparison finds them while no rows are turned.
+    if (static_cast<uint64_t>(line) < static_cast<uint64_t>(r.DirectLines)) [[likely]]
+        return static_cast<int32_t>(line);
+    if (r.Turn != 0 && row >= r.TurnTop && row <= r.TurnBottom) {
+        row += r.Turn;
+        if (row > r.TurnBottom) row -= r.TurnBottom - r.TurnTop + 1;
+        line = static_cast<int64_t>(r.TopLine) + row - 1;
+    }
+    // The division is left for positions outside.
+    const int64_t count = r.LineCount;
     if (line >= count) {
         line -= count;
         if (line >= count) line %= count;

@@ -2,6 +2,7 @@
 // the window shows, and reads and writes of whole cells.
 
 #include <new>
+#include <numeric>
 
 #include "console/console_primitives.h"
 #include "console/console_primitives_internal.h"
@@ -76,9 +77,41 @@ bool AllocTermScreenRing(int32_t bytes, int32_t width) {
     r.Width = width;
     r.LineCount = static_cast<int32_t>(lines);
     r.TopLine = 0;
+    r.Turn = 0;
+    r.DirectLines = r.LineCount;
     r.ViewLeftColumn = 0;
     r.ViewRightLimit = L().ScreenWidth + 1;
     return true;
+}
+
+void SettleTurnedRowsNow() {
+    auto& r = R();
+    if (r.Turn == 0) return;
+    const int32_t top = r.TurnTop;
+    const int32_t rows = r.TurnBottom - top + 1;
+    const int32_t turn = r.Turn;
+    r.Turn = 0;
+    r.DirectLines = r.LineCount;
+    // Row top + k takes the line of row top + (k + turn) mod rows: each cycle of that
+    // mapping moves along its rows with one line held aside.
+    const auto width = static_cast<size_t>(r.Width);
+    uint32_t cells[kMaxScreenCols];
+    uint8_t flags[kMaxScreenCols];
+    const int32_t cycles = std::gcd(rows, turn);
+    for (int32_t start = 0; start < cycles; ++start) {
+        std::memcpy(cells, RingLine(top + start), sizeof(uint32_t) * width);
+        std::memcpy(flags, FlagLine(top + start), width);
+        int32_t k = start;
+        for (;;) {
+            const int32_t next = (k + turn) % rows;
+            if (next == start) break;
+            std::memcpy(RingLine(top + k), RingLine(top + next), sizeof(uint32_t) * width);
+            std::memcpy(FlagLine(top + k), FlagLine(top + next), width);
+            k = next;
+        }
+        std::memcpy(RingLine(top + k), cells, sizeof(uint32_t) * width);
+        std::memcpy(FlagLine(top + k), flags, width);
+    }
 }
 
 int32_t CellIndex(int32_t row, int32_t column) {

@@ -47,6 +47,7 @@ void OpenLocalScreen(int32_t minBytes) {
     local.Margins = {l.TopMargin, l.BottomMargin, l.LeftMargin, l.RightMargin};
     local.ScrollOn = l.ScrollOn;
     local.AutoWrap = Neighbours.AutoWrapOff();
+    SettleTurnedRows();
     local.Ring = std::move(TermScreenRing);
 
     const int32_t width = std::clamp(l.ScreenWidth, 1, 255);
@@ -67,6 +68,7 @@ void OpenLocalScreen(int32_t minBytes) {
     r = TermScreenRingState{};
     r.Width = width;
     r.LineCount = static_cast<int32_t>(bytes / width / 4);
+    r.DirectLines = r.LineCount;
     r.BufferBytes = r.LineCount * width * 4;
     r.Cells.assign(static_cast<size_t>(r.LineCount) * width, BlankCell());
     r.Flags.assign(static_cast<size_t>(r.LineCount) * width, 0);

@@ -30,6 +30,7 @@ void PaintPendingScrollLines() {
 // The ring line of a row counted from the screen's top; rows 0 and below
 // are the scroll-back. -1 above the ring's oldest line.
 int32_t RingLineOfRow(int32_t row) {
+    SettleTurnedRows();
     const auto& r = TermScreenRing;
     const int64_t back = 1 - static_cast<int64_t>(row);
     if (back > static_cast<int64_t>(r.LineCount) - std::max(ConsoleLayer.ScreenRows, 1)) return -1;

@@ -27,6 +27,7 @@ void ShowOffset() {
     auto& r = TermScreenRing;
     auto& v = ScreenReview;
     if (r.LineCount < 1) return;
+    SettleTurnedRows();
     r.TopLine = ((v.SavedTopLine - v.Offset) % r.LineCount + r.LineCount) % r.LineCount;
     RedrawScreen();
 }
@@ -36,6 +37,7 @@ void ShowOffset() {
 void SaveReviewPosition() {
     auto& v = ScreenReview;
     v.Offset = 0;
+    SettleTurnedRows();
     v.SavedTopLine = TermScreenRing.TopLine;
     v.SavedViewLeftColumn = TermScreenRing.ViewLeftColumn;
 }
@@ -57,6 +59,7 @@ void ReviewLineDown() {
 void RestoreReviewPosition() {
     auto& v = ScreenReview;
     v.Offset = 0;
+    SettleTurnedRows();
     TermScreenRing.TopLine = v.SavedTopLine;
     SetViewLeftColumn(v.SavedViewLeftColumn);
     RedrawScreen();

@@ -13,6 +13,7 @@
 #include "common/allocation_counter.h"
 #include "console/code_pages.h"
 #include "console/idle_refresh.h"
+#include "console/screen_read_back.h"
 #include "fake_console_window.h"
 
 namespace console {
@@ -268,6 +269,38 @@ TEST_F(ConsolePrimitivesTest, JumpScrollRepaintsByPendingLines) {
             }
         }
     }
+}
+
+// Jump scrolling inside a region turns the region's rows over their ring lines; reading by
+// ring position and scrolling the whole screen put them back in place first.
+TEST_F(ConsolePrimitivesTest, RegionRowsTurnedByScrollingSettleBeforeTheRingMoves) {
+    SetJumpScrollSetting(100);
+    ConsoleLayer.Hooks.CommInputReady = [](int32_t) { return true; };
+    FillRows();
+    ConsoleLayer.TopMargin = 5;
+    ConsoleLayer.BottomMargin = 10;
+    GotoRowCol(10, 1);
+    const auto firstColumns = [] {
+        std::string s;
+        for (int32_t r = 3; r <= 12; ++r) s.push_back(RingRow(r)[0]);
+        return s;
+    };
+    for (int i = 0; i < 3; ++i) LineFeed();
+    EXPECT_NE(TermScreenRing.Turn, 0);
+    EXPECT_EQ(firstColumns(), "cdhij   kl");
+    EXPECT_EQ(GetScreenTextW(6, 1, 2, false, false), u"ii");
+    EXPECT_EQ(TermScreenRing.Turn, 0);
+    EXPECT_EQ(firstColumns(), "cdhij   kl");
+    for (int i = 0; i < 2; ++i) LineFeed();
+    ConsoleLayer.TopMargin = 1;
+    ConsoleLayer.BottomMargin = 24;
+    GotoRowCol(24, 1);
+    LineFeed();
+    EXPECT_EQ(TermScreenRing.Turn, 0);
+    EXPECT_EQ(RingRow(0)[0], 'a');
+    EXPECT_EQ(firstColumns(), "dj     klm");
+    RedrawScreen();
+    ExpectWindowMatchesRing();
 }
 
 TEST_F(ConsolePrimitivesTest, InsertAndDeleteLinesStayInsideTheRegion) {
@@ -744,6 +777,7 @@ TEST_F(ConsolePrimitivesTest, RingWiderThanTheWindow) {
 TEST_F(ConsolePrimitivesTest, StatusRowNeverReachesTheRing) {
     // A small ring where row 25 would land on row 1's line.
     TermScreenRing.LineCount = 24;
+    TermScreenRing.DirectLines = 24;
     const auto ring = TermScreenRing.Cells;
 
     ConsoleLayer.StatusMode = true;

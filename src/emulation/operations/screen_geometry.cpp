@@ -88,6 +88,7 @@ void SetScreenColumns(int32_t n) {
         console::SetScreenColumnsSetting(static_cast<uint8_t>(n));
         return;
     }
+    console::SettleTurnedRows();
     const std::vector<uint32_t> oldCells = ring.Cells;
     const std::vector<uint8_t> oldFlags = ring.Flags;
     const int32_t oldWidth = ring.Width;

@@ -42,6 +42,7 @@ void SavePage(ScreenPageRec& page) {
     page.CursorRow = l.CursorRow;
     page.TerminalType = commands::Settings.TerminalType.Str();
     page.Wide132 = l.ScreenWidth > 80;
+    console::SettleTurnedRows();
     page.Ring = std::move(TermScreenRing);
     TermScreenRing = console::TermScreenRingState{};
     std::copy(commands::Settings.TabStops.begin(), commands::Settings.TabStops.end(),
