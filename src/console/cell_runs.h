@@ -428,4 +428,148 @@ inline void FillCellsClearFlags(uint32_t* cells, uint8_t* flags, int32_t n, uint
     }
 }
 
+#if defined(__SSE2__)
+// What BlankRowAndRingCells did: the cells it stored (all n, or those before the
+// step where it met a filler), and the first and last of them that were not
+// spaces in the attribute before (-1 when none was).
+struct RowBlanking {
+    int32_t Stored;
+    int32_t First;
+    int32_t Last;
+};
+
+// Sixteen window cells and the sixteen ring cells beside them, looked at and
+// blanked: what the erases below do at each step.
+class SixteenCellBlanker {
+  public:
+    SixteenCellBlanker(uint16_t attr, uint32_t value)
+        : space_(_mm_set1_epi16(' ')),
+          attr_(_mm_set1_epi16(static_cast<short>(attr))),
+          filler_(_mm_set1_epi16(static_cast<short>(kFiller))),
+          cell_(_mm_set1_epi32(static_cast<int>(value))) {}
+
+    struct Cells {
+        __m128i Chars[2];
+        __m128i Attrs[2];
+    };
+    static Cells Load(const char16_t* chars, const uint16_t* attrs) {
+        return {{_mm_loadu_si128(reinterpret_cast<const __m128i*>(chars)),
+                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + 8))},
+                {_mm_loadu_si128(reinterpret_cast<const __m128i*>(attrs)),
+                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(attrs + 8))}};
+    }
+    // One byte lane a cell, set where the cell holds a filler.
+    __m128i Fillers(const Cells& c) const {
+        return _mm_packs_epi16(_mm_cmpeq_epi16(c.Chars[0], filler_),
+                               _mm_cmpeq_epi16(c.Chars[1], filler_));
+    }
+    // One bit a cell, set where the cell is not a space in the attribute.
+    unsigned Other(const Cells& c) const {
+        const __m128i blank[2] = {
+            _mm_and_si128(_mm_cmpeq_epi16(c.Chars[0], space_), _mm_cmpeq_epi16(c.Attrs[0], attr_)),
+            _mm_and_si128(_mm_cmpeq_epi16(c.Chars[1], space_), _mm_cmpeq_epi16(c.Attrs[1], attr_))};
+        return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(blank[0], blank[1]))) &
+               0xFFFFu;
+    }
+    void Store(char16_t* chars, uint16_t* attrs, uint32_t* cells, uint8_t* flags) const {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(chars), space_);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(chars + 8), space_);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(attrs), attr_);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(attrs + 8), attr_);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells), cell_);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + 4), cell_);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + 8), cell_);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + 12), cell_);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(flags), _mm_setzero_si128());
+    }
+    // Store for the cells whose byte lane is set in `in`, the others written back as
+    // they were (c).
+    void StoreMasked(char16_t* chars, uint16_t* attrs, uint32_t* cells, uint8_t* flags,
+                     const Cells& c, __m128i in) const {
+        const __m128i in16[2] = {_mm_unpacklo_epi8(in, in), _mm_unpackhi_epi8(in, in)};
+        for (int32_t h = 0; h < 2; ++h) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(chars + 8 * h),
+                             Blend(in16[h], space_, c.Chars[h]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(attrs + 8 * h),
+                             Blend(in16[h], attr_, c.Attrs[h]));
+            const __m128i in32[2] = {_mm_unpacklo_epi16(in16[h], in16[h]),
+                                     _mm_unpackhi_epi16(in16[h], in16[h])};
+            for (int32_t q = 0; q < 2; ++q) {
+                auto* p = reinterpret_cast<__m128i*>(cells + 8 * h + 4 * q);
+                _mm_storeu_si128(p, Blend(in32[q], cell_, _mm_loadu_si128(p)));
+            }
+        }
+        auto* f = reinterpret_cast<__m128i*>(flags);
+        _mm_storeu_si128(f, _mm_andnot_si128(in, _mm_loadu_si128(f)));
+    }
+
+  private:
+    __m128i space_, attr_, filler_, cell_;
+};
+
+// n (>= 16) window cells from chars/attrs to spaces in attr and as many ring cells
+// from cells/flags to value with their flags cleared, sixteen of each at a step,
+// looking at the window cells as it goes. It stops before a step whose window
+// cells hold a filler, which the caller must measure; the ring cells of that step
+// and after are left to the caller too.
+[[gnu::always_inline]] inline RowBlanking BlankRowAndRingCells(char16_t* chars, uint16_t* attrs,
+                                                               uint32_t* cells, uint8_t* flags,
+                                                               int32_t n, uint16_t attr,
+                                                               uint32_t value) {
+    const SixteenCellBlanker blanker(attr, value);
+    // The last step may overlap the one before it: it is read before anything is
+    // stored, so that the read waits for no store. The cells it shares with that
+    // step look the same to both.
+    const int32_t lastStep = n - 16;
+    const auto lastCells = SixteenCellBlanker::Load(chars + lastStep, attrs + lastStep);
+    // The first and the last step that had cells to blank: its start in the high
+    // half, its cells in the low.
+    uint64_t first = 0, last = 0;
+    auto step = [&](int32_t k, const SixteenCellBlanker::Cells& c) __attribute__((always_inline)) {
+        if (_mm_movemask_epi8(blanker.Fillers(c)) != 0) return false;
+        const unsigned other = blanker.Other(c);
+        const uint64_t found = static_cast<uint64_t>(k) << 32 | other;
+        first = static_cast<uint32_t>(first) != 0 ? first : found;
+        last = other != 0 ? found : last;
+        blanker.Store(chars + k, attrs + k, cells + k, flags + k);
+        return true;
+    };
+    int32_t k = 0;
+    bool whole = true;
+    for (; k < lastStep; k += 16) {
+        if (!step(k, SixteenCellBlanker::Load(chars + k, attrs + k))) {
+            whole = false;
+            break;
+        }
+    }
+    if (whole && step(lastStep, lastCells)) k = n;
+    const auto at = [](uint64_t found) { return static_cast<int32_t>(found >> 32); };
+    const auto bits = [](uint64_t found) { return static_cast<uint32_t>(found); };
+    return {k, bits(first) != 0 ? at(first) + std::countr_zero(bits(first)) : -1,
+            bits(last) != 0 ? at(last) + 31 - std::countl_zero(bits(last)) : -1};
+}
+
+// BlankRowAndRingCells for 1 <= n <= 16 cells, all in one step of the sixteen that
+// end with the span: the 16 - n cells before it are readable and written back as
+// they are.
+[[gnu::always_inline]] inline RowBlanking BlankShortRowAndRingCells(
+    char16_t* chars, uint16_t* attrs, uint32_t* cells, uint8_t* flags, int32_t n, uint16_t attr,
+    uint32_t value) {
+    const int32_t back = 16 - n;
+    chars -= back;
+    attrs -= back;
+    cells -= back;
+    flags -= back;
+    const SixteenCellBlanker blanker(attr, value);
+    const auto c = SixteenCellBlanker::Load(chars, attrs);
+    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i in = _mm_cmpgt_epi8(index, _mm_set1_epi8(static_cast<char>(back - 1)));
+    if (_mm_movemask_epi8(_mm_and_si128(blanker.Fillers(c), in)) != 0) return {0, -1, -1};
+    const unsigned other = blanker.Other(c) & static_cast<unsigned>(_mm_movemask_epi8(in));
+    blanker.StoreMasked(chars, attrs, cells, flags, c, in);
+    return {n, other != 0 ? std::countr_zero(other) - back : -1,
+            other != 0 ? 31 - std::countl_zero(other) - back : -1};
+}
+#endif
+
 }  // namespace console::cell_runs

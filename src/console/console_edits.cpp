@@ -79,11 +79,33 @@ void TextRowShownSpan(int64_t c1, int64_t c2, int32_t& w1, int32_t& w2) {
     w2 = lo <= hi ? ClampInt(hi - offset, INT32_MIN, INT32_MAX) : -1;
 }
 
+// The window shows every ring column c of text rows as its column c - 1, and no more
+// columns than the ring has.
+[[gnu::always_inline]] inline bool WindowShowsRingColumns() {
+    return R().ViewLeftColumn == 0 &&
+           std::min(R().ViewRightLimit - 1, ConsoleScreen.Cols) == RingCols();
+}
+
+// Ring columns from..to (1 <= from <= to <= RingCols()) of text row `row`, where the
+// window shows them column for column, blanked in ring and window at once.
+[[gnu::always_inline]] inline void EraseShownRingSpan(int32_t row, int32_t from, int32_t to,
+                                                      uint32_t blank) {
+    const size_t line = static_cast<size_t>(RingLineOf(row)) * static_cast<size_t>(R().Width);
+    EraseWindowRowSpanAndRing(row - 1, from - 1, to - 1, CellAttr(blank), R().Cells.data() + line,
+                              R().Flags.data() + line, blank);
+}
+
 // Erases ring columns c1..c2 of a row in ring and window.
 void EraseSpan(int32_t row, int64_t c1, int64_t c2) {
     const uint32_t blank = BlankCell();
     if (L().StatusMode) {
         EraseWindowSpan(row, c1, c2, CellAttr(blank));
+        return;
+    }
+    if (!L().DirectWrite && RingRow(row) && WindowShowsRingColumns()) {
+        const int32_t from = ClampInt(c1, 1, INT32_MAX);
+        const int32_t to = ClampInt(c2, INT32_MIN, RingCols());
+        if (from <= to) EraseShownRingSpan(row, from, to, blank);
         return;
     }
     int32_t w1, w2;
@@ -99,6 +121,13 @@ void EraseTextRows(int32_t first, int32_t last) {
         return;
     }
     const uint32_t blank = BlankCell();
+    // Rows the window shows as the ring holds them are erased in both at once.
+    if (first >= 1 && last <= L().ScreenRows && !L().DirectWrite && TermScreenRingUsable() &&
+        WindowShowsRingColumns()) {
+        const int32_t cols = RingCols();
+        for (int32_t r = first; r <= last; ++r) EraseShownRingSpan(r, 1, cols, blank);
+        return;
+    }
     int32_t w1, w2;
     TextRowShownSpan(1, INT64_MAX, w1, w2);
     if (w1 <= w2) {

@@ -374,9 +374,11 @@ void FillWindowCells(char16_t ch, CellAttribute attr, int32_t n, int32_t col, in
                                    row);
 }
 
-void EraseWindowRowSpan(int32_t row, int32_t col1, int32_t col2, CellAttribute attr,
-                        bool paintNow) {
-    if (!WindowReady() || !RowInside(row)) return;
+namespace {
+
+// EraseWindowRowSpan once the window is ready and the row inside it.
+void EraseReadyRowSpan(int32_t row, int32_t col1, int32_t col2, CellAttribute attr,
+                       bool paintNow) {
     col1 = std::max(col1, 0);
     col2 = std::min(col2, S().Cols - 1);
     if (col1 > col2) return;
@@ -397,6 +399,72 @@ void EraseWindowRowSpan(int32_t row, int32_t col1, int32_t col2, CellAttribute a
     }
     cell_runs::FillCharsAttrs(chars + col1, attrs + col1, n, u' ', attr);
     ReportRowSpan(row, col1, col2, paintNow);
+}
+
+// The rest of an erase whose window cells up to col1 - 1 are blanked and whose cells
+// from col1 on hold a filler: first is the first blanked cell that was not blank,
+// -1 when none was.
+[[gnu::noinline, gnu::cold]] void EraseRowSpanPastFiller(int32_t row, int32_t first,
+                                                         int32_t col1, int32_t col2,
+                                                         CellAttribute attr) {
+    char16_t* chars = RowChars(row);
+    CellAttribute* attrs = RowAttrs(row);
+    const int32_t n = col2 - col1 + 1;
+    if (first < 0) first = col1 + cell_runs::BlankPrefix(chars + col1, attrs + col1, n, attr);
+    // The filler is not blank, so the last cell to change lies among these.
+    const int32_t last = col2 - cell_runs::BlankSuffix(chars + col1, attrs + col1, n, attr);
+    ScreenWindow().RemoveSelection();
+    // No cell blanked already was a filler, and the cell after the last of them is
+    // still as it was: the span's width reads as it did before any was blanked.
+    char16_t spaces[kMaxScreenCols];
+    std::fill_n(spaces, last - first + 1, u' ');
+    WriteRowSpanMeasured(row, first, spaces, last - first + 1, attr, last - first + 1, false);
+}
+
+}  // namespace
+
+void EraseWindowRowSpan(int32_t row, int32_t col1, int32_t col2, CellAttribute attr,
+                        bool paintNow) {
+    if (!WindowReady() || !RowInside(row)) return;
+    EraseReadyRowSpan(row, col1, col2, attr, paintNow);
+}
+
+[[gnu::hot]] void EraseWindowRowSpanAndRing(int32_t row, int32_t col1, int32_t col2, CellAttribute attr,
+                               uint32_t* ringCells, uint8_t* ringFlags, uint32_t ringCell) {
+    const int32_t n = col2 - col1 + 1;
+    if (n < 1) return;
+    if (!WindowReady() || !RowInside(row)) {
+        cell_runs::FillCellsClearFlags(ringCells + col1, ringFlags + col1, n, ringCell);
+        return;
+    }
+#if defined(__SSE2__)
+    // A span of at most sixteen cells is done in the sixteen that end with it.
+    if (n > 16 || col2 >= 15) {
+        const size_t rowStart = WindowRowStart(row) + static_cast<size_t>(col1);
+        const cell_runs::RowBlanking done =
+            n > 16 ? cell_runs::BlankRowAndRingCells(S().Chars.data() + rowStart,
+                                                     S().Attrs.data() + rowStart,
+                                                     ringCells + col1, ringFlags + col1, n, attr,
+                                                     ringCell)
+                   : cell_runs::BlankShortRowAndRingCells(
+                         S().Chars.data() + rowStart, S().Attrs.data() + rowStart,
+                         ringCells + col1, ringFlags + col1, n, attr, ringCell);
+        const int32_t first = done.First >= 0 ? col1 + done.First : -1;
+        if (done.Stored < n) {
+            const int32_t from = col1 + done.Stored;
+            cell_runs::FillCellsClearFlags(ringCells + from, ringFlags + from, col2 - from + 1,
+                                           ringCell);
+            EraseRowSpanPastFiller(row, first, from, col2, attr);
+            return;
+        }
+        if (first < 0) return;
+        ScreenWindow().RemoveSelection();
+        ReportRowSpan(row, first, col1 + done.Last, false);
+        return;
+    }
+#endif
+    EraseReadyRowSpan(row, col1, col2, attr, false);
+    cell_runs::FillCellsClearFlags(ringCells + col1, ringFlags + col1, n, ringCell);
 }
 
 void EraseRowSpan(int32_t col1, int32_t col2, CellAttribute attr, bool paintNow) {

@@ -174,6 +174,11 @@ void FillWindowCells(char16_t ch, CellAttribute attr, int32_t n, int32_t col, in
 void EraseRowSpan(int32_t col1, int32_t col2, CellAttribute attr, bool paintNow);
 // The same for any row.
 void EraseWindowRowSpan(int32_t row, int32_t col1, int32_t col2, CellAttribute attr, bool paintNow);
+// EraseWindowRowSpan of columns col1..col2 (inside the row), without painting now,
+// and ringCells[col1..col2] to ringCell with ringFlags[col1..col2] cleared: for a
+// text row whose ring cells the window shows column for column.
+void EraseWindowRowSpanAndRing(int32_t row, int32_t col1, int32_t col2, CellAttribute attr,
+                               uint32_t* ringCells, uint8_t* ringFlags, uint32_t ringCell);
 void EraseToLineEnd(CellAttribute attr, bool paintNow);
 void SetCellAttrs(int32_t row, int32_t col1, int32_t col2, CellAttribute attr, bool paintNow);
 // Moves the cells of a 1-based rectangle by dx columns and dy rows; vacated cells

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -140,6 +141,75 @@ TEST_F(ScreenBufferTest, EraseRowSpanWritesOnlyWhatIsNotBlankAlready) {
     ASSERT_EQ(window.DrawnNow.size(), 1u);
     EXPECT_EQ(window.DrawnNow[0], (Rect{5, 6, 4, 4}));
     EXPECT_EQ(WindowAttr(5, 4), 0x1F);
+}
+
+TEST_F(ScreenBufferTest, RowAndRingEraseLeavesTheWindowAsTheWindowEraseDoes) {
+    // Rows of text, of blanks in the erase attribute and in another, and of double-width
+    // characters whose fillers fall in every step of an erase: every span erased with
+    // its ring cells leaves the window and its paint as the window erase alone does,
+    // and blanks just its ring cells.
+    const CellAttribute attr = 0x1E;
+    // 't' text, ' ' a blank in attr, '_' a space in another attribute, 'W' a
+    // double-width character (its filler in the next column), 'F' a lone filler.
+    const std::string rows[] = {
+        std::string(80, 't'),
+        std::string(80, ' '),
+        std::string(10, ' ') + std::string(10, 't') + std::string(30, ' ') + std::string(10, 't') +
+            std::string(20, ' '),
+        std::string(5, '_') + std::string(30, ' ') + "t" + std::string(30, ' ') + std::string(14, '_'),
+        "tW tttW  ttWt W     tttttttW" + std::string(25, ' ') + "W tt  W" + std::string(19, 't') +
+            "W",
+        "F" + std::string(16, 't') + "F" + std::string(15, ' ') + "tW" + std::string(45, ' '),
+    };
+    const int32_t row = 3;
+    const size_t start = static_cast<size_t>(row) * 80;
+    auto setRow = [&](const std::string& pattern) {
+        for (int32_t c = 0; c < 80; ++c) {
+            char16_t ch = u't';
+            CellAttribute a = 7;
+            switch (pattern[c]) {
+                case ' ': ch = u' ', a = attr; break;
+                case '_': ch = u' '; break;
+                case 'W': ch = 0x4E00; break;
+                case 'F': ch = kFillerChar; break;
+            }
+            if (c > 0 && pattern[c - 1] == 'W') ch = kFillerChar;
+            ConsoleScreen.Chars[start + c] = ch;
+            ConsoleScreen.Attrs[start + c] = a;
+        }
+    };
+    const uint32_t blank = MakeCell(u' ', attr);
+    for (const std::string& pattern : rows) {
+        ASSERT_EQ(pattern.size(), 80u);
+        for (int32_t col1 = 0; col1 < 80; ++col1) {
+            for (int32_t length : {1, 5, 8, 16, 17, 34, 80}) {
+                const int32_t col2 = std::min(79, col1 + length - 1);
+                SCOPED_TRACE(testing::Message() << pattern << " " << col1 << ".." << col2);
+                setRow(pattern);
+                window.Clear();
+                EraseWindowRowSpan(row, col1, col2, attr, false);
+                const auto wantChars = ConsoleScreen.Chars;
+                const auto wantAttrs = ConsoleScreen.Attrs;
+                const auto wantPaint = window.Invalidated;
+
+                setRow(pattern);
+                window.Clear();
+                // A ring line with a cell of guard on each side.
+                std::vector<uint32_t> cells(82, MakeCell(u'r', 7));
+                std::vector<uint8_t> flags(82, 3);
+                EraseWindowRowSpanAndRing(row, col1, col2, attr, cells.data() + 1, flags.data() + 1,
+                                          blank);
+                ASSERT_EQ(ConsoleScreen.Chars, wantChars);
+                ASSERT_EQ(ConsoleScreen.Attrs, wantAttrs);
+                ASSERT_EQ(window.Invalidated, wantPaint);
+                for (int32_t k = 0; k < 82; ++k) {
+                    const bool erased = k >= col1 + 1 && k <= col2 + 1;
+                    ASSERT_EQ(cells[k], erased ? blank : MakeCell(u'r', 7)) << k;
+                    ASSERT_EQ(flags[k], erased ? 0 : 3) << k;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(ScreenBufferTest, MarkedReadBackStopsAddingMarksAt253AndNeverPasses255) {
