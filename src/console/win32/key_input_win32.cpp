@@ -51,13 +51,20 @@ constexpr DWORD kLockTogglesMaxAgeMs = 55;
 // the display connection and yields the processor. The main loop's idle turn asks twice in a
 // row (the key reader, then the idle wait's own check right before it waits): the second ask
 // within a moment of an empty look is answered from it. The wait returns at once while input
-// waits and the next pump takes it, and a key this program posts itself clears the note.
+// waits and the next pump takes it, and a key this program posts itself clears the note. While
+// host output streams in, a full pump's last look, which found no message at all, counts as an
+// empty key look too: the keyboard poll asks for a key right after its pump, and the main loop
+// pumps again before it reads host output, so a key that comes in between is still taken in the
+// same pass.
 struct EmptyKeyLook {
     LARGE_INTEGER At{};
     bool Valid = false;
 };
 EmptyKeyLook emptyKeyLook;
 constexpr LONGLONG kEmptyKeyLookMaxAgeUs = 1000;
+
+// The last full pump went on until it found no message.
+bool lastPumpEmptiedQueue = true;
 
 void NoteEmptyKeyLook() {
     emptyKeyLook.Valid = QueryPerformanceCounter(&emptyKeyLook.At) != FALSE;
@@ -84,10 +91,14 @@ constexpr DWORD kStreamingIdleMs = 20;
 constexpr DWORD kStreamEndsAfterMs = 50;
 HWND slowIdleTimerWindow = nullptr;
 
+bool HostOutputStreaming() {
+    return GetTickCount() - connections::LastSocketBytesTick() < kStreamEndsAfterMs;
+}
+
 void PaceIdleTimer() {
     HWND window = TerminalWindowHandle();
     if (!window) return;
-    const bool streaming = GetTickCount() - connections::LastSocketBytesTick() < kStreamEndsAfterMs;
+    const bool streaming = HostOutputStreaming();
     if (streaming == (slowIdleTimerWindow == window)) return;
     const UINT interval =
         streaming ? kStreamingIdleMs
@@ -270,11 +281,25 @@ void SetKeyInputWindow(HWND window, HACCEL accelerators) {
 void PumpKeyInputMessages() {
     EnsureTerminalWindow();
     FlushInvalidCellsWhenDue();
+    // A pump after one that emptied the queue ends right after a socket notice that filled the
+    // receive ring: the receive that follows takes those bytes, and the next pump takes what
+    // came behind the notice. That pump empties the queue again, so every message waits at
+    // most one receive pass (which ends within a tick of the clock), and the look that would
+    // have found the queue empty is saved.
+    const bool mayEndAtNotice = lastPumpEmptiedQueue;
+    lastPumpEmptiedQueue = false;
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) keyInputHooks.HaltProgram();
         ProcessMessage(msg);
+        if (mayEndAtNotice && msg.message == WM_SOCKETNOTIFY &&
+            !connections::CommReceiveRing().Empty()) {
+            PaceIdleTimer();
+            return;
+        }
     }
+    lastPumpEmptiedQueue = true;
+    if (HostOutputStreaming()) NoteEmptyKeyLook();
     PaceIdleTimer();
 }
 
