@@ -172,9 +172,12 @@ class Win32Window final : public platform::ConsoleWindowPort {
     }
     void UpdateWindow() override {
         // What is skipped stays gathered and is painted within the interval or when the program
-        // goes idle, and every pixel scroll paints first, so nothing shows out of step.
+        // goes idle, and every pixel scroll paints first, so nothing shows out of step. Cells
+        // handed over within the interval are painted by the pump that takes their paint
+        // message, so a forced paint then would only paint a second time in the interval.
         const DWORD now = GetTickCount();
-        if (Window() && now - lastForcedPaint >= kPaintIntervalMs) {
+        if (Window() && now - lastForcedPaint >= kPaintIntervalMs &&
+            now - lastFlush >= kPaintIntervalMs) {
             FlushInvalidCells();
             lastForcedPaint = now;
             ::UpdateWindow(Window());
