@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/settings_record.h"
+#include "connections/comm_interface.h"
 #include "console/key_codes.h"
 #include "console/key_queue.h"
 #include "console/program_launch.h"
@@ -175,6 +176,21 @@ TEST_F(Win32KeyInputTest, KeyAvailableAndWaitForKeyTakeOneKeyAtATime) {
     EXPECT_FALSE(console::KeyAvailable());
     Pump();
     EXPECT_EQ(Drain(), std::vector<uint16_t>{console::ExtendedKeyWord(151, 0xE0)});
+}
+
+// A pump may end at a socket notice that brought host bytes, for the receive to take them
+// first; what waits behind notices is still taken by the pump after it.
+TEST_F(Win32KeyInputTest, KeysBehindSocketNoticesAreTakenWithinTwoPumps) {
+    const uint8_t host[] = {'x'};
+    ASSERT_EQ(connections::StoreReceivedBytes(host, 1), 1u);
+    Post(console::WM_SOCKETNOTIFY, 0, 0);
+    Post(WM_KEYDOWN, VK_F2, KeyData(0x3C));
+    Post(console::WM_SOCKETNOTIFY, 0, 0);
+    Post(WM_KEYDOWN, VK_F3, KeyData(0x3D));
+    console::PumpWindowMessages();
+    console::PumpWindowMessages();
+    EXPECT_EQ(Drain(), (std::vector<uint16_t>{0x3C00, 0x3D00}));
+    connections::ResetCommLayer();
 }
 
 TEST_F(Win32KeyInputTest, KeyboardHookTakesNumLockAsAKey) {
