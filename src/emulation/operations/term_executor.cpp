@@ -571,13 +571,20 @@ struct PlainCodeTable {
 };
 constexpr PlainCodeTable kPlainCodes;
 
+// Before a plain code's handler runs: no quiet line is pending and no reply
+// is waiting.
+[[gnu::always_inline]] inline void StartPlainTermOp() {
+    auto& x = TermExecutor;
+    x.QuietLine = false;
+    x.QuietLineEnd = false;
+    x.Reply.clear();
+}
+
 // What follows recognition, for a sequence collected in SeqBuffer or taken whole.
 inline void FinishTermOp(TermOp op, const TermOpParams& params) {
     auto& x = TermExecutor;
     if (op < kTermOpCount && kPlainCodes.Plain[op]) {
-        x.QuietLine = false;
-        x.QuietLineEnd = false;
-        x.Reply.clear();
+        StartPlainTermOp();
         if (TermOpHandler h = TermOpHandlerFor(op)) h(op, params);
         if (!x.Reply.empty()) SendReply();
         return;
@@ -785,6 +792,19 @@ static void CopyBytes(uint8_t* to, const uint8_t* from, size_t n) {
     }
 }
 
+// A sequence executed straight from the ring: taken bytes of it (its ESC
+// and waiting) leave the ring, and its text is kept as the recogniser keeps
+// the text of a sequence it collected.
+[[gnu::always_inline]] inline void KeepWholeSequence(std::span<const uint8_t> waiting,
+                                                     uint32_t taken) {
+    HostIn().ResumeOutput();
+    if (taken > 0) HostIn().Take(taken);
+    auto& text = TermExecutor.SequenceText;
+    text.Bytes[0] = kEsc;
+    CopyBytes(text.Bytes + 1, waiting.data(), waiting.size());
+    text.Length = static_cast<uint8_t>(waiting.size() + 1);
+}
+
 // A rendition list ESC [ <decimal numbers and ';'> m, the colour text of
 // full-screen programs, goes to the rendition operation as its values
 // without the whole parameter array that the catalogue's handlers take,
@@ -802,15 +822,9 @@ static bool ExecuteRenditionList(std::span<const uint8_t> waiting, bool escWaiti
     if (!recogniser_detail::ReadPlainValues(waiting.data() + 1, waiting.size() - 2, 0xFF, *entry,
                                             values, given))
         return false;
-    HostIn().ResumeOutput();
-    HostIn().Take(static_cast<uint32_t>(waiting.size() + (escWaiting ? 1 : 0)));
+    KeepWholeSequence(waiting, static_cast<uint32_t>(waiting.size() + (escWaiting ? 1 : 0)));
+    StartPlainTermOp();
     auto& x = TermExecutor;
-    x.SequenceText.Bytes[0] = kEsc;
-    CopyBytes(x.SequenceText.Bytes + 1, waiting.data(), waiting.size());
-    x.SequenceText.Length = static_cast<uint8_t>(waiting.size() + 1);
-    x.QuietLine = false;
-    x.QuietLineEnd = false;
-    x.Reply.clear();
     SelectRenditionValues(values, given);
     if (!x.Reply.empty()) SendReply();
     return true;
@@ -908,17 +922,11 @@ bool ExecuteWholeErase(const WholeErases& facts, std::span<const uint8_t> waitin
     } else {
         return false;
     }
-    HostIn().ResumeOutput();
-    HostIn().Take(static_cast<uint32_t>(length + 1));
+    KeepWholeSequence(waiting, static_cast<uint32_t>(length + 1));
     auto& x = TermExecutor;
-    x.SequenceText.Bytes[0] = kEsc;
-    CopyBytes(x.SequenceText.Bytes + 1, waiting.data(), length);
-    x.SequenceText.Length = static_cast<uint8_t>(length + 1);
     x.WholeSequenceOp = op;
     // FinishTermOp of a code that only runs its handler.
-    x.QuietLine = false;
-    x.QuietLineEnd = false;
-    x.Reply.clear();
+    StartPlainTermOp();
     handler(op, params);
     if (!x.Reply.empty()) SendReply();
     return true;
@@ -972,18 +980,12 @@ bool ExecuteWholeCursorPosition(const WholeCursorPositions& facts, std::span<con
         facts.Count >= 1 && firstDigits > 0 ? static_cast<int32_t>(first) : facts.Bias;
     const int32_t col = facts.Count >= 2 && separated ? static_cast<int32_t>(second) : facts.Bias;
 
-    HostIn().ResumeOutput();
-    if (take) HostIn().Take(static_cast<uint32_t>(length + 1));
+    KeepWholeSequence(waiting, take ? static_cast<uint32_t>(length + 1) : 0);
     auto& x = TermExecutor;
-    x.SequenceText.Bytes[0] = kEsc;
-    CopyBytes(x.SequenceText.Bytes + 1, waiting.data(), length);
-    x.SequenceText.Length = static_cast<uint8_t>(length + 1);
     x.WholeSequenceOp = OpCursorPosition;
     if (facts.OnlyMoves) {
         // FinishTermOp with the handler's move; the operation answers nothing.
-        x.QuietLine = false;
-        x.QuietLineEnd = false;
-        x.Reply.clear();
+        StartPlainTermOp();
         CursorPositionOnlyMoves(row, col);
         return true;
     }
