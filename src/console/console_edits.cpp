@@ -67,18 +67,6 @@ void EraseWindowSpan(int32_t row, int64_t c1, int64_t c2, CellAttribute attr) {
     if (ShownSpan(c1, c2, L().StatusMode, w1, w2)) EraseWindowRowSpan(row - 1, w1, w2, attr, false);
 }
 
-// The window columns that ring columns c1..c2 of a text row take, as ShownSpan gives
-// them; w1 > w2 when none is shown.
-void TextRowShownSpan(int64_t c1, int64_t c2, int32_t& w1, int32_t& w2) {
-    const int64_t offset = static_cast<int64_t>(R().ViewLeftColumn) + 1;
-    const int64_t lo = std::max<int64_t>(c1, offset);
-    const int64_t hi =
-        std::min<int64_t>(std::min<int64_t>(c2, static_cast<int64_t>(R().ViewRightLimit) - 1),
-                          offset + ConsoleScreen.Cols - 1);
-    w1 = lo <= hi ? ClampInt(lo - offset, INT32_MIN, INT32_MAX) : 0;
-    w2 = lo <= hi ? ClampInt(hi - offset, INT32_MIN, INT32_MAX) : -1;
-}
-
 // The window shows every ring column c of text rows as its column c - 1, and no more
 // columns than the ring has.
 [[gnu::always_inline]] inline bool WindowShowsRingColumns() {
@@ -98,19 +86,13 @@ void TextRowShownSpan(int64_t c1, int64_t c2, int32_t& w1, int32_t& w2) {
 // Erases ring columns c1..c2 of a row in ring and window.
 void EraseSpan(int32_t row, int64_t c1, int64_t c2) {
     const uint32_t blank = BlankCell();
-    if (L().StatusMode) {
-        EraseWindowSpan(row, c1, c2, CellAttr(blank));
-        return;
-    }
-    if (!L().DirectWrite && RingRow(row) && WindowShowsRingColumns()) {
+    if (!L().StatusMode && !L().DirectWrite && RingRow(row) && WindowShowsRingColumns()) {
         const int32_t from = ClampInt(c1, 1, INT32_MAX);
         const int32_t to = ClampInt(c2, INT32_MIN, RingCols());
         if (from <= to) EraseShownRingSpan(row, from, to, blank);
         return;
     }
-    int32_t w1, w2;
-    TextRowShownSpan(c1, c2, w1, w2);
-    if (w1 <= w2) EraseWindowRowSpan(row - 1, w1, w2, CellAttr(blank), false);
+    EraseWindowSpan(row, c1, c2, CellAttr(blank));
     EraseRingSpan(row, c1, c2, blank);
 }
 
@@ -129,8 +111,7 @@ void EraseTextRows(int32_t first, int32_t last) {
         return;
     }
     int32_t w1, w2;
-    TextRowShownSpan(1, INT64_MAX, w1, w2);
-    if (w1 <= w2) {
+    if (ShownSpan(1, INT64_MAX, false, w1, w2)) {
         for (int32_t r = first; r <= last; ++r)
             EraseWindowRowSpan(r - 1, w1, w2, CellAttr(blank), false);
     }

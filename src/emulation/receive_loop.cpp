@@ -605,6 +605,12 @@ struct TextLane {
     // They may leave their bytes owed (OwedBytes): they change nothing but
     // the cursor, with the caret held, and runs are written in the lane.
     bool Owing = false;
+    // Something the lane does not hold across came: the rest of the take
+    // goes the general way.
+    void End() {
+        Known = false;
+        Spent = true;
+    }
 };
 
 [[gnu::noinline]] void PrepareTextLane(TextLane& lane) {
@@ -744,8 +750,7 @@ bool RunPastTheLastColumn(int32_t n) {
                 owed.Settle();
                 if (!PeekedTextRun(d.at, n)) return false;
                 piece = n;
-                lane.Known = false;
-                lane.Spent = true;
+                lane.End();
             }
         }
         --unchecked;
@@ -782,20 +787,16 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& expectText, b
         const std::span<const uint8_t> sequence(text, i + 1);
         if (lane.Known && ExecuteWholeCursorPosition(lane.CursorPositions, sequence, !lane.Owing)) {
             if (lane.Owing) owed.Count = i + 2;
-        } else if (lane.Known && ExecuteWholeErase(KnowErases(lane).Erases, sequence)) {
-        } else if (!ExecuteWholeControlSequence(sequence, true)) {
+        } else if (!(lane.Known && ExecuteWholeErase(KnowErases(lane).Erases, sequence)) &&
+                   !ExecuteWholeControlSequence(sequence, true)) {
             return;
         }
-        const TermOp op = TermExecutor.WholeSequenceOp;
-        if (!lane.Known) {
-        } else if (op != OpCursorPosition) {
-            if (!ErasesInPlace(op) || !KnowErases(lane).KeptByErases) {
-                lane.Known = false;
-                lane.Spent = true;
-            }
-        } else if (!lane.KeptByCursorPosition) {
-            lane.Known = false;
-            lane.Spent = true;
+        if (lane.Known) {
+            const TermOp op = TermExecutor.WholeSequenceOp;
+            const bool kept = op == OpCursorPosition
+                                  ? lane.KeptByCursorPosition
+                                  : ErasesInPlace(op) && KnowErases(lane).KeptByErases;
+            if (!kept) lane.End();
         }
         --unchecked;
         expectText = true;
@@ -835,10 +836,7 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& expectText, b
             }
             owed.Settle();
             if (!PeekedTextRun(run, static_cast<uint32_t>(n))) return;
-            if (lane.Known) {
-                lane.Known = false;
-                lane.Spent = true;
-            }
+            if (lane.Known) lane.End();
         }
         --unchecked;
         expectText = false;

@@ -331,10 +331,15 @@ void ExpectSameScreen(const char* type, StreamMaker make, bool utf8, void (*star
 
 ReceiveLoopTest* current = nullptr;
 
+// The fixture's own start, for ExpectSameScreen.
+void StartCurrent(const char* type) {
+    current->Start(type);
+}
+
 TEST_F(ReceiveLoopTest, ColourCursorAndUtf8StreamsGiveTheSameScreenOnBothPaths) {
     current = this;
-    auto start = [](const char* type) { current->Start(type); };
-    auto feed = [](std::string_view bytes, bool fast) { Feed(bytes, fast); };
+    auto* start = &StartCurrent;
+    auto* feed = &Feed;
     for (const char* type : {"VT220", "LINUX", "SCOANSI", "TV965"}) {
         SCOPED_TRACE(type);
         ExpectSameScreen(type, SgrStream, false, start, feed);
@@ -356,11 +361,9 @@ TEST_F(ReceiveLoopTest, ColourCursorAndUtf8StreamsGiveTheSameScreenOnBothPaths) 
 
 TEST_F(ReceiveLoopTest, CursorWritesGiveTheSameScreenOnBothPaths) {
     current = this;
-    auto start = [](const char* type) { current->Start(type); };
-    auto feed = [](std::string_view bytes, bool fast) { Feed(bytes, fast); };
     for (const char* type : {"LINUX", "VT220", "SCOANSI", "WYSE60"}) {
         SCOPED_TRACE(type);
-        ExpectSameScreen(type, CursorWritesStream, false, start, feed);
+        ExpectSameScreen(type, CursorWritesStream, false, StartCurrent, Feed);
     }
 }
 

@@ -935,15 +935,11 @@ bool ExecuteWholeErase(const WholeErases& facts, std::span<const uint8_t> waitin
 void PrepareWholeCursorPositions(WholeCursorPositions& facts) {
     facts.Ready = false;
     facts.OnlyMoves = CursorPositionMovesOnlyTheCursor();
-    const auto& e = EmulatorState;
-    const TermFamilyTable* family = e.CurrentTermFamily;
     const RememberedDigitsTable& table = *RememberedDigits;
     // As LookUpRememberedDigits and WholeSequenceReadable find them for a
     // final 'H' after parameter bytes that spell out no entry.
-    if (!SeqBuffer.empty() || e.GR == kGSetCodePage || family == nullptr || table.Family != family ||
-        e.TwoStepState != 0 || e.C332Mode || e.GL == kGSetControlsShown ||
-        e.GL == kGSetOemControlsShown || family->ControlOps[kEsc] != kTermOpSequence ||
-        !e.CsiFinals.Has('H') || table.SpelledFirst['H'] != 0)
+    if (!RememberedDigitsInForce() || !EmulatorState.CsiFinals.Has('H') ||
+        table.SpelledFirst['H'] != 0)
         return;
     const RememberedDigitsEntry& entry = table.ByFinal['H'][1];
     if (entry.Entry == 0 || !entry.PlainList || entry.Op != OpCursorPosition) return;
