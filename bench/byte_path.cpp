@@ -3,6 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "commands/interpreter.h"
 #include "commands/settings_record.h"
 #include "connections/comm_interface.h"
+#include "connections/connection_layer.h"
 #include "console/console_primitives.h"
 #include "console/console_settings.h"
 #include "console/console_window_port.h"
@@ -20,6 +24,7 @@
 #include "emulation/operations/term_executor.h"
 #include "emulation/parser/recogniser.h"
 #include "emulation/receive_loop.h"
+#include "emulation/screen_buffers.h"
 #include "emulation/types/term_types.h"
 
 #ifdef VZ_HAVE_VTERM
@@ -168,6 +173,42 @@ void BM_BytePath(benchmark::State& state) {
                             static_cast<int64_t>(bytes.size()));
     console::SetScreenWindow(nullptr);
 }
+
+// A stream from a file (bench/throughput_streams.py makes them) as the program
+// takes it from a Telnet host in binary: the program's own ring, the type it
+// starts with, and for a file whose name ends in "utf8" the UTF-8 set.
+void BM_BytePathFile(benchmark::State& state, const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (bytes.empty()) {
+        state.SkipWithError("the stream file is missing or empty");
+        return;
+    }
+    using namespace emulation;
+    StartHeadlessTerminal(Window, FixedTick);
+    AllocScreenBuffers(0);
+    SetTerminalType("VT220", false);
+    if (path.size() >= 4 && path.compare(path.size() - 4, 4, "utf8") == 0) {
+        commands::Settings.CodePage.Set(0x40000);
+        EmulatorState.GR = commands::kGSetCodePage;
+    }
+    commands::Settings.CommMethod = connections::CommMethodTelnet;
+    connections::connectionLayer.settings.CommMethod = connections::CommMethodTelnet;
+    // The host's WILL TRANSMIT-BINARY: a CR is data, with no NUL behind it.
+    app::ReceiveHostBytes(std::string_view("\xFF\xFB\x00", 3));
+    for (auto _ : state) FeedAll(bytes);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(bytes.size()));
+    console::SetScreenWindow(nullptr);
+}
+
+// VZ_BYTE_PATH_FILE names the file; without it the benchmark is not there.
+const bool kFileBenchmark = [] {
+    const char* path = std::getenv("VZ_BYTE_PATH_FILE");
+    if (path != nullptr && *path != 0)
+        benchmark::RegisterBenchmark("BM_BytePathFile", BM_BytePathFile, std::string(path));
+    return true;
+}();
 
 #ifdef VZ_HAVE_VTERM
 // libvterm's scroll-back is its user's: each line pushed off the screen is
