@@ -323,7 +323,11 @@ void RedrawScreen() {
         int32_t first = ClampInt(R().ViewLeftColumn, 0, R().Width - 1);
         int32_t n = std::min({l.ScreenWidth, ConsoleScreen.Cols, R().Width - first});
         int32_t rows = std::min(l.ScreenRows, ConsoleScreen.Rows);
-        for (int32_t r = 1; r <= rows && n >= 1; ++r) PutCells(RingLine(r) + first, 0, r - 1, n);
+        // Every row written is inside the rectangle invalidated above, so a width that
+        // changes under the new cells needs nothing more marked.
+        if (rows >= 1 && n >= 1) ScreenWindow().RemoveSelection();
+        for (int32_t r = 1; r <= rows && n >= 1; ++r)
+            PutInvalidatedCells(RingLine(r) + first, 0, r - 1, n);
     }
     ClampCursor();
 }

@@ -314,6 +314,15 @@ void PutCells(const uint32_t* cells, int32_t col, int32_t row, int32_t n) {
     ScreenWindow().InvalidateCells(col, edgeMoved ? S().Cols : col + n - 1, row, row);
 }
 
+void PutInvalidatedCells(const uint32_t* cells, int32_t col, int32_t row, int32_t n) {
+    if (!ConsoleScreenAllocated() || !RowInside(row) || n < 1 || col < 0 || col >= S().Cols ||
+        n > S().Cols - col) {
+        return;
+    }
+    const size_t at = WindowRowStart(row) + static_cast<size_t>(col);
+    cell_runs::SplitCells(cells, n, S().Chars.data() + at, S().Attrs.data() + at);
+}
+
 void PutWindowChars(const char16_t* chars, CellAttribute attr, int32_t n, int32_t col,
                     int32_t row) {
     if (!ConsoleScreenAllocated() || !RowInside(row) || n < 1 || col >= S().Cols) return;

@@ -160,6 +160,9 @@ void MoveCursorTo(int32_t col, int32_t row);  // 1-based
 void ClearWindowScreen();
 // n cells of (character | attribute << 16); ignored unless the whole span fits the row.
 void PutCells(const uint32_t* cells, int32_t col, int32_t row, int32_t n);
+// PutCells for a writer that invalidated the cells' whole rows and removed the selection
+// first: the cells go into the window with no look at the widths they leave.
+void PutInvalidatedCells(const uint32_t* cells, int32_t col, int32_t row, int32_t n);
 void PutCodePageText(const uint8_t* bytes, CellAttribute attr, int32_t n, int32_t col, int32_t row,
                      uint32_t codePage);
 // The text writer for characters already converted (and already mapped to glyphs).
