@@ -350,10 +350,12 @@ int32_t ConnectionLayer::CommReadRun(uint8_t* dest, int32_t max, uint8_t lo, uin
     const int32_t count =
         std::min(std::clamp(max, 0, ReceiveRing::kCapacity), ring.ContiguousWaiting());
     int32_t copied = 0;
-    // On Telnet a run also stops at IAC and CR, which only the byte reader
-    // may take, so that commands and CR NUL never pass as data.
+    // On Telnet a run also stops at IAC and, unless the host sends in binary,
+    // at CR, which only the byte reader may take, so that commands and CR NUL
+    // never pass as data.
+    const bool crNul = TelnetCrNul();
     auto inRun = [&](uint8_t b) {
-        return b >= lo && b <= hi && !(tel && (b == telnet::kIAC || b == 13));
+        return b >= lo && b <= hi && !(tel && b == telnet::kIAC) && !(crNul && b == 13);
     };
     if (EncryptInputHook != nullptr) {
         while (copied < count) {

@@ -148,7 +148,8 @@ class ConnectionLayer : private TelnetLink {
     // first byte outside the range is included and ends the span. Empty
     // whenever the head needs the byte reader: a Telnet command or one being
     // collected, a NUL that skipNul drops, a decode hook, verbose logging. On
-    // Telnet the span ends with the first CR, whose NUL the taking settles.
+    // Telnet, unless the host sends in binary, the span ends with the first
+    // CR, whose NUL the taking settles.
     // stopped tells that the span ended at (or with) a plain byte outside the
     // range, not at the end of what waits, at max, or at a byte for the byte
     // reader. The first unchecked bytes are not held to the range.
@@ -162,10 +163,16 @@ class ConnectionLayer : private TelnetLink {
         const int32_t count = std::min(ring.ContiguousWaiting(), max);
         const uint8_t* head = ring.storage + ring.read;
         const SpanRule rule{mask, lo, hi, takeStopper, unchecked};
-        const int32_t n = tel ? (skipNul ? ScanPlain<true, true>(head, count, rule, stopped)
-                                         : ScanPlain<true, false>(head, count, rule, stopped))
-                              : (skipNul ? ScanPlain<false, true>(head, count, rule, stopped)
-                                         : ScanPlain<false, false>(head, count, rule, stopped));
+        int32_t n = 0;
+        if (!tel)
+            n = skipNul ? ScanPlain<false, true, false>(head, count, rule, stopped)
+                        : ScanPlain<false, false, false>(head, count, rule, stopped);
+        else if (!telnet.Negotiation().hostBinary)
+            n = skipNul ? ScanPlain<true, true, true>(head, count, rule, stopped)
+                        : ScanPlain<true, false, true>(head, count, rule, stopped);
+        else
+            n = skipNul ? ScanPlain<true, true, false>(head, count, rule, stopped)
+                        : ScanPlain<true, false, false>(head, count, rule, stopped);
         bytes = head;
         return n;
     }
@@ -189,7 +196,7 @@ class ConnectionLayer : private TelnetLink {
         int32_t unchecked;
     };
     // The plain span's length over count waiting bytes (see PlainDataSpan).
-    template <bool kTelnet, bool kSkipNul>
+    template <bool kTelnet, bool kSkipNul, bool kCr>
     static int32_t ScanPlain(const uint8_t* head, int32_t count, const SpanRule& rule,
                              bool& stopped) {
         int32_t n = 0;
@@ -198,10 +205,10 @@ class ConnectionLayer : private TelnetLink {
         const int32_t firstChecked = std::clamp<int32_t>(rule.unchecked, 0, count);
         for (; n < firstChecked; ++n) {
             const uint8_t b = head[n];
-            if ((kTelnet && (b == telnet::kIAC || b == 13)) || (kSkipNul && b == 0)) break;
+            if ((kTelnet && b == telnet::kIAC) || (kCr && b == 13) || (kSkipNul && b == 0)) break;
         }
         if (n == firstChecked)
-            n = FirstSpanStop<kTelnet, kSkipNul>(head, n, count, rule.mask, rule.lo, rule.hi);
+            n = FirstSpanStop<kTelnet, kSkipNul, kCr>(head, n, count, rule.mask, rule.lo, rule.hi);
         while (n < count) {
             const uint8_t b = head[n];
             if ((kTelnet && b == telnet::kIAC) || (kSkipNul && b == 0)) break;
@@ -212,7 +219,7 @@ class ConnectionLayer : private TelnetLink {
                 break;
             }
             ++n;
-            if (kTelnet && b == 13) break;
+            if (kCr && b == 13) break;
         }
         return n;
     }
