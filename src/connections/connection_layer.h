@@ -148,8 +148,8 @@ class ConnectionLayer : private TelnetLink {
     // first byte outside the range is included and ends the span. Empty
     // whenever the head needs the byte reader: a Telnet command or one being
     // collected, a NUL that skipNul drops, a decode hook, verbose logging. On
-    // Telnet, unless the host sends in binary, the span ends with the first
-    // CR, whose NUL the taking settles.
+    // Telnet, unless the host sends in binary, a CR ends the span when a NUL
+    // or nothing waits after it (the taking settles the NUL).
     // stopped tells that the span ended at (or with) a plain byte outside the
     // range, not at the end of what waits, at max, or at a byte for the byte
     // reader. The first unchecked bytes are not held to the range.
@@ -219,7 +219,14 @@ class ConnectionLayer : private TelnetLink {
                 break;
             }
             ++n;
-            if (kCr && b == 13) break;
+            if (kCr && b == 13) {
+                // Only a NUL can belong to the CR; a CR followed by any other
+                // byte in sight is data like the rest.
+                if (n >= count || head[n] == 0) break;
+                if (n >= rule.unchecked)
+                    n = FirstSpanStop<kTelnet, kSkipNul, kCr>(head, n, count, rule.mask, rule.lo,
+                                                              rule.hi);
+            }
         }
         return n;
     }

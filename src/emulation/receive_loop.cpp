@@ -414,8 +414,9 @@ bool Utf8Run(uint8_t b, int32_t room) {
     bytes[0] = b;
     const uint8_t* head = nullptr;
     bool stopped = false;
-    const uint32_t waiting =
-        HostIn().Peek(Settings.IgnoreNul != 0, static_cast<uint32_t>(limit * 3), {}, head, stopped);
+    // A control byte ends the characters below, and with them the bytes worth copying.
+    const uint32_t waiting = HostIn().Peek(Settings.IgnoreNul != 0, static_cast<uint32_t>(limit * 3),
+                                           {0xFF, 0x20, 0xFF}, head, stopped);
     if (waiting > 0) std::memcpy(bytes + 1, head, waiting);
     const size_t available = waiting + 1;
 
@@ -514,11 +515,12 @@ struct PeekedData {
     bool atHead = false;
 };
 
-// The bytes that Peek would give for the byte most likely next, out
-// of the peeked data: a text run (0x20-0x7E after the first byte) or a
-// control sequence's parameter and intermediate bytes with the byte that ends
-// them. 0 when the byte reader is to be used.
-uint32_t PeekLikely(PeekedData& d, bool skipNul, bool text, uint8_t mask, const uint8_t*& head,
+// The bytes that Peek would give for what the head byte most likely starts,
+// out of the peeked data: from printable ASCII, a text run (0x20-0x7E), which
+// text tells; from an ESC, its control sequence's parameter and intermediate
+// bytes with the byte that ends them; any other byte alone, as nothing it
+// starts is read ahead. 0 when the byte reader is to be used.
+uint32_t PeekLikely(PeekedData& d, bool skipNul, bool& text, uint8_t mask, const uint8_t*& head,
                     bool& stopped) {
     stopped = false;
     bool atHead = d.atHead && d.left > 0 && skipNul == d.skipNul;
@@ -551,8 +553,11 @@ uint32_t PeekLikely(PeekedData& d, bool skipNul, bool text, uint8_t mask, const 
             d.skipNul = skipNul;
         }
     }
+    if (d.left == 0) return 0;
     head = d.at;
     // The peeked bytes are all plain data: only the range can end the piece.
+    const uint8_t first = head[0] & mask;
+    text = first >= 0x20 && first <= 0x7E;
     if (text) {
         const auto count = static_cast<int32_t>(std::min<uint32_t>(d.left, kMaxRun));
         const int32_t n = connections::FirstSpanStop<false, false>(head, count > 0 ? 1 : 0, count,
@@ -560,22 +565,12 @@ uint32_t PeekLikely(PeekedData& d, bool skipNul, bool text, uint8_t mask, const 
         stopped = n < count;
         return static_cast<uint32_t>(n);
     }
+    if (first != kEsc) return 1;
     const auto count = static_cast<int32_t>(std::min<uint32_t>(d.left, kSeqBufferSize));
     const int32_t n =
         connections::FirstSpanStop<false, false>(head, std::min(count, 2), count, mask, 0x20, 0x3F);
     stopped = n < count;
     return static_cast<uint32_t>(stopped ? n + 1 : n);
-}
-
-// Takes the control sequence at the start of a text peek that began with its
-// ESC (one sequence right after another) whole when it ends inside the peek
-// and the recogniser knows it; false otherwise. Kept out of the pass's loop,
-// which text runs share.
-[[gnu::noinline]] bool ExecuteSequenceInText(std::span<const uint8_t> text) {
-    size_t i = 1;
-    while (i < text.size() && text[i] >= 0x20 && text[i] <= 0x3F) ++i;
-    if (i >= text.size()) return false;
-    return ExecuteWholeControlSequence(text.first(i + 1), true);
 }
 
 // Text runs written through a console lane, prepared at the first run after
@@ -769,7 +764,7 @@ bool RunPastTheLastColumn(int32_t n) {
 // peek, are taken here as the pass's next rounds would take them, one round
 // each, without going round its loop. Stops, with nothing more taken, at
 // anything those rounds would have to look at more closely.
-void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& expectText, bool& endPass) {
+void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass) {
     auto& r = ReceiveLoop;
     TextLane lane;
     OwedBytes owed;
@@ -799,7 +794,6 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& expectText, b
             if (!kept) lane.End();
         }
         --unchecked;
-        expectText = true;
         d.atHead = false;
         if (r.Hooks.MacroKeyWaiting()) {
             endPass = true;
@@ -831,7 +825,6 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& expectText, b
             if (lane.Known && RunPastTheLastColumn(n)) {
                 if (!RunPiecesInLane(lane, d, static_cast<uint32_t>(n), owed, unchecked, endPass))
                     return;
-                expectText = false;
                 continue;
             }
             owed.Settle();
@@ -839,7 +832,6 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& expectText, b
             if (lane.Known) lane.End();
         }
         --unchecked;
-        expectText = false;
         d.at += n;
         d.left -= static_cast<uint32_t>(n);
         d.atHead = true;
@@ -854,7 +846,6 @@ void ReceivePass(bool fastPath) {
     // queue once per batch of bytes that were already waiting as plain
     // data, instead of once per byte.
     int32_t unchecked = 0;
-    bool expectText = false;
     // On the fast pass the caret stays where it is until the pass ends,
     // instead of being considered after every write and cursor move.
     auto& layer = ConsoleLayer;
@@ -866,21 +857,22 @@ void ReceivePass(bool fastPath) {
         bool stopped = false;
         // The fast pass peeks the byte together with what most likely
         // follows it, which a text run or a control sequence then takes
-        // without another look at the ring: text after a sequence, a
-        // control sequence after text or a control byte.
+        // without another look at the ring: an ESC's control sequence, or
+        // the text that starts with or follows any other byte (textAhead).
         std::span<const uint8_t> ahead;
         bool aheadStopped = false;
+        bool textAhead = false;
         bool sequenceDone = false;
         bool textDone = false;
         uint32_t peeked = 0;
         const bool sevenBit = SevenBitReading();
         if (fastPath && unchecked > 0 &&
-            (peeked = PeekLikely(peekedData, Settings.IgnoreNul != 0, expectText,
+            (peeked = PeekLikely(peekedData, Settings.IgnoreNul != 0, textAhead,
                                  sevenBit ? 0x7F : 0xFF, head, stopped)) >= 1) {
             read = sevenBit ? (head[0] & 0x7F) : head[0];
             // Printable ASCII that ends inside the peeked bytes is written
             // straight from the ring.
-            textDone = expectText && stopped && head[0] >= 0x20 && head[0] <= 0x7E &&
+            textDone = textAhead && stopped && head[0] >= 0x20 && head[0] <= 0x7E &&
                        PeekedTextRun(head, peeked);
             if (textDone) {
                 peekedData.at += peeked;
@@ -892,9 +884,8 @@ void ReceivePass(bool fastPath) {
             // A control sequence the recogniser already knows is taken from
             // the ring together with its ESC.
             r.TimeoutDeadline = 0;
-            sequenceDone = read == kEsc && !r.MonitorMode &&
-                           (expectText ? ExecuteSequenceInText(ahead)
-                                       : stopped && ExecuteWholeControlSequence(ahead, true));
+            sequenceDone =
+                read == kEsc && !r.MonitorMode && stopped && ExecuteWholeControlSequence(ahead, true);
             if (!sequenceDone && !textDone) HostIn().Take(1);
         } else {
             HostIn().Poll();
@@ -903,20 +894,17 @@ void ReceivePass(bool fastPath) {
             if (read == kNoHostByte) break;
         }
         --unchecked;
-        const bool textAhead = expectText;
-        expectText = false;
         const auto b = static_cast<uint8_t>(read);
         r.TimeoutDeadline = 0;
         bool endPass = false;
 
         const int32_t columns = Settings.ScreenColumns;
         if (sequenceDone) {
-            expectText = true;
             if (r.Hooks.MacroKeyWaiting()) endPass = true;
         } else if (textDone) {
             // Written and taken; so are the sequences and runs right after
             // it that the peek holds whole.
-            if (fastPath) TakeSequencesAndRuns(peekedData, unchecked, expectText, endPass);
+            if (fastPath) TakeSequencesAndRuns(peekedData, unchecked, endPass);
         } else if (r.MonitorMode) {
             WriteMonitorByte(b);
         } else if (fastPath && EmulatorState.GR == kGSetCodePage && ConsoleLayer.ProtectMode == 0 &&
@@ -926,7 +914,6 @@ void ReceivePass(bool fastPath) {
         } else if (!IsPrintable(b)) {
             // A sequence peek that stopped holds the ESC's whole control sequence.
             ExecuteTermOp(b, ahead, !textAhead && aheadStopped);
-            expectText = b == kEsc;
             if (r.Hooks.MacroKeyWaiting()) endPass = true;
         } else {
             TermExecutor.QuietLineEnd = false;

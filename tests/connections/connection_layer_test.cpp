@@ -12,6 +12,8 @@ using testing::Bytes;
 using testing::LayerRig;
 using testing::S;
 
+using namespace std::literals;
+
 constexpr int IAC = 255;
 
 struct OpenRig : LayerRig {
@@ -62,6 +64,11 @@ TEST(CommRead, TelnetLineEnds) {
          {Bytes{IAC, 251, 0, 13, 0, IAC, 252, 0, 13, 0}},
          false,
          B({13, 0, 13})},
+        {"CR LF and CR NUL among text read in wide steps",
+         kMethodTelnet,
+         {S("a line long enough to scan\r\nthen a bare CR\r\0and one more\r"sv), B({0, 'z'})},
+         false,
+         S("a line long enough to scan\r\nthen a bare CR\rand one more\rz"sv)},
         {"NUL skipping stops at a command",
          kMethodTelnet,
          {Bytes{0, IAC, IAC, 'c'}},
