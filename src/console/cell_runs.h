@@ -239,6 +239,33 @@ inline __m128i Blend(__m128i mask, __m128i value, __m128i old) {
 #endif
 }
 
+// n (>= 16) units widened from n bytes when each is printable ASCII; false,
+// with units partly written, otherwise. WidenPrintableShortRun for longer runs,
+// sixteen bytes a step, the last step ending at the run's end.
+inline bool WidenPrintableRun(const uint8_t* bytes, int32_t n, char16_t* units) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    auto step = [&](int32_t at) __attribute__((always_inline)) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(0x1F)),
+                                                _mm_cmplt_epi8(b, _mm_set1_epi8(0x7F)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(units + at), _mm_unpacklo_epi8(b, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(units + at + 8), _mm_unpackhi_epi8(b, zero));
+        return _mm_movemask_epi8(printable) == 0xFFFF;
+    };
+    bool all = true;
+    int32_t k = 0;
+    for (; k + 16 <= n; k += 16) all &= step(k);
+    if (k < n) all &= step(n - 16);
+    return all;
+#else
+    (void)bytes;
+    (void)n;
+    (void)units;
+    return false;
+#endif
+}
+
 // Cells k < n (n <= 16) to units[k] in attr; units has sixteen readable.
 [[gnu::always_inline]] inline void JoinShortRun(const char16_t* units, int32_t n, uint16_t attr,
                                                 uint32_t* cells) {

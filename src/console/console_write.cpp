@@ -209,7 +209,8 @@ bool WriteShortRun(const uint8_t* bytes, int32_t n, uint32_t codePage, bool sixt
         bool sixteenUnits = false;
         if (n >= cell_runs::kShortRun && entry->NoLineGraphics) {
             // Longer runs: the characters first, then cells and flags a step at a time.
-            for (int32_t k = 0; k < n; ++k) units[k] = table[bytes[k]];
+            if (!entry->AsciiSame || !cell_runs::WidenPrintableRun(bytes, n, units))
+                for (int32_t k = 0; k < n; ++k) units[k] = table[bytes[k]];
             cell_runs::JoinCells(units, n, attr, line);
             cell_runs::MaskBytes(flags, n, 0xFE, 0);
         } else if (entry->NoLineGraphics && at + cell_runs::kShortRun <= R().Cells.size() &&

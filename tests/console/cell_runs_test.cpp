@@ -92,6 +92,22 @@ TEST(CellRunsTest, PrintableWideningMatchesTheTableOrRefuses) {
             }
         }
     }
+    // Longer runs, in steps whose last one overlaps the one before it.
+    for (int32_t n : {16, 17, 31, 32, 47, 80}) {
+        for (int32_t at = -1; at <= n; ++at) {
+            for (uint8_t oddByte : odd) {
+                std::vector<uint8_t> bytes(static_cast<size_t>(n) + 1);
+                for (int32_t k = 0; k <= n; ++k) bytes[k] = static_cast<uint8_t>(0x20 + k % 95);
+                if (at >= 0) bytes[at] = oddByte;
+                std::vector<char16_t> widened(static_cast<size_t>(n));
+                const bool plain = at < 0 || at >= n;
+                ASSERT_EQ(WidenPrintableRun(bytes.data(), n, widened.data()), plain)
+                    << n << " " << at;
+                for (int32_t k = 0; k < n && plain; ++k)
+                    EXPECT_EQ(widened[k], table[bytes[k]]) << n << " " << k;
+            }
+        }
+    }
 }
 
 TEST(CellRunsTest, SplitJoinMaskAndFillTouchExactlyTheirCells) {
