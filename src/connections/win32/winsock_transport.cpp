@@ -281,8 +281,11 @@ int32_t WinsockTransport::Stage() {
         lastError_ = WSAGetLastError();
         return 0;
     }
-    // Less than asked for: the socket held no more at that moment.
-    if (n < kStagingSize) SocketEmptied();
+    // Less than asked for: the socket held no more at that moment. But a receive that still
+    // took a great deal shows the host sending faster than its bytes are worked through, so
+    // more has surely come meanwhile: the next "how many wait" asks the socket again instead
+    // of waiting for the notice (a receive that finds nothing marks the socket empty).
+    if (n < kStreamingReceive) SocketEmptied();
     stagedAt_ = 0;
     stagedEnd_ = n;
     lastBytesTick = GetTickCount();
