@@ -390,11 +390,23 @@ PlainCellTable& PlainCells() {
     return t;
 }
 
+// Plain data the fast pass peeked once and hands out piece by piece, as
+// long as the ring's head is still inside it and nothing was flushed.
+struct PeekedData {
+    const uint8_t* at = nullptr;
+    uint32_t left = 0;
+    uint32_t flushes = 0;
+    bool skipNul = false;
+    // The last piece was taken by a text run, which leaves the ring's head
+    // right after it, so at is the head without asking.
+    bool atHead = false;
+};
+
 // UTF-8 text whose characters each take one cell: printable ASCII and whole
 // two- and three-byte characters (b, already read, and the bytes waiting
 // after it) are written as one run, with what the byte-by-byte path would
 // leave behind. False, with nothing done, when b does not start such a run.
-bool Utf8Run(uint8_t b, int32_t room) {
+bool Utf8Run(uint8_t b, int32_t room, const PeekedData& d) {
     auto& r = ReceiveLoop;
     auto& e = EmulatorState;
     const auto& l = ConsoleLayer;
@@ -410,15 +422,27 @@ bool Utf8Run(uint8_t b, int32_t room) {
 
     constexpr int32_t kMaxChars = 256;
     const int32_t limit = std::clamp<int32_t>(room, 1, kMaxChars);
-    uint8_t bytes[kMaxChars * 3 + 1];
-    bytes[0] = b;
-    const uint8_t* head = nullptr;
-    bool stopped = false;
-    // A control byte ends the characters below, and with them the bytes worth copying.
-    const uint32_t waiting = HostIn().Peek(Settings.IgnoreNul != 0, static_cast<uint32_t>(limit * 3),
-                                           {0xFF, 0x20, 0xFF}, head, stopped);
-    if (waiting > 0) std::memcpy(bytes + 1, head, waiting);
-    const size_t available = waiting + 1;
+    // The characters are read where b was peeked when it was taken from
+    // there, with the ring's head right after it and nothing flushed: the
+    // peeked bytes after it still wait as plain data. Otherwise from a copy
+    // of b and the bytes waiting after it.
+    uint8_t copied[kMaxChars * 3 + 1];
+    const uint8_t* bytes = d.at;
+    size_t available = std::min<size_t>(d.left, static_cast<size_t>(limit) * 3 + 1);
+    const HostInput::HeadMark& mark = HostIn().Mark();
+    if (mark.Base == nullptr || d.left == 0 || mark.Base + *mark.Offset != d.at + 1 ||
+        *mark.Flushes != d.flushes || d.skipNul != (Settings.IgnoreNul != 0) || d.at[0] != b) {
+        copied[0] = b;
+        const uint8_t* head = nullptr;
+        bool stopped = false;
+        // A control byte ends the characters below, and with them the bytes worth copying.
+        const uint32_t waiting =
+            HostIn().Peek(Settings.IgnoreNul != 0, static_cast<uint32_t>(limit * 3),
+                          {0xFF, 0x20, 0xFF}, head, stopped);
+        if (waiting > 0) std::memcpy(copied + 1, head, waiting);
+        bytes = copied;
+        available = waiting + 1;
+    }
 
     char16_t units[kMaxChars];
     const uint8_t* in = bytes;
@@ -502,18 +526,6 @@ void ReassertKeyboardLock() {
 // How many bytes or runs the fast pass takes straight from the ring between two
 // rounds of the connection, tick and key checks.
 constexpr int32_t kChecksEvery = 64;
-
-// Plain data the fast pass peeked once and hands out piece by piece, as
-// long as the ring's head is still inside it and nothing was flushed.
-struct PeekedData {
-    const uint8_t* at = nullptr;
-    uint32_t left = 0;
-    uint32_t flushes = 0;
-    bool skipNul = false;
-    // The last piece was taken by a text run, which leaves the ring's head
-    // right after it, so at is the head without asking.
-    bool atHead = false;
-};
 
 // The bytes that Peek would give for what the head byte most likely starts,
 // out of the peeked data: from printable ASCII, a text run (0x20-0x7E), which
@@ -909,7 +921,8 @@ void ReceivePass(bool fastPath) {
             WriteMonitorByte(b);
         } else if (fastPath && EmulatorState.GR == kGSetCodePage && ConsoleLayer.ProtectMode == 0 &&
                    ConsoleLayer.CursorCol < columns && r.WaitForText.Empty() &&
-                   r.AutoLoginState == 0 && Utf8Run(b, columns - ConsoleLayer.CursorCol + 1)) {
+                   r.AutoLoginState == 0 &&
+                   Utf8Run(b, columns - ConsoleLayer.CursorCol + 1, peekedData)) {
             if (r.Hooks.MacroKeyWaiting()) endPass = true;
         } else if (!IsPrintable(b)) {
             // A sequence peek that stopped holds the ESC's whole control sequence.
