@@ -924,6 +924,10 @@ void ReceivePass(bool fastPath) {
                    r.AutoLoginState == 0 &&
                    Utf8Run(b, columns - ConsoleLayer.CursorCol + 1, peekedData)) {
             if (r.Hooks.MacroKeyWaiting()) endPass = true;
+        } else if (fastPath && b < 0x20 && b != kEsc && ExecuteControlByte(b)) {
+            // A lone control byte went straight to its operation; the plain
+            // pass keeps to the sequence collection, the reference for both.
+            if (r.Hooks.MacroKeyWaiting()) endPass = true;
         } else if (!IsPrintable(b)) {
             // A sequence peek that stopped holds the ESC's whole control sequence.
             ExecuteTermOp(b, ahead, !textAhead && aheadStopped);

@@ -617,6 +617,27 @@ void RunTermOp(TermOp op, const TermOpParams& params) {
     RunTermOpWithHandOvers(op, params);
 }
 
+bool ExecuteControlByte(uint8_t byte) {
+    const auto& e = EmulatorState;
+    const TermFamilyTable* family = e.CurrentTermFamily;
+    // What the recogniser reads a lone control byte as; in a multibyte set
+    // only UTF-8 is known to leave C0 bytes alone (unless one is the euro).
+    if (byte >= 0x20 || byte == kEsc || !SeqBuffer.empty() || family == nullptr ||
+        e.TwoStepState != 0 || e.GL == kGSetControlsShown || e.GL == kGSetOemControlsShown ||
+        e.GL == kGSetSomeControlsShown ||
+        (e.GR == kGSetCodePage && (commands::Settings.CodePage.Get() != kCharsetUtf8 ||
+                                   commands::Settings.EuroChar == byte)))
+        return false;
+    const TermOp op = family->ControlOps[byte];
+    if (op == kTermOpSequence) return false;
+    HostIn().ResumeOutput();
+    auto& text = TermExecutor.SequenceText;
+    text.Bytes[0] = byte;
+    text.Length = 1;
+    FinishTermOp(op, TermOpParams{});
+    return true;
+}
+
 // After ESC: a control sequence of a CSI family that waits whole as plain
 // data goes into SeqBuffer at once: the bytes the ESC read-ahead and
 // the recogniser's read-ahead would have taken one by one: "[", the

@@ -39,6 +39,11 @@ void ExecuteTermOp(uint8_t byte);
 // byte that ends them. A control sequence that ends among them is taken
 // without another look at the ring.
 void ExecuteTermOp(uint8_t byte, std::span<const uint8_t> waiting, bool waitingEndsSequence);
+// ExecuteTermOp(byte) for a control byte other than ESC with SeqBuffer empty,
+// when the recogniser would read it alone as the family's operation for it:
+// that operation runs without the byte going through the sequence buffer.
+// False, with nothing done, otherwise.
+bool ExecuteControlByte(uint8_t byte);
 
 // An ESC with SeqBuffer empty, where waiting holds "[", decimal parameters
 // and separators, and the final byte, as plain data right after the ESC
