@@ -212,10 +212,22 @@ void ScrollRegionUp(int32_t top, int32_t bottom) {
     ring.Turn = (ring.Turn + 1) % (bottom - top + 1);
     ring.DirectLines = ring.Turn == 0 ? ring.LineCount : 0;
     FillRingLine(bottom, 1, R().Width, blank);
+    // Rows outside the region keep their window cells in step with the ring, so the jump
+    // repaints the region's rows alone while only they lag.
+    if (l.PendingScrollLines == 0) {
+        l.PendingRowsTop = top;
+        l.PendingRowsBottom = bottom;
+    } else if (l.PendingRowsTop != top || l.PendingRowsBottom != bottom) {
+        l.PendingRowsTop = 0;
+    }
     if (l.PendingScrollLines < INT32_MAX) ++l.PendingScrollLines;
     const int64_t pending = l.PendingScrollLines;
     if (jump == 100 ? pending > l.ScreenRows : pending * 2 > l.ScreenRows) {
-        RedrawScreen();
+        if (l.PendingRowsTop == 0) {
+            RedrawScreen();
+        } else {
+            RedrawRows(l.PendingRowsTop, l.PendingRowsBottom);
+        }
         ScreenWindow().UpdateWindow();
     } else if (jump <= 99 && pending == 1 && !CommInputReady(100)) {
         // Alone and with little waiting, the line is shown at once, as a whole screen's would be.
@@ -259,6 +271,7 @@ void WrapIfPastEnd() {
 void ScrollScreenUp() {
     auto& l = L();
     if (l.DirectWrite) return;
+    l.PendingRowsTop = 0;
     if (l.PendingScrollLines < INT32_MAX) ++l.PendingScrollLines;
     int32_t savedCol = l.CursorCol;
     int32_t savedSelection = l.AttrSelection;
@@ -310,23 +323,29 @@ int32_t AdvanceScreenRing() {
 }
 
 void RedrawScreen() {
+    RedrawRows(1, L().ScreenRows);
+}
+
+void RedrawRows(int32_t top, int32_t bottom) {
     // The cell cursor comes off before its cell is rewritten from the ring:
     // left on, its saved colours would belong to what the window showed
     // before, and taking it off later would bring them back.
     Prologue();
     auto& l = L();
     if (AttrCursorSetting()) l.CaretPending = true;
-    if (l.ScreenRows >= 1)
-        ScreenWindow().InvalidateCells(0, ConsoleScreen.Cols, 0, l.ScreenRows - 1);
+    top = std::max(top, 1);
+    bottom = std::min(bottom, l.ScreenRows);
+    if (top <= bottom)
+        ScreenWindow().InvalidateCells(0, ConsoleScreen.Cols, top - 1, bottom - 1);
     l.PendingScrollLines = 0;
     if (TermScreenRingUsable() && ConsoleScreenAllocated()) {
         int32_t first = ClampInt(R().ViewLeftColumn, 0, R().Width - 1);
         int32_t n = std::min({l.ScreenWidth, ConsoleScreen.Cols, R().Width - first});
-        int32_t rows = std::min(l.ScreenRows, ConsoleScreen.Rows);
+        int32_t rows = std::min(bottom, ConsoleScreen.Rows);
         // Every row written is inside the rectangle invalidated above, so a width that
         // changes under the new cells needs nothing more marked.
-        if (rows >= 1 && n >= 1) ScreenWindow().RemoveSelection();
-        for (int32_t r = 1; r <= rows && n >= 1; ++r)
+        if (top <= rows && n >= 1) ScreenWindow().RemoveSelection();
+        for (int32_t r = top; r <= rows && n >= 1; ++r)
             PutInvalidatedCells(RingLine(r) + first, 0, r - 1, n);
     }
     ClampCursor();

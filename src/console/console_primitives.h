@@ -116,6 +116,11 @@ struct ConsoleLayerState {
     bool CaretPending = false;
     int32_t CaretHold = 0;
     int32_t PendingScrollLines = 0;
+    // While scroll lines are pending, the rows whose window cells may lag the ring: rows
+    // PendingRowsTop..PendingRowsBottom while the lines all scrolled inside one region and
+    // no window rows moved since, every text row when PendingRowsTop is 0.
+    int32_t PendingRowsTop = 0;
+    int32_t PendingRowsBottom = 0;
     bool AttrCursorShown = false;
     int32_t AttrCursorRow = 0;  // window cell of the reverse-video cursor, 0-based
     int32_t AttrCursorCol = 0;
@@ -215,6 +220,8 @@ void WrapIfPastEnd();
 void ScrollScreenUp();
 int32_t AdvanceScreenRing();
 void RedrawScreen();
+// RedrawScreen for text rows top..bottom alone.
+void RedrawRows(int32_t top, int32_t bottom);
 void ScrollWindowUp();
 uint32_t BlankCell();
 CellAttribute CurrentAttr();

@@ -163,6 +163,12 @@ void ReportRowSpan(int32_t row, int32_t col, int32_t last, bool paintNow) {
     ReportRowSpan(row, col, col + n - 1, paintNow);
 }
 
+// Window cells moved from row to row: rows that lagged the ring may now stand outside the
+// region whose scroll left them lagging, so every row is to be repainted.
+void WindowRowsMoved() {
+    if (ConsoleLayer.PendingScrollLines != 0) ConsoleLayer.PendingRowsTop = 0;
+}
+
 void FillRow(int32_t row, int32_t col, int32_t n, char16_t ch, CellAttribute attr) {
     const size_t rowStart = WindowRowStart(row);
     cell_runs::FillCharsAttrs(S().Chars.data() + rowStart + col, S().Attrs.data() + rowStart + col,
@@ -525,6 +531,7 @@ void ScrollCellRectBlank(int32_t left, int32_t right, int32_t top, int32_t botto
     dy = ClampInt(dy, -S().Rows, S().Rows);
     auto& w = ScreenWindow();
     w.RemoveSelection();
+    if (dy != 0) WindowRowsMoved();
     w.ScrollCellPixels(std::max(0, std::min(l, l + dx)), std::min(cols - 1, std::max(r, r + dx)),
                        std::max(0, std::min(t, t + dy)),
                        std::min(textRows - 1, std::max(b, b + dy)), dx, dy);
@@ -573,6 +580,7 @@ void ScrollTextRowsUp() {
     if (textRows < 1) return;
     auto& w = ScreenWindow();
     w.RemoveSelection();
+    WindowRowsMoved();
     // After the teletype writer scrolled, the rows are put back in order first so
     // that the status rows below the text stay where they are.
     LinearizeRows();
@@ -754,6 +762,7 @@ void TeletypeWrite(const uint8_t* bytes, int32_t n) {
             return;
         }
         s.FirstRow = (WindowPhysicalRow(0) + 1) % s.Rows;
+        WindowRowsMoved();
         FillRow(row, 0, s.Cols, u' ', NormalAttribute());
         w.ScrollCellPixels(0, s.Cols - 1, 0, s.Rows - 1, 0, -1);
     };

@@ -35,6 +35,10 @@ class ConsolePrimitivesTest : public ::testing::Test {
     }
     void TearDown() override { SetScreenWindow(nullptr); }
 
+    static void SetMargins(int32_t top, int32_t bottom) {
+        ConsoleLayer.TopMargin = top;
+        ConsoleLayer.BottomMargin = bottom;
+    }
     static void Put(int32_t row, int32_t col, std::string_view text) {
         GotoRowCol(row, col);
         WriteScreenStr(text, 0);
@@ -268,6 +272,76 @@ TEST_F(ConsolePrimitivesTest, JumpScrollRepaintsByPendingLines) {
                 EXPECT_EQ(RingRow(21)[0], 'u');
             }
         }
+    }
+}
+
+// A jump inside a region repaints the region's rows alone; once window rows moved or lines
+// scrolled elsewhere while lines were pending, it repaints them all.
+TEST_F(ConsolePrimitivesTest, RegionJumpsRepaintTheRowsThatLag) {
+    struct Case {
+        const char* what;
+        void (*between)();  // after the tenth line feed in rows 5 to 20
+        bool wholeScreen;
+    };
+    const Case cases[] = {
+        {"region lines only", [] {}, false},
+        {"a line deleted above the region",
+         [] {
+             SetMargins(1, 24);
+             GotoRowCol(2, 1);
+             DeleteLines(1);
+         },
+         true},
+        {"a line inserted inside it",
+         [] {
+             GotoRowCol(9, 1);
+             InsertLines(2);
+         },
+         true},
+        {"a whole-screen line feed",
+         [] {
+             SetMargins(1, 24);
+             GotoRowCol(24, 1);
+             WriteCharCtl(10);
+         },
+         true},
+        {"a line feed in another region",
+         [] {
+             SetMargins(2, 10);
+             GotoRowCol(10, 1);
+             WriteCharCtl(10);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        console_test::ResetConsoleForTest(window);
+        SetJumpScrollSetting(100);
+        ConsoleLayer.Hooks.CommInputReady = [](int32_t) { return true; };
+        FillRows();
+        SetMargins(5, 20);
+        GotoRowCol(20, 1);
+        window.Clear();
+        int i = 0;
+        for (bool jumped = false; !jumped; ++i) {
+            ASSERT_LT(i, 60) << c.what;
+            if (i == 10) {
+                c.between();
+                SetMargins(5, 20);
+                GotoRowCol(20, 1);
+            }
+            WriteScreenStr(std::to_string(i), 0);
+            WriteCharCtl(13);
+            WriteCharCtl(10);
+            jumped = ConsoleLayer.PendingScrollLines == 0;
+        }
+        ExpectWindowMatchesRing();
+        int32_t top = 99, bottom = -1;
+        for (const Rect& r : window.Invalidated) {
+            top = std::min(top, r.Row1);
+            bottom = std::max(bottom, r.Row2);
+        }
+        EXPECT_EQ(top, c.wholeScreen ? 0 : 4) << c.what;
+        EXPECT_EQ(bottom, c.wholeScreen ? 23 : 19) << c.what;
     }
 }
 
