@@ -391,6 +391,17 @@ void InstallKeyInputWin32() {
     h.WaitForMessage = [] {
         constexpr DWORD kOneTickMs = 55;
         FlushInvalidCellsWhenDue();
+        if (HostOutputStreaming()) {
+            // The program has caught up with output that streams in: the socket's notice
+            // would wake it for the first few kilobytes to come. It waits a moment for input,
+            // paint, timer and sent messages only, and the next pump takes the notice with all
+            // that came meanwhile in one receive (under Wine every wake-up and every receive
+            // is a round trip to the server).
+            constexpr DWORD kGatherMs = 2;
+            MsgWaitForMultipleObjectsEx(0, nullptr, kGatherMs, QS_ALLINPUT & ~QS_POSTMESSAGE,
+                                        MWMO_INPUTAVAILABLE);
+            return;
+        }
         MsgWaitForMultipleObjectsEx(0, nullptr, kOneTickMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     };
     h.WarnLaunchedProgram = WarnLaunchedProgramBox;
