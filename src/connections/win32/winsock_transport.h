@@ -80,7 +80,7 @@ class WinsockTransport : public platform::Transport {
     // wait" without a call.
     static constexpr int32_t kStagingSize = 256 * 1024;
     // A receive of at least this much is taken as output streaming in faster than it is shown.
-    static constexpr int32_t kStreamingReceive = 64 * 1024;
+    static constexpr int32_t kStreamingReceive = 16 * 1024;
     std::unique_ptr<uint8_t[]> staging_;
     int32_t stagedAt_ = 0;
     int32_t stagedEnd_ = 0;

@@ -289,7 +289,7 @@ void PumpKeyInputMessages() {
     const bool mayEndAtNotice = lastPumpEmptiedQueue;
     lastPumpEmptiedQueue = false;
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD)) {
         if (msg.message == WM_QUIT) keyInputHooks.HaltProgram();
         ProcessMessage(msg);
         if (mayEndAtNotice && msg.message == WM_SOCKETNOTIFY &&
@@ -309,7 +309,7 @@ void PumpOneKeyboardMessage() {
     // pump, so that the question costs no repaint request.
     if (EmptyKeyLookJustMade()) return;
     MSG msg;
-    if (!PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+    if (!PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE | PM_NOYIELD)) {
         NoteEmptyKeyLook();
         return;
     }
