@@ -850,6 +850,49 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass) {
     }
 }
 
+// After a lone control byte that the fast pass peeked at d.at, took and ran
+// (ExecuteControlByte): the lone control bytes and printable ASCII runs that
+// follow it in the peek (lines of text, mostly), each as the pass's round for
+// it would take it, without going round its loop. Stops, with nothing more
+// taken, at anything else, or where the pass's checks are due.
+[[gnu::noinline]] void TakeLinesAfterControl(PeekedData& d, int32_t& unchecked, bool& endPass) {
+    auto& r = ReceiveLoop;
+    uint32_t step = 1;
+    for (;;) {
+        // The bytes after the last piece, while the ring's head is still
+        // there with nothing flushed.
+        const HostInput::HeadMark& mark = HostIn().Mark();
+        if (unchecked <= 0 || r.ReceiveOverflow || r.MonitorMode || d.left <= step ||
+            mark.Base == nullptr || *mark.Flushes != d.flushes ||
+            mark.Base + *mark.Offset != d.at + step || d.skipNul != (Settings.IgnoreNul != 0))
+            return;
+        d.at += step;
+        d.left -= step;
+        d.atHead = false;
+        const uint8_t b = d.at[0];
+        if (b < 0x20) {
+            const TermOp op = ControlByteOp(b);
+            if (op == kTermOpSequence) return;
+            HostIn().Take(1);
+            --unchecked;
+            RunControlByte(b, op);
+            if (r.Hooks.MacroKeyWaiting()) {
+                endPass = true;
+                return;
+            }
+            step = 1;
+        } else {
+            if (b > 0x7E) return;
+            const auto count = static_cast<int32_t>(std::min<uint32_t>(d.left, kMaxRun));
+            const int32_t n =
+                connections::FirstSpanStop<false, false>(d.at, 1, count, 0xFF, 0x20, 0x7E);
+            if (n >= count || !PeekedTextRun(d.at, static_cast<uint32_t>(n))) return;
+            --unchecked;
+            step = static_cast<uint32_t>(n);
+        }
+    }
+}
+
 void ReceivePass(bool fastPath) {
     auto& r = ReceiveLoop;
     if (r.ReceiveOverflow) return;
@@ -927,7 +970,10 @@ void ReceivePass(bool fastPath) {
         } else if (fastPath && b < 0x20 && b != kEsc && ExecuteControlByte(b)) {
             // A lone control byte went straight to its operation; the plain
             // pass keeps to the sequence collection, the reference for both.
-            if (r.Hooks.MacroKeyWaiting()) endPass = true;
+            if (r.Hooks.MacroKeyWaiting())
+                endPass = true;
+            else if (peeked >= 1)
+                TakeLinesAfterControl(peekedData, unchecked, endPass);
         } else if (!IsPrintable(b)) {
             // A sequence peek that stopped holds the ESC's whole control sequence.
             ExecuteTermOp(b, ahead, !textAhead && aheadStopped);

@@ -617,7 +617,7 @@ void RunTermOp(TermOp op, const TermOpParams& params) {
     RunTermOpWithHandOvers(op, params);
 }
 
-bool ExecuteControlByte(uint8_t byte) {
+TermOp ControlByteOp(uint8_t byte) {
     const auto& e = EmulatorState;
     const TermFamilyTable* family = e.CurrentTermFamily;
     // What the recogniser reads a lone control byte as; in a multibyte set
@@ -627,14 +627,22 @@ bool ExecuteControlByte(uint8_t byte) {
         e.GL == kGSetSomeControlsShown ||
         (e.GR == kGSetCodePage && (commands::Settings.CodePage.Get() != kCharsetUtf8 ||
                                    commands::Settings.EuroChar == byte)))
-        return false;
-    const TermOp op = family->ControlOps[byte];
-    if (op == kTermOpSequence) return false;
+        return kTermOpSequence;
+    return family->ControlOps[byte];
+}
+
+void RunControlByte(uint8_t byte, TermOp op) {
     HostIn().ResumeOutput();
     auto& text = TermExecutor.SequenceText;
     text.Bytes[0] = byte;
     text.Length = 1;
     FinishTermOp(op, TermOpParams{});
+}
+
+bool ExecuteControlByte(uint8_t byte) {
+    const TermOp op = ControlByteOp(byte);
+    if (op == kTermOpSequence) return false;
+    RunControlByte(byte, op);
     return true;
 }
 

@@ -44,6 +44,11 @@ void ExecuteTermOp(uint8_t byte, std::span<const uint8_t> waiting, bool waitingE
 // that operation runs without the byte going through the sequence buffer.
 // False, with nothing done, otherwise.
 bool ExecuteControlByte(uint8_t byte);
+// The two halves of ExecuteControlByte: the operation the recogniser would
+// read the byte alone as (kTermOpSequence where ExecuteControlByte refuses),
+// and running it as ExecuteTermOp would.
+TermOp ControlByteOp(uint8_t byte);
+void RunControlByte(uint8_t byte, TermOp op);
 
 // An ESC with SeqBuffer empty, where waiting holds "[", decimal parameters
 // and separators, and the final byte, as plain data right after the ESC
