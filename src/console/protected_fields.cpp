@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/console_primitives.h"
+#include "console/console_primitives_internal.h"
 #include "console/screen_buffer.h"
 
 namespace console {
@@ -23,7 +24,10 @@ bool RowUsable(int32_t row) {
 
 uint8_t FlagsAt(int32_t row, int32_t col) {
     if (!RowUsable(row) || col < 1 || col > FieldColumns()) return 0;
-    return TermScreenRing.Flags[static_cast<size_t>(CellIndex(row, col))];
+    // The column lies within the ring's width, so it is its own index in the line.
+    const auto line = static_cast<size_t>(primitives_detail::RingLineOf(row));
+    return TermScreenRing.Flags[line * static_cast<size_t>(TermScreenRing.Width) +
+                                static_cast<size_t>(col - 1)];
 }
 
 // Shows ring columns c1..c2 of a row in the window as the ring holds them.
@@ -135,6 +139,11 @@ void EraseUnprotected(uint8_t mode, bool resetColour, char16_t ch) {
 
 void SkipProtected(bool backward) {
     auto& l = L();
+    // An unprotected cursor cell ends the walk where it starts.
+    if (!(FlagsAt(l.CursorRow, l.CursorCol) & kCellProtected)) {
+        ClampCursor();
+        return;
+    }
     const int32_t cols = FieldColumns();
     int32_t row = l.CursorRow;
     int32_t col = l.CursorCol;
