@@ -37,6 +37,38 @@ TEST(AttributeOperations, VtResetFormsAndBoldThenColour) {
     EXPECT_EQ(ConsoleLayer.AttrSelection, 4);
 }
 
+// The colours set their nibble of the direct attribute and keep the bits the
+// attribute mode gives the other one, from any selection.
+TEST(AttributeOperations, VtColoursKeepWhatTheAttributeModeKeeps) {
+    struct Case {
+        uint8_t mode;
+        const char* input;
+        int direct;
+    } cases[] = {
+        {5, ESC "[31m", 0x3F4},  {5, ESC "[44m", 0x31F},  {5, ESC "[37;40m", 0x307},
+        {1, ESC "[31m", 0xFC},   {1, ESC "[44m", 0x9F},   {1, ESC "[37;40m", 0x8F},
+        {1, ESC "[1;32m", 0xFA}, {5, ESC "[45;0m", -1},
+    };
+    for (const Case& c : cases) {
+        for (const int start : {0, 255}) {
+            SCOPED_TRACE(std::to_string(c.mode) + " " + (c.input + 1) + " from " +
+                         std::to_string(start));
+            HostScreen screen("VT220");
+            console::SetAttributeMode(c.mode);
+            ConsoleLayer.AttrSelection = static_cast<uint8_t>(start);
+            ConsoleLayer.AttrColorMap.fill(0x3FF);
+            ConsoleLayer.DirectAttr = 0x3FF;
+            screen.Feed(c.input);
+            if (c.direct < 0) {
+                EXPECT_EQ(ConsoleLayer.AttrSelection, 0);
+            } else {
+                EXPECT_EQ(ConsoleLayer.AttrSelection, 255);
+                EXPECT_EQ(ConsoleLayer.DirectAttr, c.direct);
+            }
+        }
+    }
+}
+
 // One SGR list per dialect with the attribute word it leaves, from each
 // type's reset colours.
 struct SgrCase {

@@ -517,9 +517,21 @@ void SgrValues(const int32_t* values, size_t n, uint8_t dialect) {
             case kSgrAt386:
                 SgrAt386(v);
                 break;
-            default:
-                SgrCommon(v, dialect == kSgrVt ? kSgrVt : kSgrNonAnsi);
+            default: {
+                // The colours and the reset, the commonest values, as SgrCommon takes them.
+                const auto fg = static_cast<uint32_t>(v - 30);
+                const auto bg = static_cast<uint32_t>(v - 40);
+                if (fg < 8) {
+                    SetForeground(AnsiToPc[fg], Mode() == 5 ? 0x3F0 : 0xF8);
+                } else if (bg < 8) {
+                    SetBackground(AnsiToPc[bg], Mode() == 5 ? 0x30F : 0x8F);
+                } else if (v == 0) {
+                    if (dialect == kSgrVt) l.AttrSelection = 0;
+                } else {
+                    SgrCommon(v, dialect == kSgrVt ? kSgrVt : kSgrNonAnsi);
+                }
                 break;
+            }
         }
     }
 }
