@@ -121,12 +121,19 @@ HOST
   (cd "$dir" && LANG=C.UTF-8 LC_ALL=C.UTF-8 exec taskset -c "$cpus" "${args[@]}") \
     >"$E2E_WORK/$tag.log" 2>&1 &
   term_pid=$!
-  local i peak=0 p
+  local i peak=0 p pids=
   for i in $(seq 6000); do
     [ -s "$result" ] && break
     kill -0 "$term_pid" 2>/dev/null || break
     # The program runs as a Wine process of its own, the others as the process started here.
-    if [ "$name" = vovuziva ]; then p=$(peak_kb $(e2e_program_pids)); else p=$(peak_kb "$term_pid"); fi
+    # Its processes are looked up once a second, not at every reading: the look-up lists every
+    # process on the machine, which would load the CPUs of the run being measured.
+    if [ "$name" = vovuziva ]; then
+      [ -n "$pids" ] && [ $((i % 10)) -ne 0 ] || pids=$(e2e_program_pids)
+      p=$(peak_kb $pids)
+    else
+      p=$(peak_kb "$term_pid")
+    fi
     [ "$p" -gt "$peak" ] && peak=$p
     sleep 0.1
   done
