@@ -213,6 +213,22 @@ inline __m128i Blend(__m128i mask, __m128i value, __m128i old) {
 #endif
 }
 
+#if defined(__SSE2__)
+// The byte lanes of b that hold printable ASCII (0x20-0x7E). Bytes of 0x80 and up
+// are negative here, so they fail the first compare.
+[[gnu::always_inline]] inline __m128i PrintableAsciiLanes(__m128i b) {
+    return _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(0x1F)),
+                         _mm_cmplt_epi8(b, _mm_set1_epi8(0x7F)));
+}
+
+// The sixteen bytes of b widened to sixteen units at units.
+[[gnu::always_inline]] inline void StoreWidened(__m128i b, char16_t* units) {
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(units), _mm_unpacklo_epi8(b, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(units + 8), _mm_unpackhi_epi8(b, zero));
+}
+#endif
+
 // Sixteen units widened from the sixteen bytes at bytes (all readable, only
 // k < n, 1 <= n <= 16, part of the run) when each byte of the run is
 // printable ASCII; false, with units unchanged, otherwise. For a byte table
@@ -222,14 +238,9 @@ inline __m128i Blend(__m128i mask, __m128i value, __m128i old) {
                                                           char16_t* units) {
 #if defined(__SSE2__)
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-    // Bytes of 0x80 and up are negative here, so they fail the first compare.
-    const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(0x1F)),
-                                            _mm_cmplt_epi8(b, _mm_set1_epi8(0x7F)));
-    const __m128i bad = _mm_andnot_si128(printable, LanesBelow(n));
+    const __m128i bad = _mm_andnot_si128(PrintableAsciiLanes(b), LanesBelow(n));
     if (_mm_movemask_epi8(bad) != 0) return false;
-    const __m128i zero = _mm_setzero_si128();
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(units), _mm_unpacklo_epi8(b, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(units + 8), _mm_unpackhi_epi8(b, zero));
+    StoreWidened(b, units);
     return true;
 #else
     (void)bytes;
@@ -244,14 +255,10 @@ inline __m128i Blend(__m128i mask, __m128i value, __m128i old) {
 // sixteen bytes a step, the last step ending at the run's end.
 inline bool WidenPrintableRun(const uint8_t* bytes, int32_t n, char16_t* units) {
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
     auto step = [&](int32_t at) __attribute__((always_inline)) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-        const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(0x1F)),
-                                                _mm_cmplt_epi8(b, _mm_set1_epi8(0x7F)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(units + at), _mm_unpacklo_epi8(b, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(units + at + 8), _mm_unpackhi_epi8(b, zero));
-        return _mm_movemask_epi8(printable) == 0xFFFF;
+        StoreWidened(b, units + at);
+        return _mm_movemask_epi8(PrintableAsciiLanes(b)) == 0xFFFF;
     };
     bool all = true;
     int32_t k = 0;
