@@ -6,9 +6,17 @@
 # and stream (the median of the runs), the program's peak memory and the ratios.
 #
 # Usage: bench/throughput.sh [MEGABYTES]   (20 by default: the size of every stream)
+# VZ_BENCH_HOST: "direct" (the default): the host is a telnet server of its own
+#   (bench/throughput_host.py --listen), which sends faster than any terminal takes; "telnetd":
+#   the host runs on a pty under inetutils telnetd behind socat, as a login would. That road tops
+#   out near 60 MB/s on its own (telnetd's copy loop), below what the faster terminals take, so
+#   it measures the host more than the terminals.
+# VZ_BENCH_CLIENT: how xterm, rxvt-unicode and st reach the host: "telnet" (the default,
+#   inetutils telnet -8) or "socat" (a raw TCP byte pipe, with the direct host only).
 # VZ_BENCH_CPUS: the CPUs the terminals run on (taskset list; default 4-7).
 # VZ_BENCH_JUMPSCROLL: the program's JumpScroll setting (100 by default, see below).
-# VZ_BENCH_TERMINALS: which of "vovuziva xterm urxvt st putty" to run (all by default).
+# VZ_BENCH_TERMINALS: which of "vovuziva xterm urxvt st putty null" to run (all but null by
+#   default; null is bench/throughput_null.py, a client that shows nothing: the host's ceiling).
 # VZ_BENCH_STREAMS: which of "mixed plain cursor utf8 region" (all by default; see
 #   bench/throughput_streams.py).
 # VZ_BENCH_RUNS: runs per terminal and stream (1 by default); the median is reported.
@@ -23,6 +31,12 @@ ROOT=$PWD
 megabytes=${1:-20}
 cpus=${VZ_BENCH_CPUS:-4-7}
 runs=${VZ_BENCH_RUNS:-1}
+host=${VZ_BENCH_HOST:-direct}
+client=${VZ_BENCH_CLIENT:-telnet}
+case $host/$client in
+  direct/telnet | direct/socat | telnetd/telnet) ;;
+  *) echo "VZ_BENCH_HOST is direct or telnetd, VZ_BENCH_CLIENT telnet or socat (socat with the direct host)"; exit 1 ;;
+esac
 streams=${VZ_BENCH_STREAMS:-mixed plain cursor utf8 region}
 # The program's own scrolling setting: 100 (fast) scrolls in jumps while data waits, as xterm's
 # default jump scroll does; VZ_BENCH_JUMPSCROLL=0 measures line-by-line scrolling.
@@ -38,7 +52,9 @@ fi
 cmake --preset win64 >/dev/null && cmake --build --preset win64 "${targets[@]}" >/dev/null ||
   { echo "the win64 build failed"; exit 1; }
 wanted=" ${VZ_BENCH_TERMINALS:-vovuziva xterm urxvt st putty} "
-need=(telnet)
+need=()
+[ $host = telnetd ] && need+=(socat)
+[ $client = telnet ] && need+=(telnet) || need+=(socat)
 [[ "$wanted" == *" xterm "* ]] && need+=(xterm)
 [[ "$wanted" == *" urxvt "* ]] && need+=(urxvt)
 [[ "$wanted" == *" st "* ]] && need+=(st)
@@ -52,9 +68,12 @@ e2e_private_prefix
 E2E_WORK="$(mktemp -d /tmp/vz-bench-XXXXXX)"
 mkdir -p "$E2E_WORK/run"
 term_pid=
+host_pid=
 stop_terminal() {
   if [ -n "$term_pid" ]; then kill "$term_pid" 2>/dev/null || true; wait "$term_pid" 2>/dev/null || true; fi
   term_pid=
+  if [ -n "$host_pid" ]; then kill "$host_pid" 2>/dev/null || true; wait "$host_pid" 2>/dev/null || true; fi
+  host_pid=
   local pids
   pids=$(e2e_program_pids || true)
   if [ -n "$pids" ]; then kill $pids 2>/dev/null || true; fi
@@ -102,14 +121,28 @@ measure() { # name, stream, then the command, with PORT standing for the host's 
   local name=$1 stream=$2; shift 2
   local tag="$name-$stream"
   local result="$E2E_WORK/result-$tag"
-  rm -f "$result"
-  cat >"$E2E_WORK/host-$tag.sh" <<HOST
+  rm -f "$result" "$E2E_WORK/port-$tag"
+  if [ $host = direct ]; then
+    "$E2E_PYTHON" "$ROOT/bench/throughput_host.py" "$E2E_WORK/stream-$stream" "$result" \
+      --listen "$E2E_WORK/port-$tag" 2>>"$E2E_WORK/host-$tag.err" &
+    host_pid=$!
+    local wait_port
+    for wait_port in $(seq 500); do
+      [ -s "$E2E_WORK/port-$tag" ] && break
+      kill -0 "$host_pid" 2>/dev/null || break
+      sleep 0.02
+    done
+    E2E_PORT=$(cat "$E2E_WORK/port-$tag" 2>/dev/null)
+    [ -n "$E2E_PORT" ] || { echo "the host did not start listening" >&2; echo failed; return; }
+  else
+    cat >"$E2E_WORK/host-$tag.sh" <<HOST
 #!/bin/sh
 VZ_BENCH_PORT=\$(cat "$E2E_WORK/port-$tag") exec "$E2E_PYTHON" "$ROOT/bench/throughput_host.py" "$E2E_WORK/stream-$stream" "$result" 2>>"$E2E_WORK/host-$tag.err"
 HOST
-  chmod 755 "$E2E_WORK/host-$tag.sh"
-  e2e_start_telnet "$E2E_WORK/host-$tag.sh" || { echo failed; return; }
-  echo "$E2E_PORT" >"$E2E_WORK/port-$tag"
+    chmod 755 "$E2E_WORK/host-$tag.sh"
+    e2e_start_telnet "$E2E_WORK/host-$tag.sh" || { echo failed; return; }
+    echo "$E2E_PORT" >"$E2E_WORK/port-$tag"
+  fi
   local dir="$E2E_WORK/run"
   if [ "$name" = vovuziva ]; then
     dir="$E2E_WORK/run-default"
@@ -154,26 +187,29 @@ HOST
 }
 
 command_of() { # terminal name: its command line, PORT standing for the host's port
+  local connect="telnet -8 127.0.0.1 PORT"
+  [ $client = socat ] && connect="socat -b 1048576 STDIO,rawer TCP:127.0.0.1:PORT"
   case $1 in
     vovuziva) echo "$ROOT/scripts/wine-run RUNDIR/VOVUZIVA.exe TELNET://127.0.0.1:PORT" ;;
-    xterm) echo "xterm -geometry 80x25 -e telnet -8 127.0.0.1 PORT" ;;
-    urxvt) echo "urxvt -fn xft:DejaVu_Sans_Mono:size=10 -geometry 80x25 -e telnet -8 127.0.0.1 PORT" ;;
-    st) echo "st -f DejaVu_Sans_Mono:size=10 -g 80x25 -e telnet -8 127.0.0.1 PORT" ;;
+    xterm) echo "xterm -geometry 80x25 -e $connect" ;;
+    urxvt) echo "urxvt -fn xft:DejaVu_Sans_Mono:size=10 -geometry 80x25 -e $connect" ;;
+    st) echo "st -f DejaVu_Sans_Mono:size=10 -g 80x25 -e $connect" ;;
     putty) echo "putty -geometry 80x25 -telnet -P PORT 127.0.0.1" ;;
+    null) echo "$E2E_PYTHON $ROOT/bench/throughput_null.py 127.0.0.1 PORT" ;;
   esac
 }
 label_of() {
   case $1 in
     vovuziva) echo "VOVUZIVA (Wine)" ;; xterm) echo xterm ;; urxvt) echo rxvt-unicode ;;
-    st) echo st ;; putty) echo "PuTTY (GTK)" ;;
+    st) echo st ;; putty) echo "PuTTY (GTK)" ;; null) echo "null client" ;;
   esac
 }
 
 echo "streams: $megabytes MB each, JumpScroll $jump, terminals on CPUs $cpus, $runs run(s) each," \
-  "load average $(cut -d' ' -f1-3 /proc/loadavg)"
+  "host $host, client $client, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 declare -A rate method peak
 terminals=()
-for t in vovuziva xterm urxvt st putty; do [[ "$wanted" == *" $t "* ]] && terminals+=("$t"); done
+for t in vovuziva xterm urxvt st putty null; do [[ "$wanted" == *" $t "* ]] && terminals+=("$t"); done
 for s in $streams; do
   for t in "${terminals[@]}"; do
     figures=() m=- k=0

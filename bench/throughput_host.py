@@ -1,6 +1,13 @@
-"""The host of the throughput benchmark (bench/throughput.sh), run by telnetd for each terminal.
+"""The host of the throughput benchmark (bench/throughput.sh).
 
-Usage: throughput_host.py STREAM RESULT
+Usage: throughput_host.py STREAM RESULT              (run by telnetd, on its pty)
+       throughput_host.py STREAM RESULT --listen PORTFILE
+With --listen the host is the telnet server itself: it listens on a free loopback port, writes
+the port to PORTFILE, serves one connection and exits. It offers ECHO, SUPPRESS-GO-AHEAD and
+BINARY in both directions, refuses every other option, doubles the IAC bytes of the stream and
+takes the commands out of what the terminal sends. Without a pty, telnetd and socat between it
+and the terminal, the host sends far faster than any of the terminals can take.
+
 Waits until the terminal answers a device-attributes request (ESC [ c), sends the stream file,
 asks again, and times from the first answer to the second: the second answer comes only after
 the terminal has worked through everything before it. A terminal that does not answer is timed
@@ -10,6 +17,7 @@ unread byte. RESULT gets "bytes seconds method".
 import fcntl
 import os
 import select
+import socket
 import struct
 import sys
 import termios
@@ -17,7 +25,104 @@ import time
 import tty
 
 stream_path, result_path = sys.argv[1], sys.argv[2]
+listen_file = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == "--listen" else None
 DA = b"\x1b[c"
+IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
+BINARY, ECHO, SGA = 0, 1, 3
+
+
+class Telnet:
+    """The server's side of option negotiation (RFC 854, 855): answers only requests that change
+    an option's state, so that acknowledgements are not answered again."""
+
+    OURS = (BINARY, ECHO, SGA)  # options this host will do
+    THEIRS = (BINARY, SGA)  # options it asks the terminal to do
+
+    def __init__(self, fd):
+        self.fd = fd
+        self.mode = "data"
+        self.verb = 0
+        self.ours = set(self.OURS)  # offered at the start, so the terminal's yes is no request
+        self.theirs = set(self.THEIRS)
+        os.write(fd, b"".join(bytes([IAC, WILL, o]) for o in self.OURS) +
+                 b"".join(bytes([IAC, DO, o]) for o in self.THEIRS))
+
+    def answer(self, verb, option):
+        if verb == DO:
+            if option in self.OURS:
+                if option in self.ours:
+                    return b""
+                self.ours.add(option)
+                return bytes([IAC, WILL, option])
+            return bytes([IAC, WONT, option])
+        if verb == DONT:
+            if option in self.ours:
+                self.ours.discard(option)
+                return bytes([IAC, WONT, option])
+            return b""
+        if verb == WILL:
+            if option in self.THEIRS:
+                if option in self.theirs:
+                    return b""
+                self.theirs.add(option)
+                return bytes([IAC, DO, option])
+            return bytes([IAC, DONT, option])
+        if option in self.theirs:  # WONT
+            self.theirs.discard(option)
+            return bytes([IAC, DONT, option])
+        return b""
+
+    def data(self, received):
+        """The data bytes of what the terminal sent; negotiation is answered on the way."""
+        out = bytearray()
+        replies = bytearray()
+        for x in received:
+            if self.mode == "data":
+                if x == IAC:
+                    self.mode = "iac"
+                else:
+                    out.append(x)
+            elif self.mode == "iac":
+                self.mode = "data"
+                if x in (DO, DONT, WILL, WONT):
+                    self.mode, self.verb = "option", x
+                elif x == SB:
+                    self.mode = "sub"
+                elif x == IAC:
+                    out.append(x)
+            elif self.mode == "option":
+                replies += self.answer(self.verb, x)
+                self.mode = "data"
+            elif self.mode == "sub":
+                if x == IAC:
+                    self.mode = "sub-iac"
+            else:  # "sub-iac"
+                self.mode = "data" if x == SE else "sub"
+        if replies:
+            os.write(self.fd, bytes(replies))
+        return bytes(out)
+
+
+if listen_file:
+    server = socket.socket()
+    server.bind(("127.0.0.1", 0))
+    server.listen(1)
+    port = server.getsockname()[1]
+    with open(listen_file + ".tmp", "w") as f:
+        f.write(f"{port}\n")
+    os.rename(listen_file + ".tmp", listen_file)
+    server.settimeout(120)
+    conn, _ = server.accept()
+    conn.settimeout(None)
+    server.close()
+    fd_in = fd_out = conn.fileno()
+    telnet = Telnet(fd_out)
+    take = telnet.data
+else:
+    fd_in, fd_out = 0, 1
+    port = int(os.environ.get("VZ_BENCH_PORT", "0"))
+    take = bytes
+    tty.setraw(0)
 
 
 def wait_reply(seconds):
@@ -25,13 +130,13 @@ def wait_reply(seconds):
     seen = b""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
-        ready, _, _ = select.select([0], [], [], 0.05)
+        ready, _, _ = select.select([fd_in], [], [], 0.05)
         if not ready:
             continue
-        data = os.read(0, 4096)
+        data = os.read(fd_in, 4096)
         if not data:
             return False
-        seen += data
+        seen += take(data)
         start = seen.find(b"\x1b[")
         if start >= 0 and b"c" in seen[start:]:
             return True
@@ -58,33 +163,37 @@ def socket_queues(port):
 
 
 def pty_output_pending():
+    if listen_file:
+        return 0  # the server's socket queue is counted by socket_queues
     buf = fcntl.ioctl(1, termios.TIOCOUTQ, struct.pack("i", 0))
     return struct.unpack("i", buf)[0]
 
 
-tty.setraw(0)
 data = open(stream_path, "rb").read()
-port = int(os.environ.get("VZ_BENCH_PORT", "0"))
+if listen_file:
+    data = data.replace(b"\xff", b"\xff\xff")
 answers = False
 for _ in range(2):
-    os.write(1, DA)
+    os.write(fd_out, DA)
     if wait_reply(5):
         answers = True
         break
 # A quiet moment, so that negotiation and the first paint are behind us.
 time.sleep(0.5)
-while select.select([0], [], [], 0)[0]:
-    if not os.read(0, 4096):
+while select.select([fd_in], [], [], 0)[0]:
+    quiet = os.read(fd_in, 4096)
+    if not quiet:
         break
+    take(quiet)
 
 start = time.monotonic()
 view = memoryview(data)
 print(f"terminal answers: {answers}; sending {len(data)} bytes", file=sys.stderr)
 while view:
-    written = os.write(1, view[:65536])
+    written = os.write(fd_out, view[:262144])
     view = view[written:]
 if answers:
-    os.write(1, DA)
+    os.write(fd_out, DA)
     method = "reply" if wait_reply(600) else "no reply"
 else:
     # Bytes between the telnet server and the socket are not seen here, so the queues must stay
