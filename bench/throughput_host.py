@@ -48,28 +48,20 @@ class Telnet:
                  b"".join(bytes([IAC, DO, o]) for o in self.THEIRS))
 
     def answer(self, verb, option):
-        if verb == DO:
-            if option in self.OURS:
-                if option in self.ours:
-                    return b""
-                self.ours.add(option)
-                return bytes([IAC, WILL, option])
-            return bytes([IAC, WONT, option])
-        if verb == DONT:
-            if option in self.ours:
-                self.ours.discard(option)
-                return bytes([IAC, WONT, option])
-            return b""
-        if verb == WILL:
-            if option in self.THEIRS:
-                if option in self.theirs:
-                    return b""
-                self.theirs.add(option)
-                return bytes([IAC, DO, option])
-            return bytes([IAC, DONT, option])
-        if option in self.theirs:  # WONT
-            self.theirs.discard(option)
-            return bytes([IAC, DONT, option])
+        if verb in (DO, DONT):  # about an option of this host
+            kept, allowed, yes, no = self.ours, self.OURS, WILL, WONT
+        else:  # about one of the terminal's
+            kept, allowed, yes, no = self.theirs, self.THEIRS, DO, DONT
+        if verb in (DO, WILL):  # asked to turn on
+            if option not in allowed:
+                return bytes([IAC, no, option])
+            if option in kept:
+                return b""
+            kept.add(option)
+            return bytes([IAC, yes, option])
+        if option in kept:  # asked to turn off
+            kept.discard(option)
+            return bytes([IAC, no, option])
         return b""
 
     def data(self, received):
