@@ -104,18 +104,13 @@ void SetCharsetsForSgr(int32_t v) {
     }
 }
 
-// The values every dialect treats as dialect 0 does (or as dialect 0 with
-// small differences handled by the caller). Returns false for a value that
-// has no effect here.
-void SgrCommon(int32_t v, uint8_t dialect) {
+// SgrCommon's values but the colours 30-37 and 40-47 and the reset.
+void SgrCommonRest(int32_t v, uint8_t dialect) {
     auto& l = ConsoleLayer;
     auto& d = l.DirectAttr;
     const bool direct = l.AttrSelection == kDirect;
     const bool mode5 = Mode() == 5;
     switch (v) {
-        case 0:
-            if (dialect == kSgrVt) l.AttrSelection = 0;
-            break;
         case 1:
             if (direct) {
                 d |= 0x08;
@@ -209,11 +204,7 @@ void SgrCommon(int32_t v, uint8_t dialect) {
             SetBackground((Entry(0) >> 4) & (mode5 ? 0x0F : 0x07), mode5 ? 0x30F : 0x8F);
             break;
         default:
-            if (v >= 30 && v <= 37) {
-                SetForeground(AnsiToPc[v - 30], mode5 ? 0x3F0 : 0xF8);
-            } else if (v >= 40 && v <= 47) {
-                SetBackground(AnsiToPc[v - 40], mode5 ? 0x30F : 0x8F);
-            } else if (v >= 90 && v <= 97) {
+            if (v >= 90 && v <= 97) {
                 SetForeground(AnsiToPc[v - 90] | 0x08, mode5 ? 0x3F0 : 0xF0);
             } else if (v == 100) {
                 d &= static_cast<CellAttribute>(~0x70);
@@ -222,6 +213,23 @@ void SgrCommon(int32_t v, uint8_t dialect) {
                 d |= 0x80;
             }
             break;
+    }
+}
+
+// The values every dialect treats as dialect 0 does (or as dialect 0 with
+// small differences handled by the caller). The colours and the reset, the
+// commonest values, are taken here without the rest's switch.
+[[gnu::always_inline]] inline void SgrCommon(int32_t v, uint8_t dialect) {
+    const auto fg = static_cast<uint32_t>(v - 30);
+    const auto bg = static_cast<uint32_t>(v - 40);
+    if (fg < 8) {
+        SetForeground(AnsiToPc[fg], Mode() == 5 ? 0x3F0 : 0xF8);
+    } else if (bg < 8) {
+        SetBackground(AnsiToPc[bg], Mode() == 5 ? 0x30F : 0x8F);
+    } else if (v == 0) {
+        if (dialect == kSgrVt) ConsoleLayer.AttrSelection = 0;
+    } else {
+        SgrCommonRest(v, dialect);
     }
 }
 
@@ -517,21 +525,9 @@ void SgrValues(const int32_t* values, size_t n, uint8_t dialect) {
             case kSgrAt386:
                 SgrAt386(v);
                 break;
-            default: {
-                // The colours and the reset, the commonest values, as SgrCommon takes them.
-                const auto fg = static_cast<uint32_t>(v - 30);
-                const auto bg = static_cast<uint32_t>(v - 40);
-                if (fg < 8) {
-                    SetForeground(AnsiToPc[fg], Mode() == 5 ? 0x3F0 : 0xF8);
-                } else if (bg < 8) {
-                    SetBackground(AnsiToPc[bg], Mode() == 5 ? 0x30F : 0x8F);
-                } else if (v == 0) {
-                    if (dialect == kSgrVt) l.AttrSelection = 0;
-                } else {
-                    SgrCommon(v, dialect == kSgrVt ? kSgrVt : kSgrNonAnsi);
-                }
+            default:
+                SgrCommon(v, dialect == kSgrVt ? kSgrVt : kSgrNonAnsi);
                 break;
-            }
         }
     }
 }
