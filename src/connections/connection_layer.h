@@ -167,7 +167,7 @@ class ConnectionLayer : private TelnetLink {
         if (!tel)
             n = skipNul ? ScanPlain<false, true, false>(head, count, rule, stopped)
                         : ScanPlain<false, false, false>(head, count, rule, stopped);
-        else if (!telnet.Negotiation().hostBinary)
+        else if (TelnetCrNul())
             n = skipNul ? ScanPlain<true, true, true>(head, count, rule, stopped)
                         : ScanPlain<true, false, true>(head, count, rule, stopped);
         else
