@@ -27,7 +27,7 @@ class CharsetKeyCommands : public command_test::ComposedCommands {
         ComposedCommands::SetUp();
         folder =
             std::filesystem::temp_directory_path() /
-            ("vz_charset_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+            ("vz_charset_" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
         std::ofstream(folder / "MYSET.uni") << "0x41 0x0041\n";
         commands::SettingsFile.ProgramFolder = folder.string() + "/";

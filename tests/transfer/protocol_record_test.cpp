@@ -3,6 +3,7 @@
 #include "transfer/protocol_record.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -81,7 +82,7 @@ class ProtocolLayer : public ::testing::Test {
         record = ProtocolRecord::Create(*port, 0);
         ASSERT_TRUE(record);
         dir = fs::temp_directory_path() /
-              ("xfer_record_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+              ("xfer_record_" + std::to_string(::getpid()) +
                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
