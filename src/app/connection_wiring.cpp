@@ -91,6 +91,14 @@ class ProgramHost : public connections::ConnectionHost {
         if (answer == ui::MessageBoxYes) return 2;
         return changed && answer == ui::MessageBoxNo ? 1 : 0;
     }
+    bool TelnetUserNamePrompt(std::string& name) override {
+        ui::UsernamePrompt(name);
+        return !name.empty();
+    }
+    bool TelnetPasswordPrompt(std::string& password) override {
+        ui::PasswordPrompt(password);
+        return true;
+    }
     void SshMessageBox(std::string_view text) override { ui::CaptionedMessageBox(text, "SSH"); }
     // The window stays alive while the login waits; closing it stops the login.
     bool SshLoginWait() override {

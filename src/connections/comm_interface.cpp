@@ -7,6 +7,7 @@
 #include "commands/settings_record.h"
 #include "connections/connection_layer.h"
 #include "connections/connection_settings.h"
+#include "connections/telnet_security/program_security.h"
 #include "console/system_services.h"
 
 namespace connections {
@@ -20,17 +21,24 @@ ConnectRunner connectRunner = nullptr;
 ConnectionHost nullHost;
 ConnectionHost* programHost = &nullHost;
 platform::Transport* programSockets = nullptr;
+// The program's Telnet AUTHENTICATION and ENCRYPT options.
+SrpTelnetSecurity programSecurity;
+
+void AttachLayer() {
+    programSecurity.Bind(&connectionLayer, programHost);
+    connectionLayer.Attach(programSockets, programHost, &programSecurity);
+}
 
 }  // namespace
 
 void SetProgramConnectionHost(ConnectionHost* host) {
     programHost = host != nullptr ? host : &nullHost;
-    connectionLayer.Attach(programSockets, programHost, nullptr);
+    AttachLayer();
 }
 
 void AttachProgramConnection(platform::Transport* sockets) {
     programSockets = sockets;
-    connectionLayer.Attach(sockets, programHost, nullptr);
+    AttachLayer();
 }
 
 void SetConnectRunner(ConnectRunner runner) {
@@ -44,7 +52,7 @@ ConnectRunner ProgramConnectRunner() {
 void ResetCommLayer() {
     CommLayer = CommInterfaceState{};
     connectionLayer.Reset();
-    connectionLayer.Attach(programSockets, programHost, nullptr);
+    AttachLayer();
 }
 
 bool CommInputReady(uint32_t n) {

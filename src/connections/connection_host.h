@@ -87,6 +87,9 @@ class ConnectionHost {
     // Called while the login waits for the server: keeps the window alive;
     // false when the user wants the login to stop.
     virtual bool SshLoginWait() { return true; }
+    // Telnet SRP: the user name and password prompts; false when cancelled.
+    virtual bool TelnetUserNamePrompt(std::string& name) { return false; }
+    virtual bool TelnetPasswordPrompt(std::string& password) { return false; }
     // The other socket methods plug in here.
     virtual void RloginStart() {}
     virtual void RloginSendWindowSize(int32_t columns, int32_t rows) {}

@@ -12,6 +12,7 @@ namespace {
 
 ConnectionHost silentHost;
 TelnetSecurity noSecurity;
+constexpr uint16_t kMessageNoCryptLibrary = 14001;
 
 std::string Num(int64_t value) {
     return std::to_string(value);
@@ -86,6 +87,11 @@ uint8_t ConnectionLayer::CommOpen(uint8_t flag) {
     const TelnetSettings& ts = settings.telnet;
     if (flag != 0 && m == kMethodTelnet && (ts.SrpAuthMode == 2 || ts.SrpEncryptMode == 2) &&
         !security_->Available()) {
+        // No system random generator: say why in the debug log.
+        std::string why;
+        for (char16_t ch : host_->GetMessageText(kMessageNoCryptLibrary))
+            why += ch < 0x100 ? char(ch) : '?';
+        host_->CommDebugLog(why);
         return kCommTelnetSecurityUnavailable;
     }
     const uint8_t result = SocketOpen(flag);

@@ -38,7 +38,8 @@ std::string TelnetEncryptCommandName(uint8_t command);
 // subnegotiation data (IAC IAC inside it stored once); a finished
 // subnegotiation ends with IAC SE. Count 0: nothing is being collected.
 struct TelnetCollector {
-    static constexpr int kCapacity = 20;
+    // Room for an ENCRYPT key identifier of 64 bytes with its framing.
+    static constexpr int kCapacity = 80;
     // IAC SB option, at most this much data, IAC SE.
     static constexpr int kMaxData = kCapacity - 5;
     uint8_t count = 0;

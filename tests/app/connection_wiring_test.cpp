@@ -14,6 +14,8 @@
 #include "connections/comm_debug_log.h"
 #include "connections/comm_interface.h"
 #include "connections/connection_layer.h"
+#include "connections/ssh/os_random.h"
+#include "connections/ssh/random_pool.h"
 #include "console/console_primitives.h"
 #include "console/screen_buffer.h"
 #include "console/terminal_window.h"
@@ -179,13 +181,20 @@ TEST_F(ProgramWiring, ArrivingDataRestartsTheQuietWait) {
     EXPECT_LE(emulation::Keyboard.Hooks.Milliseconds() - emulation::Keyboard.QuietWaitStart, 110u);
 }
 
-// Telnet offers no AUTHENTICATION or ENCRYPT it cannot carry out, and an
-// open that requires them, or SSH, is refused with its reason before a
-// socket opens.
+// Telnet offers AUTHENTICATION and ENCRYPT only where it can carry them out:
+// with no system random generator it refuses them, and an open that
+// requires them is refused with its reason before a socket opens.
 TEST_F(ProgramWiring, OnlyWhatCanBeCarriedOutIsOfferedOrOpened) {
     commands::Settings.TelnetNegotiation = 1;
     ASSERT_EQ(connections::CommOpen(true), 0u);
-    const std::string offers = Sent();
+    std::string offers = Sent();
+    EXPECT_NE(offers.find("\xFF\xFB\x26\xFF\xFD\x26"), std::string::npos);  // WILL, DO ENCRYPT
+    EXPECT_NE(offers.find("\xFF\xFB\x25"), std::string::npos);                // WILL AUTHENTICATION
+    connections::CommClose();
+
+    connections::ssh::InstallOsRandom([](uint8_t*, size_t) { return false; });
+    ASSERT_EQ(connections::CommOpen(true), 0u);
+    offers = Sent();
     for (const char option : {37, 38}) {
         EXPECT_EQ(offers.find(std::string("\xFB") + option), std::string::npos);
         EXPECT_EQ(offers.find(std::string("\xFD") + option), std::string::npos);
@@ -214,6 +223,7 @@ TEST_F(ProgramWiring, OnlyWhatCanBeCarriedOutIsOfferedOrOpened) {
         EXPECT_EQ(socket.opens, opens);
         EXPECT_NE(connections::CommErrorText(uint8_t(c.error)).find(c.text), std::string::npos);
     }
+    connections::ssh::InstallOsRandom(connections::ssh::PosixOsRandom);
     // SSH can be carried out: the program has a system random generator for
     // its secrets, so the socket opens and the login runs (here the host
     // closes before it says anything).

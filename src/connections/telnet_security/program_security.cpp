@@ -1,0 +1,154 @@
+#include "connections/telnet_security/program_security.h"
+
+#include "commands/settings_record.h"
+#include "connections/connection_host.h"
+#include "connections/connection_layer.h"
+#include "connections/ssh/random_pool.h"
+#include "connections/telnet_security/telnet_auth.h"
+#include "connections/telnet_security/telnet_encrypt.h"
+#include "console/tick_clock.h"
+
+namespace connections {
+namespace {
+
+constexpr int32_t kReplyWaitMs = 20;
+
+std::string Narrow(const std::u16string& text) {
+    std::string out;
+    for (char16_t ch : text) out += ch < 0x100 ? char(ch) : '?';
+    return out;
+}
+
+}  // namespace
+
+void SrpTelnetSecurity::Bind(ConnectionLayer* layer, ConnectionHost* host) {
+    layer_ = layer;
+    host_ = host;
+    telsec::SetSecurityLink(this);
+}
+
+bool SrpTelnetSecurity::Available() {
+    return ssh::RandomAvailable();
+}
+
+void SrpTelnetSecurity::TelnetEncryptSupport(std::string_view types, int32_t flags) {
+    telsec::TelnetEncryptSupport(types, flags != 0);
+}
+
+void SrpTelnetSecurity::TelnetEncryptSendSupport() {
+    telsec::TelnetEncryptSendSupport();
+}
+
+void SrpTelnetSecurity::TelnetEncryptDispatch(const TelnetCollector& c) {
+    telsec::TelnetEncryptDispatch(c.bytes, c.count);
+}
+
+bool SrpTelnetSecurity::SrpAuthSend(const TelnetCollector& c) {
+    return telsec::SrpAuthSend(c.bytes, c.count);
+}
+
+bool SrpTelnetSecurity::SrpAuthReply() {
+    bool consumed = false;
+    telsec::SrpAuthReply(consumed);
+    return consumed;
+}
+
+uint8_t SrpTelnetSecurity::SrpLastReply() {
+    return uint8_t(telsec::SrpLastReply);
+}
+
+void SrpTelnetSecurity::ResetSrpLastReply() {
+    telsec::SrpLastReply = 0;
+}
+
+void SrpTelnetSecurity::SrpClientClose() {
+    telsec::SrpClientClose();
+    telsec::TelnetEncryptReset();
+}
+
+bool SrpTelnetSecurity::Send(const std::string& bytes) {
+    if (layer_ == nullptr) return false;
+    return layer_->CommSendBuffer(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                  int32_t(bytes.size()));
+}
+
+void SrpTelnetSecurity::LogSent(std::string_view text) {
+    host_->CommLogSent(text);
+}
+
+void SrpTelnetSecurity::LogReceived(std::string_view text) {
+    host_->CommLogReceived(text);
+}
+
+void SrpTelnetSecurity::DebugLog(std::string_view text) {
+    host_->CommDebugLog(text);
+}
+
+bool SrpTelnetSecurity::RandomBytes(uint8_t* out, size_t count) {
+    return ssh::RandomBytes(out, count);
+}
+
+void SrpTelnetSecurity::SetInputHook(telsec::InputHookFn hook) {
+    if (layer_ != nullptr) layer_->EncryptInputHook = hook;
+}
+
+void SrpTelnetSecurity::SetOutputHook(telsec::OutputHookFn hook) {
+    if (layer_ != nullptr) layer_->EncryptOutputHook = hook;
+}
+
+bool SrpTelnetSecurity::ReadByte(uint8_t& out, uint32_t deadline) {
+    if (layer_ == nullptr) return false;
+    while (layer_->ring.Empty()) {
+        if (!layer_->CommIsOpen() || DeadlinePassed(deadline)) return false;
+        layer_->CommPollReceive();
+        if (!layer_->ring.Empty()) break;
+        if (platform::Transport* t = layer_->Sockets()) t->Wait(kReplyWaitMs);
+    }
+    out = layer_->ring.GetByte(layer_->EncryptInputHook);
+    layer_->ring.NoteConsumed();
+    return true;
+}
+
+uint32_t SrpTelnetSecurity::Ticks() {
+    return uint32_t(console::BiosTicks());
+}
+
+bool SrpTelnetSecurity::DeadlinePassed(uint32_t deadline) {
+    // The day clock wraps at midnight: a deadline past it is one day less.
+    const int32_t d = int32_t(deadline % uint32_t(console::TicksPerDay));
+    return console::DeadlinePassed(d == 0 ? console::TicksPerDay : d);
+}
+
+uint8_t SrpTelnetSecurity::SrpAuthMode() {
+    return layer_ != nullptr ? layer_->settings.telnet.SrpAuthMode : 0;
+}
+
+std::string SrpTelnetSecurity::UserName() {
+    return commands::Settings.UserName.Str();
+}
+
+void SrpTelnetSecurity::SetUserName(std::string_view name) {
+    commands::AssignZeroFilled(commands::Settings.UserName, name);
+}
+
+std::string SrpTelnetSecurity::ExpandVariables(std::string_view text) {
+    return host_->ExpandVariables(text);
+}
+
+bool SrpTelnetSecurity::UserNamePrompt(std::string& name) {
+    return host_->TelnetUserNamePrompt(name);
+}
+
+bool SrpTelnetSecurity::PasswordPrompt(std::string& password) {
+    return host_->TelnetPasswordPrompt(password);
+}
+
+void SrpTelnetSecurity::MessageBox(std::string_view text) {
+    host_->LangMessageBoxShort(text);
+}
+
+std::string SrpTelnetSecurity::MessageText(uint16_t id) {
+    return Narrow(host_->GetMessageText(id));
+}
+
+}  // namespace connections
