@@ -64,6 +64,12 @@ bool Apply(commands::SettingsRecord& r, std::string_view name, std::string_view 
         r.TerminalType = std::string(value);
         return value.size() <= 20;
     }
+    if (name == "SrpAuthMode") return ParseByte(value, r.SrpAuthMode);
+    if (name == "SrpEncryptMode") return ParseByte(value, r.SrpEncryptMode);
+    if (name == "UserName") {
+        r.UserName = std::string(value);
+        return value.size() <= 255;
+    }
     return false;
 }
 
