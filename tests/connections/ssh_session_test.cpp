@@ -235,6 +235,24 @@ TEST(SshSession, EachAlgorithmCarriesTheSession) {
     }
 }
 
+TEST(SshSession, TheSsh1HarnessReachesTheSession) {
+    FixedKeys hook;
+    for (uint8_t cipher : {1, 2, 3}) {
+        RecordingServices s;
+        SshConfig config;
+        config.cipher = cipher;
+        SshEngine e(s, config);
+        test::Ssh1TestServer server(e, cipher);
+        server.Handshake();
+        server.Login();
+        ASSERT_EQ(e.State(), kSshSessionStarted) << int(cipher) << " " << e.FatalMessage();
+        std::vector<uint8_t> out{17};
+        WireWriter(out).String("ssh1 output");
+        server.Send(out);
+        EXPECT_EQ(s.output, "ssh1 output") << int(cipher);
+    }
+}
+
 TEST(SshEngineBounds, LinesBeforeTheIdentificationAreBounded) {
     RecordingServices s;
     SshEngine engine(s, {});

@@ -70,7 +70,6 @@ class Ssh2TestServer {
         w.String(std::string(40, '\1'));
         Send(reply);
         Send({21});
-        NewKeys();
     }
     std::vector<uint8_t> KexInit() const {
         std::vector<uint8_t> p{20};
@@ -130,7 +129,11 @@ class Ssh2TestServer {
         if (cipher_) cipher_->Encrypt(out.data(), l + padding);
         return std::string(out.begin(), out.end());
     }
-    void Send(const std::vector<uint8_t>& payload) { Feed(Packet(payload)); }
+    // After its NEWKEYS the server's next packets use the new keys.
+    void Send(const std::vector<uint8_t>& payload) {
+        Feed(Packet(payload));
+        if (!payload.empty() && payload[0] == 21) NewKeys();
+    }
     void Feed(const std::string& bytes) {
         engine_.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
@@ -216,6 +219,66 @@ class Ssh2TestServer {
     std::unique_ptr<SshMac> mac_;
     std::unique_ptr<SshCompression> compression_;
     uint32_t seq_ = 0;
+};
+
+// The SSH-1 server's half: the public keys in clear (small ones, the
+// session key fixed by the hook), then packets under the cipher the client
+// chose from its settings (1 Blowfish, 2 single DES, else triple DES).
+class Ssh1TestServer {
+  public:
+    Ssh1TestServer(SshEngine& engine, uint8_t cipherSetting = 3)
+        : engine_(engine),
+          cipherNumber_(cipherSetting == 1 ? 6 : cipherSetting == 2 ? 2 : 3) {}
+
+    void Handshake(const std::string& identification = "SSH-1.5-test\n") {
+        Feed(identification);
+        std::vector<uint8_t> p{2};
+        p.resize(9, 0x43);  // cookie
+        WireWriter w(p);
+        for (int bits : {512, 1024}) {
+            Bn modulus = NewBn(), exponent = NewBn();
+            BN_set_bit(modulus.get(), bits - 1);
+            BN_add_word(modulus.get(), 0x1235);
+            BN_set_word(exponent.get(), 3);
+            w.Uint32(uint32_t(bits));
+            w.Ssh1BigNumber(exponent.get());
+            w.Ssh1BigNumber(modulus.get());
+        }
+        w.Uint32(0);
+        w.Uint32(1u << 2 | 1u << 3 | 1u << 6);
+        w.Uint32(1u << 3);
+        Send(p);
+        cipher_ = MakeSsh1Cipher(cipherNumber_);
+        cipher_->Ssh1SessionKey(Fixed('S', 32).data());
+    }
+    // Encryption on, the user name wants a password, the password and the
+    // pseudo-terminal accepted: the session has started.
+    void Login() {
+        Send({14});
+        Send({15});
+        Send({14});
+        Send({14});
+    }
+    std::string Packet(const std::vector<uint8_t>& payload) {
+        const size_t padding = 8 - (payload.size() + 4) % 8;
+        std::vector<uint8_t> out;
+        WireWriter w(out);
+        w.Uint32(uint32_t(payload.size() + 4));
+        out.resize(out.size() + padding, 0x11);
+        w.Raw(payload.data(), payload.size());
+        w.Uint32(SshCrc32(out.data() + 4, padding + payload.size()));
+        if (cipher_) cipher_->Encrypt(out.data() + 4, out.size() - 4);
+        return std::string(out.begin(), out.end());
+    }
+    void Send(const std::vector<uint8_t>& payload) { Feed(Packet(payload)); }
+    void Feed(const std::string& bytes) {
+        engine_.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
+
+  private:
+    SshEngine& engine_;
+    int cipherNumber_;
+    std::unique_ptr<SshCipher> cipher_;
 };
 
 }  // namespace connections::ssh::test
