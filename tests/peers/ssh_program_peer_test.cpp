@@ -76,6 +76,7 @@ TEST_F(ProgramSsh, LoginAndATypedCommandsOutputOnTheScreen) {
     std::string screen;
     for (int row = 1; row <= 24; ++row) screen += TrimmedRow(row) + "\n";
     EXPECT_TRUE(shown) << screen;
+    connections::CommClose();  // while the sockets it uses still exist
     connections::ssh::SetHostKeyStore(nullptr);
 }
 
