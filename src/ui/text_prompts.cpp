@@ -117,6 +117,10 @@ bool LoginPasswordOkEnabled(std::string_view user, std::string_view password) {
     return !user.empty() && !password.empty();
 }
 
+bool LoginPasswordFocusesPassword(bool userEditable, std::string_view user) {
+    return !userEditable || !user.empty();
+}
+
 bool StringInputPrompt(std::u16string_view caption, std::u16string_view label,
                        std::u16string& result, std::u16string_view initial) {
     SetPrompt(Ansi(caption), Ansi(label), Ansi(initial));

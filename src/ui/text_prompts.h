@@ -46,6 +46,9 @@ void StringInAccept(std::string_view typed);
 void LoginPasswordAccept(std::string_view user, std::string_view password);
 // The login prompt's OK is enabled only with both fields filled in.
 bool LoginPasswordOkEnabled(std::string_view user, std::string_view password);
+// The login prompt opens with the caret in the password field when the user name is known (or
+// cannot be edited), so that the user types only the password and Enter.
+bool LoginPasswordFocusesPassword(bool userEditable, std::string_view user);
 
 // Overwrites the text's bytes with zeros before emptying it, so no copy of a secret is left.
 void WipeText(std::string& text);

@@ -8,6 +8,7 @@
 #include "../connections/connection_fakes.h"
 #include "../console/fake_console_window.h"
 #include "app/composition.h"
+#include "app/connection_wiring.h"
 #include "commands/interpreter.h"
 #include "commands/settings_record.h"
 #include "commands/variables.h"
@@ -289,6 +290,39 @@ TEST_F(ProgramWiring, DebugLogFollowsTheSettingWithinItsCap) {
 TEST_F(ProgramWiring, WindowTitleVariable) {
     console::TerminalWindowUnit.CurrentWindowTitle = u"Host - CONNECTED";
     EXPECT_EQ(commands::ExpandVariables("[${OZM_TITLE}]"), "[Host - CONNECTED]");
+}
+
+}  // namespace
+
+namespace {
+
+std::string lastQuestion;
+bool lastWithCancel = false;
+int questionAnswer = ui::MessageBoxYes;
+
+int RecordQuestion(std::string_view text, std::string_view, bool withCancel) {
+    lastQuestion = text;
+    lastWithCancel = withCancel;
+    return questionAnswer;
+}
+
+// The changed-key question names the buttons its box has, and each button
+// does what the text says.
+TEST_F(ProgramWiring, ChangedHostKeyQuestionMatchesItsButtons) {
+    const auto previous = ui::SetQuestionBoxFunction(RecordQuestion);
+    struct Case {
+        int button, answer;
+    } cases[] = {{ui::MessageBoxYes, 2}, {ui::MessageBoxNo, 1}, {ui::MessageBoxCancel, 0}};
+    for (const Case& c : cases) {
+        questionAnswer = c.button;
+        EXPECT_EQ(app::ProgramConnectionHost().SshHostKeyQuestion(true, "h", 22, "1024 aa"),
+                  c.answer);
+        EXPECT_TRUE(lastWithCancel);
+        EXPECT_NE(lastQuestion.find("To accept permanently, press Yes."), std::string::npos)
+            << lastQuestion;
+        EXPECT_EQ(lastQuestion.find("press OK"), std::string::npos) << lastQuestion;
+    }
+    ui::SetQuestionBoxFunction(previous);
 }
 
 }  // namespace

@@ -22,10 +22,12 @@ struct Link {
     // One packet through both ends; the inflated bytes, or the result.
     SshCodecResult Pass(const std::vector<uint8_t>& data, std::vector<uint8_t>& out,
                         size_t* wire = nullptr) {
-        std::vector<uint8_t> packed;
+        SecureBytes packed, inflated;
         EXPECT_EQ(sender->Compress(data.data(), data.size(), packed), SshCodecResult::kDone);
         if (wire) *wire = packed.size();
-        return receiver->Decompress(packed.data(), packed.size(), out);
+        const SshCodecResult result = receiver->Decompress(packed.data(), packed.size(), inflated);
+        out.assign(inflated.begin(), inflated.end());
+        return result;
     }
 };
 
@@ -54,7 +56,7 @@ TEST(SshCompression, PacketsRoundTripOneStreamPerDirection) {
 TEST(SshCompression, TheStreamIsZlibFormat) {
     auto c = MakeSshCompression("zlib");
     ASSERT_TRUE(c->StartCompressor());
-    std::vector<uint8_t> packed;
+    SecureBytes packed;
     std::vector<uint8_t> data = Bytes("hello");
     ASSERT_EQ(c->Compress(data.data(), data.size(), packed), SshCodecResult::kDone);
     ASSERT_GE(packed.size(), 2u);
@@ -79,19 +81,20 @@ TEST(SshCompression, InflatedOutputIsCapped) {
 TEST(SshCompression, ABrokenStreamIsReportedAndStaysBroken) {
     Link link;
     std::vector<uint8_t> out;
+    SecureBytes raw;
     ASSERT_EQ(link.Pass(Bytes("first packet"), out), SshCodecResult::kDone);
     std::vector<uint8_t> junk = {0xff, 0xff, 0xff, 0xff, 0x12, 0x34};
-    EXPECT_EQ(link.receiver->Decompress(junk.data(), junk.size(), out), SshCodecResult::kFailed);
+    EXPECT_EQ(link.receiver->Decompress(junk.data(), junk.size(), raw), SshCodecResult::kFailed);
     EXPECT_EQ(link.Pass(Bytes("next"), out), SshCodecResult::kFailed);
 
     auto fresh = MakeSshCompression("zlib");
     ASSERT_TRUE(fresh->StartDecompressor());
     std::vector<uint8_t> bad_header = {0x78, 0x00, 0x01};
-    EXPECT_EQ(fresh->Decompress(bad_header.data(), bad_header.size(), out),
+    EXPECT_EQ(fresh->Decompress(bad_header.data(), bad_header.size(), raw),
               SshCodecResult::kFailed);
     // Nothing started: nothing to compress with.
     auto idle = MakeSshCompression("zlib");
-    EXPECT_EQ(idle->Compress(junk.data(), junk.size(), out), SshCodecResult::kFailed);
+    EXPECT_EQ(idle->Compress(junk.data(), junk.size(), raw), SshCodecResult::kFailed);
 }
 
 TEST(SshCompression, RestartingBothEndsBeginsANewStream) {
@@ -116,7 +119,8 @@ TEST(SshCompression, RestartingBothEndsBeginsANewStream) {
 TEST(SshCompression, NoneLeavesDataAsItIs) {
     auto none = MakeSshCompression("none");
     EXPECT_EQ(none->Name(), "none");
-    std::vector<uint8_t> data = Bytes("plain"), out;
+    std::vector<uint8_t> data = Bytes("plain");
+    SecureBytes out;
     EXPECT_EQ(none->Compress(data.data(), data.size(), out), SshCodecResult::kUnchanged);
     EXPECT_EQ(none->Decompress(data.data(), data.size(), out), SshCodecResult::kUnchanged);
     EXPECT_EQ(MakeSshCompression("zlib@openssh.com"), nullptr);

@@ -26,8 +26,10 @@ struct RecordingServices : SshServices {
     void Output(const uint8_t* data, size_t length) override {
         output.append(reinterpret_cast<const char*>(data), length);
     }
+    int passwordAsks = 0;
     std::string UserName() override { return "user"; }
     bool Password(std::string& password) override {
+        ++passwordAsks;
         password = "secret";
         return true;
     }
@@ -77,6 +79,19 @@ inline std::string ServerKexInit(const std::string& kex, const std::string& host
     w.Bool(false);
     w.Uint32(0);
     return ClearPacket2(p);
+}
+
+// An SSH-1 packet without cipher: length, 1 to 8 bytes of padding, type and
+// data, CRC.
+inline std::string ClearPacket1(const std::vector<uint8_t>& payload) {
+    const size_t padding = 8 - (payload.size() + 4) % 8;
+    std::vector<uint8_t> out;
+    WireWriter w(out);
+    w.Uint32(uint32_t(payload.size() + 4));
+    out.resize(out.size() + padding, 0);
+    w.Raw(payload.data(), payload.size());
+    w.Uint32(SshCrc32(out.data() + 4, padding + payload.size()));
+    return std::string(out.begin(), out.end());
 }
 
 }  // namespace connections::ssh::test

@@ -110,6 +110,32 @@ TEST(DssKey, BlobsThatAreNoKey) {
     EXPECT_FALSE(DssNewKey(cut.data(), cut.size()));
 }
 
+// p and q are bounded before any arithmetic: a server's key of a million
+// bits would otherwise hold the window for minutes in the signature check.
+TEST(DssKey, SizesAreBoundedBeforeAnyArithmetic) {
+    const auto power = [](int bits) {  // 2^(bits-1) + 1: odd, of exactly that size
+        Bn n = NewBn();
+        BN_set_bit(n.get(), bits - 1);
+        BN_add_word(n.get(), 1);
+        return n;
+    };
+    struct Case {
+        int pBits, qBits;
+        bool taken;
+    } cases[] = {{3072, 256, true}, {3073, 256, false}, {3072, 257, false}, {1024, 160, true},
+                 {200000, 160, false}};
+    for (const Case& k : cases) {
+        std::vector<uint8_t> b;
+        WireWriter w(b);
+        w.String("ssh-dss");
+        w.Mpint(power(k.pBits).get());
+        w.Mpint(power(k.qBits).get());
+        w.Mpint(Num(2).get());
+        w.Mpint(Num(3).get());
+        EXPECT_EQ(DssNewKey(b.data(), b.size()).has_value(), k.taken) << k.pBits << "/" << k.qBits;
+    }
+}
+
 TEST(HostKeyCache, ValueNames) {
     EXPECT_EQ(HostKeyValueName("my host", 22, "dss"), "dss@22:my%20host");
     EXPECT_EQ(HostKeyValueName(".a.b", 2222, "rsa"), "rsa@2222:%2Ea.b");
@@ -132,7 +158,14 @@ TEST(HostKeyCache, LookupAndQuestion) {
     EXPECT_EQ(HostKeyLookup("h", 22, "dss", "0x1,0x2,0x3"), HostKeyMatch::kChanged);
     EXPECT_EQ(HostKeyLookup("h", 22, "dss", "0x1"), HostKeyMatch::kChanged);
     EXPECT_EQ(HostKeyLookup("h", 23, "dss", "0x1,0x2"), HostKeyMatch::kUnknown);
-    EXPECT_EQ(HostKeyLookup("h", 22, "rsa", "0x1,0x2"), HostKeyMatch::kUnknown);
+    // A key of the other protocol's type for the same host and port: the
+    // server may be another machine, so this is a change, not a first contact.
+    EXPECT_EQ(HostKeyLookup("h", 22, "rsa", "0x1,0x2"), HostKeyMatch::kChanged);
+    EXPECT_EQ(HostKeyLookup("h", 23, "rsa", "0x1,0x2"), HostKeyMatch::kUnknown);
+    store.v["rsa@22:h"] = "0x3";
+    EXPECT_EQ(HostKeyLookup("h", 22, "rsa", "0x3"), HostKeyMatch::kSame);
+    EXPECT_EQ(HostKeyLookup("h", 22, "dss", "0x1,0x2"), HostKeyMatch::kSame);
+    store.v.erase("rsa@22:h");
 
     std::vector<bool> asked;
     auto answer = [&](HostKeyAnswer a) {

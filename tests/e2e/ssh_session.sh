@@ -3,7 +3,9 @@
 # "SSH://user@127.0.0.1:PORT", against OpenSSH's sshd on loopback (its own configuration, host key,
 # free port and test user). The host-key question is answered, the password typed into the login
 # dialog, and a typed command's output is looked for on a screenshot; the shell's exit ends the
-# program. A second start asks no host-key question: the key was kept.
+# program. A second start asks no host-key question: the key was kept. Then sshd gets a login
+# banner (one password is enough: no second login dialog), and then password authentication
+# off (the "SSH" box says why, instead of a second login dialog).
 #
 # Usage: ssh_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 # Needs root (the test user) and /usr/sbin/sshd; without them it exits 77 (skipped), or fails when
@@ -48,6 +50,7 @@ StrictModes no
 PrintMotd no
 PrintLastLog no
 CONF
+cp "$E2E_WORK/sshd_config" "$E2E_WORK/sshd_config.base"
 mkdir -p /run/sshd
 /usr/sbin/sshd -D -e -f "$E2E_WORK/sshd_config" 2>"$E2E_WORK/sshd.log" &
 sshd_pid=$!
@@ -78,15 +81,48 @@ wait_for() {
   return 1
 }
 
-# Types into the login dialog: the user name over the one the command line gave, the password, OK.
+# Types into the login dialog: the command line gave the user name, so the caret waits in the
+# password field and the password and Return are all it takes.
 log_in() {
   local wid=$1
   e2e_focus "$wid"
   sleep 0.3
-  xdotool type --delay 15 "$user"
-  xdotool key Tab
   xdotool type --delay 15 "$password"
   xdotool key Return
+  # Wine now and then drops a key typed right after text: the dialog still open says so.
+  local _
+  for _ in $(seq 30); do
+    xdotool search --name "Login and Password" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  e2e_focus "$wid"
+  xdotool key Return
+}
+
+# Restarts sshd with extra configuration lines at the end of its file.
+restart_sshd() {
+  kill "$sshd_pid" 2>/dev/null
+  wait "$sshd_pid" 2>/dev/null
+  cp "$E2E_WORK/sshd_config.base" "$E2E_WORK/sshd_config"
+  printf '%s\n' "$@" >>"$E2E_WORK/sshd_config"
+  /usr/sbin/sshd -D -e -f "$E2E_WORK/sshd_config" 2>>"$E2E_WORK/sshd.log" &
+  sshd_pid=$!
+  for i in $(seq 250); do
+    grep -q "0100007F:$hex 00000000:0000 0A" /proc/net/tcp 2>/dev/null && return 0
+    sleep 0.02
+  done
+  echo "sshd did not start listening again"
+  return 1
+}
+
+# True when a second login dialog comes within a few seconds.
+asked_again() {
+  local _
+  for _ in $(seq 40); do
+    [ -n "$(xdotool search --name "Login and Password" 2>/dev/null)" ] && return 0
+    sleep 0.1
+  done
+  return 1
 }
 
 shot_runs() {
@@ -170,6 +206,50 @@ got=$(wait_for 40 "SSH Security Warning" "Login and Password") ||
   e2e_fail "the second start showed neither the question nor the login dialog"
 if [ "${got% *}" = "SSH Security Warning" ]; then
   e2e_fail "the second start asked about the host key again"
+fi
+e2e_stop_all
+
+# (f) A login banner: one password logs in; before, the banner counted as a refusal and the
+# login dialog came again.
+printf 'Authorised use only\n' >"$E2E_WORK/banner"
+restart_sshd "Banner $E2E_WORK/banner" || exit 1
+accepted_before=$(grep -c "Accepted password for $user" "$E2E_WORK/sshd.log")
+e2e_start_display || exit 1
+e2e_start_program "$E2E_WORK/run/VOVUZIVA.exe" "SSH://$user@127.0.0.1:$port"
+got=$(wait_for 40 "Login and Password") || e2e_fail "the banner start showed no login dialog"
+if [ -n "$got" ]; then
+  log_in "${got##* }"
+  sleep 1
+  for _ in $(seq 100); do
+    [ "$(grep -c "Accepted password for $user" "$E2E_WORK/sshd.log")" -gt "$accepted_before" ] && break
+    sleep 0.1
+  done
+  [ "$(grep -c "Accepted password for $user" "$E2E_WORK/sshd.log")" -gt "$accepted_before" ] ||
+    e2e_fail "sshd with a banner accepted no password"
+  asked_again && e2e_fail "the banner was taken for a refused login: the login dialog came again"
+  e2e_log "with a banner, one password logged in"
+fi
+e2e_stop_all
+
+# (g) Password authentication off: after the one dialog the "SSH" box gives the reason.
+restart_sshd "Match all" "PasswordAuthentication no" "KbdInteractiveAuthentication no" || exit 1
+e2e_start_display || exit 1
+e2e_start_program "$E2E_WORK/run/VOVUZIVA.exe" "SSH://$user@127.0.0.1:$port"
+got=$(wait_for 40 "Login and Password") || e2e_fail "the no-password start showed no login dialog"
+if [ -n "$got" ]; then
+  log_in "${got##* }"
+  sleep 1
+  box=$(wait_for 20 "^SSH$" "Login and Password") || box=
+  case "${box% *}" in
+    "^SSH$") e2e_log "a server without passwords ends the login with the SSH box" ;;
+    "Login and Password")
+      import -window root "$artifacts/e2e_ssh_no_password.png" 2>/dev/null || true
+      e2e_fail "a server without passwords got the login dialog again" ;;
+    *) e2e_fail "a server without passwords gave no SSH box" ;;
+  esac
+  if [ "${box% *}" = "^SSH$" ]; then
+    import -window "${box##* }" "$artifacts/e2e_ssh_no_password.png" 2>/dev/null || true
+  fi
 fi
 
 e2e_close

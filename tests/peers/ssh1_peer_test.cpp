@@ -214,6 +214,14 @@ TEST_F(Ssh1Peer, HostKeyQuestions) {
     c->host.hostKeyAnswer = 0;
     EXPECT_EQ(c->layer->CommOpen(1), kCommSshLoginFailed);
     EXPECT_EQ(c->host.questions, std::vector<bool>{true});
+    // Only an SSH-2 key is known for this host and port: an SSH-1 answer
+    // there is a change too, not a first contact.
+    keys_.values.clear();
+    keys_.values["dss@" + std::to_string(port_) + ":127.0.0.1"] = "0x1,0x2,0x3,0x4";
+    auto other = Client();
+    other->host.hostKeyAnswer = 0;
+    EXPECT_EQ(other->layer->CommOpen(1), kCommSshLoginFailed);
+    EXPECT_EQ(other->host.questions, std::vector<bool>{true});
 }
 
 TEST_F(Ssh1Peer, TheShellEndingEndsTheSession) {

@@ -138,6 +138,36 @@ TEST_F(SshPeer, HostKeyQuestions) {
     EXPECT_EQ(c->host.questions, std::vector<bool>{true});
 }
 
+// A server with a login banner: the banner is on the screen, and the login
+// goes through with the one password asked.
+TEST_F(SshPeer, TheLoginBannerIsShownAndIsNoFailedLogin) {
+    TempDir banner;
+    std::ofstream(banner.path() + "/banner") << "Authorised use only\nsecond line\n";
+    Start("Banner " + banner.path() + "/banner");
+    auto c = LoggedIn();
+    EXPECT_EQ(c->host.prompts, 1);
+    EXPECT_FALSE(c->host.Logged("[Authentication refused]")) << c->host.Log();
+    Type(*c, "echo ban-$((6*7))\r");
+    ASSERT_TRUE(c->ReadUntil("ban-42")) << c->Text();
+    EXPECT_NE(c->Text().find("Authorised use only\r\nsecond line\r\n"), std::string::npos)
+        << c->Text();
+    EXPECT_EQ(c->Text().find("Access denied"), std::string::npos) << c->Text();
+}
+
+// Password authentication off: the login ends after the first answer, with
+// a message that says why, instead of asking for the password again.
+TEST_F(SshPeer, AServerThatTakesNoPasswordEndsTheLoginWithAReason) {
+    // sshd takes the first value of an option: a Match block overrides.
+    Start("Match all\nPasswordAuthentication no\nKbdInteractiveAuthentication no");
+    auto c = Client({sshd_->Password(), sshd_->Password(), sshd_->Password()});
+    EXPECT_EQ(c->layer->CommOpen(1), kCommSshLoginFailed);
+    EXPECT_EQ(c->host.prompts, 1);
+    ASSERT_EQ(c->host.boxes.size(), 1u) << c->host.Log();
+    EXPECT_EQ(c->host.boxes[0].rfind("The server does not accept a password for this user", 0), 0u)
+        << c->host.boxes[0];
+    EXPECT_NE(c->host.boxes[0].find("publickey"), std::string::npos) << c->host.boxes[0];
+}
+
 TEST_F(SshPeer, TheSessionEndingRunsTheDisconnectHandling) {
     auto c = LoggedIn();
     Type(*c, "exit\r");
@@ -152,6 +182,53 @@ TEST_F(SshPeer, TheSessionEndingRunsTheDisconnectHandling) {
 
 namespace peers {
 namespace {
+
+// A server that sends without end and never completes the login: the login
+// loop keeps the window answering while the bytes pour in, and drops the
+// server with a reason, text without an identification at once and valid
+// packets once the server's time is up. The clock runs fast once the login
+// waits, so the minute passes in moments.
+TEST(SshChatterPeer, AServerThatNeverCompletesTheLoginIsDropped) {
+    if (!Executable("/usr/bin/python3")) VZ_SKIP_WITHOUT_PEER("python3 is not installed");
+    struct FastClockHost : SshPeerHost {
+        uint32_t clock = 0;
+        int waits = 0;
+        bool fast = false;
+        uint32_t Milliseconds() override { return fast ? clock += 250 : clock; }
+        bool SshLoginWait() override {
+            ++waits;
+            fast = true;
+            return true;
+        }
+    };
+    struct Case {
+        const char* mode;
+        const char* reason;
+    } cases[] = {
+        {"text", "No SSH server here: no identification in the first 64 KB"},
+        {"ignore", "The server did not complete the login within 60 seconds"},
+    };
+    connections::ssh::InstallOsRandom(connections::ssh::PosixOsRandom);
+    for (const Case& k : cases) {
+        TempDir dir;
+        const uint16_t port = FreePort();
+        PeerProcess server({"/usr/bin/python3",
+                            std::string(VZ_SOURCE_DIR) + "/tests/peers/ssh_chatter_server.py",
+                            std::to_string(port), k.mode},
+                           dir.path() + "/server.log");
+        for (int i = 0; i < 250 && !Listening(port); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(Listening(port)) << k.mode;
+        BasicPeerClient<FastClockHost> c("127.0.0.1:" + std::to_string(port));
+        c.layer->settings.CommMethod = connections::kMethodSsh;
+        EXPECT_EQ(c.layer->CommOpen(1), kCommSshLoginFailed) << k.mode;
+        EXPECT_GT(c.host.waits, 1) << k.mode;
+        ASSERT_EQ(c.host.boxes.size(), 1u) << k.mode << c.host.Log();
+        EXPECT_EQ(c.host.boxes[0].rfind(k.reason, 0), 0u) << c.host.boxes[0];
+        EXPECT_EQ(c.host.prompts, 0) << k.mode;
+    }
+}
 
 // Blowfish and "zlib" compression, which this sshd lacks, against a small
 // server built on paramiko.

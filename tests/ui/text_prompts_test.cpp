@@ -140,6 +140,10 @@ TEST_F(TextPromptsTest, LoginPromptRespectsEditabilityAndMaximums) {
     EXPECT_FALSE(ui::LoginPasswordOkEnabled("", "x"));
     EXPECT_FALSE(ui::LoginPasswordOkEnabled("x", ""));
     EXPECT_TRUE(ui::LoginPasswordOkEnabled("x", "y"));
+    // The caret starts in the password field once the name is known.
+    EXPECT_TRUE(ui::LoginPasswordFocusesPassword(true, "carol"));
+    EXPECT_FALSE(ui::LoginPasswordFocusesPassword(true, ""));
+    EXPECT_TRUE(ui::LoginPasswordFocusesPassword(false, ""));
 }
 
 TEST_F(TextPromptsTest, HostNamePromptsEditTheSettings) {

@@ -212,6 +212,8 @@ TEST_F(LanguageDialogs, StringPromptsReturnWhatWasTypedWithinTheirCapacity) {
 TEST_F(LanguageDialogs, LoginPromptReturnsWhatWasTypedWithinTheMaximums) {
     static bool okEnabledWhileEmpty;
     WhenDialogOpens([](HWND dialog) {
+        // The user name is known: the caret waits in the password field.
+        EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 6));
         EXPECT_EQ(WindowTextOf(GetDlgItem(dialog, 5)), "host.example");
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 5)));
         EXPECT_EQ(WindowTextOf(GetDlgItem(dialog, 4)), "carol");
@@ -239,7 +241,11 @@ TEST_F(LanguageDialogs, LoginPromptReturnsWhatWasTypedWithinTheMaximums) {
     EXPECT_EQ(user, "fixed");
     EXPECT_EQ(password, "pw");
 
-    WhenDialogOpens([](HWND dialog) { Press(dialog, IDCANCEL); });
+    WhenDialogOpens([](HWND dialog) {
+        EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 4));  // no name yet: it is asked first
+        Press(dialog, IDCANCEL);
+    });
+    user = "";
     EXPECT_FALSE(ui::LoginPasswordPrompt("h", true, user, 60, password, 60));
     EXPECT_EQ(password, "pw");
 }

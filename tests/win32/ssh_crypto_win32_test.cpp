@@ -63,10 +63,11 @@ TEST(SshCryptoWin32, CiphersMacAndCompressionWork) {
     auto in = MakeSshCompression("zlib");
     ASSERT_TRUE(out->StartCompressor());
     ASSERT_TRUE(in->StartDecompressor());
-    std::vector<uint8_t> text(5000, 'z'), packed, back;
+    std::vector<uint8_t> text(5000, 'z');
+    SecureBytes packed, back;
     ASSERT_EQ(out->Compress(text.data(), text.size(), packed), SshCodecResult::kDone);
     ASSERT_EQ(in->Decompress(packed.data(), packed.size(), back), SshCodecResult::kDone);
-    EXPECT_EQ(back, text);
+    EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.end()), text);
 }
 
 }  // namespace

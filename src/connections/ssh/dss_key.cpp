@@ -1,5 +1,7 @@
 #include "connections/ssh/dss_key.h"
 
+#include "connections/ssh/ssh_engine.h"
+
 #include <openssl/evp.h>
 
 #include <cstring>
@@ -49,6 +51,9 @@ std::optional<DssKey> DssNewKey(const uint8_t* blob, size_t length) {
     DssKey key;
     if (!r.String(name) || name != "ssh-dss") return std::nullopt;
     if (!r.Mpint(key.p) || !r.Mpint(key.q) || !r.Mpint(key.g) || !r.Mpint(key.y))
+        return std::nullopt;
+    // Sizes first: every later step is arithmetic whose time grows with them.
+    if (BN_num_bits(key.p.get()) > kMaxDssPBits || BN_num_bits(key.q.get()) > kMaxDssQBits)
         return std::nullopt;
     // A key whose numbers cannot make a group would let any signature pass
     // or divide by zero: p and q must be odd and above one, g and y in range.

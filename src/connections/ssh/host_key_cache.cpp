@@ -55,8 +55,14 @@ HostKeyMatch HostKeyLookup(std::string_view host, uint16_t port, std::string_vie
                            std::string_view keyText) {
     const std::optional<std::string> stored =
         CurrentHostKeyStore().Read(HostKeyValueName(host, port, type));
-    if (!stored) return HostKeyMatch::kUnknown;
-    return *stored == keyText ? HostKeyMatch::kSame : HostKeyMatch::kChanged;
+    if (stored) return *stored == keyText ? HostKeyMatch::kSame : HostKeyMatch::kChanged;
+    // A server known by a key of the other protocol that now answers with
+    // this one is not a first contact: it may be another machine.
+    for (const char* other : {"rsa", "dss"}) {
+        if (type != other && CurrentHostKeyStore().Read(HostKeyValueName(host, port, other)))
+            return HostKeyMatch::kChanged;
+    }
+    return HostKeyMatch::kUnknown;
 }
 
 void HostKeyRemember(std::string_view host, uint16_t port, std::string_view type,

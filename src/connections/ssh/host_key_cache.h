@@ -29,6 +29,8 @@ HostKeyStore& CurrentHostKeyStore();
 std::string HostKeyValueName(std::string_view host, uint16_t port, std::string_view type);
 
 enum class HostKeyMatch { kSame = 0, kUnknown = 1, kChanged = 2 };
+// kChanged also when no key of this type is stored but one of the other
+// type ("rsa" or "dss") is, for the same host and port.
 HostKeyMatch HostKeyLookup(std::string_view host, uint16_t port, std::string_view type,
                            std::string_view keyText);
 void HostKeyRemember(std::string_view host, uint16_t port, std::string_view type,

@@ -31,6 +31,13 @@ bool ReadRsaKey(WireReader& r, RsaKey& key) {
     return true;
 }
 
+// Sizes first: the session key's encryption is arithmetic whose time grows
+// with them.
+bool RsaKeyInBounds(const RsaKey& key) {
+    return BN_num_bits(key.modulus.get()) <= kMaxRsaModulusBits &&
+           BN_num_bits(key.exponent.get()) <= kMaxRsaExponentBits;
+}
+
 std::vector<uint8_t> Bytes(const BIGNUM* n) {
     std::vector<uint8_t> out(size_t(BN_num_bytes(n)));
     BN_bn2bin(n, out.data());
@@ -79,12 +86,11 @@ void SshEngine::Ssh1Packet(uint8_t type, WireReader& r) {
             // A cancelled login dialog ends the connection here, as in SSH-2,
             // rather than sending an empty name and asking again.
             if (user.empty()) {
-                state_ = kSshClosed;
-                fatal_ = "Login cancelled";
+                Cancel("Login cancelled");
                 return;
             }
             if (user.size() > 99) user.resize(99);
-            std::vector<uint8_t> body;
+            SecureBytes body;
             WireWriter(body).String(user);
             Send1(4, body);
             services_.Log("Sent username \"" + user + "\"");
@@ -124,7 +130,7 @@ void SshEngine::Ssh1Packet(uint8_t type, WireReader& r) {
                 return;
             }
             if (config_.compression) {
-                std::vector<uint8_t> body;
+                SecureBytes body;
                 WireWriter(body).Uint32(6);
                 Send1(37, body);
                 ssh1_ = Ssh1::kWaitCompression;
@@ -169,7 +175,7 @@ void SshEngine::Ssh1Packet(uint8_t type, WireReader& r) {
                 case 31: {
                     uint32_t channel = 0;
                     r.Uint32(channel);
-                    std::vector<uint8_t> body;
+                    SecureBytes body;
                     WireWriter(body).Uint32(channel);
                     Send1(22, body);
                     return;
@@ -207,6 +213,11 @@ void SshEngine::Ssh1PublicKey(WireReader& r) {
         Fatal("Bad public key packet");
         return;
     }
+    if (!RsaKeyInBounds(serverKey) || !RsaKeyInBounds(hostKey)) {
+        Fatal("Server's RSA keys are too large (at most " + std::to_string(kMaxRsaModulusBits) +
+              " bits, exponent at most " + std::to_string(kMaxRsaExponentBits) + " bits)");
+        return;
+    }
     const std::string fingerprint = RsaFingerprint(hostKey);
     services_.Log("Host key fingerprint is:");
     services_.Log(("      " + fingerprint).substr(0, 79));
@@ -231,19 +242,24 @@ void SshEngine::Ssh1PublicKey(WireReader& r) {
 
     uint8_t sessionKey[32];
     if (!Random(sessionKey, sizeof sessionKey)) return;
+    if (sshFuzzHooks.fixedKeys) {
+        uint8_t fixed[40];
+        FixedKeyMaterial('S', fixed);
+        std::memcpy(sessionKey, fixed, sizeof sessionKey);
+    }
     if (!services_.VerifyHostKey("rsa", RsaKeyText(hostKey), fingerprint.substr(0, 99))) {
         OPENSSL_cleanse(sessionKey, sizeof sessionKey);
-        Fatal("SSH connection cancelled");
+        Cancel("SSH connection cancelled");
         return;
     }
 
     // RSA with PKCS#1 block type 2 padding, twice: the shorter key first.
     std::unique_ptr<BN_CTX, CtxFree> ctx(BN_CTX_new());
-    std::vector<uint8_t> data(sessionKey, sessionKey + 32);
+    SecureBytes data(sessionKey, sessionKey + 32);
     for (int i = 0; i < 16; ++i) data[size_t(i)] ^= sessionId[i];
     for (RsaKey* key : {first, second}) {
         const size_t b = key->bytes;
-        std::vector<uint8_t> block(b, 0);
+        SecureBytes block(b, 0);
         block[1] = 2;
         for (size_t i = 2; i < b - data.size() - 1; ++i) {
             do {
@@ -272,7 +288,7 @@ void SshEngine::Ssh1PublicKey(WireReader& r) {
     services_.Log(cipher == 3   ? "Using 3DES encryption"
                   : cipher == 2 ? "Using single-DES encryption"
                                 : "Using Blowfish encryption");
-    std::vector<uint8_t> body;
+    SecureBytes body;
     WireWriter w(body);
     w.Byte(uint8_t(cipher));
     w.Raw(cookie, 8);
@@ -296,23 +312,23 @@ void SshEngine::Ssh1PublicKey(WireReader& r) {
 void SshEngine::Ssh1Password() {
     std::string password;
     if (!services_.Password(password)) {
+        OPENSSL_cleanse(password.data(), password.size());
         services_.Log("No more passwords to try");
-        state_ = kSshClosed;
-        fatal_ = "Login cancelled";
+        Cancel("Login cancelled");
         return;
     }
-    std::vector<uint8_t> body;
+    SecureBytes body;
     WireWriter(body).String(password);
     Send1(9, body);
     OPENSSL_cleanse(password.data(), password.size());
-    OPENSSL_cleanse(body.data(), body.size());
+    Wipe(body);
     services_.Log("Sent password");
     ssh1_ = Ssh1::kWaitPasswordResult;
 }
 
 void SshEngine::Ssh1StartSession() {
     services_.Log("Authentication successful");
-    std::vector<uint8_t> body;
+    SecureBytes body;
     WireWriter w(body);
     w.String(services_.TermName());
     w.Uint32(uint32_t(services_.Rows()));

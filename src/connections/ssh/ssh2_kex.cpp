@@ -4,6 +4,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "connections/ssh/dss_key.h"
@@ -131,6 +132,13 @@ void SshEngine::ServerKexInit(const uint8_t* payload, size_t length) {
         return;
     }
 
+    if (sshFuzzHooks.fixedKeys) {
+        auto& out = Start2(30);
+        WireWriter(out).Uint32(0);
+        Send2();
+        kex_ = Kex::kWaitReply;
+        return;
+    }
     // The secret exponent: 1 < x < q, with q = (p - 1) / 2.
     std::unique_ptr<BN_CTX, CtxFree> ctx(BN_CTX_new());
     Bn p = Prime(), q = NewBn(), g = NewBn();
@@ -163,6 +171,21 @@ void SshEngine::KexReply(WireReader& r) {
     Bn f;
     if (!r.String(hostKey, hostKeyLength) || !r.Mpint(f) || !r.String(signature, signatureLength)) {
         Fatal("Bad key exchange reply from server");
+        return;
+    }
+    if (sshFuzzHooks.fixedKeys) {
+        // The host key is still read and bounded; the arithmetic and the
+        // signature are not checked, and the keys come out fixed.
+        const std::optional<DssKey> key = DssNewKey(hostKey, hostKeyLength);
+        if (!key) {
+            Fatal("Server failed host key check");
+            return;
+        }
+        h_.assign(20, 0x48);
+        if (sessionId_.empty()) sessionId_ = h_;
+        keyText_ = DssKeyText(*key);
+        fingerprint_ = DssFingerprint(*key);
+        kex_ = Kex::kWaitNewKeys;
         return;
     }
     std::unique_ptr<BN_CTX, CtxFree> ctx(BN_CTX_new());
@@ -206,6 +229,12 @@ void SshEngine::KexReply(WireReader& r) {
 }
 
 std::vector<uint8_t> SshEngine::DeriveKey(char letter, size_t length) {
+    if (sshFuzzHooks.fixedKeys) {
+        std::vector<uint8_t> fixed(40);
+        FixedKeyMaterial(letter, fixed.data());
+        fixed.resize(std::min<size_t>(length, 40));
+        return fixed;
+    }
     std::vector<uint8_t> input = MpintBytes(k_.get());
     std::vector<uint8_t> prefix;
     WireWriter(prefix).String(input.data(), input.size());
@@ -228,7 +257,7 @@ std::vector<uint8_t> SshEngine::DeriveKey(char letter, size_t length) {
 
 void SshEngine::NewKeys() {
     if (!services_.VerifyHostKey("dss", keyText_, fingerprint_)) {
-        Fatal("SSH connection cancelled");
+        Cancel("SSH connection cancelled");
         return;
     }
     services_.Log("Host key fingerprint is:");
@@ -275,7 +304,9 @@ void SshEngine::NewKeys() {
         scMac_->SetServerToClientKey(f.data());
         OPENSSL_cleanse(f.data(), f.size());
     }
-    for (auto* v : {&c, &d}) OPENSSL_cleanse(v->data(), v->size());
+    // The IVs are secret as well: with them a passive observer could tell
+    // the first block of each direction.
+    for (auto* v : {&c, &d, &a, &b}) OPENSSL_cleanse(v->data(), v->size());
     k_.reset();
     e_.reset();
     kex_ = Kex::kDone;
@@ -285,6 +316,7 @@ void SshEngine::NewKeys() {
         Send2();
         conn_ = Conn::kWaitServiceAccept;
     } else {
+        FlushHeldRequests();
         FlushHeld();
     }
 }

@@ -65,8 +65,7 @@ void SshEngine::SendUserAuth() {
     std::string password;
     if (user.empty() || !services_.Password(password)) {
         OPENSSL_cleanse(password.data(), password.size());
-        state_ = kSshClosed;
-        fatal_ = "Login cancelled";
+        Cancel("Login cancelled");
         return;
     }
     auto& p = Start2(50);
@@ -124,6 +123,21 @@ void SshEngine::Ssh2Conn(uint8_t type, WireReader& r) {
             SendUserAuth();
             return;
         case Conn::kWaitAuthResult: {
+            if (type == 53) {
+                ShowBanner(r);
+                return;
+            }
+            if (type == 51) {
+                // Only a password can be tried here: a server that will not
+                // take one would otherwise be asked for it without end.
+                std::string methods;
+                r.String(methods);
+                if (!NameListHas(methods, "password")) {
+                    Fatal("The server does not accept a password for this user (it offers: " +
+                          (methods.empty() ? std::string("nothing") : methods) + ")");
+                    return;
+                }
+            }
             if (type != 52) {
                 const char denied[] = "Access denied\r\n";
                 services_.Output(reinterpret_cast<const uint8_t*>(denied), sizeof denied - 1);
@@ -156,6 +170,13 @@ void SshEngine::Ssh2Conn(uint8_t type, WireReader& r) {
             r.Uint32(remoteWindow_);
             r.Uint32(remoteMaxPacket_);
             services_.Log("Opened channel for session");
+            if (remoteMaxPacket_ == 0) {
+                // No data packet fits a maximum of 0; keystrokes would wait
+                // unseen for ever.
+                services_.Log("Server's maximum packet is 0; using " +
+                              std::to_string(kFallbackMaxPacket));
+                remoteMaxPacket_ = kFallbackMaxPacket;
+            }
             SendChannelRequest("pty-req", true);
             WireWriter w(out_);
             w.String(services_.TermName());
@@ -223,7 +244,10 @@ void SshEngine::Ssh2Conn(uint8_t type, WireReader& r) {
                         Fatal("Bad channel data packet");
                         return;
                     }
-                    if (channel != kLocalChannel || dataType != 1) return;
+                    // Every kind of extended data is shown (standard error is
+                    // not told apart) and its window given back, or the
+                    // server would stop sending once the window is used up.
+                    if (channel != kLocalChannel) return;
                     services_.Output(data, length);
                     // The window offered stays at its first size.
                     auto& p = Start2(93);
@@ -292,7 +316,7 @@ void SshEngine::FlushHeld() {
         w.String(held_.data(), n);
         if (!Send2Checked()) return;
         remoteWindow_ -= uint32_t(n);
-        held_.erase(held_.begin(), held_.begin() + ptrdiff_t(n));
+        WipeFront(held_, n);
     }
 }
 
@@ -301,7 +325,7 @@ void SshEngine::SendData(const uint8_t* data, size_t length) {
     if (version_ == 1) {
         while (length > 0 && state_ != kSshClosed) {
             const size_t n = std::min<size_t>(length, 512);
-            std::vector<uint8_t> body;
+            SecureBytes body;
             WireWriter(body).String(data, n);
             Send1(16, body);
             data += n;
@@ -316,7 +340,7 @@ void SshEngine::SendData(const uint8_t* data, size_t length) {
 void SshEngine::WindowSize(int32_t columns, int32_t rows) {
     if (state_ != kSshSessionStarted) return;
     if (version_ == 1) {
-        std::vector<uint8_t> body;
+        SecureBytes body;
         WireWriter w(body);
         w.Uint32(uint32_t(rows));
         w.Uint32(uint32_t(columns));
@@ -325,23 +349,64 @@ void SshEngine::WindowSize(int32_t columns, int32_t rows) {
         Send1(11, body);
         return;
     }
-    if (kex_ != Kex::kDone) return;
-    SendChannelRequest("window-change", false);
-    WireWriter w(out_);
+    SecureBytes fields;
+    WireWriter w(fields);
     w.Uint32(uint32_t(columns));
     w.Uint32(uint32_t(rows));
     w.Uint32(0);
     w.Uint32(0);
-    Send2();
+    SendOrHoldRequest("window-change", fields);
 }
 
 void SshEngine::SendEnv(std::string_view name, std::string_view value) {
-    if (version_ != 2 || state_ != kSshSessionStarted || kex_ != Kex::kDone) return;
-    SendChannelRequest("env", false);
-    WireWriter w(out_);
+    if (version_ != 2 || state_ != kSshSessionStarted) return;
+    SecureBytes fields;
+    WireWriter w(fields);
     w.String(name);
     w.String(value);
+    SendOrHoldRequest("env", fields);
+}
+
+// A request made while a key re-exchange runs waits for its end, as
+// keystrokes do; of several window changes only the last one counts.
+void SshEngine::SendOrHoldRequest(std::string_view name, const SecureBytes& fields) {
+    if (kex_ != Kex::kDone) {
+        if (name == "window-change") {
+            std::erase_if(heldRequests_, [](const auto& held) { return held.first == "window-change"; });
+        }
+        heldRequests_.emplace_back(std::string(name), fields);
+        return;
+    }
+    SendChannelRequest(name, false);
+    out_.insert(out_.end(), fields.begin(), fields.end());
     Send2();
+}
+
+void SshEngine::FlushHeldRequests() {
+    auto held = std::move(heldRequests_);
+    heldRequests_.clear();
+    for (const auto& [name, fields] : held) {
+        if (state_ == kSshClosed) return;
+        SendOrHoldRequest(name, fields);
+    }
+}
+
+// The user-authentication banner (RFC 4252, section 5.4) on the screen, its
+// line feeds as line ends and its other control characters left out, so a
+// server cannot use it to drive the terminal.
+void SshEngine::ShowBanner(WireReader& r) {
+    std::string message;
+    if (!r.String(message)) return;
+    std::string shown;
+    for (char ch : message) {
+        const auto b = uint8_t(ch);
+        if (ch == '\n') {
+            shown += "\r\n";
+        } else if (b >= 32 || ch == '\t') {
+            shown += ch;
+        }
+    }
+    services_.Output(reinterpret_cast<const uint8_t*>(shown.data()), shown.size());
 }
 
 }  // namespace connections::ssh

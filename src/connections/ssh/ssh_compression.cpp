@@ -12,11 +12,11 @@ class NoCompression final : public SshCompression {
   public:
     std::string_view Name() const override { return "none"; }
     bool StartCompressor() override { return true; }
-    SshCodecResult Compress(const uint8_t*, size_t, std::vector<uint8_t>&) override {
+    SshCodecResult Compress(const uint8_t*, size_t, SecureBytes&) override {
         return SshCodecResult::kUnchanged;
     }
     bool StartDecompressor() override { return true; }
-    SshCodecResult Decompress(const uint8_t*, size_t, std::vector<uint8_t>&) override {
+    SshCodecResult Decompress(const uint8_t*, size_t, SecureBytes&) override {
         return SshCodecResult::kUnchanged;
     }
 };
@@ -41,7 +41,7 @@ class ZlibCompression final : public SshCompression {
 
     // Each packet ends with a partial flush so the peer can inflate it at once.
     SshCodecResult Compress(const uint8_t* data, size_t length,
-                            std::vector<uint8_t>& out) override {
+                            SecureBytes& out) override {
         out.clear();
         if (!deflating_) return SshCodecResult::kFailed;
         deflate_.next_in = const_cast<Bytef*>(data);
@@ -67,7 +67,7 @@ class ZlibCompression final : public SshCompression {
     }
 
     SshCodecResult Decompress(const uint8_t* data, size_t length,
-                              std::vector<uint8_t>& out) override {
+                              SecureBytes& out) override {
         out.clear();
         if (!inflating_) return SshCodecResult::kFailed;
         inflate_.next_in = const_cast<Bytef*>(data);
@@ -99,7 +99,7 @@ class ZlibCompression final : public SshCompression {
 
   private:
     // A broken stream stays broken: later packets fail too.
-    static SshCodecResult Fail(std::vector<uint8_t>& out, bool& running) {
+    static SshCodecResult Fail(SecureBytes& out, bool& running) {
         out.clear();
         running = false;
         return SshCodecResult::kFailed;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "connections/ssh/secure_bytes.h"
+
 namespace connections::ssh {
 
 using SshLogLine = std::function<void(std::string_view)>;
@@ -30,10 +32,10 @@ class SshCompression {
     // Starting (again, at a key exchange) drops any earlier stream.
     virtual bool StartCompressor() = 0;
     virtual SshCodecResult Compress(const uint8_t* data, size_t length,
-                                    std::vector<uint8_t>& out) = 0;
+                                    SecureBytes& out) = 0;
     virtual bool StartDecompressor() = 0;
     virtual SshCodecResult Decompress(const uint8_t* data, size_t length,
-                                      std::vector<uint8_t>& out) = 0;
+                                      SecureBytes& out) = 0;
 };
 
 // "none" or "zlib"; null for any other name. The cap bounds one packet's

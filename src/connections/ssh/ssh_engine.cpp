@@ -26,7 +26,7 @@ void PutBe32(uint8_t* p, uint32_t v) {
 }
 
 // Moves up to want - have bytes from the input into the packet buffer.
-void Take(std::vector<uint8_t>& buffer, size_t want, const uint8_t*& data, size_t& length) {
+void Take(SecureBytes& buffer, size_t want, const uint8_t*& data, size_t& length) {
     const size_t n = std::min(want - std::min(want, buffer.size()), length);
     buffer.insert(buffer.end(), data, data + n);
     data += n;
@@ -35,12 +35,22 @@ void Take(std::vector<uint8_t>& buffer, size_t want, const uint8_t*& data, size_
 
 }  // namespace
 
-SshEngine::SshEngine(SshServices& services, SshConfig config)
-    : services_(services), config_(config) {}
+SshFuzzHooks sshFuzzHooks;
 
-SshEngine::~SshEngine() {
-    OPENSSL_cleanse(in_.data(), in_.size());
-    OPENSSL_cleanse(out_.data(), out_.size());
+void FixedKeyMaterial(char letter, uint8_t* out40) {
+    for (int i = 0; i < 40; ++i) out40[i] = uint8_t(letter * 7 + i * 13);
+}
+
+SshEngine::SshEngine(SshServices& services, SshConfig config)
+    : services_(services), config_(std::move(config)) {}
+
+// The buffers wipe their blocks as they release them.
+SshEngine::~SshEngine() = default;
+
+void SshEngine::Cancel(std::string message) {
+    if (state_ == kSshClosed) return;
+    cancelled_ = true;
+    Fatal(std::move(message));
 }
 
 void SshEngine::Fatal(std::string message) {
@@ -62,12 +72,18 @@ bool SshEngine::Feed(const uint8_t* data, size_t length) {
         Fatal("Server closed the connection");
         return false;
     }
-    while (length > 0 && !versionDone_) {
+    while (length > 0 && !versionDone_ && state_ != kSshClosed) {
         --length;
         if (VersionByte(*data++)) VersionDone();
     }
     while (length > 0 && state_ != kSshClosed) {
-        if (version_ == 2) {
+        if (discardLeft_ > 0) {
+            const size_t n = std::min(length, discardLeft_);
+            data += n;
+            length -= n;
+            discardLeft_ -= n;
+            if (discardLeft_ == 0) Fatal(discardMessage_);
+        } else if (version_ == 2) {
             ReadSsh2(data, length);
         } else {
             ReadSsh1(data, length);
@@ -78,6 +94,11 @@ bool SshEngine::Feed(const uint8_t* data, size_t length) {
 
 // True at the line feed that ends the server's identification.
 bool SshEngine::VersionByte(uint8_t b) {
+    if (++beforeIdentification_ > kMaxBeforeIdentification) {
+        Fatal("No SSH server here: no identification in the first " +
+              std::to_string(kMaxBeforeIdentification / 1024) + " KB the server sent");
+        return false;
+    }
     if (!inLine_) {
         // "SSH-" anywhere in the stream; a run of S letters keeps the start.
         if (b == uint8_t(kSignature[matched_])) {
@@ -174,8 +195,22 @@ void SshEngine::ReadSsh2(const uint8_t*& data, size_t& length) {
         // ends the connection before any buffer grows to it.
         if (inLength_ > kMaxPacketLength || (inLength_ + 4) % block != 0 ||
             inLength_ < padding + 2 || padding < 4) {
-            Fatal("Bad packet length " + std::to_string(inLength_) + " (padding " +
-                  std::to_string(padding) + ")");
+            const std::string message = "Bad packet length " + std::to_string(inLength_) +
+                                        " (padding " + std::to_string(padding) + ")";
+            Wipe(in_);
+            if (!scCipher_) {
+                Fatal(message);
+                return;
+            }
+            // Encrypted, the length is secret: failing at once would tell an
+            // attacker who altered the ciphertext whether its plaintext
+            // passed (the CBC length attack). Read on for a random count.
+            uint8_t r[4];
+            if (!Random(r, sizeof r)) return;
+            const uint32_t span = kMaxPacketLength - uint32_t(block);
+            discardLeft_ = 1 + (uint32_t(r[0]) << 24 | uint32_t(r[1]) << 16 |
+                                uint32_t(r[2]) << 8 | r[3]) % span;
+            discardMessage_ = message;
             return;
         }
         inHeadDone_ = true;
@@ -198,10 +233,14 @@ void SshEngine::ReadSsh2(const uint8_t*& data, size_t& length) {
     inHeadDone_ = false;
     const uint8_t* payload = in_.data() + 5;
     size_t payloadLength = inLength_ - in_[4] - 1;
-    if (scComp_ && !Inflate(payload, payloadLength)) return;
+    if (scComp_ && !Inflate(payload, payloadLength)) {
+        Wipe(in_);
+        return;
+    }
     // A packet handler may send, so the received packet is moved aside.
-    std::vector<uint8_t> packet(payload, payload + payloadLength);
-    in_.clear();
+    SecureBytes packet(payload, payload + payloadLength);
+    Wipe(in_);
+    Wipe(scratch_);
     if (packet.empty()) {
         Fatal("Empty packet received");
         return;
@@ -210,10 +249,10 @@ void SshEngine::ReadSsh2(const uint8_t*& data, size_t& length) {
     if (type == 2 || type == 4) return;  // ignore, debug
     WireReader r(packet.data() + 1, packet.size() - 1);
     Ssh2Packet(type, r);
-    OPENSSL_cleanse(packet.data(), packet.size());
 }
 
-std::vector<uint8_t>& SshEngine::Start2(uint8_t type) {
+SecureBytes& SshEngine::Start2(uint8_t type) {
+    Wipe(out_);
     out_.assign(5, 0);
     out_.push_back(type);
     return out_;
@@ -226,8 +265,12 @@ bool SshEngine::Send2Checked() {
             case SshCodecResult::kUnchanged:
                 break;
             case SshCodecResult::kDone:
+                // The plain payload (a password, in the login packet) is
+                // overwritten before the compressed one takes its place.
+                OPENSSL_cleanse(out_.data() + 5, out_.size() - 5);
                 out_.resize(5);
                 out_.insert(out_.end(), scratch_.begin(), scratch_.end());
+                Wipe(scratch_);
                 break;
             default:
                 Fatal("Compression failed");
@@ -250,7 +293,7 @@ bool SshEngine::Send2Checked() {
         return false;
     }
     const bool written = services_.Write(out_.data(), out_.size());
-    OPENSSL_cleanse(out_.data(), out_.size());
+    Wipe(out_);
     if (!written) {
         Fatal("sk_write failed");
         return false;
@@ -269,6 +312,7 @@ void SshEngine::ReadSsh1(const uint8_t*& data, size_t& length) {
         if (in_.size() < 4) return;
         inLength_ = Be32(in_.data());
         if (inLength_ < 5 || inLength_ > kMaxPacketLength) {
+            Wipe(in_);
             Fatal("Bad packet length " + std::to_string(inLength_));
             return;
         }
@@ -291,9 +335,13 @@ void SshEngine::ReadSsh1(const uint8_t*& data, size_t& length) {
     }
     const uint8_t* payload = body + (8 - inLength_ % 8);
     size_t payloadLength = inLength_ - 4;
-    if (ssh1Compress_ && scComp_ && !Inflate(payload, payloadLength)) return;
-    std::vector<uint8_t> packet(payload, payload + payloadLength);
-    in_.clear();
+    if (ssh1Compress_ && scComp_ && !Inflate(payload, payloadLength)) {
+        Wipe(in_);
+        return;
+    }
+    SecureBytes packet(payload, payload + payloadLength);
+    Wipe(in_);
+    Wipe(scratch_);
     if (packet.empty()) {
         Fatal("Empty packet received");
         return;
@@ -316,9 +364,9 @@ void SshEngine::ReadSsh1(const uint8_t*& data, size_t& length) {
     Ssh1Packet(type, r);
 }
 
-void SshEngine::Send1(uint8_t type, const std::vector<uint8_t>& data) {
+void SshEngine::Send1(uint8_t type, const SecureBytes& data) {
     if (state_ == kSshClosed) return;
-    std::vector<uint8_t> body;
+    SecureBytes body;
     body.reserve(data.size() + 1);
     body.push_back(type);
     body.insert(body.end(), data.begin(), data.end());
@@ -327,7 +375,9 @@ void SshEngine::Send1(uint8_t type, const std::vector<uint8_t>& data) {
             case SshCodecResult::kUnchanged:
                 break;
             case SshCodecResult::kDone:
+                Wipe(body);
                 body = scratch_;
+                Wipe(scratch_);
                 break;
             default:
                 Fatal("Compression failed");
@@ -336,6 +386,7 @@ void SshEngine::Send1(uint8_t type, const std::vector<uint8_t>& data) {
     }
     const size_t n = body.size();
     const size_t padding = 8 - (n + 4) % 8;
+    Wipe(out_);
     out_.assign(4 + padding, 0);
     PutBe32(out_.data(), uint32_t(n + 4));
     if (!Random(out_.data() + 4, padding)) return;
@@ -347,8 +398,8 @@ void SshEngine::Send1(uint8_t type, const std::vector<uint8_t>& data) {
         return;
     }
     const bool written = services_.Write(out_.data(), out_.size());
-    OPENSSL_cleanse(out_.data(), out_.size());
-    OPENSSL_cleanse(body.data(), body.size());
+    Wipe(out_);
+    Wipe(body);
     if (!written) Fatal("sk_write failed");
 }
 

@@ -15,6 +15,7 @@
 #include "connections/ssh/ssh_cipher.h"
 #include "connections/ssh/ssh_compression.h"
 #include "connections/ssh/ssh_mac.h"
+#include "connections/ssh/secure_bytes.h"
 #include "connections/ssh/ssh_wire.h"
 
 namespace connections::ssh {
@@ -30,6 +31,29 @@ inline constexpr uint8_t kSshClosed = 3;
 inline constexpr uint32_t kMaxPacketLength = 256 * 1024;
 // The longest identification line RFC 4253 allows, line end included.
 inline constexpr size_t kMaxIdentification = 255;
+// The server may send other lines before its identification; past this
+// many bytes without one it is not an SSH server.
+inline constexpr size_t kMaxBeforeIdentification = 64 * 1024;
+// The largest host keys taken, checked before any arithmetic on them: a
+// huge modulus would hold the window for minutes in one exponentiation.
+inline constexpr int kMaxDssPBits = 3072;
+inline constexpr int kMaxDssQBits = 256;
+inline constexpr int kMaxRsaModulusBits = 4096;
+inline constexpr int kMaxRsaExponentBits = 64;
+// The channel data packet used when the server states a maximum of 0: the
+// payload every implementation must take (RFC 4253, section 6.1).
+inline constexpr uint32_t kFallbackMaxPacket = 32768;
+
+// Set only by the fuzz harness: the key exchange skips the Diffie-Hellman
+// arithmetic and the host-key signature and derives fixed keys, so that a
+// harness can speak the encrypted protocol without a server's private key.
+struct SshFuzzHooks {
+    bool fixedKeys = false;
+};
+extern SshFuzzHooks sshFuzzHooks;
+// The 40 bytes of key material a letter derives to under the hook ('S' is
+// the SSH-1 session key).
+void FixedKeyMaterial(char letter, uint8_t* out40);
 
 inline constexpr char kClientVersion2[] = "SSH-2.0-Ozmel";
 
@@ -93,6 +117,10 @@ class SshEngine {
     int ProtocolVersion() const { return version_; }
     // The message of the failure that closed the connection, if any.
     const std::string& FatalMessage() const { return fatal_; }
+    // The user ended the login (a cancelled dialog or host-key question).
+    bool CancelledByUser() const { return cancelled_; }
+    // Ends the login as the user asked.
+    void Cancel(std::string message);
     // The keystrokes still held.
     size_t HeldBytes() const { return held_.size(); }
     // The names agreed by the last key exchange.
@@ -134,7 +162,7 @@ class SshEngine {
     // SSH-2 packets.
     void ReadSsh2(const uint8_t*& data, size_t& length);
     void Ssh2Packet(uint8_t type, WireReader& r);
-    std::vector<uint8_t>& Start2(uint8_t type);
+    SecureBytes& Start2(uint8_t type);
     void Send2();
     bool Send2Checked();
 
@@ -150,11 +178,14 @@ class SshEngine {
     void SendUserAuth();
     void FlushHeld();
     void SendChannelRequest(std::string_view name, bool wantReply);
+    void SendOrHoldRequest(std::string_view name, const SecureBytes& fields);
+    void FlushHeldRequests();
+    void ShowBanner(WireReader& r);
 
     // SSH-1 packets and session.
     void ReadSsh1(const uint8_t*& data, size_t& length);
     void Ssh1Packet(uint8_t type, WireReader& r);
-    void Send1(uint8_t type, const std::vector<uint8_t>& data);
+    void Send1(uint8_t type, const SecureBytes& data);
     void Ssh1PublicKey(WireReader& r);
     void Ssh1Password();
     void Ssh1StartSession();
@@ -167,6 +198,7 @@ class SshEngine {
     uint8_t state_ = kSshLoggingIn;
     int version_ = 0;
     std::string fatal_;
+    bool cancelled_ = false;
 
     // Version exchange.
     bool versionDone_ = false;
@@ -175,18 +207,24 @@ class SshEngine {
     std::string serverLine_;  // the identification, without its line end
     std::string serverVersion_;
     bool versionEnded_ = false;  // the version field is complete
+    size_t beforeIdentification_ = 0;  // bytes read before the line ended
 
     // Packet layer.
     std::unique_ptr<SshCipher> csCipher_, scCipher_;
     std::unique_ptr<SshMac> csMac_, scMac_;
     std::unique_ptr<SshCompression> csComp_, scComp_;
     uint32_t outSeq_ = 0, inSeq_ = 0;
-    std::vector<uint8_t> in_;  // the packet being read
+    SecureBytes in_;           // the packet being read
     size_t inNeed_ = 0;        // bytes of in_ wanted before the next step
     bool inHeadDone_ = false;  // first block decrypted and checked
     uint32_t inLength_ = 0;
-    std::vector<uint8_t> out_;  // the packet being built
-    std::vector<uint8_t> scratch_;
+    // After a length that fails the checks: bytes still to be read before
+    // the connection ends, a random count, so that how much is read says
+    // nothing of the decrypted length.
+    size_t discardLeft_ = 0;
+    std::string discardMessage_;
+    SecureBytes out_;  // the packet being built
+    SecureBytes scratch_;
     bool ssh1Compress_ = false;
 
     // SSH-2 key exchange.
@@ -203,7 +241,10 @@ class SshEngine {
     uint32_t remoteChannel_ = 0;
     uint32_t remoteWindow_ = 0;
     uint32_t remoteMaxPacket_ = 0;
-    std::vector<uint8_t> held_;
+    SecureBytes held_;
+    // Channel requests (window changes, environment) made while a key
+    // re-exchange runs: name and fields, sent in order after it.
+    std::vector<std::pair<std::string, SecureBytes>> heldRequests_;
 
     // SSH-1.
     Ssh1 ssh1_ = Ssh1::kWaitPublicKey;

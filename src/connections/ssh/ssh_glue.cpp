@@ -37,6 +37,14 @@ void SshGlue::Feed(const uint8_t* data, size_t length) {
     engine_->Feed(data, length);
 }
 
+template <class F>
+auto SshGlue::InDialog(F&& f) {
+    const uint32_t start = host_->Milliseconds();
+    auto result = f();
+    dialogMs_ += host_->Milliseconds() - start;
+    return result;
+}
+
 bool SshGlue::Connect(ConnectionHost& host) {
     host_ = &host;
     const ConnectionSettings& s = layer_.settings;
@@ -63,7 +71,7 @@ bool SshGlue::Connect(ConnectionHost& host) {
         }
         start = end + 1;
     }
-    output_.clear();
+    Wipe(output_);
     ForgetLogin();
     SshServices& services = *this;
     engine_ = std::make_unique<SshEngine>(services, config);
@@ -71,29 +79,42 @@ bool SshGlue::Connect(ConnectionHost& host) {
     platform::Transport* socket = layer_.Sockets();
     if (socket == nullptr) return false;
     uint8_t buffer[kLoginRead];
-    uint32_t lastData = host.Milliseconds();
+    uint32_t serverMs = 0;
+    uint32_t last = host.Milliseconds();
+    dialogMs_ = 0;
     for (;;) {
         const int32_t n = socket->Receive(buffer, kLoginRead);
         if (n > 0) {
             Feed(buffer, size_t(n));
-            // Time spent in the dialogs does not count against the server.
-            lastData = host.Milliseconds();
         } else if (n == 0) {
             Log("Server closed the connection during login");
             engine_->Feed(buffer, 0);
         } else if (socket->LastError() != platform::kSockWouldBlock) {
             Log("Socket error " + std::to_string(socket->LastError()) + " during login");
             engine_->Fatal("Socket error");
-        } else if (!host.SshLoginWait()) {
-            engine_->Fatal("Login cancelled by the user");
-        } else if (host.Milliseconds() - lastData > kLoginQuietLimitMs) {
-            engine_->Fatal("Timed out waiting for the server");
         } else {
             socket->Wait(kLoginPollMs);
+        }
+        // The window answers whether or not bytes arrive: a server that
+        // streams without pause must not freeze it.
+        if (engine_->State() != kSshClosed && engine_->State() != kSshSessionStarted) {
+            if (!host.SshLoginWait()) engine_->Cancel("Login cancelled by the user");
+            const uint32_t now = host.Milliseconds();
+            const uint32_t spent = now - last;
+            serverMs += spent > dialogMs_ ? spent - dialogMs_ : 0;
+            dialogMs_ = 0;
+            last = now;
+            if (serverMs > kLoginLimitMs && engine_->State() != kSshClosed) {
+                engine_->Fatal("The server did not complete the login within " +
+                               std::to_string(kLoginLimitMs / 1000) + " seconds");
+            }
         }
         if (engine_->State() == kSshSessionStarted) break;
         if (engine_->State() == kSshClosed) {
             ForgetLogin();
+            // The user learns why, unless the user ended it.
+            if (!engine_->CancelledByUser() && !engine_->FatalMessage().empty())
+                host.SshMessageBox(engine_->FatalMessage());
             return false;
         }
     }
@@ -108,7 +129,7 @@ int32_t SshGlue::Receive(ConnectionHost& host, uint8_t* dest, int32_t capacity, 
         const int32_t n = std::min<int32_t>(capacity - already, int32_t(output_.size()));
         if (n <= 0) return 0;
         std::memcpy(dest + already, output_.data(), size_t(n));
-        output_.erase(output_.begin(), output_.begin() + n);
+        WipeFront(output_, size_t(n));
         return n;
     };
     int32_t copied = copyOut(0);
@@ -166,14 +187,19 @@ void SshGlue::Output(const uint8_t* data, size_t length) {
 std::string SshGlue::UserName() {
     std::string user = host_->ExpandVariables(layer_.settings.UserName);
     std::string password;
-    if (!host_->SshLoginPrompt(layer_.settings.HostName, true, user, password)) {
+    const bool confirmed = InDialog(
+        [&] { return host_->SshLoginPrompt(layer_.settings.HostName, true, user, password); });
+    ForgetLogin();
+    if (!confirmed) {
+        OPENSSL_cleanse(password.data(), password.size());
         user_.clear();
-        ForgetLogin();
         return {};
     }
     user_ = user;
-    ForgetLogin();
-    password_ = std::move(password);
+    // A copy, and the original overwritten: a moved short string leaves its
+    // characters behind in the source.
+    password_.assign(password);
+    OPENSSL_cleanse(password.data(), password.size());
     havePassword_ = true;
     return user_;
 }
@@ -185,7 +211,10 @@ bool SshGlue::Password(std::string& password) {
         return true;
     }
     std::string user = user_;
-    if (!host_->SshLoginPrompt(layer_.settings.HostName, false, user, password)) return false;
+    if (!InDialog([&] {
+            return host_->SshLoginPrompt(layer_.settings.HostName, false, user, password);
+        }))
+        return false;
     user_ = user;
     return true;
 }
@@ -216,8 +245,10 @@ uint8_t SshGlue::EraseChar() {
 
 bool SshGlue::VerifyHostKey(std::string_view type, std::string_view keyText,
                             std::string_view fingerprint) {
-    return HostKeyVerify(hostName_, port_, type, keyText, [&](bool changed) {
-        return HostKeyAnswer(host_->SshHostKeyQuestion(changed, hostName_, port_, fingerprint));
+    return InDialog([&] {
+        return HostKeyVerify(hostName_, port_, type, keyText, [&](bool changed) {
+            return HostKeyAnswer(host_->SshHostKeyQuestion(changed, hostName_, port_, fingerprint));
+        });
     });
 }
 

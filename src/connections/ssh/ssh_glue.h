@@ -17,8 +17,10 @@ class ConnectionHost;
 
 namespace connections::ssh {
 
-// How long the login waits for the server without a byte before it gives up.
-inline constexpr uint32_t kLoginQuietLimitMs = 60000;
+// How long the login may wait on the server, time in the dialogs not
+// counted, before it gives up: also a server that keeps sending without ever
+// completing the login is dropped.
+inline constexpr uint32_t kLoginLimitMs = 60000;
 
 class SshGlue final : private SshServices {
   public:
@@ -54,12 +56,16 @@ class SshGlue final : private SshServices {
                        std::string_view fingerprint) override;
     bool Random(uint8_t* out, size_t length) override;
     void ForgetLogin();
+    // Time the user spends in a dialog does not count against the server.
+    template <class F>
+    auto InDialog(F&& f);
     void Feed(const uint8_t* data, size_t length);
 
     ConnectionLayer& layer_;
     ConnectionHost* host_ = nullptr;
     std::unique_ptr<SshEngine> engine_;
-    std::vector<uint8_t> output_;
+    SecureBytes output_;
+    uint32_t dialogMs_ = 0;
     std::string hostName_;
     uint16_t port_ = 22;
     std::string user_, password_;

@@ -13,21 +13,6 @@ Bn BnFromBytes(const uint8_t* data, size_t length) {
     return Bn(BN_bin2bn(data, int(length), nullptr));
 }
 
-void WireWriter::Uint32(uint32_t v) {
-    const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
-    out_.insert(out_.end(), b, b + 4);
-}
-
-void WireWriter::Raw(const void* data, size_t length) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    out_.insert(out_.end(), p, p + length);
-}
-
-void WireWriter::String(const void* data, size_t length) {
-    Uint32(uint32_t(length));
-    Raw(data, length);
-}
-
 std::vector<uint8_t> MpintBytes(const BIGNUM* n) {
     const int bytes = BN_num_bytes(n);
     std::vector<uint8_t> out(size_t(bytes) + 1, 0);
@@ -35,20 +20,6 @@ std::vector<uint8_t> MpintBytes(const BIGNUM* n) {
     // Keep the leading zero only when the first byte has its top bit set.
     if (bytes == 0 || (out[1] & 0x80) == 0) out.erase(out.begin());
     return out;
-}
-
-void WireWriter::Mpint(const BIGNUM* n) {
-    const std::vector<uint8_t> bytes = MpintBytes(n);
-    String(bytes.data(), bytes.size());
-}
-
-void WireWriter::Ssh1BigNumber(const BIGNUM* n) {
-    const int bits = BN_num_bits(n);
-    out_.push_back(uint8_t(bits >> 8));
-    out_.push_back(uint8_t(bits));
-    const size_t at = out_.size();
-    out_.resize(at + size_t(BN_num_bytes(n)));
-    BN_bn2bin(n, out_.data() + at);
 }
 
 bool WireReader::Byte(uint8_t& b) {

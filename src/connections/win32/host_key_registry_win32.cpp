@@ -56,14 +56,19 @@ bool WriteTo(HKEY root, const std::string& name, const std::string& text) {
 
 class RegistryStore final : public ssh::HostKeyStore {
   public:
+    // The user's hive first: a key accepted where the machine's hive could
+    // not be written lives only there, and an older machine value must not
+    // hide it.
     std::optional<std::string> Read(std::string_view name) override {
         const std::string n(name);
-        if (auto machine = ReadFrom(HKEY_LOCAL_MACHINE, n)) return machine;
-        return ReadFrom(HKEY_CURRENT_USER, n);
+        if (auto user = ReadFrom(HKEY_CURRENT_USER, n)) return user;
+        return ReadFrom(HKEY_LOCAL_MACHINE, n);
     }
+    // Both hives, so the value read first is always the newest.
     void Write(std::string_view name, std::string_view text) override {
         const std::string n(name), t(text);
-        if (!WriteTo(HKEY_LOCAL_MACHINE, n, t)) WriteTo(HKEY_CURRENT_USER, n, t);
+        WriteTo(HKEY_LOCAL_MACHINE, n, t);
+        WriteTo(HKEY_CURRENT_USER, n, t);
     }
 };
 

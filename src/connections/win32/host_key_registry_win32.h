@@ -4,9 +4,9 @@
 namespace connections {
 
 // Makes the registry the host-key store: values under
-// HKEY_LOCAL_MACHINE\SOFTWARE\Quorvane Software, Inc.\<title>\SshHostKeys,
-// and under the same path of the current user's hive where the machine's key
-// cannot be written, so that the user is not asked at every connection.
+// HKEY_LOCAL_MACHINE\SOFTWARE\Quorvane Software, Inc.\<title>\SshHostKeys
+// and under the same path of the current user's hive, which is read first,
+// so that a key accepted where the machine's hive is read-only is found.
 void InstallRegistryHostKeyStore();
 
 }  // namespace connections

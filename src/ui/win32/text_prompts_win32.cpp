@@ -68,7 +68,10 @@ INT_PTR CALLBACK LoginPasswordDialogProc(HWND dialog, UINT message, WPARAM wPara
             SendDlgItemMessageA(dialog, kEdit, EM_SETSEL, 0, -1);
             EnableWindow(GetDlgItem(dialog, kHost), FALSE);
             EnableWindow(GetDlgItem(dialog, kEdit), textPrompts.PromptUserEditable);
-            SetFocus(GetDlgItem(dialog, textPrompts.PromptUserEditable ? kEdit : kPassword));
+            SetFocus(GetDlgItem(dialog, LoginPasswordFocusesPassword(textPrompts.PromptUserEditable,
+                                                                     textPrompts.PromptText)
+                                            ? kPassword
+                                            : kEdit));
             EnableWindow(GetDlgItem(dialog, IDOK), LoginFieldsFilled(dialog));
             return FALSE;
         }
