@@ -7,14 +7,24 @@
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 namespace {
 std::atomic<size_t> heapAllocations{0};
+std::atomic<size_t> largestAllocation{0};
+
+void Count(std::size_t size) {
+    heapAllocations.fetch_add(1, std::memory_order_relaxed);
+    size_t seen = largestAllocation.load(std::memory_order_relaxed);
+    while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
+    }
+}
 }
 
 namespace test_support {
 size_t HeapAllocations() { return heapAllocations.load(std::memory_order_relaxed); }
+size_t LargestAllocation() { return largestAllocation.load(std::memory_order_relaxed); }
+void ResetLargestAllocation() { largestAllocation.store(0, std::memory_order_relaxed); }
 }  // namespace test_support
 
 void* operator new(std::size_t size) {
-    heapAllocations.fetch_add(1, std::memory_order_relaxed);
+    Count(size);
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
@@ -26,7 +36,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 // The non-throwing forms too, so that what they allocate is freed by the same
 // allocator and counted like the rest.
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    heapAllocations.fetch_add(1, std::memory_order_relaxed);
+    Count(size);
     return std::malloc(size == 0 ? 1 : size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {

@@ -5,4 +5,7 @@
 
 namespace test_support {
 size_t HeapAllocations();
+// The largest single allocation since the last reset, in bytes.
+size_t LargestAllocation();
+void ResetLargestAllocation();
 }
