@@ -108,7 +108,7 @@ class ProgramTransferUi final : public transfer::TransferUi {
     }
     void Background() override {
         console::PumpWindowMessages();
-        emulation::PollKeyboard(false);
+        emulation::PollKeyboardDuringTransfer();
     }
     bool AbortKeyPressed() override { return emulation::Keyboard.AbortRequested; }
     bool ShowOptionsDialog() override { return ui::MenuServices.RunDialog("PROTOCOLOPTIONS") == 1; }

@@ -191,6 +191,25 @@ void TrackWindowCommand(FunctionCall& call) {
     call.ParseSwitch(Settings.TrackWindow);
 }
 
+// A host chooses these numbers: each is held to one place beyond the screen,
+// which keeps "past the edge" (no frame side drawn there) while no drawing or
+// saved area grows with the number. Below the screen's start is no place (0).
+void ClampToScreen(CellRectangle& r) {
+    const auto& l = console::ConsoleLayer;
+    const int32_t columns = std::max({console::Columns(), l.ScreenWidth, 1}) + 1;
+    const int32_t rows = std::max({l.ScreenRows, l.LastRow, 1}) + 1;
+    r.FirstColumn = std::clamp(r.FirstColumn, 0, columns);
+    r.LastColumn = std::clamp(r.LastColumn, 0, columns);
+    r.FirstRow = std::clamp(r.FirstRow, 0, rows);
+    r.LastRow = std::clamp(r.LastRow, 0, rows);
+}
+
+bool ParseScreenRect(FunctionCall& call, CellRectangle& r) {
+    if (!call.ParseCoordinates(r)) return false;
+    ClampToScreen(r);
+    return true;
+}
+
 void WindowCommand(FunctionCall& call) {
     EndDirectOutput();
     const size_t start = call.Position;
@@ -202,7 +221,7 @@ void WindowCommand(FunctionCall& call) {
         return CommandServices.RequestWindow(WindowRequest::Minimize);
     call.Position = start;
     CellRectangle r;
-    if (!call.ParseCoordinates(r)) return Fail(call);
+    if (!ParseScreenRect(call, r)) return Fail(call);
     const std::string first = call.NextToken();
     const std::string second = call.NextToken();
     call.Succeeded = CommandServices.OpenTextWindow(r, first, second);
@@ -216,14 +235,14 @@ void WindowCloseCommand(FunctionCall&) {
 void FillCommand(FunctionCall& call) {
     EndDirectOutput();
     CellRectangle r;
-    if (!call.ParseCoordinates(r)) return Fail(call);
+    if (!ParseScreenRect(call, r)) return Fail(call);
     call.Succeeded = CommandServices.FillWindowArea(r, call.NextToken());
 }
 
 void BoxCommand(FunctionCall& call) {
     EndDirectOutput();
     CellRectangle r;
-    if (!call.ParseCoordinates(r)) return Fail(call);
+    if (!ParseScreenRect(call, r)) return Fail(call);
     call.Succeeded = CommandServices.DrawFrameBox(r, call.NextToken());
 }
 
@@ -348,7 +367,7 @@ void ClipCommand(FunctionCall& call) {
         return;
     }
     CellRectangle r;
-    if (!call.ParseCoordinates(r)) {
+    if (!ParseScreenRect(call, r)) {
         r.FirstColumn = 1;
         r.LastColumn = console::ConsoleLayer.ScreenWidth;
         r.FirstRow = 1;

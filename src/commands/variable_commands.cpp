@@ -6,6 +6,7 @@
 #include "commands/password_scramble.h"
 #include "commands/settings_record.h"
 #include "commands/variables.h"
+#include "console/learn_mode.h"
 
 namespace commands {
 
@@ -25,8 +26,38 @@ void SetVariableCommand(FunctionCall& call) {
     SetCommand("SET " + rest);
 }
 
+namespace {
+
+// Learn mode has recorded the keys of a PASSWORD typed on the command line,
+// the password last (perhaps before the Enter): it becomes a pause, so the
+// keys file never holds it and the replayed macro waits for the user.
+void UnlearnPassword(const std::string& clear) {
+    std::string& text = Interpreter.LearnText;
+    if (!Interpreter.LearnMode || clear.empty()) return;
+    std::string typed;
+    for (char c : clear) typed += console::LearnedKeyText(static_cast<uint8_t>(c));
+    const std::string* const forms[] = {&typed, &clear};
+    for (const std::string* form : forms) {
+        for (const size_t tail : {size_t{0}, size_t{1}}) {
+            const size_t length = form->size() + tail;
+            if (text.size() < length) continue;
+            const size_t at = text.size() - length;
+            if (text.compare(at, form->size(), *form) != 0) continue;
+            if (tail == 1 && text.back() != '|') continue;
+            std::fill(text.begin() + std::ptrdiff_t(at), text.end() - std::ptrdiff_t(tail), '\0');
+            text.replace(at, form->size(), "#");
+            WipeSecret(typed);
+            return;
+        }
+    }
+    WipeSecret(typed);
+}
+
+}  // namespace
+
 void PasswordCommand(FunctionCall& call) {
     std::string clear = call.NextToken();
+    UnlearnPassword(clear);
     AssignZeroFilled(Settings.Password, ScramblePassword(clear));
     WipeSecret(clear);
     // The call's copy of the line is the last clear copy this unit holds.

@@ -93,8 +93,26 @@ void TelnetProtocol::Reset() {
 }
 
 bool TelnetProtocol::TelnetProcessIac(bool take) {
-    link_->ReceiveMore();
-    if (link_->InputEmpty()) return false;
+    // A receive is only worth its system call when nothing waits: a storm of
+    // commands would otherwise cost one per byte.
+    if (link_->InputEmpty()) link_->ReceiveMore();
+    if (link_->InputEmpty()) {
+        FlushReplies();
+        return false;
+    }
+    gathering_ = true;
+    const bool literal = ProcessHeadByte(take);
+    gathering_ = false;
+    // The answers go out once the commands waiting at the head are worked
+    // through (or many have gathered), so each pass costs one send.
+    if (!replies_.empty() &&
+        (replies_.size() >= kReplyBatchLimit || literal || link_->InputEmpty() ||
+         (!Collecting() && link_->PeekInput() != kIAC)))
+        FlushReplies();
+    return literal;
+}
+
+bool TelnetProtocol::ProcessHeadByte(bool take) {
     const uint8_t c = link_->PeekInput();
     if (collector_.count == 0) {
         // Only called with IAC at the head; anything else is data.
@@ -166,7 +184,26 @@ void TelnetProtocol::HandleOption(uint8_t command, uint8_t option) {
 }
 
 void TelnetProtocol::SendChecked(uint8_t command, uint8_t option) {
-    if (!TelnetSendOption(command, option)) link_->ReplyFailed();
+    EmitOption(command, option, true);
+}
+
+bool TelnetProtocol::Emit(const char* bytes, size_t count, bool mustGoOut) {
+    replies_.append(bytes, count);
+    repliesMustGoOut_ = repliesMustGoOut_ || mustGoOut;
+    return gathering_ || FlushReplies();
+}
+
+bool TelnetProtocol::FlushReplies() {
+    if (replies_.empty()) return true;
+    // Taken out first: the send may receive, and a nested pass queues anew.
+    const std::string out = std::move(replies_);
+    const bool mustGoOut = repliesMustGoOut_;
+    replies_.clear();
+    repliesMustGoOut_ = false;
+    const bool sent =
+        link_->SendRaw(reinterpret_cast<const uint8_t*>(out.data()), int32_t(out.size()));
+    if (!sent && mustGoOut) link_->ReplyFailed();
+    return sent;
 }
 
 void TelnetProtocol::HandleWill(uint8_t option) {
@@ -195,6 +232,9 @@ void TelnetProtocol::HandleWill(uint8_t option) {
             if (settings_->SrpEncryptMode != 0 && security_->Available()) {
                 if (state_.encryptInputState == 0) TelnetSendOption(kDO, kOptEncrypt);
                 state_.encryptInputState = 2;
+                // The security side sends for itself: what was answered
+                // before it goes out first.
+                FlushReplies();
                 security_->TelnetEncryptSendSupport();
             } else {
                 SendChecked(kDONT, kOptEncrypt);
@@ -349,6 +389,7 @@ void TelnetProtocol::SubnegotiationData(uint8_t c) {
         // AUTHENTICATION REPLY is dispatched as soon as its kind is known.
         LogSubnegotiation(collector_, false);
         replyHandled_ = true;
+        FlushReplies();
         if (security_->SrpAuthReply()) collector_.count = 0;
         link_->RefreshTitle();
     }
@@ -384,9 +425,12 @@ void TelnetProtocol::Dispatch(const TelnetCollector& done) {
             TelnetSendEnviron(true);
             break;
         case kOptAuthentication:
+            FlushReplies();
             if (first == 1 && security_->SrpAuthSend(done)) link_->StopAutoLogin();
             break;
         case kOptEncrypt:
+            // ENCRYPT may start encoding the output: earlier answers go plain.
+            FlushReplies();
             security_->TelnetEncryptDispatch(done);
             break;
         default:
@@ -414,15 +458,18 @@ void TelnetProtocol::LogSubnegotiation(const TelnetCollector& c, bool ended) {
 }
 
 bool TelnetProtocol::TelnetSendOption(uint8_t command, uint8_t option) {
-    const uint8_t bytes[3] = {kIAC, command, option};
-    const bool sent = link_->SendRaw(bytes, 3);
+    return EmitOption(command, option, false);
+}
+
+bool TelnetProtocol::EmitOption(uint8_t command, uint8_t option, bool mustGoOut) {
+    const char bytes[3] = {char(kIAC), char(command), char(option)};
+    const bool sent = Emit(bytes, 3, mustGoOut);
     link_->LogSent("IAC " + TelnetCommandName(command) + " " + TelnetOptionName(option));
     return sent;
 }
 
 bool TelnetProtocol::SendPacket(const std::string& bytes) {
-    return link_->SendRaw(reinterpret_cast<const uint8_t*>(bytes.data()),
-                          static_cast<int32_t>(bytes.size()));
+    return Emit(bytes.data(), bytes.size(), false);
 }
 
 void TelnetProtocol::TelnetSendTermType() {
@@ -512,6 +559,14 @@ void TelnetProtocol::SendNaws(int32_t columns, int32_t rows) {
 }
 
 void TelnetProtocol::SendInitialOffers() {
+    // The offers leave in one piece.
+    gathering_ = true;
+    SendOffers();
+    gathering_ = false;
+    FlushReplies();
+}
+
+void TelnetProtocol::SendOffers() {
     TelnetSendOption(kDO, kOptEcho);
     TelnetSendOption(kWILL, kOptTerminalType);
     state_.ttypeOn = 1;

@@ -146,6 +146,10 @@ class TelnetProtocol {
     bool TelnetProcessIac(bool take);
 
     bool TelnetSendOption(uint8_t command, uint8_t option);
+    // Sends the answers the processor has gathered, in order, as one piece;
+    // false when that failed (a failed answer that must go out is reported).
+    bool FlushReplies();
+    bool RepliesWaiting() const { return !replies_.empty(); }
     void TelnetSendTermType();
     void TelnetSendEnviron(bool isNew);
     // NAWS, when agreed and allowed.
@@ -153,6 +157,11 @@ class TelnetProtocol {
     void SendInitialOffers();
 
   private:
+    // Answers gathered beyond this many bytes go out without waiting for
+    // the end of the pass.
+    static constexpr size_t kReplyBatchLimit = 16384;
+    bool ProcessHeadByte(bool take);
+    void SendOffers();
     void HandleCommandByte(uint8_t c);
     void HandleOption(uint8_t command, uint8_t option);
     void HandleWill(uint8_t option);
@@ -167,6 +176,10 @@ class TelnetProtocol {
     void SendChecked(uint8_t command, uint8_t option);
     void SendConsoleSize();
     bool SendPacket(const std::string& bytes);
+    // Queues an answer while the processor runs (sent in one piece when the
+    // commands at the head run out), else sends it at once.
+    bool Emit(const char* bytes, size_t count, bool mustGoOut);
+    bool EmitOption(uint8_t command, uint8_t option, bool mustGoOut);
 
     TelnetLink* link_ = nullptr;
     TelnetSettings* settings_ = nullptr;
@@ -176,6 +189,11 @@ class TelnetProtocol {
     bool subIac_ = false;        // IAC seen inside the subnegotiation data
     bool overflowed_ = false;    // data beyond the collector: skipped to IAC SE
     bool replyHandled_ = false;  // AUTHENTICATION REPLY already dispatched
+    // Answers gathered by the processor: a host that negotiates in a loop is
+    // answered with one send per pass instead of one per request.
+    std::string replies_;
+    bool repliesMustGoOut_ = false;
+    bool gathering_ = false;
 };
 
 }  // namespace connections

@@ -108,6 +108,9 @@ void ResetLocalScreen() {
 }
 
 bool PushScreenRect(const CellRect& rect) {
+    // Windows opened and never closed stop at a depth no screen needs, so a
+    // host repeating WINDOW cannot take memory without end.
+    if (savedAreas.size() >= kMaxSavedScreenRects) return false;
     SavedArea area;
     area.Rect.Left = std::max(rect.Left, 1);
     area.Rect.Right = std::min(rect.Right, Columns());

@@ -27,7 +27,8 @@ void ResetLocalScreen();
 // Saved areas of the screen, last in first out: the cells of a rectangle
 // (1-based, clipped to the screen) are kept until PopScreenRect writes them
 // back. A rectangle whose last row is above its first saves nothing and
-// still counts. False when memory runs out.
+// still counts. False when memory runs out, as when this many are saved.
+inline constexpr size_t kMaxSavedScreenRects = 64;
 bool PushScreenRect(const CellRect& rect);
 // Puts the last saved area back and redraws (unless writing directly);
 // nothing when none is saved.

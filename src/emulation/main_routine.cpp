@@ -219,18 +219,27 @@ void RunPendingCommand() {
     // Take the command out first: while it runs, messages are pumped and a
     // menu may queue the next one, which must not be lost or overwrite this.
     std::string command = std::move(ui::MenuDispatch.PendingCommand);
-    ui::MenuDispatch.PendingCommand.clear();
+    // A short text is copied, not moved: what stays behind is blanked too.
+    std::string& left = ui::MenuDispatch.PendingCommand;
+    std::fill(left.begin(), left.end(), '\0');
+    left.clear();
 
     Services.SaveCursorState();
     Services.SetCursorVisible(true);
+    // The password item's command carries the clear password.
+    const std::string word = UpperCase(command.substr(0, command.find(' ')));
+    const bool secret = word == "PASSWORD";
     if (Services.LearnModeOn() && UpperCase(command) != "RECORD OFF") {
-        // A recorded macro replays a menu command as F6, the text and Enter.
+        // A recorded macro replays a menu command as F6, the text and Enter;
+        // in place of a password it pauses for the user to type it again, as
+        // the recording never holds it.
         std::string learned("\0@", 2);
-        learned += command;
+        learned += secret ? command.substr(0, word.size()) + " #" : command;
         learned += '|';
         Services.AppendLearnText(learned);
     }
     ActiveKeyboardHooks().ExecuteFunction(command, 0);
+    if (secret) std::fill(command.begin(), command.end(), '\0');
     if (!ActiveKeyboardHooks().FunctionSucceeded())
         Services.MessageBox(Services.MessageText(MsgInvalidFunction));
     if (Services.DirectWriteOn()) Services.EndDirectWrite();

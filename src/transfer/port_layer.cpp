@@ -62,7 +62,7 @@ bool TransferPort::PollReady() {
 }
 
 void TransferPort::DiscardInput() {
-    while (PollReady()) LinkInUse().ReadByte();
+    for (int n = 0; n < 16 * kMaxReadsPerStep && PollReady(); ++n) LinkInUse().ReadByte();
 }
 
 void TransferPort::ReportError(uint16_t code) {

@@ -43,6 +43,10 @@ inline constexpr uint16_t kDefaultInSize = 2048;
 inline constexpr uint16_t kDefaultOutSize = 2078;
 inline constexpr int32_t kDefaultBaud = 19200;
 
+// Bytes a read loop takes in one engine step before it lets the window run:
+// a host that sends junk without end must not keep Cancel from working.
+inline constexpr int kMaxReadsPerStep = 4096;
+
 // Bytes the output batch holds; the writers see one less as free space.
 inline constexpr size_t kBatchSize = 2080;
 inline constexpr uint16_t kOutputFree = 2079;
@@ -108,7 +112,8 @@ class TransferPort {
     HostLink& LinkInUse();
     // Bytes ready, polling the link once when none are.
     bool PollReady();
-    // Reads and drops every byte waiting now.
+    // Reads and drops the bytes waiting now (of a stream that never pauses,
+    // a bounded number).
     void DiscardInput();
     // Status 2923 and true when the timer ran out, else status 2926 and true
     // when the abort test says so, else false.

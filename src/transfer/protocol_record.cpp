@@ -203,7 +203,7 @@ bool ProtocolRecord::ReadProtocolBlock(uint8_t* block, uint16_t& size) {
             return true;
         }
         BufStart = FileOfs;
-        BufEnd = FileOfs + int32_t(kFileBufferSize);
+        BufEnd = BufferEndFrom(FileOfs);
         if (got < kFileBufferSize - size_t(keep)) {
             std::fill(FileBuffer.begin() + keep + int32_t(got), FileBuffer.end(), kPadByte);
             EndOfData = BufStart + keep + int32_t(got);
@@ -225,6 +225,15 @@ void ProtocolRecord::FinishReading() {
     if (!FileOpen) return;
     WorkFile.reset();
     FileOpen = false;
+}
+
+void ProtocolRecord::GiveUp(uint16_t status, std::string_view why) {
+    SetStatus(status);
+    GaveUp = true;
+    Port->SetLastError(why);
+    StatusText = std::string(why);
+    ForceStatus = true;
+    UpdateStatus(false, false);
 }
 
 // ---- writing ----
@@ -315,17 +324,23 @@ bool ProtocolRecord::WriteProtocolBlock(const uint8_t* block, uint16_t size) {
         Fail(kStatusWriteOutOfOrder);
         return true;
     }
+    if (FileOfs < 0 || int64_t(FileOfs) + size > kMaxReceivedFileSize) {
+        // A sender that never stops: the file ends here, before any offset
+        // can run past what the protocols count.
+        GiveUp(kStatusFileTooLarge, "File too large (2 GB)");
+        return true;
+    }
     if (int64_t(FileOfs) + size > BufEnd) {
         if (!WriteOut(FileBuffer.data(), size_t(LastOfs - BufStart))) return true;
         BufStart = FileOfs;
-        BufEnd = FileOfs + int32_t(kFileBufferSize);
+        BufEnd = BufferEndFrom(FileOfs);
         LastOfs = FileOfs;
     }
     if (size > kFileBufferSize) {
         // Larger than the buffer: straight to the file.
         if (!WriteOut(block, size)) return true;
         BufStart = LastOfs = FileOfs + size;
-        BufEnd = BufStart + int32_t(kFileBufferSize);
+        BufEnd = BufferEndFrom(BufStart);
         return false;
     }
     std::copy_n(block, size, FileBuffer.begin() + (FileOfs - BufStart));

@@ -3,6 +3,7 @@
 // front end's hooks (status, log, background work, next file, accepting a
 // received file), the status calls, and the default file hooks that read
 // and write through an 8192-byte buffer.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,6 +37,14 @@ inline constexpr uint16_t kNoticeRenamed = 19910;
 inline constexpr uint16_t kStatusRefusedExisting = 19911;
 
 inline constexpr size_t kFileBufferSize = 8192;
+// The largest file a receiver writes: the protocols count offsets in 32 bits.
+inline constexpr int64_t kMaxReceivedFileSize = 0x7FFFFFFF;
+
+// The end of a file buffer that starts at the offset; at the top of the
+// offsets' range it ends early rather than past what they count.
+inline int32_t BufferEndFrom(int32_t start) {
+    return int32_t(std::min<int64_t>(int64_t(start) + int64_t(kFileBufferSize), INT32_MAX));
+}
 inline constexpr uint8_t kPadByte = 0x1A;
 
 enum ProtocolType : uint8_t {
@@ -90,6 +99,9 @@ struct ProtocolRecord {
     void ShowFirstStatus();
     void ShowLastStatus();
     void ResetStatus();
+    // Ends the transfer with the status and shows why in the status window
+    // (and the log, as the last error).
+    void GiveUp(uint16_t status, std::string_view why);
 
     // The default hooks.
     bool NextFileByMask(std::string& name);
@@ -167,6 +179,8 @@ struct ProtocolRecord {
     std::string TransferFileName;
     // Names of files given or received are raised to upper case.
     bool UpcaseNames = false;
+    // GiveUp told why the transfer ends: later steps keep that reason.
+    bool GaveUp = false;
 
   private:
     ProtocolRecord() = default;

@@ -17,10 +17,17 @@ bool IsDeviceName(std::string_view name) {
                                                                "CONIN$", "CONOUT$", "CLOCK$"};
     for (std::string_view d : kPlain)
         if (base == d) return true;
-    if (base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
-        base[3] >= '0' && base[3] <= '9')
-        return true;
-    return false;
+    if (!base.starts_with("COM") && !base.starts_with("LPT")) return false;
+    const std::string_view unit = std::string_view(base).substr(3);
+    if (unit.size() == 1 && unit[0] >= '0' && unit[0] <= '9') return true;
+    // Windows takes the superscript digits one to three for devices too, in
+    // the ANSI code page (B9, B2, B3) and in UTF-8 (C2 and the same byte).
+    auto superscript = [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b == 0xB9 || b == 0xB2 || b == 0xB3;
+    };
+    if (unit.size() == 1 && superscript(unit[0])) return true;
+    return unit.size() == 2 && static_cast<unsigned char>(unit[0]) == 0xC2 && superscript(unit[1]);
 }
 
 }  // namespace

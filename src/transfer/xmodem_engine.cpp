@@ -415,6 +415,7 @@ StepResult XmodemEngine::TransmitStep() {
         case kTxEof:
             p.BlockErrors = 0;
             EotNaks = 0;
+            EotTimeouts = 0;
             --p.BlockNum;
             port_->DiscardInput();
             SendReply(kEot);
@@ -451,6 +452,13 @@ StepResult XmodemEngine::TransmitStep() {
             if (p.BlockErrors > MaxErrors && c != kNoLinkByte) {
                 port_->ReportError(kStatusTooManyErrors);
                 p.SetStatus(kStatusTooManyErrors);
+                txState_ = kTxFinish;
+                return kStepGoOn;
+            }
+            if (c == kNoLinkByte && ++EotTimeouts > p.HandshakeRetry) {
+                // A receiver that has gone quiet never acknowledges the end.
+                CountError();
+                p.GiveUp(kStatusTimeout, "No answer to end of file");
                 txState_ = kTxFinish;
                 return kStepGoOn;
             }
@@ -596,7 +604,7 @@ StepResult XmodemEngine::ReceiveStep() {
 
         case kRxBlockStart: {
             bool junk = false;
-            for (;;) {
+            for (int reads = 0; reads < kMaxReadsPerStep; ++reads) {
                 const int c = ReadyByte();
                 if (c == kNoLinkByte) break;
                 if (FirstBlock) {

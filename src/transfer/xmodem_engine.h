@@ -155,6 +155,8 @@ class XmodemEngine {
     bool FirstBlock = true;
     uint8_t HandshakeChar = kNak;
     uint8_t EotNaks = 0;
+    // End-of-file marks sent with no answer.
+    uint8_t EotTimeouts = 0;
     uint8_t EotCount = 0;
     uint8_t CanCount = 0;
     TickTimer ReplyTimer;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "command_test_fixture.h"
+#include "commands/password_scramble.h"
 #include "commands/settings_record.h"
 #include "console/console_primitives.h"
 #include "console/terminal_window.h"
@@ -89,6 +90,39 @@ TEST_F(CommandChannels, AMenusQueuedCommandRunsInTheMainLoop) {
         EXPECT_TRUE(commands::Interpreter.FunctionSucceeded);
         c.Check();
     }
+}
+
+// A password given while keys are recorded never reaches the recording (and
+// so never the keys file): in its place the replayed macro pauses for it.
+TEST_F(CommandChannels, APasswordNeverEntersTheRecording) {
+    using commands::Interpreter;
+    const struct {
+        const char* what;
+        std::string recorded;  // before the command runs
+        bool fromMenu;
+        std::string learned;
+    } cases[] = {
+        {"the menu's password item", "ab", true, std::string("ab\0@password #|", 15)},
+        {"PASSWORD typed at the command line", std::string("ab\0@password s3cr~#t", 20), false,
+         std::string("ab\0@password #", 14)},
+        {"typed, Enter recorded first", std::string("ab\0@password s3cr~#t|", 21), false,
+         std::string("ab\0@password #|", 15)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Interpreter.LearnMode = true;
+        Interpreter.LearnText = c.recorded;
+        if (c.fromMenu) {
+            ui::MenuDispatch.PendingCommand = "password s3cr#t";
+            emulation::MainLoopPass();
+        } else {
+            commands::ExecuteFunction("password s3cr#t");
+        }
+        EXPECT_EQ(Interpreter.LearnText, c.learned);
+        EXPECT_EQ(commands::UnscramblePassword(Settings.Password.View()), "s3cr#t");
+    }
+    Interpreter.LearnMode = false;
+    Interpreter.LearnText.clear();
 }
 
 TEST_F(CommandChannels, AHostCommandStringRunsAsTyped) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "../common/allocation_counter.h"
 #include "command_test_fixture.h"
 #include "commands/settings_record.h"
 #include "console/console_primitives.h"
@@ -376,6 +377,46 @@ TEST_F(ScreenCommands, TextWindowsFillAndComeBack) {
     commands::ExecuteFunction("WINDOWCLOSE");
     EXPECT_EQ(TrimmedRow(3), "  23456789");
     EXPECT_EQ(console::SavedScreenRectCount(), 0u);
+}
+
+// Coordinates a host puts in a command: whatever their size, nothing is drawn
+// or saved beyond the screen, and no allocation grows with them.
+TEST_F(ScreenCommands, HostSizedRectanglesStayOnTheScreen) {
+    Feed("\x1b[2;1Habcdefghijklmnopqrstuvwxyz");
+    const std::vector<CommandCase> cases = {
+        {"BOX 1 2000000000 1 3", true, 0,
+         [this] {
+             // The top runs to the screen's edge with no right corner.
+             EXPECT_EQ(Cells(1, 79, 2), u"\u2500\u2500");
+             EXPECT_EQ(Cells(2, 1, 1), u"\u2502");
+         }},
+        {"BOX 3 5 2000000000 2000000001", false, 0, [] {}},
+        {"FILL 2 2147483647 2 99999999999 Z", true, 0,
+         [this] { EXPECT_EQ(TrimmedRow(2).substr(1, 2), "ZZ"); }},
+        {"WINDOW 1 2000000000 1 2000000000 FILL", true, 0,
+         [] { EXPECT_EQ(console::SavedScreenRectCount(), 1u); }},
+        {"CLIP 1 2000000000 1 2000000000", true, 0, [] {}},
+        {"FILL -5 3 2 2 Q", false, 0, [] {}},
+    };
+    command_test::RunCases(cases, [] {
+        while (console::SavedScreenRectCount() > 0) console::PopScreenRect();
+        test_support::ResetLargestAllocation();
+    });
+    EXPECT_LT(test_support::LargestAllocation(), size_t{1} << 20);
+}
+
+// WINDOW without WINDOWCLOSE, over and over: past the stack's cap the command
+// fails with the system's memory message instead of taking memory without end.
+TEST_F(ScreenCommands, SavedAreasStopAtTheirCap) {
+    for (size_t i = 0; i < console::kMaxSavedScreenRects; ++i)
+        ASSERT_EQ(commands::ExecuteFunction("WINDOW 1 80 1 24"), 0u) << i;
+    Messages.clear();
+    commands::ExecuteFunction("WINDOW 1 80 1 24");
+    EXPECT_FALSE(Interpreter.FunctionSucceeded);
+    EXPECT_EQ(console::SavedScreenRectCount(), console::kMaxSavedScreenRects);
+    ASSERT_FALSE(Messages.empty());
+    EXPECT_NE(Messages.front().find("NSUFFICIENT"), std::string::npos) << Messages.front();
+    while (console::SavedScreenRectCount() > 0) commands::ExecuteFunction("WINDOWCLOSE");
 }
 
 }  // namespace

@@ -17,6 +17,10 @@
 #include "connections/comm_interface.h"
 #include "connections/posix_transport.h"
 #include "console/console_primitives.h"
+#include "console/key_input.h"
+#include "console/key_queue.h"
+#include "emulation/input/keyboard.h"
+#include "transfer/transfer_ui.h"
 #include "transfer/host_link.h"
 #include "transfer/port_layer.h"
 
@@ -165,6 +169,36 @@ TEST_F(TransferLink, XsendCommandReachesRxThroughTheProgramsConnection) {
     EXPECT_EQ(got.substr(0, data.size()), data);
     EXPECT_EQ(got.substr(data.size()), std::string(got.size() - data.size(), '\x1A'));
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// Keys typed while a transfer runs: the protocols' cancel keys cancel it
+// rather than wait in the key ring and reach the host after the transfer.
+TEST(TransferKeys, CancelKeysTypedDuringATransferCancelIt) {
+    const struct {
+        uint16_t key;
+        bool cancels;
+    } cases[] = {{24, true}, {27, true}, {'a', false}};
+    console_test::FakeConsoleWindow window;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        commands::ResetSettingsToDefaults();
+        console_test::ResetConsoleForTest(window);
+        emulation::ResetKeyboard();
+        app::ComposeProgram();
+        console::ResetKeyQueue();
+        console::InstallWindowKeySource();
+        console::PutKeyEntry(c.key);
+        transfer::CurrentTransferUi().Background();
+        EXPECT_EQ(transfer::CurrentTransferUi().AbortKeyPressed(), c.cancels);
+        EXPECT_EQ(emulation::Keyboard.KeyRing.Empty(), c.cancels);
+        emulation::ResetKeyboard();
+        console::ResetKeyQueue();
+    }
+    console::SetScreenWindow(nullptr);
 }
 
 }  // namespace

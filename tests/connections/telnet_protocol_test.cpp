@@ -109,6 +109,45 @@ TEST(TelnetNegotiation, AFailedReplyIsRecorded) {
     EXPECT_EQ(rig.layer->CommLastError, kReplyNotSent);
 }
 
+// A host that negotiates in a loop is answered with one send per receive
+// pass, in order, not one send per request.
+TEST(TelnetNegotiation, AnswersOfOnePassGoOutTogether) {
+    Rig rig;
+    Bytes storm, answers;
+    for (int i = 0; i < 500; ++i) {
+        storm.insert(storm.end(), {IAC, DO, 99, IAC, WILL, 99});
+        answers.insert(answers.end(), {IAC, WONT, 99, IAC, DONT, 99});
+    }
+    storm.push_back('x');
+    rig.socket.sendSizes.clear();
+    Bytes data;
+    EXPECT_EQ(rig.Feed(storm, &data), answers);
+    EXPECT_EQ(data, S("x"));
+    EXPECT_EQ(rig.socket.sendSizes.size(), 1u);
+
+    // Bytes of a command still to come do not hold back what was answered.
+    EXPECT_EQ(rig.Feed(B({IAC, DO, 5, IAC, SB, 24})), B({IAC, WONT, 5}));
+    EXPECT_EQ(rig.Feed(B({1, IAC, SE})), Cat({B({IAC, SB, 24, 0}), S("VT220"), B({IAC, SE})}));
+}
+
+TEST(TelnetNegotiation, AFailedBatchIsRecordedWhenItHeldAnAnswerThatMustGoOut) {
+    const struct {
+        const char* what;
+        Bytes in;
+        bool recorded;
+    } cases[] = {
+        {"answers to DO only", B({IAC, DO, 5, IAC, DO, 6}), false},
+        {"an answer to WILL among them", B({IAC, DO, 5, IAC, WILL, 6, IAC, DO, 7}), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        rig.socket.sendError = platform::kSockConnectionReset;
+        rig.Feed(c.in);
+        EXPECT_EQ(rig.layer->CommLastError == kReplyNotSent, c.recorded);
+    }
+}
+
 TEST(TelnetNegotiation, TerminalTypeWalksTheListAndMarksItsEnd) {
     Rig rig;
     rig.ts().TermNameList = "VT220;VT100";

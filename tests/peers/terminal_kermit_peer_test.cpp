@@ -179,6 +179,13 @@ TEST_F(TerminalKermit, CommandsAgainstAKermitServer) {
     EXPECT_TRUE(text == "first file\nsecond file\n" || text == "second file\nfirst file\n") << text;
     EXPECT_FALSE(std::filesystem::exists(mine.path() + "/LPT:"));
 
+    // An "as" name built from the host's name is checked like the host's own:
+    // "*N" as "CO*N" with the host's N must not make the device CON.
+    std::ofstream(theirs.path() + "/N") << "n";
+    EXPECT_EQ(Run("KRCV/S *N AS CO*N"), "00");
+    EXPECT_TRUE(std::filesystem::exists(mine.path() + "/_CON"));
+    EXPECT_FALSE(std::filesystem::exists(mine.path() + "/CON"));
+
     // Generic commands: the answers appear at the cursor.
     Run("KCOMMAND DIRECTORY");
     EXPECT_NE(Screen().find(u"served.bin"), std::u16string::npos);

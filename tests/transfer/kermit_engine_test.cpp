@@ -453,6 +453,27 @@ TEST(KermitEngines, WindowCountsBeyondTheTableAreRefused) {
     EXPECT_EQ(engine->OwnOptions().Capabilities & kCapaWindows, 0);
 }
 
+
+// After the user's cancel the receiver answers each data packet with its
+// cancel mark; a host that takes no notice is answered for a while, then the
+// receive stops and says why.
+TEST(KermitEngines, ACancelledReceiveStopsWhenTheHostKeepsSending) {
+    Folder there;
+    KermitSettings s;
+    s.DestDir = there.path();
+    HandFedReceiver r(s);
+    ASSERT_EQ(r.Send('S', 0, InitWithWindow(0)).size(), 1u);
+    r.Send('F', 1, "c.dat");
+    r.Send('D', 2, "some");
+    r.port->SetAbortFunction([] { return true; });
+    r.Step();
+    r.port->SetAbortFunction(nullptr);
+    for (int n = 0; n < 1000 && !r.finished; ++n) r.Send('D', uint8_t((3 + n) & 63), "more");
+    EXPECT_TRUE(r.finished);
+    EXPECT_EQ(r.engine->Proto().Status(), kStatusCancelled);
+    EXPECT_EQ(r.engine->Proto().Port->LastError(), "Cancelled; the host kept sending");
+}
+
 }  // namespace
 
 namespace {

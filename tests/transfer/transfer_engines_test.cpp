@@ -22,6 +22,7 @@
 #include "transfer/transfer_ui.h"
 #include "transfer/xmodem_engine.h"
 #include "transfer/ymodem_engine.h"
+#include "console/tick_clock.h"
 
 namespace {
 
@@ -83,6 +84,12 @@ TEST(TransferEngines, HostChosenNamesStayInTheDownloadFolder) {
         {"CON", "_CON"},
         {"com1.txt", "_com1.txt"},
         {"lpt9", "_lpt9"},
+        // Superscript one to three name devices too, in ANSI and in UTF-8.
+        {"COM\xB9", "_COM\xB9"},
+        {"lpt\xB3.log", "_lpt\xB3.log"},
+        {"com\xC2\xB2.txt", "_com\xC2\xB2.txt"},
+        {"COM\xC2\xB9x", "COM\xC2\xB9x"},
+        {"LPT\xB4", "LPT\xB4"},
         {"a<b>c|d?.txt", "a_b_c_d_.txt"},
         {"name. . .", "name"},
         {"with blank.txt", "with blank.txt"},
@@ -210,6 +217,83 @@ TEST(TransferEngines, LongAsciiDelaysKeepTheWindowAliveAndCancelWorks) {
     ASSERT_FALSE(kinds.empty());
     EXPECT_EQ(kinds.back(), kLogTransmitFailed);
     EXPECT_EQ(wire.aToB.size(), 1u);  // one byte went before the cancel
+}
+
+// A clock that moves 50 ms at every reading, so waits of seconds pass in a
+// few hundred steps.
+class RacingClock final : public platform::Clock {
+  public:
+    RacingClock() { platform::SetClock(this); }
+    ~RacingClock() override { platform::SetClock(nullptr); }
+    uint32_t Milliseconds() override { return ms += 50; }
+    bool PerformanceFrequency(int64_t&) override { return false; }
+    bool PerformanceCounter(int64_t&) override { return false; }
+    void Sleep(uint32_t) override {}
+    uint32_t ms = 1000;
+};
+
+// The end of the file sent to a receiver that has gone quiet is not sent
+// again for ever: the sender stops and says why.
+TEST(TransferEngines, EndOfFileToASilentReceiverGivesUp) {
+    RacingClock clock;
+    Folder here;
+    WriteFile(here / "f.bin", Random(300));
+    Pair pair;
+    auto sender = XmodemEngine::Create(*pair.sendPort, false, false);
+    sender->Proto().SetFileMask(here / "f.bin");
+    sender->PrepareTransmit();
+    pair.wire.aToB.clear();
+    pair.wire.bToA.push_back('C');
+    int eots = 0;
+    bool finished = false;
+    for (int step = 0; step < 100000 && !finished; ++step) {
+        finished = sender->TransmitStep() == kStepFinished;
+        pair.sendPort->FlushBatch();
+        // Every block is acknowledged; the end of file never is.
+        while (!pair.wire.aToB.empty()) {
+            const uint8_t b = pair.wire.aToB.front();
+            pair.wire.aToB.clear();
+            if (b == 0x04)
+                ++eots;
+            else
+                pair.wire.bToA.push_back(0x06);
+        }
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GT(eots, 1);
+    EXPECT_EQ(sender->Proto().Status(), kStatusTimeout);
+    EXPECT_EQ(sender->Proto().Port->LastError(), "No answer to end of file");
+}
+
+// A link whose junk never pauses: every read loop still hands control back
+// after a bounded amount, so the window (Cancel, Alt-A, F9) keeps working.
+TEST(TransferEngines, JunkWithoutEndStillLetsTheWindowRun) {
+    class EndlessJunk final : public HostLink {
+      public:
+        void Poll() override {}
+        bool ByteReady() override { return true; }
+        int ReadByte() override { return ++reads, 0x55; }
+        uint32_t BytesWaiting() override { return 1; }
+        bool Unread(uint32_t count) override { return count == 0; }
+        bool Send(const uint8_t*, size_t) override { return true; }
+        void SendBreak() override {}
+        void WaitForInput(uint32_t) override {}
+        uint64_t reads = 0;
+    } junk;
+    uint16_t status = 0;
+    auto port = TransferPort::OpenOnLink(junk, status);
+    port->DiscardInput();
+    EXPECT_LT(junk.reads, uint64_t(1) << 20);
+
+    // The XMODEM receiver's block hunt returns to its caller between reads.
+    auto receiver = XmodemEngine::Create(*port, false, false);
+    Folder there;
+    receiver->Proto().DestDir = there.path();
+    receiver->Proto().PathName = there / "x.bin";
+    receiver->PrepareReceive();
+    junk.reads = 0;
+    for (int step = 0; step < 8; ++step) receiver->ReceiveStep();
+    EXPECT_LT(junk.reads, uint64_t(8) << 20);
 }
 
 TEST(TransferCommands, RepliesOfTheReplyForms) {

@@ -403,4 +403,144 @@ TEST(ZmodemEngines, AttentionStringIsCutToItsField) {
     EXPECT_TRUE(receiver->Framing().EscapeAll);
 }
 
+
+// ---- hostile peers ----
+
+// A host scripted against one engine: after each of the engine's steps it
+// sees what the engine sent (perhaps nothing) and may answer.
+template <class Step, class Host>
+bool Converse(Wire& wire, Step step, Host host, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (step() == kStepFinished) return true;
+        wire.portB->FlushBatch();
+        Bytes heard(wire.bToA.begin(), wire.bToA.end());
+        wire.bToA.clear();
+        host(heard);
+        wire.portA->FlushBatch();
+    }
+    return false;
+}
+
+TEST(ZmodemHostilePeers, AReceiverGivesUpOnASenderThatNeverGetsAnywhere) {
+    static constexpr uint8_t none[4] = {};
+    const struct {
+        const char* what;
+        // The host's answer to anything the receiver says.
+        void (*answer)(Wire&, ZmodemFraming&, const Bytes& heard);
+        uint16_t status;
+        const char* why;
+    } cases[] = {
+        {"ZRQINIT again and again",
+         [](Wire&, ZmodemFraming& host, const Bytes& heard) {
+             if (!heard.empty()) host.SendHexHeader(kZrqinit, none);
+         },
+         kStatusZmodemHandshake, "The sender keeps restarting"},
+        {"a ZFILE whose data always fail their check",
+         [](Wire& wire, ZmodemFraming& host, const Bytes& heard) {
+             if (heard.empty()) return;
+             const uint8_t flags[4] = {};
+             host.SendBinaryHeader(kZfile, flags);
+             wire.portA->FlushBatch();
+             const size_t at = wire.aToB.size();
+             const Bytes info = {'f', 0, '1', 0};
+             host.SendSubpacket(info.data(), info.size(), kZcrcw);
+             wire.portA->FlushBatch();
+             wire.aToB[at] ^= 0x01;
+         },
+         kStatusZmodemHandshake, "The sender keeps restarting"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder there;
+        Wire wire;
+        ZmodemOptions options;
+        options.DestDir = there.path();
+        auto receiver = ZmodemEngine::Create(*wire.portB, options);
+        receiver->PrepareReceive();
+        ZmodemFraming host(*wire.portA, nullptr);
+        ASSERT_TRUE(Converse(
+            wire, [&] { return receiver->ReceiveStep(); },
+            [&](const Bytes& heard) { c.answer(wire, host, heard); }, std::chrono::seconds(20)));
+        EXPECT_EQ(receiver->Proto().Status(), c.status);
+        EXPECT_EQ(receiver->Proto().Port->LastError(), c.why);
+    }
+}
+
+// A sender that never stops: the file is ended at the largest size the
+// offsets count (the receive resumes a file just short of it, which costs no
+// disk as a sparse file), with a clear reason.
+TEST(ZmodemHostilePeers, AFileThatNeverEndsStopsAtTheLargestSize) {
+    TempFolder there;
+    const int64_t existing = kMaxReceivedFileSize - 5000;
+    {
+        WriteFile(there / "f.bin", Bytes(1, 'x'));
+        std::filesystem::resize_file(there / "f.bin", uintmax_t(existing));
+    }
+    Wire wire;
+    ZmodemOptions options;
+    options.DestDir = there.path();
+    auto receiver = ZmodemEngine::Create(*wire.portB, options);
+    receiver->PrepareReceive();
+    ZmodemFraming host(*wire.portA, nullptr);
+    bool fileSent = false, streaming = false;
+    const Bytes chunk(1024, 'y');
+    const bool ended = Converse(
+        wire, [&] { return receiver->ReceiveStep(); },
+        [&](const Bytes& heard) {
+            if (!fileSent && !heard.empty()) {
+                const uint8_t flags[4] = {0, 0, 0, kZconvResume};
+                host.SendBinaryHeader(kZfile, flags);
+                const std::string info = std::string("f.bin") + '\0' + "2147483647 0 0";
+                host.SendSubpacket(reinterpret_cast<const uint8_t*>(info.data()), info.size() + 1,
+                                   kZcrcw);
+                fileSent = true;
+            } else if (fileSent && !streaming && !heard.empty()) {
+                uint8_t at[4];
+                PutPosition(at, uint32_t(existing));
+                host.SendBinaryHeader(kZdata, at);
+                streaming = true;
+            }
+            if (streaming && wire.aToB.size() < 4096)
+                host.SendSubpacket(chunk.data(), chunk.size(), kZcrcg);
+        },
+        std::chrono::seconds(20));
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(receiver->Proto().Status(), kStatusFileTooLarge);
+    EXPECT_EQ(receiver->Proto().Port->LastError(), "File too large (2 GB)");
+    const auto size = std::filesystem::file_size(there / "f.bin");
+    EXPECT_GT(size, uintmax_t(existing));
+    EXPECT_LE(size, uintmax_t(kMaxReceivedFileSize));
+}
+
+// A receiver that asks for the same place over and over never takes what it
+// is sent: the sender stops after a bounded number of tries.
+TEST(ZmodemHostilePeers, ASenderGivesUpOnAReceiverThatRepeatsOnePosition) {
+    TempFolder here;
+    WriteFile(here / "f.bin", RandomBytes(50000, 3));
+    Wire wire;
+    // The receiver's side of this wire is port B; the host answers on A.
+    auto sender = ZmodemEngine::Create(*wire.portB);
+    sender->Proto().SetFileMask(here / "f.bin");
+    sender->PrepareTransmit();
+    ZmodemFraming host(*wire.portA, nullptr);
+    int answered = 0;
+    const bool ended = Converse(
+        wire, [&] { return sender->TransmitStep(); },
+        [&](const Bytes& heard) {
+            if (heard.empty()) return;
+            uint8_t flags[4] = {0, 0, 0, kZrinitFlags};
+            if (answered++ == 0) {
+                host.SendHexHeader(kZrinit, flags);
+                return;
+            }
+            PutPosition(flags, 0);
+            host.SendHexHeader(kZrpos, flags);
+        },
+        std::chrono::seconds(20));
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(sender->Proto().Status(), kStatusZmodemTooManyErrors);
+    EXPECT_EQ(sender->Proto().Port->LastError(), "Receiver repeats ZRPOS 0");
+}
+
 }  // namespace

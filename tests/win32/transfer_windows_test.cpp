@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands/settings_record.h"
+#include "console/win32/key_input_win32.h"
 #include "transfer/transfer_dialog_ids.h"
 #include "transfer/transfer_front_end.h"
 #include "transfer/transfer_interface.h"
@@ -123,6 +124,22 @@ TEST_F(TransferWindowsTest, StatusWindowShowsFiguresRefreshesLaterAndCancels) {
     windows.CloseStatusWindow();
     EXPECT_FALSE(IsWindow(status));
     EXPECT_EQ(windows.StatusWindow(), nullptr);
+}
+
+// Esc in the status window is its Cancel, through the program's own pump.
+TEST_F(TransferWindowsTest, EscInTheStatusWindowCancels) {
+    StatusView view;
+    view.ProtocolNumber = kProtoYmodem;
+    view.StatusText = "Receiving data";
+    windows.OpenStatusWindow(view);
+    HWND status = windows.StatusWindow();
+    ASSERT_TRUE(status);
+    HWND cancel = GetDlgItem(status, IDCANCEL);
+    ASSERT_TRUE(cancel);
+    PostMessageW(cancel, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    console::PumpKeyInputMessages();
+    EXPECT_TRUE(FrontEnd.CancelRequested);
+    windows.CloseStatusWindow();
 }
 
 // The highlighted runs along the bar's middle row: whole segments and the

@@ -3,6 +3,7 @@
 #include <imm.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <string>
 
 #include "commands/settings_record.h"
@@ -132,7 +133,20 @@ bool RunKeyDown(HWND window, WPARAM wParam, LPARAM lParam) {
 }
 
 // The pumps' handling of one message.
+// A modeless dialog (the transfer status window) takes its keys the dialog
+// way, so Esc is its Cancel and Tab moves between its controls.
+bool ModelessDialogMessage(MSG& msg) {
+    if (!msg.hwnd || msg.hwnd == Win32Keys.Window || msg.message < WM_KEYFIRST ||
+        msg.message > WM_KEYLAST)
+        return false;
+    HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+    wchar_t kind[8] = {};
+    return root && root != Win32Keys.Window && GetClassNameW(root, kind, 8) > 0 &&
+           wcscmp(kind, L"#32770") == 0 && IsDialogMessageW(root, &msg);
+}
+
 void ProcessMessage(MSG& msg) {
+    if (ModelessDialogMessage(msg)) return;
     if (commands::Settings.AllowAccelerators != 0) {
         if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN)
             keyInput.LastKey = static_cast<uint16_t>(msg.wParam);

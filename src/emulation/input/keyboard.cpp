@@ -550,6 +550,14 @@ void ResetKeyboard() {
     Keyboard.Hooks = DefaultKeyboardHooks();
 }
 
+namespace {
+constexpr uint16_t kKeyCtrlX = 24;
+constexpr uint16_t kKeyEscape = 27;
+}  // namespace
+
+// A key read from the window: a hot key acts, any other goes to the ring.
+void TakeTypedKey(uint16_t key, bool fromMainLoop);
+
 void PollKeyboard(bool fromMainLoop) {
     MainRoutine.MainLoopIdle = fromMainLoop;
     H().PumpWindowMessages();
@@ -558,7 +566,24 @@ void PollKeyboard(bool fromMainLoop) {
         return;
     }
     ReceiveLoop.AutoLoginState = 0;
-    uint16_t key = H().ReadKeyCode();
+    TakeTypedKey(H().ReadKeyCode(), fromMainLoop);
+}
+
+void PollKeyboardDuringTransfer() {
+    MainRoutine.MainLoopIdle = false;
+    H().PumpWindowMessages();
+    if (!H().KeyPressed()) return;
+    const uint16_t key = H().ReadKeyCode();
+    // The cancel keys of the protocols cancel the transfer here: queued,
+    // they would reach the host after it, in the middle of whatever follows.
+    if (key == kKeyCtrlX || key == kKeyEscape) {
+        Keyboard.AbortRequested = true;
+        return;
+    }
+    TakeTypedKey(key, false);
+}
+
+void TakeTypedKey(uint16_t key, bool fromMainLoop) {
     const bool flowLocal = H().FlowKeysLocal();
     if (key == 19 && flowLocal) return;
     if (key == 17) {

@@ -76,6 +76,9 @@ extern KeyboardState Keyboard;
 void ResetKeyboard();
 
 void PollKeyboard(bool fromMainLoop);
+// The same while a file transfer runs: Ctrl-X and Esc cancel it (as F9 and
+// Alt-A do) instead of waiting in the ring for the host.
+void PollKeyboardDuringTransfer();
 // The keyboard-lock time-out has passed: the bell, the keyboard released and
 // the last reply line sent again.
 void HostTimeoutExpired();

@@ -124,7 +124,11 @@ bool DrawFrameBox(const console::CellRect& r) {
     const bool rightEdge = r.Right <= l.ScreenWidth;
     auto edgeRow = [&](int32_t row, uint8_t left, uint8_t right) {
         std::string line(1, static_cast<char>(left));
-        line.append(static_cast<size_t>(r.Right - r.Left - 1), static_cast<char>(kFrame[1]));
+        // The horizontals end where the ring's row does, however far away
+        // the right corner was asked to be.
+        const int32_t lastHorizontal = std::min(r.Right - 1, std::max(console::Columns(), 1));
+        line.append(static_cast<size_t>(std::max(0, lastHorizontal - r.Left)),
+                    static_cast<char>(kFrame[1]));
         if (rightEdge) line.push_back(static_cast<char>(right));
         console::GotoRowCol(row, r.Left);
         console::WriteScreenStr(line, 437);

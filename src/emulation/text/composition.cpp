@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "decomposition_table.inc"
@@ -71,6 +73,10 @@ static_assert(std::size(kDiacriticPairs) == 37);
 constexpr size_t kMaxSequenceLength = 16;
 
 std::vector<std::u16string> composedSequences;
+// The same sequences by text: a host that stacks marks without end asks for
+// one for each mark, and a walk through the list each time would slow the
+// screen to a crawl.
+std::unordered_map<std::u16string, char16_t> composedIndex;
 
 const DecompositionEntry* FindByChar(char16_t ch) {
     const auto* end = std::end(kByChar);
@@ -147,13 +153,15 @@ char16_t ComposeChars(std::u16string_view sequence, bool allowPrivate) {
         for (const auto& p : kPrivateComposites)
             if (p.Base == sequence[0] && p.Mark == sequence[1]) return p.Code;
     if (sequence.size() > kMaxSequenceLength) return kNoComposition;
-    for (size_t i = 0; i < composedSequences.size(); ++i)
-        if (composedSequences[i] == sequence)
-            return static_cast<char16_t>(kFirstComposedSequence + i);
+    const std::u16string key(sequence);
+    if (const auto found = composedIndex.find(key); found != composedIndex.end())
+        return found->second;
     // The list's codes are used up: the sequence stays uncomposed.
     if (composedSequences.size() >= kMaxComposedSequences) return kNoComposition;
-    composedSequences.emplace_back(sequence);
-    return static_cast<char16_t>(kFirstComposedSequence + composedSequences.size() - 1);
+    const auto code = static_cast<char16_t>(kFirstComposedSequence + composedSequences.size());
+    composedSequences.push_back(key);
+    composedIndex.emplace(key, code);
+    return code;
 }
 
 char16_t DiacriticPartner(char16_t ch) {
@@ -166,6 +174,7 @@ char16_t DiacriticPartner(char16_t ch) {
 
 void ResetComposedSequences() {
     composedSequences.clear();
+    composedIndex.clear();
 }
 
 }  // namespace emulation

@@ -14,6 +14,9 @@ using kermit::PacketReader;
 namespace {
 
 constexpr size_t kWorkBlockSize = 1024;
+// Packets answered with "cancel" before a receive stops waiting for the host
+// to notice: two full windows and some to spare.
+constexpr uint16_t kMaxPacketsAfterCancel = 64;
 
 uint8_t CheckMethodOf(uint8_t checkType) {
     return checkType == '2' ? 2 : checkType == '3' ? 5 : 1;
@@ -123,7 +126,7 @@ void KermitEngine::StatusTimerStep() {
 PacketReader::Result KermitEngine::ReadPacket(bool& timedOut) {
     timedOut = false;
     reader_.SetCheckType(CheckInForce());
-    while (port_->PollReady()) {
+    for (int reads = 0; reads < kMaxReadsPerStep && port_->PollReady(); ++reads) {
         const int c = port_->GetChar();
         if (c == kNoLinkByte) break;
         const PacketReader::Result r = reader_.Feed(uint8_t(c));
@@ -193,6 +196,7 @@ bool KermitEngine::Aborted() {
         state_ = lastSentType_ == 'Z' ? kTxDrain : kTxFailed;
     else
         state_ = receivingFile_ ? kRxCancelled : kRxFailed;
+    packetsAfterCancel_ = 0;
     return true;
 }
 
@@ -835,6 +839,14 @@ StepResult KermitEngine::ReceiveStep() {
                 return kStepGoOn;
             }
             if (state_ == kRxCancelled) {
+                // A host that takes no notice of the cancel is answered for a
+                // while, not for ever.
+                if (++packetsAfterCancel_ > kMaxPacketsAfterCancel) {
+                    SendError("Cancelled");
+                    p.GiveUp(kStatusCancelled, "Cancelled; the host kept sending");
+                    state_ = kRxFailed;
+                    return kStepGoOn;
+                }
                 if (type == 'Z') {
                     FinishFile(true);
                     SendAck(seq);

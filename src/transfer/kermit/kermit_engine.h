@@ -170,6 +170,8 @@ class KermitEngine {
     State state_ = kTxInit;
     TickTimer replyTimer_;
     bool receivingFile_ = false;
+    // Packets answered since this side cancelled a receive.
+    uint16_t packetsAfterCancel_ = 0;
     bool fileSkipped_ = false;
     bool discardFile_ = false;
     bool loggedEnd_ = false;

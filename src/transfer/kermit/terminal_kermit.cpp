@@ -14,6 +14,7 @@
 #include "console/tick_clock.h"
 #include "transfer/host_link.h"
 #include "transfer/kermit/kermit_packets.h"
+#include "transfer/port_layer.h"
 #include "transfer/transfer_ui.h"
 
 namespace transfer::terminal_kermit {
@@ -24,6 +25,9 @@ using kermit::ToChar;
 using kermit::UnChar;
 
 namespace {
+
+// An echoing host's echo of one packet, with room to spare.
+constexpr size_t kMaxEchoBytes = 4 * 9024;
 
 bool SevenBitLine() {
     return commands::Settings.CommMethod == 1 && commands::Settings.SerialDataBits.Get() != 8;
@@ -78,8 +82,13 @@ bool KermitTimedRead(uint8_t& c) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     const auto limit = std::chrono::seconds(std::max<int>(Kermit.Remote.Timeout, 1));
+    // Bytes that never stop coming still leave room, now and then, for the
+    // window and the keys below.
+    static int readsSinceLook = 0;
     for (;;) {
-        if (KermitReadByte(c)) return true;
+        const bool lookDue = ++readsSinceLook >= kMaxReadsPerStep;
+        if (!lookDue && KermitReadByte(c)) return true;
+        readsSinceLook = 0;
         if (CurrentTransferUi().AbortKeyPressed()) {
             Kermit.InterruptCode = kCancelBatch;
             return false;
@@ -99,6 +108,7 @@ bool KermitTimedRead(uint8_t& c) {
                 Kermit.InterruptCode = kCancelBatch;
             continue;
         }
+        if (lookDue && KermitReadByte(c)) return true;
         if (Clock::now() - start > limit) return false;
         Link().WaitForInput(10);
     }
@@ -132,11 +142,11 @@ void KermitSendPacket() {
     const size_t mark = k.Remote.PadCount;
     Link().Send(packet.data(), mark + 1);
     uint8_t c = 0;
-    while (KermitTimedRead(c) && c != kermit::kMark) {
+    for (size_t n = 0; n < kMaxEchoBytes && KermitTimedRead(c) && c != kermit::kMark; ++n) {
     }
     Link().Send(packet.data() + mark + 1, packet.size() - mark - 1);
     uint8_t dropped = 0;
-    while (KermitReadByte(dropped)) {
+    for (size_t n = 0; n < kMaxEchoBytes && KermitReadByte(dropped); ++n) {
     }
 }
 
@@ -151,8 +161,13 @@ bool KermitReceivePacket() {
     } lineDelay;
     State& k = Kermit;
     uint8_t c = 0;
+    // Junk without a mark ends the wait as silence would.
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto limit = std::chrono::seconds(std::max<int>(k.Remote.Timeout, 1));
     do {
         if (!KermitTimedRead(c)) return false;
+        if (c != kermit::kMark && Clock::now() - start > limit) return false;
     } while (c != kermit::kMark);
     std::vector<uint8_t> chars;
     uint8_t len = 0, seq = 0, type = 0;

@@ -502,8 +502,10 @@ bool KermitReceiveFiles(std::string_view arguments, bool messages) {
             const std::string safe = SafeReceivedName(receivedName);
             std::string local = safe.empty() ? std::string("temp.dat") : safe;
             if (!asPattern.empty()) {
-                std::string named =
-                    tk::KermitAsName(remoteSpec.empty() ? "*" : remoteSpec, local, asPattern);
+                // The "as" pattern joins parts of the host's name into a new
+                // one, which gets the same check as a name the host chose.
+                std::string named = SafeReceivedName(
+                    tk::KermitAsName(remoteSpec.empty() ? "*" : remoteSpec, local, asPattern));
                 if (named.empty()) named = "temp.dat";
                 // The user's "as" name may say the folder; the host's never does.
                 const std::string asDir = DirectoryPart(asPattern);

@@ -171,7 +171,8 @@ bool ZmodemEngine::CommonStep(bool headerWait, int abortState) {
 
 uint16_t ZmodemEngine::CollectHeader() {
     uint16_t result = kZPending;
-    while (result == kZPending && port_->PollReady()) {
+    for (int reads = 0; reads < kMaxReadsPerStep && result == kZPending && port_->PollReady();
+         ++reads) {
         const int c = port_->GetChar();
         if (c == kNoLinkByte) break;
         result = framing_.FeedHeader(uint8_t(c));
@@ -300,6 +301,8 @@ bool ZmodemEngine::StartFile() {
     std::string next;
     if (!p.NextFileHook(p, next)) return false;
     fileStarted_ = true;
+    lastReposition_ = -1;
+    sameRepositions_ = 0;
     p.PathName = next;
     if (p.UpcaseNames) p.PathName = UpperCaseName(p.PathName);
     p.BytesTransferred = 0;
@@ -316,6 +319,16 @@ void ZmodemEngine::Reposition(uint32_t position, bool limited) {
     CountError();
     int64_t to = std::min<int64_t>(position, 0x7FFFFFFF);
     if (limited) to = std::min<int64_t>(to, p.SrcFileLen);
+    // A receiver that asks for the same place again and again never takes
+    // what it is sent there: the transfer stops instead of looping.
+    sameRepositions_ = to == lastReposition_ ? uint16_t(sameRepositions_ + 1) : 0;
+    lastReposition_ = to;
+    if (sameRepositions_ >= kDataErrorLimit) {
+        Cancel();
+        p.GiveUp(kStatusZmodemTooManyErrors, "Receiver repeats ZRPOS " + std::to_string(to));
+        state_ = kTxError;
+        return;
+    }
     p.FileOfs = int32_t(to);
     p.BytesTransferred = p.FileOfs;
     p.BytesRemaining = p.SrcFileLen - p.FileOfs;

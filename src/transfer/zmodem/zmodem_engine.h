@@ -115,6 +115,7 @@ class ZmodemEngine {
     bool CountTimeout(uint8_t failedState);
     void EndTransfer();
     void Cancel();
+    bool Reinvite();
     // Sends what the port holds; a failed send ends the transfer at the
     // next step.
     void Flush();
@@ -166,6 +167,9 @@ class ZmodemEngine {
     bool inProgress_ = false;
     bool blockReduced_ = false;
     uint16_t goodBlocks_ = 0;
+    // The last repositioning asked for, and how often in a row.
+    int64_t lastReposition_ = -1;
+    uint16_t sameRepositions_ = 0;
     uint8_t block_[kZBlockMax] = {};
     uint16_t blockCount_ = 0;
     uint8_t escaped_[kZEscapedMax] = {};
@@ -174,6 +178,9 @@ class ZmodemEngine {
     size_t fileInfoLength_ = 0;
     uint16_t receiverBuffer_ = 0;
     uint8_t invitation_ = kZrinit;
+    // Invitations sent again for a ZRQINIT or a ZFILE whose data were bad,
+    // since the last file began.
+    uint16_t reinvitations_ = 0;
     uint8_t zsinitFlags_ = 0;
     bool loggedFailure_ = false;
     bool sendFailed_ = false;

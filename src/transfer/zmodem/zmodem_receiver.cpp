@@ -33,6 +33,7 @@ enum : uint8_t {
 };
 
 constexpr int kDataErrorLimit = 20;
+constexpr uint16_t kMaxReinvitations = 30;
 
 // While a sender streams, its next subpacket is mostly microseconds away: a
 // few more looks at the link cost less than a sleep, and spare the sender
@@ -233,9 +234,18 @@ void ZmodemEngine::PrepareWriting() {
     p.WorkFile = std::move(file);
     writeStart_ = keep ? existingSize : 0;
     p.FileOfs = p.BufStart = p.LastOfs = int32_t(start);
-    p.BufEnd = p.FileOfs + int32_t(kFileBufferSize);
+    p.BufEnd = BufferEndFrom(p.FileOfs);
     p.FileOpen = true;
     p.ConvertNewlines = false;
+}
+
+// A sender that asks to start over and over, or whose file header never
+// arrives whole, is answered a bounded number of times.
+bool ZmodemEngine::Reinvite() {
+    if (++reinvitations_ <= kMaxReinvitations) return true;
+    Cancel();
+    proto_->GiveUp(kStatusZmodemHandshake, "The sender keeps restarting");
+    return false;
 }
 
 bool ZmodemEngine::WriteData() {
@@ -331,7 +341,7 @@ int ZmodemEngine::ReceiveStep() {
             } else if (header) {
                 switch (type) {
                     case kZrqinit:
-                        state_ = kRxInvite;
+                        state_ = Reinvite() ? kRxInvite : kRxCleanup;
                         break;
                     case kZsinit:
                         zsinitFlags_ = framing_.RxHeader[3];
@@ -396,7 +406,7 @@ int ZmodemEngine::ReceiveStep() {
                 state_ = kRxFailed;
             } else if (got == kZBadCheck || got == kZOverlong) {
                 p.SetStatus(kStatusOk);
-                state_ = kRxInvite;
+                state_ = Reinvite() ? kRxInvite : kRxCleanup;
             } else {
                 p.SetStatus(kStatusOk);
                 state_ = state_ == kRxFileInfo ? kRxFileStart : kRxSinitDone;
@@ -416,6 +426,7 @@ int ZmodemEngine::ReceiveStep() {
             break;
         }
         case kRxFileStart: {
+            reinvitations_ = 0;
             p.StatusText = "Getting file info";
             ReadFileInfo();
             p.SetStatus(kStatusOk);
@@ -624,7 +635,7 @@ int ZmodemEngine::ReceiveStep() {
                 if (!loggedFailure_ && p.LogHook) p.LogHook(p, kLogReceiveFailed);
                 loggedFailure_ = true;
             }
-            LastError("Protocol error");
+            if (!p.GaveUp) LastError("Protocol error");
             p.SetStatus(failure);
             state_ = kRxCleanup;
             break;

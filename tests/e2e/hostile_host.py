@@ -1,0 +1,115 @@
+"""A hostile host for the program under Wine: the cases of tests/app/hostile_host_test.cpp, sent
+raw over TCP (the Telnet commands too), each followed by a device-attributes request. After each
+case the program must answer within ANSWER_SECONDS, and the resident memory of its processes must
+have grown by no more than GROWTH_KB.
+
+Usage: hostile_host.py PORT WORKDIR
+  WORKDIR/program.pids (written by the session once the window is up): the program's processes
+  WORKDIR/results: one line per case, "PASS" or "FAIL", the case, seconds, memory growth in KB
+"""
+import os
+import re
+import select
+import socket
+import sys
+import time
+
+ANSWER_SECONDS = 10
+GROWTH_KB = 8 * 1024
+MB = 1 << 20
+
+port, work = int(sys.argv[1]), sys.argv[2]
+
+
+def cases():
+    big = b"x" * (3 * MB)
+    parameters = (b"\x1b[" + b"1;" * 10000 + b"31m" +
+                  b"\x1b[99999999999999999999999;184467440737095516160H" +
+                  b"\x1b[18446744073709551617;1;18446744073709551616r\x1b[r")
+    bad = b"\xc0\x80\x80\xfe\xff\xe2\x82\xf0\x9f\x98\xed\xa0\x80" * (MB // 13)
+    scroll = (b"\x1b[0;0r\x1b[25;2r\x1b[99999;1r\x1b[5;3r\x1b[?6h\x1b[9999;9999H\n\n"
+              b"\x1b[?6l\x1b[r") * 20000
+    return [
+        ("subnegotiation", b"\xff\xfa\x18" + big + b"\xff\xf0"),
+        ("option storm", b"\xff\xfd\x63\xff\xfb\x63" * 300000),
+        ("DCS string", b"\x1bP1;1|" + big + b"\x1b\\"),
+        ("OSC string", b"\x1b]0;" + big + b"\x07"),
+        ("parameters", parameters),
+        ("bad UTF-8", bad + b"\r\n"),
+        ("combining marks", b"a" + b"\xcc\x81" * (MB // 2) + b"\r\n"),
+        ("scroll regions", scroll),
+    ]
+
+
+def resident_kb():
+    """The resident memory of the program's processes, in KB."""
+    total = 0
+    try:
+        pids = open(os.path.join(work, "program.pids")).read().split()
+    except OSError:
+        return 0
+    for pid in pids:
+        try:
+            for line in open(f"/proc/{pid}/status"):
+                if line.startswith("VmRSS:"):
+                    total += int(line.split()[1])
+        except OSError:
+            pass
+    return total
+
+
+ANSWER = re.compile(rb"\x1b\[\?[0-9;]*c")
+
+
+def flood_then_ask(conn, data, seconds):
+    """Sends the data and the request, reading all the while; the seconds the answer took after
+    the request went out, or None."""
+    data += b"\x1b[c"
+    sent, heard, asked = 0, b"", None
+    deadline = time.monotonic() + 120
+    while time.monotonic() < deadline:
+        want_write = sent < len(data)
+        r, w, _ = select.select([conn], [conn] if want_write else [], [], 0.1)
+        if w:
+            sent += conn.send(data[sent:sent + 65536])
+            if sent == len(data):
+                asked = time.monotonic()
+        if r:
+            chunk = conn.recv(65536)
+            if not chunk:
+                return None
+            heard = (heard + chunk)[-256:]
+            if asked is not None and ANSWER.search(heard):
+                return time.monotonic() - asked
+        if asked is not None and time.monotonic() - asked > seconds:
+            return None
+    return None
+
+
+listener = socket.socket()
+listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+listener.bind(("127.0.0.1", port))
+listener.listen(1)
+listener.settimeout(90)
+conn, _ = listener.accept()
+conn.setblocking(False)
+with open(os.path.join(work, "results"), "w", buffering=1) as results:
+    # A first screenful and more: the ring and scroll-back hold their lines before anything is
+    # measured, and the program's processes are known.
+    warm = flood_then_ask(conn, b"HOST READY\r\n" + b"warming up the screen\r\n" * 20000, 60)
+    results.write(f"{'PASS' if warm is not None else 'FAIL'} warm-up\n")
+    for _ in range(100):
+        if os.path.exists(os.path.join(work, "program.pids")):
+            break
+        time.sleep(0.1)
+    for name, data in cases():
+        before = resident_kb()
+        took = flood_then_ask(conn, data, ANSWER_SECONDS)
+        time.sleep(0.3)
+        grown = resident_kb() - before
+        ok = took is not None and grown <= GROWTH_KB
+        shown = f"{took:.1f}" if took is not None else "none"
+        results.write(f"{'PASS' if ok else 'FAIL'} {name}: answered after {shown} s, "
+                      f"{grown} KB more\n")
+    results.write("END\n")
+conn.close()

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# End to end: the program under Wine + Xvfb against a hostile host on loopback (hostile_host.py),
+# which sends raw Telnet and terminal floods, each followed by a device-attributes request. Every
+# case must be answered within seconds, the program's memory grown by no more than a few MB.
+#
+# Usage: hostile_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
+set -uo pipefail
+exe=$1 maker=$2 artifacts=$3
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/e2e_lib.sh"
+e2e_open hostile "$artifacts"
+e2e_on_finish() { e2e_keep results results.txt; }
+
+e2e_start_display || exit 1
+# The host listens itself: a telnet server in between would escape the Telnet commands.
+E2E_PORT=$(e2e_free_port)
+"$E2E_PYTHON" "$here/hostile_host.py" "$E2E_PORT" "$E2E_WORK" >"$E2E_WORK/host.log" 2>&1 &
+host_pid=$!
+echo "$host_pid" >>"$E2E_WORK/host.pids"
+hex=$(printf '%04X' "$E2E_PORT")
+for _ in $(seq 250); do
+  grep -q "0100007F:$hex 00000000:0000 0A" /proc/net/tcp 2>/dev/null && break
+  sleep 0.02
+done
+# UTF-8, no question at the end.
+e2e_settings "$maker" SaveMode=2 CodePage=262144 || exit 1
+cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
+e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 40 || exit 1
+e2e_program_pids >"$E2E_WORK/program.pids.new" && mv "$E2E_WORK/program.pids.new" "$E2E_WORK/program.pids"
+
+for _ in $(seq 1800); do
+  grep -q '^END' "$E2E_WORK/results" 2>/dev/null && break
+  kill -0 "$host_pid" 2>/dev/null || break
+  sleep 0.1
+done
+cat "$E2E_WORK/results" 2>/dev/null
+cat "$E2E_WORK/host.log"
+grep -q '^END' "$E2E_WORK/results" 2>/dev/null || e2e_fail "the host did not get through its cases"
+while read -r verdict rest; do
+  [ "$verdict" = FAIL ] && e2e_fail "$rest"
+done <"$E2E_WORK/results"
+e2e_close
