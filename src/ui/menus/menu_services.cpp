@@ -60,6 +60,7 @@ MenuServiceTable NullMenuServices() {
     t.TransmitKeyPrompt = Nothing;
     t.PrintScreen = [](bool) {};
     t.DefaultColorMap = [](bool, uint16_t*) {};
+    t.DefaultColorMapFor = [](bool, uint8_t, uint16_t*) {};
     t.RecolourFromMap = Nothing;
     t.SetTerminalFont = Nothing;
     t.LoadBackgroundPicture = Nothing;

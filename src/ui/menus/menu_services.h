@@ -95,6 +95,8 @@ struct MenuServiceTable {
     void (*TransmitKeyPrompt)();
     void (*PrintScreen)(bool asPage);
     void (*DefaultColorMap)(bool second, uint16_t* map16);
+    // The same map converted for an attribute mode.
+    void (*DefaultColorMapFor)(bool second, uint8_t mode, uint16_t* map16);
     void (*RecolourFromMap)();
     void (*SetTerminalFont)();
     void (*LoadBackgroundPicture)();
