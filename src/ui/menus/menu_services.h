@@ -123,8 +123,9 @@ struct MenuServiceTable {
     // cannot place it.
     bool (*VisualOrder)(std::u16string_view text, uint32_t flags, bool arabic,
                         std::vector<int>& order);
-    // A desktop link to the program with the settings file as its argument.
-    bool (*CreateDesktopShortcut)(std::string_view settingsFile, std::string_view name);
+    // A desktop link named name to the program with the settings file (in
+    // the ANSI code page) as its argument; false when it could not be made.
+    bool (*CreateDesktopShortcut)(std::string_view settingsFile, std::u16string_view name);
     // The system's colour dialog started at rgb (0xRRGGBB); false when cancelled.
     bool (*ChooseColour)(uint32_t& rgb);
     // The names of the local and connected printers.
