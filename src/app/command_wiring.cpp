@@ -130,8 +130,8 @@ void WireCommands() {
     };
     s.SetScreenGeometry = emulation::SetScreenGeometry;
     s.SetScreenColumns = emulation::SetScreenColumns;
-    s.DrawFrameBox = [](const CellRectangle& r, std::string_view) {
-        return emulation::DrawFrameBox(ToCellRect(r));
+    s.DrawFrameBox = [](const CellRectangle& r, std::string_view style) {
+        return emulation::DrawFrameBox(ToCellRect(r), style);
     };
     s.CharsetCode = [](std::string_view name) {
         return static_cast<int32_t>(emulation::CharsetCode(name));

@@ -1,5 +1,8 @@
 #include "app/menu_wiring.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "app/session_wiring.h"
 #include "commands/settings_record.h"
 #include "connections/comm_debug_log.h"
@@ -43,6 +46,16 @@ void DefaultColorMap(bool second, uint16_t* map) {
     const console::ConsoleLayerState fresh{};
     for (size_t i = 0; i < 16; ++i)
         map[i] = second ? emulation::PcColourTable[i] : fresh.AttrColorMap[i];
+}
+
+// A default map in the words of an attribute mode: the console's own map is
+// written for its starting mode, the PC colour map for the PC colour mode.
+void DefaultColorMapFor(bool second, uint8_t mode, uint16_t* map) {
+    uint16_t words[16];
+    DefaultColorMap(second, words);
+    emulation::ConvertAttributeWords(second ? 4 : console::ConsoleScreenState{}.AttributeMode, mode,
+                                     words);
+    std::copy(std::begin(words), std::end(words), map);
 }
 
 void UnlockKeyboard() {
@@ -91,6 +104,7 @@ ui::MenuServiceTable ProgramMenuServices() {
     t.TermFamily = CurrentFamily;
     t.ClipboardHasText = [] { return platform::CurrentSystemClipboard().HasText(); };
     t.CommIsOpen = connections::CommIsOpen;
+    t.CommMethodBuilt = connections::CommMethodBuilt;
     t.OpenHostName = connections::CommConnectedHostName;
     t.DecomposeChar = [](char16_t ch) { return emulation::charsetHooks.DecomposeChar(ch); };
     t.ComposeChars = [](std::u16string_view sequence) {
@@ -130,6 +144,7 @@ ui::MenuServiceTable ProgramMenuServices() {
             printing::PrintScreenText();
     };
     t.DefaultColorMap = DefaultColorMap;
+    t.DefaultColorMapFor = DefaultColorMapFor;
     t.SetTerminalFont = ApplyScreenFontSettings;
     t.RecolourFromMap = [] {
         console::RefreshStatusAttrs();

@@ -162,6 +162,9 @@ int16_t CommLastError() {
 bool CommIsOpen() {
     return connectionLayer.CommIsOpen();
 }
+bool CommMethodBuilt(uint8_t method) {
+    return method == CommMethodTelnet || method == CommMethodRlogin || method == CommMethodSsh;
+}
 const ReceiveRing& CommReceiveRing() {
     return connectionLayer.ring;
 }

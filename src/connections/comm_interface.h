@@ -116,6 +116,8 @@ void CommShutdown();
 std::string CommErrorText(uint8_t code);  // message 12000 + code
 int16_t CommLastError();
 bool CommIsOpen();
+// Whether this program can open the method at all (the socket methods).
+bool CommMethodBuilt(uint8_t method);
 void CommSendBreak();
 void CommBreakCancel();
 bool CommFlowKeysLocal();

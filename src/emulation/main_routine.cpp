@@ -297,6 +297,9 @@ void RunSession() {
     Services.SetCursorRow(1);
     Services.ClampCursor();
     if (ActiveKeyboardHooks().KeyPressed()) ActiveKeyboardHooks().ReadKeyCode();
+    // The status line the settings turn on shows from the first idle pass,
+    // not only after something else has written over its row.
+    Services.MarkStatusLineDirty();
 
     // A limit on the length of the run, counted from start-up only.
     SessionGlobals g = ReadGlobals();

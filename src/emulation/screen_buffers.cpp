@@ -6,6 +6,7 @@
 #include "commands/settings_record.h"
 #include "console/console_primitives.h"
 #include "console/console_settings.h"
+#include "emulation/operations/screen_geometry.h"
 
 namespace emulation {
 namespace {
@@ -38,6 +39,12 @@ bool AllocScreenBuffers(int32_t bytes) {
         console::WriteString("INSUFFICIENT MEMORY");
         return false;
     }
+
+    // The screen mode the settings were saved in; one the window cannot
+    // take is forgotten.
+    auto& mode = commands::Settings.ScreenModeName;
+    if (mode.View().empty()) mode.Assign("80");
+    if (!SetScreenGeometry(mode.View())) mode.Assign("");
 
     layer.CursorRow = 1;
     layer.CursorCol = 1;

@@ -305,6 +305,7 @@ void YmodemEngine::PrepareReceive() {
     p.ShowFirstStatus();
     p.ForceStatus = true;
     p.SetStatus(kStatusOk);
+    lastReceived_.clear();
     BatchState_ = kRecvPerFile;
 }
 
@@ -328,6 +329,9 @@ void YmodemEngine::EndReceiveBatch(bool failed) {
             if (p.LogHook) p.LogHook(p, kLogReceiveFailed);
         }
     }
+    // The batch's last file is the one received, not the empty name that
+    // ended the batch.
+    if (!lastReceived_.empty()) p.PathName = lastReceived_;
     p.ShowLastStatus();
     port_->TransferActive = false;
     BatchState_ = kRecvDone;
@@ -572,6 +576,7 @@ StepResult YmodemEngine::ReceiveStep() {
                 return kStepFinished;
             }
             AfterFileReceived();
+            lastReceived_ = p.PathName;
             BatchState_ = kRecvPerFile;
             return kStepGoOn;
         }

@@ -75,6 +75,7 @@ class YmodemEngine final : public XmodemEngine {
     uint8_t Block0[1024] = {};
     size_t Block0Len = 128;
     uint8_t BatchEots = 0;
+    std::string lastReceived_;  // full path of the batch's last file received whole
 };
 
 }  // namespace transfer

@@ -113,10 +113,10 @@ char AskSaveSettings(bool allowCancel) {
     platform::SettingsDialogs* dialogs = platform::CurrentSettingsDialogs();
     if (dialogs == nullptr) return kAnswerNo;
     const bool named = !commands::SettingsFile.SettingsFileName.empty();
-    if (!dialogs->MenuOffers(kItemSaveSettings)) {
-        SaveParameters(false);
-        return kAnswerYes;
-    }
+    // A save that failed has said so; it is no "saved", or the changes
+    // would be dropped at exit.
+    if (!dialogs->MenuOffers(kItemSaveSettings))
+        return SaveParameters(false) ? kAnswerYes : NotSaved(allowCancel);
     switch (dialogs->AskSave(Message(kMsgSaveParametersCaption), Message(kMsgSettingsChangedText),
                              named, allowCancel)) {
         case SaveChoice::No:
@@ -130,8 +130,7 @@ char AskSaveSettings(bool allowCancel) {
         case SaveChoice::Save:
             break;
     }
-    SaveParameters(false);
-    return kAnswerYes;
+    return SaveParameters(false) ? kAnswerYes : NotSaved(allowCancel);
 }
 
 bool SaveParameters(bool askName) {

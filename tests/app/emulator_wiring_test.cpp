@@ -9,14 +9,18 @@
 #include "../emulation/terminal_test_fixture.h"
 #include "app/composition.h"
 #include "console/console_primitives.h"
+#include "console/glyphs/line_graphics_bitmaps.h"
+#include "console/glyphs/screen_font_model.h"
 #include "console/key_input.h"
 #include "console/local_screen.h"
 #include "console/screen_buffer.h"
 #include "console/screen_read_back.h"
+#include "console/window_paint.h"
 #include "emulation/input/keyboard.h"
 #include "emulation/operations/attribute_operations.h"
 #include "emulation/operations/screen_operations.h"
 #include "emulation/operations/term_executor.h"
+#include "emulation/session_services.h"
 #include "emulation/text/composition.h"
 #include "emulation/types/emulator_state.h"
 #include "emulation/types/term_types.h"
@@ -240,6 +244,147 @@ TEST_F(ProgramTerminal, PcColourTypesTakeTheirColours) {
     ASSERT_TRUE(emulation::SetTerminalType("VT220", true));
     EXPECT_EQ(console::ConsoleScreen.AttributeMode, 5);
     EXPECT_EQ(ConsoleLayer.AttrSelection, 0);
+}
+
+// Hosts send the extended colours whatever terminal they were told of. Each
+// form is one value: it gives the nearest of the 16 colours, as the plain
+// rendition in the second column does, and leaves the text after it alone.
+TEST_F(ProgramTerminal, ExtendedColoursAreOneValueInEveryDialect) {
+    const struct {
+        const char* extended;
+        const char* plain;
+    } forms[] = {
+        {"38;5;12", "94"},         // bright blue by index
+        {"48;5;1", "41"},          // red background
+        {"38;5;196", "91"},        // the cube's red
+        {"38;5;244", "90"},        // a grey ramp step
+        {"38;2;255;0;0", "91"},    // direct red
+        {"48;2;0;128;0", "42"},    // direct green background
+        {"38:5:12", "94"},         // the colon forms
+        {"48:2::0:128:0", "42"},   // with the empty colour space
+        {"1;38;5;2;4", "1;32;4"},  // values around it still count
+        {"38;5;300", ""},          // no such colour: nothing
+        {"38;5", ""},              // the index never came
+    };
+    for (const char* type : {"VT220", "VT100", "OZMEL", "LINUX", "SCOANSI", "AT386"}) {
+        for (const auto& f : forms) {
+            for (const bool fast : {true, false}) {
+                SCOPED_TRACE(std::string(type) + " " + f.extended + (fast ? " fast" : " plain"));
+                Start(type);
+                Feed(std::string(ESC "[") + f.plain + "mX", fast);
+                const console::CellAttribute want = AttrAt(1, 1);
+                Feed(std::string("\r\n" ESC "[m" ESC "[") + f.extended + "mabc jklm", fast);
+                EXPECT_EQ(TrimmedRow(2), "abc jklm");
+                EXPECT_EQ(AttrAt(2, 1), want);
+                EXPECT_EQ(emulation::EmulatorState.GL, 0);
+            }
+        }
+    }
+    // SGR 10-13 alone keep their meaning: 12 picks another set for GL.
+    Start("VT220");
+    Feed(ESC "[12m");
+    EXPECT_NE(emulation::EmulatorState.GL, 0);
+    Feed(ESC "[10m");
+    EXPECT_EQ(emulation::EmulatorState.GL, 0);
+}
+
+// The window makes the line-graphics cell bitmaps when it is created: box
+// drawing is then stored as the program's own glyphs, drawn from bitmaps whose
+// lines run to the cell's edges, and read back as box drawing.
+TEST_F(ProgramTerminal, LineGraphicsComeFromTheProgramsOwnCellBitmaps) {
+    Start("VT220");
+    console::CreateCellBitmaps();
+    Feed(ESC "(0lqk\r\nx~x" ESC "(B");
+    EXPECT_EQ(Cells(1, 1, 3), u"\uE60C\uE600\uE610");
+    EXPECT_EQ(Cells(2, 1, 3), u"\uE602\u00B7\uE602");  // the dot has no bitmap
+    EXPECT_EQ(console::GetScreenTextW(1, 1, 3, false, false), u"\u250C\u2500\u2510");
+
+    int32_t made = 0;
+    for (int32_t n = 0; n < console::kLineGraphicsSlots; ++n) made += console::HasCellBitmap(n);
+    EXPECT_EQ(made, 45);
+    const struct {
+        char16_t ch;
+        std::vector<std::pair<int, int>> ink, clear;
+    } shapes[] = {
+        {u'\u2500', {{0, 8}, {6, 8}}, {{3, 7}, {3, 9}}},
+        {u'\u2502', {{3, 0}, {3, 16}}, {{2, 8}, {4, 8}}},
+        {u'\u250C', {{3, 8}, {6, 8}, {3, 16}}, {{0, 8}, {3, 0}}},
+        {u'\u253C', {{0, 8}, {6, 8}, {3, 0}, {3, 16}}, {{2, 7}}},
+        // Double frames: the outer lines turn at the outer corner, the inner
+        // lines at the inner one.
+        {u'\u2554',
+         {{2, 7}, {6, 7}, {2, 16}, {4, 9}, {6, 9}, {4, 16}},
+         {{3, 8}, {1, 7}, {2, 6}, {3, 9}}},
+        {u'\u256C',
+         {{0, 7}, {2, 7}, {2, 0}, {4, 0}, {6, 9}, {4, 16}},
+         {{3, 7}, {2, 8}, {4, 8}, {3, 9}}},
+        {u'\u2564', {{0, 7}, {6, 7}, {0, 9}, {6, 9}, {3, 10}, {3, 16}}, {{3, 8}}},
+        {u'\u2580', {{0, 0}, {6, 8}}, {{0, 9}}},
+        {u'\u2590', {{4, 0}, {6, 16}}, {{3, 0}}},
+    };
+    for (const auto& s : shapes) {
+        const auto& glyph = console::GlyphBitmaps.LineGraphics[s.ch - 0x2500];
+        ASSERT_TRUE(glyph.Exists()) << std::hex << int(s.ch);
+        for (const auto& [x, y] : s.ink)
+            EXPECT_TRUE(glyph.Ink(x, y)) << std::hex << int(s.ch) << " " << x << "," << y;
+        for (const auto& [x, y] : s.clear)
+            EXPECT_FALSE(glyph.Ink(x, y)) << std::hex << int(s.ch) << " " << x << "," << y;
+    }
+    console::FreeGlyphBitmaps();
+}
+
+// The start-up allocation applies the screen mode the settings were saved
+// in; a mode the window cannot take is forgotten.
+TEST_F(ProgramTerminal, TheSavedScreenModeIsTheOneTheProgramStartsIn) {
+    const struct {
+        const char* saved;
+        const char* kept;
+        int32_t columns, rows;
+    } cases[] = {
+        {"132X43", "132X43", 132, 43},
+        {"80x30", "80x30", 80, 30},
+        {"", "80", 80, 24},
+        {"79X25", "", 80, 24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved);
+        Start("VT220");
+        commands::Settings.ScreenModeName.Assign(c.saved);
+        emulation::Services.AllocScreenBuffers(0);
+        EXPECT_EQ(commands::Settings.ScreenModeName.View(), c.kept);
+        EXPECT_EQ(ConsoleLayer.ScreenWidth, c.columns);
+        EXPECT_EQ(ConsoleLayer.ScreenRows, c.rows);
+        EXPECT_EQ(ConsoleLayer.BottomMargin, c.rows);
+    }
+}
+
+// A mode change makes the font of the mode's width class and keeps the cell
+// size it gave, unless that mode's window is zoomed.
+TEST_F(ProgramTerminal, AModeChangeTakesTheModesFontCellSize) {
+    static std::vector<std::string> asked;
+    asked.clear();
+    const auto saved = console::ScreenFontPort;
+    console::ScreenFontPort.SetTerminalFont = [](const std::string& size, const std::string& option,
+                                                 const std::string&,
+                                                 console::ScreenFontChange& change) {
+        asked.push_back(size + " " + option);
+        change.Height = 7;  // the nearest the face has
+        change.Width = 4;
+        return true;
+    };
+    Start("VT220");
+    auto& cells = commands::Settings.FontCellSize;
+    cells[0].Set(16), cells[1].Set(9), cells[2].Set(8), cells[3].Set(5);
+    commands::Settings.FontOption[1] = 1;
+    Feed(ESC "[?3h");
+    EXPECT_EQ(asked, (std::vector<std::string>{"8x5 BOLD"}));
+    EXPECT_EQ(cells[2].Get(), 7);
+    EXPECT_EQ(cells[3].Get(), 4);
+    commands::Settings.Zoomed80 = 1;
+    Feed(ESC "[?3l");
+    EXPECT_EQ(asked.back(), "16x9 ");
+    EXPECT_EQ(cells[0].Get(), 16);
+    console::ScreenFontPort = saved;
 }
 
 TEST_F(ProgramTerminal, TypeChangeResetsMarginsAndTheQuietLine) {

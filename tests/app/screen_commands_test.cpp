@@ -362,6 +362,14 @@ TEST_F(ScreenCommands, TextWindowsFillAndComeBack) {
          [this] { EXPECT_EQ(TrimmedRow(2), "XXXdefghijklmnopqrstuvwxyz"); }},
         {"FILL 1 2 3 3", true, 0, [this] { EXPECT_EQ(TrimmedRow(3), "  23456789"); }},
         {"BOX 5 1 2 3", false, 0, [] {}},
+        // The style word reaches the frame: double lines, single by default.
+        {"BOX 10 12 5 7 DOUBLE", true, 0,
+         [this] {
+             EXPECT_EQ(Cells(5, 10, 3), u"\u2554\u2550\u2557");
+             EXPECT_EQ(Cells(6, 10, 3), u"\u2551 \u2551");
+             EXPECT_EQ(Cells(7, 10, 3), u"\u255A\u2550\u255D");
+         }},
+        {"BOX 20 22 5 7", true, 0, [this] { EXPECT_EQ(Cells(5, 20, 3), u"\u250C\u2500\u2510"); }},
         {"WINDOW 3 0 2 3 FILL", false, 0, [] { EXPECT_EQ(console::SavedScreenRectCount(), 0u); }},
     };
     command_test::RunCases(cases, [] {});
@@ -370,6 +378,9 @@ TEST_F(ScreenCommands, TextWindowsFillAndComeBack) {
     ASSERT_EQ(commands::ExecuteFunction("WINDOW 5 9 2 4 FILL BOX"), 0u);
     EXPECT_EQ(console::SavedScreenRectCount(), 1u);
     EXPECT_EQ(Cells(3, 5, 5), u"\u2502   \u2502");
+    ASSERT_EQ(commands::ExecuteFunction("WINDOW 30 33 8 9 DOUBLE"), 0u);
+    EXPECT_EQ(Cells(9, 30, 4), u"\u255A\u2550\u2550\u255D");
+    commands::ExecuteFunction("WINDOWCLOSE");
     ASSERT_EQ(commands::ExecuteFunction("WINDOW 1 2 2 2 FILL"), 0u);
     EXPECT_EQ(TrimmedRow(2).substr(0, 4), "  Xd");
     commands::ExecuteFunction("WINDOWCLOSE");

@@ -14,6 +14,7 @@
 #include "console/console_primitives.h"
 #include "console/globals.h"
 #include "console/screen_buffer.h"
+#include "emulation/input/macros.h"
 #include "emulation/operations/attribute_operations.h"
 #include "emulation/operations/field_and_reset_operations.h"
 #include "emulation/operations/screen_geometry.h"
@@ -204,12 +205,13 @@ TEST_F(ScreenPagesTest, ChangeAndReverseRectangleAttributes) {
     for (size_t i = 0; i < 16; ++i) map[i] = static_cast<console::CellAttribute>(0x10 * i + 7);
     Feed(ESC "[1mab d" ESC "[0m");
     ASSERT_EQ(AttrAt(1, 1), map[1]);
-    // Reverse with selector 7: bold becomes bold and reverse, then back.
-    emulation::TermOpParams p{};
-    p[0] = 1, p[1] = 1, p[2] = 1, p[3] = 4, p[4] = 7;
-    emulation::ChangeRectAttributes(p, true);
+    // The host's reverse with selector 7: bold becomes bold and reverse,
+    // then back; without the "$" nothing changes.
+    Feed(ESC "[1;1;1;4;7$t");
     EXPECT_EQ(AttrAt(1, 1), map[5]);
-    emulation::ChangeRectAttributes(p, true);
+    Feed(ESC "[1;1;1;4;7t");
+    EXPECT_EQ(AttrAt(1, 1), map[5]);
+    Feed(ESC "[1;1;1;4;7$t");
     EXPECT_EQ(AttrAt(1, 1), map[1]);
     // Change with no selector: every non-blank cell entry 0, blanks kept.
     Feed(ESC "[1;1;1;4$r");
@@ -220,6 +222,35 @@ TEST_F(ScreenPagesTest, ChangeAndReverseRectangleAttributes) {
     Feed(ESC "[1;1;1;2;4;5$r");
     EXPECT_EQ(AttrAt(1, 2), map[10]);
     EXPECT_EQ(TrimmedRow(1), "ab d");
+}
+
+TEST_F(ScreenPagesTest, APageKeepsItsKeySetAndNewPagesFollowTheC332Mode) {
+    Start("VT420");
+    emulation::UseSecondKeySet(true);
+    Feed(ESC "[1z");  // a new page; the key set stays as it was
+    EXPECT_TRUE(emulation::SecondKeySetActive());
+    emulation::UseSecondKeySet(false);
+    Feed(ESC "[0z");
+    EXPECT_TRUE(emulation::SecondKeySetActive());
+    Feed(ESC "[1z");
+    EXPECT_FALSE(emulation::SecondKeySetActive());
+
+    // C332 turned to VT220 by its mode: a new page is a C332 page with the
+    // first key set, and the mode outlives the pages saved before it.
+    Start("C332");
+    Feed(ESC "[?E2");
+    ASSERT_TRUE(emulation::EmulatorState.C332Mode);
+    ASSERT_EQ(commands::Settings.TerminalType.View(), "VT220");
+    emulation::UseSecondKeySet(true);
+    Feed(ESC "[1S");
+    EXPECT_EQ(ScreenPages.CurrentPage, 1);
+    EXPECT_EQ(commands::Settings.TerminalType.View(), "C332");
+    EXPECT_FALSE(emulation::SecondKeySetActive());
+    emulation::SwitchScreenPage(0);
+    EXPECT_EQ(commands::Settings.TerminalType.View(), "VT220");
+    EXPECT_TRUE(emulation::SecondKeySetActive());
+    EXPECT_TRUE(emulation::EmulatorState.C332Mode);
+    emulation::UseSecondKeySet(false);
 }
 
 TEST_F(ScreenPagesTest, TheHostsStatusOffRebuildsTheTitleLine) {

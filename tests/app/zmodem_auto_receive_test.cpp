@@ -14,6 +14,8 @@
 #include "../common/transfer_fixtures.h"
 #include "../emulation/terminal_test_fixture.h"
 #include "app/composition.h"
+#include "commands/interpreter.h"
+#include "console/console_primitives.h"
 #include "connections/posix_transport.h"
 #include "transfer/transfer_interface.h"
 
@@ -73,6 +75,40 @@ TEST_F(ZmodemAutoReceive, TheHostsSzLandsInTheDownloadFolderAndTheSessionGoesOn)
     // back where the start left it for the host's next line.
     EXPECT_EQ(TrimmedRow(2), "**after");
     EXPECT_EQ(transfer::Transfer.LastReceivedFile, folder + "/downloads/report.bin");
+}
+
+// Started from the menu while the host's sz waits: the sender's closing
+// bytes belong to the transfer, and the host's next line follows on the
+// screen with nothing of them in front of it.
+TEST_F(ZmodemAutoReceive, AMenuStartedReceiveTakesTheSendersClosingBytes) {
+    if (::access("/usr/bin/sz", X_OK) != 0) VZ_SKIP_WITHOUT_PEER("lrzsz is not installed");
+    Start("VT220");
+    std::filesystem::create_directory(folder + "/downloads");
+    std::filesystem::create_directory(folder + "/host");
+    commands::Settings.ZmodemAutoReceive = 0;
+    commands::Settings.DownloadDir = folder + "/downloads/";
+    const std::string data(5000, 'z');
+    std::ofstream(folder + "/host/menu.txt", std::ios::binary) << data;
+    Connect("cd host && sz -q menu.txt; printf 'after\\r\\n'; sleep 5");
+    // The start arrives as text while nothing receives it.
+    const auto seen = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < seen && TrimmedRow(1).find("**") == std::string::npos) {
+        emulation::ReceiveFromHost();
+        ::usleep(1000);
+    }
+    ASSERT_NE(TrimmedRow(1).find("**"), std::string::npos) << TrimmedRow(1);
+    console::GotoRowCol(2, 1);
+    ASSERT_EQ(commands::ExecuteFunction("ZRECEIVE"), 0u);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end &&
+           TrimmedRow(2).find("after") == std::string::npos) {
+        emulation::ReceiveFromHost();
+        ::usleep(1000);
+    }
+    std::ifstream in(folder + "/downloads/menu.txt", std::ios::binary);
+    const std::string got((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_TRUE(got == data) << got.size() << " bytes of " << data.size();
+    EXPECT_EQ(TrimmedRow(2), "after");
 }
 
 }  // namespace

@@ -168,6 +168,13 @@ TEST(AttributeOperations, ListActsAsItsValuesInTurn) {
             std::vector<int32_t> values(1 + next() % kTermOpParamCount);
             for (auto& v : values) v = kValues[next() % std::size(kValues)];
             const int start = round % 2 == 0 ? 0 : 255;
+            // An extended colour (38 or 48 before 5 or 2) is one value of
+            // the list, not the values it is made of.
+            bool extended = false;
+            for (size_t i = 0; i + 1 < values.size(); ++i)
+                extended |= (values[i] == 38 || values[i] == 48) &&
+                            (values[i + 1] == 5 || values[i + 1] == 2);
+            if (extended) continue;
             std::string text;
             for (int32_t v : values) text += std::to_string(v) + ";";
             SCOPED_TRACE(std::string(type) + " from " + std::to_string(start) + ": " + text);

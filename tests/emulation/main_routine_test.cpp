@@ -289,7 +289,9 @@ TEST_F(MainRoutineTest, StartsUpInOrderAndAppliesTheCommandLine) {
         "ClearKeyDefinitions", "ParseCommandKeywords", "FirstArgumentPass", "StartupInit(0,0)",
         "ExecuteFunction(CHARSET UTF8)", "SecondArgumentPass", "SetCheckBreak(0)", "CommOpen(1)",
         "StartAutoLogin", "AllocScreenBuffers(500)", "SetTerminalType(VT100,0)", "ClrScr",
-        "SetCursorRow(1)", "ClampCursor", "ReadKeyCode", "BiosTicks",
+        "SetCursorRow(1)", "ClampCursor", "ReadKeyCode",
+        // the status line is drawn from the first idle pass on
+        "MarkStatusLineDirty", "BiosTicks",
         // the first pass, which ends the run
         "CommPoll", "ProcessKeyboard", "PumpWindowMessages", "ReceiveFromHost"};
     std::vector<std::string> startup(world.Calls.begin(), world.Calls.begin() + expected.size());

@@ -16,6 +16,7 @@
 #include "peer_support.h"
 #include "transfer/host_link.h"
 #include "transfer/transfer_front_end.h"
+#include "transfer/transfer_interface.h"
 
 namespace {
 
@@ -101,8 +102,11 @@ TEST_F(LrzszTransfer, YmodemBatchFromSb) {
             std::filesystem::remove(mine.path() + "/" + names[i]);
         }
         lrzsz::Peer sb(argv, theirs.path());
+        transfer::Transfer.LastReceivedFile.clear();
         EXPECT_EQ(Run(transfer::YmodemReceiveCommand, switches, sb), "00");
         sb.Wait(2000);
+        // The batch's last file, as the other protocols name theirs.
+        EXPECT_EQ(transfer::Transfer.LastReceivedFile, mine.path() + "/with blanks.bin");
         for (size_t i = 0; i < names.size(); ++i) {
             SCOPED_TRACE(names[i]);
             EXPECT_EQ(ReadFile(mine.path() + "/" + names[i]), data[i]);

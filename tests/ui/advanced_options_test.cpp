@@ -99,6 +99,34 @@ TEST_F(AdvancedOptionsTest, ChoicesChecksAndBitsReachTheirSettings) {
     EXPECT_EQ(Settings.MouseWheelAction, 2);
 }
 
+// Caption is Border and DlgFrame together: each frame is kept as chosen.
+TEST_F(AdvancedOptionsTest, CaptionAndBorderStylesAreKeptAsChosen) {
+    const struct {
+        uint32_t before;
+        std::vector<int> clicks;  // boxes turned over
+        bool caption, border;     // what the boxes showed
+        uint32_t after;
+    } cases[] = {
+        {0x800000, {}, false, true, 0x800000},          // Border alone stays Border
+        {0xC00000, {}, true, false, 0xC00000},          // Caption stays Caption
+        {0xC00000, {139}, true, false, 0},              // Caption off: no frame
+        {0xC00000, {139, 132}, true, false, 0x800000},  // Caption off, Border on
+        {0x800000, {139}, false, true, 0xC00000},       // Border and Caption on
+        {0x800000, {132}, false, true, 0},              // Border off
+        {0x400000, {132}, false, false, 0xC00000},      // DlgFrame and Border: a caption
+    };
+    for (const auto& c : cases) {
+        Settings.WindowStyle.Set(c.before);
+        script.Edits["AOPT3"] = [&](ui::DialogModel& m, FakeControls& f) {
+            EXPECT_EQ(f.Items[139].Checked, c.caption) << std::hex << c.before;
+            EXPECT_EQ(f.Items[132].Checked, c.border) << std::hex << c.before;
+            for (int id : c.clicks) Click(m, f, id, !f.Items[id].Checked);
+        };
+        Choose(205);
+        EXPECT_EQ(Settings.WindowStyle.Get(), c.after) << std::hex << c.before;
+    }
+}
+
 TEST_F(AdvancedOptionsTest, CancelStoresNothingButTheLastPageIsRemembered) {
     const commands::SettingsRecord before = Settings;
     script.PressOk = false;

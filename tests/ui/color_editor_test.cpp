@@ -3,6 +3,7 @@
 // restores the mode and the map.
 #include "ui/dialogs/color_editor.h"
 
+#include "app/menu_wiring.h"
 #include "console/screen_buffer.h"
 #include "dialog_fixture.h"
 #include "ui/dialogs/dialog_entries.h"
@@ -74,6 +75,66 @@ TEST_F(ColorEditorTest, CancelAfterMonochromeDefaultsChangesNothing) {
     ui::MenuServices.RunDialog("COLOREDIT");
     EXPECT_EQ(console::ConsoleLayer.AttrColorMap, before);
     EXPECT_EQ(console::ConsoleScreen.AttributeMode, 5);
+}
+
+// The samples blink and underline as the combination does in the mode shown.
+TEST_F(ColorEditorTest, SamplesBlinkAndUnderlineAsTheModeShowsThem) {
+    const struct {
+        uint8_t mode;
+        uint16_t word;
+        bool blinks, underlined;
+    } cases[] = {
+        {5, 0x107, true, false}, {5, 0x207, false, true}, {5, 0x087, false, false},
+        {3, 0x087, true, false}, {1, 0x087, false, true}, {4, 0x087, false, false},
+    };
+    console::SetDefaultPalette();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.word));
+        console::SetAttributeMode(c.mode);
+        console::ConsoleLayer.AttrColorMap[3] = c.word;
+        auto model = ui::MakeDialogModel("COLOREDIT");
+        FakeControls f;
+        model->Open(f);
+        ASSERT_TRUE(model->WantsTimer());
+        EXPECT_EQ(model->OwnerDrawText(303), u"X");
+        EXPECT_EQ(model->OwnerDrawUnderline(303), c.underlined);
+        uint32_t ink = 0, paper = 0;
+        ASSERT_TRUE(model->OwnerDrawColours(303, ink, paper));
+        EXPECT_NE(ink, paper);
+        model->Tick(f);
+        ASSERT_TRUE(model->OwnerDrawColours(303, ink, paper));
+        EXPECT_EQ(ink == paper, c.blinks) << "the off phase shows the background only";
+        model->Tick(f);
+        ASSERT_TRUE(model->OwnerDrawColours(303, ink, paper));
+        EXPECT_NE(ink, paper);
+    }
+}
+
+// The defaults are the menu's, in the words of the mode shown.
+TEST_F(ColorEditorTest, DefaultsAreTheMenusInTheShownMode) {
+    const ui::MenuServiceTable program = app::ProgramMenuServices();
+    ui::MenuServices.DefaultColorMap = program.DefaultColorMap;
+    ui::MenuServices.DefaultColorMapFor = program.DefaultColorMapFor;
+    for (const bool mono : {false, true}) {
+        uint16_t menu[16];
+        program.DefaultColorMap(mono, menu);
+        // The mode the menu's map is written for: it comes back as it is.
+        const uint8_t own = mono ? 4 : console::ConsoleScreenState{}.AttributeMode;
+        console::SetAttributeMode(own);
+        script.Edits["COLOREDIT"] = [&](ui::DialogModel& m, FakeControls& f) {
+            m.Command(f, mono ? 411 : 410, ui::ControlEvent::Clicked);
+        };
+        ui::MenuServices.RunDialog("COLOREDIT");
+        for (size_t i = 0; i < 16; ++i)
+            EXPECT_EQ(console::ConsoleLayer.AttrColorMap[i], menu[i]) << mono << " " << i;
+    }
+    // In the full mode the blink bit of the colour defaults is bit 8.
+    console::SetAttributeMode(5);
+    script.Edits["COLOREDIT"] = [](ui::DialogModel& m, FakeControls& f) {
+        m.Command(f, 410, ui::ControlEvent::Clicked);
+    };
+    ui::MenuServices.RunDialog("COLOREDIT");
+    EXPECT_EQ(console::ConsoleLayer.AttrColorMap[2], 0x10F);
 }
 
 // The palette editor from the colour editor's button: a colour chosen for a panel reaches the

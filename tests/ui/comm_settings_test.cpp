@@ -2,6 +2,7 @@
 // the settings, what OK stores, and when the connection is reopened.
 #include "ui/dialogs/comm_settings.h"
 
+#include "app/menu_wiring.h"
 #include "dialog_fixture.h"
 
 namespace {
@@ -83,7 +84,14 @@ TEST_F(CommSettingsTest, ReopensOnlyWhenTheMethodOrTargetChanged) {
         {"to SSH", true, 107, "alpha", "close; open 7 alpha; login; ", 7, "alpha"},
         {"a failed open keeps the new host", true, 0, "nowhere",
          "close; open 2 nowhere; box error 11; ", 2, "nowhere"},
+        // The program has no serial line: refused with the reason, and the
+        // connection stays open.
+        {"to Serial", true, 101, "alpha",
+         "box This connection method is not available in this version. The current connection "
+         "stays as it is.; ",
+         2, "alpha"},
     };
+    ui::MenuServices.CommMethodBuilt = app::ProgramMenuServices().CommMethodBuilt;
     for (const auto& c : cases) {
         Settings.CommMethod = 2;
         Settings.HostName = "alpha";

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "menu_fixture.h"
+#include "ui/message_box.h"
 #include "ui/settings_dialogs.h"
 
 namespace {
@@ -32,9 +33,11 @@ class DesktopShortcut : public MenuFixture {
         folder = std::filesystem::temp_directory_path() / ("vz_link_" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
         commands::SettingsFile.ProgramFolder = folder.string() + "/";
-        ui::MenuServices.CreateDesktopShortcut = [](std::string_view file, std::string_view name) {
-            menu_test::Note("link " + std::string(name) + " -> " + std::string(file));
-            return true;
+        ui::MenuServices.CreateDesktopShortcut = [](std::string_view file,
+                                                    std::u16string_view name) {
+            menu_test::Note("link " + std::string(name.begin(), name.end()) + " -> " +
+                            std::string(file));
+            return linkMade;
         };
         platform::SetSettingsDialogs(&dialogs);
     }
@@ -45,6 +48,7 @@ class DesktopShortcut : public MenuFixture {
     }
     std::filesystem::path folder;
     SaveAsDialogs dialogs;
+    static inline bool linkMade = true;
 };
 
 TEST_F(DesktopShortcut, OfferedAfterSaveAsExceptForTheDefaultFile) {
@@ -65,6 +69,17 @@ TEST_F(DesktopShortcut, OfferedAfterSaveAsExceptForTheDefaultFile) {
         EXPECT_EQ(Choose(125), c.Outcome) << c.Chosen;
         if (!c.Chosen.empty()) EXPECT_TRUE(std::filesystem::exists(c.Chosen)) << "saved first";
     }
+    // A link the system would not make is reported.
+    const auto previous = ui::SetMessageBoxFunction([](std::string_view text) {
+        menu_test::Note("box " + std::string(text));
+        return 1;
+    });
+    linkMade = false;
+    dialogs.Chosen = work;
+    EXPECT_EQ(Choose(125), "prompt VovuzIva   [VovuzIva to Work]; link typed -> " + work +
+                               "; box The desktop icon could not be created: typed; ");
+    linkMade = true;
+    ui::SetMessageBoxFunction(previous);
 }
 
 }  // namespace

@@ -346,6 +346,11 @@ TEST_F(MenuDispatcherTest, HostNameReopensTheConnectionAfterAsking) {
     // The same name as the open connection's: nothing happens.
     ui::MenuServices.OpenHostName = [] { return std::string("typed"); };
     EXPECT_EQ(Choose(591), "prompt Host Name [typed]; ");
+
+    // After a disconnect the same name connects again, without a question.
+    ui::MenuServices.CommIsOpen = [] { return false; };
+    opens = 1;
+    EXPECT_EQ(Choose(591), "prompt Host Name [typed]; close; open; login; ");
 }
 
 TEST_F(MenuDispatcherTest, CancelledDialogsQueueNothing) {

@@ -226,6 +226,18 @@ TEST_F(SetupDialogs, TheSaveAnswersSaveUnderTheKnownOrANewNameOrStop) {
         EXPECT_EQ(commands::SettingsFile.SettingsFileName, c.Written == &fresh ? fresh : known);
     }
 
+    // A save that cannot write says so and is no "saved": the exit stops
+    // where it may, with or without the question.
+    commands::SettingsFile.SettingsFileName = (dir / "missing" / "x.def").string();
+    answers.Choice = SaveChoice::Save;
+    for (const uint16_t removed : {uint16_t{0}, uint16_t{104}}) {
+        answers.Removed = removed;
+        menu_test::Log.clear();
+        EXPECT_EQ(ui::AskSaveSettings(true), ui::kAnswerCancel) << removed;
+        EXPECT_EQ(ui::AskSaveSettings(false), ui::kAnswerNo) << removed;
+        EXPECT_EQ(menu_test::Log, (std::vector<std::string>(2, "box DISK OR DIRECTORY FULL")));
+    }
+
     // A kiosk's menu bar without Save Settings: saved at exit without a question.
     answers.Removed = 104;
     answers.Caption.clear();

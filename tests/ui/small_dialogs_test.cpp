@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "commands/interpreter.h"
 #include "console/globals.h"
 #include "console/terminal_window.h"
 #include "dialog_fixture.h"
@@ -29,6 +30,10 @@ TEST_F(SmallDialogs, ItemsQueueWhatTheDialogWasGiven) {
     const Case cases[] = {
         {580, "DIAL", {{4, "5551234"}, {5, "50"}, {6, "3"}}, "Dial \"5551234\" 50 3"},
         {580, "DIAL", {{4, "5551234"}, {5, ""}, {6, ""}}, "Dial \"5551234\" "},
+        // A quote in the number: a plain word, since quotes have no escape.
+        {580, "DIAL", {{4, "9,\"555"}, {5, "50"}, {6, "3"}}, "Dial 9,\"555 50 3"},
+        // With a blank too it cannot be a word: stored, and the stored number dialled.
+        {580, "DIAL", {{4, "\"9 555"}, {5, "50"}, {6, "3"}}, "Dial"},
         {3055, "SCREENSIZE", {{4, "100"}, {5, "40"}}, "SCREENMODE 100x40"},
         {3055, "SCREENSIZE", {{4, "100"}, {5, "forty"}}, ""},
         {121, "INTIN", {{4, "12"}}, "flushtimer 12"},
@@ -44,6 +49,13 @@ TEST_F(SmallDialogs, ItemsQueueWhatTheDialogWasGiven) {
         if (c.Item == 6101) expected = (expected + std::string(250, 'f')).substr(0, 255);
         EXPECT_EQ(Choose(c.Item), expected.empty() ? "" : "queue " + expected) << c.Template;
         EXPECT_EQ(script.Opened, std::vector<std::string>{c.Template});
+        if (c.Item == 580) {
+            // The Dial command reads back the number as typed.
+            commands::FunctionCall call(expected);
+            call.Position = 4;
+            const std::string number = c.Typed.at(4);
+            EXPECT_EQ(expected == "Dial" ? Settings.PhoneNumber.Str() : call.NextToken(), number);
+        }
         // Cancel queues nothing.
         script.PressOk = false;
         EXPECT_EQ(Choose(c.Item), "") << c.Template;

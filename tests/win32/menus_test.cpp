@@ -135,3 +135,42 @@ TEST_F(MenusWin32, PasteTakesTheWholeClipboardTextLineByLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A desktop whose path is not ASCII, and a name that is not either, still
+// get their link; the system's own folder is put back after.
+TEST_F(MenusWin32, ADesktopLinkIsMadeOnADesktopWhosePathIsNotAscii) {
+    constexpr wchar_t kFolders[] =
+        L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kFolders, 0, KEY_READ | KEY_WRITE, &key),
+              ERROR_SUCCESS);
+    wchar_t saved[MAX_PATH] = {};
+    DWORD savedSize = sizeof saved, type = REG_EXPAND_SZ;
+    const bool hadValue = RegQueryValueExW(key, L"Desktop", nullptr, &type,
+                                           reinterpret_cast<BYTE*>(saved), &savedSize) == 0;
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring desktop = std::wstring(temp) + L"B\u00FCr\u00F6 \u684C\u9762";
+    CreateDirectoryW(desktop.c_str(), nullptr);
+    RegSetValueExW(key, L"Desktop", 0, REG_SZ, reinterpret_cast<const BYTE*>(desktop.c_str()),
+                   static_cast<DWORD>((desktop.size() + 1) * sizeof(wchar_t)));
+
+    const bool made =
+        ui::MenuServices.CreateDesktopShortcut("C:\\work\\Work.def", u"Caf\u00E9 \u2615");
+    const std::wstring link = desktop + L"\\Caf\u00E9 \u2615.lnk";
+    const bool exists = GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+
+    DeleteFileW(link.c_str());
+    RemoveDirectoryW(desktop.c_str());
+    if (hadValue)
+        RegSetValueExW(key, L"Desktop", 0, type, reinterpret_cast<const BYTE*>(saved), savedSize);
+    else
+        RegDeleteValueW(key, L"Desktop");
+    RegCloseKey(key);
+    EXPECT_TRUE(made);
+    EXPECT_TRUE(exists);
+}
+
+}  // namespace

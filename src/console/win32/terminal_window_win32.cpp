@@ -11,6 +11,7 @@
 #include "connections/win32/socket_notify.h"
 #include "console/console_neighbours.h"
 #include "console/exit_chain.h"
+#include "console/glyphs/line_graphics_bitmaps.h"
 #include "console/glyphs/screen_font_model.h"
 #include "console/messages.h"
 #include "console/program_launch.h"
@@ -196,6 +197,8 @@ void OnCreate(HWND window) {
     if (!W.Accelerators && module != Instance())
         W.Accelerators = LoadAcceleratorsW(Instance(), L"ACC1");
     AllocateConsoleScreen();
+    // Box drawing comes from the program's own bitmaps, whatever the font holds.
+    CreateCellBitmaps();
     EnableMenuItem(GetSystemMenu(window, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_ENABLED);
 }
 

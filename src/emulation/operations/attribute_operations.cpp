@@ -1,6 +1,8 @@
 #include "emulation/operations/attribute_operations.h"
 
+#include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -10,6 +12,7 @@
 #include "commands/gset_code.h"
 #include "commands/settings_record.h"
 #include "console/console_primitives.h"
+#include "console/screen_buffer.h"
 #include "emulation/operations/operation_catalogue.h"
 #include "emulation/types/term_types.h"
 
@@ -483,6 +486,70 @@ size_t GivenSgrValues(const TermOpParams& p) {
 #endif
 }
 
+// The ANSI colour (0-15) of the screen palette nearest to an RGB colour.
+int32_t NearestAnsiColour(int32_t red, int32_t green, int32_t blue) {
+    const auto& palette = console::ConsoleScreen.ScreenPalette;
+    int32_t best = 0;
+    int64_t bestDistance = INT64_MAX;
+    for (int32_t pc = 0; pc < 16; ++pc) {
+        const auto& c = palette[static_cast<size_t>(pc)];
+        const int64_t dr = red - c.Red, dg = green - c.Green, db = blue - c.Blue;
+        const int64_t distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = pc;
+        }
+    }
+    return AnsiToPc[best];  // the table is its own inverse
+}
+
+// The ANSI colour of an entry of the 256-colour table: the 16 colours, the
+// 6 x 6 x 6 cube and the 24 greys.
+int32_t IndexedAnsiColour(int32_t index) {
+    if (index < 16) return index;
+    if (index < 232) {
+        static constexpr int32_t kLevel[6] = {0, 95, 135, 175, 215, 255};
+        const int32_t i = index - 16;
+        return NearestAnsiColour(kLevel[i / 36], kLevel[(i / 6) % 6], kLevel[i % 6]);
+    }
+    const int32_t grey = 8 + 10 * (index - 232);
+    return NearestAnsiColour(grey, grey, grey);
+}
+
+// An extended colour at values[i] (38 or 48, then 5 and an index or 2 and
+// red, green, blue; a colon form may hold an empty colour-space value before
+// the red). Hosts send these whatever terminal they were told of, so the
+// whole form is one value: read apart, its numbers would blink, pick
+// character sets and garble the text after. Returns how many values the form
+// takes (0 when values[i] begins none) and sets code to the plain rendition
+// of the nearest of the 16 colours, or to kAbsent when it names no colour.
+size_t ExtendedColour(const int32_t* values, size_t i, size_t n, int32_t& code) {
+    const int32_t v = values[i];
+    if ((v != 38 && v != 48) || i + 1 >= n) return 0;
+    const int32_t kind = values[i + 1];
+    code = kAbsent;
+    int32_t colour = -1;
+    size_t used = 0;
+    if (kind == 5) {
+        used = std::min<size_t>(3, n - i);
+        if (used == 3 && values[i + 2] >= 0 && values[i + 2] <= 255)
+            colour = IndexedAnsiColour(values[i + 2]);
+    } else if (kind == 2) {
+        size_t first = i + 2;
+        if (first < n && values[first] == kAbsent && n - i >= 6) ++first;
+        used = std::min(first + 3, n) - i;
+        if (first + 3 <= n) {
+            const int32_t r = values[first], g = values[first + 1], b = values[first + 2];
+            auto inRange = [](int32_t x) { return x >= 0 && x <= 255; };
+            if (inRange(r) && inRange(g) && inRange(b)) colour = NearestAnsiColour(r, g, b);
+        }
+    } else {
+        return 0;
+    }
+    if (colour >= 0) code = (v == 38 ? 30 : 40) + (colour & 7) + (colour >= 8 ? 60 : 0);
+    return used;
+}
+
 // The LINUX list's values up to its last given one, each as SgrLinux takes it.
 [[gnu::always_inline]] inline void SgrLinuxValues(const int32_t* values, size_t n) {
     auto& l = ConsoleLayer;
@@ -498,6 +565,14 @@ size_t GivenSgrValues(const TermOpParams& p) {
             owed = false;
             l.DirectAttr = console::CurrentAttr();
             l.AttrSelection = kDirect;
+        }
+        if (v == 38 || v == 48) {
+            int32_t code;
+            if (const size_t used = ExtendedColour(values, i, n, code)) {
+                if (code != kAbsent) SgrLinux(code, owed);
+                i += used - 1;
+                continue;
+            }
         }
         SgrLinux(v, owed);
     }
@@ -517,6 +592,18 @@ void SgrValues(const int32_t* values, size_t n, uint8_t dialect) {
         if (v > 29 && l.AttrSelection != kDirect) {
             l.DirectAttr = console::CurrentAttr();
             l.AttrSelection = kDirect;
+        }
+        if (v == 38 || v == 48) {
+            int32_t code;
+            if (const size_t used = ExtendedColour(values, i, n, code)) {
+                i += used - 1;
+                // The types that are no ANSI terminals show no colours.
+                if (code == kAbsent || dialect == kSgrNonAnsi) continue;
+                // The old SCO colours stop at a bright one: the plain one is nearest.
+                if (dialect == kSgrScoAnsi && EmulatorState.OldScoColours != 0 && code >= 90)
+                    code -= 60;
+                v = code;
+            }
         }
         switch (dialect) {
             case kSgrScoAnsi:

@@ -30,11 +30,6 @@ void EraseUnprotected(console::UnprotectedArea area) {
     hooks.EraseUnprotected(mode, false, u' ');
 }
 
-uint8_t ByteBeforeFinal() {
-    const auto& text = TermExecutor.SequenceText;
-    return text.size() >= 2 ? text[text.size() - 2] : 0;
-}
-
 void ClearScreen() {
     RunTermOp(OpClearScreen, TermOpParams{});
 }
@@ -117,10 +112,6 @@ void UnprotectedLineOp(TermOp op, const TermOpParams&) {
     }
 }
 
-void CsiTOp(TermOp op, const TermOpParams& p) {
-    if (ByteBeforeFinal() == '$') RectangleOperationsPending(op, p);
-}
-
 void ResetToInitialStateOp(TermOp, const TermOpParams& p) {
     const uint8_t family = EmulatorState.EmulationFamily;
     RunTermOp(family == kEmulationScoAnsi ? OpScoReset
@@ -156,7 +147,7 @@ constexpr TermOpBinding kBindings[] = {
     {OpSelectiveEraseDisplay, SelectiveEraseOp},
     {OpSelectiveEraseLine, SelectiveEraseOp},
     {OpC332ClearAll, C332ClearAllOp},
-    {OpCsiT, CsiTOp},
+
     {OpResetToInitialState, ResetToInitialStateOp},
     {OpC332InsertLineUnprotected, UnprotectedLineOp},
     {OpC332DeleteLineUnprotected, UnprotectedLineOp},

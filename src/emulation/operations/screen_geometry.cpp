@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "commands/settings_record.h"
 #include "console/console_settings.h"
+#include "console/glyphs/screen_font_model.h"
 #include "console/screen_buffer.h"
 
 namespace emulation {
@@ -14,6 +16,24 @@ namespace {
 
 using console::ConsoleLayer;
 using console::TermScreenRing;
+
+// The font cell size kept for the mode's width class (80 columns or wide),
+// so that a wide mode gets its smaller cells and fits the work area; the
+// size the font gave is kept, unless the mode's window is zoomed.
+void ApplyModeFont(int32_t columns) {
+    auto& s = commands::Settings;
+    const size_t slot = columns > 80 ? 1 : 0;
+    const int height = s.FontCellSize[slot * 2].Get();
+    const int width = s.FontCellSize[slot * 2 + 1].Get();
+    if (height <= 0) return;
+    console::ScreenFontChange change;
+    if (!console::SetScreenFont(std::to_string(height) + "x" + std::to_string(width),
+                                s.FontOption[slot] != 0 ? "BOLD" : "", "", change))
+        return;
+    if ((slot == 0 ? s.Zoomed80 : s.Zoomed132) != 0) return;
+    s.FontCellSize[slot * 2].Set(static_cast<uint16_t>(change.Height));
+    s.FontCellSize[slot * 2 + 1].Set(static_cast<uint16_t>(change.Width));
+}
 
 bool ReadNumber(std::string_view text, int32_t& value) {
     if (text.empty()) return false;
@@ -77,6 +97,7 @@ bool SetScreenGeometry(std::string_view text) {
     console::SetScreenSize(columns, rows + statusRows);
     const auto& window = console::ConsoleScreen;
     if (window.Cols != columns || window.Rows != rows + statusRows) return false;
+    ApplyModeFont(columns);
     ResizeScreen(columns, rows);
     return true;
 }
@@ -112,13 +133,22 @@ void SetScreenColumns(int32_t n) {
 }
 
 bool DrawFrameBox(const console::CellRect& r) {
+    return DrawFrameBox(r, "SINGLE");
+}
+
+bool DrawFrameBox(const console::CellRect& r, std::string_view style) {
     if (r.Left == 0 || r.Right == 0 || r.Top == 0 || r.Bottom == 0 || r.Left >= r.Right ||
         r.Top >= r.Bottom)
         return false;
     auto& l = ConsoleLayer;
     // Corners and lines of code page 437: top-left, horizontal, top-right,
-    // vertical, bottom-left, bottom-right.
-    constexpr uint8_t kFrame[6] = {0xDA, 0xC4, 0xBF, 0xB3, 0xC0, 0xD9};
+    // vertical, bottom-left, bottom-right; single or double lines.
+    constexpr uint8_t kSingle[6] = {0xDA, 0xC4, 0xBF, 0xB3, 0xC0, 0xD9};
+    constexpr uint8_t kDouble[6] = {0xC9, 0xCD, 0xBB, 0xBA, 0xC8, 0xBC};
+    const bool doubleLines =
+        style.size() == 6 && std::equal(style.begin(), style.end(), "DOUBLE",
+                                        [](char a, char b) { return (a & ~0x20) == b; });
+    const uint8_t* kFrame = doubleLines ? kDouble : kSingle;
     const int32_t selection = l.AttrSelection;
     l.AttrSelection = l.SavedAttrSelection == console::kSelectionInherit ? 0 : l.SavedAttrSelection;
     const bool rightEdge = r.Right <= l.ScreenWidth;

@@ -26,5 +26,7 @@ void SetScreenColumns(int32_t n);
 // screen, the bottom edge only when it lies above the status row. False for
 // a rectangle without inside.
 bool DrawFrameBox(const console::CellRect& rect);
+// The same with double lines when style is "DOUBLE".
+bool DrawFrameBox(const console::CellRect& rect, std::string_view style);
 
 }  // namespace emulation

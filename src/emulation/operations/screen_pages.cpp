@@ -9,6 +9,7 @@
 #include "console/screen_buffer.h"
 #include "console/status_line.h"
 #include "console/terminal_window.h"
+#include "emulation/input/macros.h"
 #include "emulation/operations/field_and_reset_operations.h"
 #include "emulation/operations/operation_catalogue.h"
 #include "emulation/operations/screen_geometry.h"
@@ -40,6 +41,7 @@ void SavePage(ScreenPageRec& page) {
     page.Used = true;
     page.CursorCol = l.CursorCol;
     page.CursorRow = l.CursorRow;
+    page.SecondKeySet = SecondKeySetActive();
     page.TerminalType = commands::Settings.TerminalType.Str();
     page.Wide132 = l.ScreenWidth > 80;
     console::SettleTurnedRows();
@@ -79,6 +81,7 @@ void RestorePage(ScreenPageRec& page) {
         commands::Settings.TerminalType.Assign(page.TerminalType);
         SetTerminalType(page.TerminalType, false);
     }
+    if (page.SecondKeySet != SecondKeySetActive()) UseSecondKeySet(page.SecondKeySet);
     TermScreenRing = std::move(page.Ring);
     page.Ring = console::TermScreenRingState{};
     console::SetScreenColumnsSetting(static_cast<uint8_t>(std::min(TermScreenRing.Width, 255)));
@@ -88,7 +91,10 @@ void RestorePage(ScreenPageRec& page) {
     l.DirectAttr = page.AttrWord;
     commands::Settings.TermOptions3432.Set(page.TermOptions);
     l.AttrColorMap = page.ColorMap;
+    // The C332 mode, once set, outlives the pages saved before it.
+    const bool c332Mode = EmulatorState.C332Mode;
     EmulatorState = page.Executor;
+    EmulatorState.C332Mode = EmulatorState.C332Mode || c332Mode;
     ScreenOperations.OriginMode = page.OriginMode;
     l.BottomMargin = Clamp(page.BottomMargin, 1, l.ScreenRows);
     l.TopMargin = Clamp(page.TopMargin, 1, l.BottomMargin);
@@ -105,6 +111,13 @@ bool NewPage(int32_t n, int32_t bytes) {
     console::SetScreenColumnsSetting(80);
     LoadColours(n);
     if (l.ScreenWidth != 80) SetColumnMode(false);
+    // In the C332 mode every new page starts as the C332 terminal with the
+    // first key set.
+    if (EmulatorState.C332Mode) {
+        commands::Settings.TerminalType.Assign("C332");
+        SetTerminalType("C332", true);
+        if (SecondKeySetActive()) UseSecondKeySet(false);
+    }
     if (EmulatorState.CurrentTermFamily != nullptr &&
         EmulatorState.CurrentTermFamily->TabStyle == kTabsNone) {
         commands::Settings.TabStops.fill(0);
@@ -167,18 +180,20 @@ void CopyRectangleOp(TermOp, const TermOpParams& p) {
     if (ByteBeforeFinalByte() == '$') CopyRectangle(p);
 }
 
-void ChangeRectAttributesOp(TermOp, const TermOpParams& p) {
-    if (ByteBeforeFinalByte() == '$') ChangeRectAttributes(p, false);
+// CSI $ r changes the rectangle's attributes, CSI $ t reverses them.
+void ChangeRectAttributesOp(TermOp op, const TermOpParams& p) {
+    if (ByteBeforeFinalByte() == '$') ChangeRectAttributes(p, op == OpCsiT);
 }
 
 constexpr TermOpBinding kBindings[] = {
-    {OpSelectPage, SelectPageOp},   {OpSelectPage0, SelectPageOp},
-    {OpSelectPage1, SelectPageOp},  {OpSelectPage2, SelectPageOp},
-    {OpSelectPage3, SelectPageOp},  {OpSelectPage4, SelectPageOp},
-    {OpSelectPage5, SelectPageOp},  {OpSelectPage6, SelectPageOp},
-    {OpSelectPage7, SelectPageOp},  {OpNextPage, SelectPageOp},
-    {OpPreviousPage, SelectPageOp}, {OpSelectPageAndPosition, SelectPageOp},
-    {OpCsiV, CopyRectangleOp},      {OpCsiR, ChangeRectAttributesOp},
+    {OpSelectPage, SelectPageOp},     {OpSelectPage0, SelectPageOp},
+    {OpSelectPage1, SelectPageOp},    {OpSelectPage2, SelectPageOp},
+    {OpSelectPage3, SelectPageOp},    {OpSelectPage4, SelectPageOp},
+    {OpSelectPage5, SelectPageOp},    {OpSelectPage6, SelectPageOp},
+    {OpSelectPage7, SelectPageOp},    {OpNextPage, SelectPageOp},
+    {OpPreviousPage, SelectPageOp},   {OpSelectPageAndPosition, SelectPageOp},
+    {OpCsiV, CopyRectangleOp},        {OpCsiR, ChangeRectAttributesOp},
+    {OpCsiT, ChangeRectAttributesOp},
 };
 
 }  // namespace

@@ -22,6 +22,7 @@ struct ScreenPageRec {
     bool Used = false;
     int32_t CursorCol = 1;
     int32_t CursorRow = 1;
+    bool SecondKeySet = false;  // the page uses the second set of key definitions
     std::string TerminalType;
     console::TermScreenRingState Ring;
     bool Wide132 = false;

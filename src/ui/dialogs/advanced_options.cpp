@@ -67,6 +67,33 @@ Binding Bit(int id, commands::Le32 Record::*field, uint32_t mask) {
             }};
 }
 
+// The window's frame: Caption is Border and DlgFrame together, so a box for
+// one of those shows only that frame alone, and Caption (read after them)
+// adds its two bits when ticked and leaves theirs as they were otherwise.
+constexpr uint32_t kCaptionStyle = 0xC00000;
+
+Binding FrameBit(int id, uint32_t mask) {
+    return {id,
+            [=](DialogControls& c, Record& r) {
+                const uint32_t v = r.WindowStyle.Get();
+                c.SetChecked(id, (v & mask) != 0 && (v & kCaptionStyle) != kCaptionStyle);
+            },
+            [=](DialogControls& c, Record& r) {
+                const uint32_t v = r.WindowStyle.Get();
+                r.WindowStyle.Set(c.Checked(id) ? v | mask : v & ~mask);
+            }};
+}
+
+Binding CaptionBits(int id) {
+    return {id,
+            [=](DialogControls& c, Record& r) {
+                c.SetChecked(id, (r.WindowStyle.Get() & kCaptionStyle) == kCaptionStyle);
+            },
+            [=](DialogControls& c, Record& r) {
+                if (c.Checked(id)) r.WindowStyle.Set(r.WindowStyle.Get() | kCaptionStyle);
+            }};
+}
+
 template <size_t N>
 Binding Text(int id, commands::PString<N> Record::*field) {
     return {id,
@@ -163,9 +190,8 @@ std::unique_ptr<DialogModel> ScreenPage() {
     return std::make_unique<BoundPage>(std::vector<Binding>{
         Check(107, &R::VariableFonts), Bit(127, &R::WindowStyle, 0x20000),
         Bit(128, &R::WindowStyle, 0x10000), Bit(129, &R::WindowStyle, 0x80000),
-        Bit(130, &R::WindowStyle, 0x80000000u), Bit(131, &R::WindowStyle, 0x400000),
-        Bit(132, &R::WindowStyle, 0x800000), Bit(140, &R::WindowStyle, 0x40000),
-        Bit(139, &R::WindowStyle, 0xC00000), Bit(133, &R::BidiOptions, 2),
+        Bit(130, &R::WindowStyle, 0x80000000u), FrameBit(131, 0x400000), FrameBit(132, 0x800000),
+        Bit(140, &R::WindowStyle, 0x40000), CaptionBits(139), Bit(133, &R::BidiOptions, 2),
         Bit(134, &R::BidiOptions, 0x10), Bit(135, &R::BidiOptions, 0x100),
         Bit(136, &R::BidiOptions, 0x20), Check(137, &R::RightToLeft), review});
 }

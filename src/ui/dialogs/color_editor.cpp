@@ -36,17 +36,20 @@ uint32_t Rgb(uint8_t index) {
     return uint32_t{c.Red} << 16 | uint32_t{c.Green} << 8 | c.Blue;
 }
 
-// Normal, bold, blink, reverse and underline in black and white.
-std::array<uint16_t, 16> MonochromeMap() {
-    std::array<uint16_t, 16> map{};
-    for (uint16_t i = 0; i < 16; ++i) {
-        const bool bold = i & 1, blink = i & 2, reverse = i & 4, underline = i & 8;
-        uint16_t word = reverse ? (bold ? 0x7F : 0x70) : (bold ? 0x0F : 0x07);
-        if (blink) word |= 0x100;
-        if (underline) word |= 0x200;
-        map[i] = word;
-    }
-    return map;
+// Whether a word blinks or is underlined in an attribute mode: bits 8 and 9
+// in the full mode, bit 7 in the blink and the underline modes.
+bool WordBlinks(uint16_t word, uint8_t mode) {
+    return mode == 5 ? (word & 0x100) != 0 : BlinkMode(mode) && (word & 0x80) != 0;
+}
+bool WordUnderlined(uint16_t word, uint8_t mode) {
+    return mode == 5 ? (word & 0x200) != 0 : UnderlineMode(mode) && (word & 0x80) != 0;
+}
+
+// The sample's colours: the X in the word's foreground on its shown
+// background, or only the background in the blink's off phase.
+void SampleColours(uint16_t word, uint8_t mode, bool blinkOff, uint32_t& ink, uint32_t& paper) {
+    paper = Rgb(ShownBackground(static_cast<uint8_t>(word >> 4 & 15), mode));
+    ink = blinkOff && WordBlinks(word, mode) ? paper : Rgb(word & 15);
 }
 
 class EditColorsDialog final : public DialogModel {
@@ -68,10 +71,9 @@ class EditColorsDialog final : public DialogModel {
             ColorSelect = {work_[static_cast<size_t>(id - kFirstPanel)], mode_};
             if (MenuServices.RunDialog("COLORSELECT") == 1)
                 work_[static_cast<size_t>(id - kFirstPanel)] = ColorSelect.Word;
-        } else if (id == kColourDefaults) {
-            MenuServices.DefaultColorMap(false, work_.data());
-        } else if (id == kMonoDefaults) {
-            work_ = MonochromeMap();
+        } else if (id == kColourDefaults || id == kMonoDefaults) {
+            // The menu's defaults, in the words of the mode shown.
+            MenuServices.DefaultColorMapFor(id == kMonoDefaults, mode_, work_.data());
         } else if (id == kColourMap) {
             if (MenuServices.RunDialog("COLORMAP") == -1)
                 LangMessageBoxShort(console::GetMessageText(kMsgNotAvailable, true) + "COLORMAP");
@@ -105,10 +107,18 @@ class EditColorsDialog final : public DialogModel {
     }
     bool OwnerDrawColours(int id, uint32_t& ink, uint32_t& paper) override {
         if (id < kFirstPanel || id >= kFirstPanel + 16) return false;
-        const uint16_t word = work_[static_cast<size_t>(id - kFirstPanel)];
-        ink = Rgb(word & 15);
-        paper = Rgb(ShownBackground(static_cast<uint8_t>(word >> 4 & 15), mode_));
+        SampleColours(work_[static_cast<size_t>(id - kFirstPanel)], mode_, blinkOff_, ink, paper);
         return true;
+    }
+    bool OwnerDrawUnderline(int id) override {
+        return id >= kFirstPanel && id < kFirstPanel + 16 &&
+               WordUnderlined(work_[static_cast<size_t>(id - kFirstPanel)], mode_);
+    }
+    bool WantsTimer() const override { return true; }
+    void Tick(DialogControls& c) override {
+        blinkOff_ = !blinkOff_;
+        for (size_t i = 0; i < 16; ++i)
+            if (WordBlinks(work_[i], mode_)) c.Redraw(kFirstPanel + static_cast<int>(i));
     }
     uint8_t Mode() const { return mode_; }
 
@@ -120,6 +130,7 @@ class EditColorsDialog final : public DialogModel {
     }
     std::array<uint16_t, 16> work_{};
     uint8_t mode_ = 5, opened_ = 5;
+    bool blinkOff_ = false;
 };
 
 class SelectColorsDialog final : public DialogModel {
@@ -148,9 +159,16 @@ class SelectColorsDialog final : public DialogModel {
     std::u16string OwnerDrawText(int id) override { return id == kSample ? u"X" : u""; }
     bool OwnerDrawColours(int id, uint32_t& ink, uint32_t& paper) override {
         if (id != kSample) return false;
-        ink = Rgb(word_ & 15);
-        paper = Rgb(ShownBackground(static_cast<uint8_t>(word_ >> 4 & 15), ColorSelect.Mode));
+        SampleColours(word_, ColorSelect.Mode, blinkOff_, ink, paper);
         return true;
+    }
+    bool OwnerDrawUnderline(int id) override {
+        return id == kSample && WordUnderlined(word_, ColorSelect.Mode);
+    }
+    bool WantsTimer() const override { return true; }
+    void Tick(DialogControls& c) override {
+        blinkOff_ = !blinkOff_;
+        if (WordBlinks(word_, ColorSelect.Mode)) c.Redraw(kSample);
     }
 
   private:
@@ -166,6 +184,7 @@ class SelectColorsDialog final : public DialogModel {
         return word;
     }
     uint16_t word_ = 0;
+    bool blinkOff_ = false;
 };
 
 // "COLORMAP": the sixteen colours of the screen palette, each changed through the system's

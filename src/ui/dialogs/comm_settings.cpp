@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "commands/settings_record.h"
+#include "console/messages.h"
 #include "console/system_services.h"
 #include "ui/menus/menu_services.h"
 #include "ui/message_box.h"
@@ -14,6 +15,8 @@ CommSettingsWork CommWork;
 namespace {
 
 using commands::Settings;
+
+constexpr uint16_t kMsgMethodNotBuilt = 13960;
 
 constexpr uint8_t kSerial = 1, kTelnet = 2, kPicLan = 4, kModem = 6, kSsh = 7;
 constexpr int kFirstMethodButton = 101, kLastMethodButton = 107;
@@ -117,6 +120,12 @@ class CommSettingsDialog final : public DialogModel {
         if (const int m = c.Selected(kModemList); m >= 0 && m < static_cast<int>(modems_.size()))
             w.Modem = modems_[static_cast<size_t>(m)];
         w.Phone = Cut(c.Text(kPhone), 100);
+        // A method this program cannot open is refused here, before the
+        // live connection is closed for it.
+        if (w.Method != Settings.CommMethod && !MenuServices.CommMethodBuilt(w.Method)) {
+            LangMessageBoxShort(console::GetMessageText(kMsgMethodNotBuilt, true));
+            return std::nullopt;
+        }
         ApplyCommSettings(w);
         return 1;
     }

@@ -20,6 +20,7 @@ namespace {
 
 constexpr uint16_t kMsgShortcutLabel = 968;
 constexpr uint16_t kMsgShortcutName = 969;
+constexpr uint16_t kMsgShortcutFailed = 13961;
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -69,7 +70,11 @@ void OfferDesktopShortcut() {
     if (!StringInputPrompt(console::TerminalWindowUnit.TitleBanner,
                            Wide(console::GetMessageText(kMsgShortcutLabel, true)), name, proposal))
         return;
-    MenuServices.CreateDesktopShortcut(file, platform::WideToBytes(platform::kAnsiCodePage, name));
+    // The name goes as typed, whatever the code page holds; a link that
+    // could not be made is reported, not passed over.
+    if (!MenuServices.CreateDesktopShortcut(file, name))
+        LangMessageBoxShort(console::GetMessageText(kMsgShortcutFailed, true) +
+                            platform::WideToBytes(platform::kAnsiCodePage, name));
 }
 
 void ShowCharInfo() {

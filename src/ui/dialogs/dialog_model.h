@@ -66,6 +66,11 @@ class DialogModel {
         (void)id, (void)text, (void)back;
         return false;
     }
+    // Whether an owner-drawn control's text is underlined.
+    virtual bool OwnerDrawUnderline(int id) {
+        (void)id;
+        return false;
+    }
     virtual void Painted(DialogControls& controls, int id, std::string_view face) {
         (void)controls, (void)id, (void)face;
     }

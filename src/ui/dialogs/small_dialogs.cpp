@@ -86,13 +86,30 @@ class DialDialog final : public DialogModel {
         c.SetText(6, std::to_string(Settings.DialRetryCount.Get()));
     }
     std::optional<int> Ok(DialogControls& c) override {
-        std::string command = "Dial \"" + Cut(c.Text(4), 60) + "\" ";
+        constexpr uint16_t kMsgDialing = 314;
+        const std::string number = Cut(c.Text(4), 60);
         const std::string wait = c.Text(5);
         const std::string retries = c.Text(6);
+        // A command word has no escape for a double quote inside quotes: a
+        // number holding one goes as a plain word, or, where it cannot
+        // (a blank in it, or a quote first), is stored and dialled as the
+        // stored number.
+        std::string command;
+        if (number.find('"') == std::string::npos) {
+            command = "Dial \"" + number + "\" ";
+        } else if (number.find(' ') == std::string::npos && number[0] != '"') {
+            command = "Dial " + number + " ";
+        } else {
+            Settings.PhoneNumber = number;
+            Settings.DialRetryWait.Set(static_cast<uint16_t>(UnsignedNumber(wait).value_or(0)));
+            Settings.DialRetryCount.Set(static_cast<uint16_t>(UnsignedNumber(retries).value_or(0)));
+            QueuePendingCommand("Dial");
+            c.SetCaption(Msg(kMsgDialing));
+            return 0;
+        }
         if (!wait.empty()) command += wait;
         if (!retries.empty()) command += " " + retries;
         QueuePendingCommand(command);
-        constexpr uint16_t kMsgDialing = 314;
         c.SetCaption(Msg(kMsgDialing));
         return 0;
     }

@@ -232,12 +232,12 @@ void SetScreenFont(std::string_view face, uint8_t charset) {
 // Host name (591): prompt, ask before dropping an open connection, reopen.
 void ChangeHostName() {
     if (!HostNamePrompt()) return;
+    // Only an open connection's host is kept: after a disconnect the name
+    // the last connection had connects again.
     if (S().CommIsOpen()) {
         if (Settings.HostName.View() == S().OpenHostName()) return;
         const std::string question = Msg(kMsgDropConnection) + Settings.HostName.Str() + "\"?";
         if (S().Ask(question, Msg(kMsgHostnameCaption), AskButtons::YesNo) != MessageBoxYes) return;
-    } else if (Settings.HostName.View() == S().OpenHostName()) {
-        return;
     }
     S().CommClose();
     for (;;) {

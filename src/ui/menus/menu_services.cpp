@@ -38,6 +38,7 @@ MenuServiceTable NullMenuServices() {
     t.ClipboardHasText = No;
     t.MouseSelection = [](ScreenCellRect&) { return false; };
     t.CommIsOpen = No;
+    t.CommMethodBuilt = [](uint8_t) { return true; };
     t.OpenHostName = Empty;
     t.DecomposeChar = [](char16_t ch) { return std::u16string(1, ch); };
     t.ComposeChars = [](std::u16string_view) -> char16_t { return 0xFFFF; };
@@ -59,6 +60,7 @@ MenuServiceTable NullMenuServices() {
     t.TransmitKeyPrompt = Nothing;
     t.PrintScreen = [](bool) {};
     t.DefaultColorMap = [](bool, uint16_t*) {};
+    t.DefaultColorMapFor = [](bool, uint8_t, uint16_t*) {};
     t.RecolourFromMap = Nothing;
     t.SetTerminalFont = Nothing;
     t.LoadBackgroundPicture = Nothing;
@@ -76,7 +78,7 @@ MenuServiceTable NullMenuServices() {
     t.InvalidateWindow = Nothing;
     t.ScreenBitsPerPixel = [] { return 32; };
     t.VisualOrder = [](std::u16string_view, uint32_t, bool, std::vector<int>&) { return false; };
-    t.CreateDesktopShortcut = [](std::string_view, std::string_view) { return false; };
+    t.CreateDesktopShortcut = [](std::string_view, std::u16string_view) { return false; };
     t.ChooseColour = [](uint32_t&) { return false; };
     t.PrinterNames = [] { return std::vector<std::string>(); };
     t.NationalSetName = [](uint8_t) { return std::string(); };

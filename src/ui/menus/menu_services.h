@@ -67,6 +67,8 @@ struct MenuServiceTable {
     // The mouse selection in 1-based cells; false when there is none.
     bool (*MouseSelection)(ScreenCellRect& cells);
     bool (*CommIsOpen)();
+    // Whether the program can open a connection method at all.
+    bool (*CommMethodBuilt)(uint8_t method);
     std::string (*OpenHostName)();
     // The console's composite glyphs back to their characters; a base
     // character and its combining marks as one character (0xFFFF: none).
@@ -93,6 +95,8 @@ struct MenuServiceTable {
     void (*TransmitKeyPrompt)();
     void (*PrintScreen)(bool asPage);
     void (*DefaultColorMap)(bool second, uint16_t* map16);
+    // The same map converted for an attribute mode.
+    void (*DefaultColorMapFor)(bool second, uint8_t mode, uint16_t* map16);
     void (*RecolourFromMap)();
     void (*SetTerminalFont)();
     void (*LoadBackgroundPicture)();
@@ -119,8 +123,9 @@ struct MenuServiceTable {
     // cannot place it.
     bool (*VisualOrder)(std::u16string_view text, uint32_t flags, bool arabic,
                         std::vector<int>& order);
-    // A desktop link to the program with the settings file as its argument.
-    bool (*CreateDesktopShortcut)(std::string_view settingsFile, std::string_view name);
+    // A desktop link named name to the program with the settings file (in
+    // the ANSI code page) as its argument; false when it could not be made.
+    bool (*CreateDesktopShortcut)(std::string_view settingsFile, std::u16string_view name);
     // The system's colour dialog started at rgb (0xRRGGBB); false when cancelled.
     bool (*ChooseColour)(uint32_t& rgb);
     // The names of the local and connected printers.

@@ -302,26 +302,33 @@ bool VisualOrder(std::u16string_view text, uint32_t flags, bool arabic, std::vec
     return true;
 }
 
-bool CreateShortcut(std::string_view settingsFile, std::string_view name) {
-    char desktop[MAX_PATH] = {};
-    if (!SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE)) return false;
-    char program[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, program, MAX_PATH);
-    std::string folder = program;
-    folder.resize(folder.find_last_of('\\') + 1);
+// Wide throughout, so that a desktop folder or a name outside the ANSI code
+// page makes its link.
+bool CreateShortcut(std::string_view settingsFile, std::u16string_view name) {
+    wchar_t desktop[MAX_PATH] = {};
+    if (!SHGetSpecialFolderPathW(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE)) return false;
+    wchar_t program[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return false;
+    std::wstring folder = program;
+    folder.resize(folder.find_last_of(L'\\') + 1);
+    std::wstring arguments(settingsFile.size() + 1, L'\0');
+    arguments.resize(static_cast<size_t>(
+        MultiByteToWideChar(CP_ACP, 0, settingsFile.data(), static_cast<int>(settingsFile.size()),
+                            arguments.data(), static_cast<int>(arguments.size()))));
+    const std::wstring target =
+        std::wstring(desktop) + L"\\" + std::wstring(name.begin(), name.end()) + L".lnk";
     const bool started = SUCCEEDED(CoInitialize(nullptr));
     bool saved = false;
-    IShellLinkA* link = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+    IShellLinkW* link = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                    reinterpret_cast<void**>(&link)))) {
         link->SetPath(program);
-        link->SetArguments(std::string(settingsFile).c_str());
+        link->SetArguments(arguments.c_str());
         link->SetWorkingDirectory(folder.c_str());
         IPersistFile* file = nullptr;
         if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-            const std::string target = std::string(desktop) + "\\" + std::string(name) + ".lnk";
-            std::wstring wide(target.begin(), target.end());
-            saved = SUCCEEDED(file->Save(wide.c_str(), TRUE));
+            saved = SUCCEEDED(file->Save(target.c_str(), TRUE));
             file->Release();
         }
         link->Release();

@@ -108,14 +108,14 @@ bool Notifies(HWND control, WORD code) {
 // Draws text as large as the control in the face asked for (the system's choice when the face is
 // not a font).
 void DrawFilling(const DRAWITEMSTRUCT& item, const std::u16string& text, const std::string& face,
-                 uint32_t ink, uint32_t paper) {
+                 uint32_t ink, uint32_t paper, bool underline) {
     const RECT r = item.rcItem;
     const auto rgb = [](uint32_t c) { return RGB(c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF); };
     HBRUSH brush = CreateSolidBrush(rgb(paper));
     FillRect(item.hDC, &r, brush);
     DeleteObject(brush);
     SetTextColor(item.hDC, rgb(ink));
-    HFONT font = CreateFontA(r.bottom - r.top, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+    HFONT font = CreateFontA(r.bottom - r.top, 0, 0, 0, FW_NORMAL, FALSE, underline, FALSE,
                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                              DEFAULT_QUALITY, DEFAULT_PITCH, face.c_str());
     HGDIOBJ old = SelectObject(item.hDC, font);
@@ -145,7 +145,8 @@ INT_PTR CALLBACK ModelDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
             if (text.empty()) return FALSE;
             uint32_t ink = 0, paper = 0xFFFFFF;
             model->OwnerDrawColours(static_cast<int>(wParam), ink, paper);
-            DrawFilling(*item, text, model->OwnerDrawFace(static_cast<int>(wParam)), ink, paper);
+            DrawFilling(*item, text, model->OwnerDrawFace(static_cast<int>(wParam)), ink, paper,
+                        model->OwnerDrawUnderline(static_cast<int>(wParam)));
             // The text grows only after the paint, so that a paint never waits on itself.
             PostMessageA(dialog, WM_USER + 1, wParam, 0);
             return TRUE;
