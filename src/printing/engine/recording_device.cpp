@@ -270,15 +270,18 @@ PrintDevice RecordingPrintDevice() {
 
 std::vector<std::string> RecordedLines(const RecordedPage& page, int32_t left,
                                        int32_t columnWidth) {
-    std::map<int32_t, std::map<int32_t, std::string>> rows;
-    for (const DrawnText& t : page.Texts) rows[t.Y][t.X] += Narrow(t.Text);
+    // Texts drawn later at the same place overprint the earlier ones.
+    std::map<int32_t, std::vector<const DrawnText*>> rows;
+    for (const DrawnText& t : page.Texts) rows[t.Y].push_back(&t);
     std::vector<std::string> lines;
     for (auto& [y, pieces] : rows) {
         std::string line;
-        for (auto& [x, text] : pieces) {
-            const int32_t column = columnWidth > 0 ? (x - left + columnWidth / 2) / columnWidth : 0;
-            if (column > static_cast<int32_t>(line.size())) line.resize(column, ' ');
-            line.replace(std::min<size_t>(column, line.size()), text.size(), text);
+        for (const DrawnText* t : pieces) {
+            const std::string text = Narrow(t->Text);
+            const int32_t column =
+                columnWidth > 0 ? std::max(0, (t->X - left + columnWidth / 2) / columnWidth) : 0;
+            if (column + text.size() > line.size()) line.resize(column + text.size(), ' ');
+            line.replace(static_cast<size_t>(column), text.size(), text);
         }
         lines.push_back(line);
     }
