@@ -53,7 +53,7 @@ bool StartsWithMark(std::string_view text, bool utf8) {
 }
 
 bool PrintRun(std::string_view run) {
-    const uint32_t codePage = PrintJob.PrintCodePage ? PrintJob.PrintCodePage : 1252;
+    const uint32_t codePage = PrintJob.PrintCodePage ? PrintJob.PrintCodePage : platform::kAnsiCodePage;
     const std::u16string wide = platform::BytesToWide(codePage, run, 0);
     if (!EnsurePrintPage()) return false;
     if (PrintJob.PrintX > PrintJob.RightMargin) {

@@ -75,7 +75,7 @@ bool NewLine() {
 }
 
 std::u16string ByteToWide(uint8_t byte) {
-    const uint32_t codePage = PrintJob.PrintCodePage ? PrintJob.PrintCodePage : 1252;
+    const uint32_t codePage = PrintJob.PrintCodePage ? PrintJob.PrintCodePage : platform::kAnsiCodePage;
     std::u16string wide = platform::BytesToWide(codePage, std::string_view(reinterpret_cast<const char*>(&byte), 1), 0);
     return wide.empty() ? std::u16string(1, byte) : wide;
 }

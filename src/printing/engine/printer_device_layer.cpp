@@ -260,7 +260,7 @@ int32_t PrintTextWidth(std::string_view text, bool fixed, int32_t column) {
     const PrintJobState& j = PrintJob;
     if (fixed && j.CharWidth != 0)
         return ColumnSpanWidth(j.CharWidth, j.DpiX, column, static_cast<int32_t>(text.size()));
-    const uint32_t codePage = j.PrintCodePage ? j.PrintCodePage : 1252;
+    const uint32_t codePage = j.PrintCodePage ? j.PrintCodePage : platform::kAnsiCodePage;
     const int32_t width = Device().TextWidth(platform::BytesToWide(codePage, text, 0));
     if (width < 0) PrintHostPort.MessageBox("Error in GetTextExtentPoint", BannerCaption());
     return width < 0 ? -1 : width;

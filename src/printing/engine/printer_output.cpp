@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "commands/settings_record.h"
+#include "console/code_pages.h"
 #include "console/tick_clock.h"
 #include "printing/engine/page_composer.h"
 #include "printing/engine/print_host.h"
@@ -148,7 +149,7 @@ bool PrintString(std::string_view input, uint8_t encoding, uint8_t nationalSet, 
         text = PrintHostPort.ConvertTextEncoding(text, kTextAnsi, kTextOem);
     }
     j.PrintCharset = charset;
-    j.PrintCodePage = charset == 255 ? 437 : CharsetCodePage(charset);
+    j.PrintCodePage = charset == 255 ? platform::kOemCodePage : CharsetCodePage(charset);
     std::erase(text, '\0');
     if (text.empty()) return true;
     return ComposePage(text, encoding == kTextUtf8, true);

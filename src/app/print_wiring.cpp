@@ -1,0 +1,126 @@
+#include "app/print_wiring.h"
+
+#include <cstdio>
+#include <string>
+
+#include "commands/command_services.h"
+#include "commands/command_support.h"
+#include "commands/print_commands.h"
+#include "commands/settings_record.h"
+#include "connections/comm_interface.h"
+#include "console/console_primitives.h"
+#include "console/screen_read_back.h"
+#include "emulation/input/keyboard.h"
+#include "emulation/operations/passthrough_print.h"
+#include "emulation/operations/shown_character_operations.h"
+#include "emulation/text/charsets.h"
+#include "emulation/text/composition.h"
+#include "emulation/text/national_charsets.h"
+#include "printing/print_interface.h"
+#include "ui/menus/menu_services.h"
+#include "ui/message_box.h"
+
+namespace app {
+
+namespace {
+
+using commands::Settings;
+
+char OutputErrorChoice(std::string_view prompt) {
+    console::WriteCharCtl(7);
+    commands::BeginStatusPrompt();
+    console::WriteString(prompt);
+    char choice = 'A';
+    for (;;) {
+        const uint16_t key = commands::CommandServices.ReadCharKey();
+        const char c = static_cast<char>(std::toupper(key & 0xFF));
+        if (key == 0 || c == 'A' || c == 'I' || c == 'R') {
+            choice = key == 0 ? 'A' : c;
+            break;
+        }
+    }
+    commands::EndStatusPrompt();
+    return choice;
+}
+
+bool PrintScreenArea(const commands::CellRectangle& r, bool lineEnds) {
+    const int32_t columns = console::ConsoleLayer.ScreenWidth;
+    const int32_t rows = console::ConsoleLayer.ScreenRows;
+    const int32_t first = std::max(1, r.FirstColumn), last = std::min(columns, r.LastColumn);
+    for (int32_t row = std::max(1, r.FirstRow); row <= std::min(rows, r.LastRow); ++row) {
+        std::string text = commands::WideToUtf8(console::GetScreenTextW(row, first, last, false, false));
+        if (lineEnds) text += "\r\n";
+        if (!printing::WriteOutputLine(printing::PrinterOutput.PrinterFile, text, printing::kTextUtf8, 0))
+            return false;
+    }
+    return true;
+}
+
+bool PrintFile(std::string_view name, uint8_t encoding) {
+    std::FILE* f = std::fopen(std::string(name).c_str(), "rb");
+    if (f == nullptr) return false;
+    char chunk[4096];
+    bool ok = true;
+    for (size_t n; ok && (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+        ok = printing::WriteOutputLine(printing::PrinterOutput.PrinterFile, std::string_view(chunk, n),
+                                       encoding, 0);
+    std::fclose(f);
+    return ok;
+}
+
+}  // namespace
+
+void WirePrinting() {
+    printing::PrintHost& h = printing::PrintHostPort;
+    h.MessageBox = [](std::string_view text, std::string_view caption) {
+        ui::CaptionedMessageBox(text, caption);
+    };
+    h.AskRetry = [](std::string_view text, std::string_view caption) {
+        return ui::QuestionBox(text, caption, false) == ui::MessageBoxYes;
+    };
+    h.ShowStatusMessage = [](std::string_view text) { ui::LangMessageBoxShort(text); };
+    h.OutputErrorChoice = OutputErrorChoice;
+    h.PollKeyboard = [] { emulation::PollKeyboard(false); };
+    h.AbortKeyPressed = [] { return emulation::Keyboard.AbortRequested; };
+    h.SystemErrorText = [](uint32_t code) { return emulation::ErrorText(code); };
+    h.ConvertTextEncoding = emulation::ConvertTextEncoding;
+    h.DecodeNationalChars = [](std::string& text, uint8_t set, uint8_t) {
+        emulation::DecodeNationalChars(
+            std::span<uint8_t>(reinterpret_cast<uint8_t*>(text.data()), text.size()), set);
+    };
+    h.ComposePair = [](char16_t base, char16_t mark) -> char16_t {
+        const char16_t pair[2] = {base, mark};
+        const char16_t composed = emulation::ComposeChars(std::u16string_view(pair, 2), false);
+        return composed == 0xFFFF ? char16_t{0} : composed;
+    };
+    h.CaptureToPrinter = [] { return ui::MenuServices.CaptureMode() == 2; };
+
+    emulation::ShownCharacterOperations.Hooks.StartPassthroughPrint = emulation::StartPassthroughPrint;
+    emulation::Passthrough.Hooks.ConnectionLost = [] { return !connections::CommIsOpen(); };
+
+    commands::PrintServiceTable& p = commands::PrintServices;
+    p.EndPrintJob = printing::EndPrintJob;
+    p.ClosePrintJob = [](bool forget, bool eject) { printing::ClosePrintJob(forget, eject); };
+    p.OpenPrinterOutput = printing::OpenPrinterOutput;
+    p.OpenPrinterFile = printing::OpenPrinterTextFile;
+    p.ClosePrinterFile = printing::ClosePrinterTextFile;
+    p.SetPrintFont = printing::SetPrintFont;
+    p.PrinterSetupDialog = printing::PrinterSetupDialog;
+    p.PrintGraphicsFile = printing::PrintGraphicsFile;
+    p.JobInProgress = [] { return printing::PrintJob.PageState != 0 || printing::PrintJob.WizardState != 0; };
+    p.ArmIdleFlush = printing::ArmPrinterIdleDeadline;
+    p.PassthroughPrint = [] { emulation::PassthroughPrint(3, {}); };
+    p.PrintScreenArea = PrintScreenArea;
+    p.PrintFile = PrintFile;
+
+    // The printer side of the output lines; the output file's side stays as it was.
+    static bool (*outputFile)(bool, std::string_view, uint8_t) = nullptr;
+    outputFile = commands::CommandServices.WriteOutputLine;
+    commands::CommandServices.WriteOutputLine = [](bool toPrinter, std::string_view text, uint8_t mode) {
+        if (!toPrinter) return outputFile(false, text, mode);
+        return printing::WriteOutputLine(printing::PrinterOutput.PrinterFile, text, mode, 0);
+    };
+    commands::CommandServices.PrintScreen = printing::PrintScreenText;
+}
+
+}  // namespace app
