@@ -121,6 +121,8 @@ void WirePrinting() {
         return printing::WriteOutputLine(printing::PrinterOutput.PrinterFile, text, mode, 0);
     };
     commands::CommandServices.PrintScreen = printing::PrintScreenText;
+    ui::MenuServices.PrinterErrorBox = printing::PrinterErrorBox;
+    ui::MenuServices.PrinterBusy = [] { return printing::PrinterBusy; };
 }
 
 }  // namespace app

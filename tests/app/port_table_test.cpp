@@ -168,7 +168,6 @@ const std::vector<NamedSlot>& StandIns() {
         VZ_SLOT(MenuServiceTable, InputFileName),
         VZ_SLOT(MenuServiceTable, CaptureMode),
         VZ_SLOT(MenuServiceTable, CaptureToPrinter),
-        VZ_SLOT(MenuServiceTable, PrinterBusy),
         VZ_SLOT(MenuServiceTable, BackgroundPictureLoaded),
         VZ_SLOT(MenuServiceTable, LoadBackgroundPicture),
     };
