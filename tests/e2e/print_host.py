@@ -1,7 +1,7 @@
 """The scripted host of the print session: drives the program's printing with host command
 strings and sends what it prints, one step each time the session asks for it.
 
-Usage (as the program telnetd runs): print_host.py WORKDIR QUEUE RAWPATH
+Usage (as the program telnetd runs): print_host.py WORKDIR QUEUE RAWPATH RAWQUEUE
 The session writes the step's name into WORKDIR/step; the host runs each new step once:
   passthrough -> the printer chosen by CHOOSEPRINTER, a flush timer of 2 s, transparent print with
                  its end sequence split across two sends, then text for the screen
@@ -9,6 +9,8 @@ The session writes the step's name into WORKDIR/step; the host runs each new ste
   raw         -> bytes 0..255 through the raw passthrough to the file RAWPATH
   dc2         -> DC2 ... DC4 passthrough (Ctrl-R passthrough is on by default)
   passthru    -> the PASSTHRU command in a host command string, ended by ESC [ 4 i
+  com         -> the same bytes through the raw passthrough to COM5
+  spool       -> the same bytes in transparent print to the spooler queue RAWQUEUE
   wizard      -> the print wizard on, a 250-line report without form feeds in transparent print
 WORKDIR/received gets the bytes the program sends; the file WORKDIR/hangup ends it.
 """
@@ -18,11 +20,13 @@ import sys
 import time
 import tty
 
-work, queue, raw_path = sys.argv[1], sys.argv[2], sys.argv[3]
+work, queue, raw_path, spool_queue = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
 with open(os.path.join(work, "host.pids"), "a") as f:
     f.write(f"{os.getpid()}\n")
 
 ESC = b"\x1b"
+# Every byte but ESC, which would start the end sequence.
+PATTERN = bytes(b for b in range(256) if b != 0x1B)
 
 
 def command(text):
@@ -49,7 +53,7 @@ def screen():
 
 def raw():
     command("RAW-SETUP " + raw_path)
-    os.write(1, ESC + b"[7i" + bytes(b for b in range(256) if b != 0x1B) + ESC + b"[6i")
+    os.write(1, ESC + b"[7i" + PATTERN + ESC + b"[6i")
 
 
 def dc2():
@@ -59,6 +63,17 @@ def dc2():
 def passthru():
     command("PASSTHRU")
     os.write(1, b"PASSTHRU COMMAND TEXT\r\n" + ESC + b"[4iSHOWN AFTER PASSTHRU\r\n")
+
+
+def com():
+    command("RAW-SETUP COM5 9600")
+    os.write(1, ESC + b"[7i" + PATTERN + ESC + b"[6i")
+
+
+def spool():
+    command("SPOOLER " + spool_queue)
+    command("PRINTLEVEL SPOOLER")
+    os.write(1, ESC + b"[5i" + PATTERN + ESC + b"[4i")
 
 
 def wizard():
@@ -78,7 +93,7 @@ def wizard():
 
 
 steps = {"passthrough": passthrough, "screen": screen, "raw": raw, "dc2": dc2,
-         "passthru": passthru, "wizard": wizard}
+         "passthru": passthru, "com": com, "spool": spool, "wizard": wizard}
 tty.setraw(0)
 os.write(1, b"PRINT HOST READY\r\n")
 done = set()
