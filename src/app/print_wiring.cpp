@@ -17,6 +17,7 @@
 #include "emulation/text/composition.h"
 #include "emulation/text/national_charsets.h"
 #include "printing/print_interface.h"
+#include "transfer/transfer_files.h"
 #include "ui/menus/menu_services.h"
 #include "ui/message_box.h"
 
@@ -68,9 +69,66 @@ bool PrintFile(std::string_view name, uint8_t encoding) {
     return ok;
 }
 
+// A received file sent to "WPRN" (the terminal Kermit's "LPT:" with the
+// Windows printer named) goes to the print engine instead of a disk file of
+// that name; every other name is the file system's own.
+class PrinterFile final : public transfer::TransferFile {
+  public:
+    int64_t Size() override { return -1; }
+    int32_t DosTime() override { return 0; }
+    int ReadAt(int64_t, uint8_t*, size_t, size_t& got) override {
+        got = 0;
+        return transfer::kIoReadError;
+    }
+    int Write(const uint8_t* bytes, size_t count, size_t& written) override {
+        const bool ok = printing::WriteOutputLine(
+            printing::PrinterOutput.PrinterFile,
+            std::string_view(reinterpret_cast<const char*>(bytes), count), printing::kTextUnchanged, 0);
+        written = ok ? count : 0;
+        return ok ? transfer::kIoOk : transfer::kIoWriteError;
+    }
+    int Close() override { return transfer::kIoOk; }
+};
+
+class PrinterAwareFiles final : public transfer::TransferFileSystem {
+  public:
+    transfer::TransferFileSystem* Inner = nullptr;
+    int OpenRead(const std::string& name, std::unique_ptr<transfer::TransferFile>& file) override {
+        return Inner->OpenRead(name, file);
+    }
+    int Create(const std::string& name, std::unique_ptr<transfer::TransferFile>& file) override {
+        if (IsWindowsPrinter(name)) return OpenPrinter(file);
+        return Inner->Create(name, file);
+    }
+    int OpenAppend(const std::string& name, std::unique_ptr<transfer::TransferFile>& file) override {
+        if (IsWindowsPrinter(name)) return OpenPrinter(file);
+        return Inner->OpenAppend(name, file);
+    }
+    int Rename(const std::string& from, const std::string& to) override { return Inner->Rename(from, to); }
+    int Remove(const std::string& name) override { return Inner->Remove(name); }
+    int Truncate(const std::string& name, int64_t length) override { return Inner->Truncate(name, length); }
+    int SetWriteTime(const std::string& name, int64_t seconds) override {
+        return Inner->SetWriteTime(name, seconds);
+    }
+
+  private:
+    static bool IsWindowsPrinter(const std::string& name) {
+        return name == "WPRN" && Settings.PrinterName.Str() == "WPRN";
+    }
+    static int OpenPrinter(std::unique_ptr<transfer::TransferFile>& file) {
+        file = std::make_unique<PrinterFile>();
+        return transfer::kIoOk;
+    }
+};
+
 }  // namespace
 
 void WirePrinting() {
+    static PrinterAwareFiles printerAwareFiles;
+    if (&transfer::TransferFiles() != &printerAwareFiles) {
+        printerAwareFiles.Inner = &transfer::TransferFiles();
+        transfer::SetTransferFileSystem(&printerAwareFiles);
+    }
     printing::PrintHost& h = printing::PrintHostPort;
     h.MessageBox = [](std::string_view text, std::string_view caption) {
         ui::CaptionedMessageBox(text, caption);

@@ -21,6 +21,7 @@
 #include "emulation/types/term_types.h"
 #include "printing/engine/recording_device.h"
 #include "printing/print_interface.h"
+#include "transfer/transfer_files.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -186,6 +187,27 @@ TEST_F(ProgramPrinting, PrintCommandsReachThePrinter) {
     (void)commands::ExecuteFunction("EJECT");
     EXPECT_EQ(ReadFile(path), "screen\r\nhello\r\nfile\r\n\f");
     std::filesystem::remove(path + ".txt");
+}
+
+// The terminal Kermit's "LPT:" writes to the file the printer name names:
+// "WPRN" is the Windows printer, not a disk file.
+TEST_F(ProgramPrinting, ReceivedFileForTheWindowsPrinterGoesToTheEngine) {
+    RawJobToFile();
+    const std::string disk = path + ".disk";
+    for (const std::string& name : {std::string("WPRN"), disk}) {
+        std::unique_ptr<transfer::TransferFile> file;
+        ASSERT_EQ(transfer::TransferFiles().Create(name, file), transfer::kIoOk);
+        size_t written = 0;
+        const std::string bytes = "kermit " + name.substr(0, 4) + "\n";
+        EXPECT_EQ(file->Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), written),
+                  transfer::kIoOk);
+        EXPECT_EQ(written, bytes.size());
+        EXPECT_EQ(file->Close(), transfer::kIoOk);
+    }
+    EXPECT_EQ(Printed(), "kermit WPRN\n");
+    EXPECT_FALSE(std::filesystem::exists("WPRN"));
+    EXPECT_EQ(ReadFile(disk), "kermit " + disk.substr(0, 4) + "\n");
+    std::filesystem::remove(disk);
 }
 
 TEST_F(ProgramPrinting, PrinterNamesFollowTheDownloadLock) {
