@@ -152,6 +152,16 @@ void WirePrinting() {
         return composed == 0xFFFF ? char16_t{0} : composed;
     };
     h.CaptureToPrinter = [] { return ui::MenuServices.CaptureMode() == 2; };
+    h.AskPrintFileName = [](std::string_view, std::string_view) {
+        ui::FileDialogRequest request;
+        request.Save = true;
+        request.TitleId = printing::kMsgPrintToFile;
+        request.FilterId = printing::kMsgPrinterFiles;
+        request.Pattern = "*.prn";
+        request.DefaultExt = "prn";
+        std::string path;
+        return ui::MenuServices.FileDialog(request, path) ? path : std::string();
+    };
 
     emulation::ShownCharacterOperations.Hooks.StartPassthroughPrint = emulation::StartPassthroughPrint;
     emulation::Passthrough.Hooks.ConnectionLost = [] { return !connections::CommIsOpen(); };

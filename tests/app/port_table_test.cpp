@@ -153,7 +153,6 @@ const std::vector<NamedSlot>& StandIns() {
         VZ_SLOT(CommandServiceTable, DialModem),
         VZ_SLOT(CommandServiceTable, HangUpModem),
         VZ_SLOT(CommandServiceTable, RegisterTelnetHandler),
-        VZ_SLOT(PrintHost, AskPrintFileName),
         VZ_SLOT(PrintHost, MouseSelection),
         VZ_SLOT(PrintHost, DrawScreenPicture),
         VZ_SLOT(PrintHost, ShowPrintPreview),
