@@ -15,6 +15,7 @@
 #include "app/composition.h"
 #include "commands/command_services.h"
 #include "commands/interpreter.h"
+#include "commands/print_commands.h"
 #include "commands/startup_services.h"
 #include "commands/variables.h"
 #include "console/console_neighbours.h"
@@ -32,10 +33,12 @@
 #include "emulation/operations/field_and_reset_operations.h"
 #include "emulation/operations/host_mode_operations.h"
 #include "emulation/operations/screen_operations.h"
+#include "emulation/operations/passthrough_print.h"
 #include "emulation/operations/shown_character_operations.h"
 #include "emulation/receive_loop.h"
 #include "emulation/session_services.h"
 #include "emulation/text/charsets.h"
+#include "printing/engine/print_host.h"
 #include "ui/language_module.h"
 #include "ui/menus/menu_services.h"
 #include "ui/menus/menu_state.h"
@@ -71,6 +74,9 @@ struct NamedSlot {
     }
 
 using commands::CommandServiceTable;
+using commands::PrintServiceTable;
+using emulation::PassthroughHooks;
+using printing::PrintHost;
 using commands::InterpreterServices;
 using commands::StartupServiceTable;
 using commands::VariableSources;
@@ -119,7 +125,6 @@ const std::vector<NamedSlot>& StandIns() {
         VZ_SLOT(ScreenOperationHooks, EraseUnprotected),
         VZ_SLOT(ScreenOperationHooks, CaptureControl),
         VZ_SLOT(ScreenOperationHooks, CaptureTab),
-        VZ_SLOT(ShownCharacterOperationHooks, StartPassthroughPrint),
         VZ_SLOT(CharsetHooks, MappedHostToUnicode),
         VZ_SLOT(CharsetHooks, MappedUnicodeToHost),
         VZ_SLOT(CharsetHooks, BuiltinHostToUnicode),
@@ -141,7 +146,6 @@ const std::vector<NamedSlot>& StandIns() {
         VZ_SLOT(CommandServiceTable, LoadBackgroundPicture),
         VZ_SLOT(CommandServiceTable, AdjustPicture),
         VZ_SLOT(CommandServiceTable, OutputFileOpen),
-        VZ_SLOT(CommandServiceTable, WriteOutputLine),
         VZ_SLOT(CommandServiceTable, ShowConsoleScreen),
         VZ_SLOT(CommandServiceTable, SetTabStopsFromLine),
         VZ_SLOT(CommandServiceTable, CalculatorPrompt),
@@ -149,13 +153,20 @@ const std::vector<NamedSlot>& StandIns() {
         VZ_SLOT(CommandServiceTable, DialModem),
         VZ_SLOT(CommandServiceTable, HangUpModem),
         VZ_SLOT(CommandServiceTable, RegisterTelnetHandler),
+        VZ_SLOT(PrintHost, MouseSelection),
+        VZ_SLOT(PrintHost, DrawScreenPicture),
+        VZ_SLOT(PrintHost, ShowPrintPreview),
+        VZ_SLOT(PassthroughHooks, OutputFileOpen),
+        VZ_SLOT(PassthroughHooks, WriteOutputFile),
+        VZ_SLOT(PassthroughHooks, ReceiveHostData),
+        VZ_SLOT(PassthroughHooks, OpenSuppressNotice),
+        VZ_SLOT(PassthroughHooks, SuppressNoticeOpen),
         VZ_SLOT(MenuServiceTable, OutputFileOpen),
         VZ_SLOT(MenuServiceTable, InputFileOpen),
         VZ_SLOT(MenuServiceTable, OutputFileName),
         VZ_SLOT(MenuServiceTable, InputFileName),
         VZ_SLOT(MenuServiceTable, CaptureMode),
         VZ_SLOT(MenuServiceTable, CaptureToPrinter),
-        VZ_SLOT(MenuServiceTable, PrinterBusy),
         VZ_SLOT(MenuServiceTable, BackgroundPictureLoaded),
         VZ_SLOT(MenuServiceTable, LoadBackgroundPicture),
     };
@@ -165,6 +176,7 @@ const std::vector<NamedSlot>& StandIns() {
 // Slots only the Windows program entry can fill.
 const std::vector<NamedSlot>& FilledByWindowsEntry() {
     static const std::vector<NamedSlot> slots = {
+        VZ_SLOT(PrintHost, DebugWindowAppend),
         VZ_SLOT(SessionServices, MenuHoldsItem),
         VZ_SLOT(MenuLanguageHooks, RefreshMenuBar),
         VZ_SLOT(MenuLanguageHooks, RefreshAccelerators),
@@ -225,6 +237,9 @@ std::vector<Port> ProgramPorts() {
     static const CommandServiceTable nullCommands = commands::NullCommandServices();
     static const MenuServiceTable nullMenus = ui::NullMenuServices();
     static const MenuBarHooks nullMenuBar = ui::NullMenuBarHooks();
+    static const PrintHost nullPrintHost = printing::NullPrintHost();
+    static const PassthroughHooks nullPassthrough = emulation::NullPassthroughHooks();
+    static const PrintServiceTable nullPrintServices = commands::NullPrintServices();
     return {
         PortOf("SessionServices", emulation::Services, nullSession),
         PortOf("StartupServiceTable", commands::StartupServices, nullStartup),
@@ -252,6 +267,9 @@ std::vector<Port> ProgramPorts() {
         PortOf("CommandServiceTable", commands::CommandServices, nullCommands),
         PortOf("MenuServiceTable", ui::MenuServices, nullMenus),
         PortOf("MenuBarHooks", ui::menuBarHooks, nullMenuBar),
+        PortOf("PrintHost", printing::PrintHostPort, nullPrintHost),
+        PortOf("PassthroughHooks", emulation::Passthrough.Hooks, nullPassthrough),
+        PortOf("PrintServiceTable", commands::PrintServices, nullPrintServices),
     };
 }
 

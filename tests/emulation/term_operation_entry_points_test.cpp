@@ -19,7 +19,6 @@ namespace emulation {
 namespace {
 
 const std::map<std::string, std::vector<TermOp>> kPendingCodes = {
-    {"PassthroughPrintPending", {39, 41, 43, 44}},
     {"HostStringsPending", {147, 148, 149, 150, 151, 196, 235, 256, 257, 284, 313}},
     {"HostDataPending", {63, 80}},
     {"GraphicsPending",
@@ -28,7 +27,6 @@ const std::map<std::string, std::vector<TermOp>> kPendingCodes = {
     {"AuxRelayPending", {277, 278, 279, 280}},
     {"SoftFontsPending", {248, 260}},
     {"BlockTransferPending", {285}},
-    {"ScreenPrintPending", {291}},
 };
 
 class TermOperationEntryPoints : public ::testing::Test {

@@ -20,7 +20,10 @@ class FontDialogs : public dialog_test::DialogFixture {
             if (answer == 1) c = choice;
             return answer;
         };
+        printerError = 0;
+        ui::MenuServices.PrinterErrorBox = [](uint32_t code) { printerError = code; };
     }
+    static inline uint32_t printerError = 0;
     static inline int answer = 1;
     static inline ui::FontDialogRequest asked;
     static inline ui::FontChoice choice;
@@ -85,8 +88,8 @@ TEST_F(FontDialogs, CancelAndAMissingPrinterChangeNothing) {
     EXPECT_EQ(menu_test::MenuFixture::Choose(315), "");
     EXPECT_EQ(menu_test::MenuFixture::Choose(117), "");
     answer = -1;
-    EXPECT_EQ(menu_test::MenuFixture::Choose(117),
-              "box Windows Printer Error 5002: Can't open device; ");
+    EXPECT_EQ(menu_test::MenuFixture::Choose(117), "");
+    EXPECT_EQ(printerError, 0x20005002u);
     EXPECT_EQ(std::memcmp(&before, &Settings, sizeof before), 0);
 }
 

@@ -30,7 +30,7 @@ const Row kItems[] = {
     {106, "folder; queue LOG \"C:\\logs\""},
     {118, "open 336 *.bmp;*.gif;*.jpg; background; "},
     {119, "background; "},
-    {113, "dialog PRINTERSETUP; "},
+    {113, "queue CHOOSEPRINTER"},
     {117, "printer font Courier New; "},
     {1211, "dialog SPOOLSETUP; "},
     {1210, "dialog RAWPORT; "},

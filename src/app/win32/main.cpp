@@ -31,6 +31,7 @@
 #include "emulation/main_routine.h"
 #include "emulation/operations/term_executor.h"
 #include "emulation/session_services.h"
+#include "printing/win32/print_device_win32.h"
 #include "transfer/transfer_interface.h"
 #include "transfer/win32/transfer_windows_win32.h"
 #include "ui/menus/menu_state.h"
@@ -133,6 +134,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     console::StatusLinePort.LockKeyToggles = console::LockKeyToggles;
     emulation::Services.HoldScreenOn = console::HoldScreenOn;
     FillWindowCommandServices();
+    printing::InstallWin32PrintDevice();
     ui::InstallWin32Menus();
     static transfer::Win32TransferWindows transferWindows(TransferWindowServices());
     app::SetTransferWindows(&transferWindows);

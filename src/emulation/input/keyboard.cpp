@@ -521,11 +521,7 @@ KeyboardHooks DefaultKeyboardHooks() {
     h.Delay = [](uint32_t milliseconds) {
         console::Delay(static_cast<uint16_t>(std::min<uint32_t>(milliseconds, 0xFFFF)));
     };
-    h.PrinterIdle = [] {
-        const uint32_t deadline = printing::PrinterOutput.PrinterIdleDeadline;
-        if (deadline != 0 && console::DeadlinePassed(static_cast<int32_t>(deadline)))
-            printing::OpenPrinterOutput();
-    };
+    h.PrinterIdle = printing::PrinterIdleCheck;
     // A paste goes out a line per pass: the loop must not sleep between them.
     h.WorkWaiting = [] {
         return !ui::MenuDispatch.PendingCommand.empty() || ui::PastePending() || ReceivePassDue();

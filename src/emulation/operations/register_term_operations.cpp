@@ -5,6 +5,7 @@
 #include "emulation/operations/keyboard_operations.h"
 #include "emulation/operations/mode_flag_operations.h"
 #include "emulation/operations/operation_catalogue.h"
+#include "emulation/operations/passthrough_print.h"
 #include "emulation/operations/pending_operations.h"
 #include "emulation/operations/report_operations.h"
 #include "emulation/operations/screen_operations.h"
@@ -110,6 +111,7 @@ void InstallTermOperations() {
     RegisterScreenPageOperations();
     RegisterStatusLineOperations();
     RegisterTransferOperations();
+    RegisterPassthroughOperations();
 }
 
 }  // namespace emulation

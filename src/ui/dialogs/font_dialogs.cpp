@@ -13,7 +13,8 @@ namespace {
 
 using commands::Settings;
 
-constexpr uint16_t kMsgCantOpenDevice = 704;
+// The printer error of a printer without a device context.
+constexpr uint32_t kPrinterErrorNoDeviceContext = 0x20005002;
 
 // The settings keep one cell size and one bold flag per width class.
 size_t WidthClass() {
@@ -71,9 +72,7 @@ void StorePrinterFont(const FontChoice& chosen) {
 bool ChoosePrinterFont() {
     FontChoice chosen;
     const int result = MenuServices.ChooseFont(PrinterFontRequest(), chosen);
-    if (result == -1)
-        LangMessageBoxShort("Windows Printer Error 5002: " +
-                            console::GetMessageText(kMsgCantOpenDevice, true));
+    if (result == -1) MenuServices.PrinterErrorBox(kPrinterErrorNoDeviceContext);
     if (result != 1) return false;
     StorePrinterFont(chosen);
     return true;

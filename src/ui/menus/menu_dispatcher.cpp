@@ -58,7 +58,6 @@ constexpr char kIntIn[] = "INTIN";
 constexpr char kSendKermit[] = "SENDKERMITCOMM";
 constexpr char kDownloadDir[] = "DOWNDIR";
 constexpr char kSpoolSetup[] = "SPOOLSETUP";
-constexpr char kPrinterSetup[] = "PRINTERSETUP";
 constexpr char kKeyEditor[] = "KEYEDITOR";
 constexpr char kRawPort[] = "RAWPORT";
 }  // namespace dialog
@@ -397,7 +396,9 @@ void Dispatch(uint16_t item) {
             SaveKeys(true);
             return;
         case 113:
-            OpenDialog(dialog::kPrinterSetup);
+            // The printer dialog belongs to the print engine, which the
+            // command reaches.
+            Queue("CHOOSEPRINTER");
             return;
         case 117:
             ChoosePrinterFont();

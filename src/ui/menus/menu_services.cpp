@@ -31,6 +31,7 @@ MenuServiceTable NullMenuServices() {
     t.ReviewActive = No;
     t.MainLoopIdle = [] { return true; };
     t.PrinterBusy = No;
+    t.PrinterErrorBox = [](uint32_t) {};
     t.KioskLevel = []() -> int32_t { return -1; };
     t.WindowMenuName = [] { return std::string("MainMenu"); };
     t.BackgroundPictureLoaded = No;

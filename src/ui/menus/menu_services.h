@@ -59,6 +59,8 @@ struct MenuServiceTable {
     bool (*ReviewActive)();
     bool (*MainLoopIdle)();
     bool (*PrinterBusy)();
+    // The printer's error box for a printer error code.
+    void (*PrinterErrorBox)(uint32_t code);
     int32_t (*KioskLevel)();
     std::string (*WindowMenuName)();  // "MainMenu", or "SMALLMENU" in kiosk mode
     bool (*BackgroundPictureLoaded)();

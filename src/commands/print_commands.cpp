@@ -1,0 +1,281 @@
+#include "commands/print_commands.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "commands/command_services.h"
+#include "commands/command_support.h"
+#include "commands/function_table.h"
+#include "commands/interpreter.h"
+#include "commands/settings_record.h"
+#include "commands/variables.h"
+#include "console/code_pages.h"
+#include "console/console_primitives.h"
+
+namespace commands {
+
+PrintServiceTable NullPrintServices() {
+    PrintServiceTable t{};
+    t.EndPrintJob = [](bool) {};
+    t.ClosePrintJob = [](bool, bool) {};
+    t.OpenPrinterOutput = [] {};
+    t.OpenPrinterFile = [](std::string_view) { return false; };
+    t.ClosePrinterFile = [] {};
+    t.SetPrintFont = [](std::string_view, std::string_view) {};
+    t.PrinterSetupDialog = [] { return false; };
+    t.PrintGraphicsFile = [](std::string_view) {};
+    t.JobInProgress = [] { return false; };
+    t.ArmIdleFlush = [] {};
+    t.PassthroughPrint = [] {};
+    t.PrintScreenArea = [](const CellRectangle&, bool) { return false; };
+    t.PrintFile = [](std::string_view, uint8_t) { return false; };
+    return t;
+}
+
+PrintServiceTable PrintServices = NullPrintServices();
+void ResetPrintServices() {
+    PrintServices = NullPrintServices();
+}
+
+namespace {
+
+constexpr uint16_t MessageCantOpenPrinter = 610;
+constexpr uint16_t MessageOutputOnlyIn = 616;
+
+std::string Upper(std::string text) {
+    UpperCaseAscii(text);
+    return text;
+}
+
+std::string TrimmedRest(FunctionCall& call) {
+    call.SkipBlanks();
+    std::string rest = call.RestOfLine(call.Line.size());
+    while (!rest.empty() && rest.back() == ' ') rest.pop_back();
+    return rest;
+}
+
+bool IsDeviceName(std::string_view name) {
+    if (name.find_first_of("\\/") != std::string_view::npos) return false;
+    std::string upper = Upper(std::string(name));
+    if (!upper.empty() && upper.back() == ':') upper.pop_back();
+    if (upper.empty() || upper.find(':') != std::string::npos) return false;
+    if (upper == "PRN" || upper == "AUX" || upper == "NUL" || upper == "WPRN") return true;
+    return upper.size() == 4 && (upper.starts_with("LPT") || upper.starts_with("COM")) &&
+           upper[3] >= '1' && upper[3] <= '9';
+}
+
+// PRINT [first column [last column [first row [last row]]]].
+void PrintAreaCommand(FunctionCall& call, bool lineEnds) {
+    CellRectangle r;
+    r.FirstColumn = 1;
+    r.LastColumn = console::ConsoleLayer.ScreenWidth;
+    r.FirstRow = 1;
+    r.LastRow = console::ConsoleLayer.ScreenRows;
+    int32_t* fields[] = {&r.FirstColumn, &r.LastColumn, &r.FirstRow, &r.LastRow};
+    for (int32_t* field : fields) {
+        const std::string word = call.NextToken();
+        if (word.empty()) break;
+        const NumberWord number = ParseNumberWord(word);
+        if (!number.Ok) {
+            call.Succeeded = false;
+            return;
+        }
+        *field = number.Value;
+    }
+    if (!PrintServices.PrintScreenArea(r, lineEnds)) call.Succeeded = false;
+}
+void PrintCommand(FunctionCall& call) {
+    PrintAreaCommand(call, true);
+}
+void PrintNoLineEndsCommand(FunctionCall& call) {
+    PrintAreaCommand(call, false);
+}
+
+void PrinterCommand(FunctionCall& call) {
+    const std::string current = Upper(Settings.PrinterName.Str());
+    if (current != "WPRN" && !current.empty()) PrintServices.ClosePrinterFile();
+    std::string name = Upper(call.NextToken()).substr(0, 10);
+    if (name != "WPRN" && !ApplyDownloadLock(name)) {
+        call.Succeeded = false;
+        return;
+    }
+    AssignZeroFilled(Settings.PrinterName, name.substr(0, 10));
+    if (name != "WPRN" && !PrintServices.OpenPrinterFile(Settings.PrinterName.Str()))
+        ShowMessage(MessageCantOpenPrinter, Settings.PrinterName.Str());
+}
+
+void EjectCommand(FunctionCall& call) {
+    if (Upper(Settings.PrinterName.Str()) == "WPRN") {
+        PrintServices.ClosePrintJob(true, true);
+        return;
+    }
+    if (!CommandServices.WriteOutputLine(true, "\f", 4)) {
+        if (!call.DivertToErrorKey()) call.Status = 0x30000003;
+        call.Succeeded = false;
+    }
+}
+
+void FlushCommand(FunctionCall&) {
+    PrintServices.OpenPrinterOutput();
+}
+
+void FlushTimerCommand(FunctionCall& call) {
+    const std::string word = call.NextToken();
+    const NumberWord number = ParseNumberWord(word);
+    if (word.empty() || !number.Ok) {
+        call.Succeeded = false;
+        return;
+    }
+    Settings.FlushTimer.SetSigned(static_cast<int16_t>(std::clamp(number.Value, -32768, 32767)));
+    if (number.Value != 0 && PrintServices.JobInProgress()) PrintServices.ArmIdleFlush();
+}
+
+void PrintFontCommand(FunctionCall& call) {
+    const std::string first = call.NextToken();
+    const std::string second = call.NextToken();
+    PrintServices.SetPrintFont(first, second);
+}
+
+void PrintFontAltCommand(FunctionCall& call) {
+    std::string list = platform::WideToBytes(platform::kAnsiCodePage, Utf8ToWide(call.NextToken()));
+    std::replace(list.begin(), list.end(), ',', '|');
+    AssignZeroFilled(Settings.PrintFontFallbackList, list);
+}
+
+void PrintFileCommand(FunctionCall& call) {
+    uint8_t encoding = 1;
+    call.SkipBlanks();
+    const std::size_t start = call.Position;
+    const std::string word = Upper(call.NextToken());
+    if (word == "/I") encoding = 0;
+    else if (word == "/U") encoding = 3;
+    else if (word == "/O") encoding = 1;
+    else call.Position = start;
+    call.SkipBlanks();
+    const std::string name = call.RestOfLine(255);
+    const std::size_t dot = name.rfind('.');
+    const std::string extension = dot == std::string::npos ? "" : Upper(name.substr(dot));
+    if (extension == ".BMP" || extension == ".JPG" || extension == ".JPEG" || extension == ".GIF") {
+        PrintServices.PrintGraphicsFile(name);
+        return;
+    }
+    if (!PrintServices.PrintFile(ExpandVariables(name), encoding)) call.Succeeded = false;
+}
+
+void PrintLowCommand(FunctionCall& call) {
+    const std::string word = call.NextToken();
+    if (word == "ON") Settings.PrintLevel = 1;
+    else if (word == "OFF") Settings.PrintLevel = 0;
+    else if (word == "RAW") Settings.PrintLevel = 3;
+    else if (IsAbbreviation(word, "SPOOLER")) Settings.PrintLevel = 2;
+}
+
+void PrintLevelCommand(FunctionCall& call) {
+    const std::string word = call.NextToken();
+    PrintServices.EndPrintJob(true);
+    Settings.PrintWizard = 0;
+    if (word == "RAW") Settings.PrintLevel = 3;
+    else if (word == "LOW") Settings.PrintLevel = 1;
+    else if (word == "HIGH") Settings.PrintLevel = 0;
+    else if (IsAbbreviation(word, "SPOOLER")) Settings.PrintLevel = 2;
+    else if (word == "WIZARD") Settings.PrintWizard = 1;
+    else call.Succeeded = false;
+}
+
+void PrintToFileCommand(FunctionCall& call) {
+    std::string word = call.NextToken();
+    if (word.empty() || word == "ON") {
+        Settings.PrintToFile = 1;
+        AssignZeroFilled(Settings.PrintFileName, "");
+    } else if (IsAbbreviation(word, "OFF")) {
+        Settings.PrintToFile = 0;
+    } else {
+        if (!ApplyDownloadLock(word)) {
+            call.Succeeded = false;
+            return;
+        }
+        Settings.PrintToFile = 1;
+        AssignZeroFilled(Settings.PrintFileName, word);
+    }
+}
+
+void PrintInitCommand(FunctionCall& call) {
+    AssignZeroFilled(Settings.PrintInitFile, call.NextToken());
+}
+
+void PassthruCommand(FunctionCall&) {
+    console::RestoreCursorState();
+    PrintServices.PassthroughPrint();
+    console::SaveCursorState();
+}
+
+void SpoolerCommand(FunctionCall& call) {
+    AssignZeroFilled(Settings.SpoolerPrinter, TrimmedRest(call).substr(0, 255));
+}
+
+void ChoosePrinterCommand(FunctionCall& call) {
+    const std::string rest = TrimmedRest(call);
+    if (rest.empty()) {
+        (void)PrintServices.PrinterSetupDialog();
+        return;
+    }
+    PrintServices.EndPrintJob(true);
+    if (Upper(rest) == "DEFAULT") {
+        Settings.PrinterIsDefault = 1;
+        return;
+    }
+    Settings.PrinterIsDefault = 0;
+    AssignZeroFilled(Settings.PrinterDevice, "WINSPOOL," + rest, 99);
+    Settings.PrinterDevMode[0] = 0;
+}
+
+void PreviewCommand(FunctionCall& call) {
+    call.ParseSwitch(Settings.PrintPreview);
+}
+
+}  // namespace
+
+bool ApplyDownloadLock(std::string& name) {
+    if (name.empty() || IsDeviceName(name) || Settings.DownloadLock == 0) return true;
+    const std::string dir = Settings.DownloadDir.Str();
+    const std::size_t slash = name.find_last_of("\\/:");
+    if (slash == std::string::npos) {
+        if (!dir.empty()) {
+            const bool separated = dir.back() == '\\' || dir.back() == '/';
+            name = dir + (separated ? "" : "\\") + name;
+        }
+        return true;
+    }
+    if (Settings.DownloadLock != 2) return true;
+    std::string folder = Upper(name.substr(0, slash + 1));
+    std::string allowed = Upper(dir);
+    std::replace(folder.begin(), folder.end(), '/', '\\');
+    std::replace(allowed.begin(), allowed.end(), '/', '\\');
+    if (!allowed.empty() && allowed.back() != '\\') allowed += '\\';
+    // ".." would leave the allowed folder behind its own name.
+    if (folder == allowed && name.find("..") == std::string::npos) return true;
+    ShowMessage(MessageOutputOnlyIn, dir);
+    return false;
+}
+
+void AddPrintCommands(CommandHandlerTable& t) {
+    t.ByCode[FunctionCodeOf("PRINT")] = PrintCommand;
+    t.ByCode[FunctionCodeOf("PRINT/N")] = PrintNoLineEndsCommand;
+    t.ByCode[FunctionCodeOf("PRINTER")] = PrinterCommand;
+    t.ByCode[FunctionCodeOf("EJECT")] = EjectCommand;
+    t.ByCode[FunctionCodeOf("FLUSH")] = FlushCommand;
+    t.ByCode[FunctionCodeOf("FLUSHTIMER")] = FlushTimerCommand;
+    t.ByCode[FunctionCodeOf("PRINTFONT")] = PrintFontCommand;
+    t.ByCode[FunctionCodeOf("PRINTFONT-ALT")] = PrintFontAltCommand;
+    t.ByCode[FunctionCodeOf("PRINTFILE")] = PrintFileCommand;
+    t.ByCode[FunctionCodeOf("PRINTLOW")] = PrintLowCommand;
+    t.ByCode[FunctionCodeOf("PRINTLEVEL")] = PrintLevelCommand;
+    t.ByCode[FunctionCodeOf("PRINTTOFILE")] = PrintToFileCommand;
+    t.ByCode[FunctionCodeOf("PRINTINIT")] = PrintInitCommand;
+    t.ByCode[FunctionCodeOf("PASSTHRU")] = PassthruCommand;
+    t.ByCode[FunctionCodeOf("SPOOLER")] = SpoolerCommand;
+    t.ByCode[FunctionCodeOf("CHOOSEPRINTER")] = ChoosePrinterCommand;
+    t.ByCode[FunctionCodeOf("PREVIEW")] = PreviewCommand;
+}
+
+}  // namespace commands

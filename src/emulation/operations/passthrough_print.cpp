@@ -1,0 +1,395 @@
+#include "emulation/operations/passthrough_print.h"
+
+#include <cstdio>
+
+#include "commands/settings_record.h"
+#include "console/code_pages.h"
+#include "console/console_primitives.h"
+#include "console/status_line.h"
+#include "emulation/host_ports.h"
+#include "emulation/input/keyboard.h"
+#include "emulation/input/macros.h"
+#include "emulation/operations/host_mode_operations.h"
+#include "emulation/operations/operation_catalogue.h"
+#include "emulation/operations/pending_operations.h"
+#include "emulation/operations/term_executor.h"
+#include "emulation/receive_loop.h"
+#include "emulation/types/emulator_state.h"
+#include "emulation/types/family_tables.h"
+#include "printing/print_interface.h"
+
+namespace emulation {
+
+PassthroughState Passthrough;
+
+void NoHostData() {}
+
+PassthroughHooks NullPassthroughHooks() {
+    PassthroughHooks h{};
+    h.OutputFileOpen = [] { return false; };
+    h.WriteOutputFile = [](std::string_view, uint8_t) { return false; };
+    h.ReceiveHostData = NoHostData;
+    h.ConnectionLost = [] { return false; };
+    h.OpenSuppressNotice = [] {};
+    h.SuppressNoticeOpen = [] { return false; };
+    return h;
+}
+
+void ResetPassthrough() {
+    Passthrough = PassthroughState{};
+}
+
+namespace {
+
+using commands::Settings;
+
+constexpr uint8_t kDc1 = 0x11, kDc2 = 0x12, kDc4 = 0x14, kFs = 0x1C;
+constexpr uint32_t kBytesUnchanged = 0x10000;
+constexpr uint8_t kHostRmcos = 6;
+
+bool IsPrefix(std::string_view held, std::string_view end) {
+    return !end.empty() && held.size() <= end.size() && end.substr(0, held.size()) == held;
+}
+
+std::string FamilySequence(TermOp op) {
+    const TermFamilyTable* family = EmulatorState.CurrentTermFamily;
+    if (family == nullptr) return {};
+    for (uint32_t i = 0; i < family->SeqCount; ++i)
+        if (family->SeqTable[i].Op == op) return std::string(family->SeqTable[i].Seq.view());
+    return {};
+}
+
+bool EightBitFamily() {
+    const TermFamilyTable* family = EmulatorState.CurrentTermFamily;
+    return family != nullptr && family->EightBit != 0;
+}
+
+bool RmcosHost() {
+    return Settings.HostType == kHostRmcos && EmulatorState.CurrentTermFamily == &FamilyWyse60;
+}
+
+void ShowAbortHint() {
+    auto& l = console::ConsoleLayer;
+    console::SaveCursorState();
+    const bool statusMode = l.StatusMode;
+    l.StatusMode = true;
+    console::GotoRowCol(l.StatusRow, 40);
+    console::WriteString("Hit <alt-A> to abort PASSTHRU PRINT");
+    l.StatusMode = statusMode;
+    console::RestoreCursorState();
+    ReceiveLoop.StatusLineDirty = true;
+}
+
+// One passthrough run's output: the buffer and where it goes.
+struct Output {
+    std::string Buffer;
+    uint8_t Encoding = printing::kTextOem;
+
+    void Write() {
+        if (Buffer.empty()) return;
+        const PassthroughHooks& h = Passthrough.Hooks;
+        if (h.SuppressNoticeOpen()) {
+            Buffer.clear();
+            return;
+        }
+        bool ok = false;
+        if (h.OutputFileOpen()) {
+            if (!Settings.ReceiveQuiet) console::WriteString(Buffer);
+            ok = h.WriteOutputFile(Buffer, Encoding);
+        } else {
+            ok = printing::WriteOutputLine(printing::PrinterOutput.PrinterFile, Buffer, Encoding, 0);
+        }
+        if (!ok) h.OpenSuppressNotice();
+        Buffer.clear();
+    }
+};
+
+void AppendUtf8(std::string& out, char16_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+void PrintInitFile(Output& output) {
+    if (printing::PrintJob.PageState != 0 || printing::PrintJob.WizardState == 1) return;
+    const std::string name = Settings.PrintInitFile.Str();
+    if (name.empty()) return;
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    if (f == nullptr) return;
+    printing::DebugLine("Print init file being used: " + name);
+    std::string bytes;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.append(chunk, n);
+    std::fclose(f);
+    size_t at = 0;
+    while (at < bytes.size()) {
+        const size_t left = bytes.size() - at;
+        size_t n = left == 249 ? 248 : std::min<size_t>(250, left);
+        std::string piece = bytes.substr(at, n);
+        at += n;
+        if (at == bytes.size() && piece.size() >= 2 && piece.compare(piece.size() - 2, 2, "\r\n") == 0)
+            piece.resize(piece.size() - 2);
+        output.Buffer = piece;
+        output.Write();
+    }
+}
+
+int ReadHostByte() {
+    HostInput& in = HostIn();
+    if (!in.Ready(0)) return kNoHostByte;
+    return in.Read(!EightBitFamily(), false);
+}
+
+// One pass of the run's loop around the byte reading: keys, abort, idle wait.
+bool KeepAlive(bool idle) {
+    PollKeyboard(false);
+    if (Keyboard.AbortRequested) {
+        Keyboard.AbortRequested = false;
+        Passthrough.Hooks.OpenSuppressNotice();
+        return false;
+    }
+    if (!Keyboard.KeyRing.Empty()) ProcessKeyboard();
+    if (idle) Keyboard.Hooks.WaitForMessage();
+    HostIn().Poll();
+    return true;
+}
+
+}  // namespace
+
+PassthroughMatcher::Step PassthroughMatcher::Feed(uint8_t c, std::string& out) {
+    const char ch = static_cast<char>(c);
+    if (Match.empty()) {
+        const bool startsEnd = (!End.empty() && ch == End[0]) || (!SecondEnd.empty() && ch == SecondEnd[0]);
+        if (!startsEnd) return Step::Outside;
+        if ((End.size() == 1 && ch == End[0]) || (SecondEnd.size() == 1 && ch == SecondEnd[0]))
+            return Step::Done;
+        Match.assign(1, ch);
+        return Step::Held;
+    }
+    Match += ch;
+    if (Match == End || Match == SecondEnd) {
+        Match.clear();
+        return Step::Done;
+    }
+    if (IsPrefix(Match, End) || IsPrefix(Match, SecondEnd)) return Step::Held;
+    const bool restarts = c == RestartByte && ((!End.empty() && ch == End[0]) ||
+                                               (!SecondEnd.empty() && ch == SecondEnd[0]));
+    if (restarts) {
+        out.append(Match, 0, Match.size() - 1);
+        Match.assign(1, ch);
+    } else {
+        out += Match;
+        Match.clear();
+    }
+    return Step::Released;
+}
+
+void PassthroughPrint(uint8_t mode, std::span<const uint8_t> initial) {
+    PassthroughHooks& hooks = Passthrough.Hooks;
+    if (RmcosHost()) {
+        hooks.ReceiveHostData();
+        return;
+    }
+    if (Passthrough.Active) return;
+    Passthrough.Active = true;
+    PassthroughMatcher matcher;
+    switch (mode) {
+        case 0: matcher.End = FamilySequence(OpAutoPrintOff); break;
+        case 1: matcher.End = FamilySequence(OpPrinterControllerOff); break;
+        case 2: matcher.End = std::string(1, static_cast<char>(kDc4)); break;
+        default:
+            matcher.End = FamilySequence(OpAutoPrintOff);
+            matcher.SecondEnd = FamilySequence(OpPrinterControllerOff);
+            break;
+    }
+    const std::string_view started = TermExecutor.SequenceText.view();
+    matcher.RestartByte = started.empty() ? 0x1B : static_cast<uint8_t>(started[0]);
+    uint32_t codePage = kBytesUnchanged;
+    Output output;
+    if (Settings.PrintWizard && Settings.PrinterName.Str() == "WPRN" &&
+        Settings.PassthroughCodePage.Get() != kBytesUnchanged && Settings.PassthroughCodePage.Get() != 0) {
+        codePage = Settings.PassthroughCodePage.Get();
+        output.Encoding = printing::kTextUtf8;
+    }
+    PrintInitFile(output);
+    output.Buffer.assign(initial.begin(), initial.end());
+    ShowAbortHint();
+    const bool rmcos = Settings.HostType == kHostRmcos;
+    bool hostData = false, done = false, lostReported = false;
+    while (!done) {
+        bool idle = true;
+        if (!KeepAlive(false)) break;
+        const int b = ReadHostByte();
+        if (b == kNoHostByte && hooks.ConnectionLost()) {
+            // Reported once: the run ends, since no end sequence can come now.
+            if (!lostReported) {
+                console::WriteCharCtl(7);
+                console::WriteString("ERROR ON RECEIVE");
+                lostReported = true;
+            }
+            done = true;
+        }
+        if (b != kNoHostByte) {
+            idle = false;
+            const uint8_t c = static_cast<uint8_t>(b);
+            std::string released;
+            const PassthroughMatcher::Step step = matcher.Feed(c, released);
+            if (step == PassthroughMatcher::Step::Done) {
+                done = true;
+            } else if (step == PassthroughMatcher::Step::Released) {
+                for (char r : released) {
+                    const uint8_t rb = static_cast<uint8_t>(r);
+                    if (codePage == kBytesUnchanged || rb < 0x80) {
+                        output.Buffer += r;
+                    } else {
+                        const std::u16string wide = platform::BytesToWide(codePage, std::string_view(&r, 1), 0);
+                        for (char16_t w : wide) AppendUtf8(output.Buffer, w);
+                    }
+                }
+            } else if (step == PassthroughMatcher::Step::Outside) {
+                if (hostData) {
+                } else if (rmcos && (c == kDc1 || c == kFs)) {
+                    // What the run holds is printed before the command runs.
+                    output.Write();
+                    HostModeOperations.Hooks.ReceiveHostCommand();
+                } else if (rmcos && c == kDc2 && hooks.OutputFileOpen()) {
+                    hooks.ReceiveHostData();
+                    hostData = true;
+                } else if (rmcos && (c == kDc2 || c == kDc4)) {
+                } else if (Settings.PrintMacroKey.Get() != 0 && c >= 1 && c <= 6 &&
+                           MacroExists(static_cast<uint16_t>(Settings.PrintMacroKey.Get() + c - 1))) {
+                    (void)StartMacro(static_cast<uint16_t>(Settings.PrintMacroKey.Get() + c - 1), false);
+                    done = true;
+                } else if (codePage == kBytesUnchanged) {
+                    output.Buffer += static_cast<char>(Settings.EuroChar != 0 && c == Settings.EuroChar ? 0x80 : c);
+                    if (output.Buffer.size() < 245) {
+                        uint8_t run[245];
+                        const uint32_t n = HostIn().ReadRun(run, static_cast<uint32_t>(245 - output.Buffer.size()), 0x20, 0x7E);
+                        output.Buffer.append(reinterpret_cast<const char*>(run), n);
+                    }
+                } else if (c < 0x80) {
+                    output.Buffer += static_cast<char>(c);
+                } else {
+                    const char one = static_cast<char>(c);
+                    const std::u16string wide = platform::BytesToWide(codePage, std::string_view(&one, 1), 0);
+                    if (wide.empty()) output.Buffer += one;
+                    for (char16_t w : wide) AppendUtf8(output.Buffer, w);
+                }
+            }
+        }
+        if ((idle && output.Buffer.size() > 50) || output.Buffer.size() > 245 ||
+            (done && !output.Buffer.empty()))
+            output.Write();
+        if (idle && !done) Keyboard.Hooks.WaitForMessage();
+    }
+    ReceiveLoop.StatusLineDirty = true;
+    Passthrough.Active = false;
+}
+
+void PassthroughToFile() {
+    if (Passthrough.Active) return;
+    PassthroughMatcher matcher;
+    matcher.End = FamilySequence(OpPrintToFileOff);
+    const std::string_view started = TermExecutor.SequenceText.view();
+    matcher.RestartByte = started.empty() ? 0x1B : static_cast<uint8_t>(started[0]);
+    ShowAbortHint();
+    const std::string name = printing::GetPrinterName();
+    printing::RawPrintFile file;
+    if (name.empty() || !printing::rawprint_open(name, file)) {
+        ReceiveLoop.StatusLineDirty = true;
+        return;
+    }
+    Passthrough.Active = true;
+    printing::RawPrintSerialSetup(file, name);
+    std::string buffer;
+    bool done = false;
+    while (!done) {
+        if (!KeepAlive(false)) break;
+        bool idle = true;
+        const int b = ReadHostByte();
+        if (b == kNoHostByte && Passthrough.Hooks.ConnectionLost()) done = true;
+        if (b != kNoHostByte) {
+            idle = false;
+            const uint8_t c = static_cast<uint8_t>(b);
+            const PassthroughMatcher::Step step = matcher.Feed(c, buffer);
+            if (step == PassthroughMatcher::Step::Done) {
+                done = true;
+            } else if (step == PassthroughMatcher::Step::Outside) {
+                buffer += static_cast<char>(c);
+                if (buffer.size() < 245) {
+                    uint8_t run[245];
+                    const uint32_t n = HostIn().ReadRun(run, static_cast<uint32_t>(245 - buffer.size()), 0x20, 0x7E);
+                    buffer.append(reinterpret_cast<const char*>(run), n);
+                }
+            }
+        }
+        if ((idle && !buffer.empty()) || buffer.size() >= 246 || (done && !buffer.empty())) {
+            if (!printing::RawPrintWrite(file, buffer, true)) done = true;
+            buffer.clear();
+        }
+        if (idle && !done) Keyboard.Hooks.WaitForMessage();
+    }
+    (void)printing::RawPrintClose(file);
+    ReceiveLoop.StatusLineDirty = true;
+    Passthrough.Active = false;
+}
+
+bool StartPassthroughPrint(uint8_t mode, std::span<const uint8_t> startData) {
+    PassthroughPrint(mode, startData);
+    return true;
+}
+
+namespace {
+
+void AutoPrintOnOp(TermOp, const TermOpParams&) {
+    PassthroughPrint(0, {});
+}
+void PrinterControllerOnOp(TermOp, const TermOpParams&) {
+    PassthroughPrint(1, {});
+}
+void PrintToFileOnOp(TermOp, const TermOpParams&) {
+    PassthroughToFile();
+}
+void Dc2ReceivedOp(TermOp, const TermOpParams&) {
+    if (Settings.CtrlRPassthrough && !Passthrough.Hooks.OutputFileOpen()) {
+        PassthroughPrint(2, {});
+        return;
+    }
+    Passthrough.Hooks.ReceiveHostData();
+}
+void PrintScreenOp(TermOp, const TermOpParams&) {
+    if (Settings.PrintScreenAsPage)
+        printing::PrintScreenPage();
+    else
+        printing::PrintScreenText();
+}
+
+}  // namespace
+
+std::span<const TermOpBinding> PassthroughOperationBindings() {
+    static const TermOpBinding kBindings[] = {
+        {OpAutoPrintOn, AutoPrintOnOp},   {OpPrinterControllerOn, PrinterControllerOnOp},
+        {OpPrintToFileOn, PrintToFileOnOp}, {OpDc2Received, Dc2ReceivedOp},
+        {OpPrintScreen, PrintScreenOp},
+    };
+    return kBindings;
+}
+
+void RegisterPassthroughOperations() {
+    for (const TermOpBinding& binding : PassthroughOperationBindings())
+        RegisterTermOp(binding.Op, binding.Handler);
+    for (const TermOpBinding& binding : PassthroughOperationBindings())
+        if (binding.Op == OpDc2Received)
+            NoteHookWait(binding.Op, binding.Handler,
+                         [] { return Passthrough.Hooks.ReceiveHostData == NoHostData; },
+                         "HostDataPending");
+}
+
+}  // namespace emulation

@@ -1,0 +1,136 @@
+#pragma once
+// The printer as the print engine sees it: one device context for GDI and
+// driver-passthrough jobs, one spooler job, and raw devices, ports and files.
+// The Windows side draws through GDI and winspool; natively a recording fake
+// stands in for GDI and the spooler while raw files are real files.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace printing {
+
+struct DeviceCaps {
+    int32_t DpiX = 0, DpiY = 0;
+    int32_t HorzRes = 0, VertRes = 0;       // printable area in dots
+    int32_t PhysWidth = 0, PhysHeight = 0;  // the paper in dots
+    int32_t OffsetX = 0, OffsetY = 0;       // where the printable area starts on the paper
+};
+
+struct FontRequest {
+    int32_t Height = 0;  // above 0 the cell height, below 0 the character height, 0 the default
+    int32_t Width = 0;
+    int32_t Escapement = 0;  // tenths of a degree
+    int32_t Weight = 400;
+    bool Italic = false;
+    bool Underline = false;
+    uint8_t Charset = 1;
+    std::string Face;
+};
+
+struct FontMetrics {
+    int32_t Height = 0;
+    int32_t AveCharWidth = 0;
+    uint8_t Charset = 0;
+    uint8_t PitchAndFamily = 0;  // low four bits 8: a device font
+    std::string Face;
+};
+
+// The selected printer: "driver,device,port" and its DEVMODE bytes (may be empty).
+struct PrinterSelection {
+    std::string Names;
+    bool IsDefault = false;
+    std::vector<uint8_t> DevMode;
+    bool Empty() const { return Names.empty(); }
+};
+
+struct PixelRect {
+    int32_t X = 0, Y = 0, Width = 0, Height = 0;
+};
+
+// Serial parameters of a raw port, as the settings keep them.
+struct RawPortSettings {
+    uint32_t BaudRate = 9600;
+    uint8_t ByteSize = 8;
+    uint8_t StopBits = 0;
+    uint8_t Parity = 0;
+    uint32_t Flags = 0x2315;
+};
+
+enum class RawSerialResult : uint8_t {
+    NotSerial,        // the line state could not be read: a file or a parallel port
+    Set,              // line parameters applied
+    StateRefused,     // the line state was read but not accepted
+};
+
+struct RawSerialReport {
+    RawSerialResult Result = RawSerialResult::NotSerial;
+    bool TimeoutsRefused = false;  // the port announced total time-outs and refused them
+};
+
+struct PrintDevice {
+    // --- printer selection ---
+    // The system's default printer; false with the dialog error when there is none.
+    bool (*DefaultPrinter)(PrinterSelection& selection, uint32_t& dialogError);
+    // The driver's own DEVMODE of a device; empty when it cannot be read.
+    std::vector<uint8_t> (*DeviceDevMode)(std::string_view device);
+    // The printer dialog over the selection: 0 confirmed, 1 cancelled, else its error code.
+    uint32_t (*SetupDialog)(PrinterSelection& selection, bool& printToFile, bool setupOnly);
+    // The port a printer prints to; empty when it cannot be asked.
+    std::string (*PrinterPort)(std::string_view device);
+    // --- the device context of GDI and driver-passthrough jobs ---
+    bool (*CreateDC)(const PrinterSelection& selection);
+    void (*DeleteDC)();
+    bool (*HasPassthrough)();
+    DeviceCaps (*Caps)();
+    // Starts the document; output is a file name or empty for the printer.
+    bool (*StartDoc)(std::string_view docName, std::string_view output, uint32_t& error);
+    bool (*StartPage)(uint32_t& error);
+    bool (*EndPage)();
+    bool (*EndDoc)();
+    // Drops the open document so that no job stays behind in the spooler.
+    void (*AbortDoc)();
+    bool (*ResetDC)(std::span<const uint8_t> devMode);
+    bool (*SelectFont)(const FontRequest& request, FontMetrics& got);
+    // The face of a fixed-pitch raster device font of that size whose face begins
+    // like face (any face when empty); empty when there is none.
+    std::string (*FindDeviceFont)(std::string_view face, int32_t height, int32_t width);
+    // Text colour and background; a white background draws transparently.
+    void (*SetColors)(uint32_t text, uint32_t back);
+    // Text at (x, y); advances, one per character, may be empty.
+    bool (*DrawText)(int32_t x, int32_t y, std::u16string_view text,
+                     std::span<const int32_t> advances);
+    // Width of a text in dots; -1 when measuring fails.
+    int32_t (*TextWidth)(std::u16string_view text);
+    // Sends bytes through the driver's PASSTHROUGH escape; its result.
+    int32_t (*Passthrough)(std::string_view bytes);
+    // Stretches a packed device-independent bitmap from src (bitmap pixels) to dst (dots).
+    bool (*StretchDib)(std::span<const uint8_t> dib, PixelRect dst, PixelRect src);
+    // --- the spooler ---
+    bool (*SpoolOpen)(std::string_view printer, uint32_t& error);
+    bool (*SpoolStartDoc)(std::string_view docName);
+    bool (*SpoolStartPage)();
+    bool (*SpoolWrite)(std::string_view bytes, uint32_t& written);
+    bool (*SpoolEndPage)();
+    bool (*SpoolEndDoc)();
+    // Deletes the document being spooled.
+    void (*SpoolAbort)();
+    void (*SpoolClose)();
+    // --- raw devices, ports and files ---
+    // A handle, or -1 with the error.
+    intptr_t (*RawOpen)(std::string_view name, uint32_t& error);
+    // false with the error when the call failed; written says how many bytes it took.
+    bool (*RawWrite)(intptr_t handle, std::string_view bytes, uint32_t& written, uint32_t& error);
+    void (*RawFlush)(intptr_t handle);
+    // 0 when closed cleanly.
+    int (*RawClose)(intptr_t handle);
+    RawSerialReport (*RawSerialSetup)(intptr_t handle, const RawPortSettings& settings);
+};
+
+// The device in use; the recording device until one is installed.
+PrintDevice& Device();
+void SetPrintDevice(const PrintDevice& device);
+
+}  // namespace printing

@@ -1,0 +1,243 @@
+#include "printing/engine/print_screen.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "commands/settings_record.h"
+#include "console/console_primitives.h"
+#include "console/glyphs/font_tables.h"
+#include "console/screen_read_back.h"
+#include "printing/engine/print_device.h"
+#include "printing/engine/print_host.h"
+#include "printing/engine/print_job.h"
+#include "printing/engine/print_messages.h"
+#include "printing/engine/print_wizard.h"
+#include "printing/engine/printer_device_layer.h"
+#include "printing/engine/printer_output.h"
+
+namespace printing {
+
+namespace {
+
+using commands::Settings;
+
+std::string ToUtf8(std::u16string_view text) {
+    std::string out;
+    for (char16_t c : text) {
+        if (c == 0) c = u' ';
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+int32_t ScreenColumns() {
+    return std::max<int32_t>(1, Settings.ScreenColumns ? Settings.ScreenColumns : 80);
+}
+
+int32_t ScreenRows() {
+    return std::max<int32_t>(1, console::ConsoleLayer.ScreenRows);
+}
+
+std::u16string RowText(const CellRect& region, bool stream, int32_t row) {
+    int32_t first = 0, last = 0;
+    RowColumns(region, stream, row, first, last);
+    std::u16string text;
+    for (int32_t column = first; column <= last; column += 80)
+        text += console::GetScreenTextW(row, column, std::min(last, column + 79), false, false);
+    if (stream) {
+        while (!text.empty() && (text.back() == u' ' || text.back() == 0) && row != region.Bottom)
+            text.pop_back();
+    }
+    return text;
+}
+
+}  // namespace
+
+CellRect NormalizeCellRect(const CellRect& rect, bool stream, int32_t columns, int32_t rows) {
+    CellRect r = rect;
+    if (stream) {
+        if (r.Top == r.Bottom && r.Right < r.Left) std::swap(r.Left, r.Right);
+        if (r.Bottom < r.Top) {
+            std::swap(r.Top, r.Bottom);
+            std::swap(r.Left, r.Right);
+        }
+    } else {
+        if (r.Right < r.Left) std::swap(r.Left, r.Right);
+        if (r.Bottom < r.Top) std::swap(r.Top, r.Bottom);
+    }
+    r.Left = std::max(1, r.Left);
+    r.Top = std::max(1, r.Top);
+    r.Right = std::min(r.Right, columns);
+    if (r.Top <= rows) r.Bottom = std::min(r.Bottom, rows);
+    return r;
+}
+
+CellRect PrintRegion(bool& stream) {
+    stream = Settings.BlockType == 1;
+    CellRect selection;
+    if (PrintHostPort.MouseSelection(selection.Left, selection.Top, selection.Right,
+                                     selection.Bottom))
+        return NormalizeCellRect(selection, stream, ScreenColumns(), ScreenRows());
+    stream = false;
+    return {1, 1, ScreenColumns(), ScreenRows()};
+}
+
+void RowColumns(const CellRect& region, bool stream, int32_t row, int32_t& first, int32_t& last) {
+    first = region.Left;
+    last = region.Right;
+    if (!stream || region.Top == region.Bottom) return;
+    first = row == region.Top ? region.Left : 1;
+    last = row == region.Bottom ? region.Right : ScreenColumns();
+}
+
+void PrintScreenText() {
+    bool stream = false;
+    const CellRect region = PrintRegion(stream);
+    for (int32_t row = region.Top; row <= region.Bottom; ++row) {
+        const std::string text = ToUtf8(RowText(region, stream, row));
+        for (size_t at = 0; at < text.size(); at += 240) {
+            if (!PrintString(text.substr(at, 240), kTextUtf8, 0, true)) {
+                PrinterErrorBox(kPrintErrorScreenPiece);
+                return;
+            }
+        }
+        if (!PrintString("\r\n", kTextUnchanged, 0, true)) return;
+    }
+    PrintHostPort.DrawScreenPicture(region.Left, region.Top, region.Right, region.Bottom);
+    if (PrintJob.WizardState == 1) {
+        if (!AnalyzePrintJob()) {
+            CancelPrintJob(true);
+            return;
+        }
+        PrintJob.WizardState = 2;
+        if (!EmitBufferedLines()) CancelPrintJob(true);
+    }
+}
+
+std::vector<int32_t> CellWidths(const std::u16string& text, int32_t firstColumn, double pitch,
+                                int32_t dpi) {
+    std::vector<int32_t> widths(text.size(), 0);
+    int32_t column = firstColumn;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == 0x200B) continue;
+        const bool wide =
+            (i + 1 < text.size() && text[i + 1] == 0x200B) ||
+            (i + 1 == text.size() &&
+             console::InRangeSet(text[i], console::DoubleWidthSet(Settings.ScreenOption6860 ? 1 : 0)));
+        const int32_t span = wide ? 2 : 1;
+        widths[i] = ColumnSpanWidth(pitch, dpi, column, span);
+        column += span;
+    }
+    return widths;
+}
+
+void PrintScreenPage() {
+    const uint8_t savedLevel = Settings.PrintLevel;
+    const bool wizard = Settings.PrintWizard != 0;
+    if (wizard) Settings.PrintLevel = ModeGdi;
+    struct Restore {
+        uint8_t level;
+        bool on;
+        ~Restore() {
+            if (on) Settings.PrintLevel = level;
+        }
+    } restore{savedLevel, wizard};
+    bool stream = false;
+    const CellRect region = PrintRegion(stream);
+    PrintJobState& j = PrintJob;
+    const int32_t rows = std::max(1, region.Bottom - region.Top + 1);
+    const int32_t columns = std::max(1, region.Right - region.Left + 1);
+    if (wizard && j.PageState == 0) {
+        if (!OpenPrintJob()) {
+            PrinterErrorBox(j.LastPrintError);
+            CancelPrintJob(false);
+            return;
+        }
+        if (!EnsurePrintPage()) return;
+        const DeviceCaps caps = Device().Caps();
+        const int32_t resX = caps.DpiX > 0 ? caps.DpiX : 300;
+        const int32_t resY = caps.DpiY > 0 ? caps.DpiY : 300;
+        int32_t width = caps.HorzRes > 0 ? caps.HorzRes : 2400;
+        int32_t left = Settings.NiceMargins ? 0 : std::max<int32_t>(0, static_cast<int32_t>(std::lround(Settings.PrintReal186.ToDouble() * resX / 72)) - caps.OffsetX);
+        const int32_t usable = std::max(1, width - left);
+        DebugLine("Longest line is " + std::to_string(columns) + " columns");
+        int32_t charWidth = resX / 10;
+        if (static_cast<int64_t>(columns) * resX / 10 > usable) {
+            const double cpi = columns / (static_cast<double>(usable) / resX);
+            if (cpi <= 20) charWidth = std::max(1, usable / columns);
+        }
+        if (Settings.NiceMargins)
+            left = std::clamp<int32_t>((usable - columns * charWidth) / 2, 0, std::max<int32_t>(0, static_cast<int32_t>(std::lround(resX * 0.5)) - caps.OffsetX));
+        int32_t top = Settings.NiceMargins ? 0 : std::max<int32_t>(0, static_cast<int32_t>(std::lround(Settings.PrintReal192.ToDouble() * resY / 72)) - caps.OffsetY);
+        const int32_t height = std::max(1, (caps.VertRes > 0 ? caps.VertRes : 3000) - top);
+        double lineHeight = static_cast<double>(resY) / 6;
+        if (rows * lineHeight > height) lineHeight = static_cast<double>(height) / rows;
+        if (Settings.NiceMargins)
+            top = std::clamp<int32_t>((height - static_cast<int32_t>(std::lround(rows * lineHeight))) / 2, 0, std::max<int32_t>(0, static_cast<int32_t>(std::lround(resY * 0.5)) - caps.OffsetY));
+        j.FontSize = lineHeight * 72 / resY;
+        j.FontSizeIsCellHeight = true;
+        j.CharWidth = static_cast<double>(charWidth) * 72 / resX;
+        j.LineHeight = lineHeight;
+        j.DpiX = resX;
+        j.DpiY = resY;
+        j.LeftMargin = j.BaseLeftMargin = left;
+        j.RightMargin = j.BaseRightMargin = width;
+        j.TopMargin = top;
+        CreatePrintFont(j.Bold, j.Underline, j.Italic, j.FontCharset, true, true);
+        ResetPageState();
+    }
+    if (!EnsurePrintPage()) return;
+    if (j.PrintMode != ModeGdi && j.PrintMode != ModePassthrough) return;
+    PrintHostPort.DrawScreenPicture(region.Left, region.Top, region.Right, region.Bottom);
+    double pitch = j.CharWidth;
+    if (pitch == 0) {
+        const int32_t average = std::max(1, j.Metrics.AveCharWidth);
+        pitch = static_cast<double>(average) * 72 / std::max(1, j.DpiX);
+    }
+    for (int32_t row = region.Top; row <= region.Bottom; ++row) {
+        int32_t first = 0, last = 0;
+        RowColumns(region, stream, row, first, last);
+        const std::u16string text = RowText(region, stream, row);
+        const std::vector<int32_t> widths = CellWidths(text, 1, pitch, std::max(1, j.DpiX));
+        int32_t x = j.LeftMargin;
+        const int32_t y = static_cast<int32_t>(std::lround(j.PrintY));
+        size_t i = 0;
+        while (i < text.size()) {
+            char16_t c = text[i];
+            if (c == 0x200B) {
+                ++i;
+                continue;
+            }
+            // Line graphics and soft glyphs need their cell bitmaps; without one
+            // the cell shows an inverted question mark.
+            if ((c & 0xFF00) == 0xE600 || (c & 0xFF00) == 0xE700) c = 0xBF;
+            size_t end = i + 1;
+            while (end < text.size() && text[end] != 0x200B && (text[end] & 0xFF00) != 0xE600 &&
+                   (text[end] & 0xFF00) != 0xE700)
+                ++end;
+            std::u16string run = text.substr(i, end - i);
+            run[0] = c;
+            const std::span<const int32_t> advances(widths.data() + i, end - i);
+            if (run.find_first_not_of(u' ') != std::u16string::npos &&
+                !Device().DrawText(x, y, run, advances))
+                return;
+            for (int32_t w : advances) x += w;
+            i = end;
+        }
+        ResetPrintColumn();
+        if (!PrintNewLine()) return;
+        if (row < region.Bottom && !EnsurePrintPage()) return;
+    }
+    if (!wizard) return;
+}
+
+}  // namespace printing

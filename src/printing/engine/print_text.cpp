@@ -1,0 +1,316 @@
+#include "printing/engine/print_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <vector>
+
+#include "console/code_pages.h"
+#include "console/glyphs/font_tables.h"
+#include "printing/engine/print_device.h"
+#include "printing/engine/print_host.h"
+#include "printing/engine/print_job.h"
+#include "printing/engine/print_messages.h"
+#include "printing/engine/printer_device_layer.h"
+
+namespace printing {
+
+MarkupSwitches Markup;
+
+namespace {
+
+bool IsMark(char16_t ch) {
+    return console::InRangeSet(ch, console::CombiningMarkSet());
+}
+
+// One UTF-8 character: its code point and length; length 0 when invalid or cut short.
+struct Utf8Char {
+    char32_t Code = 0;
+    size_t Length = 0;
+};
+
+Utf8Char DecodeOne(std::string_view bytes) {
+    if (bytes.empty()) return {};
+    const uint8_t lead = static_cast<uint8_t>(bytes[0]);
+    size_t n = 0;
+    char32_t code = 0;
+    if (lead < 0x80) return {lead, 1};
+    if (lead >= 0xC2 && lead <= 0xDF) n = 2, code = lead & 0x1F;
+    else if (lead >= 0xE0 && lead <= 0xEF) n = 3, code = lead & 0x0F;
+    else if (lead >= 0xF0 && lead <= 0xF4) n = 4, code = lead & 0x07;
+    else return {};
+    if (bytes.size() < n) return {};
+    for (size_t i = 1; i < n; ++i) {
+        const uint8_t b = static_cast<uint8_t>(bytes[i]);
+        if ((b & 0xC0) != 0x80) return {};
+        code = code << 6 | (b & 0x3F);
+    }
+    if ((n == 3 && code < 0x800) || (n == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
+        (code >= 0xD800 && code <= 0xDFFF))
+        return {};
+    return {code, n};
+}
+
+void AppendUtf16(std::u16string& out, char32_t code) {
+    if (code < 0x10000) {
+        out += static_cast<char16_t>(code);
+    } else {
+        code -= 0x10000;
+        out += static_cast<char16_t>(0xD800 + (code >> 10));
+        out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+    }
+}
+
+int32_t LineStart() {
+    return PrintJob.PrintRightToLeft ? PrintJob.RightMargin : PrintJob.LeftMargin;
+}
+
+bool AtLineStart() {
+    return PrintJob.PrintX == LineStart();
+}
+
+bool NewLine() {
+    ResetPrintColumn();
+    return PrintNewLine() && EnsurePrintPage();
+}
+
+std::u16string ByteToWide(uint8_t byte) {
+    const uint32_t codePage = PrintJob.PrintCodePage ? PrintJob.PrintCodePage : platform::kAnsiCodePage;
+    std::u16string wide = platform::BytesToWide(codePage, std::string_view(reinterpret_cast<const char*>(&byte), 1), 0);
+    return wide.empty() ? std::u16string(1, byte) : wide;
+}
+
+}  // namespace
+
+int32_t EmSpaceWidth(char16_t ch) {
+    const int32_t em = static_cast<int32_t>(std::lround(PrintJob.FontSize * PrintJob.DpiY / 72));
+    switch (ch) {
+        case 0x2000:
+        case 0x2002: return em / 2;
+        case 0x2001:
+        case 0x2003: return em;
+        case 0x2004: return em / 3;
+        case 0x2005: return em / 4;
+        case 0x2006: return em / 6;
+        case 0x2007: return std::max(0, Device().TextWidth(u"0"));
+        case 0x2008: return std::max(0, Device().TextWidth(u"."));
+        case 0x2009: return em / 5;
+        case 0x200A: return em / 12;
+        case 0x200B: return 0;
+        default: return -1;
+    }
+}
+
+int32_t PrintTextWidthW(std::u16string_view text, bool fixed, int32_t column) {
+    const PrintJobState& j = PrintJob;
+    if (fixed && j.CharWidth != 0) {
+        int32_t columns = 0;
+        for (char16_t c : text)
+            columns += console::InRangeSet(c, console::DoubleWidthSet(0)) ? 2 : 1;
+        return ColumnSpanWidth(j.CharWidth, j.DpiX, column, columns);
+    }
+    int32_t width = 0;
+    while (!text.empty() && EmSpaceWidth(text.front()) >= 0) {
+        width += EmSpaceWidth(text.front());
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return width;
+    const int32_t measured = Device().TextWidth(text);
+    if (measured < 0) {
+        PrintHostPort.MessageBox("Error in alt_GetTextExtentPointW", BannerCaption());
+        return -1;
+    }
+    return width + measured;
+}
+
+bool DecodeCharEntity(std::string_view name, char16_t& character) {
+    static const struct {
+        std::string_view Name;
+        char16_t Char;
+    } kNamed[] = {{"amp", u'&'}, {"lt", u'<'}, {"gt", u'>'}, {"quot", u'"'},
+                  {"apos", u'\''}, {"nbsp", 0xA0}};
+    for (const auto& e : kNamed)
+        if (e.Name == name) {
+            character = e.Char;
+            return true;
+        }
+    if (name.size() < 2 || name[0] != '#') return false;
+    const bool hex = name[1] == 'x' || name[1] == 'X';
+    uint32_t value = 0;
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    if (digits.empty()) return false;
+    for (char c : digits) {
+        int d = -1;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        if (d < 0) return false;
+        value = value * (hex ? 16 : 10) + static_cast<uint32_t>(d);
+        if (value > 0xFFFF) return false;
+    }
+    if (value == 0) return false;
+    character = static_cast<char16_t>(value);
+    return true;
+}
+
+bool ParseCharEntity(std::string_view text, char16_t& character, size_t& length) {
+    character = u'&';
+    length = 1;
+    size_t end = 1;
+    while (end < text.size() && static_cast<uint8_t>(text[end]) >= 33 && text[end] != ';') ++end;
+    const std::string_view name = text.substr(1, end - 1);
+    // A name longer than any entity is no entity: the "&" prints alone and
+    // the scan goes on behind it.
+    if (name.empty() || name.size() > 10) return false;
+    char16_t decoded = 0;
+    if (!DecodeCharEntity(name, decoded)) return false;
+    character = decoded;
+    length = end < text.size() && text[end] == ';' ? end + 1 : end;
+    return true;
+}
+
+int CountUtf8Combining(std::string_view bytes) {
+    int count = 0;
+    while (count < 9) {
+        const Utf8Char c = DecodeOne(bytes);
+        if (c.Length == 0 || c.Code > 0xFFFF || !IsMark(static_cast<char16_t>(c.Code))) break;
+        bytes.remove_prefix(c.Length);
+        ++count;
+    }
+    return count;
+}
+
+size_t SubstrOffset(std::string_view text, std::string_view sub) {
+    const size_t at = text.find(sub);
+    return at == std::string_view::npos ? 0x7FFFFFFF : at;
+}
+
+size_t MatchListingEnd(std::string_view text, size_t i) {
+    size_t at = i + 1;
+    const auto skipBlanks = [&] {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    };
+    skipBlanks();
+    if (at >= text.size() || text[at] != '/') return i;
+    ++at;
+    skipBlanks();
+    const size_t nameStart = at;
+    while (at < text.size() && text[at] != ' ' && text[at] != '\t' && text[at] != '>') ++at;
+    std::string name(text.substr(nameStart, at - nameStart));
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<uint8_t>(c)));
+    if (name != (Markup.Listing ? "LISTING" : "XMP")) return i;
+    skipBlanks();
+    if (at >= text.size() || text[at] != '>') return i;
+    Markup.Listing = Markup.Xmp = false;
+    Markup.BlockMode = 0;
+    return at;
+}
+
+std::u16string NextCluster(std::string_view bytes, bool utf8, bool entities, size_t& used) {
+    std::u16string cluster;
+    used = 0;
+    if (bytes.empty()) return cluster;
+    const uint8_t first = static_cast<uint8_t>(bytes[0]);
+    if (entities && first == '&') {
+        char16_t ch = 0;
+        size_t length = 1;
+        ParseCharEntity(bytes, ch, length);
+        cluster += ch;
+        used = length;
+    } else if (utf8 && first >= 0xC0) {
+        const Utf8Char c = DecodeOne(bytes);
+        if (c.Length == 0) {
+            cluster += u'\xBF';
+            used = 1;
+            return cluster;
+        }
+        AppendUtf16(cluster, c.Code);
+        used = c.Length;
+    } else {
+        cluster = ByteToWide(first);
+        used = 1;
+    }
+    while (used < bytes.size() && cluster.size() < 9) {
+        const std::string_view rest = bytes.substr(used);
+        if (entities && rest[0] == '&') {
+            char16_t ch = 0;
+            size_t length = 1;
+            if (!ParseCharEntity(rest, ch, length) || !IsMark(ch)) break;
+            cluster += ch;
+            used += length;
+            continue;
+        }
+        if (!utf8 || static_cast<uint8_t>(rest[0]) < 0xC0) break;
+        const Utf8Char c = DecodeOne(rest);
+        if (c.Length == 0 || c.Code > 0xFFFF || !IsMark(static_cast<char16_t>(c.Code))) break;
+        cluster += static_cast<char16_t>(c.Code);
+        used += c.Length;
+    }
+    while (cluster.size() >= 2) {
+        const char16_t composed = PrintHostPort.ComposePair(cluster[0], cluster[1]);
+        if (composed == 0) break;
+        cluster.replace(0, 2, 1, composed);
+    }
+    return cluster;
+}
+
+bool PrintCluster(std::u16string_view cluster) {
+    if (cluster.empty()) return true;
+    PrintJobState& j = PrintJob;
+    if (!EnsurePrintPage()) return false;
+    const int32_t width = PrintTextWidthW(cluster.substr(0, 1), true, j.PrintColumn);
+    if (width < 0) return false;
+    if (j.PrintX + width > j.RightMargin + 1 && !AtLineStart() && !NewLine()) return false;
+    if (!Device().DrawText(j.PrintX, static_cast<int32_t>(std::lround(j.PrintY)), cluster, {}))
+        return false;
+    j.PrintX += width;
+    ++j.PrintColumn;
+    j.LastPrintedChar = cluster[0];
+    return true;
+}
+
+int32_t DrawTextRun(std::u16string_view text) {
+    PrintJobState& j = PrintJob;
+    if (!EnsurePrintPage()) return -1;
+    const bool fixed = j.CharWidth != 0;
+    const bool lineStart = AtLineStart();
+    size_t n = 0;
+    int32_t width = 0;
+    std::vector<int32_t> advances;
+    // A character with the marks after it takes one cell.
+    while (n < text.size()) {
+        size_t cell = 1;
+        while (n + cell < text.size() && IsMark(text[n + cell])) ++cell;
+        const int32_t w = fixed ? PrintTextWidthW(text.substr(n, 1), true, j.PrintColumn + static_cast<int32_t>(advances.size()))
+                                : PrintTextWidthW(text.substr(n, 1), false, 0);
+        if (w < 0) return -1;
+        // At the start of a line one cell is placed even when it is wider
+        // than the line, so that every call makes progress.
+        if (j.PrintX + width + w > j.RightMargin + 1 && !(lineStart && n == 0)) break;
+        width += w;
+        advances.push_back(w);
+        for (size_t k = 1; k < cell; ++k) advances.push_back(0);
+        n += cell;
+    }
+    if (n == 0) return 0;
+    if (!Device().DrawText(j.PrintX, static_cast<int32_t>(std::lround(j.PrintY)), text.substr(0, n),
+                           fixed ? std::span<const int32_t>(advances) : std::span<const int32_t>()))
+        return -1;
+    j.PrintX += width;
+    for (size_t k = 0; k < n; ++k)
+        if (!IsMark(text[k])) ++j.PrintColumn;
+    j.LastPrintedChar = text[n - 1];
+    return static_cast<int32_t>(n);
+}
+
+bool PrintWrapped(std::u16string_view text) {
+    while (!text.empty()) {
+        const int32_t n = DrawTextRun(text);
+        if (n < 0) return false;
+        text.remove_prefix(static_cast<size_t>(n));
+        if (!text.empty() && !NewLine()) return false;
+    }
+    return true;
+}
+
+}  // namespace printing

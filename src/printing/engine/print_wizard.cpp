@@ -1,0 +1,507 @@
+#include "printing/engine/print_wizard.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "commands/settings_record.h"
+#include "console/glyphs/font_tables.h"
+#include "printing/engine/print_device.h"
+#include "printing/engine/print_host.h"
+#include "printing/engine/print_job.h"
+#include "printing/engine/print_messages.h"
+#include "printing/engine/printer_device_layer.h"
+#include "printing/engine/printer_output.h"
+
+namespace printing {
+
+WizardBuffer Wizard;
+WizardAnalysis LastAnalysis;
+
+namespace {
+
+using commands::Settings;
+
+constexpr const char* kModeNames[] = {"HI", "LOW", "SPOOLER", "RAW"};
+
+const int32_t* LineWeights() {
+    static int32_t weights[17];
+    if (weights[0] == 0) {
+        weights[0] = 1000;
+        for (int k = 1; k < 17; ++k)
+            weights[k] = static_cast<int32_t>(std::lround(weights[k - 1] * 0.7));
+    }
+    return weights;
+}
+
+bool WizardInit(uint8_t kind, uint8_t flag) {
+    Wizard = WizardBuffer{};
+    Wizard.Lines.assign(kWizardLines + 1, std::string());
+    Wizard.Kind = kind;
+    Wizard.Flag = flag;
+    PrintJob.PrintMode = 0;
+    PrintJob.WizardMode = 0;
+    return true;
+}
+
+// Appends to the current line (amortised linear, not a copy per append); a
+// line end moves on to the next line.
+void AppendToLine(std::string_view bytes) {
+    Wizard.Lines[Wizard.Current].append(bytes);
+    Wizard.Bytes += bytes.size();
+    if (!bytes.empty() && bytes.back() == '\n' && Wizard.Current < kWizardLines) ++Wizard.Current;
+}
+
+bool BufferFull() {
+    return Wizard.Current >= kWizardLines || Wizard.Bytes >= kWizardByteCap;
+}
+
+std::string_view LineText(size_t index) {
+    std::string_view line = Wizard.Lines[index];
+    if (index == Wizard.FirstLine) line.remove_prefix(std::min(Wizard.FirstOffset, line.size()));
+    return line;
+}
+
+size_t LastLine() {
+    // The current line counts when it holds text that has no line end yet.
+    return Wizard.Lines[Wizard.Current].empty() && Wizard.Current > 0 ? Wizard.Current - 1
+                                                                      : Wizard.Current;
+}
+
+std::string_view Trimmed(std::string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
+        line.remove_suffix(1);
+    return line;
+}
+
+void SwitchMode(const char* why) {
+    uint8_t mode = Settings.PrintOption4715;
+    if (mode > ModeRaw) mode = ModeSpooler;
+    PrintJob.WizardMode = mode;
+    PrintJob.PrintMode = mode;
+    DebugLine(std::string("Print stream contains ") + why + ", switching to " + kModeNames[mode] +
+              " mode");
+    PrintJobState& j = PrintJob;
+    if (j.HasDC) {
+        if (j.DocOpen) (void)Device().EndDoc();
+        Device().DeleteDC();
+        j.HasDC = j.DocOpen = false;
+        j.FontSelected = false;
+        j.PageState = 0;
+    }
+}
+
+double Inches(int32_t dots, int32_t dpi) {
+    return dpi > 0 ? static_cast<double>(dots) / dpi : 0;
+}
+
+std::string Fixed2(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+// The DEVMODE of the selection, at least the fixed part long, or empty.
+std::vector<uint8_t>* SelectionDevMode() {
+    if (!SelectPrinter()) return nullptr;
+    std::vector<uint8_t>& dm = PrintJob.Selection.DevMode;
+    if (dm.size() < devmode::FixedPart) return nullptr;
+    return &dm;
+}
+
+bool ApplyDevMode() {
+    PrintJobState& j = PrintJob;
+    if (!j.HasDC || !j.DocOpen) return true;
+    if (j.PageState == 2 && !EndPrintPage()) return false;
+    j.FontSelected = false;
+    if (!Device().ResetDC(j.Selection.DevMode)) PrinterErrorBox(j.LastPrintError);
+    return true;
+}
+
+}  // namespace
+
+int32_t LongestLineColumns() {
+    int32_t longest = 0;
+    const bool utf8 = Wizard.Kind == kTextUtf8;
+    for (size_t index = Wizard.FirstLine; index <= LastLine(); ++index) {
+        std::string_view line = LineText(index);
+        // Only the line end itself is left out: LF and the CR before it.
+        if (!line.empty() && line.back() == '\n') {
+            line.remove_suffix(1);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        }
+        int32_t count = 0;
+        for (size_t i = 0; i < line.size(); ++i) {
+            const uint8_t c = static_cast<uint8_t>(line[i]);
+            if (c == '\r') {
+                longest = std::max(longest, count);
+                count = 0;
+            } else if (c == '\b') {
+                --count;
+            } else if (c == '\t') {
+                count = ((count - 1) / 8 + 1) * 8 + 1;
+            } else if (c == 0 || c == 0x1C || c == '<') {
+            } else if (utf8 && c >= 0xC0) {
+                size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+                if (i + n > line.size()) break;
+                char32_t code = c & (0x3F >> (n - 1));
+                bool valid = true;
+                for (size_t k = 1; k < n; ++k) {
+                    const uint8_t b = static_cast<uint8_t>(line[i + k]);
+                    if ((b & 0xC0) != 0x80) valid = false;
+                    code = code << 6 | (b & 0x3F);
+                }
+                if (valid) {
+                    const char16_t ch = code > 0xFFFF ? 0xFFFD : static_cast<char16_t>(code);
+                    if (console::InRangeSet(ch, console::CombiningMarkSet())) {
+                    } else if (console::InRangeSet(ch, console::DoubleWidthSet(Settings.ScreenOption6860 ? 1 : 0))) {
+                        count += 2;
+                    } else {
+                        ++count;
+                    }
+                    i += n - 1;
+                }
+            } else if (utf8 && c >= 0x80 && c < 0xC0) {
+            } else {
+                ++count;
+            }
+        }
+        longest = std::max(longest, count);
+    }
+    return longest;
+}
+
+int32_t LineDistance(std::string_view a, std::string_view b, int32_t weight) {
+    a = Trimmed(a);
+    b = Trimmed(b);
+    if (a.empty() && b.empty()) return 0;
+    if (a.empty() || b.empty() || a.size() != b.size()) return 1000 * weight;
+    if (a == b) return 0;
+    int32_t sum = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == ' ' && b[i] == ' ') continue;
+        if ((a[i] == ' ') != (b[i] == ' ')) sum += 5;
+        else if (a[i] != b[i]) sum += 3;
+    }
+    return sum * weight;
+}
+
+int32_t GuessPageLength() {
+    const int32_t* w = LineWeights();
+    const int64_t first = static_cast<int64_t>(Wizard.FirstLine);
+    const int64_t n = static_cast<int64_t>(LastLine()) - first + 1;
+    const auto line = [&](int64_t index) { return index == first ? LineText(static_cast<size_t>(index)) : std::string_view(Wizard.Lines[static_cast<size_t>(index)]); };
+    double best = -1, second = -1;
+    int32_t bestLength = 0;
+    for (int32_t L = 51; L <= 90; ++L) {
+        int64_t sum = 0, pairs = 0;
+        for (int64_t k = 0; k <= 15; ++k) {
+            const int64_t m = (n - k - 1) / L;
+            for (int64_t jj = 1; jj <= m; ++jj) {
+                sum += LineDistance(line(first + k), line(first + k + jj * L), w[k]);
+                ++pairs;
+            }
+        }
+        const double score = pairs > 0 ? static_cast<double>(sum) / pairs : 0;
+        if (pairs == 0) continue;
+        if (best < 0 || score < best) {
+            if (best >= 0) second = second < 0 ? best : std::min(second, best);
+            best = score;
+            bestLength = L;
+        } else if (second < 0 || score < second) {
+            second = score;
+        }
+    }
+    if (best >= 0 && second >= 0) {
+        const double ratio = best == 0 ? second : second / best;
+        if (ratio > 1.4) {
+            DebugLine("Page length assumed to be " + std::to_string(bestLength) +
+                      " based on pattern analysis");
+            return bestLength;
+        }
+    }
+    // The word "PAGE" and a digit: the line of the last occurrence of each digit.
+    int64_t found[10];
+    std::fill(std::begin(found), std::end(found), -1);
+    for (int64_t index = first; index < first + n; ++index) {
+        const std::string_view text = line(index);
+        for (size_t at = 1; at + 5 < text.size(); ++at) {
+            if (text[at] != 'P' || text[at + 4] != ' ') continue;
+            const std::string_view age = text.substr(at + 1, 3);
+            if (std::toupper(static_cast<uint8_t>(age[0])) != 'A' ||
+                std::toupper(static_cast<uint8_t>(age[1])) != 'G' ||
+                std::toupper(static_cast<uint8_t>(age[2])) != 'E')
+                continue;
+            const char digit = text[at + 5];
+            if (digit >= '1' && digit <= '9') found[digit - '0'] = index;
+        }
+        if (found[9] >= 0) break;
+    }
+    if (found[2] < 0) return -1;
+    const int firstPage = found[1] >= 0 ? 1 : 2;
+    int lastPage = firstPage;
+    for (int d = 9; d > firstPage; --d)
+        if (found[d] >= 0) {
+            lastPage = d;
+            break;
+        }
+    if (lastPage - firstPage < 2) return -1;
+    for (int d = firstPage; d <= lastPage; ++d)
+        if (found[d] < 0) return -1;
+    const int64_t distance = found[firstPage + 1] - found[firstPage];
+    if (distance < 51 || distance > 90) return -1;
+    for (int d = firstPage + 1; d < lastPage; ++d)
+        if (found[d + 1] - found[d] != distance) return -1;
+    DebugLine("Page length assumed to be " + std::to_string(distance) +
+              " based on spacing of the word \"PAGE\"");
+    return static_cast<int32_t>(distance);
+}
+
+bool WizardBufferText(std::string_view text, uint8_t kind, uint8_t flag) {
+    PrintJobState& j = PrintJob;
+    // After the analysis the text goes to the chosen print mode; asking the
+    // wizard again would buffer it for ever.
+    if (j.WizardState == 2) return PrintString(text, kind, flag, false);
+    if (j.WizardState == 0 && !WizardInit(kind, flag)) return false;
+    j.WizardState = 1;
+    while (!text.empty() && !BufferFull()) {
+        const size_t lf = text.find('\n');
+        const size_t ff = text.find('\f');
+        if (ff == 0) {
+            if (!Wizard.Lines[Wizard.Current].empty() && Wizard.Current < kWizardLines) ++Wizard.Current;
+            Wizard.Lines[Wizard.Current] = "\f";
+            ++Wizard.Bytes;
+            if (Wizard.Current < kWizardLines) ++Wizard.Current;
+            text.remove_prefix(1);
+            continue;
+        }
+        size_t end = text.size();
+        if (lf != std::string_view::npos) end = lf + 1;
+        if (ff != std::string_view::npos && ff < end) end = ff;
+        AppendToLine(text.substr(0, end));
+        text.remove_prefix(end);
+    }
+    if (!BufferFull()) return true;
+    if (!AnalyzePrintJob()) {
+        CancelPrintJob(true);
+        return false;
+    }
+    j.WizardState = 2;
+    if (Settings.PrintPreview && j.PrintMode == ModeGdi && !PrintHostPort.ShowPrintPreview()) {
+        CancelPrintJob(true);
+        return false;
+    }
+    if (!EmitBufferedLines()) {
+        CancelPrintJob(true);
+        return false;
+    }
+    while (!text.empty()) {
+        if (!PrintString(text.substr(0, 255), kind, flag, false)) return false;
+        text.remove_prefix(std::min<size_t>(255, text.size()));
+    }
+    return true;
+}
+
+bool AnalyzePrintJob() {
+    PrintJobState& j = PrintJob;
+    LastAnalysis = WizardAnalysis{};
+    if (Wizard.Lines.empty() || Wizard.Lines[0].empty()) return true;
+    for (size_t i = 0; i <= LastLine(); ++i)
+        if (Wizard.Lines[i].find('\x1b') != std::string::npos) {
+            SwitchMode("escape sequences");
+            return true;
+        }
+    if (Wizard.Lines[0].rfind("%!", 0) == 0) {
+        SwitchMode("PostScript");
+        return true;
+    }
+    // Form feeds: the largest number of lines between two of them.
+    int32_t pageSize = -1, formFeeds = 0, run = 0;
+    for (size_t i = Wizard.FirstLine; i <= LastLine(); ++i) {
+        if (!Wizard.Lines[i].empty() && Wizard.Lines[i][0] == '\f') {
+            ++formFeeds;
+            pageSize = std::max(pageSize, run);
+            run = 0;
+        } else {
+            ++run;
+        }
+    }
+    const int32_t lines = std::max<int32_t>(1, static_cast<int32_t>(Wizard.Current - Wizard.FirstLine));
+    if (formFeeds == 0)
+        DebugLine("Data contains no pagefeeds; processed " + std::to_string(lines) + " lines");
+    const bool autoOrientation = Settings.PrintAutoOrientation != 0;
+    if (formFeeds == 0 && Settings.MiniPages && lines < 52) {
+        if (std::vector<uint8_t>* dm = SelectionDevMode()) {
+            const uint16_t source = devmode::Get16(*dm, devmode::DefaultSource);
+            if (source == 7 || source == 8 || source == 15) {
+                const uint16_t length = static_cast<uint16_t>(std::lround(lines / 6.0 * 254));
+                devmode::Set16(*dm, devmode::PaperSize, 256);
+                devmode::Set16(*dm, devmode::PaperLength, length);
+                if (devmode::Get16(*dm, devmode::PaperWidth) == 0)
+                    devmode::Set16(*dm, devmode::PaperWidth, 2159);
+                devmode::Set32(*dm, devmode::Fields,
+                               devmode::Get32(*dm, devmode::Fields) | devmode::FieldPaperSize |
+                                   devmode::FieldPaperLength | devmode::FieldPaperWidth);
+                pageSize = lines;
+                LastAnalysis.MiniPage = true;
+                DebugLine("Mini-page height set to " + Fixed2(length / 254.0) + " inches");
+                if (!ApplyDevMode()) return false;
+            }
+        }
+    }
+    if (formFeeds == 1) pageSize = -1;
+    const int32_t longest = LongestLineColumns();
+    DebugLine("Longest line is " + std::to_string(longest) + " columns");
+    DebugLine(pageSize < 0 ? "Maximum page size unknown (no pagefeeds in data)"
+                           : "Maximum page size = " + std::to_string(pageSize) + " lines");
+    bool landscape = false;
+    if (autoOrientation && longest >= 100) {
+        landscape = true;
+        DebugLine("Switching to landscape due to line length");
+    }
+    bool repeated = false;
+    for (;;) {
+        if (landscape) {
+            if (std::vector<uint8_t>* dm = SelectionDevMode()) {
+                devmode::Set16(*dm, devmode::Orientation, 2);
+                devmode::Set32(*dm, devmode::Fields,
+                               devmode::Get32(*dm, devmode::Fields) | devmode::FieldOrientation);
+                if (!ApplyDevMode()) return false;
+            }
+        }
+        if (j.PageState == 0 && !OpenPrintJob()) {
+            PrinterErrorBox(j.LastPrintError);
+            return false;
+        }
+        if (!EnsurePrintPage()) return false;
+        if (pageSize < 0 && Settings.GuessLinage) {
+            const int32_t guess = GuessPageLength();
+            if (guess > 0) {
+                pageSize = guess;
+                j.MaxLinesPerPage = guess;
+            } else {
+                DebugLine("Couldn't guess page length");
+            }
+        }
+        const DeviceCaps caps = Device().Caps();
+        const int32_t resX = caps.DpiX > 0 ? caps.DpiX : 300;
+        const int32_t resY = caps.DpiY > 0 ? caps.DpiY : 300;
+        DebugLine("Printable page height = " + std::to_string(caps.VertRes) + " dots at " +
+                  std::to_string(resY) + " dots per inch (" + Fixed2(Inches(caps.VertRes, resY)) +
+                  " inches)");
+        DebugLine("Printable page width = " + std::to_string(caps.HorzRes) + " dots at " +
+                  std::to_string(resX) + " dots per inch (" + Fixed2(Inches(caps.HorzRes, resX)) +
+                  " inches)");
+        int32_t width = (caps.HorzRes > 0 ? caps.HorzRes : 2400) - j.Gutter;
+        if (width <= 0) width = 2400;
+        int32_t left = 0;
+        if (!Settings.NiceMargins)
+            left = std::max<int32_t>(0, static_cast<int32_t>(std::lround(Settings.PrintReal186.ToDouble() * resX / 72)) - caps.OffsetX);
+        int32_t usable = std::max<int32_t>(1, width - left);
+        int32_t charWidth = 0;
+        const double usableInches = static_cast<double>(usable) / resX;
+        if (static_cast<int64_t>(longest) * resX / 10 <= usable) {
+            charWidth = resX / 10;
+        } else {
+            const double cpi = longest / usableInches;
+            const bool portrait = !j.Selection.DevMode.empty()
+                                      ? devmode::Get16(j.Selection.DevMode, devmode::Orientation) != 2
+                                      : !landscape;
+            if (autoOrientation && portrait && !repeated && cpi >= 16) {
+                DebugLine("Switching to landscape due to pitch");
+                landscape = true;
+                repeated = true;
+                continue;
+            }
+            charWidth = cpi > 20 ? resX / 10 : std::max<int32_t>(1, usable / std::max(1, longest));
+        }
+        if (Settings.NiceMargins) {
+            left = (usable - static_cast<int32_t>(std::lround(static_cast<double>(longest) * charWidth))) / 2;
+            left = std::clamp(left, 0, std::max<int32_t>(0, static_cast<int32_t>(std::lround(resX * 0.5)) - caps.OffsetX));
+        }
+        DebugLine("Character width = " + std::to_string(charWidth) + " dots");
+        // Vertical.
+        int32_t top = 0;
+        if (!Settings.NiceMargins)
+            top = std::max<int32_t>(0, static_cast<int32_t>(std::lround(Settings.PrintReal192.ToDouble() * resY / 72)) - caps.OffsetY);
+        const int32_t height = std::max<int32_t>(1, (caps.VertRes > 0 ? caps.VertRes : 3000) - top);
+        const double heightInches = static_cast<double>(height) / resY;
+        double lineHeight = resY / 6.0;
+        bool halfInchTop = false;
+        if (pageSize > 0 && heightInches >= pageSize / 6.0) {
+            lineHeight = resY / 6.0;
+        } else if (pageSize < 0 && 66 / heightInches >= 6 && 66 / heightInches <= 12) {
+            lineHeight = height / 66.0;
+            pageSize = 66;
+            j.MaxLinesPerPage = 66;
+        } else if (pageSize > 0 && pageSize / heightInches >= 6 && pageSize / heightInches <= 12) {
+            lineHeight = static_cast<double>(height) / pageSize;
+        } else {
+            halfInchTop = true;
+        }
+        if (Settings.NiceMargins) {
+            const int32_t cap = std::max<int32_t>(0, static_cast<int32_t>(std::lround(resY * 0.5)) - caps.OffsetY);
+            top = halfInchTop || pageSize <= 0
+                      ? cap
+                      : std::clamp<int32_t>((height - static_cast<int32_t>(std::lround(pageSize * lineHeight))) / 2, 0, cap);
+        }
+        j.FontSize = lineHeight * 72 / resY;
+        j.FontSizeIsCellHeight = true;
+        j.CharWidth = static_cast<double>(charWidth) * 72 / resX;
+        j.LineHeight = lineHeight;
+        j.LeftMargin = j.BaseLeftMargin = left;
+        j.RightMargin = j.BaseRightMargin = width;
+        j.TopMargin = top;
+        j.PageBottom = caps.VertRes > 0 ? caps.VertRes : 3000;
+        j.PageLines = pageSize;
+        j.LongestLine = longest;
+        j.DpiX = resX;
+        j.DpiY = resY;
+        DebugLine("Line spacing = " + Fixed2(resY / lineHeight) + " lines per inch, " +
+                  std::to_string(pageSize) + " lines per page");
+        CreatePrintFont(j.Bold, j.Underline, j.Italic, j.FontCharset, true, true);
+        ResetPageState();
+        LastAnalysis.PageSize = pageSize;
+        LastAnalysis.LongestLine = longest;
+        LastAnalysis.Landscape = landscape;
+        LastAnalysis.CharWidthDots = charWidth;
+        LastAnalysis.LineHeightDots = static_cast<int32_t>(std::lround(lineHeight));
+        LastAnalysis.LeftMargin = left;
+        LastAnalysis.TopMargin = top;
+        return true;
+    }
+}
+
+bool EmitBufferedLines() {
+    size_t first = Wizard.FirstLine;
+    size_t offset = Wizard.FirstOffset;
+    if (PrintJob.PagePicture.empty() && PrintJob.PclMacroPageCount == 0) {
+        // Blank lines and a form feed at the start would eject an empty page.
+        for (size_t i = first; i <= LastLine(); ++i) {
+            const std::string_view line = i == first ? LineText(i) : std::string_view(Wizard.Lines[i]);
+            if (line.find_first_not_of("\n\f\r ") != std::string_view::npos) break;
+            if (!line.empty() && line[0] == '\f') {
+                for (size_t k = first; k <= i; ++k) DebugLine("Wasted page at beginning eliminated");
+                first = i + 1;
+                offset = 0;
+            }
+        }
+    }
+    for (size_t i = first; i <= Wizard.Current && i < Wizard.Lines.size(); ++i) {
+        std::string_view line = Wizard.Lines[i];
+        if (i == first) line.remove_prefix(std::min(offset, line.size()));
+        while (!line.empty()) {
+            const std::string_view piece = line.substr(0, 255);
+            if (!PrintString(piece, Wizard.Kind, Wizard.Flag, false)) return false;
+            line.remove_prefix(piece.size());
+        }
+    }
+    return true;
+}
+
+void FreeWizardBuffer() {
+    Wizard = WizardBuffer{};
+    PrintJob.WizardState = 0;
+}
+
+}  // namespace printing

@@ -1,0 +1,29 @@
+#pragma once
+// Bytes sent unchanged to a device, a port or a file, waiting out a busy printer.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace printing {
+
+struct RawPrintFile {
+    intptr_t Handle = -1;
+    std::string Name;
+    bool IsOpen() const { return Handle != -1; }
+};
+
+// Opens (creates or truncates) the device or file; false when it cannot be opened.
+[[nodiscard]] bool rawprint_open(std::string_view name, RawPrintFile& file);
+// Applies the settings' serial parameters when the file is a serial port.
+void RawPrintSerialSetup(RawPrintFile& file, std::string_view name);
+// Writes all the bytes, retrying while the printer is busy and asking the user
+// every RawPrintValue seconds without progress; false on Cancel or a failure.
+[[nodiscard]] bool RawPrintWrite(RawPrintFile& file, std::string_view text, bool pump);
+// Closes the file; 0 when it closed cleanly.
+int RawPrintClose(RawPrintFile& file);
+
+// Set while a raw write waits for a busy printer (the menus grey printing then).
+extern bool PrinterBusy;
+
+}  // namespace printing

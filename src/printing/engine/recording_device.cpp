@@ -1,0 +1,291 @@
+#include "printing/engine/recording_device.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "printing/engine/printer_device_layer.h"
+
+namespace printing {
+
+RecordingDevice Recorder;
+
+namespace {
+
+PrintDevice installed = RecordingPrintDevice();
+
+void Note(std::string event) {
+    Recorder.Events.push_back(std::move(event));
+}
+
+std::string Narrow(std::u16string_view text) {
+    std::string out;
+    for (char16_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+int32_t CharWidthOf(char16_t c) {
+    if (Recorder.ProportionalWidths > 0)
+        return c == u'i' || c == u'l' || c == u'.' ? Recorder.ProportionalWidths / 2
+                                                   : Recorder.ProportionalWidths;
+    return std::max(1, Recorder.Font.AveCharWidth);
+}
+
+}  // namespace
+
+std::vector<uint8_t> FakeDevMode() {
+    std::vector<uint8_t> dm(156, 0);
+    const char name[] = "Fake Printer";
+    std::copy(name, name + sizeof name - 1, dm.begin());
+    devmode::Set16(dm, devmode::Size, 156);
+    devmode::Set32(dm, devmode::Fields, devmode::FieldOrientation | devmode::FieldPaperSize |
+                                            devmode::FieldDefaultSource);
+    devmode::Set16(dm, devmode::Orientation, 1);
+    devmode::Set16(dm, devmode::PaperSize, 1);
+    devmode::Set16(dm, devmode::DefaultSource, 7);
+    return dm;
+}
+
+DeviceCaps RecordedCaps() {
+    DeviceCaps caps = Recorder.Caps;
+    const std::vector<uint8_t>& dm = Recorder.DevMode;
+    if (dm.size() >= devmode::FixedPart) {
+        if (devmode::Get16(dm, devmode::PaperSize) == 256 && devmode::Get16(dm, devmode::PaperLength) > 0) {
+            caps.PhysHeight = static_cast<int32_t>(devmode::Get16(dm, devmode::PaperLength) * caps.DpiY / 254);
+            caps.VertRes = std::max(1, caps.PhysHeight - 2 * caps.OffsetY);
+        }
+        if (devmode::Get16(dm, devmode::Orientation) == 2) {
+            std::swap(caps.HorzRes, caps.VertRes);
+            std::swap(caps.PhysWidth, caps.PhysHeight);
+            std::swap(caps.OffsetX, caps.OffsetY);
+        }
+    }
+    return caps;
+}
+
+PrintDevice& Device() {
+    return installed;
+}
+
+void SetPrintDevice(const PrintDevice& device) {
+    installed = device;
+}
+
+void ResetRecordingDevice() {
+    Recorder = RecordingDevice{};
+    installed = RecordingPrintDevice();
+}
+
+PrintDevice RecordingPrintDevice() {
+    PrintDevice d{};
+    d.DefaultPrinter = [](PrinterSelection& selection, uint32_t& error) {
+        if (Recorder.NoDefaultPrinter) {
+            error = 0x1008;
+            return false;
+        }
+        selection = Recorder.Default;
+        return true;
+    };
+    d.DeviceDevMode = [](std::string_view) { return std::vector<uint8_t>{}; };
+    d.SetupDialog = [](PrinterSelection& selection, bool&, bool) {
+        Note("SetupDialog");
+        if (Recorder.SetupAnswer == 0 && selection.Empty()) selection = Recorder.Default;
+        return Recorder.SetupAnswer;
+    };
+    d.PrinterPort = [](std::string_view) { return Recorder.Port; };
+    d.CreateDC = [](const PrinterSelection& selection) {
+        Note("CreateDC " + selection.Names);
+        if (Recorder.FailCreateDC) return false;
+        Recorder.HasDC = true;
+        Recorder.DevMode = selection.DevMode;
+        return true;
+    };
+    d.DeleteDC = [] {
+        Note("DeleteDC");
+        Recorder.HasDC = false;
+    };
+    d.HasPassthrough = [] { return !Recorder.NoPassthrough; };
+    d.Caps = [] { return RecordedCaps(); };
+    d.StartDoc = [](std::string_view, std::string_view output, uint32_t& error) {
+        Note("StartDoc");
+        if (Recorder.FailStartDoc || !Recorder.HasDC) {
+            error = 5;
+            return false;
+        }
+        Recorder.DocOpen = true;
+        Recorder.DocOutput.assign(output);
+        return true;
+    };
+    d.StartPage = [](uint32_t& error) {
+        Note("StartPage");
+        if (Recorder.FailStartPage || !Recorder.DocOpen) {
+            error = 5;
+            return false;
+        }
+        Recorder.PageOpen = true;
+        Recorder.Pages.emplace_back();
+        return true;
+    };
+    d.EndPage = [] {
+        Note("EndPage");
+        if (!Recorder.PageOpen || Recorder.FailEndPage) return false;
+        Recorder.PageOpen = false;
+        return true;
+    };
+    d.EndDoc = [] {
+        Note("EndDoc");
+        const bool ok = Recorder.DocOpen;
+        Recorder.DocOpen = Recorder.PageOpen = false;
+        return ok;
+    };
+    d.AbortDoc = [] {
+        Note("AbortDoc");
+        Recorder.DocOpen = Recorder.PageOpen = false;
+    };
+    d.ResetDC = [](std::span<const uint8_t> devMode) {
+        Note("ResetDC");
+        Recorder.ResetDevModes.emplace_back(devMode.begin(), devMode.end());
+        Recorder.DevMode.assign(devMode.begin(), devMode.end());
+        return Recorder.HasDC;
+    };
+    d.SelectFont = [](const FontRequest& request, FontMetrics& got) {
+        Recorder.LastFont = request;
+        const int32_t height = std::max(1, request.Height < 0 ? -request.Height : request.Height);
+        got.Height = request.Height == 0 ? 50 : height;
+        got.AveCharWidth = request.Width > 0 ? request.Width : std::max(1, got.Height * 3 / 5);
+        got.Charset = request.Charset == 1 ? 0 : request.Charset;
+        got.PitchAndFamily = Recorder.ProportionalWidths > 0 ? 0x22 : 0x31;
+        got.Face = request.Face.empty() || request.Face == "Missing Face" ? "Courier New"
+                                                                         : request.Face;
+        Recorder.Font = got;
+        return Recorder.HasDC;
+    };
+    d.FindDeviceFont = [](std::string_view, int32_t, int32_t) { return std::string(); };
+    d.SetColors = [](uint32_t, uint32_t) {};
+    d.DrawText = [](int32_t x, int32_t y, std::u16string_view text, std::span<const int32_t>) {
+        if (!Recorder.PageOpen) return false;
+        DrawnText drawn{x, y, std::u16string(text), Recorder.Font.Height,
+                        Recorder.LastFont.Weight >= 700, Recorder.LastFont.Underline};
+        Recorder.Pages.back().Texts.push_back(std::move(drawn));
+        return true;
+    };
+    d.TextWidth = [](std::u16string_view text) -> int32_t {
+        if (Recorder.FailTextWidth) return -1;
+        int32_t width = 0;
+        for (char16_t c : text) width += CharWidthOf(c);
+        return width;
+    };
+    d.Passthrough = [](std::string_view bytes) -> int32_t {
+        if (!Recorder.PageOpen) return -1;
+        Recorder.Passthrough.append(bytes);
+        return static_cast<int32_t>(bytes.size()) + 1;
+    };
+    d.StretchDib = [](std::span<const uint8_t>, PixelRect, PixelRect) {
+        if (!Recorder.PageOpen) return false;
+        ++Recorder.Pages.back().Pictures;
+        return true;
+    };
+    d.SpoolOpen = [](std::string_view printer, uint32_t& error) {
+        Note("SpoolOpen " + std::string(printer));
+        if (Recorder.FailSpoolOpen) {
+            error = 1801;
+            return false;
+        }
+        Recorder.SpoolOpen = true;
+        return true;
+    };
+    d.SpoolStartDoc = [](std::string_view) {
+        Note("SpoolStartDoc");
+        if (Recorder.FailSpoolStartDoc || !Recorder.SpoolOpen) return false;
+        Recorder.SpoolDocOpen = true;
+        return true;
+    };
+    d.SpoolStartPage = [] {
+        Note("SpoolStartPage");
+        return Recorder.SpoolDocOpen;
+    };
+    d.SpoolWrite = [](std::string_view bytes, uint32_t& written) {
+        if (!Recorder.SpoolDocOpen) return false;
+        Recorder.Spooled.append(bytes);
+        written = static_cast<uint32_t>(bytes.size());
+        return true;
+    };
+    d.SpoolEndPage = [] {
+        Note("SpoolEndPage");
+        ++Recorder.SpoolPages;
+        return Recorder.SpoolDocOpen;
+    };
+    d.SpoolEndDoc = [] {
+        Note("SpoolEndDoc");
+        const bool ok = Recorder.SpoolDocOpen;
+        Recorder.SpoolDocOpen = false;
+        return ok;
+    };
+    d.SpoolAbort = [] {
+        Note("SpoolAbort");
+        Recorder.SpoolDocOpen = false;
+    };
+    d.SpoolClose = [] {
+        Note("SpoolClose");
+        Recorder.SpoolOpen = false;
+    };
+    d.RawOpen = [](std::string_view name, uint32_t& error) -> intptr_t {
+        Note("RawOpen " + std::string(name));
+        if (Recorder.FailRawOpen) {
+            error = 2;
+            return -1;
+        }
+        std::FILE* f = std::fopen(std::string(name).c_str(), "wb");
+        if (!f) {
+            error = 2;
+            return -1;
+        }
+        ++Recorder.OpenRawFiles;
+        return reinterpret_cast<intptr_t>(f);
+    };
+    d.RawWrite = [](intptr_t handle, std::string_view bytes, uint32_t& written, uint32_t& error) {
+        if (!Recorder.RawScript.empty()) {
+            const ScriptedWrite step = Recorder.RawScript.front();
+            Recorder.RawScript.pop_front();
+            written = std::min<uint32_t>(step.Taken, static_cast<uint32_t>(bytes.size()));
+            Recorder.RawScripted.append(bytes.substr(0, written));
+            error = step.Error;
+            if (written) std::fwrite(bytes.data(), 1, written, reinterpret_cast<std::FILE*>(handle));
+            return step.Error == 0;
+        }
+        written = static_cast<uint32_t>(
+            std::fwrite(bytes.data(), 1, bytes.size(), reinterpret_cast<std::FILE*>(handle)));
+        error = written == bytes.size() ? 0 : 29;
+        return error == 0;
+    };
+    d.RawFlush = [](intptr_t handle) { std::fflush(reinterpret_cast<std::FILE*>(handle)); };
+    d.RawClose = [](intptr_t handle) {
+        Note("RawClose");
+        --Recorder.OpenRawFiles;
+        return std::fclose(reinterpret_cast<std::FILE*>(handle)) == 0 ? 0 : 1;
+    };
+    d.RawSerialSetup = [](intptr_t, const RawPortSettings&) { return RawSerialReport{}; };
+    return d;
+}
+
+std::vector<std::string> RecordedLines(const RecordedPage& page, int32_t left,
+                                       int32_t columnWidth) {
+    // Texts drawn later at the same place overprint the earlier ones.
+    std::map<int32_t, std::vector<const DrawnText*>> rows;
+    for (const DrawnText& t : page.Texts) rows[t.Y].push_back(&t);
+    std::vector<std::string> lines;
+    for (auto& [y, pieces] : rows) {
+        std::string line;
+        for (const DrawnText* t : pieces) {
+            const std::string text = Narrow(t->Text);
+            const int32_t column =
+                columnWidth > 0 ? std::max(0, (t->X - left + columnWidth / 2) / columnWidth) : 0;
+            if (column + text.size() > line.size()) line.resize(column + text.size(), ' ');
+            line.replace(static_cast<size_t>(column), text.size(), text);
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace printing

@@ -1,0 +1,78 @@
+#pragma once
+// A printer that records what is drawn and written on it: the device of
+// native runs and tests. GDI pages are lists of drawn texts, spooler jobs a
+// byte string; raw names are real files unless a test scripts the writes.
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "printing/engine/print_device.h"
+
+namespace printing {
+
+struct DrawnText {
+    int32_t X = 0, Y = 0;
+    std::u16string Text;
+    int32_t FontHeight = 0;
+    bool Bold = false, Underline = false;
+};
+
+struct RecordedPage {
+    std::vector<DrawnText> Texts;
+    int32_t Pictures = 0;
+};
+
+struct ScriptedWrite {
+    uint32_t Taken = 0;  // bytes the write takes (capped at the length)
+    uint32_t Error = 0;  // error reported; 0 = the call succeeded
+};
+
+// A portrait letter DEVMODE of the fake printer (default source 7, automatic).
+std::vector<uint8_t> FakeDevMode();
+
+struct RecordingDevice {
+    DeviceCaps Caps{300, 300, 2400, 3150, 2550, 3300, 75, 75};
+    PrinterSelection Default{"winspool,Fake Printer,FAKE:", true, FakeDevMode()};
+    std::vector<uint8_t> DevMode;  // the DEVMODE of the device context
+    std::string Port = "FAKE:";
+    // Failures a test asks for.
+    bool FailCreateDC = false, FailStartDoc = false, FailStartPage = false, FailEndPage = false;
+    bool FailSpoolOpen = false, FailSpoolStartDoc = false, NoPassthrough = false;
+    bool FailTextWidth = false, NoDefaultPrinter = false;
+    uint32_t SetupAnswer = 0;  // what the printer dialog answers
+    int32_t ProportionalWidths = 0;  // above 0: a proportional font, widths vary by character
+    // What happened, in order: "CreateDC", "StartDoc", "StartPage", "EndPage", "EndDoc",
+    // "AbortDoc", "DeleteDC", "SpoolOpen <name>", "SpoolEndPage", "SpoolAbort", "RawOpen <name>",
+    // "RawClose" ...
+    std::vector<std::string> Events;
+    bool HasDC = false, DocOpen = false, PageOpen = false;
+    std::string DocOutput;
+    std::vector<RecordedPage> Pages;  // finished and current pages of GDI documents
+    std::string Passthrough;          // bytes sent with the PASSTHROUGH escape
+    std::string Spooled;              // spooler bytes
+    int32_t SpoolPages = 0;
+    bool SpoolOpen = false, SpoolDocOpen = false;
+    std::vector<std::vector<uint8_t>> ResetDevModes;
+    FontRequest LastFont;
+    FontMetrics Font;
+    std::deque<ScriptedWrite> RawScript;  // when not empty, raw writes follow it
+    std::string RawScripted;              // bytes the scripted writes took
+    int32_t OpenRawFiles = 0;
+    bool FailRawOpen = false;
+};
+
+extern RecordingDevice Recorder;
+// The device's page as its DEVMODE sets it: landscape swaps the sides; a
+// user paper size sets the length.
+DeviceCaps RecordedCaps();
+// Clears the recording and installs the recording device.
+void ResetRecordingDevice();
+PrintDevice RecordingPrintDevice();
+
+// The text of a recorded page as lines: texts sorted by y, then x, joined
+// with blanks by their x positions at the given column width.
+std::vector<std::string> RecordedLines(const RecordedPage& page, int32_t left, int32_t columnWidth);
+
+}  // namespace printing

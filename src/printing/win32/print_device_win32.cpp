@@ -1,0 +1,571 @@
+#include "printing/win32/print_device_win32.h"
+
+#include <windows.h>
+#include <cderr.h>
+#include <commdlg.h>
+#include <winspool.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands/settings_record.h"
+#include "console/win32/terminal_window_win32.h"
+#include "printing/engine/print_device.h"
+#include "printing/engine/print_host.h"
+
+namespace printing {
+namespace {
+
+struct Win32Printer {
+    HDC Dc = nullptr;
+    HFONT Font = nullptr;
+    HANDLE Spooler = nullptr;
+};
+Win32Printer printer;
+
+std::string Field(const std::string& names, int index) {
+    size_t start = 0;
+    for (int i = 0; i < index; ++i) {
+        start = names.find(',', start);
+        if (start == std::string::npos) return {};
+        ++start;
+    }
+    const size_t end = names.find(',', start);
+    return names.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::vector<uint8_t> BlockBytes(HGLOBAL block) {
+    std::vector<uint8_t> bytes;
+    if (block == nullptr) return bytes;
+    const void* data = GlobalLock(block);
+    if (data != nullptr) {
+        bytes.assign(static_cast<const uint8_t*>(data),
+                     static_cast<const uint8_t*>(data) + GlobalSize(block));
+        GlobalUnlock(block);
+    }
+    return bytes;
+}
+
+HGLOBAL BytesBlock(const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) return nullptr;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    if (block == nullptr) return nullptr;
+    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+    GlobalUnlock(block);
+    return block;
+}
+
+// The DEVMODE a driver hands back, cut to its own size and driver bytes.
+std::vector<uint8_t> DevModeBytes(const DEVMODEA* dm) {
+    if (dm == nullptr) return {};
+    const auto* p = reinterpret_cast<const uint8_t*>(dm);
+    return std::vector<uint8_t>(p, p + dm->dmSize + dm->dmDriverExtra);
+}
+
+std::string NamesFromDevNames(HGLOBAL block, bool& isDefault) {
+    const std::vector<uint8_t> bytes = BlockBytes(block);
+    isDefault = true;
+    if (bytes.size() < sizeof(DEVNAMES)) return {};
+    DEVNAMES header;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    const auto text = [&](WORD offset) {
+        std::string s;
+        for (size_t i = offset; i < bytes.size() && bytes[i] != 0; ++i) s += static_cast<char>(bytes[i]);
+        return s;
+    };
+    isDefault = (header.wDefault & DN_DEFAULTPRN) != 0;
+    std::string names = text(header.wDriverOffset) + "," + text(header.wDeviceOffset);
+    const std::string port = text(header.wOutputOffset);
+    if (!port.empty()) names += "," + port;
+    return names;
+}
+
+HGLOBAL DevNamesFromNames(const std::string& names) {
+    const std::string driver = Field(names, 0), device = Field(names, 1), port = Field(names, 2);
+    std::vector<uint8_t> bytes(sizeof(DEVNAMES), 0);
+    DEVNAMES header{};
+    header.wDriverOffset = static_cast<WORD>(bytes.size());
+    bytes.insert(bytes.end(), driver.begin(), driver.end());
+    bytes.push_back(0);
+    header.wDeviceOffset = static_cast<WORD>(bytes.size());
+    bytes.insert(bytes.end(), device.begin(), device.end());
+    bytes.push_back(0);
+    header.wOutputOffset = static_cast<WORD>(bytes.size());
+    bytes.insert(bytes.end(), port.begin(), port.end());
+    bytes.push_back(0);
+    std::memcpy(bytes.data(), &header, sizeof header);
+    return BytesBlock(bytes);
+}
+
+std::string PortOfPrinter(const std::string& device) {
+    HANDLE handle = nullptr;
+    if (!OpenPrinterA(const_cast<char*>(device.c_str()), &handle, nullptr)) return {};
+    DWORD needed = 0;
+    GetPrinterA(handle, 2, nullptr, 0, &needed);
+    std::string port;
+    if (needed > 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+        std::vector<BYTE> buffer(needed);
+        if (GetPrinterA(handle, 2, buffer.data(), needed, &needed)) {
+            const auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data());
+            if (info->pPortName != nullptr) port = info->pPortName;
+        }
+    }
+    ClosePrinter(handle);
+    return port;
+}
+
+std::vector<uint8_t> DriverDevMode(std::string_view device) {
+    std::string name(device);
+    HANDLE handle = nullptr;
+    if (!OpenPrinterA(name.data(), &handle, nullptr)) return {};
+    std::vector<uint8_t> bytes;
+    const LONG size = DocumentPropertiesA(nullptr, handle, name.data(), nullptr, nullptr, 0);
+    if (size > 0) {
+        bytes.assign(static_cast<size_t>(size), 0);
+        if (DocumentPropertiesA(nullptr, handle, name.data(),
+                                reinterpret_cast<DEVMODEA*>(bytes.data()), nullptr, DM_OUT_BUFFER) != IDOK)
+            bytes.clear();
+    }
+    ClosePrinter(handle);
+    return bytes;
+}
+
+bool DefaultPrinter(PrinterSelection& selection, uint32_t& dialogError) {
+    char name[512];
+    DWORD size = sizeof name;
+    if (GetDefaultPrinterA(name, &size)) {
+        selection.Names = std::string("winspool,") + name;
+        const std::string port = PortOfPrinter(name);
+        if (!port.empty()) selection.Names += "," + port;
+        selection.IsDefault = true;
+        selection.DevMode = DriverDevMode(name);
+        return true;
+    }
+    PRINTDLGA dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.Flags = PD_RETURNDEFAULT;
+    if (!PrintDlgA(&dialog)) {
+        dialogError = CommDlgExtendedError();
+        if (dialogError == 0) dialogError = PDERR_NODEFAULTPRN;
+        return false;
+    }
+    selection.Names = NamesFromDevNames(dialog.hDevNames, selection.IsDefault);
+    selection.DevMode = BlockBytes(dialog.hDevMode);
+    GlobalFree(dialog.hDevNames);
+    GlobalFree(dialog.hDevMode);
+    return !selection.Names.empty();
+}
+
+uint32_t SetupDialog(PrinterSelection& selection, bool& printToFile, bool setupOnly) {
+    PRINTDLGA dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = console::TerminalWindowHandle();
+    dialog.hDevNames = selection.Names.empty() ? nullptr : DevNamesFromNames(selection.Names);
+    dialog.hDevMode = BytesBlock(selection.DevMode);
+    dialog.Flags = PD_NOSELECTION | PD_NOPAGENUMS | PD_COLLATE | PD_USEDEVMODECOPIESANDCOLLATE;
+    if (printToFile) dialog.Flags |= PD_PRINTTOFILE;
+    if (setupOnly) dialog.Flags |= PD_PRINTSETUP;
+    dialog.nCopies = 1;
+    uint32_t result = 0;
+    if (PrintDlgA(&dialog)) {
+        const auto* dm = static_cast<const DEVMODEA*>(GlobalLock(dialog.hDevMode));
+        selection.DevMode = DevModeBytes(dm);
+        if (dm != nullptr) GlobalUnlock(dialog.hDevMode);
+        selection.Names = NamesFromDevNames(dialog.hDevNames, selection.IsDefault);
+        printToFile = (dialog.Flags & PD_PRINTTOFILE) != 0;
+    } else {
+        const DWORD error = CommDlgExtendedError();
+        result = error == 0 ? 1 : error;
+    }
+    if (dialog.hDevNames) GlobalFree(dialog.hDevNames);
+    if (dialog.hDevMode) GlobalFree(dialog.hDevMode);
+    return result;
+}
+
+void DropFont() {
+    if (printer.Font == nullptr) return;
+    if (printer.Dc) SelectObject(printer.Dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(printer.Font);
+    printer.Font = nullptr;
+}
+
+bool CreateDc(const PrinterSelection& selection) {
+    const std::string driver = Field(selection.Names, 0), device = Field(selection.Names, 1);
+    if (device.empty()) return false;
+    std::vector<uint8_t> devMode = selection.DevMode;
+    const DEVMODEA* dm = devMode.size() >= 68 ? reinterpret_cast<const DEVMODEA*>(devMode.data()) : nullptr;
+    printer.Dc = CreateDCA(driver.empty() ? "winspool" : driver.c_str(), device.c_str(), nullptr, dm);
+    return printer.Dc != nullptr;
+}
+
+void DeleteDc() {
+    DropFont();
+    if (printer.Dc) DeleteDC(printer.Dc);
+    printer.Dc = nullptr;
+}
+
+DeviceCaps Caps() {
+    DeviceCaps caps;
+    if (printer.Dc == nullptr) return caps;
+    caps.DpiX = GetDeviceCaps(printer.Dc, LOGPIXELSX);
+    caps.DpiY = GetDeviceCaps(printer.Dc, LOGPIXELSY);
+    caps.HorzRes = GetDeviceCaps(printer.Dc, HORZRES);
+    caps.VertRes = GetDeviceCaps(printer.Dc, VERTRES);
+    caps.PhysWidth = GetDeviceCaps(printer.Dc, PHYSICALWIDTH);
+    caps.PhysHeight = GetDeviceCaps(printer.Dc, PHYSICALHEIGHT);
+    caps.OffsetX = GetDeviceCaps(printer.Dc, PHYSICALOFFSETX);
+    caps.OffsetY = GetDeviceCaps(printer.Dc, PHYSICALOFFSETY);
+    return caps;
+}
+
+bool StartDocument(std::string_view docName, std::string_view output, uint32_t& error) {
+    if (printer.Dc == nullptr) return false;
+    const std::string name(docName), file(output);
+    DOCINFOA info{};
+    info.cbSize = sizeof info;
+    info.lpszDocName = name.c_str();
+    info.lpszOutput = file.empty() ? nullptr : file.c_str();
+    SetBkMode(printer.Dc, TRANSPARENT);
+    if (StartDocA(printer.Dc, &info) > 0) return true;
+    error = GetLastError();
+    return false;
+}
+
+bool SelectFont(const FontRequest& r, FontMetrics& got) {
+    if (printer.Dc == nullptr) return false;
+    HFONT font = CreateFontA(r.Height, r.Width, r.Escapement, r.Escapement, r.Weight, r.Italic,
+                             r.Underline, FALSE, r.Charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             NONANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                             r.Face.empty() ? nullptr : r.Face.c_str());
+    if (font == nullptr) return false;
+    SelectObject(printer.Dc, font);
+    if (printer.Font) DeleteObject(printer.Font);
+    printer.Font = font;
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(printer.Dc, &metrics);
+    char face[LF_FACESIZE] = {};
+    GetTextFaceA(printer.Dc, sizeof face, face);
+    got.Height = metrics.tmHeight;
+    got.AveCharWidth = metrics.tmAveCharWidth;
+    got.Charset = metrics.tmCharSet;
+    got.PitchAndFamily = metrics.tmPitchAndFamily;
+    got.Face = face;
+    return true;
+}
+
+struct FontSearch {
+    std::string Face;
+    int32_t Height, Width;
+    std::string Found;
+    int Seen = 0;
+};
+
+int CALLBACK DeviceFontProc(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD type, LPARAM data) {
+    auto* search = reinterpret_cast<FontSearch*>(data);
+    // A printer may list thousands of faces; the search stops after a bounded number.
+    if (++search->Seen > 4096) return 0;
+    const bool raster = (type & RASTER_FONTTYPE) != 0 && (type & DEVICE_FONTTYPE) != 0;
+    const bool fixed = (metrics->tmPitchAndFamily & TMPF_FIXED_PITCH) == 0;
+    if (!raster || !fixed || metrics->tmHeight > search->Height || metrics->tmAveCharWidth != search->Width)
+        return 1;
+    if (!search->Face.empty() && _strnicmp(font->lfFaceName, search->Face.c_str(), 4) != 0) return 1;
+    search->Found = font->lfFaceName;
+    return 0;
+}
+
+std::string FindDeviceFont(std::string_view face, int32_t height, int32_t width) {
+    if (printer.Dc == nullptr) return {};
+    FontSearch search{std::string(face), height, width, {}, 0};
+    LOGFONTA wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    EnumFontFamiliesExA(printer.Dc, &wanted, reinterpret_cast<FONTENUMPROCA>(DeviceFontProc),
+                        reinterpret_cast<LPARAM>(&search), 0);
+    return search.Found;
+}
+
+void SetColors(uint32_t text, uint32_t back) {
+    if (printer.Dc == nullptr) return;
+    SetTextColor(printer.Dc, text);
+    SetBkColor(printer.Dc, back);
+    SetBkMode(printer.Dc, back == 0xFFFFFF ? TRANSPARENT : OPAQUE);
+}
+
+bool DrawTextAt(int32_t x, int32_t y, std::u16string_view text, std::span<const int32_t> advances) {
+    if (printer.Dc == nullptr) return false;
+    const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+    const UINT n = static_cast<UINT>(text.size());
+    if (!advances.empty() && advances.size() == text.size()) {
+        std::vector<INT> dx(advances.begin(), advances.end());
+        return ExtTextOutW(printer.Dc, x, y, 0, nullptr, wide, n, dx.data()) != FALSE;
+    }
+    return TextOutW(printer.Dc, x, y, wide, static_cast<int>(n)) != FALSE;
+}
+
+int32_t TextWidth(std::u16string_view text) {
+    if (printer.Dc == nullptr) return -1;
+    SIZE size{};
+    if (!GetTextExtentPoint32W(printer.Dc, reinterpret_cast<const wchar_t*>(text.data()),
+                               static_cast<int>(text.size()), &size))
+        return -1;
+    return size.cx;
+}
+
+bool HasPassthrough() {
+    if (printer.Dc == nullptr) return false;
+    int escape = PASSTHROUGH;
+    return ExtEscape(printer.Dc, QUERYESCSUPPORT, sizeof escape, reinterpret_cast<LPCSTR>(&escape), 0,
+                     nullptr) > 0;
+}
+
+int32_t Passthrough(std::string_view bytes) {
+    if (printer.Dc == nullptr) return -1;
+    std::vector<char> buffer(bytes.size() + 4, 0);
+    const auto count = static_cast<uint16_t>(std::min<size_t>(bytes.size(), 0xFFFF));
+    buffer[0] = static_cast<char>(count & 0xFF);
+    buffer[1] = static_cast<char>(count >> 8);
+    std::memcpy(buffer.data() + 2, bytes.data(), count);
+    return Escape(printer.Dc, PASSTHROUGH, 0, buffer.data(), nullptr);
+}
+
+bool StretchDib(std::span<const uint8_t> dib, PixelRect dst, PixelRect src) {
+    if (printer.Dc == nullptr || dib.size() < sizeof(BITMAPINFOHEADER)) return false;
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, dib.data(), sizeof header);
+    size_t colours = header.biClrUsed;
+    if (colours == 0 && header.biBitCount <= 8) colours = size_t{1} << header.biBitCount;
+    size_t offset = header.biSize + colours * 4;
+    if (header.biCompression == BI_BITFIELDS) offset += 12;
+    if (offset >= dib.size()) return false;
+    return StretchDIBits(printer.Dc, dst.X, dst.Y, dst.Width, dst.Height, src.X, src.Y, src.Width,
+                         src.Height, dib.data() + offset,
+                         reinterpret_cast<const BITMAPINFO*>(dib.data()), DIB_RGB_COLORS,
+                         SRCCOPY) != GDI_ERROR;
+}
+
+bool SpoolOpen(std::string_view name, uint32_t& error) {
+    std::string printerName(name);
+    if (!OpenPrinterA(printerName.data(), &printer.Spooler, nullptr)) {
+        error = GetLastError();
+        printer.Spooler = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool SpoolStartDoc(std::string_view docName) {
+    std::string name(docName);
+    char dataType[] = "RAW";
+    DOC_INFO_1A info{name.data(), nullptr, dataType};
+    return printer.Spooler && StartDocPrinterA(printer.Spooler, 1, reinterpret_cast<LPBYTE>(&info)) != 0;
+}
+
+bool IsDeviceName(const std::string& name) {
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    if (upper.rfind("\\\\.\\", 0) == 0) return true;
+    if (!upper.empty() && upper.back() == ':') upper.pop_back();
+    return upper == "PRN" || (upper.size() >= 4 && (upper.rfind("COM", 0) == 0 || upper.rfind("LPT", 0) == 0) &&
+                              upper.find_first_not_of("0123456789", 3) == std::string::npos);
+}
+
+intptr_t RawOpen(std::string_view name, uint32_t& error) {
+    std::string path(name);
+    SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS);
+    if (IsDeviceName(path) && path.back() == ':') path.pop_back();
+    const DWORD disposition = IsDeviceName(path) ? OPEN_EXISTING : CREATE_ALWAYS;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        return -1;
+    }
+    return reinterpret_cast<intptr_t>(file);
+}
+
+bool RawWrite(intptr_t handle, std::string_view bytes, uint32_t& written, uint32_t& error) {
+    DWORD n = 0;
+    const BOOL ok = WriteFile(reinterpret_cast<HANDLE>(handle), bytes.data(),
+                              static_cast<DWORD>(bytes.size()), &n, nullptr);
+    written = n;
+    error = ok ? 0 : GetLastError();
+    return ok != FALSE;
+}
+
+RawSerialReport RawSerialSetup(intptr_t handle, const RawPortSettings& settings) {
+    HANDLE port = reinterpret_cast<HANDLE>(handle);
+    RawSerialReport report;
+    // The properties are asked with room for at least a whole COMMPROP, then
+    // with the length the driver reports.
+    std::vector<uint8_t> buffer(std::max<size_t>(64, sizeof(COMMPROP)), 0);
+    auto* props = reinterpret_cast<COMMPROP*>(buffer.data());
+    props->wPacketLength = static_cast<WORD>(buffer.size());
+    bool known = GetCommProperties(port, props) != FALSE;
+    if (known && props->wPacketLength > buffer.size()) {
+        const WORD length = props->wPacketLength;
+        buffer.assign(length, 0);
+        props = reinterpret_cast<COMMPROP*>(buffer.data());
+        props->wPacketLength = length;
+        known = GetCommProperties(port, props) != FALSE;
+    }
+    COMMTIMEOUTS timeouts{};
+    if (GetCommTimeouts(port, &timeouts)) {
+        timeouts.WriteTotalTimeoutConstant = 1000;
+        if (known && (props->dwProvCapabilities & PCF_TOTALTIMEOUTS) && !SetCommTimeouts(port, &timeouts))
+            report.TimeoutsRefused = true;
+    }
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (!GetCommState(port, &dcb)) return report;
+    dcb.BaudRate = settings.BaudRate;
+    std::memcpy(reinterpret_cast<uint8_t*>(&dcb) + 8, &settings.Flags, 4);
+    dcb.ByteSize = settings.ByteSize;
+    dcb.StopBits = settings.StopBits;
+    dcb.Parity = settings.Parity;
+    dcb.XonLim = 512;
+    dcb.XoffLim = 512;
+    dcb.XonChar = 0x11;
+    dcb.XoffChar = 0x13;
+    dcb.EofChar = 0x7E;
+    dcb.EvtChar = static_cast<char>(0xFF);
+    dcb.wReserved = 0;
+    dcb.wReserved1 = 0;
+    report.Result = SetCommState(port, &dcb) ? RawSerialResult::Set : RawSerialResult::StateRefused;
+    return report;
+}
+
+PrintDevice Win32Device() {
+    PrintDevice d{};
+    d.DefaultPrinter = DefaultPrinter;
+    d.DeviceDevMode = DriverDevMode;
+    d.SetupDialog = SetupDialog;
+    d.PrinterPort = [](std::string_view device) { return PortOfPrinter(std::string(device)); };
+    d.CreateDC = CreateDc;
+    d.DeleteDC = DeleteDc;
+    d.HasPassthrough = HasPassthrough;
+    d.Caps = Caps;
+    d.StartDoc = StartDocument;
+    d.StartPage = [](uint32_t& error) {
+        if (printer.Dc && StartPage(printer.Dc) > 0) return true;
+        error = GetLastError();
+        return false;
+    };
+    d.EndPage = [] { return printer.Dc && EndPage(printer.Dc) > 0; };
+    d.EndDoc = [] { return printer.Dc && EndDoc(printer.Dc) > 0; };
+    d.AbortDoc = [] {
+        if (printer.Dc) AbortDoc(printer.Dc);
+    };
+    d.ResetDC = [](std::span<const uint8_t> devMode) {
+        if (printer.Dc == nullptr || devMode.size() < 68) return false;
+        DropFont();
+        std::vector<uint8_t> copy(devMode.begin(), devMode.end());
+        return ResetDCA(printer.Dc, reinterpret_cast<const DEVMODEA*>(copy.data())) != nullptr;
+    };
+    d.SelectFont = SelectFont;
+    d.FindDeviceFont = FindDeviceFont;
+    d.SetColors = SetColors;
+    d.DrawText = DrawTextAt;
+    d.TextWidth = TextWidth;
+    d.Passthrough = Passthrough;
+    d.StretchDib = StretchDib;
+    d.SpoolOpen = SpoolOpen;
+    d.SpoolStartDoc = SpoolStartDoc;
+    d.SpoolStartPage = [] { return printer.Spooler && StartPagePrinter(printer.Spooler) != 0; };
+    d.SpoolWrite = [](std::string_view bytes, uint32_t& written) {
+        DWORD n = 0;
+        const bool ok = printer.Spooler &&
+                        WritePrinter(printer.Spooler, const_cast<char*>(bytes.data()),
+                                     static_cast<DWORD>(bytes.size()), &n);
+        written = n;
+        return ok;
+    };
+    d.SpoolEndPage = [] { return printer.Spooler && EndPagePrinter(printer.Spooler) != 0; };
+    d.SpoolEndDoc = [] { return printer.Spooler && EndDocPrinter(printer.Spooler) != 0; };
+    d.SpoolAbort = [] {
+        if (printer.Spooler) AbortPrinter(printer.Spooler);
+    };
+    d.SpoolClose = [] {
+        if (printer.Spooler) ClosePrinter(printer.Spooler);
+        printer.Spooler = nullptr;
+    };
+    d.RawOpen = RawOpen;
+    d.RawWrite = RawWrite;
+    d.RawFlush = [](intptr_t handle) { FlushFileBuffers(reinterpret_cast<HANDLE>(handle)); };
+    d.RawClose = [](intptr_t handle) { return CloseHandle(reinterpret_cast<HANDLE>(handle)) ? 0 : 1; };
+    d.RawSerialSetup = RawSerialSetup;
+    return d;
+}
+
+// The Printer Debug window: an edit control that lines are appended to at
+// its end, without a limit on its text.
+constexpr int kDebugEdit = 101, kDebugClose = 2, kDebugTurnOff = 102;
+HWND debugWindow = nullptr;
+
+LRESULT CALLBACK DebugWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_SIZE: {
+            const int width = LOWORD(lParam), height = HIWORD(lParam);
+            MoveWindow(GetDlgItem(window, kDebugEdit), 0, 0, width, std::max(0, height - 32), TRUE);
+            MoveWindow(GetDlgItem(window, kDebugClose), 4, height - 28, 100, 24, TRUE);
+            MoveWindow(GetDlgItem(window, kDebugTurnOff), 110, height - 28, 140, 24, TRUE);
+            return 0;
+        }
+        case WM_COMMAND:
+            if (LOWORD(wParam) == kDebugTurnOff) commands::Settings.DebugPrinting = 0;
+            if (LOWORD(wParam) == kDebugTurnOff || LOWORD(wParam) == kDebugClose) DestroyWindow(window);
+            return 0;
+        case WM_CLOSE: DestroyWindow(window); return 0;
+        case WM_DESTROY: debugWindow = nullptr; return 0;
+        default: return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+void DebugWindowAppend(std::string_view line) {
+    if (debugWindow == nullptr) {
+        static bool registered = false;
+        HINSTANCE instance = GetModuleHandleW(nullptr);
+        if (!registered) {
+            WNDCLASSW wc{};
+            wc.lpfnWndProc = DebugWindowProc;
+            wc.hInstance = instance;
+            wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+            wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+            wc.lpszClassName = L"VzPrinterDebug";
+            registered = RegisterClassW(&wc) != 0;
+        }
+        debugWindow = CreateWindowExW(0, L"VzPrinterDebug", L"Printer Debug", WS_OVERLAPPEDWINDOW,
+                                      CW_USEDEFAULT, CW_USEDEFAULT, 560, 360,
+                                      console::TerminalWindowHandle(), nullptr, instance, nullptr);
+        if (debugWindow == nullptr) return;
+        HWND edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
+                                    WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY |
+                                        ES_AUTOVSCROLL,
+                                    0, 0, 10, 10, debugWindow, reinterpret_cast<HMENU>(kDebugEdit),
+                                    instance, nullptr);
+        SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
+        CreateWindowExW(0, L"BUTTON", L"Close", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, debugWindow,
+                        reinterpret_cast<HMENU>(kDebugClose), instance, nullptr);
+        CreateWindowExW(0, L"BUTTON", L"Turn off debug", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10,
+                        debugWindow, reinterpret_cast<HMENU>(kDebugTurnOff), instance, nullptr);
+        ShowWindow(debugWindow, SW_SHOWNOACTIVATE);
+        RECT r;
+        GetClientRect(debugWindow, &r);
+        SendMessageW(debugWindow, WM_SIZE, 0, MAKELPARAM(r.right, r.bottom));
+    }
+    HWND edit = GetDlgItem(debugWindow, kDebugEdit);
+    const std::string text(line);
+    const LRESULT length = SendMessageA(edit, WM_GETTEXTLENGTH, 0, 0);
+    SendMessageA(edit, EM_SETSEL, length, length);
+    SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessageA(edit, EM_SCROLLCARET, 0, 0);
+}
+
+}  // namespace
+
+void InstallWin32PrintDevice() {
+    SetPrintDevice(Win32Device());
+    PrintHostPort.DebugWindowAppend = DebugWindowAppend;
+}
+
+}  // namespace printing

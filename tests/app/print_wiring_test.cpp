@@ -1,0 +1,236 @@
+// Printing in the program as it is composed: passthrough print started by
+// the host's sequences and ended by them, its raw form, DC2 passthrough, the
+// host's print screen and the printing commands, on the recording printer
+// with the raw road writing real files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+#include "../emulation/terminal_test_fixture.h"
+#include "app/composition.h"
+#include "commands/interpreter.h"
+#include "emulation/input/keyboard.h"
+#include "emulation/operations/attribute_operations.h"
+#include "emulation/operations/passthrough_print.h"
+#include "emulation/operations/screen_operations.h"
+#include "emulation/types/term_types.h"
+#include "printing/engine/recording_device.h"
+#include "printing/print_interface.h"
+#include "transfer/transfer_files.h"
+#include "ui/message_box.h"
+
+namespace {
+
+#define ESC "\x1b"
+
+using commands::Settings;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ProgramPrinting : public emulation_test::TerminalTest {
+  protected:
+    void BeforeType() override { app::ComposeProgram(); }
+    void SetUp() override {
+        Start("VT220");
+        printing::ResetRecordingDevice();
+        printing::ResetPrintEngine();
+        ui::SetMessageBoxFunction([](std::string_view) { return int{ui::MessageBoxOk}; });
+        path = (std::filesystem::temp_directory_path() /
+                ("vz_print_app_" + std::to_string(::getpid())))
+                   .string();
+        Settings.PrintWizard = 0;
+        Settings.PrintInitFile = "";
+    }
+    void TearDown() override {
+        printing::ResetPrintEngine();
+        printing::ResetRecordingDevice();
+        ui::SetMessageBoxFunction(nullptr);
+        emulation::ScreenOperations.Hooks = {};
+        emulation::AttributeOperations.Hooks = {};
+        emulation::SetTermTypeConsole(nullptr);
+        emulation::ResetKeyboard();
+        emulation::ResetPassthrough();
+        std::filesystem::remove(path);
+        TerminalTest::TearDown();
+    }
+    // Printing to the Windows printer in raw mode: the job's bytes land in the file.
+    void RawJobToFile() {
+        Settings.PrintLevel = printing::ModeRaw;
+        Settings.RawPortName = path;
+    }
+    std::string Printed() {
+        printing::ClosePrintJob(false, false);
+        return ReadFile(path);
+    }
+    std::string path;
+};
+
+TEST_F(ProgramPrinting, PassthroughSendsTheTextBetweenItsSequencesToThePrinter) {
+    const struct {
+        const char* Name;
+        std::string Stream;
+        std::string Printed;
+        std::string Row1;
+    } cases[] = {
+        {"printer controller", "before" ESC "[5iprinted text\r\n" ESC "[4iafter",
+         "printed text\r\n", "beforeafter"},
+        {"a sequence that is not the end", ESC "[5i" ESC "[4x" ESC "[4i", ESC "[4x", ""},
+        {"a second ESC restarts the match", ESC "[5i" ESC "[" ESC "[4i!", ESC "[", "!"},
+        {"auto print", ESC "[?5ia\x01z" ESC "[?4i", "a\x01z", ""},
+        {"DC2 to DC4", "\x12" "dc2 text\x14" "shown", "dc2 text", "shown"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Start("VT220");
+        Settings.PrintWizard = 0;
+        Settings.PrintInitFile = "";
+        printing::ResetPrintEngine();
+        RawJobToFile();
+        Feed(c.Stream);
+        EXPECT_EQ(Printed(), c.Printed);
+        EXPECT_EQ(TrimmedRow(1), c.Row1);
+    }
+}
+
+TEST_F(ProgramPrinting, ConnectionEndingInsidePassthroughEndsItOnce) {
+    RawJobToFile();
+    Feed(ESC "[5ino end follows");
+    EXPECT_EQ(Printed(), "no end follows");
+    EXPECT_EQ(TrimmedRow(1), "ERROR ON RECEIVE");
+}
+
+TEST_F(ProgramPrinting, RawPassthroughCopiesBytesExactly) {
+    Settings.RawPortName = path;
+    const std::string bytes("\x1b" "E\x00\x7f\xc3\xa9 raw", 9);
+    Feed(ESC "[7i" + bytes + ESC "[6ishown");
+    EXPECT_EQ(ReadFile(path), bytes);
+    EXPECT_EQ(TrimmedRow(1), "shown");
+}
+
+TEST_F(ProgramPrinting, HostPrintScreenPrintsTheScreenRows) {
+    Settings.PrintScreenAsPage = 0;
+    RawJobToFile();
+    Feed("first row\r\n  second" ESC "[2i");
+    // The whole screen is a block: each row whole, trailing blanks included.
+    std::vector<std::string> rows;
+    std::istringstream in(Printed());
+    for (std::string row; std::getline(in, row);) rows.push_back(row);
+    ASSERT_EQ(rows.size(), 24u);
+    EXPECT_EQ(rows[0], "first row" + std::string(71, ' ') + "\r");
+    EXPECT_EQ(rows[1].substr(0, 8), "  second");
+}
+
+TEST_F(ProgramPrinting, HostPrintScreenAsPageKeepsColumns) {
+    Settings.PrintScreenAsPage = 1;
+    Feed("A   B\r\n    C" ESC "[2i");
+    printing::ClosePrintJob(false, false);
+    ASSERT_EQ(printing::Recorder.Pages.size(), 1u);
+    const auto& texts = printing::Recorder.Pages[0].Texts;
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[0].Text.substr(0, 5), u"A   B");
+    EXPECT_EQ(texts[1].Text.substr(0, 5), u"    C");
+}
+
+TEST_F(ProgramPrinting, PrintingCommands) {
+    const struct {
+        const char* Line;
+        bool Succeeds;
+        std::function<bool()> Check;
+    } cases[] = {
+        {"PRINTLOW MAYBE", true, [] { return Settings.PrintLevel == 0; }},
+        {"PRINTLOW SPO", true, [] { return Settings.PrintLevel == 2; }},
+        {"PRINTLEVEL MAYBE", false, [] { return Settings.PrintWizard == 0; }},
+        {"PRINTLEVEL WIZARD", true, [] { return Settings.PrintWizard == 1; }},
+        {"PRINTLEVEL RAW", true, [] { return Settings.PrintLevel == 3 && Settings.PrintWizard == 0; }},
+        {"PRINTTOFILE", true, [] { return Settings.PrintToFile == 1 && Settings.PrintFileName.Empty(); }},
+        {"PRINTTOFILE O", true, [] { return Settings.PrintToFile == 0; }},
+        {"PRINTTOFILE JOB.PRN", true, [] { return Settings.PrintFileName.Str() == "JOB.PRN"; }},
+        {"SPOOLER Laser One   ", true, [] { return Settings.SpoolerPrinter.Str() == "LASER ONE"; }},
+        {"CHOOSEPRINTER default", true, [] { return Settings.PrinterIsDefault == 1; }},
+        {"CHOOSEPRINTER PDF Queue", true,
+         [] { return Settings.PrinterIsDefault == 0 && Settings.PrinterDevice.Str() == "WINSPOOL,PDF QUEUE"; }},
+        {"FLUSHTIMER 7", true, [] { return Settings.FlushTimer.GetSigned() == 7; }},
+        {"FLUSHTIMER soon", false, [] { return true; }},
+        {"PRINTFONT 10X6", true, [] { return Settings.PrintFontWidth.ToDouble() == 6; }},
+        {"PRINTFONT-ALT Arial,Lucida", true, [] { return Settings.PrintFontFallbackList.Str() == "Arial|Lucida"; }},
+        {"PREVIEW ON", true, [] { return Settings.PrintPreview == 1; }},
+        {"PRINTINIT INIT.TXT", true, [] { return Settings.PrintInitFile.Str() == "INIT.TXT"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line);
+        (void)commands::ExecuteFunction(c.Line);
+        EXPECT_EQ(commands::Interpreter.FunctionSucceeded, c.Succeeds);
+        EXPECT_TRUE(c.Check());
+    }
+}
+
+TEST_F(ProgramPrinting, PrintCommandsReachThePrinter) {
+    RawJobToFile();
+    Feed("screen text");
+    (void)commands::ExecuteFunction("PRINT 1 6 1 1");
+    (void)commands::ExecuteFunction("PRINTLINE hello");
+    {
+        std::ofstream(path + ".txt", std::ios::binary) << "file\r\n";
+    }
+    (void)commands::ExecuteFunction("PRINTFILE /I " + path + ".txt");
+    EXPECT_TRUE(commands::Interpreter.FunctionSucceeded);
+    (void)commands::ExecuteFunction("EJECT");
+    EXPECT_EQ(ReadFile(path), "screen\r\nhello\r\nfile\r\n\f");
+    std::filesystem::remove(path + ".txt");
+}
+
+// The terminal Kermit's "LPT:" writes to the file the printer name names:
+// "WPRN" is the Windows printer, not a disk file.
+TEST_F(ProgramPrinting, ReceivedFileForTheWindowsPrinterGoesToTheEngine) {
+    RawJobToFile();
+    const std::string disk = path + ".disk";
+    for (const std::string& name : {std::string("WPRN"), disk}) {
+        std::unique_ptr<transfer::TransferFile> file;
+        ASSERT_EQ(transfer::TransferFiles().Create(name, file), transfer::kIoOk);
+        size_t written = 0;
+        const std::string bytes = "kermit " + name.substr(0, 4) + "\n";
+        EXPECT_EQ(file->Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), written),
+                  transfer::kIoOk);
+        EXPECT_EQ(written, bytes.size());
+        EXPECT_EQ(file->Close(), transfer::kIoOk);
+    }
+    EXPECT_EQ(Printed(), "kermit WPRN\n");
+    EXPECT_FALSE(std::filesystem::exists("WPRN"));
+    EXPECT_EQ(ReadFile(disk), "kermit " + disk.substr(0, 4) + "\n");
+    std::filesystem::remove(disk);
+}
+
+TEST_F(ProgramPrinting, PrinterNamesFollowTheDownloadLock) {
+    Settings.DownloadLock = 2;
+    Settings.DownloadDir = "/tmp/dl/";
+    const struct {
+        const char* Line;
+        bool Succeeds;
+        std::string PrintFile;
+    } cases[] = {
+        {"PRINTTOFILE /etc/passwd", false, ""},
+        {"PRINTTOFILE /tmp/dl/../x", false, ""},
+        {"PRINTTOFILE JOB.PRN", true, "/tmp/dl/JOB.PRN"},
+        {"PRINTTOFILE /tmp/dl/OK.PRN", true, "/TMP/DL/OK.PRN"},
+        {"PRINTTOFILE LPT1:", true, "LPT1:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line);
+        commands::AssignZeroFilled(Settings.PrintFileName, "");
+        (void)commands::ExecuteFunction(c.Line);
+        EXPECT_EQ(commands::Interpreter.FunctionSucceeded, c.Succeeds);
+        EXPECT_EQ(Settings.PrintFileName.Str(), c.PrintFile);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+"""The scripted host of the print session: drives the program's printing with host command
+strings and sends what it prints, one step each time the session asks for it.
+
+Usage (as the program telnetd runs): print_host.py WORKDIR QUEUE RAWPATH RAWQUEUE
+The session writes the step's name into WORKDIR/step; the host runs each new step once:
+  passthrough -> the printer chosen by CHOOSEPRINTER, a flush timer of 2 s, transparent print with
+                 its end sequence split across two sends, then text for the screen
+  screen      -> a known screen printed by the host's print-screen sequence (as a page image)
+  raw         -> bytes 0..255 through the raw passthrough to the file RAWPATH
+  dc2         -> DC2 ... DC4 passthrough (Ctrl-R passthrough is on by default)
+  passthru    -> the PASSTHRU command in a host command string, ended by ESC [ 4 i
+  com         -> the same bytes through the raw passthrough to COM5
+  spool       -> the same bytes in transparent print to the spooler queue RAWQUEUE
+  wizard      -> the print wizard on, a 250-line report without form feeds in transparent print
+WORKDIR/received gets the bytes the program sends; the file WORKDIR/hangup ends it.
+"""
+import os
+import select
+import sys
+import time
+import tty
+
+work, queue, raw_path, spool_queue = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
+with open(os.path.join(work, "host.pids"), "a") as f:
+    f.write(f"{os.getpid()}\n")
+
+ESC = b"\x1b"
+# Every byte but ESC, which would start the end sequence.
+PATTERN = bytes(b for b in range(256) if b != 0x1B)
+
+
+def command(text):
+    os.write(1, b"\x11" + text.encode() + b"\x13")
+    time.sleep(0.3)
+
+
+def passthrough():
+    command("CHOOSEPRINTER " + queue)
+    command("PRINTLEVEL HIGH")
+    command('PRINTFONT 10 "DejaVu Sans Mono"')
+    command("FLUSHTIMER 2")
+    os.write(1, b"PASSTHROUGH STARTS\r\n" + ESC + b"[5i" +
+             b"E2E PASSTHROUGH LINE ONE\r\n        COLUMN NINE\r\n" + ESC + b"[4")
+    time.sleep(0.5)
+    os.write(1, b"iBACK ON THE SCREEN\r\n")
+
+
+def screen():
+    os.write(1, ESC + b"[2J" + ESC + b"[H" + b"SCREEN ROW ONE\r\n" + b"     SCREEN ROW TWO AT SIX\r\n")
+    time.sleep(0.3)
+    os.write(1, ESC + b"[2i")
+
+
+def raw():
+    command("RAW-SETUP " + raw_path)
+    os.write(1, ESC + b"[7i" + PATTERN + ESC + b"[6i")
+
+
+def dc2():
+    os.write(1, b"\x12DC2 PASSTHROUGH TEXT\r\n\x14SHOWN AFTER DC4\r\n")
+
+
+def passthru():
+    command("PASSTHRU")
+    os.write(1, b"PASSTHRU COMMAND TEXT\r\n" + ESC + b"[4iSHOWN AFTER PASSTHRU\r\n")
+
+
+def com():
+    command("RAW-SETUP COM5 9600")
+    os.write(1, ESC + b"[7i" + PATTERN + ESC + b"[6i")
+
+
+def spool():
+    command("SPOOLER " + spool_queue)
+    command("PRINTLEVEL SPOOLER")
+    os.write(1, ESC + b"[5i" + PATTERN + ESC + b"[4i")
+
+
+def wizard():
+    command("PRINTLEVEL WIZARD")
+    lines = []
+    for i in range(250):
+        if i % 60 == 2:
+            lines.append(f"QUARTERLY STOCK REPORT                              PAGE {i // 60 + 1}")
+        else:
+            lines.append(f"ITEM {i:04d}  QUANTITY {i * 37 % 1000:5d}  PRICE {i * 13 % 97:3d}.{i % 100:02d}")
+    body = "\r\n".join(lines).encode() + b"\r\n"
+    os.write(1, ESC + b"[5i")
+    for at in range(0, len(body), 1024):
+        os.write(1, body[at:at + 1024])
+        time.sleep(0.02)
+    os.write(1, ESC + b"[4i")
+
+
+steps = {"passthrough": passthrough, "screen": screen, "raw": raw, "dc2": dc2,
+         "passthru": passthru, "com": com, "spool": spool, "wizard": wizard}
+tty.setraw(0)
+os.write(1, b"PRINT HOST READY\r\n")
+done = set()
+hangup = os.path.join(work, "hangup")
+deadline = time.monotonic() + 170
+with open(os.path.join(work, "received"), "ab", buffering=0) as rec:
+    while time.monotonic() < deadline and not os.path.exists(hangup):
+        try:
+            step = open(os.path.join(work, "step")).read().strip()
+        except OSError:
+            step = ""
+        if step in steps and step not in done:
+            done.add(step)
+            steps[step]()
+        ready, _, _ = select.select([0], [], [], 0.1)
+        if ready:
+            data = os.read(0, 4096)
+            if not data:
+                break
+            rec.write(data)

@@ -1,0 +1,200 @@
+#!/usr/bin/env bash
+# End to end: printing under Wine + Xvfb into PDF files. The test starts a CUPS scheduler of its
+# own (its own folders, a socket of its own, CUPS_SERVER pointing there) with a cups-pdf queue,
+# and a scripted telnet host (print_host.py) that chooses that queue with CHOOSEPRINTER in a host
+# command string and prints: transparent print with its end sequence split across two sends, the
+# host's print screen, raw passthrough to a file and to COM5 (one end of a socat pty pair),
+# DC2 ... DC4, the PASSTHRU command, a spooler job to a queue without a driver whose device is a
+# socket listener on loopback (byte-exact), and a
+# 250-line report without form feeds through the print wizard, whose page length it finds.
+# Checked with pdftotext -layout and pdfinfo, and by comparing the raw file's bytes.
+#
+# Usage: print_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
+set -uo pipefail
+exe=$1 maker=$2 artifacts=$3
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/e2e_lib.sh"
+for tool in /usr/sbin/cupsd lpadmin pdftotext pdfinfo socat; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
+done
+[ -x /usr/lib/cups/backend/cups-pdf ] || { echo "skipped: cups-pdf is missing"; exit 77; }
+# A prefix of its own: its COM5 is linked to this run's pty.
+export E2E_WINEPREFIX="${E2E_WINEPREFIX:-${VZ_CACHE:-/var/cache/vovuziva}/wineprefix-print}"
+e2e_open print "$artifacts" cups cups/etc cups/spool cups/cache cups/state cups/log cups/tmp pdf
+CUPSD_PID= SOCAT_PTY_PID= SPOOL_PID= COM_READER_PID=
+queue="VZPDF$$" rawqueue="VZRAW$$"
+e2e_on_finish() {
+  for pid in $COM_READER_PID $SOCAT_PTY_PID $SPOOL_PID $CUPSD_PID; do
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  rm -f "$WINEPREFIX/dosdevices/com5"
+  rm -f "/etc/cups/cups-pdf-$queue.conf"
+  e2e_keep received received.bin
+  e2e_keep com.bin com.bin
+  e2e_keep spooled.bin spooled.bin
+  e2e_keep RAW.BIN raw.bin
+  for f in "$E2E_WORK"/pdf/*.pdf; do [ -f "$f" ] && cp "$f" "$artifacts/e2e_print_$(basename "$f")"; done
+  return 0
+}
+
+# The scheduler: everything under E2E_WORK/cups, reached through its own socket.
+c=$E2E_WORK/cups
+chmod 755 "$E2E_WORK" "$E2E_WORK/pdf"
+chmod 1777 "$c/tmp"
+cat >"$c/etc/cupsd.conf" <<CONF
+Listen $c/cups.sock
+LogLevel warn
+WebInterface No
+Browsing No
+DefaultAuthType None
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order allow,deny
+    Allow all
+  </Limit>
+</Policy>
+CONF
+cat >"$c/etc/cups-files.conf" <<CONF
+ServerRoot $c/etc
+RequestRoot $c/spool
+CacheDir $c/cache
+StateDir $c/state
+TempDir $c/tmp
+ErrorLog $c/log/error_log
+AccessLog $c/log/access_log
+PageLog $c/log/page_log
+ServerBin /usr/lib/cups
+DataDir /usr/share/cups
+SystemGroup root
+CONF
+/usr/sbin/cupsd -f -c "$c/etc/cupsd.conf" -s "$c/etc/cups-files.conf" >"$c/log/cupsd.out" 2>&1 &
+CUPSD_PID=$!
+export CUPS_SERVER=$c/cups.sock
+for _ in $(seq 50); do lpstat -r 2>/dev/null | grep -q "scheduler is running" && break; sleep 0.1; done
+# cups-pdf reads the queue's own file by the name in its device URI.
+printf 'Out %s\nLabel 1\nGrp root\n' "$E2E_WORK/pdf" >"/etc/cups/cups-pdf-$queue.conf"
+lpadmin -p "$queue" -v "cups-pdf:/$queue" -m lsb/usr/cups-pdf/CUPS-PDF_noopt.ppd \
+  -o pdftops-renderer-default=pdftocairo -E 2>/dev/null || { e2e_fail "lpadmin failed"; e2e_close; }
+# A queue without a driver whose device is a listener on loopback: spooler jobs arrive as sent.
+spool_port=$(e2e_free_port)
+socat -u "TCP-LISTEN:$spool_port,bind=127.0.0.1,reuseaddr" "OPEN:$E2E_WORK/spooled.bin,creat,trunc" &
+SPOOL_PID=$!
+lpadmin -p "$rawqueue" -v "socket://127.0.0.1:$spool_port" -E 2>/dev/null || e2e_fail "lpadmin of the raw queue failed"
+
+e2e_start_display || exit 1
+raw_unix="$E2E_WORK/RAW.BIN"
+raw_win="Z:${raw_unix//\//\\}"
+# COM5 of the prefix is one end of a pty pair; a reader keeps what arrives at the other.
+socat pty,raw,echo=0,link="$E2E_WORK/ttyA" pty,raw,echo=0,link="$E2E_WORK/ttyB" 2>/dev/null &
+SOCAT_PTY_PID=$!
+for _ in $(seq 50); do [ -e "$E2E_WORK/ttyB" ] && break; sleep 0.1; done
+mkdir -p "$WINEPREFIX/dosdevices"
+ln -sfn "$E2E_WORK/ttyA" "$WINEPREFIX/dosdevices/com5"
+"$E2E_PYTHON" - "$E2E_WORK/ttyB" "$E2E_WORK/com.bin" <<'PY' &
+import os, sys, termios, tty
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NOCTTY)
+tty.setraw(fd, termios.TCSANOW)
+with open(sys.argv[2], "wb", buffering=0) as out:
+    while True:
+        data = os.read(fd, 4096)
+        if not data:
+            break
+        out.write(data)
+PY
+COM_READER_PID=$!
+e2e_start_host "$E2E_PYTHON" "$here/print_host.py" "$E2E_WORK" "$queue" "$raw_win" "$rawqueue" || exit 1
+# Host command strings on, nothing asked at the end.
+e2e_settings "$maker" RemoteCmd11=1 SaveMode=2 || exit 1
+cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
+e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 60 || exit 1
+
+pdf_count() { ls "$E2E_WORK"/pdf/*.pdf 2>/dev/null | wc -l; }
+# step NAME PDFS SECONDS: asks the host for the step and waits for the PDF count to reach PDFS
+# with no job left in the queue; prints the newest PDF.
+step() {
+  echo "$1" >"$E2E_WORK/step"
+  local _
+  for _ in $(seq $(($3 * 10))); do
+    if [ "$(pdf_count)" -ge "$2" ] && [ -z "$(lpstat -o "$queue" 2>/dev/null)" ]; then
+      ls -t "$E2E_WORK"/pdf/*.pdf | head -n 1
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+sleep 2
+
+if pdf=$(step passthrough 1 30); then
+  text=$(pdftotext -layout "$pdf" - 2>/dev/null)
+  e2e_log "passthrough PDF: $(echo "$text" | tr -s ' \n' ' ' | head -c 200)"
+  grep -q "E2E PASSTHROUGH LINE ONE" <<<"$text" || e2e_fail "passthrough: the text is not in the PDF"
+  grep -q "^        COLUMN NINE" <<<"$text" || e2e_fail "passthrough: the second line lost its columns"
+  grep -q "PASSTHROUGH STARTS\|BACK ON THE SCREEN" <<<"$text" && e2e_fail "passthrough: screen text was printed"
+else
+  e2e_fail "passthrough: no PDF (the flush timer did not close the job)"
+fi
+
+if pdf=$(step screen 2 30); then
+  text=$(pdftotext -layout "$pdf" - 2>/dev/null)
+  grep -q "SCREEN ROW ONE" <<<"$text" || e2e_fail "screen print: row one is not in the PDF"
+  grep -q "SCREEN ROW TWO AT SIX" <<<"$text" || e2e_fail "screen print: row two is not in the PDF"
+else
+  e2e_fail "screen print: no PDF"
+fi
+
+echo raw >"$E2E_WORK/step"
+for _ in $(seq 100); do [ -s "$raw_unix" ] && break; sleep 0.1; done
+sleep 1
+"$E2E_PYTHON" - "$raw_unix" <<'PY' || e2e_fail "raw passthrough: the file's bytes differ"
+import sys
+want = bytes(b for b in range(256) if b != 0x1B)
+got = open(sys.argv[1], "rb").read()
+sys.exit(0 if got == want else 1)
+PY
+
+for pair in "dc2:DC2 PASSTHROUGH TEXT:3" "passthru:PASSTHRU COMMAND TEXT:4"; do
+  IFS=: read -r name want count <<<"$pair"
+  if pdf=$(step "$name" "$count" 30); then
+    text=$(pdftotext -layout "$pdf" - 2>/dev/null)
+    grep -q "$want" <<<"$text" || e2e_fail "$name: the text is not in the PDF"
+    grep -q "SHOWN AFTER" <<<"$text" && e2e_fail "$name: screen text was printed"
+  else
+    e2e_fail "$name: no PDF"
+  fi
+done
+
+# same_bytes FILE NAME: the file holds every byte but ESC, in order.
+same_bytes() {
+  local _
+  for _ in $(seq 100); do
+    [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -ge 255 ] && break
+    sleep 0.1
+  done
+  "$E2E_PYTHON" - "$1" <<'PY' || e2e_fail "$2: the bytes differ ($(stat -c %s "$1" 2>/dev/null || echo no) bytes)"
+import sys
+want = bytes(b for b in range(256) if b != 0x1B)
+sys.exit(0 if open(sys.argv[1], "rb").read() == want else 1)
+PY
+}
+echo com >"$E2E_WORK/step"
+same_bytes "$E2E_WORK/com.bin" "raw passthrough to COM5"
+echo spool >"$E2E_WORK/step"
+same_bytes "$E2E_WORK/spooled.bin" "spooler job"
+
+if pdf=$(step wizard 5 60); then
+  pages=$(pdfinfo "$pdf" 2>/dev/null | sed -n 's/^Pages: *//p')
+  e2e_log "wizard PDF: $pages pages"
+  [ "$pages" = 5 ] || e2e_fail "wizard: $pages pages, not 5 of 60 lines"
+  pdfinfo "$pdf" 2>/dev/null | grep -q "Page size: *595 x 842" || e2e_fail "wizard: not a portrait A4 page"
+  pdftotext -layout "$pdf" - 2>/dev/null | grep -q "ITEM 0249" || e2e_fail "wizard: the last line is missing"
+else
+  e2e_fail "wizard: no PDF"
+fi
+touch "$E2E_WORK/hangup"
+e2e_close

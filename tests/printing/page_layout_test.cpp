@@ -1,0 +1,372 @@
+// Text on the page: the composer's runs, wraps and control characters, the
+// character helpers, the print wizard's decisions and the screen print.
+#include <string>
+
+#include "console/console_primitives.h"
+#include "printing/print_fixture.h"
+
+namespace printing::test {
+namespace {
+
+using commands::Settings;
+
+class LayoutTest : public PrintTest {
+  protected:
+    // A GDI job at 300 dpi, 10 points a column (about 41.67 dots).
+    void OpenJob(double pitch = 10) {
+        Settings.PrintWizard = 0;
+        Settings.PrintFontWidth = commands::Real48::From(pitch);
+        Settings.PrintReal186 = commands::Real48::From(0);
+        Settings.PrintReal192 = commands::Real48::From(0);
+        ASSERT_TRUE(OpenPrintJob());
+        ASSERT_TRUE(EnsurePrintPage());
+    }
+    static std::vector<std::string> Lines() {
+        return PageLines(Recorder.Pages.size() - 1);
+    }
+};
+
+TEST_F(LayoutTest, FixedPitchColumnsDoNotDrift) {
+    int32_t widths[4];
+    for (int c = 0; c < 4; ++c) widths[c] = ColumnSpanWidth(10, 300, c + 1, 1);
+    EXPECT_EQ(widths[0] + widths[1] + widths[2], 125);
+    for (int32_t w : widths) EXPECT_TRUE(w == 41 || w == 42) << w;
+    EXPECT_EQ(ColumnSpanWidth(10, 300, 1, 10), 417);
+}
+
+TEST_F(LayoutTest, EmFractionSpaces) {
+    PrintJob.FontSize = 12;
+    PrintJob.DpiY = 300;
+    EXPECT_EQ(EmSpaceWidth(0x2003), 50);
+    EXPECT_EQ(EmSpaceWidth(0x2009), 10);
+    EXPECT_EQ(EmSpaceWidth(0x200B), 0);
+    EXPECT_EQ(EmSpaceWidth(u'a'), -1);
+}
+
+TEST_F(LayoutTest, CharacterEntities) {
+    const struct {
+        std::string Text;
+        char16_t Char;
+        size_t Length;
+    } cases[] = {
+        {"&amp;rest", u'&', 5},  {"&lt x", u'<', 3},   {"&#233;", 0xE9, 6},
+        {"&#x41;", u'A', 6},     {"&nosuch;", u'&', 1}, {"&averyveryverylongname;", u'&', 1},
+        {"&", u'&', 1},          {"&;", u'&', 1},       {"&#;", u'&', 1},
+        {"&#99999999;", u'&', 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        char16_t ch = 0;
+        size_t length = 0;
+        ParseCharEntity(c.Text, ch, length);
+        EXPECT_EQ(ch, c.Char);
+        EXPECT_EQ(length, c.Length);
+    }
+}
+
+TEST_F(LayoutTest, ListingEndTags) {
+    const struct {
+        std::string Text;
+        bool Listing;
+        size_t Result;
+    } cases[] = {
+        {"</LISTING>", true, 9}, {"< / listing >", true, 12}, {"</XMP>", false, 5},
+        {"</XMP>", true, 0},     {"</LISTING", true, 0},      {"<LISTING>", true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        Markup = MarkupSwitches{};
+        Markup.Listing = c.Listing;
+        Markup.Xmp = !c.Listing;
+        Markup.BlockMode = 1;
+        EXPECT_EQ(MatchListingEnd(c.Text, 0), c.Result);
+        EXPECT_EQ(Markup.BlockMode == 0, c.Result != 0);
+    }
+}
+
+TEST_F(LayoutTest, ClustersKeepTheirMarksAndCompose) {
+    PrintHostPort.ComposePair = [](char16_t base, char16_t mark) -> char16_t {
+        return base == u'e' && mark == 0x301 ? char16_t{0xE9} : char16_t{0};
+    };
+    const struct {
+        std::string Bytes;
+        bool Entities;
+        std::u16string Cluster;
+        size_t Used;
+    } cases[] = {
+        {"e\xcc\x81\xcc\xa3x", false, u"\u00e9\u0323", 5},
+        {"\xc3\xa9!", false, u"\u00e9", 2},
+        {"\xc3", false, u"\u00bf", 1},
+        {"\xff\xfe", false, u"\u00bf", 1},
+        {"a&#769;", true, u"a\u0301", 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Bytes);
+        size_t used = 0;
+        EXPECT_EQ(NextCluster(c.Bytes, true, c.Entities, used), c.Cluster);
+        EXPECT_EQ(used, c.Used);
+    }
+}
+
+TEST_F(LayoutTest, ComposerLinesTabsAndPendingText) {
+    const struct {
+        const char* Name;
+        std::vector<std::string> Pieces;
+        std::vector<std::string> Lines;
+    } cases[] = {
+        {"a line in two pieces", {"ABC", "DEF\r\n"}, {"ABCDEF"}},
+        {"tabs", {"\tA\tB\r\n12345678\tC\r\n"}, {"        A       B", "12345678        C"}},
+        {"CR overprints", {"abc\rX\r\n"}, {"Xbc"}},
+        {"tags print as text outside the wizard", {"<B>x\r\n"}, {"<B>x"}},
+        {"overstrike", {"A\bA\r\n"}, {"A"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ResetRecordingDevice();
+        ResetPrintEngine();
+        OpenJob();
+        for (const std::string& piece : c.Pieces) ASSERT_TRUE(ComposePage(piece, false, true));
+        std::vector<std::string> lines = Lines();
+        EXPECT_EQ(lines, c.Lines);
+    }
+}
+
+TEST_F(LayoutTest, LongLinesWrapAtTheLastColumnThatFits) {
+    OpenJob();
+    PrintJob.RightMargin = ColumnSpanWidth(10, 300, 1, 10);  // ten columns
+    ASSERT_TRUE(ComposePage("abcdefghijKLMNOPQRSTuv\r\n", false, true));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"abcdefghij", "KLMNOPQRST", "uv"}));
+}
+
+TEST_F(LayoutTest, GlyphWiderThanTheLineTakesOneLineEach) {
+    OpenJob();
+    PrintJob.RightMargin = 10;  // narrower than one column
+    ASSERT_TRUE(ComposePage("abc\r\n", false, true));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(PrintWrapped(u"xyz"), true);
+}
+
+TEST_F(LayoutTest, PendingTextWithoutLineEndIsCapped) {
+    OpenJob();
+    const std::string endless(kMaxPendingText + 10, 'x');
+    ASSERT_TRUE(ComposePage(endless, false, true));
+    size_t printed = 0;
+    for (const RecordedPage& page : Recorder.Pages)
+        for (const DrawnText& t : page.Texts) printed += t.Text.size();
+    EXPECT_EQ(printed, endless.size());
+}
+
+TEST_F(LayoutTest, MeasuringFailureFailsThePiece) {
+    OpenJob(0);  // proportional: widths are measured
+    Recorder.FailTextWidth = true;
+    EXPECT_FALSE(ComposePage("abc\r\n", false, true));
+    EXPECT_FALSE(seen.Boxes.empty());
+}
+
+TEST_F(LayoutTest, CombiningMarkStaysWithItsCharacterAtTheEdge) {
+    OpenJob();
+    PrintJob.RightMargin = ColumnSpanWidth(10, 300, 1, 3);
+    ASSERT_TRUE(ComposePage("abe\xcc\x81z\r\n", true, true));
+    const auto& texts = Recorder.Pages.back().Texts;
+    bool together = false;
+    for (const DrawnText& t : texts) together |= t.Text == u"e\u0301";
+    EXPECT_TRUE(together);
+    for (const DrawnText& t : texts) EXPECT_NE(t.Text, u"\u0301");
+}
+
+TEST_F(LayoutTest, FormFeedAfterAFullPageMakesNoEmptyPage) {
+    OpenJob();
+    PrintJob.MaxLinesPerPage = 2;
+    ASSERT_TRUE(ComposePage("1\r\n2\r\n\f3\r\n", false, true));
+    ClosePrintJob(false, false);
+    EXPECT_EQ(Recorder.Pages.size(), 2u);
+}
+
+// The wizard's decisions on buffered jobs.
+class WizardTest : public LayoutTest {
+  protected:
+    void SetUp() override {
+        LayoutTest::SetUp();
+        Settings.PrintWizard = 1;
+        Settings.MiniPages = 0;
+        Settings.DebugPrinting = 1;
+    }
+    static bool Logged(const std::string& text) {
+        for (const std::string& line : seen.Debug)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+    static void Send(const std::string& text) {
+        for (size_t at = 0; at < text.size(); at += 200)
+            ASSERT_TRUE(PrintString(text.substr(at, 200), kTextAnsi, 0, true));
+    }
+};
+
+std::string Report(int lines, int pageEvery, int pageWordAt = -1) {
+    std::string text;
+    for (int i = 0; i < lines; ++i) {
+        if (pageEvery > 0 && i > 0 && i % pageEvery == 0) text += "\f";
+        std::string line = "line " + std::to_string(i * 7919 % 1000) + " of a report " + std::string(static_cast<size_t>(i * 31 % 17), '*');
+        if (pageWordAt >= 0 && i % 60 == pageWordAt) line = "Summary for PAGE " + std::to_string(i / 60 + 1);
+        text += line + "\r\n";
+    }
+    return text;
+}
+
+TEST_F(WizardTest, FormFeedsGiveThePageSize) {
+    Send(Report(240, 60));
+    ClosePrintJob(false, true);
+    EXPECT_EQ(LastAnalysis.PageSize, 60);
+    EXPECT_EQ(Recorder.Pages.size(), 4u);
+    EXPECT_FALSE(Logged("Page length assumed"));
+}
+
+TEST_F(WizardTest, TheWordPageGivesThePageLength) {
+    Send(Report(180, 0, 3));
+    ClosePrintJob(false, false);
+    EXPECT_EQ(LastAnalysis.PageSize, 60);
+    EXPECT_TRUE(Logged("based on spacing of the word \"PAGE\""));
+    EXPECT_EQ(Recorder.Pages.size(), 3u);
+}
+
+TEST_F(WizardTest, RepeatingPageHeadsGiveThePageLength) {
+    std::string text;
+    for (int page = 0; page < 5; ++page)
+        for (int line = 0; line < 55; ++line)
+            text += line < 3 ? "ACME STOCK REPORT      header " + std::to_string(line) + "\r\n"
+                             : "item " + std::to_string(page * 100 + line) + " qty " + std::to_string(line * 3) + "\r\n";
+    Send(text);
+    ClosePrintJob(false, false);
+    EXPECT_EQ(LastAnalysis.PageSize, 55);
+    EXPECT_EQ(Recorder.Pages.size(), 5u);
+}
+
+TEST_F(WizardTest, LongLineTurnsToLandscape) {
+    Settings.PrintAutoOrientation = 1;
+    Send(std::string(132, 'w') + "\r\nshort\r\n");
+    ClosePrintJob(false, false);
+    EXPECT_EQ(LastAnalysis.LongestLine, 132);
+    EXPECT_TRUE(LastAnalysis.Landscape);
+    EXPECT_TRUE(Logged("Switching to landscape due to line length"));
+    EXPECT_EQ(devmode::Get16(Recorder.DevMode, devmode::Orientation), 2);
+}
+
+TEST_F(WizardTest, EscapeSequencesGoToTheSpoolerUnchanged) {
+    Settings.SpoolerPrinter = "Q";
+    Send("\x1b(s3B bold\r\nplain\r\n");
+    ClosePrintJob(false, true);
+    EXPECT_TRUE(Logged("Print stream contains escape sequences, switching to SPOOLER mode"));
+    EXPECT_EQ(Recorder.Spooled, "\x1b(s3B bold\r\nplain\r\n\f");
+    EXPECT_TRUE(Recorder.Pages.empty());
+}
+
+TEST_F(WizardTest, TractorMiniPage) {
+    Settings.MiniPages = 1;
+    std::vector<uint8_t> dm = FakeDevMode();
+    devmode::Set16(dm, devmode::DefaultSource, 8);
+    Recorder.Default.DevMode = dm;
+    Send(Report(12, 0));
+    ClosePrintJob(false, false);
+    EXPECT_TRUE(LastAnalysis.MiniPage);
+    EXPECT_EQ(devmode::Get16(Recorder.DevMode, devmode::PaperLength), 508);
+    EXPECT_TRUE(Logged("Mini-page height set to 2.00 inches"));
+}
+
+TEST_F(WizardTest, LeadingBlankLinesAndFormFeedEjectNoPage) {
+    Send("\r\n\r\n\fFirst real line\r\n");
+    ClosePrintJob(false, false);
+    ASSERT_EQ(Recorder.Pages.size(), 1u);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"First real line"}));
+    EXPECT_TRUE(Logged("Wasted page at beginning eliminated"));
+}
+
+TEST_F(WizardTest, TextAfterTheAnalysisPrintsThroughTheMode) {
+    Send(Report(700, 0));
+    EXPECT_EQ(PrintJob.WizardState, 2);
+    Send("after the analysis\r\n");
+    EXPECT_EQ(PrintJob.WizardState, 2);
+    ClosePrintJob(false, false);
+    bool found = false;
+    for (const RecordedPage& page : Recorder.Pages)
+        for (const DrawnText& t : page.Texts) found |= t.Text == u"after the analysis";
+    EXPECT_TRUE(found);
+}
+
+TEST_F(WizardTest, JobWithoutLineEndsIsAnalysedAtTheByteCap) {
+    const std::string block(255, 'z');
+    for (size_t sent = 0; sent < kWizardByteCap + 1000; sent += block.size())
+        ASSERT_TRUE(PrintString(block, kTextAnsi, 0, true));
+    EXPECT_EQ(PrintJob.WizardState, 2);
+    ClosePrintJob(false, false);
+    EXPECT_FALSE(Recorder.Pages.empty());
+}
+
+TEST_F(WizardTest, LongestLineCountsColumnsNotLineEnds) {
+    const struct {
+        std::string Text;
+        uint8_t Kind;
+        int32_t Columns;
+    } cases[] = {
+        {"abc\n", kTextAnsi, 3},     {"abc\r\n", kTextAnsi, 3},    {"abcd", kTextAnsi, 4},
+        {"ab\bc\r\n", kTextAnsi, 2}, {"a\tb\r\n", kTextAnsi, 10},  {"12345\rab\r\n", kTextAnsi, 5},
+        {"\xc3\xa9t\xc3\xa9\r\n", kTextUtf8, 3}, {"e\xcc\x81\r\n", kTextUtf8, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        FreeWizardBuffer();
+        Wizard.Lines.assign(kWizardLines + 1, "");
+        Wizard.Lines[0] = c.Text;
+        Wizard.Current = c.Text.back() == '\n' ? 1 : 0;
+        Wizard.Kind = c.Kind;
+        EXPECT_EQ(LongestLineColumns(), c.Columns);
+    }
+}
+
+TEST_F(WizardTest, LineDistances) {
+    EXPECT_EQ(LineDistance("  \r\n", "\n", 2), 0);
+    EXPECT_EQ(LineDistance("abc", "", 2), 2000);
+    EXPECT_EQ(LineDistance("abc", "abcd", 1), 1000);
+    EXPECT_EQ(LineDistance("a c\r\n", "a c", 1), 0);
+    EXPECT_EQ(LineDistance("a c", "ab d", 1), 1000);
+    EXPECT_EQ(LineDistance("a cd", "ab e", 1), 5 + 5 + 3);
+}
+
+TEST_F(LayoutTest, SelectionsNormalise) {
+    const struct {
+        const char* Name;
+        CellRect In;
+        bool Stream;
+        CellRect Out;
+    } cases[] = {
+        {"stream dragged upwards", {5, 10, 20, 3}, true, {20, 3, 5, 10}},
+        {"stream on one row backwards", {30, 4, 10, 4}, true, {10, 4, 30, 4}},
+        {"block in any corner order", {30, 9, 10, 2}, false, {10, 2, 30, 9}},
+        {"clamped to the screen", {-3, 0, 200, 300}, false, {1, 1, 80, 24}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const CellRect r = NormalizeCellRect(c.In, c.Stream, 80, 24);
+        EXPECT_EQ(r.Left, c.Out.Left);
+        EXPECT_EQ(r.Top, c.Out.Top);
+        EXPECT_EQ(r.Right, c.Out.Right);
+        EXPECT_EQ(r.Bottom, c.Out.Bottom);
+    }
+    CellRect stream{20, 3, 5, 10};
+    int32_t first = 0, last = 0;
+    RowColumns(stream, true, 3, first, last);
+    EXPECT_EQ(first, 20);
+    RowColumns(stream, true, 10, first, last);
+    EXPECT_EQ(last, 5);
+    RowColumns(stream, true, 5, first, last);
+    EXPECT_EQ(first, 1);
+}
+
+TEST_F(LayoutTest, DoubleWidthBeforeZeroWidthSpaceTakesTwoColumns) {
+    const std::vector<int32_t> widths = CellWidths(u"\u4e00\u200bA", 1, 10, 300);
+    EXPECT_EQ(widths[0], ColumnSpanWidth(10, 300, 1, 2));
+    EXPECT_EQ(widths[1], 0);
+    EXPECT_EQ(widths[2], ColumnSpanWidth(10, 300, 3, 1));
+}
+
+}  // namespace
+}  // namespace printing::test
