@@ -8,6 +8,7 @@
 #include "app/host_input_wiring.h"
 #include "app/menu_wiring.h"
 #include "app/session_wiring.h"
+#include "app/side_channel_wiring.h"
 #include "app/startup_wiring.h"
 #include "app/transfer_wiring.h"
 #include "connections/ssh/os_random.h"
@@ -39,6 +40,7 @@ void ComposeProgram() {
     WireEmulator();
     WireConnectionExtras();
     WireCommands();
+    WireSideChannels();
     ConnectEmulatorToHost();
     ConnectTransfersToHost();
 }

@@ -4,6 +4,7 @@
 #include "commands/charset_commands.h"
 #include "commands/command_handlers.h"
 #include "commands/exit_commands.h"
+#include "commands/file_commands.h"
 #include "commands/key_commands.h"
 #include "commands/line_commands.h"
 #include "commands/screen_commands.h"
@@ -33,6 +34,8 @@ CommandHandlerTable BuiltInCommandHandlers() {
     AddScreenCommands(table);
     AddCharsetCommands(table);
     AddKeyCommands(table);
+    AddFileCommands(table);
+    AddCaptureCommands(table);
     return table;
 }
 
