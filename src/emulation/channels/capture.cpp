@@ -44,7 +44,8 @@ void LineToMemory(std::u16string line, bool lineEnd) {
         commands::CaptureBlockAppend();
     // A line longer than the buffer goes on in the next blocks.
     for (char16_t c : line) commands::CaptureByte(static_cast<uint8_t>(c & 0xFF));
-    if (lineEnd && wantLineEnd) {
+    // A coded line ends in its own sequence mark; a line end would be data.
+    if (lineEnd && wantLineEnd && !f.CaptureCoded) {
         commands::CaptureByte('\r');
         commands::CaptureByte('\n');
     }
