@@ -15,6 +15,7 @@
 #include "emulation/operations/screen_operations.h"
 #include "emulation/receive_loop.h"
 #include "emulation/session_services.h"
+#include "emulation/text/mapping_files.h"
 #include "emulation/types/term_types.h"
 #include "printing/print_interface.h"
 #include "ui/menus/menu_services.h"
@@ -62,6 +63,7 @@ commands::HostFileHooks ProgramHostFileHooks() {
 
 void WireSideChannels() {
     commands::HostFileServices = ProgramHostFileHooks();
+    emulation::InstallMappingFiles();
 
     console::ConsoleLayer.Hooks.CaptureCells = emulation::CaptureChars;
     console::ConsoleLayer.Hooks.FlushCaptureLine = [] { emulation::CaptureControl(0); };

@@ -18,7 +18,6 @@ namespace {
 
 constexpr uint16_t kMessageCaptureError = 3467;
 constexpr uint8_t kCaptureMemory = 1;
-constexpr uint8_t kCapturePrinter = 2;
 constexpr uint8_t kCaptureFile = 3;
 constexpr size_t kLongestWidth = 77;
 constexpr size_t kPrintPiece = 255;
