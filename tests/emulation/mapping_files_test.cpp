@@ -134,3 +134,32 @@ TEST_F(MappingFilesTest, UsmarcComposesADiacriticWithItsBase) {
 
 }  // namespace
 }  // namespace emulation
+
+namespace emulation {
+namespace {
+
+// The ISO 8859 files shipped beside the program agree with a few well-known
+// characters of each part, both ways.
+TEST(ShippedMappingFiles, TheIso8859FilesTranslateBothWays) {
+    ResetMappingFiles();
+    MappingFiles.Folder = std::string(VZ_SOURCE_DIR) + "/resources/mapping/";
+    const struct {
+        uint8_t kind;
+        uint8_t byte;
+        char16_t ch;
+    } cases[] = {
+        {18, 0xA1, 0x0104},  // 8859-2: A with ogonek
+        {21, 0xC0, 0x0420},  // 8859-5: Cyrillic ER
+        {25, 0xDD, 0x0130},  // 8859-9: I with dot above
+        {27, 0xA4, 0x20AC},  // 8859-15: the euro sign
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        EXPECT_EQ(BuiltinHostToUnicode(c.kind, c.byte), c.ch);
+        EXPECT_EQ(BuiltinUnicodeToHost(c.kind, c.ch), std::string(1, static_cast<char>(c.byte)));
+    }
+    ResetMappingFiles();
+}
+
+}  // namespace
+}  // namespace emulation
