@@ -43,6 +43,9 @@ int ReadBefore(int32_t deadline, bool sevenBit) {
     for (;;) {
         const int c = connections::CommReadChar(sevenBit, false);
         if (c != connections::CommNothingReceived) return c;
+        // What arrived meanwhile is taken at once, not at the next message.
+        connections::CommPollReceive();
+        if (connections::CommInputReady(0)) continue;
         PollKeyboard(false);
         if (Keyboard.AbortRequested || console::DeadlinePassed(deadline)) return -1;
         console::Delay(1);
