@@ -9,6 +9,7 @@
 #include "app/menu_wiring.h"
 #include "app/print_wiring.h"
 #include "app/session_wiring.h"
+#include "app/side_channel_wiring.h"
 #include "app/startup_wiring.h"
 #include "app/transfer_wiring.h"
 #include "connections/ssh/os_random.h"
@@ -41,6 +42,7 @@ void ComposeProgram() {
     WireConnectionExtras();
     WireCommands();
     WirePrinting();
+    WireSideChannels();
     ConnectEmulatorToHost();
     ConnectTransfersToHost();
 }

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "app/session_wiring.h"
+#include "commands/host_files.h"
 #include "commands/settings_record.h"
 #include "connections/comm_debug_log.h"
 #include "connections/comm_interface.h"
@@ -96,7 +97,7 @@ ui::MenuServiceTable ProgramMenuServices() {
         return process != 0 && console::ProcessRunning(process);
     };
     t.ForgetLaunchedProgram = [] { console::programLaunch.LaunchedProcess = 0; };
-    t.TransmitState = []() -> uint8_t { return emulation::Keyboard.TransmitActive ? 1 : 0; };
+    t.TransmitState = []() -> uint8_t { return commands::HostFiles.TransmitActive ? 1 : 0; };
     t.MonitorMode = [] { return emulation::ReceiveLoop.MonitorMode; };
     t.MainLoopIdle = [] { return emulation::MainRoutine.MainLoopIdle; };
     t.KioskLevel = [] { return emulation::Keyboard.KioskLevel; };

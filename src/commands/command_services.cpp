@@ -1,5 +1,7 @@
 #include "commands/command_services.h"
 
+#include "commands/host_files.h"
+
 #include "console/messages.h"
 #include "ui/message_box.h"
 
@@ -77,8 +79,15 @@ CommandServiceTable NullCommandServices() {
     t.CopyTextToClipboard = [](std::u16string_view) { ReportNotAvailable("CLIP"); };
     t.PasteFromClipboard = [] { ReportNotAvailable("PASTE"); };
     t.EditColors = [] { ReportNotAvailable("COLOREDIT"); };
-    t.OutputFileOpen = [] { return false; };
-    t.WriteOutputLine = [](bool, std::string_view, uint8_t) { return Missing("WRITE", false); };
+    // The output file is the commands' own; only the printer lies beyond them.
+    t.OutputFileOpen = [] { return commands::OutputFileOpen(); };
+    t.WriteOutputLine = [](bool toPrinter, std::string_view text, uint8_t) {
+        return toPrinter ? Missing("WRITE", false) : WriteOutputBytes(text);
+    };
+    t.FlushCaptureLine = [](bool) {};
+    t.CaptureModeChanged = [] {};
+    t.Retransmit = [] {};
+    t.KeepReplyLine = [](std::string_view) {};
     t.PrintScreen = [] { ReportNotAvailable("PRINT"); };
     t.ShowConsoleScreen = [](ConsoleScreen) { ReportNotAvailable("COLOR, INTERPRET, KEYS"); };
     t.SetTabStopsFromLine = [](std::string_view) { return Missing("TAB", false); };

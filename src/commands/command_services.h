@@ -131,6 +131,14 @@ struct CommandServiceTable {
     bool (*OutputFileOpen)();
     // Writes to the output file (toPrinter false) or the printer.
     bool (*WriteOutputLine)(bool toPrinter, std::string_view text, uint8_t mode);
+    // Ends the pending capture line (lineEnd: with its line end).
+    void (*FlushCaptureLine)(bool lineEnd);
+    // The capture mode or its form changed: the capture follows it.
+    void (*CaptureModeChanged)();
+    // The last reply line is sent again at the next keyboard pass.
+    void (*Retransmit)();
+    // The last reply line becomes text (TRANSMIT empties it).
+    void (*KeepReplyLine)(std::string_view text);
     // Prints the screen as PRINT alone does.
     void (*PrintScreen)();
     // --- the text console ---

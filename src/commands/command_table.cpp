@@ -4,6 +4,7 @@
 #include "commands/charset_commands.h"
 #include "commands/command_handlers.h"
 #include "commands/exit_commands.h"
+#include "commands/file_commands.h"
 #include "commands/key_commands.h"
 #include "commands/line_commands.h"
 #include "commands/print_commands.h"
@@ -35,6 +36,8 @@ CommandHandlerTable BuiltInCommandHandlers() {
     AddCharsetCommands(table);
     AddKeyCommands(table);
     AddPrintCommands(table);
+    AddFileCommands(table);
+    AddCaptureCommands(table);
     return table;
 }
 

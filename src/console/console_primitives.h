@@ -69,6 +69,7 @@ struct CellRect {
 // there is nothing to flush or leave.
 bool NoCommInputReady(int32_t count);
 void NoConsoleLayerWork();
+void NoCaptureCells(const char16_t* units, int32_t count);
 
 // Every slot is filled from the start, so callers never test one for null.
 struct ConsoleLayerHooks {
@@ -78,6 +79,8 @@ struct ConsoleLayerHooks {
     void (*FlushCaptureLine)() = NoConsoleLayerWork;
     // Graphics mode is left when it is active.
     void (*GraphicsLeave)() = NoConsoleLayerWork;
+    // Characters about to be written at the cursor, while Capturing is set.
+    void (*CaptureCells)(const char16_t* units, int32_t count) = NoCaptureCells;
 };
 
 struct MouseReportEvents {
@@ -98,6 +101,8 @@ struct ConsoleLayerState {
 
     int32_t CursorRow = 1;
     int32_t CursorCol = 1;  // may be Columns + 1, the pending-wrap position
+    // Capture is on: terminal text written goes to Hooks.CaptureCells too.
+    bool Capturing = false;
     bool CursorVisible = true;
     int32_t AttrSelection = 0;
     std::array<CellAttribute, 16> AttrColorMap = {15, 7, 143, 135, 120, 1,   248, 240,

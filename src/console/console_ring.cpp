@@ -17,6 +17,7 @@ bool NoCommInputReady(int32_t) {
     return false;
 }
 void NoConsoleLayerWork() {}
+void NoCaptureCells(const char16_t*, int32_t) {}
 
 ConsoleLayerState ConsoleLayer;
 

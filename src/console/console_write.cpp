@@ -118,6 +118,7 @@ int32_t DecodeRun(const uint8_t* bytes, int32_t n, uint32_t codePage, char16_t* 
 void WriteUnits(const char16_t* units, int32_t count, int32_t run, const WriteColour& wc,
                 bool singleChar, int32_t wcol) {
     auto& l = L();
+    if (l.Capturing && !l.DirectWrite && !l.StatusMode) l.Hooks.CaptureCells(units, count);
     int32_t ringCells = 0;
     uint8_t* flags = nullptr;
     if (!l.DirectWrite && !l.StatusMode && RingRow(l.CursorRow)) {
@@ -236,11 +237,13 @@ bool WriteShortRun(const uint8_t* bytes, int32_t n, uint32_t codePage, bool sixt
                 flags[k] = static_cast<uint8_t>(flags[k] & 0xFE);
             }
         }
+        if (l.Capturing) l.Hooks.CaptureCells(units, n);
         PutShownRun(units, attr, n, wcol, l.CursorRow - 1, entry->NoFillers, sixteenUnits);
         AdvanceCursorCol(n);
         return true;
     }
     const int32_t count = DecodeRun(bytes, n, codePage, units);
+    if (l.Capturing) l.Hooks.CaptureCells(units, count);
     if (cols > 0 && l.CursorCol <= cols) {
         const int32_t ringCells = std::min(count, cols - l.CursorCol + 1);
         const size_t at = RingCellIndex(l.CursorRow, l.CursorCol);
@@ -395,6 +398,7 @@ bool WriteReceivedTextInLane(const ReceivedTextLane& lane, const uint8_t* bytes,
         cell_runs::JoinCells(units, n, lane.Attr, line);
         cell_runs::MaskBytes(flags, n, 0xFE, 0);
     }
+    if (l.Capturing) l.Hooks.CaptureCells(units, n);
     ScreenWindow().RemoveSelection();
     CellAttribute* attrs = s.Attrs.data() + start;
     if (shortWindow) {

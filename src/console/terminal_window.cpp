@@ -81,7 +81,9 @@ std::u16string BuildWindowTitle() {
     const auto& settings = commands::Settings;
     const std::u16string& banner = TerminalWindowUnit.TitleBanner;
     std::u16string title;
-    if (settings.WindowTitle.Length() != 0) {
+    if (!TerminalWindowUnit.HostTitle.empty()) {
+        title = TerminalWindowUnit.HostTitle;
+    } else if (settings.WindowTitle.Length() != 0) {
         title = FromAnsi(settings.WindowTitle.View());
     } else if (!connections::CommIsOpen()) {
         title = banner + GetMessageW(kMsgNotConnected, false);

@@ -38,6 +38,8 @@ inline constexpr int32_t kUseDefaultPosition = INT32_MIN;
 struct TerminalWindowUnitState {
     std::u16string CurrentWindowTitle;           // at most 79 units
     std::u16string TitleBanner = u"VovuzIva  ";  // at most 20 units
+    // The title a host set (at most 100 units); empty: the title is built.
+    std::u16string HostTitle;
     std::string HelpFile;
     bool HelpMode = false;   // F1 in a menu: the next menu command opens help
     bool Restoring = false;  // a restore command is being handled

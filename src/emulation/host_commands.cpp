@@ -29,6 +29,7 @@ constexpr int kDc3 = 0x13;
 constexpr int kGs = 0x1D;
 constexpr int kUs = 0x1F;
 constexpr int64_t kCommandTicks = 54;
+constexpr size_t kMaxCommandText = 255;
 constexpr int32_t kReverseSelection = 4;
 constexpr uint16_t kMessageSuppressQuestion = 1220;
 constexpr uint16_t kMessageSuppressing = 1221;
@@ -57,7 +58,8 @@ void ReceiveHostCommand() {
             terminator = c;
         } else if (c != connections::CommNothingReceived && c != 0xFF) {
             if (!TermExecutor.QuietLine) console::WriteCharCtl(static_cast<uint8_t>(c));
-            text.push_back(static_cast<char>(c));
+            // A command line holds at most 255 bytes; what runs past that is dropped.
+            if (text.size() < kMaxCommandText) text.push_back(static_cast<char>(c));
         }
         PollKeyboard(false);
         if (Keyboard.AbortRequested || console::DeadlinePassed(deadline)) return;

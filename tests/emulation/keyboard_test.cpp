@@ -2,6 +2,7 @@
 // sources and the transmit routine, against recording fakes.
 
 #include "keyboard_fixture.h"
+#include "commands/host_files.h"
 
 #include "console/messages.h"
 
@@ -85,14 +86,14 @@ TEST_F(KeyboardTest, HotKeysActFromThePoller) {
     for (uint16_t key : {uint16_t{348}, kKeyAltA}) {
         Keyboard.KeyRing.Put('x');
         ReceiveLoop.WaitForText = "LOGIN";
-        Keyboard.TransmitActive = true;
+        commands::HostFiles.TransmitActive = true;
         SeqBuffer.push_back(0x1b);
         rec.keys = {key};
         PollKeyboard(false);
         EXPECT_TRUE(Keyboard.AbortRequested);
         EXPECT_TRUE(Keyboard.KeyRing.Empty());
         EXPECT_EQ(ReceiveLoop.WaitForText.Length(), 0u);
-        EXPECT_FALSE(Keyboard.TransmitActive);
+        EXPECT_FALSE(commands::HostFiles.TransmitActive);
         EXPECT_TRUE(SeqBuffer.empty());
         Keyboard.AbortRequested = false;
     }

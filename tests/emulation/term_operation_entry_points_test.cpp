@@ -19,14 +19,11 @@ namespace emulation {
 namespace {
 
 const std::map<std::string, std::vector<TermOp>> kPendingCodes = {
-    {"HostStringsPending", {147, 148, 149, 150, 151, 196, 235, 256, 257, 284, 313}},
-    {"HostDataPending", {63, 80}},
     {"GraphicsPending",
      {166, 168, 170, 171, 172, 173, 174, 175, 176, 177, 178, 179, 180, 181, 182, 183, 184, 185,
       186}},
     {"AuxRelayPending", {277, 278, 279, 280}},
     {"SoftFontsPending", {248, 260}},
-    {"BlockTransferPending", {285}},
 };
 
 class TermOperationEntryPoints : public ::testing::Test {

@@ -1,5 +1,8 @@
 #include "emulation/input/keyboard.h"
 
+#include "commands/host_files.h"
+#include "emulation/channels/host_data.h"
+
 #include <algorithm>
 
 #include "commands/function_table.h"
@@ -616,6 +619,15 @@ bool ServeDueSource() {
             H().WriteMessage(kMessageUnableToTransmit);
         return true;
     }
+    auto& files = commands::HostFiles;
+    if (files.TransmitActive && files.Input != nullptr) {
+        TermExecutor.QuietLine = Settings.ReceiveQuiet != 0;
+        char terminator = 0;
+        const bool callerSends = commands::ReadInputRecord(files.TransmitRecordLength, terminator);
+        if (files.TransmitSingle) files.TransmitActive = false;
+        if (callerSends) SendDueChar(terminator);
+        return true;
+    }
     if (interp.PendingInput.Length() != 0) {
         const std::string text = interp.PendingInput.Str();
         interp.PendingInput = "";
@@ -647,6 +659,20 @@ bool ServeDueSource() {
             if (endsWithCr) SendDueChar('\r');
         } else {
             H().WriteMessage(kMessageUnableToTransmit);
+        }
+        return true;
+    }
+    if (CapturedRecordDue() && !Keyboard.AbortRequested) {
+        char ch = 0;
+        const bool due = FinishCodedRecord(ch);
+        PollKeyboard(true);
+        if (Keyboard.AbortRequested) {
+            if (!TransmitString("XXX", kEncodingAnsi)) H().WriteMessage(kMessageUnableToTransmit);
+            SendDueChar('\r');
+            Keyboard.AbortRequested = false;
+            commands::PurgeLineQueue();
+        } else if (due) {
+            SendDueChar(ch);
         }
         return true;
     }
@@ -807,7 +833,7 @@ bool HandleHotKey(uint16_t key, bool flushRing, bool fromMacro) {
         return true;
     }
     if (SameKeyAnyShift(kKeyF9, key) || key == kKeyAltA) {
-        Keyboard.TransmitActive = false;
+        commands::HostFiles.TransmitActive = false;
         EmptyRingAndStopMacros();
         ReceiveLoop.WaitForText = "";
         Keyboard.QuietWaitSeconds = 0;
@@ -823,7 +849,7 @@ bool HandleHotKey(uint16_t key, bool flushRing, bool fromMacro) {
     if (SameKeyAnyShift(kKeyF10, key) || key == kKeyBreak) {
         H().BreakCancel();
         Keyboard.KeyRing.Clear();
-        Keyboard.TransmitActive = false;
+        commands::HostFiles.TransmitActive = false;
         ReceiveLoop.KeyboardEnabled = true;
         ReceiveLoop.KeyboardLocked = false;
         return true;

@@ -57,9 +57,6 @@ struct KeyboardState {
     bool AbortRequested = false;
     bool RetransmitPending = false;
     commands::PString<80> LastReplyLine;
-    bool TransmitActive = false;
-    bool TransmitSingle = false;
-    uint32_t TransmitRecordLength = 80;
     bool OutputHold = false;
     uint32_t QuietWaitSeconds = 0;
     uint32_t QuietWaitStart = 0;

@@ -6,13 +6,10 @@ namespace emulation {
 // terminal may do with a sequence it recognises.
 void ScreenPagesPending(TermOp, const TermOpParams&) {}
 void PassthroughPrintPending(TermOp, const TermOpParams&) {}
-void HostStringsPending(TermOp, const TermOpParams&) {}
-void HostDataPending(TermOp, const TermOpParams&) {}
 void GraphicsPending(TermOp, const TermOpParams&) {}
 void AuxRelayPending(TermOp, const TermOpParams&) {}
 void SoftFontsPending(TermOp, const TermOpParams&) {}
 void RectangleOperationsPending(TermOp, const TermOpParams&) {}
-void BlockTransferPending(TermOp, const TermOpParams&) {}
 void FileTransferPending(TermOp, const TermOpParams&) {}
 void ScreenPrintPending(TermOp, const TermOpParams&) {}
 
@@ -88,7 +85,7 @@ constexpr TermOpHandler kStandIns[kTermOpCount] = {
     NotInstalled,                // 60 ViewpointAttribute
     NotInstalled,                // 61 WyseAttribute
     NotInstalled,                // 62 SelectGraphicRendition
-    HostDataPending,             // 63 Dc2Received
+    NotInstalled,                // 63 Dc2Received
     NoOperation,                 // 64 Dc4Received
     NotInstalled,                // 65 SaveCursor
     NotInstalled,                // 66 RestoreCursor
@@ -105,7 +102,7 @@ constexpr TermOpHandler kStandIns[kTermOpCount] = {
     NotInstalled,                // 77 ProtectAttributeAddReverse
     NotInstalled,                // 78 ProtectAttributeAddDim
     NotInstalled,                // 79 ProtectAttributeAddBlink
-    HostDataPending,             // 80 HostDataChecksum
+    NotInstalled,                // 80 HostDataChecksum
     NotInstalled,                // 81 Dc1Received
     NotInstalled,                // 82 Dc3Received
     NotInstalled,                // 83 LockingShift1
@@ -166,17 +163,17 @@ constexpr TermOpHandler kStandIns[kTermOpCount] = {
     NotInstalled,                // 138 InsertModeToggle
     NotInstalled,                // 139 InsertCharacters
     NotInstalled,                // 140 InsertColumn
-    HostStringsPending,          // 141 CsiBraceRight
+    NotInstalled,                // 141 CsiBraceRight
     NotInstalled,                // 142 DeleteCharacters
     NotInstalled,                // 143 DeleteColumn
-    HostStringsPending,          // 144 CsiTildeRight
+    NotInstalled,                // 144 CsiTildeRight
     NotInstalled,                // 145 PropagateOn
     NotInstalled,                // 146 PropagateOff
-    HostStringsPending,          // 147 WyseDefineKey
-    HostStringsPending,          // 148 WyseDefineKeyFromLabel
-    HostStringsPending,          // 149 ScoDefineKey
-    HostStringsPending,          // 150 TvDefineKey
-    HostStringsPending,          // 151 TvDefineKeyString
+    NotInstalled,                // 147 WyseDefineKey
+    NotInstalled,                // 148 WyseDefineKeyFromLabel
+    NotInstalled,                // 149 ScoDefineKey
+    NotInstalled,                // 150 TvDefineKey
+    NotInstalled,                // 151 TvDefineKeyString
     NotInstalled,                // 152 DrawBoxTo
     NotInstalled,                // 153 DrawProtectedBoxTo
     NotInstalled,                // 154 DrawBoxSize
@@ -190,7 +187,7 @@ constexpr TermOpHandler kStandIns[kTermOpCount] = {
     NotInstalled,                // 162 WyseCursorReportPage
     NotInstalled,                // 163 C332CursorReport
     NotInstalled,                // 164 PrinterStatusReport
-    HostDataPending,             // 165 HostCommandFsRs
+    NotInstalled,                // 165 HostCommandFsRs
     GraphicsPending,             // 166 GraphicsModeEnter
     NotInstalled,                // 167 GraphicsModeLeave
     GraphicsPending,             // 168 SixelStart
@@ -221,15 +218,15 @@ constexpr TermOpHandler kStandIns[kTermOpCount] = {
     NotInstalled,                // 193 ScoBrightBackground
     NotInstalled,                // 194 ClearScreenKeepCursor
     NotInstalled,                // 195 EraseToStartOfScreen
-    HostStringsPending,          // 196 SohReceived
+    NotInstalled,                // 196 SohReceived
     NotInstalled,                // 197 DeviceAttributesReply
     NotInstalled,                // 198 CsiC
     NotInstalled,                // 199 ScoShowCharacter
-    HostStringsPending,          // 200 HostStatusText
-    HostStringsPending,          // 201 TvStatusText
+    NotInstalled,                // 200 HostStatusText
+    NotInstalled,                // 201 TvStatusText
     NotInstalled,                // 202 HostStatusOff
     NotInstalled,                // 203 HostStatusOn
-    HostStringsPending,          // 204 WyseLabelText
+    NotInstalled,                // 204 WyseLabelText
     NoOperation,                 // 205 AnsiFormFeed
     NotInstalled,                // 206 SubstituteCharacter
     NotInstalled,                // 207 OriginModeOn
@@ -260,7 +257,7 @@ constexpr TermOpHandler kStandIns[kTermOpCount] = {
     NotInstalled,                // 232 MousePositionReport
     NotInstalled,                // 233 MouseTrackingOn
     NotInstalled,                // 234 MouseTrackingOff
-    HostStringsPending,          // 235 WindowTitleText
+    NotInstalled,                // 235 WindowTitleText
     NotInstalled,                // 236 EnqReplyOn
     NotInstalled,                // 237 EnqReplyOff
     NotInstalled,                // 238 EnqMessageOn
@@ -281,8 +278,8 @@ constexpr TermOpHandler kStandIns[kTermOpCount] = {
     NotInstalled,                // 253 SendLineUnprotected
     NotInstalled,                // 254 SendLine
     NotInstalled,                // 255 SendCharacter
-    HostStringsPending,          // 256 ViewpointCan
-    HostStringsPending,          // 257 WyseCan
+    NotInstalled,                // 256 ViewpointCan
+    NotInstalled,                // 257 WyseCan
     NotInstalled,                // 258 T160eCharacter
     NotInstalled,                // 259 CcciiCharacter
     SoftFontsPending,            // 260 DownloadSoftFont
@@ -309,8 +306,8 @@ constexpr TermOpHandler kStandIns[kTermOpCount] = {
     NotInstalled,                // 281 AnsiDelete
     NotInstalled,                // 282 LinuxColours
     NotInstalled,                // 283 SelectUtf8
-    HostStringsPending,          // 284 C332OpenFile
-    BlockTransferPending,        // 285 C332BlockTransfer
+    NotInstalled,                // 284 C332OpenFile
+    NotInstalled,                // 285 C332BlockTransfer
     NotInstalled,                // 286 CsiX
     RectangleOperationsPending,  // 287 CsiV
     NotInstalled,                // 288 CsiZ
@@ -338,7 +335,7 @@ constexpr TermOpHandler kStandIns[kTermOpCount] = {
     NotInstalled,                // 310 ScoClearHome
     NotInstalled,                // 311 SetOneMargin
     NotInstalled,                // 312 ScoMarginsFull
-    HostStringsPending,          // 313 C332ReadFile
+    NotInstalled,                // 313 C332ReadFile
     NotInstalled,                // 314 C332InsertLineUnprotected
     NotInstalled,                // 315 C332DeleteLineUnprotected
     NotInstalled,                // 316 ResetPalette
@@ -349,7 +346,7 @@ constexpr TermOpHandler kStandIns[kTermOpCount] = {
     NotInstalled,                // 321 RequestSettingReply
     NotInstalled,                // 322 SevenBitControls
     NotInstalled,                // 323 EightBitControls
-    HostStringsPending,          // 324 HostStatusLineEnd
+    NotInstalled,                // 324 HostStatusLineEnd
 };
 
 struct PendingEntry {
@@ -359,13 +356,10 @@ struct PendingEntry {
 constexpr PendingEntry kPendingEntries[] = {
     {ScreenPagesPending, "ScreenPagesPending"},
     {PassthroughPrintPending, "PassthroughPrintPending"},
-    {HostStringsPending, "HostStringsPending"},
-    {HostDataPending, "HostDataPending"},
     {GraphicsPending, "GraphicsPending"},
     {AuxRelayPending, "AuxRelayPending"},
     {SoftFontsPending, "SoftFontsPending"},
     {RectangleOperationsPending, "RectangleOperationsPending"},
-    {BlockTransferPending, "BlockTransferPending"},
     {FileTransferPending, "FileTransferPending"},
     {ScreenPrintPending, "ScreenPrintPending"},
     {NotInstalled, "NotInstalled"},

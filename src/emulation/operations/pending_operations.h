@@ -10,13 +10,10 @@ namespace emulation {
 // that fills them by registering its own handlers.
 void ScreenPagesPending(TermOp op, const TermOpParams& params);
 void PassthroughPrintPending(TermOp op, const TermOpParams& params);
-void HostStringsPending(TermOp op, const TermOpParams& params);
-void HostDataPending(TermOp op, const TermOpParams& params);
 void GraphicsPending(TermOp op, const TermOpParams& params);
 void AuxRelayPending(TermOp op, const TermOpParams& params);
 void SoftFontsPending(TermOp op, const TermOpParams& params);
 void RectangleOperationsPending(TermOp op, const TermOpParams& params);
-void BlockTransferPending(TermOp op, const TermOpParams& params);
 void FileTransferPending(TermOp op, const TermOpParams& params);
 void ScreenPrintPending(TermOp op, const TermOpParams& params);
 

@@ -1,4 +1,5 @@
 // Puts the operation groups into the executor's dispatch table.
+#include "emulation/channels/host_string_ops.h"
 #include "emulation/operations/attribute_operations.h"
 #include "emulation/operations/field_and_reset_operations.h"
 #include "emulation/operations/host_mode_operations.h"
@@ -47,10 +48,10 @@ constexpr HookedCode kHookedCodes[] = {
      "PassthroughPrintPending"},
     {OpDc1Received, HostModeOperationBindings,
      [] { return HostModeOperations.Hooks.ReceiveHostCommand == NoHostCommand; },
-     "HostDataPending"},
+     "HostCommands"},
     {OpHostCommandFsRs, HostModeOperationBindings,
      [] { return HostModeOperations.Hooks.ReceiveHostCommand == NoHostCommand; },
-     "HostDataPending"},
+     "HostCommands"},
     {OpHostStatusOff, FieldAndResetOperationBindings, NoTitleLine, "ScreenPagesPending"},
     {OpC332ClearAll, FieldAndResetOperationBindings, NoTitleLine, "ScreenPagesPending"},
     {134, ScreenOperationBindings, NoGeometry, "ScreenPagesPending"},
@@ -112,6 +113,7 @@ void InstallTermOperations() {
     RegisterStatusLineOperations();
     RegisterTransferOperations();
     RegisterPassthroughOperations();
+    RegisterHostStringOperations();
 }
 
 }  // namespace emulation

@@ -1,0 +1,505 @@
+#include "commands/file_commands.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "commands/command_services.h"
+#include "commands/command_support.h"
+#include "commands/host_files.h"
+#include "commands/interpreter.h"
+#include "commands/settings_record.h"
+#include "commands/variables.h"
+#include "console/console_primitives.h"
+#include "console/file_search.h"
+#include "console/globals.h"
+#include "console/system_services.h"
+
+namespace commands {
+
+namespace {
+
+constexpr uint16_t kMessageUnableToDelete = 3464;
+constexpr uint16_t kMessageCantCopy = 3465;
+constexpr uint16_t kMessageCantMakeDirectory = 612;
+constexpr size_t kMaxName = 255;
+
+std::string ExpandedName(FunctionCall& call) {
+    std::string name = ExpandVariables(call.NextToken());
+    if (name.size() > kMaxName) name.resize(kMaxName);
+    return name;
+}
+
+// --- the input and output files ---
+
+void OpenInputCommand(FunctionCall& call, bool reply) {
+    std::string word = call.NextToken();
+    bool block = false;
+    if (IsAbbreviation(word, "BLOCK")) {
+        block = true;
+        word = call.NextToken();
+    }
+    std::string name = ExpandVariables(word);
+    if (name.size() > kMaxName) name.resize(kMaxName);
+    OpenInputFile(name, reply, block, &call);
+    if (HostFiles.Input == nullptr && !reply) call.Succeeded = false;
+}
+
+void OpenOutputCommand(FunctionCall& call, uint8_t mode, bool extend) {
+    const std::string name = ExpandedName(call);
+    if (extend)
+        ExtendOutputFile(name, mode, &call);
+    else
+        OpenOutputFile(name, mode, &call);
+    if (!OutputFileOpen() && mode != FileModeReply) call.Succeeded = false;
+}
+
+void OpenI(FunctionCall& call) {
+    OpenInputCommand(call, false);
+}
+void OpenIReply(FunctionCall& call) {
+    OpenInputCommand(call, true);
+}
+void OpenO(FunctionCall& call) {
+    OpenOutputCommand(call, FileModePlain, false);
+}
+void OpenOQuiet(FunctionCall& call) {
+    OpenOutputCommand(call, FileModeQuiet, false);
+}
+void OpenOReply(FunctionCall& call) {
+    OpenOutputCommand(call, FileModeReply, false);
+}
+void OpenE(FunctionCall& call) {
+    OpenOutputCommand(call, FileModePlain, true);
+}
+void OpenEQuiet(FunctionCall& call) {
+    OpenOutputCommand(call, FileModeQuiet, true);
+}
+void OpenEReply(FunctionCall& call) {
+    OpenOutputCommand(call, FileModeReply, true);
+}
+void CloseI(FunctionCall& call) {
+    CloseInputFile(FileModePlain, &call);
+}
+void CloseIReply(FunctionCall& call) {
+    CloseInputFile(FileModeReply, &call);
+}
+void CloseO(FunctionCall& call) {
+    CloseOutputFile(FileModePlain, &call);
+}
+void CloseOReply(FunctionCall& call) {
+    CloseOutputFile(FileModeReply, &call);
+}
+
+// --- searching the disk ---
+
+void FindReply(FunctionCall& call) {
+    if (console::dosState.DosError != 0) {
+        if (!call.DivertToErrorKey()) call.SetReply("\\\\");
+        return;
+    }
+    std::string name = console::globals.FindRecord.Name;
+    if ((console::globals.FindRecord.Attr & console::faDirectory) != 0) name += "\\";
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    call.SetReply(name);
+}
+
+void FindCommand(FunctionCall& call) {
+    // A search left open by an earlier FIND/S ends before the new one starts.
+    console::FindClose(console::globals.FindRecord);
+    console::FindFirst(ExpandedName(call), console::faAnyFile, console::globals.FindRecord);
+    FindReply(call);
+}
+
+void FindNextCommand(FunctionCall& call) {
+    if (console::globals.FindRecord.FindHandle == 0) {
+        // No search is open: the answer is the end of the list.
+        console::dosState.DosError = 18;
+    } else {
+        console::FindNext(console::globals.FindRecord);
+    }
+    FindReply(call);
+}
+
+// --- folders and files ---
+
+void ChangeDirCommand(FunctionCall& call) {
+    const std::string name = ExpandedName(call);
+    std::error_code error;
+    std::filesystem::current_path(std::filesystem::u8path(name), error);
+    if (error) {
+        if (!call.DivertToErrorKey()) ShowMessage(MessageFileOrFolderError);
+    }
+}
+
+void MakeDirCommand(FunctionCall& call, bool reply) {
+    const std::string name = ExpandedName(call);
+    std::error_code error;
+    const bool made = !name.empty() && std::filesystem::create_directory(std::filesystem::u8path(name), error);
+    if (reply) {
+        call.SetReplyStatus(made);
+        return;
+    }
+    if (!made && !call.DivertToErrorKey()) ShowMessage(kMessageCantMakeDirectory);
+}
+void MkDir(FunctionCall& call) {
+    MakeDirCommand(call, false);
+}
+void MkDirReply(FunctionCall& call) {
+    MakeDirCommand(call, true);
+}
+
+void DeleteCommand(FunctionCall& call, uint8_t mode) {
+    const std::string name = ExpandedName(call);
+    const bool ok = DeleteFileNamed(name);
+    if (mode == FileModeReply) {
+        call.SetReplyStatus(ok);
+        return;
+    }
+    if (ok) return;
+    call.Succeeded = false;
+    if (mode == FileModePlain) DivertOrShowMessage(call, kMessageUnableToDelete, name);
+}
+void Delete(FunctionCall& call) {
+    DeleteCommand(call, FileModePlain);
+}
+void DeleteQuiet(FunctionCall& call) {
+    DeleteCommand(call, FileModeQuiet);
+}
+void DeleteReply(FunctionCall& call) {
+    DeleteCommand(call, FileModeReply);
+}
+
+void RenameCommand(FunctionCall& call) {
+    const std::string from = ExpandedName(call);
+    call.SkipBlanks();
+    const std::string to = ExpandedName(call);
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::u8path(from), error)) {
+        call.Succeeded = false;
+        DivertOrShowMessage(call, MessageFileNotFound, from);
+        return;
+    }
+    if (to.empty() || std::filesystem::exists(std::filesystem::u8path(to), error)) {
+        call.Succeeded = false;
+        DivertOrShowMessage(call, MessageFileExists);
+        return;
+    }
+    if (!RenameFileNamed(from, to)) {
+        call.Succeeded = false;
+        DivertOrShowMessage(call, MessageDiskErrorOn, from);
+    }
+}
+
+void CopyCommand(FunctionCall& call, bool reply) {
+    const std::string source = ExpandedName(call);
+    call.SkipBlanks();
+    const std::string target = ExpandedName(call);
+    const bool ok = CopyFileBytes(source, target);
+    if (reply) {
+        call.SetReplyStatus(ok);
+        return;
+    }
+    if (!ok) {
+        call.Succeeded = false;
+        DivertOrShowMessage(call, kMessageCantCopy);
+    }
+}
+void Copy(FunctionCall& call) {
+    CopyCommand(call, false);
+}
+void CopyReply(FunctionCall& call) {
+    CopyCommand(call, true);
+}
+
+void DownloadDirCommand(FunctionCall& call, uint8_t lock) {
+    std::string dir = call.NextToken();
+    if (dir.empty()) {
+        Settings.DownloadLock = 0;
+        return;
+    }
+    if (dir.back() != '\\' && dir.back() != '/') dir.push_back('\\');
+    AssignZeroFilled(Settings.DownloadDir, dir);
+    Settings.DownloadLock = lock;
+}
+void DownloadDir(FunctionCall& call) {
+    DownloadDirCommand(call, 1);
+}
+void DownloadLock(FunctionCall& call) {
+    DownloadDirCommand(call, 2);
+}
+
+// --- capture, keep and transmit ---
+
+void CaptureCommand(FunctionCall& call) {
+    auto& f = HostFiles;
+    const std::string word = call.NextToken();
+    if (word == "OFF" || word == "CLOSE") {
+        CommandServices.FlushCaptureLine(false);
+        f.CaptureMode = 0;
+        if (word == "CLOSE") CloseOutputFile(FileModeQuiet);
+    } else if (IsAbbreviation(word, "LONG")) {
+        f.CaptureMode = 1;
+        f.CaptureFixedWidth = true;
+        f.CaptureCoded = false;
+    } else if (word.empty() || word == "ON") {
+        f.CaptureMode = 1;
+        f.CaptureFixedWidth = false;
+        f.CaptureCoded = false;
+    } else if (IsAbbreviation(word, "CODED")) {
+        f.CaptureMode = 1;
+        f.CaptureFixedWidth = false;
+        f.CaptureCoded = true;
+        f.Reader = CodedReaderState{};
+    } else if (IsAbbreviation(word, "WPRN")) {
+        f.CaptureMode = 2;
+        f.CaptureFixedWidth = false;
+        f.CaptureCoded = false;
+    } else {
+        OpenOutputFile(word, FileModeQuiet);
+        f.CaptureFixedWidth = false;
+        f.CaptureCoded = false;
+        if (OutputFileOpen()) {
+            f.CaptureMode = 3;
+        } else {
+            call.Succeeded = false;
+            if (!call.DivertToErrorKey()) call.Status = FunctionBadArgument;
+        }
+    }
+    CommandServices.CaptureModeChanged();
+}
+
+// The text of one screen row's columns, as UTF-8.
+std::string RowText(int32_t row, int32_t first, int32_t last) {
+    std::u16string text;
+    for (int32_t col = first; col <= last; ++col) {
+        uint32_t cell = 0;
+        if (console::ReadCells(row, col, 1, &cell) != 1) break;
+        const char16_t c = console::CellChar(cell);
+        text.push_back(c == 0 ? u' ' : c);
+    }
+    return WideToUtf8(text);
+}
+
+void KeepCommand(FunctionCall& call, bool lineEnds) {
+    console::EndDirectWrite();
+    if (!OutputFileOpen()) {
+        call.Succeeded = false;
+        DivertOrShowMessage(call, MessageNoOutputFile);
+        return;
+    }
+    const auto& l = console::ConsoleLayer;
+    int32_t values[4] = {1, std::max<int32_t>(l.ScreenWidth, 1), 1, std::max<int32_t>(l.ScreenRows, 1)};
+    for (int32_t& v : values) {
+        const std::string word = call.NextToken();
+        if (word.empty()) break;
+        const NumberWord n = ParseNumberWord(word);
+        if (n.Ok) v = n.Value;
+    }
+    const int32_t first = std::clamp(values[0], 1, std::max<int32_t>(l.ScreenWidth, 1));
+    const int32_t last = std::clamp(values[1], first, std::max<int32_t>(l.ScreenWidth, 1));
+    const int32_t top = std::clamp(values[2], 1, std::max<int32_t>(l.ScreenRows, 1));
+    const int32_t bottom = std::clamp(values[3], top, std::max<int32_t>(l.ScreenRows, 1));
+    for (int32_t row = top; row <= bottom; ++row) {
+        std::string text = RowText(row, first, last);
+        if (lineEnds) text += "\r\n";
+        if (!WriteOutputBytes(text)) {
+            call.Succeeded = false;
+            DivertOrShowMessage(call, MessageDiskErrorOn, HostFiles.OutputFileName);
+            return;
+        }
+    }
+}
+void Keep(FunctionCall& call) {
+    KeepCommand(call, true);
+}
+void KeepNoLineEnds(FunctionCall& call) {
+    KeepCommand(call, false);
+}
+
+void TransmitCommand(FunctionCall& call) {
+    auto& f = HostFiles;
+    f.TransmitActive = true;
+    f.TransmitLong = false;
+    f.TransmitCrc = false;
+    f.TransmitSingle = false;
+    f.TransmitTrailer = "";
+    f.TransmitRecordLength = 80;
+    CommandServices.KeepReplyLine("");
+    const uint8_t host = Settings.HostType;
+    if (host == 1 || host == 3 || host == 4) Settings.NoKeyboardLock = 0;
+    for (;;) {
+        const std::string word = call.NextToken();
+        if (word.empty()) break;
+        if (word == "ON") {
+        } else if (IsAbbreviation(word, "CRC")) {
+            f.TransmitCrc = true;
+        } else if (IsAbbreviation(word, "LONG")) {
+            f.TransmitLong = true;
+        } else if (word == "OFF") {
+            f.TransmitActive = false;
+        } else if (IsAbbreviation(word, "SINGLE")) {
+            f.TransmitSingle = true;
+        } else if (IsAbbreviation(word, "TRAILER")) {
+            f.TransmitTrailer = call.NextToken();
+        } else if (word == "L=255") {
+            f.TransmitRecordLength = 255;
+        } else {
+            OpenInputFile(word, false, false, &call);
+            if (f.Input == nullptr) f.TransmitActive = false;
+        }
+    }
+    if (f.TransmitActive && f.TransmitCrc && f.TransmitLong) call.Succeeded = false;
+}
+
+void TransmitNextCommand(FunctionCall&) {
+    HostFiles.TransmitSingle = true;
+    HostFiles.TransmitActive = true;
+}
+
+void RetransmitCommand(FunctionCall&) {
+    CommandServices.Retransmit();
+}
+
+void ReceiveCommand(FunctionCall& call) {
+    auto& f = HostFiles;
+    const std::string word = call.NextToken();
+    if (IsAbbreviation(word, "QUIET")) {
+        call.ParseSwitch(Settings.ReceiveQuiet);
+    } else if (IsAbbreviation(word, "CRC")) {
+        uint8_t flag = f.HostDataChecked ? 1 : 0;
+        call.ParseSwitch(flag);
+        f.HostDataChecked = flag != 0;
+    } else if (IsAbbreviation(word, "CODED")) {
+        uint8_t flag = f.CaptureCoded ? 1 : 0;
+        call.ParseSwitch(flag);
+        f.CaptureCoded = flag != 0;
+        if (f.CaptureCoded) f.Reader = CodedReaderState{};
+    } else {
+        call.Succeeded = false;
+    }
+}
+
+void PurgeCommand(FunctionCall&) {
+    PurgeLineQueue();
+}
+
+void DelayCommand(FunctionCall& call) {
+    const NumberWord n = ParseNumberWord(call.NextToken());
+    if (!n.Ok) {
+        call.Succeeded = false;
+        return;
+    }
+    Settings.AsciiCharDelay.Set(static_cast<uint16_t>(n.Value));
+}
+
+std::string RightAligned(uint32_t value) {
+    std::string text = std::to_string(value);
+    if (text.size() < 6) text.insert(0, 6 - text.size(), ' ');
+    return text;
+}
+
+void DelayReplyCommand(FunctionCall& call) {
+    call.SetReply(RightAligned(Settings.AsciiCharDelay.Get()) + RightAligned(Settings.AsciiLineDelay.Get()));
+}
+
+void LineDelayCommand(FunctionCall& call) {
+    std::string word = call.NextToken();
+    if (IsAbbreviation(word, "DELAY")) word = call.NextToken();
+    const NumberWord n = ParseNumberWord(word);
+    if (!n.Ok) {
+        call.Succeeded = false;
+        return;
+    }
+    Settings.AsciiLineDelay.Set(static_cast<uint16_t>(n.Value));
+}
+
+}  // namespace
+
+bool CopyFileBytes(const std::string& source, const std::string& target) {
+    if (source.empty() || target.empty()) return false;
+    std::FILE* in = std::fopen(source.c_str(), "rb");
+    if (in == nullptr) return false;
+    std::FILE* out = std::fopen(target.c_str(), "wb");
+    if (out == nullptr) {
+        std::fclose(in);
+        return false;
+    }
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        const size_t n = std::fread(buffer, 1, sizeof buffer, in);
+        if (n > 0 && std::fwrite(buffer, 1, n, out) != n) ok = false;
+        if (n < sizeof buffer || !ok) break;
+    }
+    if (std::ferror(in) != 0) ok = false;
+    std::fclose(in);
+    if (std::fclose(out) != 0) ok = false;
+    // A copy that failed half-way leaves no partial target behind.
+    if (!ok) std::remove(target.c_str());
+    return ok;
+}
+
+bool DeleteFileNamed(const std::string& name) {
+    std::error_code error;
+    const auto path = std::filesystem::u8path(name);
+    if (name.empty() || !std::filesystem::is_regular_file(path, error)) return false;
+    return std::filesystem::remove(path, error);
+}
+
+bool RenameFileNamed(const std::string& from, const std::string& to) {
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::u8path(from), std::filesystem::u8path(to), error);
+    return !error;
+}
+
+void CloseFindSearch() {
+    console::FindClose(console::globals.FindRecord);
+}
+
+void AddFileCommands(CommandHandlerTable& t) {
+    t.ByCode[FunctionCodeOf("OPENI")] = OpenI;
+    t.ByCode[FunctionCodeOf("OPENI/S")] = OpenIReply;
+    t.ByCode[FunctionCodeOf("OPENO")] = OpenO;
+    t.ByCode[FunctionCodeOf("OPENO/N")] = OpenOQuiet;
+    t.ByCode[FunctionCodeOf("OPENO/S")] = OpenOReply;
+    t.ByCode[FunctionCodeOf("OPENE")] = OpenE;
+    t.ByCode[FunctionCodeOf("OPENE/N")] = OpenEQuiet;
+    t.ByCode[FunctionCodeOf("OPENE/S")] = OpenEReply;
+    t.ByCode[FunctionCodeOf("CLOSEI")] = CloseI;
+    t.ByCode[FunctionCodeOf("CLOSEI/S")] = CloseIReply;
+    t.ByCode[FunctionCodeOf("CLOSEO")] = CloseO;
+    t.ByCode[FunctionCodeOf("CLOSEO/S")] = CloseOReply;
+    t.ByCode[FunctionCodeOf("FIND/S")] = FindCommand;
+    t.ByCode[FunctionCodeOf("FINDNEXT/S")] = FindNextCommand;
+    t.ByCode[FunctionCodeOf("CD")] = ChangeDirCommand;
+    t.ByCode[FunctionCodeOf("MKDIR")] = MkDir;
+    t.ByCode[FunctionCodeOf("MKDIR/S")] = MkDirReply;
+    t.ByCode[FunctionCodeOf("DELETE")] = Delete;
+    t.ByCode[FunctionCodeOf("DELETE/N")] = DeleteQuiet;
+    t.ByCode[FunctionCodeOf("DELETE/S")] = DeleteReply;
+    t.ByCode[FunctionCodeOf("RENAME")] = RenameCommand;
+    t.ByCode[FunctionCodeOf("COPY")] = Copy;
+    t.ByCode[FunctionCodeOf("COPY/S")] = CopyReply;
+    t.ByCode[FunctionCodeOf("DOWNLOAD-DIR")] = DownloadDir;
+    t.ByCode[FunctionCodeOf("DOWNLOAD-LOCK")] = DownloadLock;
+}
+
+void AddCaptureCommands(CommandHandlerTable& t) {
+    t.ByCode[FunctionCodeOf("CAPTURE")] = CaptureCommand;
+    t.ByCode[FunctionCodeOf("KEEP")] = Keep;
+    t.ByCode[FunctionCodeOf("KEEP/N")] = KeepNoLineEnds;
+    t.ByCode[FunctionCodeOf("TRANSMIT")] = TransmitCommand;
+    t.ByCode[FunctionCodeOf("XN")] = TransmitNextCommand;
+    t.ByCode[FunctionCodeOf("RETRANSMIT")] = RetransmitCommand;
+    t.ByCode[FunctionCodeOf("REC")] = ReceiveCommand;
+    t.ByCode[FunctionCodeOf("PURGE")] = PurgeCommand;
+    t.ByCode[FunctionCodeOf("DELAY")] = DelayCommand;
+    t.ByCode[FunctionCodeOf("DELAY/S")] = DelayReplyCommand;
+    t.ByCode[FunctionCodeOf("LINE")] = LineDelayCommand;
+}
+
+}  // namespace commands

@@ -1,0 +1,23 @@
+#pragma once
+// The file and directory commands that open and close the input and output
+// files and work on the PC's disks, and the capture, keep and transmit
+// commands that move text between the screen, the host and those files.
+
+#include <string>
+#include <string_view>
+
+#include "commands/command_handlers.h"
+
+namespace commands {
+
+// The file routines the commands share; false when the operation failed.
+bool CopyFileBytes(const std::string& source, const std::string& target);
+bool DeleteFileNamed(const std::string& name);
+bool RenameFileNamed(const std::string& from, const std::string& to);
+// Ends a FIND/S search left open.
+void CloseFindSearch();
+
+void AddFileCommands(CommandHandlerTable& table);
+void AddCaptureCommands(CommandHandlerTable& table);
+
+}  // namespace commands

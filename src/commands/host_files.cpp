@@ -1,0 +1,524 @@
+#include "commands/host_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "commands/command_services.h"
+#include "commands/command_support.h"
+#include "commands/interpreter.h"
+#include "commands/settings_record.h"
+#include "console/messages.h"
+#include "transfer/received_names.h"
+
+namespace commands {
+
+namespace {
+
+constexpr uint8_t kHostImos = 1;
+constexpr uint8_t kHostRmcos = 6;
+constexpr uint8_t kHostUnix = 7;
+constexpr size_t kLongRecord = 77;
+constexpr size_t kMaxRecord = 255;
+constexpr char kCr = '\r';
+
+void NoFinish() {}
+std::string NoSequence(uint16_t) {
+    return {};
+}
+void NoText(std::string_view) {}
+bool NoPrint(std::string_view) {
+    return false;
+}
+bool NoTransmit(std::string_view) {
+    return false;
+}
+void NoLock(bool) {}
+
+// A failure in the operation's reporting mode.
+void Report(FunctionCall* call, uint8_t mode, std::string_view reply, uint16_t message,
+            std::string_view after = {}) {
+    if (mode == FileModeReply) {
+        if (call != nullptr) call->SetReply(reply);
+        return;
+    }
+    if (mode != FileModePlain) return;
+    if (call != nullptr)
+        DivertOrShowMessage(*call, message, after);
+    else
+        ShowMessage(message, after);
+}
+
+void ReplyOk(FunctionCall* call, uint8_t mode) {
+    if (mode == FileModeReply && call != nullptr) call->SetReply("00");
+}
+
+bool HasFolder(std::string_view path) {
+    return path.find_first_of("\\/:") != std::string_view::npos;
+}
+
+std::string FolderOf(std::string_view path) {
+    const size_t cut = path.find_last_of("\\/:");
+    return cut == std::string_view::npos ? std::string{} : std::string(path.substr(0, cut + 1));
+}
+
+std::string Upper(std::string_view text) {
+    std::string out(text);
+    UpperCaseAscii(out);
+    for (char& c : out)
+        if (c == '/') c = '\\';
+    return out;
+}
+
+bool FileExists(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    std::fclose(f);
+    return true;
+}
+
+bool AtEndOfInput() {
+    auto& f = HostFiles;
+    if (f.Input == nullptr) return true;
+    const int c = std::fgetc(f.Input);
+    if (c == EOF) return true;
+    std::ungetc(c, f.Input);
+    return false;
+}
+
+// One text line of at most limit characters; endsLine when the line's end
+// (or the file's) came right after it.
+bool ReadTextLine(size_t limit, std::string& line, bool& endsLine) {
+    auto& f = HostFiles;
+    line.clear();
+    endsLine = false;
+    while (line.size() < limit) {
+        const int c = std::fgetc(f.Input);
+        if (c == EOF) {
+            endsLine = true;
+            return std::ferror(f.Input) == 0;
+        }
+        if (c == '\n') {
+            endsLine = true;
+            return true;
+        }
+        if (c == '\r') {
+            const int next = std::fgetc(f.Input);
+            if (next != '\n' && next != EOF) std::ungetc(next, f.Input);
+            endsLine = true;
+            return true;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+    // The line is full: it ends here when nothing but its end follows.
+    const int c = std::fgetc(f.Input);
+    if (c == EOF) {
+        endsLine = true;
+    } else if (c == '\n') {
+        endsLine = true;
+    } else if (c == '\r') {
+        const int next = std::fgetc(f.Input);
+        if (next != '\n' && next != EOF) std::ungetc(next, f.Input);
+        endsLine = true;
+    } else {
+        std::ungetc(c, f.Input);
+    }
+    return std::ferror(f.Input) == 0;
+}
+
+void CloseInputStream() {
+    auto& f = HostFiles;
+    if (f.Input != nullptr) std::fclose(f.Input);
+    f.Input = nullptr;
+    f.InputFileName.clear();
+    f.InputError = false;
+}
+
+std::string TrailerText() {
+    const std::string_view t = HostFiles.TransmitTrailer.View();
+    if (t.size() == 1) return HostFileServices.TermKeySequence(static_cast<uint8_t>(t[0]));
+    if (t.size() == 2 && t[0] == '\0')
+        return HostFileServices.TermKeySequence(static_cast<uint16_t>(256 + static_cast<uint8_t>(t[1])));
+    return std::string(t);
+}
+
+}  // namespace
+
+HostFileHooks NullHostFileHooks() {
+    return {NoFinish, NoSequence, NoText, NoPrint, NoText, NoTransmit, NoLock};
+}
+HostFileHooks HostFileServices = NullHostFileHooks();
+
+HostFilesState HostFiles;
+
+void ResetHostFiles() {
+    auto& f = HostFiles;
+    if (f.Input != nullptr) std::fclose(f.Input);
+    if (f.Output != nullptr) std::fclose(f.Output);
+    f = HostFilesState{};
+}
+
+// --- the capture list ---
+
+bool CapturedDataWaiting() {
+    return !HostFiles.CaptureBuffer.empty() || !HostFiles.CaptureBlocks.empty();
+}
+
+void CaptureBlockAppend() {
+    auto& f = HostFiles;
+    if (f.CaptureBuffer.empty()) return;
+    if (OutputFileOpen() || f.CaptureBlocks.size() * CaptureBufferSize < CaptureListCap)
+        f.CaptureBlocks.push_back(std::move(f.CaptureBuffer));
+    f.CaptureBuffer.clear();
+}
+
+void CaptureByte(uint8_t b) {
+    auto& f = HostFiles;
+    f.CaptureBuffer.push_back(static_cast<char>(b));
+    if (f.CaptureBuffer.size() >= CaptureBufferSize) CaptureBlockAppend();
+}
+
+std::string TakeCapturePiece() {
+    auto& f = HostFiles;
+    std::string piece;
+    if (!f.CaptureBlocks.empty()) {
+        piece = std::move(f.CaptureBlocks.front());
+        f.CaptureBlocks.pop_front();
+    } else {
+        piece = std::move(f.CaptureBuffer);
+        f.CaptureBuffer.clear();
+    }
+    return piece;
+}
+
+void PurgeLineQueue() {
+    auto& f = HostFiles;
+    f.CaptureBlocks.clear();
+    f.CaptureBuffer.clear();
+    f.HostDataSum = 0;
+}
+
+// --- names ---
+
+bool DownloadPath(std::string_view name, std::string& path, uint8_t mode, FunctionCall* call) {
+    path = std::string(name);
+    const uint8_t lock = Settings.DownloadLock;
+    const std::string dir = Settings.DownloadDir.Str();
+    if (lock == 2) {
+        if (!HasFolder(name)) {
+            path = dir + path;
+        } else if (Upper(FolderOf(name)) != Upper(dir) || name.find("..") != std::string_view::npos) {
+            Report(call, mode == FileModeQuiet ? FileModePlain : mode, "03", MessageOutputOnlyIn, dir);
+            return false;
+        }
+    } else if (lock == 1 && !HasFolder(name)) {
+        path = dir + path;
+    }
+    return true;
+}
+
+bool HostNamedPath(std::string_view name, std::string& path) {
+    const std::string safe = transfer::SafeReceivedName(name);
+    if (safe.empty() || safe != name) return false;
+    path = Settings.DownloadDir.Str() + safe;
+    return true;
+}
+
+// --- the input file ---
+
+void OpenInputFile(std::string_view name, bool reply, bool block, FunctionCall* call) {
+    auto& f = HostFiles;
+    const uint8_t mode = reply ? FileModeReply : FileModePlain;
+    if (f.Input != nullptr || !f.InputFileName.empty()) {
+        if (!reply) {
+            Report(call, FileModePlain, "", MessageInputFileOpen);
+            return;
+        }
+        CloseInputFile(FileModeQuiet);
+    }
+    const std::string path(name.substr(0, std::min<size_t>(name.size(), 255)));
+    f.InputMode = block ? 'B' : 'T';
+    f.InputRemainder.clear();
+    f.RemainderEndsLine = false;
+    std::FILE* stream = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    if (stream == nullptr) {
+        Report(call, mode, "01", MessageFileNotFound, path);
+        return;
+    }
+    f.Input = stream;
+    f.InputFileName = path;
+    f.InputError = false;
+    if (block) f.Writer = CodedWriterState{};
+    ReplyOk(call, mode);
+}
+
+void CloseInputFile(uint8_t mode, FunctionCall* call) {
+    auto& f = HostFiles;
+    bool failed = false;
+    if (f.Input != nullptr) failed = std::fclose(f.Input) != 0;
+    f.Input = nullptr;
+    f.InputFileName.clear();
+    f.InputError = false;
+    f.InputRemainder.clear();
+    f.TransmitActive = false;
+    if (failed) {
+        // The close error is shown even when an error key is defined.
+        if (mode == FileModePlain) ShowMessage(MessageDiskErrorOn, "CLOSEI");
+        if (mode == FileModeReply && call != nullptr) call->SetReply("01");
+        return;
+    }
+    ReplyOk(call, mode);
+}
+
+int64_t ReadInputBytes(uint8_t* out, size_t count) {
+    auto& f = HostFiles;
+    if (f.Input == nullptr) return -1;
+    const size_t n = std::fread(out, 1, count, f.Input);
+    if (n < count && std::ferror(f.Input) != 0) return -1;
+    return static_cast<int64_t>(n);
+}
+
+int64_t InputFileSize() {
+    auto& f = HostFiles;
+    if (f.Input == nullptr) return 0;
+    const long at = std::ftell(f.Input);
+    if (at < 0 || std::fseek(f.Input, 0, SEEK_END) != 0) return 0;
+    const long size = std::ftell(f.Input);
+    std::fseek(f.Input, at, SEEK_SET);
+    return size < 0 ? 0 : size;
+}
+
+// --- the output file ---
+
+bool OutputFileOpen() {
+    return !HostFiles.OutputFileName.empty();
+}
+
+namespace {
+
+// Steps 4 to 6 of the opens: the file created (or extended) at path.
+void CreateOutput(const std::string& path, bool append, uint8_t mode, FunctionCall* call) {
+    auto& f = HostFiles;
+    if (Upper(path) != "WPRN") {
+        std::FILE* stream = std::fopen(path.c_str(), append ? "ab" : "wb");
+        if (stream == nullptr) {
+            Report(call, mode, "03", MessageFileOrFolderError);
+            return;
+        }
+        f.Output = stream;
+    }
+    f.Reader = CodedReaderState{};
+    f.OutputFileName = path;
+    ReplyOk(call, mode);
+}
+
+bool RefuseOpenOutput(uint8_t mode, FunctionCall* call) {
+    if (!OutputFileOpen()) return false;
+    Report(call, mode == FileModeQuiet ? FileModePlain : mode, "02", MessageOutputFileOpen);
+    return true;
+}
+
+std::string OutputTarget(std::string_view name) {
+    std::string n(name.substr(0, std::min<size_t>(name.size(), 255)));
+    if (Upper(n) == "LST:") return Settings.PrinterName.Str();
+    return n;
+}
+
+}  // namespace
+
+void OpenOutputFile(std::string_view name, uint8_t mode, FunctionCall* call) {
+    if (RefuseOpenOutput(mode, call)) return;
+    const std::string target = OutputTarget(name);
+    if (Upper(target) == "WPRN") {
+        CreateOutput("WPRN", false, mode, call);
+        return;
+    }
+    std::string path;
+    if (!DownloadPath(target, path, mode, call)) return;
+    const bool device = Upper(name) == "LST:";
+    if (!device && mode != FileModeQuiet && FileExists(path)) {
+        Report(call, mode, "01", MessageFileExists);
+        return;
+    }
+    CreateOutput(path, false, mode, call);
+}
+
+void ExtendOutputFile(std::string_view name, uint8_t mode, FunctionCall* call) {
+    if (RefuseOpenOutput(mode, call)) return;
+    const std::string target = OutputTarget(name);
+    std::string path;
+    if (!DownloadPath(target, path, mode, call)) return;
+    if (!FileExists(path) && mode != FileModeQuiet) {
+        Report(call, mode, "01", MessageFileNotFound, path);
+        return;
+    }
+    CreateOutput(path, true, mode, call);
+}
+
+void CloseOutputFile(uint8_t mode, FunctionCall* call) {
+    auto& f = HostFiles;
+    bool failed = false;
+    if (OutputFileOpen()) {
+        HostFileServices.FinishPendingRecord();
+        if (f.Output != nullptr) failed = std::fclose(f.Output) != 0;
+        f.Output = nullptr;
+        f.LastReceivedFile = f.OutputFileName;
+        std::string upper = Upper(f.OutputFileName);
+        if (Settings.AutoShowGif != 0 && upper.size() >= 4 && upper.substr(upper.size() - 4) == ".GIF")
+            HostFileServices.ShowPicture(f.OutputFileName);
+    }
+    f.OutputFileName.clear();
+    if (failed) {
+        Report(call, mode, "01", MessageDiskErrorOn, "CLOSEO");
+        return;
+    }
+    ReplyOk(call, mode);
+}
+
+bool OpenHostOutputFile(std::string_view hostName) {
+    CloseOutputFile(FileModeQuiet);
+    std::string path;
+    if (!HostNamedPath(hostName, path)) return false;
+    OpenOutputFile(path, FileModeQuiet);
+    return OutputFileOpen();
+}
+
+bool OpenHostInputFile(std::string_view hostName) {
+    CloseInputFile(FileModeQuiet);
+    std::string path;
+    if (!HostNamedPath(hostName, path)) return false;
+    OpenInputFile(path, true, false);
+    return HostFiles.Input != nullptr;
+}
+
+void EraseOutputFile() {
+    auto& f = HostFiles;
+    const std::string name = f.OutputFileName;
+    if (f.Output != nullptr) std::fclose(f.Output);
+    f.Output = nullptr;
+    f.OutputFileName.clear();
+    if (!name.empty() && Upper(name) != "WPRN") std::remove(name.c_str());
+}
+
+bool WriteOutputBytes(std::string_view bytes) {
+    auto& f = HostFiles;
+    if (bytes.empty()) return true;
+    if (Upper(f.OutputFileName) == "WPRN") return HostFileServices.PrintText(bytes);
+    if (f.Output == nullptr) return false;
+    return std::fwrite(bytes.data(), 1, bytes.size(), f.Output) == bytes.size() &&
+           std::fflush(f.Output) == 0;
+}
+
+// --- transmitted records ---
+
+std::string FormLongRecord(std::string_view record, bool endsLine) {
+    const size_t n = std::min(record.size(), kLongRecord);
+    std::string out;
+    out.push_back(n >= 10 ? static_cast<char>('0' + n / 10) : ' ');
+    out.push_back(static_cast<char>('0' + n % 10));
+    out.push_back(endsLine ? 'Y' : 'N');
+    out.append(record.substr(0, n));
+    return out;
+}
+
+std::string FormCrcRecord(std::string_view record, uint8_t hostType) {
+    unsigned sum = 0;
+    for (char c : record) sum += static_cast<uint8_t>(c);
+    const unsigned check = (256 - sum % 256) % 256;
+    std::string out(record);
+    out.push_back(hostType == kHostRmcos || hostType == kHostUnix ? ' ' : '\x17');
+    out.push_back(static_cast<char>(0x40 + check / 16));
+    out.push_back(static_cast<char>(0x40 + check % 16));
+    return out;
+}
+
+bool ReadInputRecord(uint32_t recordLength, char& terminator) {
+    auto& f = HostFiles;
+    const bool block = f.InputMode == 'B';
+    std::string record;
+    bool endsLine = true;
+    bool endOfFile = false;
+    if (!f.InputRemainder.empty()) {
+        record = std::move(f.InputRemainder);
+        endsLine = f.RemainderEndsLine;
+        f.InputRemainder.clear();
+    } else if (f.InputError) {
+        f.TransmitActive = false;
+        HostFileServices.ShowStatusMessage(console::GetMessageText(MessageDiskErrorOn, true) +
+                                           f.InputFileName);
+        return false;
+    } else if (AtEndOfInput()) {
+        f.TransmitActive = false;
+        if (!f.TransmitTrailer.Empty()) Interpreter.FunctionReply = TrailerText();
+        CloseInputStream();
+        if (!block) return false;
+        endOfFile = true;
+    } else if (block) {
+        uint8_t bytes[kMaxRecord];
+        const int64_t n = ReadInputBytes(bytes, kMaxRecord);
+        if (n < 0) {
+            f.InputError = true;
+            f.TransmitActive = false;
+            HostFileServices.ShowStatusMessage(console::GetMessageText(MessageDiskErrorOn, true) +
+                                               f.InputFileName);
+            return false;
+        }
+        record.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+    } else {
+        if (!ReadTextLine(f.TransmitLong ? kLongRecord : kMaxRecord, record, endsLine)) {
+            f.InputError = true;
+            f.TransmitActive = false;
+            HostFileServices.ShowStatusMessage(console::GetMessageText(MessageDiskErrorOn, true) +
+                                               f.InputFileName);
+            return false;
+        }
+    }
+
+    bool withCr = false;
+    if (block) {
+        const size_t limit = std::min<uint32_t>(recordLength, kMaxRecord) - 20;
+        std::string line;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(record.data());
+        const size_t taken = EncodeCodedBody(f.Writer, {bytes, record.size()}, limit, line);
+        if (taken < record.size()) f.InputRemainder = record.substr(taken);
+        EndCodedLine(f.Writer, endOfFile, line);
+        record = std::move(line);
+        endsLine = true;
+        withCr = true;
+    } else {
+        if (record.empty() && !f.TransmitCrc && !f.TransmitLong && Settings.HostType != kHostUnix)
+            record = " ";
+        if (f.TransmitLong) {
+            if (record.size() > kLongRecord) {
+                f.InputRemainder = record.substr(kLongRecord);
+                f.RemainderEndsLine = endsLine;
+                record.resize(kLongRecord);
+                endsLine = false;
+            }
+            record = FormLongRecord(record, endsLine);
+            withCr = true;
+        } else if (f.TransmitCrc) {
+            record = FormCrcRecord(record, Settings.HostType);
+            withCr = true;
+        } else {
+            withCr = endsLine;
+        }
+    }
+    if (CommandServices.GetTerminalFlag(TerminalFlag::NcrMode))
+        record = block ? "\x12" + record + "\x14" : "\x12" + record + "\r\n\x14";
+
+    bool callerSends = false;
+    if (withCr) {
+        if (record.size() < kMaxRecord) {
+            record.push_back(kCr);
+            HostFileServices.LockKeyboard(Settings.NoKeyboardLock == 0 && Settings.HostType == kHostImos);
+        } else {
+            callerSends = true;
+            terminator = kCr;
+        }
+    }
+    (void)HostFileServices.TransmitRecord(record);
+    return callerSends;
+}
+
+}  // namespace commands

@@ -1,0 +1,135 @@
+#include "emulation/channels/capture.h"
+
+#include <algorithm>
+#include <string>
+
+#include "commands/command_support.h"
+#include "commands/host_files.h"
+#include "console/console_primitives.h"
+#include "console/messages.h"
+#include "printing/print_interface.h"
+#include "ui/message_box.h"
+
+namespace emulation {
+
+CaptureUnitState CaptureUnit;
+
+namespace {
+
+constexpr uint16_t kMessageCaptureError = 3467;
+constexpr uint8_t kCaptureMemory = 1;
+constexpr uint8_t kCaptureFile = 3;
+constexpr size_t kLongestWidth = 77;
+constexpr size_t kPrintPiece = 255;
+constexpr uint8_t kTextFormUtf8 = 3;
+
+// The fixed-width form: two digits give the width, the third character
+// whether a line end follows; a width that is short or not digits is 0.
+void FixedWidth(std::u16string& line, bool& wantLineEnd) {
+    size_t width = 0;
+    if (line.size() >= 2 && line[0] >= u'0' && line[0] <= u'9' && line[1] >= u'0' && line[1] <= u'9')
+        width = std::min<size_t>(static_cast<size_t>((line[0] - u'0') * 10 + (line[1] - u'0')),
+                                 kLongestWidth);
+    wantLineEnd = line.size() >= 3 && line[2] == u'Y';
+    line.erase(0, std::min<size_t>(3, line.size()));
+    line.resize(width, u' ');
+}
+
+void LineToMemory(std::u16string line, bool lineEnd) {
+    auto& f = commands::HostFiles;
+    bool wantLineEnd = true;
+    if (f.CaptureFixedWidth) FixedWidth(line, wantLineEnd);
+    if (line.size() + f.CaptureBuffer.size() + 2 > commands::CaptureBufferSize)
+        commands::CaptureBlockAppend();
+    // A line longer than the buffer goes on in the next blocks.
+    for (char16_t c : line) commands::CaptureByte(static_cast<uint8_t>(c & 0xFF));
+    // A coded line ends in its own sequence mark; a line end would be data.
+    if (lineEnd && wantLineEnd && !f.CaptureCoded) {
+        commands::CaptureByte('\r');
+        commands::CaptureByte('\n');
+    }
+}
+
+// Pieces of at most kPrintPiece bytes that do not split a UTF-8 character.
+bool PrintInPieces(std::string_view text) {
+    while (!text.empty()) {
+        size_t n = std::min(text.size(), kPrintPiece);
+        while (n < text.size() && n > 0 && (static_cast<uint8_t>(text[n]) & 0xC0) == 0x80) --n;
+        if (n == 0) n = std::min(text.size(), kPrintPiece);
+        if (!printing::PrintString(text.substr(0, n), kTextFormUtf8, false, false)) return false;
+        text.remove_prefix(n);
+    }
+    return true;
+}
+
+bool LineToDevice(const std::u16string& line, bool lineEnd, uint8_t mode) {
+    std::string text = commands::WideToUtf8(line);
+    if (lineEnd) text += "\r\n";
+    if (mode == kCaptureFile) return commands::WriteOutputBytes(text);
+    return PrintInPieces(text);
+}
+
+}  // namespace
+
+void ResetCaptureUnit() {
+    CaptureUnit = CaptureUnitState{};
+    console::ConsoleLayer.Capturing = false;
+}
+
+void ClearCaptureLine() {
+    CaptureUnit.Line.clear();
+    CaptureUnit.Row = 0;
+}
+
+void CaptureChars(const char16_t* units, int32_t count) {
+    auto& c = CaptureUnit;
+    const auto& l = console::ConsoleLayer;
+    if (c.Row != 0 && c.Row != l.CursorRow) FlushCaptureLine(true);
+    // A repeat count or a cursor beyond the screen never stretches the line
+    // past the screen's width.
+    const int32_t width = std::max<int32_t>(l.ScreenWidth, 1);
+    const int32_t col = std::clamp<int32_t>(l.CursorCol, 1, width);
+    const int32_t n = std::clamp<int32_t>(count, 0, width - col + 1);
+    const size_t end = static_cast<size_t>(col - 1 + n);
+    if (c.Line.size() < end) c.Line.resize(end, u' ');
+    std::copy(units, units + n, c.Line.begin() + (col - 1));
+    c.Row = l.CursorRow;
+}
+
+void FlushCaptureLine(bool lineEnd) {
+    auto& c = CaptureUnit;
+    const uint8_t mode = commands::HostFiles.CaptureMode;
+    if (c.Row == 0 || mode == 0) {
+        ClearCaptureLine();
+        return;
+    }
+    std::u16string line = std::move(c.Line);
+    ClearCaptureLine();
+    if (mode == kCaptureMemory) {
+        LineToMemory(std::move(line), lineEnd);
+        return;
+    }
+    if (!LineToDevice(line, lineEnd, mode)) {
+        commands::HostFiles.CaptureMode = 0;
+        CaptureModeChanged();
+        ui::LangMessageBoxShort(console::GetMessageText(kMessageCaptureError, true));
+    }
+}
+
+void CaptureModeChanged() {
+    console::ConsoleLayer.Capturing = commands::HostFiles.CaptureMode != 0;
+    ClearCaptureLine();
+}
+
+void StopCapture() {
+    commands::HostFiles.CaptureMode = 0;
+    CaptureModeChanged();
+}
+
+void CaptureControl(uint8_t control) {
+    if (commands::HostFiles.CaptureMode == 0 || CaptureUnit.Row == 0) return;
+    if (control == 10) FlushCaptureLine(true);
+    if (control == 0) FlushCaptureLine(false);
+}
+
+}  // namespace emulation

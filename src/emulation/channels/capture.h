@@ -1,0 +1,34 @@
+#pragma once
+// Capture: what the host writes on the screen, a line at a time, to the
+// memory list (records for the output file), the printer or the output
+// file. The console hands over every character written at the cursor while
+// capture is on; a line ends when the next character lands on another row
+// or a line feed leaves it.
+
+#include <cstdint>
+#include <string>
+
+namespace emulation {
+
+struct CaptureUnitState {
+    std::u16string Line;  // position n holds column n + 1
+    int32_t Row = 0;      // the row the line mirrors; 0: none pending
+};
+extern CaptureUnitState CaptureUnit;
+void ResetCaptureUnit();
+
+// The characters about to be written at the cursor.
+void CaptureChars(const char16_t* units, int32_t count);
+// Ends the pending line into the capture target (lineEnd: with its CR LF).
+void FlushCaptureLine(bool lineEnd);
+void ClearCaptureLine();
+// The capture mode changed (or was read from elsewhere): the console's
+// feed follows it and the pending line is forgotten.
+void CaptureModeChanged();
+// Capture off (the abort key).
+void StopCapture();
+// The line-end controls the screen operations pass on: 10 a line feed
+// leaves the row, 0 a deferred wrap.
+void CaptureControl(uint8_t control);
+
+}  // namespace emulation

@@ -1,0 +1,344 @@
+// The host's side channels in the composed program: data blocks and coded
+// records into the output file, capture, key definitions, the title, file
+// naming and the block transfer, and the file, capture and transmit commands.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "command_test_fixture.h"
+#include "commands/host_files.h"
+#include "commands/settings_record.h"
+#include "console/terminal_window.h"
+#include "emulation/channels/block_transfer.h"
+#include "emulation/channels/capture.h"
+
+namespace {
+
+using command_test::ComposedCommands;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+class SideChannels : public ComposedCommands {
+  protected:
+    void SetUp() override {
+        ComposedCommands::SetUp();
+        commands::ResetHostFiles();
+        emulation::ResetCaptureUnit();
+        commands::Settings.DownloadDir = folder + "/";
+        // Command lines are upper-cased: the files are named in upper case
+        // inside the test's folder.
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous);
+        commands::ResetHostFiles();
+        emulation::ResetCaptureUnit();
+        std::filesystem::remove_all(folder);
+        ComposedCommands::TearDown();
+    }
+    void Run(const std::string& line) { commands::ExecuteFunction(line); }
+    std::string Reply() { return commands::Interpreter.FunctionReply.Str(); }
+    // The keyboard passes that send what waits, the keyboard unlocked after each.
+    std::string Passes(int n = 4) {
+        for (int i = 0; i < n; ++i) {
+            emulation::ReceiveLoop.KeyboardLocked = false;
+            emulation::ProcessKeyboard();
+        }
+        return Sent();
+    }
+    static std::string Path(const std::string& name) { return name; }
+    std::string File(const std::string& name) { return folder + "/" + name; }
+
+    std::filesystem::path previous;
+    std::string folder = [] {
+        char pattern[] = "/tmp/vz-side-XXXXXX";
+        return std::string(::mkdtemp(pattern));
+    }();
+};
+
+TEST_F(SideChannels, FileCommandsAnswerInTheirReplyForms) {
+    std::ofstream(File("A.TXT")) << "x";
+    std::filesystem::create_directory(File("SUB"));
+    const struct {
+        std::string line;
+        std::string reply;
+    } cases[] = {
+        {"OPENO/S " + Path("OUT.TXT"), "00"},
+        {"OPENO/S " + Path("OTHER.TXT"), "02"},
+        {"CLOSEO/S", "00"},
+        {"OPENO/S " + Path("OUT.TXT"), "01"},
+        {"OPENE/S " + Path("MISSING.TXT"), "01"},
+        {"OPENE/S " + Path("OUT.TXT"), "00"},
+        {"CLOSEO/S", "00"},
+        {"OPENI/S " + Path("NONE.TXT"), "01"},
+        {"OPENI/S " + Path("A.TXT"), "00"},
+        {"CLOSEI/S", "00"},
+        {"MKDIR/S " + Path("SUB"), "01"},
+        {"MKDIR/S " + Path("NEW"), "00"},
+        {"COPY/S " + Path("A.TXT") + " " + Path("B.TXT"), "00"},
+        {"COPY/S " + Path("NONE.TXT") + " " + Path("C.TXT"), "01"},
+        {"DELETE/S " + Path("B.TXT"), "00"},
+        {"DELETE/S " + Path("B.TXT"), "01"},
+        {"FIND/S " + Path("A.*"), "a.txt"},
+        {"FINDNEXT/S", "\\\\"},
+        // With no search open the answer is the end of the list.
+        {"FINDNEXT/S", "\\\\"},
+        {"FIND/S " + Path("SU*"), "sub\\"},
+        {"DELAY/S", "     0     0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        commands::Interpreter.FunctionReply = "";
+        Run(c.line);
+        EXPECT_EQ(Reply(), c.reply);
+    }
+    Run("DELAY 0");
+    Run("LINE D 2000");
+    Run("DELAY/S");
+    EXPECT_EQ(Reply(), "     0  2000");
+    Run("RENAME " + Path("A.TXT") + " " + Path("R.TXT"));
+    EXPECT_TRUE(std::filesystem::exists(File("R.TXT")));
+}
+
+TEST_F(SideChannels, OutputFilesStayInsideALockedDownloadFolder) {
+    const std::string dir = "IN/";
+    std::filesystem::create_directory(File("IN"));
+    Run("DOWNLOAD-LOCK IN/");
+    EXPECT_EQ(commands::Settings.DownloadDir.View(), dir);
+    EXPECT_EQ(commands::Settings.DownloadLock, 2);
+    for (const char* refused : {"OPENO/S OTHER/OUT.TXT", "OPENO/S IN/../OUT.TXT"}) {
+        Run(refused);
+        EXPECT_EQ(Reply(), "03") << refused;
+    }
+    Run("OPENO/S PLAIN.TXT");
+    EXPECT_EQ(Reply(), "00");
+    EXPECT_EQ(commands::HostFiles.OutputFileName, dir + "PLAIN.TXT");
+    Run("CLOSEO");
+    EXPECT_EQ(commands::HostFiles.LastReceivedFile, dir + "PLAIN.TXT");
+    Run("DOWNLOAD-DIR");
+    EXPECT_EQ(commands::Settings.DownloadLock, 0);
+}
+
+TEST_F(SideChannels, TransmitSendsTheInputFileInItsForms) {
+    std::ofstream(File("T.TXT"), std::ios::binary) << std::string(100, 'x') << "\r\n\r\nAB\r\n";
+    Run("TRANSMIT LONG " + Path("T.TXT"));
+    EXPECT_EQ(Passes(1), "77N" + std::string(77, 'x') + "\r");
+    EXPECT_EQ(Passes(1), "23Y" + std::string(23, 'x') + "\r");
+    EXPECT_EQ(Passes(1), " 0Y\r");
+    EXPECT_EQ(Passes(1), " 2YAB\r");
+    EXPECT_EQ(Passes(2), "");
+    EXPECT_FALSE(commands::HostFiles.TransmitActive);
+    EXPECT_TRUE(commands::HostFiles.InputFileName.empty());
+
+    commands::Settings.HostType = 7;
+    Run("TRANSMIT CRC " + Path("T.TXT"));
+    Passes(2);
+    EXPECT_EQ(Passes(1), "AB GM\r");
+    commands::Settings.HostType = 0;
+    // The file is still open: a second one is refused until it is closed.
+    Run("TRANSMIT SINGLE " + Path("T.TXT"));
+    EXPECT_EQ(command_test::Messages.back(), "AN INPUT FILE IS OPEN");
+    Run("CLOSEI");
+
+    Run("TRANSMIT SINGLE " + Path("T.TXT"));
+    EXPECT_EQ(Passes(3), std::string(100, 'x') + "\r");
+    Run("XN");
+    EXPECT_EQ(Passes(3), " \r");
+    Run("TRANSMIT OFF");
+    Run("CLOSEI");
+    Run("TRANSMIT CRC LONG " + Path("T.TXT"));
+    EXPECT_FALSE(commands::Interpreter.FunctionSucceeded);
+}
+
+TEST_F(SideChannels, ABlockFileGoesOutAsCodedLines) {
+    std::ofstream(File("B.BIN"), std::ios::binary) << std::string("AAAA\r\n");
+    Run("OPENI BLOCK " + Path("B.BIN"));
+    Run("TRANSMIT");
+    EXPECT_EQ(Passes(1), "A~S~@M~@J~1\r");
+    EXPECT_EQ(Passes(1), "~|~2\r");
+    EXPECT_EQ(Passes(2), "");
+    Run("RETRANSMIT");
+    EXPECT_EQ(Passes(1), "~|~2\r");
+}
+
+TEST_F(SideChannels, DataBlocksWithChecksumsAreWrittenAndAnswered) {
+    commands::Settings.CtrlRPassthrough = 1;
+    Run("OPENO " + Path("DATA.BIN"));
+    // 0x41 + 0x42 + 0x70 + 0x0D is 0 modulo 256: a good block.
+    Feed("\x12" "AB\x17" "7=\x14");
+    EXPECT_EQ(Passes(1), "OK\r");
+    EXPECT_TRUE(emulation::ReceiveLoop.KeyboardLocked);
+    Run("RETRANSMIT");
+    EXPECT_EQ(Passes(1), "RRR\r");
+    // A corrupted block is asked for again and nothing of it is kept.
+    Feed("\x12" "AC\x17" "7=\x14");
+    EXPECT_EQ(Passes(), "RRR\r");
+    // Without checksums the record goes out with a bare CR.
+    Feed("\x12" "CD\x14");
+    EXPECT_EQ(Passes(), "\r");
+    Run("CLOSEO");
+    EXPECT_EQ(ReadFile(File("DATA.BIN")), "ABCD");
+}
+
+TEST_F(SideChannels, CodedRecordsAreDecodedOnceAndInSequence) {
+    Run("OPENO " + Path("CODED.BIN"));
+    Run("CAPTURE CODED");
+    Feed("A~S~@M~@J~1\r\n");
+    Passes();
+    // The same record again (a lost answer) is not written twice.
+    Feed("A~S~@M~@J~1\r\n");
+    Passes();
+    Feed("B~3\r\n");
+    Passes();
+    EXPECT_EQ(command_test::Messages.size(), 1u);
+    Run("CAPTURE OFF");
+    Run("CLOSEO");
+    EXPECT_EQ(ReadFile(File("CODED.BIN")), "AAAA\r\nB");
+}
+
+TEST_F(SideChannels, CaptureToAFileHoldsTheLinesTheHostSent) {
+    Run("CAPTURE " + Path("CAP.TXT"));
+    EXPECT_EQ(commands::HostFiles.CaptureMode, 3);
+    std::string expected;
+    // Enough lines to scroll: each line at the bottom row is still its own.
+    for (int i = 0; i < 40; ++i) {
+        const std::string line = "line " + std::to_string(i);
+        Feed(line + "\r\n");
+        expected += line + "\r\n";
+    }
+    Feed("\x1b[5;10Hlast");
+    Run("CAPTURE CLOSE");
+    EXPECT_EQ(commands::HostFiles.CaptureMode, 0);
+    EXPECT_EQ(ReadFile(File("CAP.TXT")), expected + "         last");
+}
+
+TEST_F(SideChannels, MemoryCaptureOfFixedWidthLines) {
+    Run("OPENO " + Path("LONG.TXT"));
+    Run("CAPTURE LONG");
+    Feed("05YABCDEFGH\r\n05NABC\r\nx9Yzz\r\n");
+    Passes();
+    Run("CAPTURE OFF");
+    Run("CLOSEO");
+    // A width that is not digits is 0: an empty line with its line end.
+    EXPECT_EQ(ReadFile(File("LONG.TXT")), "ABCDE\r\nABC  \r\n");
+}
+
+TEST_F(SideChannels, HostsDefineKeys) {
+    const struct {
+        const char* type;
+        std::string sequence;
+        uint16_t key;
+        std::string text;
+    } cases[] = {
+        {"WYSE60", "\x1bZ@ls\x7f", 315, "ls"},
+        {"WYSE60", "\x1bz" "Adf\x7f", 316, "df"},
+        {"SCOANSI", "\x1bQ0'ls^M'", 316 - 1, std::string("ls") + char('M' - 0x20)},
+        // A "^" at the end and one before a control byte are bounded.
+        {"SCOANSI", "\x1bQ1'ab^\x01^'", 316, "ab\x01"},
+        {"TV965", "\x1b|1who\x19", 315, "who"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sequence);
+        Start(c.type, emulation_test::Line::RecordedRlogin);
+        emulation::ResetMacros();
+        Feed(c.sequence);
+        EXPECT_EQ(emulation::GetMacroText(c.key), c.text);
+    }
+}
+
+TEST_F(SideChannels, TheHostSetsTheWindowTitle) {
+    Start("WYSE60", emulation_test::Line::RecordedRlogin);
+    Feed("\x1b" "FOrders screen\r");
+    EXPECT_EQ(console::TerminalWindowUnit.CurrentWindowTitle, u"Orders screen");
+    console::TerminalWindowUnit.HostTitle.clear();
+}
+
+TEST_F(SideChannels, HostNamedFilesStayPlainNamesInTheDownloadFolder) {
+    Start("C332", emulation_test::Line::RecordedRlogin);
+    commands::Settings.DownloadDir = folder + "/";
+    auto name = [](const std::string& n, int delta = 0) {
+        unsigned sum = 0;
+        for (char c : n) sum += static_cast<uint8_t>(c);
+        return "\x1br2" + n + "\x1d" + std::string(1, static_cast<char>((sum + delta) & 0xFF));
+    };
+    const struct {
+        std::string sequence;
+        std::string answer;
+        bool open;
+    } cases[] = {
+        {name("report.txt"), "\x06", true},
+        {name("report.txt", 1), "\x15", false},
+        {name("../up.txt"), "\x15", false},
+        {name("sub/x.txt"), "\x15", false},
+        {name("CON"), "\x15", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sequence);
+        Run("CLOSEO");
+        Feed(c.sequence);
+        EXPECT_EQ(SendQueued(), c.answer);
+        EXPECT_EQ(commands::OutputFileOpen(), c.open);
+        if (c.open) EXPECT_EQ(commands::HostFiles.OutputFileName, folder + "/report.txt");
+    }
+}
+
+// The PC's half of a download: what it answers to a stream of blocks.
+TEST_F(SideChannels, BlockDownloadAnswersEachBlock) {
+    using emulation::BuildBlock;
+    const std::string data300(300, 'q');
+    auto corrupt = [](std::string block, size_t at) {
+        block[at] = static_cast<char>(block[at] ^ 0x55);
+        return block;
+    };
+    const struct {
+        const char* what;
+        std::string blocks;
+        std::string answers;
+        std::string file;  // "-": erased
+    } cases[] = {
+        {"three blocks", BuildBlock(1, data300.substr(0, 128)) + BuildBlock(2, data300.substr(128, 128)) +
+                             BuildBlock(3, data300.substr(256)),
+         "\x15\x06\x06\x06", data300},
+        {"a multiple of 128 ends with an empty short block",
+         BuildBlock(1, std::string(128, 'a')) + BuildBlock(2, std::string(128, 'b')) + BuildBlock(3, ""),
+         "\x15\x06\x06\x06", std::string(128, 'a') + std::string(128, 'b')},
+        {"a bad checksum is asked for again",
+         corrupt(BuildBlock(1, "abc"), 133) + BuildBlock(1, "abc"), "\x15\x15\x06", "abc"},
+        {"a wrong length complement is asked for again",
+         corrupt(BuildBlock(1, "abc"), 4) + BuildBlock(1, "abc"), "\x15\x15\x06", "abc"},
+        {"a repeated block cancels and erases",
+         BuildBlock(1, std::string(128, 'a')) + BuildBlock(1, std::string(128, 'a')),
+         "\x15\x06\x18", "-"},
+        {"the host's cancel erases", BuildBlock(1, std::string(128, 'a')) + "\x18", "\x15\x06\x18", "-"},
+    };
+    Start("C332", emulation_test::Line::RecordedRlogin);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        commands::CloseOutputFile(commands::FileModeQuiet);
+        std::filesystem::remove(File("DL.BIN"));
+        Run("OPENO " + Path("DL.BIN"));
+        Feed("\x02" + c.blocks);
+        EXPECT_EQ(Sent(), c.answers);
+        EXPECT_FALSE(commands::OutputFileOpen());
+        if (c.file == "-")
+            EXPECT_FALSE(std::filesystem::exists(File("DL.BIN")));
+        else
+            EXPECT_EQ(ReadFile(File("DL.BIN")), c.file);
+    }
+    // A length above 127 in a short block is no block: asked for again.
+    std::string bad = BuildBlock(1, "abc");
+    bad[3] = static_cast<char>(0xC8);
+    bad[4] = static_cast<char>(0x37);
+    Run("OPENO " + Path("DL2.BIN"));
+    Feed("\x02" + bad + BuildBlock(1, "abc"));
+    EXPECT_EQ(Sent(), "\x15\x15\x06");
+    EXPECT_EQ(ReadFile(File("DL2.BIN")), "abc");
+}
+
+}  // namespace
