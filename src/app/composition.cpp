@@ -7,6 +7,7 @@
 #include "app/emulator_wiring.h"
 #include "app/host_input_wiring.h"
 #include "app/menu_wiring.h"
+#include "app/outside_wiring.h"
 #include "app/session_wiring.h"
 #include "app/startup_wiring.h"
 #include "app/transfer_wiring.h"
@@ -39,6 +40,7 @@ void ComposeProgram() {
     WireEmulator();
     WireConnectionExtras();
     WireCommands();
+    WireOutsideCommands();
     ConnectEmulatorToHost();
     ConnectTransfersToHost();
 }

@@ -6,6 +6,7 @@
 #include "commands/exit_commands.h"
 #include "commands/key_commands.h"
 #include "commands/line_commands.h"
+#include "commands/program_commands.h"
 #include "commands/screen_commands.h"
 #include "commands/terminal_commands.h"
 #include "commands/transfer_commands.h"
@@ -33,6 +34,7 @@ CommandHandlerTable BuiltInCommandHandlers() {
     AddScreenCommands(table);
     AddCharsetCommands(table);
     AddKeyCommands(table);
+    AddProgramCommands(table);
     return table;
 }
 

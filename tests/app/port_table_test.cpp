@@ -16,6 +16,7 @@
 #include "commands/command_services.h"
 #include "commands/interpreter.h"
 #include "commands/startup_services.h"
+#include "commands/text_console.h"
 #include "commands/variables.h"
 #include "console/console_neighbours.h"
 #include "console/console_primitives.h"
@@ -73,6 +74,7 @@ struct NamedSlot {
 using commands::CommandServiceTable;
 using commands::InterpreterServices;
 using commands::StartupServiceTable;
+using commands::TextConsoleHooks;
 using commands::VariableSources;
 using console::ConsoleLayerHooks;
 using console::ConsoleNeighbourTable;
@@ -106,8 +108,6 @@ const std::vector<NamedSlot>& StandIns() {
         VZ_SLOT(SessionServices, CloseOutputFile),
         VZ_SLOT(SessionServices, AuxState),
         VZ_SLOT(SessionServices, AuxClose),
-        VZ_SLOT(SessionServices, DdeClientShutdown),
-        VZ_SLOT(SessionServices, PlayMedia),
         VZ_SLOT(StartupServiceTable, UseMonochromeColorMap),
         VZ_SLOT(StartupServiceTable, InitRuntimeGlobals),
         VZ_SLOT(ConsoleLayerHooks, FlushCaptureLine),
@@ -142,13 +142,9 @@ const std::vector<NamedSlot>& StandIns() {
         VZ_SLOT(CommandServiceTable, AdjustPicture),
         VZ_SLOT(CommandServiceTable, OutputFileOpen),
         VZ_SLOT(CommandServiceTable, WriteOutputLine),
-        VZ_SLOT(CommandServiceTable, ShowConsoleScreen),
-        VZ_SLOT(CommandServiceTable, SetTabStopsFromLine),
-        VZ_SLOT(CommandServiceTable, CalculatorPrompt),
         VZ_SLOT(CommandServiceTable, AskPortName),
         VZ_SLOT(CommandServiceTable, DialModem),
         VZ_SLOT(CommandServiceTable, HangUpModem),
-        VZ_SLOT(CommandServiceTable, RegisterTelnetHandler),
         VZ_SLOT(MenuServiceTable, OutputFileOpen),
         VZ_SLOT(MenuServiceTable, InputFileOpen),
         VZ_SLOT(MenuServiceTable, OutputFileName),
@@ -158,6 +154,8 @@ const std::vector<NamedSlot>& StandIns() {
         VZ_SLOT(MenuServiceTable, PrinterBusy),
         VZ_SLOT(MenuServiceTable, BackgroundPictureLoaded),
         VZ_SLOT(MenuServiceTable, LoadBackgroundPicture),
+        VZ_SLOT(TextConsoleHooks, SetPrintBasePath),
+        VZ_SLOT(TextConsoleHooks, CaptureWaiting),
     };
     return slots;
 }
@@ -225,6 +223,7 @@ std::vector<Port> ProgramPorts() {
     static const CommandServiceTable nullCommands = commands::NullCommandServices();
     static const MenuServiceTable nullMenus = ui::NullMenuServices();
     static const MenuBarHooks nullMenuBar = ui::NullMenuBarHooks();
+    static const TextConsoleHooks nullTextConsole = commands::NullTextConsoleHooks();
     return {
         PortOf("SessionServices", emulation::Services, nullSession),
         PortOf("StartupServiceTable", commands::StartupServices, nullStartup),
@@ -252,6 +251,7 @@ std::vector<Port> ProgramPorts() {
         PortOf("CommandServiceTable", commands::CommandServices, nullCommands),
         PortOf("MenuServiceTable", ui::MenuServices, nullMenus),
         PortOf("MenuBarHooks", ui::menuBarHooks, nullMenuBar),
+        PortOf("TextConsoleHooks", commands::TextConsolePort, nullTextConsole),
     };
 }
 
