@@ -1,5 +1,7 @@
 // Arbitrary command text through the interpreter with the built-in command
-// handlers, and through the argument scanners that commands use on it.
+// handlers, and through the argument scanners that commands use on it. The
+// commands that reach the shell, media, DDE, automation and scripts meet
+// recording stand-ins of those services.
 
 #include <cstddef>
 #include <cstdint>
@@ -7,11 +9,29 @@
 
 #include "commands/command_handlers.h"
 #include "commands/interpreter.h"
+#include "../tests/app/outside_fakes.h"
 
 using namespace commands;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string_view line(reinterpret_cast<const char*>(data), size);
+    static outside_test::FakeShell shell;
+    static outside_test::FakeMedia media;
+    static outside_test::FakeDde dde;
+    static outside_test::FakeAutomation automation;
+    static outside_test::FakeScripting scripting;
+    shell.Calls.clear();
+    shell.Faxes.clear();
+    media.Commands.clear();
+    media.Played.clear();
+    media.PlayedImages.clear();
+    media.Deleted.clear();
+    dde.Log.clear();
+    automation.Log.clear();
+    scripting.Runs.clear();
+    scripting.Errors.clear();
+    scripting.Infos.clear();
+    scripting.Prompts.clear();
 
     // Commands that do their work may fail with any status of their own;
     // what must hold is that the interpreter comes back whole.

@@ -1,6 +1,8 @@
 #include "commands/script_runner.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 
 #include "commands/command_support.h"
@@ -12,6 +14,8 @@ namespace commands {
 std::u16string ScriptResult;
 
 namespace {
+
+inline constexpr size_t MaxScriptBytes = 4u << 20;
 
 ScriptDialogHooks NoDialog() {
     ScriptDialogHooks h;
@@ -64,14 +68,22 @@ bool ReadScriptFile(std::u16string_view file, std::u16string& code) {
     const std::string name = console::AnsiFromWide(file);
     std::FILE* f = std::fopen(name.c_str(), "rb");
     if (f == nullptr) {
-        platform::CurrentScripting().ErrorBox(u"Cannot open file " + std::u16string(file));
+        platform::CurrentScripting().ErrorBox(console::WideFromAnsi(std::strerror(errno)));
         return false;
     }
     std::string bytes;
     char buffer[4096];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    // A device or a runaway file named as the script must not fill memory.
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && bytes.size() <= MaxScriptBytes)
+        bytes.append(buffer, n);
+    const bool failed = std::ferror(f) != 0;
     std::fclose(f);
+    if (failed || bytes.size() > MaxScriptBytes) {
+        platform::CurrentScripting().ErrorBox(
+            console::WideFromAnsi(std::strerror(failed ? EIO : EFBIG)));
+        return false;
+    }
     code = console::WideFromAnsi(bytes);
     return true;
 }

@@ -32,6 +32,11 @@ TextConsoleHooks NullTextConsoleHooks() {
     h.SetPrintBasePath = [](std::string_view) {};
     h.PollKeyboard = [] {};
     h.CaptureWaiting = []() -> uint32_t { return 0; };
+    h.MenuSelect = [](int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, bool,
+                      std::string& choice) {
+        choice = "\x1b";
+        return false;
+    };
     return h;
 }
 

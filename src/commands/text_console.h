@@ -57,6 +57,12 @@ struct TextConsoleHooks {
     void (*PollKeyboard)();
     // Captured bytes waiting to be written.
     uint32_t (*CaptureWaiting)();
+    // The menu over items already on the screen: the first column's area,
+    // the column count, each item's width and offset in its column; with
+    // pageKeys PgUp and PgDn end it with 1 "I" and 1 "Q". Esc gives "\x1b",
+    // a typed character an empty choice; false when nothing can be shown.
+    bool (*MenuSelect)(int32_t left, int32_t right, int32_t top, int32_t bottom, int32_t columns,
+                       int32_t itemWidth, int32_t itemOffset, bool pageKeys, std::string& choice);
 };
 TextConsoleHooks NullTextConsoleHooks();
 extern TextConsoleHooks TextConsolePort;
