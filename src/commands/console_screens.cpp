@@ -186,7 +186,6 @@ void WriteKeyList(const std::vector<KeyListEntry>& list) {
         console::WriteString(k.Name);
         Select(0);
         while (console::ConsoleLayer.CursorCol < 6) console::WriteString(" ");
-        console::WriteString(" ");
         WriteKeyBytes(k.Bytes);
         NewLine();
     }

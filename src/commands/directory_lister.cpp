@@ -57,7 +57,8 @@ std::string ListingNumber(int64_t value) {
     std::string text = std::to_string(value);
     if (text.size() > 3) text.insert(text.size() - 3, ",");
     if (text.size() > 7) text.insert(text.size() - 7, ",");
-    return text.substr(0, 12);
+    // Not cut: a cut number would show a wrong value.
+    return text;
 }
 
 int32_t ListingCellsPerRow(int32_t screenWidth) {
@@ -69,7 +70,9 @@ void ShowDirectory(std::string_view patternText, std::string& picked) {
     ++layer.CaretHold;
     picked.clear();
     layer.AttrSelection = 0;
-    std::string pattern = console::FExpand(Upper(std::string(patternText)));
+    // The pattern keeps its case for the search (case-sensitive file
+    // systems); the header shows it in upper case.
+    std::string pattern = console::FExpand(std::string(patternText));
     if (pattern.empty() || pattern.back() == ':' || pattern.back() == '\\' || pattern.back() == '/')
         pattern += "*.*";
     console::SearchRec rec;
@@ -82,7 +85,7 @@ void ShowDirectory(std::string_view patternText, std::string& picked) {
         --layer.CaretHold;
     };
     if (console::dosState.DosError != 0) {
-        TextConsolePort.ShowStatusMessage("NO FILES: " + pattern);
+        TextConsolePort.ShowStatusMessage("NO FILES: " + Upper(pattern));
         finish();
         return;
     }
@@ -93,7 +96,7 @@ void ShowDirectory(std::string_view patternText, std::string& picked) {
     }
     const int32_t cells = ListingCellsPerRow(layer.ScreenWidth);
     const int32_t lastRow = std::max(5, layer.LastRow - 3);
-    console::WriteString("Directory of " + pattern + "\r\n");
+    console::WriteString("Directory of " + Upper(pattern) + "\r\n");
     console::WriteString(console::GetMessageText(MessageFree, true) +
                          ListingNumber(FreeBytes(pattern)) + "\r\n");
     Frame(cells, TopLeft, TopRight);
@@ -102,10 +105,12 @@ void ShowDirectory(std::string_view patternText, std::string& picked) {
         // The names shown on this page, in screen order, for the pick.
         std::vector<std::string> shown;
         while (entriesLeft && layer.CursorRow < lastRow) {
-            std::string cellName = rec.Name.substr(0, 80);
+            std::string cellName = rec.Name;
             if (rec.Attr & console::faDirectory) cellName += "\\";
             shown.push_back(cellName);
-            if (cellName.size() < 13) cellName.resize(13, ' ');
+            // A longer name is cut so that the cells stay where the menu
+            // looks for them; the pick finds the whole name again.
+            cellName.resize(13, ' ');
             std::string size = (rec.Attr & console::faDirectory)
                                    ? console::GetMessageText(MessageDirSize, true)
                                    : ListingNumber(rec.Size);

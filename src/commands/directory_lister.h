@@ -10,7 +10,7 @@
 namespace commands {
 
 // Decimal with "," before the last three digits and, when the text is then
-// longer than seven characters, before the last six; at most 12 characters.
+// longer than seven characters, before the last six; never cut.
 std::string ListingNumber(int64_t value);
 // Cells per row on a screen of that width: at least one.
 int32_t ListingCellsPerRow(int32_t screenWidth);
