@@ -23,6 +23,7 @@
 #include "commands/interpreter.h"
 #include "console/local_screen.h"
 #include "headless_window.h"
+#include "../tests/app/outside_fakes.h"
 
 using namespace commands;
 
@@ -88,6 +89,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static const bool started = (StartComposedTerminal(), true);
     (void)started;
     const std::string_view line(reinterpret_cast<const char*>(data), size);
+    static outside_test::FakeShell shell;
+    static outside_test::FakeMedia media;
+    static outside_test::FakeDde dde;
+    static outside_test::FakeAutomation automation;
+    static outside_test::FakeScripting scripting;
+    shell.Calls.clear();
+    shell.Faxes.clear();
+    media.Commands.clear();
+    media.Played.clear();
+    media.PlayedImages.clear();
+    media.Deleted.clear();
+    dde.Log.clear();
+    automation.Log.clear();
+    scripting.Runs.clear();
+    scripting.Errors.clear();
+    scripting.Infos.clear();
+    scripting.Prompts.clear();
 
     if (!LeftOut(line)) {
         // Commands that do their work may fail with any status of their own;

@@ -8,6 +8,7 @@
 #include "app/host_input_wiring.h"
 #include "app/menu_wiring.h"
 #include "app/print_wiring.h"
+#include "app/outside_wiring.h"
 #include "app/session_wiring.h"
 #include "app/side_channel_wiring.h"
 #include "app/startup_wiring.h"
@@ -43,6 +44,7 @@ void ComposeProgram() {
     WireCommands();
     WirePrinting();
     WireSideChannels();
+    WireOutsideCommands();
     ConnectEmulatorToHost();
     ConnectTransfersToHost();
 }

@@ -8,6 +8,7 @@
 #include "commands/key_commands.h"
 #include "commands/line_commands.h"
 #include "commands/print_commands.h"
+#include "commands/program_commands.h"
 #include "commands/screen_commands.h"
 #include "commands/terminal_commands.h"
 #include "commands/transfer_commands.h"
@@ -38,6 +39,7 @@ CommandHandlerTable BuiltInCommandHandlers() {
     AddPrintCommands(table);
     AddFileCommands(table);
     AddCaptureCommands(table);
+    AddProgramCommands(table);
     return table;
 }
 

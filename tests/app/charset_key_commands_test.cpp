@@ -209,11 +209,8 @@ TEST_F(CharsetKeyCommands, KeyMacroAndRecordingTable) {
              EXPECT_EQ(Messages[0], "UNABLE TO READ KEYFILE: /NO/SUCH/FILE.KEYS");
          },
          [] { Interpreter.ErrorKey = 0; }},
-        {"KEYS", true, 0,
-         [] {
-             ASSERT_EQ(Messages.size(), 1u);
-             EXPECT_NE(Messages[0].find("Not available"), std::string::npos);
-         }},
+        {"KEYS", true, 0, [] { EXPECT_TRUE(Messages.empty()); },
+         [] { console::PutKeyEntry(27); }},
     };
     command_test::RunCases(cases, [this] { Reset(); });
 

@@ -17,6 +17,7 @@
 #include "commands/interpreter.h"
 #include "commands/print_commands.h"
 #include "commands/startup_services.h"
+#include "commands/text_console.h"
 #include "commands/variables.h"
 #include "console/console_neighbours.h"
 #include "console/console_primitives.h"
@@ -79,6 +80,7 @@ using emulation::PassthroughHooks;
 using printing::PrintHost;
 using commands::InterpreterServices;
 using commands::StartupServiceTable;
+using commands::TextConsoleHooks;
 using commands::VariableSources;
 using console::ConsoleLayerHooks;
 using console::ConsoleNeighbourTable;
@@ -109,8 +111,6 @@ const std::vector<NamedSlot>& StandIns() {
         VZ_SLOT(SessionServices, CloseScreenBuffers),
         VZ_SLOT(SessionServices, AuxState),
         VZ_SLOT(SessionServices, AuxClose),
-        VZ_SLOT(SessionServices, DdeClientShutdown),
-        VZ_SLOT(SessionServices, PlayMedia),
         VZ_SLOT(StartupServiceTable, UseMonochromeColorMap),
         VZ_SLOT(StartupServiceTable, InitRuntimeGlobals),
         VZ_SLOT(ConsoleLayerHooks, GraphicsLeave),
@@ -130,15 +130,10 @@ const std::vector<NamedSlot>& StandIns() {
         VZ_SLOT(CommandServiceTable, RebuildFontFallbackList),
         VZ_SLOT(CommandServiceTable, LoadBackgroundPicture),
         VZ_SLOT(CommandServiceTable, AdjustPicture),
-        VZ_SLOT(CommandServiceTable, ShowConsoleScreen),
-        VZ_SLOT(CommandServiceTable, SetTabStopsFromLine),
-        VZ_SLOT(CommandServiceTable, CalculatorPrompt),
-        VZ_SLOT(CommandServiceTable, AskPortName),
-        VZ_SLOT(CommandServiceTable, DialModem),
-        VZ_SLOT(CommandServiceTable, HangUpModem),
-        VZ_SLOT(CommandServiceTable, RegisterTelnetHandler),
         VZ_SLOT(MenuServiceTable, BackgroundPictureLoaded),
         VZ_SLOT(MenuServiceTable, LoadBackgroundPicture),
+        VZ_SLOT(TextConsoleHooks, SetPrintBasePath),
+        VZ_SLOT(TextConsoleHooks, CaptureWaiting),
     };
     return slots;
 }
@@ -210,6 +205,7 @@ std::vector<Port> ProgramPorts() {
     static const PrintHost nullPrintHost = printing::NullPrintHost();
     static const PassthroughHooks nullPassthrough = emulation::NullPassthroughHooks();
     static const PrintServiceTable nullPrintServices = commands::NullPrintServices();
+    static const TextConsoleHooks nullTextConsole = commands::NullTextConsoleHooks();
     return {
         PortOf("SessionServices", emulation::Services, nullSession),
         PortOf("StartupServiceTable", commands::StartupServices, nullStartup),
@@ -240,6 +236,7 @@ std::vector<Port> ProgramPorts() {
         PortOf("PrintHost", printing::PrintHostPort, nullPrintHost),
         PortOf("PassthroughHooks", emulation::Passthrough.Hooks, nullPassthrough),
         PortOf("PrintServiceTable", commands::PrintServices, nullPrintServices),
+        PortOf("TextConsoleHooks", commands::TextConsolePort, nullTextConsole),
     };
 }
 

@@ -83,8 +83,8 @@ TEST_F(SettingCommands, ConnectionAndLoginTable) {
          [] { EXPECT_EQ(Settings.TermNameList.View(), "vt220,ansi"); }},
         {"ENVIRONMENT   Name=Value", true, 0,
          [] { EXPECT_EQ(Settings.EnvironmentText.View(), "Name=Value"); }},
-        {"REGTELNET me", false, FunctionBadArgument,
-         [] { EXPECT_EQ(Messages.at(0), "Not available in this version: REGTELNET"); }},
+        // Without the registry's telnet key nothing is written and it fails.
+        {"REGTELNET me", false, FunctionBadArgument, [] { EXPECT_TRUE(Messages.empty()); }},
     };
     command_test::RunCases(cases, [this] { Reset(); });
 }

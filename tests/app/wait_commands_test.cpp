@@ -95,11 +95,8 @@ TEST_F(WaitCommands, HostInteractionTable) {
              ASSERT_EQ(Messages.size(), 1u);
              EXPECT_EQ(Messages[0], "NO OUTPUT FILE OPEN");
          }},
-        {"CALC", true, 0,
-         [] {
-             ASSERT_EQ(Messages.size(), 1u);
-             EXPECT_EQ(Messages[0], "Not available in this version: CALC");
-         }},
+        {"CALC", true, 0, [] { EXPECT_TRUE(Messages.empty()); },
+         [] { console::PutKeyEntry(27); }},
     };
     command_test::RunCases(cases, [this] { Reset(); });
 }

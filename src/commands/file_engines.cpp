@@ -1,0 +1,147 @@
+#include "commands/file_engines.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "commands/command_support.h"
+#include "commands/text_console.h"
+#include "ftp/file_url_stream.h"
+#include "ui/message_box.h"
+
+namespace commands {
+
+namespace {
+
+inline constexpr uint16_t MessageDiskErrorOn = 603;
+inline constexpr uint16_t MessageFileNotFound = 611;
+
+FileEngineHooks DefaultFileEngines() {
+    FileEngineHooks h;
+    h.Write = [](std::FILE* f, const uint8_t* d, size_t n) { return std::fwrite(d, 1, n, f); };
+    return h;
+}
+
+bool Exists(const std::string& name) {
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    if (f == nullptr) return false;
+    std::fclose(f);
+    return true;
+}
+
+bool UpperEquals(std::string_view a, std::string_view upper) {
+    if (a.size() != upper.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char c = a[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        if (c != upper[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+FileEngineHooks FileEngines = DefaultFileEngines();
+void ResetFileEngines() {
+    FileEngines = DefaultFileEngines();
+}
+
+bool DeleteFileCommand(FunctionCall& call, std::string_view name, int mode) {
+    const bool ok = std::remove(std::string(name).c_str()) == 0;
+    if (mode == 2) {
+        call.SetReplyStatus(ok);
+    } else if (!ok && mode == 0 && !call.DivertToErrorKey()) {
+        ui::LangMessageBoxShort("UNABLE TO DELETE: " + std::string(name));
+    }
+    return ok;
+}
+
+bool RenameFileCommand(FunctionCall& call, std::string_view oldName, std::string_view newName) {
+    const std::string from(oldName), to(newName);
+    if (!Exists(from)) {
+        DivertOrShowMessage(call, MessageFileNotFound, from);
+        return false;
+    }
+    if (Exists(to)) {
+        if (!call.DivertToErrorKey()) ui::LangMessageBoxShort("FILE EXISTS:" + to);
+        return false;
+    }
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+        DivertOrShowMessage(call, MessageDiskErrorOn, "RENAME");
+        return false;
+    }
+    return true;
+}
+
+bool CopyFileCommand(FunctionCall& call, std::string_view source, std::string_view target,
+                     bool reply, uint8_t form) {
+    auto fail = [&] {
+        if (reply)
+            call.SetReplyStatus(false);
+        else if (!call.DivertToErrorKey())
+            ui::LangMessageBoxShort("CAN'T COPY FILE");
+        return false;
+    };
+    const bool toPrinter = UpperEquals(target, "WPRN");
+    const bool url = ftp::IsUrlName(source);
+    if (toPrinter) {
+        const size_t slash = source.find_last_of(url ? "/" : "\\");
+        if (slash != std::string_view::npos)
+            TextConsolePort.SetPrintBasePath(source.substr(0, slash + 1));
+    }
+    // The source is opened (or fetched) before the target is made, so a
+    // missing source leaves no empty target behind.
+    std::vector<uint8_t> urlData;
+    std::FILE* in = nullptr;
+    if (url) {
+        platform::UrlReader* reader = platform::CurrentUrlReader();
+        urlData.resize(16u << 20);
+        size_t got = 0;
+        if (reader == nullptr || !reader->ReadUrl(source, urlData.data(), urlData.size(), got))
+            return fail();
+        urlData.resize(got);
+    } else {
+        in = std::fopen(std::string(source).c_str(), "rb");
+        if (in == nullptr) return fail();
+    }
+    std::FILE* out = nullptr;
+    if (!toPrinter) {
+        out = std::fopen(std::string(target).c_str(), "wb");
+        if (out == nullptr) {
+            if (in) std::fclose(in);
+            return fail();
+        }
+    }
+    const size_t block = toPrinter ? 250 : 2048;
+    std::vector<uint8_t> buffer(block);
+    size_t urlPos = 0;
+    bool ok = true;
+    for (;;) {
+        size_t n;
+        if (url) {
+            n = std::min(block, urlData.size() - urlPos);
+            std::copy_n(urlData.begin() + static_cast<std::ptrdiff_t>(urlPos), n, buffer.begin());
+            urlPos += n;
+        } else {
+            n = std::fread(buffer.data(), 1, block, in);
+            if (n == 0 && std::ferror(in)) ok = false;
+        }
+        if (n == 0) break;
+        if (toPrinter) {
+            if (!TextConsolePort.PrintText(
+                    std::string_view(reinterpret_cast<const char*>(buffer.data()), n), form))
+                ok = false;
+        } else if (FileEngines.Write(out, buffer.data(), n) != n) {
+            ok = false;  // a full disk: what was copied is not the file
+        }
+        TextConsolePort.PollKeyboard();
+        if (!ok) break;
+    }
+    if (in) std::fclose(in);
+    if (out && std::fclose(out) != 0) ok = false;
+    if (!ok) return fail();
+    if (reply) call.SetReplyStatus(true);
+    return true;
+}
+
+}  // namespace commands

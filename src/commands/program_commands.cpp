@@ -1,0 +1,273 @@
+#include "commands/program_commands.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "commands/command_services.h"
+#include "commands/command_support.h"
+#include "commands/dde_client.h"
+#include "commands/interpreter.h"
+#include "commands/media_player.h"
+#include "commands/ole_client.h"
+#include "commands/outside_services.h"
+#include "commands/script_runner.h"
+#include "commands/settings_file.h"
+#include "commands/shell_launch.h"
+#include "commands/text_console.h"
+#include "commands/variables.h"
+#include "console/console_primitives.h"
+#include "console/console_settings.h"
+#include "console/messages.h"
+#include "console/program_launch.h"
+#include "console/system_services.h"
+#include "ui/message_box.h"
+
+namespace commands {
+
+namespace {
+
+inline constexpr uint16_t MessageFileNotFound = 611;
+inline constexpr uint16_t MessageDdeError = 623;
+inline constexpr uint16_t MessageHitEnter = 602;
+
+// The rest of the line with no length limit.
+std::string Rest(FunctionCall& call) {
+    return call.RestOfLine(call.Line.size());
+}
+
+enum class RunForm : uint8_t { Run, RunQuiet, RunReply, Launch, LaunchReply };
+
+void EndDirect() {
+    console::EndDirectWrite();
+    CommandServices.UpdateStatusLine();
+    console::ConsoleLayer.DirectWrite = false;
+}
+
+void RunFamily(FunctionCall& call, RunForm form) {
+    auto& layer = console::ConsoleLayer;
+    console::BeginDirectWrite();
+    const bool attrCursor = console::AttrCursorSetting();
+    // The program's run is shown on a blank window.
+    console::ClrScr();
+    std::string program = call.NextToken();
+    uint16_t show = 1;
+    if (!program.empty() && program[0] == '/') {
+        std::string option = program.substr(1);
+        UpperCaseAscii(option);
+        if (option == "MIN")
+            show = 6;
+        else if (option == "MAX")
+            show = 3;
+        else if (option == "HIDE")
+            show = 0;
+        else
+            show = static_cast<uint16_t>(ParseNumberWord(option).Value);
+        program = call.NextToken();
+    }
+    if (attrCursor) console::SetAttrCursorMode(false);
+    const std::string arguments = ExpandVariables(Rest(call));
+    program = ExpandVariables(program);
+    const uint8_t error =
+        RunProgram(Utf8ToWide(program), Utf8ToWide(arguments), form != RunForm::Launch, show);
+    const bool replyForm = form == RunForm::RunReply || form == RunForm::LaunchReply;
+    if (error != 0) {
+        EndDirect();
+        console::GotoRowCol(layer.StatusRow, 35);
+        layer.StatusMode = true;
+        if (replyForm) {
+            call.SetReply("-" + std::to_string(error));
+        } else if (!call.DivertToErrorKey()) {
+            if (error == 2) {
+                ShowMessage(MessageFileNotFound, program);
+            } else if (error == 8) {
+                ShowMessage(MessageInsufficientMemory);
+            } else {
+                char number[8];
+                std::snprintf(number, sizeof number, "%2u", static_cast<unsigned>(error));
+                ui::LangMessageBoxShort(std::string("CALL ERROR: ") + number);
+            }
+        }
+    } else {
+        RefreshCurrentDirText();
+        const int32_t exitCode = console::dosState.DosExitCode;
+        if (form == RunForm::RunReply) {
+            call.SetReply(std::to_string(exitCode));
+        } else if (form == RunForm::Run || (form != RunForm::Launch && exitCode != 0)) {
+            console::GotoRowCol(layer.LastRow, 1);
+            console::WriteString(console::GetMessageText(MessageHitEnter, true));
+            CommandServices.ReadCharKey();
+        }
+        EndDirect();
+    }
+    console::SetAttrCursorMode(attrCursor);
+}
+
+void KillCommand(FunctionCall& call) {
+    const auto& launch = console::programLaunch;
+    if (launch.LastProcessHandle != 0 && console::ProcessRunning(launch.LastProcessHandle)) {
+        console::CloseProcessWindow(launch.LastProcessId);
+        return;
+    }
+    if (!call.DivertToErrorKey()) {
+        call.Succeeded = false;
+        call.Status = FunctionBadArgument;
+    }
+}
+
+void ShellCommand(FunctionCall& call, bool print) {
+    const std::string file = ExpandVariables(call.NextToken());
+    call.SkipBlanks();
+    const std::string rest = call.AtEnd() ? std::string() : ExpandVariables(Rest(call));
+    int32_t result;
+    if (!print)
+        result = ShellExecuteCompat(u"open", Utf8ToWide(file), Utf8ToWide(rest), u"", 5);
+    else if (rest.empty())
+        result = ShellExecuteCompat(u"print", Utf8ToWide(file), u"", u"", 2);
+    else
+        result = ShellExecuteCompat(u"printto", Utf8ToWide(file), Utf8ToWide(rest), u"", 2);
+    if (result > 32) return;
+    if (!call.DivertToErrorKey()) {
+        call.Succeeded = false;
+        call.Status = static_cast<FunctionStatus>(std::clamp(result, 0, 32));
+    }
+}
+
+void ScriptCommand(FunctionCall& call) {
+    call.SkipBlanks();
+    std::u16string result;
+    call.Succeeded = RunScript(Utf8ToWide(ExpandVariables(Rest(call))), result);
+    if (call.Succeeded && !result.empty()) call.RunResultCommand(WideToUtf8(result));
+}
+
+void OleLineCommand(FunctionCall& call) {
+    std::u16string result;
+    if (OleCommand(Utf8ToWide(call.Line), result)) {
+        if (!result.empty()) Interpreter.PendingSendText = result + u"\r";
+        return;
+    }
+    if (!call.DivertToErrorKey()) call.Succeeded = false;
+}
+
+// A DDE call's failure: the error key, or the last DDE error shown.
+void DdeOutcome(FunctionCall& call, bool ok) {
+    if (ok || call.DivertToErrorKey()) return;
+    TextConsolePort.ShowStatusMessage(console::GetMessageText(MessageDdeError, true) + ": " +
+                                      std::to_string(DdeClient.LastError));
+}
+
+std::u16string ExpandedWide(std::string_view text) {
+    return Utf8ToWide(ExpandVariables(text));
+}
+
+void DdeInitiateCommand(FunctionCall& call) {
+    const std::u16string service = ExpandedWide(call.NextToken());
+    const std::u16string topic = ExpandedWide(call.NextToken());
+    DdeOutcome(call, DdeClientConnect(service, topic));
+}
+
+void DdeExecuteCommand(FunctionCall& call) {
+    call.SkipBlanks();
+    DdeOutcome(call, DdeClientExecute(ExpandedWide(Rest(call))));
+}
+
+void DdePokeCommand(FunctionCall& call) {
+    const std::u16string item = ExpandedWide(call.NextToken());
+    call.SkipBlanks();
+    DdeOutcome(call, DdeClientPoke(item, ExpandedWide(Rest(call))));
+}
+
+void DdeRequestCommand(FunctionCall& call) {
+    call.SkipBlanks();
+    std::u16string data;
+    const bool ok = DdeClientRequest(ExpandedWide(Rest(call)), data);
+    if (ok) Interpreter.PendingSendText = data;
+    DdeOutcome(call, ok);
+}
+
+void MapiFaxCommand(FunctionCall& call) {
+    const std::string number = ExpandVariables(call.NextToken());
+    const std::string file = ExpandVariables(call.NextToken());
+    const std::string profile = ExpandVariables(call.NextToken());
+    platform::CurrentShell().SendFax(number, file, profile);
+}
+
+void PlaySoundCommand(FunctionCall& call) {
+    call.SkipBlanks();
+    const std::string name = ExpandVariables(call.RestOfLine(255)).substr(0, 255);
+    if (name.find("://") != std::string::npos)
+        PlaySoundUrl(name);
+    else
+        platform::CurrentMedia().PlayWaveFile(name);
+}
+
+void PlayMediaCommand(FunctionCall& call) {
+    if (console::ConsoleLayer.DirectWrite) console::EndDirectWrite();
+    const std::string name = ExpandVariables(call.NextToken());
+    int32_t left = NoPlacement, top = 0, right = 0, bottom = 0;
+    bool cell = false;
+    call.SkipBlanks();
+    if (!call.AtEnd()) {
+        left = 0;
+        std::string word = call.NextToken();
+        std::string upper = word;
+        UpperCaseAscii(upper);
+        if (!upper.empty() && std::string_view("CELL").substr(0, upper.size()) == upper) {
+            cell = true;
+            word = call.NextToken();
+        }
+        left = ParseNumberWord(word).Value;
+        top = call.ParseIntAt();
+        right = call.ParseIntAt();
+        bottom = call.ParseIntAt();
+    }
+    if (!PlayMedia(name, left, top, right, bottom, cell)) {
+        call.Succeeded = false;
+        call.Status = FunctionBadArgument;
+    }
+}
+
+void MciCommand(FunctionCall& call, bool reply) {
+    call.SkipBlanks();
+    const std::string result = MciCommandString(Rest(call), reply);
+    if (reply) {
+        call.SetReply(std::string_view(result).substr(0, 255));
+    } else if (result == "ERROR" && !call.DivertToErrorKey()) {
+        call.Succeeded = false;
+    }
+}
+
+}  // namespace
+
+uint8_t RunProgram(std::u16string_view program, std::u16string_view parameters, bool wait,
+                   uint16_t show) {
+    std::u16string name(program);
+    if (name.empty()) name = console::WideFromAnsi(SettingsFile.ComSpec);
+    console::ExecProgram(name, parameters, wait, show);
+    return static_cast<uint8_t>(console::dosState.DosError & 0xFF);
+}
+
+void AddProgramCommands(CommandHandlerTable& table) {
+    auto& t = table.ByCode;
+    t[60] = [](FunctionCall& c) { RunFamily(c, RunForm::Run); };
+    t[82] = [](FunctionCall& c) { RunFamily(c, RunForm::RunQuiet); };
+    t[193] = [](FunctionCall& c) { RunFamily(c, RunForm::RunReply); };
+    t[136] = [](FunctionCall& c) { RunFamily(c, RunForm::Launch); };
+    t[232] = [](FunctionCall& c) { RunFamily(c, RunForm::LaunchReply); };
+    t[236] = KillCommand;
+    t[169] = [](FunctionCall& c) { ShellCommand(c, false); };
+    t[168] = [](FunctionCall& c) { ShellCommand(c, true); };
+    t[233] = ScriptCommand;
+    t[240] = OleLineCommand;
+    t[178] = DdeInitiateCommand;
+    t[179] = [](FunctionCall& c) { DdeOutcome(c, DdeClientDisconnect()); };
+    t[180] = DdeExecuteCommand;
+    t[181] = DdePokeCommand;
+    t[182] = DdeRequestCommand;
+    t[200] = MapiFaxCommand;
+    t[158] = PlaySoundCommand;
+    t[250] = PlayMediaCommand;
+    t[253] = [](FunctionCall& c) { MciCommand(c, false); };
+    t[254] = [](FunctionCall& c) { MciCommand(c, true); };
+}
+
+}  // namespace commands

@@ -1,0 +1,72 @@
+#include "commands/text_console.h"
+
+#include <algorithm>
+
+#include "commands/settings_record.h"
+#include "console/system_services.h"
+
+namespace commands {
+
+TextConsoleState TextConsole;
+
+void ResetTextConsole() {
+    TextConsole = TextConsoleState{};
+}
+
+void RefreshCurrentDirText() {
+    TextConsole.CurrentDirText = console::GetDirPChar(0).substr(0, 120);
+}
+
+TextConsoleHooks NullTextConsoleHooks() {
+    TextConsoleHooks h;
+    h.ShowStatusMessage = [](std::string_view) {};
+    h.EditLine = [](int32_t) { return std::string(); };
+    h.GetKey = []() -> uint16_t { return 27; };
+    h.TerminalTypeName = [] { return std::string(); };
+    h.SystemKeys = [] { return std::vector<KeyListEntry>(); };
+    h.UserKeys = [] { return std::vector<KeyListEntry>(); };
+    h.WaitingBytes = [] { return std::string(); };
+    h.BoldFamily = [] { return false; };
+    h.ConvertScreenAttributes = [](bool) {};
+    h.PrintText = [](std::string_view, uint8_t) { return false; };
+    h.SetPrintBasePath = [](std::string_view) {};
+    h.PollKeyboard = [] {};
+    h.CaptureWaiting = []() -> uint32_t { return 0; };
+    h.MenuSelect = [](int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, bool,
+                      std::string& choice) {
+        choice = "\x1b";
+        return false;
+    };
+    return h;
+}
+
+TextConsoleHooks TextConsolePort = NullTextConsoleHooks();
+
+void ResetTextConsoleHooks() {
+    TextConsolePort = NullTextConsoleHooks();
+}
+
+bool SetTabStops(std::string_view line) {
+    if (line.size() <= 4) return false;
+    std::vector<uint8_t> stops;
+    size_t i = 4;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] < '0' || line[i] > '9')) ++i;
+        if (i >= line.size()) break;
+        uint32_t v = 0;
+        while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
+            v = std::min<uint32_t>(v * 10 + static_cast<uint32_t>(line[i] - '0'), 1000);
+            ++i;
+        }
+        // Stops beyond a line's columns or at column 0 would never be reached.
+        if (v >= 1 && v <= 255) stops.push_back(static_cast<uint8_t>(v));
+    }
+    std::sort(stops.begin(), stops.end());
+    stops.erase(std::unique(stops.begin(), stops.end()), stops.end());
+    if (stops.size() > Settings.TabStops.size()) stops.resize(Settings.TabStops.size());
+    Settings.TabStops.fill(0);
+    std::copy(stops.begin(), stops.end(), Settings.TabStops.begin());
+    return true;
+}
+
+}  // namespace commands

@@ -1,0 +1,580 @@
+// The program, shell, script, automation, DDE, media and registration
+// commands run through the interpreter as the program composes them, the
+// Windows services faked at their one seam each.
+#include "commands/program_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+
+#include "command_test_fixture.h"
+#include "commands/dde_client.h"
+#include "commands/media_player.h"
+#include "commands/ole_client.h"
+#include "commands/command_support.h"
+#include "commands/script_runner.h"
+#include "commands/shell_launch.h"
+#include "ftp/file_url_stream.h"
+#include "commands/settings_record.h"
+#include "commands/text_console.h"
+#include "console/console_primitives.h"
+#include "console/fake_system.h"
+#include "console/program_launch.h"
+#include "emulation/session_services.h"
+#include "outside_fakes.h"
+
+namespace {
+
+using command_test::CommandCase;
+using command_test::Messages;
+using commands::FunctionBadArgument;
+using commands::Interpreter;
+using commands::Settings;
+using outside_test::FakeAutomation;
+using outside_test::FakeDde;
+using outside_test::FakeMedia;
+using outside_test::FakeScripting;
+using outside_test::FakeShell;
+
+// Programs by name: a missing one is not found, others end with their exit
+// code after a few polls; the show value and window closes are recorded.
+class ProgramSystem : public testing_support::FakeSystem {
+  public:
+    std::vector<uint16_t> Shows;
+    std::vector<uint32_t> ClosedWindows;
+    platform::StartedProcess StartProcess(std::u16string_view line, uint16_t show) override {
+        Shows.push_back(show);
+        started.emplace_back(line);
+        if (line.find(u"missing") != std::u16string_view::npos) return {false, 2, 0, 0};
+        const uint64_t handle = started.size() + 10;
+        pollsLeft[handle] = 2;
+        exitCodes[handle] = line.find(u"exit3") != std::u16string_view::npos ? 3 : 0;
+        return {true, 0, handle, static_cast<uint32_t>(handle + 1000)};
+    }
+    void CloseProcessWindow(uint32_t id) override { ClosedWindows.push_back(id); }
+};
+
+std::vector<std::string> StatusMessages;
+
+class OutsideCommands : public command_test::ComposedCommands {
+  protected:
+    void SetUp() override {
+        ComposedCommands::SetUp();
+        commands::TextConsolePort.ShowStatusMessage = [](std::string_view t) {
+            StatusMessages.emplace_back(t);
+        };
+        Reset();
+    }
+    void TearDown() override {
+        commands::ResetDdeClient();
+        commands::ResetOleClient();
+        commands::ResetMediaPlayer();
+        commands::ResetCalculator();
+        console::ResetProgramLaunch();
+        ComposedCommands::TearDown();
+    }
+    void Reset() {
+        Messages.clear();
+        StatusMessages.clear();
+        Interpreter.FunctionReply = "";
+        Interpreter.PendingSendText.clear();
+        Interpreter.PendingInput = "";
+        Interpreter.ErrorKey = 0;
+    }
+    std::string Reply() const { return Interpreter.FunctionReply.Str(); }
+};
+
+TEST_F(OutsideCommands, ProgramRunsAndTheirOutcomes) {
+    ProgramSystem system;
+    const std::vector<CommandCase> cases = {
+        {"RUN/S tool exit3", true, 0,
+         [&] {
+             EXPECT_EQ(Interpreter.FunctionReply.View(), "3");
+             EXPECT_EQ(system.started.back(), u"tool  exit3");
+         }},
+        {"RUN/S missing", true, 0,
+         [] {
+             EXPECT_EQ(Interpreter.FunctionReply.View(), "-2");
+             EXPECT_TRUE(Messages.empty());
+         }},
+        {"RUN missing", true, 0,
+         [] { EXPECT_EQ(Messages, std::vector<std::string>{"FILE NOT FOUND: missing"}); }},
+        {"LAUNCH missing.exe", true, 0,
+         [] { EXPECT_EQ(Messages, std::vector<std::string>{"FILE NOT FOUND: missing.exe"}); }},
+        {"LAUNCH/S missing", true, 0, [] { EXPECT_EQ(Interpreter.FunctionReply.View(), "-2"); }},
+        {"RUN /MIN notepad", true, 0, [&] { EXPECT_EQ(system.Shows.back(), 6); },
+         [] { console::PutKeyEntry(13); }},
+        {"RUN/N /max tool", true, 0, [&] { EXPECT_EQ(system.Shows.back(), 3); }},
+        {"RUN/N /HIDE tool", true, 0, [&] { EXPECT_EQ(system.Shows.back(), 0); }},
+        // A number that does not convert gives the digits before the fault.
+        {"RUN/N /7x tool", true, 0, [&] { EXPECT_EQ(system.Shows.back(), 7); }},
+        // Expanded arguments reach the program after the program word.
+        {"RUN/S tool ${OZM_PROGRAM}", true, 0,
+         [&] { EXPECT_EQ(system.started.back(), u"tool  VOVUZIVA"); }},
+        {"LAUNCH tool", true, 0, [&] { EXPECT_EQ(system.pollsLeft.rbegin()->second, 2); }},
+    };
+    command_test::RunCases(cases, [this] { Reset(); });
+    // The cursor is back and direct output ended after every form.
+    EXPECT_FALSE(console::ConsoleLayer.DirectWrite);
+}
+
+TEST_F(OutsideCommands, KillClosesTheLaunchedProgramOrFails) {
+    ProgramSystem system;
+    EXPECT_EQ(commands::ExecuteFunction("KILL"), FunctionBadArgument);
+    EXPECT_FALSE(Interpreter.FunctionSucceeded);
+    commands::ExecuteFunction("LAUNCH tool");
+    EXPECT_EQ(commands::ExecuteFunction("KILL"), 0u);
+    EXPECT_TRUE(Interpreter.FunctionSucceeded);
+    ASSERT_EQ(system.ClosedWindows.size(), 1u);
+    EXPECT_EQ(system.ClosedWindows[0], console::programLaunch.LastProcessId);
+}
+
+TEST_F(OutsideCommands, ShellStartAndPrint) {
+    FakeShell shell;
+    const std::vector<CommandCase> cases = {
+        {"WINSTART report.txt", true, 0,
+         [&] {
+             auto& c = shell.Calls.back();
+             EXPECT_EQ(c.Operation, u"open");
+             EXPECT_EQ(c.File, u"report.txt");
+             EXPECT_EQ(c.Parameters, u"");
+             EXPECT_EQ(c.Show, 5);
+             EXPECT_FALSE(c.Directory.empty());  // the current folder
+         }},
+        {"WINSTART tool.exe -a  b", true, 0,
+         [&] { EXPECT_EQ(shell.Calls.back().Parameters, u"-a  b"); }},
+        {"WINPRINT report.txt", true, 0,
+         [&] {
+             EXPECT_EQ(shell.Calls.back().Operation, u"print");
+             EXPECT_EQ(shell.Calls.back().Show, 2);
+         }},
+        {"WINPRINT report.txt Office Laser", true, 0,
+         [&] {
+             EXPECT_EQ(shell.Calls.back().Operation, u"printto");
+             EXPECT_EQ(shell.Calls.back().Parameters, u"Office Laser");
+         }},
+        // The shell's number is the status; 0 (out of resources) too.
+        {"WINSTART unknown.zzz", false, 31, [] {}, [&] { shell.Result = 31; }},
+        {"WINSTART x", false, 0, [] {}, [&] { shell.Result = 0; }},
+        {"MAPISENDFAX 5551234 c:\\doc.txt ${OZM_PROGRAM}", true, 0,
+         [&] { EXPECT_EQ(shell.Faxes.back(), "5551234|C:\\DOC.TXT|VOVUZIVA"); }},
+    };
+    command_test::RunCases(cases, [&] {
+        Reset();
+        shell.Result = 42;
+    });
+}
+
+TEST_F(OutsideCommands, RegisterTelnetHandlerWritesTheExistingKeyOnly) {
+    FakeShell shell;
+    testing_support::FakeSystem system;
+    system.moduleFileName = u"C:\\Program Files\\VZ\\VOVUZIVA.EXE";
+    EXPECT_EQ(commands::ExecuteFunction("REGTELNET"), FunctionBadArgument);
+    EXPECT_TRUE(shell.Keys.empty());
+    auto& value = shell.Keys[std::string(commands::TelnetCommandKey)];
+    EXPECT_EQ(commands::TelnetCommandKey.front(), 'S');
+    EXPECT_EQ(commands::ExecuteFunction("REGTELNET"), 0u);
+    EXPECT_EQ(value, u"\"c:\\program files\\vz\\vovuziva.exe\" %1");
+    EXPECT_EQ(commands::ExecuteFunction("REGTELNET reset"), 0u);
+    EXPECT_EQ(value, u"rundll32.exe url.dll,TelnetProtocolHandler %1");
+}
+
+class ScriptFile {
+  public:
+    ScriptFile() : path_(std::filesystem::temp_directory_path() / "vz_script_test.vbs") {
+        std::ofstream(path_) << "Function Main\nMain = \"BEEP ON\"\nEnd Function\n";
+    }
+    ~ScriptFile() { std::filesystem::remove(path_); }
+    std::string Name() const { return path_.string(); }
+
+  private:
+    std::filesystem::path path_;
+};
+
+TEST_F(OutsideCommands, ScriptRunsAProcedureAndItsResult) {
+    FakeScripting scripting;
+    ScriptFile file;
+    const std::string f = file.Name();
+    // The lines outlive the table that points at them.
+    std::deque<std::string> lines;
+    auto L = [&](std::string text) { return lines.emplace_back(std::move(text)).c_str(); };
+    const std::vector<CommandCase> cases = {
+        {L("SCRIPT " + f), true, 0,
+         [&] {
+             EXPECT_EQ(Settings.BeepMode, 1);
+             EXPECT_EQ(scripting.Language, u"vbscript");
+             EXPECT_EQ(scripting.Runs, std::vector<std::u16string>{u"Main"});
+             EXPECT_NE(scripting.Code.find(u"BEEP ON"), std::u16string::npos);
+         }},
+        {L("SCRIPT " + f + " E:jscript T:5000 M:quiet"), true, 0,
+         [&] {
+             EXPECT_EQ(scripting.Language, u"jscript");
+             EXPECT_EQ(scripting.TimeOut, 5000);
+             EXPECT_EQ(scripting.Runs, std::vector<std::u16string>{u"Quiet"});
+             EXPECT_EQ(Settings.BeepMode, 0);  // a Sub gives no command
+         }},
+        {L("SCRIPT " + f + " M:Echo \"a b\" ignored"), false, 0,
+         [&] { EXPECT_EQ(scripting.Runs, std::vector<std::u16string>{u"Echo(a b)"}); }},
+        {L("SCRIPT " + f + " M:Echo on"), true, 0,
+         [&] { EXPECT_EQ(Settings.BeepMode, 1); }},
+        // No argument token: asked for; an empty answer runs nothing.
+        {L("SCRIPT " + f + " M:Echo"), true, 0,
+         [&] {
+             EXPECT_EQ(scripting.Prompts.size(), 1u);
+             EXPECT_TRUE(scripting.Runs.empty());
+         }},
+        {L("SCRIPT " + f + " M:Two x"), true, 0,
+         [&] { EXPECT_TRUE(scripting.Runs.empty()); }},
+        {L("SCRIPT " + f + " M:Absent"), true, 0,
+         [&] { EXPECT_EQ(scripting.Errors.size(), 1u); }},
+        {L("SCRIPT " + f), true, 0,
+         [&] {
+             ASSERT_EQ(scripting.Errors.size(), 1u);
+             EXPECT_EQ(scripting.Errors[0],
+                       u"Script error found: \r\n\r\nError code: 1002\r\nDescription : Syntax "
+                       u"error\r\nOn script Line : 3, Column : 7");
+             EXPECT_EQ(Settings.BeepMode, 0);
+         },
+         [&] { scripting.BrokenCode = true; }},
+        {"SCRIPT \"\"", true, 0,
+         [&] { EXPECT_EQ(scripting.Infos, std::vector<std::u16string>{u"Please include script file name"}); }},
+        // The dialog closed with Cancel runs nothing, whatever ran before.
+        {"SCRIPT", true, 0, [&] { EXPECT_EQ(Settings.BeepMode, 0); },
+         [] { commands::ScriptResult = u"BEEP ON"; }},
+    };
+    command_test::RunCases(cases, [&] {
+        Reset();
+        Settings.BeepMode = 0;
+        scripting.Runs.clear();
+        scripting.Errors.clear();
+        scripting.Infos.clear();
+        scripting.Prompts.clear();
+        scripting.BrokenCode = false;
+    });
+}
+
+TEST_F(OutsideCommands, ScriptDialogRunsThePickedFunction) {
+    FakeScripting scripting;
+    ScriptFile file;
+    static std::u16string name;
+    static int asks;
+    name = commands::Utf8ToWide(file.Name());
+    asks = 0;
+    commands::ScriptDialog.AskRun = [](std::u16string& f, int32_t& lang, int32_t& t) {
+        f = name;
+        lang = 1;
+        t = 0;
+        return asks++ == 0;
+    };
+    static std::vector<int32_t> picks;
+    picks = {3, 0};  // a two-argument procedure is refused, then Main
+    commands::ScriptDialog.ChooseProcedure = [](const std::vector<platform::ScriptProcedure>&) {
+        const int32_t p = picks.front();
+        picks.erase(picks.begin());
+        return p;
+    };
+    Settings.BeepMode = 0;
+    EXPECT_EQ(commands::ExecuteFunction("SCRIPT"), 0u);
+    commands::ResetScriptDialog();
+    EXPECT_EQ(scripting.Language, u"JavaScript");
+    EXPECT_EQ(scripting.TimeOut, -1);
+    ASSERT_EQ(scripting.Infos.size(), 2u);
+    EXPECT_EQ(scripting.Infos[0],
+              u"More than one argument in startup subroutine is not allowed; please select "
+              u"another one");
+    EXPECT_EQ(scripting.Infos[1], u"Value returned from function Main = \"BEEP ON\"");
+    EXPECT_EQ(Settings.BeepMode, 1);
+}
+
+TEST_F(OutsideCommands, OleDrivesOneAutomationObject) {
+    FakeAutomation ole;
+    using Kind = platform::AutomationValue::Kind;
+    ole.Objects[1][u"VISIBLE"] = {Kind::Boolean, true, u"", 0};
+    ole.Objects[1][u"CAPTION"] = {Kind::Text, false, u"Doc", 0};
+    ole.Objects[1][u"DOCUMENTS"] = {Kind::Object, false, u"", 2};
+    ole.Objects[1][u"QUIT"] = {Kind::Empty, false, u"", 0};
+    ole.Objects[2][u"ITEM"] = {Kind::Object, false, u"", 3};
+    ole.Objects[3][u"NAME"] = {Kind::Text, false, u"report.doc", 0};
+    const std::vector<CommandCase> cases = {
+        {"OLE GET WORD.CAPTION", false, 0, [&] { EXPECT_TRUE(ole.Log.empty()); }},
+        {"OLE INIT Excel.Application", false, 0,
+         [] {
+             EXPECT_EQ(Messages,
+                       std::vector<std::string>{"OLE application not present: Excel.Application"});
+         }},
+        {"OLE INIT Word.Application", true, 0, [&] { EXPECT_EQ(ole.Initialized, 1); }},
+        {"OLE INIT Word.Application", false, 0,
+         [] { EXPECT_EQ(Messages, std::vector<std::string>{"An OLE instance already initialized"}); }},
+        {"OLE GET word.Visible", true, 0,
+         [] { EXPECT_EQ(Interpreter.PendingSendText, u"True\r"); }},
+        {"ole get Word.Documents.Item(\"a.b\").Name", true, 0,
+         [&] {
+             EXPECT_EQ(Interpreter.PendingSendText, u"report.doc\r");
+             EXPECT_EQ(ole.Log.at(1), "2 ITEM 0 [a.b]");
+             EXPECT_EQ(ole.Live, 1);  // only the application object is held
+         }},
+        {"OLE GET Excel.Caption", false, 0, [&] { EXPECT_TRUE(ole.Log.empty()); }},
+        {"OLE GET Word", false, 0, [] {}},
+        {"OLE Word.Visible = false", true, 0,
+         [&] { EXPECT_EQ(ole.Log.back(), "1 VISIBLE 1 <false>"); }},
+        {"OLE Word.Caption = \"x y\"", true, 0,
+         [&] { EXPECT_EQ(ole.Log.back(), "1 CAPTION 1 [\"x y\"]"); }},
+        {"OLE Word.Quit \"a b\" c", true, 0,
+         [&] { EXPECT_EQ(ole.Log.back(), "1 QUIT 2 [a b] [c]"); }},
+        {"OLE Word.Missing", false, 0, [] {}},
+        {"OLE TERM", true, 0,
+         [&] {
+             EXPECT_EQ(ole.Initialized, 0);
+             EXPECT_EQ(ole.Live, 0);
+         }},
+        // Without an object TERM succeeds and leaves COM alone.
+        {"OLE TERM", true, 0, [&] { EXPECT_EQ(ole.Initialized, 0); }},
+    };
+    command_test::RunCases(cases, [&] {
+        Reset();
+        ole.Log.clear();
+    });
+}
+
+TEST_F(OutsideCommands, DdeConversation) {
+    FakeDde dde;
+    const std::vector<CommandCase> cases = {
+        // Nothing reaches the library before a conversation exists.
+        {"DDEEXECUTE [open]", true, 0,
+         [&] {
+             EXPECT_TRUE(dde.Log.empty());
+             EXPECT_EQ(StatusMessages.size(), 1u);
+         }},
+        {"DDEINITIATE Server Topic", true, 0,
+         [&] { EXPECT_EQ(dde.Log, (std::vector<std::string>{"init", "connect Server Topic"})); }},
+        {"DDEINITIATE Server Other", true, 0,
+         [&] { EXPECT_EQ(dde.Log, (std::vector<std::string>{"disconnect 101", "connect Server Other"})); }},
+        {"DDEEXECUTE [open(\"x\")]", true, 0,
+         [&] {
+             const std::string sent(dde.LastData.begin(), dde.LastData.end());
+             EXPECT_EQ(sent, std::string("[open(\"x\")]\0", 12));
+         }},
+        {"DDEPOKE Item", true, 0,
+         [&] {
+             EXPECT_EQ(dde.LastData, (std::vector<uint8_t>{0, 0}));
+             EXPECT_EQ(dde.LastFormat, platform::DdeFormatUnicodeText);
+         }},
+        {"DDEPOKE Item  Ab", true, 0,
+         [&] { EXPECT_EQ(dde.LastData, (std::vector<uint8_t>{'A', 0, 'b', 0, 0, 0})); }},
+        // Data without their terminating zero stay inside; an odd last byte
+        // pairs with the zero after it.
+        {"DDEREQUEST/S Item", true, 0,
+         [&] { EXPECT_EQ(Interpreter.PendingSendText, u"hi"); },
+         [&] { dde.RequestData = {'h', 0, 'i', 0}; }},
+        {"DDEREQUEST/S Item", true, 0,
+         [&] { EXPECT_EQ(Interpreter.PendingSendText, u"hix"); },
+         [&] { dde.RequestData = {'h', 0, 'i', 0, 'x'}; }},
+        {"DDEREQUEST/S Item", true, 0,
+         [&] { EXPECT_EQ(Interpreter.PendingSendText, u"plain"); },
+         [&] {
+             dde.UnicodeRequests = false;
+             dde.RequestData = {'p', 'l', 'a', 'i', 'n'};
+         }},
+        {"DDETERMINATE", true, 0, [&] { EXPECT_EQ(commands::DdeClient.Conversation, 0u); }},
+        {"DDEREQUEST/S Item", true, 0,
+         [] { EXPECT_EQ(StatusMessages, std::vector<std::string>{"DDE Error: 0"}); }},
+    };
+    command_test::RunCases(cases, [&] {
+        Reset();
+        dde.Log.clear();
+    });
+}
+
+TEST_F(OutsideCommands, DdeStartsAMissingServerAndSurvivesItsClose) {
+    FakeDde dde;
+    FakeShell shell;
+    dde.ConnectsUntilUp = 3;
+    EXPECT_EQ(commands::ExecuteFunction("DDEINITIATE Srv Topic"), 0u);
+    EXPECT_EQ(shell.Calls.at(0).File, u"Srv");
+    EXPECT_EQ(shell.Calls.at(0).Parameters, u"Topic");
+    EXPECT_NE(commands::DdeClient.Conversation, 0u);
+    EXPECT_TRUE(StatusMessages.empty());
+    // The partner ends it: the conversation is gone, the program runs on.
+    commands::DdePartnerDisconnected(commands::DdeClient.Conversation);
+    EXPECT_EQ(commands::DdeClient.Conversation, 0u);
+    // A server that cannot be started: its own error number.
+    dde.ServerRunning = false;
+    shell.Result = 2;
+    commands::ExecuteFunction("DDEINITIATE Gone Topic");
+    EXPECT_EQ(StatusMessages.back(), "DDE Error: 16999");
+    // The close-down ends the library.
+    dde.Log.clear();
+    emulation::Services.DdeClientShutdown();
+    EXPECT_EQ(dde.Log, std::vector<std::string>{"uninit"});
+}
+
+TEST_F(OutsideCommands, MediaPlaybackAndMciStrings) {
+    FakeMedia media;
+    media.Returns["where"] = "0 0 160 120";
+    media.Returns["status"] = "stopped";
+    const std::vector<CommandCase> cases = {
+        {"PLAYMEDIA clip.avi", true, 0,
+         [&] {
+             EXPECT_EQ(media.Commands,
+                       (std::vector<std::string>{
+                           "open \"clip.avi\" alias mysound style child parent 1234",
+                           "play mysound notify"}));
+         }},
+        // The second closes the first device; cells 1 1 40 12 keep the
+        // picture's proportions inside the rectangle.
+        {"PLAYMEDIA clip.avi CELL 1 1 40 12", true, 0,
+         [&] {
+             EXPECT_EQ(media.Commands.front(), "close mysound");
+             EXPECT_EQ(media.Commands.at(3), "put mysound window at 2 3 255 191");
+         }},
+        // Only the right edge: stretched across to it and down to the text
+        // area's bottom.
+        {"PLAYMEDIA clip.avi c -1 -1 40", true, 0,
+         [&] { EXPECT_EQ(media.Commands.at(3), "put mysound window at 0 0 321 386"); }},
+        {"PLAYMEDIA a\"b.avi", false, FunctionBadArgument,
+         [&] {
+             for (auto& c : media.Commands) EXPECT_NE(c.rfind("open", 0), 0u) << c;
+         }},
+        {"PLAYMEDIA clip.avi", false, FunctionBadArgument,
+         [&] { EXPECT_EQ(media.Commands.back(), "close mysound"); },
+         [&] { media.Errors["play"] = 277; }},
+        {"MCISENDSTRING/S status cd mode", true, 0,
+         [] { EXPECT_EQ(Interpreter.FunctionReply.View(), "OK:stopped"); }},
+        {"MCISENDSTRING/S set cd door open", true, 0,
+         [] { EXPECT_EQ(Interpreter.FunctionReply.View(), "OK"); }},
+        {"MCISENDSTRING/S bogus", true, 0,
+         [] { EXPECT_EQ(Interpreter.FunctionReply.View(), "error 263"); },
+         [&] { media.Errors["bogus"] = 263; }},
+        {"MCISENDSTRING bogus", false, 0, [] {}, [&] { media.Errors["bogus"] = 263; }},
+        {"PLAYSOUND  ding.wav", true, 0,
+         [&] { EXPECT_EQ(media.Played, std::vector<std::string>{"ding.wav"}); }},
+    };
+    command_test::RunCases(cases, [&] {
+        Reset();
+        media.Commands.clear();
+        media.Errors.clear();
+        media.Played.clear();
+    });
+    // The close-down closes the open device.
+    commands::ExecuteFunction("PLAYMEDIA clip.avi");
+    media.Commands.clear();
+    emulation::Services.PlayMedia("");
+    EXPECT_EQ(media.Commands, std::vector<std::string>{"close mysound"});
+    EXPECT_FALSE(commands::MediaPlayer.MediaOpen);
+}
+
+TEST(MediaPlayer, DownloadedMediaAreDeletedOnceTheDeviceLetsGo) {
+    FakeMedia media;
+    struct Reader : platform::UrlReader {
+        bool ReadUrl(std::string_view, uint8_t* b, size_t cap, size_t& got) override {
+            got = std::min<size_t>(cap, 4);
+            std::copy_n("RIFF", got, b);
+            return true;
+        }
+    } reader;
+    platform::SetUrlReader(&reader);
+    media.TempFolder = std::filesystem::temp_directory_path().string();
+    media.DeleteWorks = false;
+    ASSERT_TRUE(commands::PlayMedia("http://h/x/clip.a$v?q=1", commands::NoPlacement, 0, 0, 0, false));
+    const std::string temp = media.TempFolder + "/OZM1.tmp";
+    EXPECT_EQ(media.Commands.at(0), "open \"" + temp + "\" alias mysound style child parent 1234");
+    ASSERT_EQ(commands::MediaPlayer.TempFiles.size(), 1u);
+    media.DeleteWorks = true;
+    EXPECT_TRUE(commands::PlayMedia("", 0, 0, 0, 0, false));
+    EXPECT_TRUE(commands::MediaPlayer.TempFiles.empty());
+    std::filesystem::remove(temp);
+    platform::SetUrlReader(nullptr);
+    commands::ResetMediaPlayer();
+}
+
+TEST(MediaPlayer, TempExtensionsAndWaveClamp) {
+    const std::vector<std::pair<const char*, const char*>> ext = {
+        {"http://h/a/b.WAV", "WAV"}, {"http://h/a.b/c", ""},      {"http://h/c.wav?x=1", "wav"},
+        {"http://h/c.w;v", ""},      {"http://h/c.abcdefghi", ""}, {"http://h/c.", ""},
+        {"http://host.com", ""},     {"http://h/c.mp3#t", "mp3"},
+    };
+    for (auto& [url, e] : ext) EXPECT_EQ(commands::TempExtensionOf(url), e) << url;
+
+    // A header that claims more than was read is cut to the bytes there are.
+    std::vector<uint8_t> wave = {'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0x7F, 'W', 'A', 'V', 'E',
+                                 'f', 'm', 't', ' ', 2, 0, 0, 0, 1, 0,
+                                 'd', 'a', 't', 'a', 0xFF, 0xFF, 0, 0, 9, 9, 9};
+    commands::ClampWaveImage(wave);
+    EXPECT_EQ(wave[4] | wave[5] << 8, static_cast<int>(wave.size() - 8));
+    EXPECT_EQ(wave[26] | wave[27] << 8 | wave[28] << 16, 3);
+    std::vector<uint8_t> tiny = {'R', 'I', 'F', 'F', 1};
+    commands::ClampWaveImage(tiny);
+    EXPECT_EQ(tiny.size(), 5u);
+}
+
+TEST_F(OutsideCommands, CalculatorByKeys) {
+    struct Case {
+        const char* Keys;
+        double Accumulator;
+        std::string Sent;  // after F1 ('!' stands for F1, '~' for Ctrl-X)
+    };
+    const std::vector<Case> cases = {
+        {"5*3=\x1b", 15, ""},       {"2+5*3=\x1b", 15, ""},   {"5*3-\x1b", -15, ""},
+        {"7=-\x1b", -7, ""},        {"10/0=\x1b", 1.0E13, ""}, {"4+12~\x1b", 4, ""},
+        {"4+~\x1b", 0, ""},         {"15=!", 15, "15"},        {"2.5=!", 2.5, "2.5"},
+        {"1..2=\x1b", 0, ""},       {"HFF=H\x1b", 255, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Keys);
+        commands::ResetCalculator();
+        Interpreter.PendingInput = "";
+        for (const char* k = c.Keys; *k; ++k) {
+            if (*k == '!')
+                console::PutKeyEntry(0x3B00);
+            else if (*k == '~')
+                console::PutKeyEntry(24);
+            else
+                console::PutKeyEntry(static_cast<uint8_t>(*k));
+        }
+        ASSERT_EQ(commands::ExecuteFunction("CALC"), 0u);
+        EXPECT_DOUBLE_EQ(commands::Calculator.Accumulator, c.Accumulator);
+        EXPECT_EQ(Interpreter.PendingInput.View(), c.Sent);
+        EXPECT_FALSE(commands::Calculator.HexMode);
+    }
+    // A second CALC starts from what the first left; the status row shows it.
+    console::PutKeyEntry('1');
+    console::PutKeyEntry('=');
+    console::PutKeyEntry(27);
+    commands::ExecuteFunction("CALC");
+    EXPECT_DOUBLE_EQ(commands::Calculator.Accumulator, 256);
+    EXPECT_EQ(commands::CalculatorResultText(10, true), "A");
+    EXPECT_EQ(commands::CalculatorResultText(-2.5, false), "-2.5");
+}
+
+TEST_F(OutsideCommands, TabStopsFromALine) {
+    const std::vector<CommandCase> cases = {
+        {"TAB 25 9 17", true, 0,
+         [] {
+             EXPECT_EQ(Settings.TabStops[0], 9);
+             EXPECT_EQ(Settings.TabStops[1], 17);
+             EXPECT_EQ(Settings.TabStops[2], 25);
+             EXPECT_EQ(Settings.TabStops[3], 0);
+         }},
+        {"TAB 0 300 40 40", true, 0,
+         [] {
+             EXPECT_EQ(Settings.TabStops[0], 40);
+             EXPECT_EQ(Settings.TabStops[1], 0);
+         }},
+        {"TAB", false, 0, [] { EXPECT_EQ(Settings.TabStops[0], 1); }},
+    };
+    command_test::RunCases(cases, [this] {
+        Reset();
+        Settings.TabStops.fill(0);
+        Settings.TabStops[0] = 1;
+    });
+    std::string line = "TAB";
+    for (int i = 255; i >= 1; --i) line += " " + std::to_string(i);
+    ASSERT_TRUE(commands::SetTabStops(line));
+    EXPECT_EQ(Settings.TabStops[0], 1);
+    EXPECT_EQ(Settings.TabStops[249], 250);
+}
+
+}  // namespace

@@ -1,0 +1,293 @@
+// The text console's engines as the program composes them: the viewer, the
+// screen-area writers and PICK, the file engines, the directory lister and
+// the COLOR, KEYS and INTERPRET screens, seen on the screen at the moment
+// they wait for the user.
+#include "commands/text_console.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "command_test_fixture.h"
+#include "commands/command_services.h"
+#include "commands/console_screens.h"
+#include "commands/directory_lister.h"
+#include "commands/file_engines.h"
+#include "commands/screen_area_writers.h"
+#include "commands/settings_record.h"
+#include "commands/text_viewer.h"
+#include "console/console_primitives.h"
+#include "console/screen_buffer.h"
+#include "emulation/input/macros.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using command_test::Messages;
+using commands::FunctionCall;
+using commands::Interpreter;
+using commands::TextConsolePort;
+
+std::vector<std::string> Written;
+std::vector<std::vector<std::string>> Shots;  // window rows at each wait
+std::vector<std::string> EditAnswers;
+std::string MenuAnswer;
+
+std::string WindowRow(int32_t row) {
+    std::u16string w = console::ReadWindowChars(row, 1, console::ConsoleLayer.ScreenWidth, false);
+    std::string s;
+    for (char16_t c : w) s.push_back(c < 0x80 ? static_cast<char>(c) : '#');
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+void Shoot() {
+    std::vector<std::string> rows;
+    for (int32_t r = 1; r <= console::ConsoleLayer.ScreenRows; ++r) rows.push_back(WindowRow(r));
+    Shots.push_back(rows);
+}
+
+class TextConsole : public command_test::ComposedCommands {
+  protected:
+    void SetUp() override {
+        ComposedCommands::SetUp();
+        folder = fs::temp_directory_path() / ("vz_text_console_" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        Written.clear();
+        Shots.clear();
+        EditAnswers.clear();
+        MenuAnswer = "\x1b";
+        auto& s = commands::CommandServices;
+        s.OutputFileOpen = [] { return true; };
+        s.WriteOutputLine = [](bool printer, std::string_view text, uint8_t) {
+            Written.push_back((printer ? "P:" : "") + std::string(text));
+            return true;
+        };
+        TextConsolePort.EditLine = [](int32_t) {
+            Shoot();
+            if (EditAnswers.empty()) return std::string("X");
+            std::string a = EditAnswers.front();
+            EditAnswers.erase(EditAnswers.begin());
+            return a;
+        };
+        TextConsolePort.MenuSelect = [](int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                        int32_t, bool, std::string& choice) {
+            Shoot();
+            choice = MenuAnswer;
+            MenuAnswer = "\x1b";
+            return true;
+        };
+        TextConsolePort.PrintText = [](std::string_view bytes, uint8_t) {
+            Written.push_back("P:" + std::string(bytes));
+            return true;
+        };
+    }
+    void TearDown() override {
+        commands::ResetFileEngines();
+        fs::remove_all(folder);
+        ComposedCommands::TearDown();
+    }
+    std::string Path(const std::string& name) const { return (folder / name).string(); }
+    void Write(const std::string& name, const std::string& text) const {
+        std::ofstream(Path(name), std::ios::binary) << text;
+    }
+    fs::path folder;
+};
+
+TEST_F(TextConsole, ViewerShowsATopicAndPicksFromTheIndex) {
+    Write("help.hlp", "intro\n~INDEX\nDIAL\nTYPE\n~DIAL\nDials\x01 a number\n\n~TYPE\nShows a file\n");
+    FunctionCall call("HELP");
+    EditAnswers = {"", ""};
+    console::PutKeyEntry(13);  // the end of the topic waits for Enter
+    ASSERT_TRUE(commands::ViewTextFile(call, Path("help.hlp"), "DIAL", 3));
+    ASSERT_GE(Shots.size(), 1u);
+    EXPECT_EQ(Shots[0][0], "DIAL");
+    EXPECT_EQ(Shots[0][1], "Dials 01 a number");
+    EXPECT_EQ(Shots[0][2], "");  // an empty line shows one blank
+    EXPECT_FALSE(console::ConsoleLayer.DirectWrite);
+
+    // From the index a pick shows that topic next.
+    Shots.clear();
+    MenuAnswer = "TYPE";
+    EditAnswers = {"", ""};
+    console::PutKeyEntry(13);
+    ASSERT_TRUE(commands::ViewTextFile(call, Path("help.hlp"), "INDEX", 3));
+    ASSERT_GE(Shots.size(), 2u);
+    EXPECT_EQ(Shots[0][1], "DIAL");  // the menu ran over the shown index
+    EXPECT_EQ(Shots[1][0], "TYPE");
+    EXPECT_EQ(Shots[1][1], "Shows a file");
+
+    Messages.clear();
+    FunctionCall missing("TYPE");
+    EXPECT_FALSE(commands::ViewTextFile(missing, Path("none.txt"), "", 0));
+    EXPECT_EQ(Messages, std::vector<std::string>{"FILE NOT FOUND: " + Path("none.txt")});
+}
+
+TEST_F(TextConsole, ViewerPagesAndCancels) {
+    std::string text;
+    for (int i = 1; i <= 60; ++i) text += "line " + std::to_string(i) + "\r\n";
+    Write("long.txt", text);
+    FunctionCall call("TYPE");
+    EditAnswers = {"print", "", "x"};
+    commands::ViewTextFile(call, Path("long.txt"), "", 0);
+    // A page of 23 rows, PRINT asks again, Enter shows the next page, X ends.
+    ASSERT_EQ(Shots.size(), 3u);
+    EXPECT_EQ(Shots[0][22], "line 23");
+    EXPECT_EQ(Shots[2][0], "line 24");
+    EXPECT_EQ(Written.size(), 24u);
+    EXPECT_EQ(Written[0], "P:line 1" + std::string(74, ' ') + "\r\n");
+}
+
+TEST_F(TextConsole, ScreenAreasPickAndNumberFields) {
+    Feed("\x1b[1;1HItem one    12.50CR\r\nItem two    .5\r\nItem three  ABC");
+    FunctionCall pick("PICK");
+    ASSERT_TRUE(commands::PickColumns(pick, "1 10 1 3 A 13 20 1 3 N"));
+    EXPECT_EQ(Written, (std::vector<std::string>{"\"Item one\",-12.50\r\n", "\"Item two\",0.5\r\n",
+                                                 "\"Item three\",0\r\n"}));
+    Written.clear();
+    ASSERT_TRUE(commands::PickColumns(pick, "13 20 1 1 -"));
+    EXPECT_EQ(Written, std::vector<std::string>{"12.50\r\n"});
+
+    const std::vector<std::pair<const char*, const char*>> bad = {
+        {"1 200 1 3 A", "INVALID FUNCTION C8"},
+        {"1 10 0 3 A", "INVALID FUNCTION 00"},
+        {"1 10 1 3 Q", "BAD COLUMN TYPE: Q"},
+    };
+    for (auto& [spec, message] : bad) {
+        Messages.clear();
+        FunctionCall call("PICK");
+        EXPECT_FALSE(commands::PickColumns(call, spec)) << spec;
+        EXPECT_EQ(Messages, std::vector<std::string>{message}) << spec;
+    }
+
+    const std::vector<std::tuple<const char*, char, const char*>> numbers = {
+        {"12.50CR", 'N', "-12.50"}, {"12.50CR", '-', "12.50"}, {".5", 'N', "0.5"},
+        {"ABC", 'N', "0"},          {"(0.00)", 'N', "0.00"},    {"1,234.5-", 'N', "-1234.5"},
+        {"7", '-', "-7"},
+    };
+    for (auto& [text, sign, want] : numbers)
+        EXPECT_EQ(commands::FormatNumberField(text, sign), want) << text;
+
+    // Rows to the host joined by CR; a host's rectangle is clipped.
+    ASSERT_TRUE(commands::ScreenAreaToSendText("1 8 1 200"));
+    EXPECT_EQ(Interpreter.PendingSendText.substr(0, 17), u"Item one\rItem two");
+    EXPECT_FALSE(commands::ScreenAreaToSendText("1 x"));
+    FunctionCall keep("KEEP");
+    commands::CommandServices.OutputFileOpen = [] { return false; };
+    Messages.clear();
+    EXPECT_FALSE(commands::ScreenAreaToOutput(keep, "", false, true, true));
+    EXPECT_EQ(Messages, std::vector<std::string>{"NO OUTPUT FILE OPEN"});
+}
+
+TEST_F(TextConsole, FileEngines) {
+    Write("a.txt", std::string(5000, 'a'));
+    FunctionCall copy("COPY/S");
+    ASSERT_TRUE(commands::CopyFileCommand(copy, Path("a.txt"), Path("b.txt"), true, 0));
+    EXPECT_EQ(copy.Reply.View(), "00");
+    EXPECT_EQ(fs::file_size(Path("b.txt")), 5000u);
+
+    // A missing source leaves no target; a short write fails and says so.
+    FunctionCall missing("COPY");
+    EXPECT_FALSE(commands::CopyFileCommand(missing, Path("none"), Path("c.txt"), false, 0));
+    EXPECT_FALSE(fs::exists(Path("c.txt")));
+    EXPECT_EQ(Messages, std::vector<std::string>{"CAN'T COPY FILE"});
+    commands::FileEngines.Write = [](std::FILE*, const uint8_t*, size_t n) { return n / 2; };
+    FunctionCall full("COPY/S");
+    EXPECT_FALSE(commands::CopyFileCommand(full, Path("a.txt"), Path("d.txt"), true, 0));
+    EXPECT_EQ(full.Reply.View(), "01");
+    commands::ResetFileEngines();
+
+    FunctionCall print("PRINTFILE");
+    Written.clear();
+    ASSERT_TRUE(commands::CopyFileCommand(print, Path("a.txt"), "wprn", false, 0));
+    EXPECT_EQ(Written.size(), 20u);  // blocks of 250 to the printer
+
+    Messages.clear();
+    FunctionCall rename("RENAME");
+    EXPECT_FALSE(commands::RenameFileCommand(rename, Path("a.txt"), Path("b.txt")));
+    EXPECT_EQ(Messages, std::vector<std::string>{"FILE EXISTS:" + Path("b.txt")});
+    EXPECT_TRUE(commands::RenameFileCommand(rename, Path("a.txt"), Path("e.txt")));
+    FunctionCall del("DELETE/S");
+    EXPECT_TRUE(commands::DeleteFileCommand(del, Path("e.txt"), 2));
+    EXPECT_EQ(del.Reply.View(), "00");
+    EXPECT_FALSE(commands::DeleteFileCommand(del, Path("e.txt"), 2));
+    EXPECT_EQ(del.Reply.View(), "01");
+}
+
+TEST_F(TextConsole, DirectoryListerLayoutAndPick) {
+    const std::vector<std::pair<int64_t, const char*>> numbers = {
+        {0, "0"}, {999, "999"}, {1000, "1,000"}, {1200000, "1,200,000"},
+        {1234567890, "1234,567,890"}, {-1, "-1"}};
+    for (auto& [v, text] : numbers) EXPECT_EQ(commands::ListingNumber(v), text);
+    EXPECT_EQ(commands::ListingCellsPerRow(80), 3);
+    EXPECT_EQ(commands::ListingCellsPerRow(20), 1);
+
+    Write("small.txt", "x");
+    Write("AVeryLongFileNameIndeed.txt", std::string(1200, 'y'));
+    fs::create_directory(folder / "sub");
+    // The pick shows 13 characters of the long name; it maps to the whole.
+    MenuAnswer = "AVeryLongFile";
+    std::string picked;
+    commands::ShowDirectory(folder.string() + "/*", picked);
+    EXPECT_EQ(picked, fs::path(folder.string() + "/").string() + "averylongfilenameindeed.txt");
+    ASSERT_EQ(Shots.size(), 1u);
+    EXPECT_EQ(Shots[0][0].rfind("Directory of ", 0), 0u);
+    EXPECT_EQ(Shots[0][2], "#" + std::string(24, '#') + "#" + "#" + std::string(24, '#') + "#" +
+                               "#" + std::string(24, '#') + "#");
+    // Three cells a row: each name (a long one cut to 13), its size or
+    // <DIR>; a last row is filled with empty cells.
+    const std::string& cells = Shots[0][3];
+    EXPECT_NE(cells.find("#AVeryLongFile      1,200#"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("#small.txt              1#"), std::string::npos) << cells;
+    EXPECT_EQ(Shots[0][4], "#sub\\               <DIR>##" + std::string(24, ' ') + "##" +
+                               std::string(24, ' ') + "#");
+    EXPECT_EQ(commands::ListingNumber(50496921600), "50496,921,600");
+
+    // Nothing matches: the status row says so and nothing is picked.
+    std::vector<std::string> status;
+    static std::vector<std::string>* statusOut;
+    statusOut = &status;
+    TextConsolePort.ShowStatusMessage = [](std::string_view t) { statusOut->emplace_back(t); };
+    commands::ShowDirectory(folder.string() + "/*.none", picked);
+    EXPECT_TRUE(picked.empty());
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(status[0].rfind("NO FILES: ", 0), 0u);
+}
+
+TEST_F(TextConsole, ColorKeysAndInterpretScreens) {
+    // COLOR: entry 3 gets the code 071; Enter leaves.
+    const auto saved = console::ConsoleLayer.AttrColorMap;
+    TypeText("3071\r");
+    ASSERT_EQ(commands::ExecuteFunction("COLOR"), 0u);
+    EXPECT_EQ(console::ConsoleLayer.AttrColorMap[3], 0x071);
+    console::ConsoleLayer.AttrColorMap = saved;
+    EXPECT_EQ(commands::ColorEntryDescription(0, true), " normal");
+    EXPECT_EQ(commands::ColorEntryDescription(15, false), " 1/2 blink reverse underlined");
+
+    // KEYS: the family's keys and the defined ones on the local screen.
+    commands::ExecuteFunction("DEFINE A hi|");
+    static std::vector<std::string> rows;
+    rows.clear();
+    TextConsolePort.GetKey = [] {
+        for (int32_t r = 1; r <= 24; ++r) rows.push_back(TrimmedRow(r));
+        return static_cast<uint16_t>(27);
+    };
+    ASSERT_EQ(commands::ExecuteFunction("KEYS"), 0u);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0], "SYSTEM DEFINED KEYS (may be superseded by user keys) : VT220");
+    const auto user = std::find(rows.begin(), rows.end(), "USER DEFINED KEYS");
+    ASSERT_NE(user, rows.end());
+    EXPECT_EQ(*(user + 1), "A    hi|");
+
+    // INTERPRET: the waiting bytes, control bytes by value.
+    rows.clear();
+    TextConsolePort.WaitingBytes = [] { return std::string("\0\0ab\x1b[m", 7); };
+    commands::Settings.InterpretMode = 0;
+    ASSERT_EQ(commands::ExecuteFunction("INTERPRET"), 0u);
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[0], "INTERPRET SCREEN");
+    EXPECT_EQ(rows[1], "ab 1B[m");
+}
+
+}  // namespace
