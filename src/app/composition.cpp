@@ -5,6 +5,7 @@
 #include "app/connection_wiring.h"
 #include "app/console_wiring.h"
 #include "app/emulator_wiring.h"
+#include "app/ftp_wiring.h"
 #include "app/host_input_wiring.h"
 #include "app/menu_wiring.h"
 #include "app/session_wiring.h"
@@ -41,6 +42,7 @@ void ComposeProgram() {
     WireCommands();
     ConnectEmulatorToHost();
     ConnectTransfersToHost();
+    ConnectFtpToProgram();
 }
 
 }  // namespace app
