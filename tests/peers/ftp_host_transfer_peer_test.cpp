@@ -229,4 +229,58 @@ TEST_F(FtpHostCommands, CancelEndsTheTransferWithoutAMessage) {
     EXPECT_EQ(HostCommand("FTPGET/S " + Address("small.bin") + " " + local + "/small.bin"), "00");
 }
 
+// vsftpd logs in a system user; the test makes one of its own, with its
+// folder as the FTP root, and removes it after.
+TEST_F(FtpHostCommands, VsftpdTakesAndGivesFilesPassiveAndActive) {
+    if (::access("/usr/sbin/vsftpd", X_OK) != 0 || ::geteuid() != 0)
+        VZ_SKIP_WITHOUT_PEER("vsftpd is not installed or the test is not root");
+    const std::string user = "vzftp" + std::to_string(::getpid() % 100000);
+    ASSERT_EQ(std::system(("useradd -M -d " + root + " -s /bin/sh " + user +
+                           " && echo " + user + ":vzpass1 | chpasswd")
+                              .c_str()),
+              0);
+    struct RemoveUser {
+        std::string name;
+        ~RemoveUser() { std::system(("userdel " + name + " 2>/dev/null").c_str()); }
+    } removeUser{user};
+    ASSERT_EQ(std::system(("chown " + user + " " + root).c_str()), 0);
+    std::filesystem::create_directories("/var/run/vsftpd/empty");
+    port = peers::FreePort();
+    const uint16_t pasv = peers::FreePort();
+    const std::string conf = local + "/vsftpd.conf";
+    WriteFile(conf, "listen=YES\nlisten_address=127.0.0.1\nlisten_port=" + std::to_string(port) +
+                        "\nbackground=NO\nanonymous_enable=NO\nlocal_enable=YES\n"
+                        "write_enable=YES\nlocal_root=" + root +
+                        "\npasv_address=127.0.0.1\npasv_min_port=" + std::to_string(pasv) +
+                        "\npasv_max_port=" + std::to_string(pasv) +
+                        "\nconnect_from_port_20=NO\nseccomp_sandbox=NO\n"
+                        "secure_chroot_dir=/var/run/vsftpd/empty\npam_service_name=vsftpd\n"
+                        "xferlog_enable=NO\n");
+    peers::PeerProcess vsftpd({"/usr/sbin/vsftpd", conf}, local + "/vsftpd.log");
+    for (int i = 0; i < 250 && !peers::Listening(port); ++i) ::usleep(20000);
+    ASSERT_TRUE(peers::Listening(port)) << ReadFile(local + "/vsftpd.log");
+
+    const std::string address = user + ":vzpass1@127.0.0.1:" + std::to_string(port) + "/";
+    int n = 0;
+    for (const char* mode : {"PASSIVE", ""}) {
+        const std::string data = BinaryBytes(100000 + n);
+        const std::string name = "v" + std::to_string(n++) + ".bin";
+        WriteFile(local + "/" + name, data);
+        EXPECT_EQ(HostCommand(std::string("FTPPUT/S ") + mode + " " + address + name + " " +
+                              local + "/" + name),
+                  "00")
+            << mode;
+        EXPECT_TRUE(ReadFile(root + "/" + name) == data) << mode;
+        EXPECT_EQ(HostCommand(std::string("FTPGET/S ") + mode + " " + address + name + " " +
+                              local + "/got-" + name),
+                  "00")
+            << mode;
+        EXPECT_TRUE(ReadFile(local + "/got-" + name) == data) << mode;
+    }
+    // A wrong password is refused by the server.
+    EXPECT_EQ(HostCommand("FTPGET/S " + user + ":nope@127.0.0.1:" + std::to_string(port) +
+                          "/v0.bin " + local + "/w.bin"),
+              "01");
+}
+
 }  // namespace
