@@ -83,7 +83,9 @@ TEST(LocalName, FollowsTheLockAndRefusesWhatCouldLeaveTheFolder) {
         std::string local = c.local;
         const auto verdict = ReduceLocalName(local, c.remote, c.download, c.lock, "C:\\DL");
         EXPECT_EQ(verdict == LocalNameVerdict::Ok, c.ok) << c.local << " / " << c.remote;
-        if (c.ok) EXPECT_EQ(local, c.result) << c.local << " / " << c.remote;
+        if (c.ok) {
+            EXPECT_EQ(local, c.result) << c.local << " / " << c.remote;
+        }
     }
 }
 
