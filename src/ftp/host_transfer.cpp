@@ -156,6 +156,8 @@ LocalNameVerdict ReduceLocalName(std::string& local, std::string_view remotePath
     if (!download) return LocalNameVerdict::Ok;
     size_t cut = local.size();
     while (cut > 0 && !IsSeparator(local[cut - 1])) --cut;
+    // "C:name" names a folder too: the current one of drive C.
+    if (cut == 0 && local.size() >= 2 && local[1] == ':') cut = 2;
     const bool hasFolder = cut > 0;
     if (lock == 2) {
         if (hasFolder) {

@@ -77,6 +77,8 @@ TEST(LocalName, FollowsTheLockAndRefusesWhatCouldLeaveTheFolder) {
         {"COM1", "f", false, 0, false, ""},
         {"lpt9.log", "f", true, 0, false, ""},
         {"COM10", "f", true, 0, true, "COM10"},
+        {"C:x.bin", "f", true, 1, true, "C:x.bin"},  // a drive's current folder is a folder
+        {"C:x.bin", "f", true, 2, false, ""},
         {"C:\\x\\y.bin", "f", false, 2, true, "C:\\x\\y.bin"},  // a source, not written
     };
     for (const Case& c : cases) {
