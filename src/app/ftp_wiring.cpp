@@ -11,8 +11,10 @@
 #include "ftp/internet_library.h"
 #include "transfer/transfer_interface.h"
 #include "ui/message_box.h"
+#include "ui/text_prompts.h"
 #ifdef _WIN32
 #include "ftp/win32/file_xfer_window.h"
+#include "ftp/win32/ftp_dialog_win32.h"
 #include "ftp/win32/wininet_library.h"
 #else
 #include "ftp/posix_internet.h"
@@ -51,6 +53,9 @@ bool ConnectionAllowsFtp() {
 void SetLastReceivedFile(const std::string& path) {
     transfer::Transfer.LastReceivedFile = path;
 }
+bool AskLogin(const std::string& host, std::string& user, std::string& password) {
+    return ui::LoginPasswordPrompt(host, true, user, 255, password, 255);
+}
 
 }  // namespace
 
@@ -66,7 +71,10 @@ void ConnectFtpToProgram() {
     h.ConnectedHostName = ConnectedHostName;
     h.ConnectionAllowsFtp = ConnectionAllowsFtp;
     h.SetLastReceivedFile = SetLastReceivedFile;
+    h.AskLogin = AskLogin;
 #ifdef _WIN32
+    h.FtpOpenSession = ftp::FtpOpenSessionWin32;
+    h.FtpNewConnection = ftp::FtpNewConnectionWin32;
     ftp::SetInternetLibraryLoader(ftp::LoadWinInetLibrary);
     h.OpenProgressWindow = ftp::OpenFileXferWindow;
     h.RefreshProgressWindow = ftp::RefreshFileXferWindow;

@@ -39,6 +39,8 @@ struct FtpHostServices {
                            const std::string& password, const std::string& options);
     bool (*FtpNewConnection)(const std::string& host, const std::string& user,
                              const std::string& password);
+    // The login-and-password prompt for a host; false when cancelled.
+    bool (*AskLogin)(const std::string& host, std::string& user, std::string& password);
 };
 extern FtpHostServices FtpHost;
 void ResetFtpHost();

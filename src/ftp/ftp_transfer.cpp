@@ -43,6 +43,9 @@ bool NoWindow(const std::string&, const std::string&, const std::string&, const 
 bool NoForm(const std::string&, const std::string&, const std::string&) {
     return false;
 }
+bool NoLogin(const std::string&, std::string&, std::string&) {
+    return false;
+}
 
 // The failing call's code and the server's last words.
 int32_t RecordFailure() {
@@ -56,7 +59,7 @@ int32_t RecordFailure() {
 namespace {
 constexpr FtpHostServices kHeadlessHost = {
     Nothing, Nothing, Nothing, Nothing, No, SteadyMilliseconds, NoMessage,
-    No,      Empty,   Empty,   Empty,   No, Forget, NoWindow, NoForm};
+    No,      Empty,   Empty,   Empty,   No, Forget, NoWindow, NoForm, NoLogin};
 }  // namespace
 
 FtpHostServices FtpHost = kHeadlessHost;

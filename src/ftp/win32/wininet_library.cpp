@@ -105,6 +105,12 @@ bool Available(InetHandle f, uint32_t* available, uint32_t flags, uintptr_t cont
     DWORD n = 0;
     const BOOL ok = e.InternetQueryDataAvailable(H(f), &n, flags, context);
     *available = n;
+    // Wine's library answers "pending" on a synchronous FTP handle while
+    // nothing has arrived yet; the read that follows waits for the data.
+    if (!ok && GetLastError() == ERROR_IO_PENDING) {
+        *available = 0;
+        return true;
+    }
     return ok != FALSE;
 }
 InetHandle OpenFile(InetHandle c, const char* name, uint32_t access, uint32_t flags,
