@@ -5,6 +5,7 @@
 #include "commands/variables.h"
 #include "connections/comm_interface.h"
 #include "console/terminal_window.h"
+#include "console/tick_clock.h"
 #include "emulation/input/keyboard.h"
 #include "emulation/input/macros.h"
 #include "ftp/ftp_host.h"
@@ -62,6 +63,9 @@ bool AskLogin(const std::string& host, std::string& user, std::string& password)
 void ConnectFtpToProgram() {
     ftp::FtpHostServices& h = ftp::FtpHost;
     ftp::ResetFtpHost();
+    // The system's millisecond counter, which the shared progress window
+    // reads too.
+    h.Milliseconds = console::MilliCount;
     h.PollKeyboard = PollKeyboard;
     h.AbortKeyPressed = AbortKeyPressed;
     h.ShowMessageBox = ShowMessageBox;

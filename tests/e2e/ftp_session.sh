@@ -19,7 +19,7 @@ e2e_on_finish() { [ -n "$FTP_PID" ] && kill "$FTP_PID" 2>/dev/null; return 0; }
 
 head -c 1500000 /dev/urandom >"$E2E_WORK/root/dir/big.bin"
 head -c 5000 /dev/urandom >"$E2E_WORK/dl/up.bin"
-"$E2E_PYTHON" -u "$E2E_ROOT/tests/peers/ftp_server.py" "$E2E_WORK/root" ftpu 'pa ss' 400000 \
+"$E2E_PYTHON" -u "$E2E_ROOT/tests/peers/ftp_server.py" "$E2E_WORK/root" ftpu 'pa ss' 200000 \
   >"$E2E_WORK/ftp.out" 2>"$E2E_WORK/ftp.err" &
 FTP_PID=$!
 for _ in $(seq 250); do grep -q '[0-9]' "$E2E_WORK/ftp.out" 2>/dev/null && break; sleep 0.02; done
@@ -49,7 +49,7 @@ for _ in $(seq 300); do
   sleep 0.05
 done
 if [ -n "$status" ]; then
-  sleep 1.5
+  sleep 2.5
   import -window "$status" "$artifacts/e2e_ftp_progress.png" 2>/dev/null ||
     e2e_fail "the progress window closed before its picture was taken"
 else

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/win32/terminal_window_win32.h"
+#include "ftp/ftp_host.h"
 #include "ftp/ftp_transfer.h"
 
 namespace ftp {
@@ -19,7 +20,7 @@ void SetField(HWND window, int id, const std::string& text) {
 }
 
 void Refresh(HWND window) {
-    const ProgressTexts t = FormatProgress(FileXferProgress, GetTickCount());
+    const ProgressTexts t = FormatProgress(FileXferProgress, FtpHost.Milliseconds());
     SetField(window, kXferBytes, t.BytesTransferred);
     if (t.PercentValue < 0) return;  // an unknown size leaves them as they are
     SetField(window, kXferPercent, t.Percent);
