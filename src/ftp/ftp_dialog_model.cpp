@@ -1,5 +1,8 @@
 #include "ftp/ftp_dialog_model.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "commands/settings_record.h"
 #include "console/code_pages.h"
 #include "console/messages.h"
@@ -167,7 +170,7 @@ void FtpListHostDir() {
     char directory[1024] = {};
     uint32_t length = sizeof directory;
     if (f.FtpGetCurrentDirectory(p.Connection, directory, &length))
-        p.HostDir.assign(directory, std::min<size_t>(length, sizeof directory - 1));
+        p.HostDir.assign(directory, strnlen(directory, std::min<size_t>(length, sizeof directory - 1)));
     if (p.HomeDirectory.empty()) p.HomeDirectory = p.HostDir;
 }
 

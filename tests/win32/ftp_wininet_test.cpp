@@ -13,15 +13,19 @@
 #include <string>
 
 #include "../common/peer_required.h"
+#include "app/ftp_wiring.h"
+#include "commands/interpreter.h"
 #include "commands/settings_file.h"
 #include "commands/settings_record.h"
 #include "console/utility/utility_errors.h"
 #include "console/win32/utility_resources_win32.h"
 #include "ftp/file_url_stream.h"
+#include "ftp/ftp_dialog_model.h"
 #include "ftp/ftp_host.h"
 #include "ftp/ftp_transfer.h"
 #include "ftp/internet_library.h"
 #include "ftp/win32/file_xfer_window.h"
+#include "ftp/win32/ftp_dialog_ids.h"
 #include "ftp/win32/wininet_library.h"
 #include "terminal_window_fixture.h"
 
@@ -130,6 +134,11 @@ TEST_F(FtpWinInet, FilesGoBothWaysPassiveAndActiveAndTheListingReadsBack) {
         uint32_t length = sizeof dir;
         EXPECT_TRUE(f.FtpGetCurrentDirectory(c, dir, &length));
         EXPECT_STREQ(dir, "/");
+        EXPECT_TRUE(f.FtpSetCurrentDirectory(c, "/sub"));
+        length = sizeof dir;
+        EXPECT_TRUE(f.FtpGetCurrentDirectory(c, dir, &length)) << f.LastError();
+        EXPECT_STREQ(dir, "/sub");
+        EXPECT_TRUE(f.FtpSetCurrentDirectory(c, "/"));
         EXPECT_TRUE(ftp::InetFtpClose(c));
     }
 }
@@ -187,6 +196,125 @@ TEST_F(FtpWinInet, TheSettingsFileLoadsFromAnHttpUrl) {
     EXPECT_EQ(commands::Settings.UserName.View(), "url-user");
     commands::ResetSettingsToDefaults();
     commands::ResetSettingsFileState();
+}
+
+}  // namespace
+
+namespace {
+
+HWND FindFtpDialog(const char* caption) {
+    return FindWindowA("#32770", caption);
+}
+
+std::string ItemText(HWND dialog, int id) {
+    char text[1024] = {};
+    GetDlgItemTextA(dialog, id, text, sizeof text);
+    return text;
+}
+
+int ListIndex(HWND list, const char* text) {
+    return int(SendMessageA(list, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(text)));
+}
+
+void Click(HWND dialog, int id) {
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+void Choose(HWND dialog, int index) {
+    HWND list = GetDlgItem(dialog, VZ_FTP_HOST_LIST);
+    SendMessageA(list, LB_SETCURSEL, WPARAM(index), 0);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(VZ_FTP_HOST_LIST, LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(list));
+}
+
+void Settle(HWND dialog) {
+    RedrawWindow(dialog, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_INVALIDATE);
+    Pump();
+}
+
+struct DialogRun {
+    std::string port, local;
+    bool formSeen = false, mainSeen = false;
+    std::vector<std::string> hostDirs;
+    std::string statusAfterGet, statusAfterPut, statusAfterSub;
+    bool listedAfterPut = false, upAndSubListed = false;
+} run;
+
+// Acts on the new-connection form, then on the FTP window, as a user would.
+void CALLBACK DriveFtpDialogs(HWND, UINT, UINT_PTR timer, DWORD) {
+    // A modal dialog shows itself once its queue is first empty.
+    if (HWND form = FindFtpDialog("FTP New Connection");
+        form && IsWindowVisible(form) && !run.formSeen) {
+        run.formSeen = true;
+        SetDlgItemTextA(form, VZ_FTPNC_HOST, "127.0.0.1");
+        SetDlgItemTextA(form, VZ_FTPNC_PORT, run.port.c_str());
+        SetDlgItemTextA(form, VZ_FTPNC_USER, "ftpu");
+        SetDlgItemTextA(form, VZ_FTPNC_PASSWORD, "pa ss");
+        CheckDlgButton(form, VZ_FTPNC_PASSIVE, BST_CHECKED);
+        Settle(form);
+        window_test::TakeShot(form, true).Save("ftp_new_connection");
+        PostMessageA(form, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return;
+    }
+    HWND main = FindFtpDialog("FTP Dialog");
+    if (!main || !IsWindowVisible(main) || run.mainSeen) return;
+    KillTimer(nullptr, timer);
+    run.mainSeen = true;
+    Settle(main);
+    window_test::TakeShot(main, true).Save("ftp_window");
+    HWND list = GetDlgItem(main, VZ_FTP_HOST_LIST);
+    run.upAndSubListed = ListIndex(list, "UP <DIR>") == 1 && ListIndex(list, "sub <DIR>") >= 0;
+    run.hostDirs.push_back(ItemText(main, VZ_FTP_HOST_DIR));
+    Choose(main, ListIndex(list, "sub <DIR>"));
+    run.hostDirs.push_back(ItemText(main, VZ_FTP_HOST_DIR));
+    run.statusAfterSub = ItemText(main, VZ_FTP_STATUS);
+    Choose(main, 1);  // UP
+    run.hostDirs.push_back(ItemText(main, VZ_FTP_HOST_DIR));
+    Choose(main, ListIndex(list, "sub <DIR>"));
+    Choose(main, 0);  // HOME
+    run.hostDirs.push_back(ItemText(main, VZ_FTP_HOST_DIR));
+
+    Choose(main, ListIndex(list, "get.bin"));
+    Click(main, VZ_FTP_GET);
+    run.statusAfterGet = ItemText(main, VZ_FTP_STATUS);
+    SetDlgItemTextA(main, VZ_FTP_PC_FILE, (run.local + "\\put.bin").c_str());
+    Click(main, VZ_FTP_PUT);
+    run.statusAfterPut = ItemText(main, VZ_FTP_STATUS);
+    run.listedAfterPut = ListIndex(list, "put.bin") >= 0;
+    Settle(main);
+    window_test::TakeShot(main, true).Save("ftp_window_after");
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+}
+
+// "FTP (different host)": the form with the test's port, then the window:
+// the server's home listed, UP and HOME, a file each way, the list after.
+TEST_F(FtpWinInet, TheFtpWindowBrowsesAndMovesFilesEachWay) {
+    if (!HavePeers()) VZ_SKIP_WITHOUT_PEER("no FTP peer (run through with_ftp_peers.sh)");
+    app::ConnectFtpToProgram();
+    ftp::FtpHost.PollKeyboard = Pump;
+    CreateDirectoryA(Wine(root + "/sub").c_str(), nullptr);
+    CreateDirectoryA(Wine(root + "/pc").c_str(), nullptr);
+    const std::string data = Bytes(30000);
+    std::ofstream(Wine(root + "/get.bin"), std::ios::binary) << data;
+    std::ofstream(Wine(root + "/pc/put.bin"), std::ios::binary) << data.substr(0, 777);
+    run = DialogRun{};
+    run.port = Env("VZ_FTP_PORT");
+    run.local = Wine(root + "/pc");
+    commands::ResetSettingsToDefaults();
+    commands::Settings.DownloadDir = run.local;
+    SetTimer(nullptr, 0, 100, DriveFtpDialogs);
+    EXPECT_EQ(commands::ExecuteFunction("FTP NEW"), 0u);
+    EXPECT_TRUE(run.formSeen);
+    ASSERT_TRUE(run.mainSeen);
+    EXPECT_TRUE(run.upAndSubListed);
+    EXPECT_EQ(run.hostDirs, (std::vector<std::string>{"/", "/sub", "/", "/"})) << run.statusAfterSub;
+    EXPECT_EQ(run.statusAfterGet, "File receive completed");
+    EXPECT_TRUE(ReadAll(run.local + "\\get.bin") == data);
+    EXPECT_EQ(run.statusAfterPut, "File send complete");
+    EXPECT_EQ(ReadAll(Wine(root + "/put.bin")), data.substr(0, 777));
+    EXPECT_TRUE(run.listedAfterPut);
+    commands::ResetSettingsToDefaults();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace ftp {
@@ -82,6 +83,8 @@ bool PutFile(InetHandle c, const char* local, const char* remote, uint32_t flags
 bool GetDirectory(InetHandle c, char* directory, uint32_t* length) {
     DWORD n = *length;
     const BOOL ok = e.FtpGetCurrentDirectoryA(H(c), directory, &n);
+    // Wine counts the terminating NUL in the length; the text ends at it.
+    if (ok && directory != nullptr) n = DWORD(strnlen(directory, std::min<DWORD>(n + 1, *length)));
     *length = n;
     return ok != FALSE;
 }
