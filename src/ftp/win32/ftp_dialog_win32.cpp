@@ -10,6 +10,7 @@
 #include "console/win32/terminal_window_win32.h"
 #include "ftp/ftp_dialog_model.h"
 #include "ftp/ftp_host.h"
+#include "ftp/win32/folder_drop_target.h"
 #include "ftp/win32/ftp_dialog_ids.h"
 
 namespace ftp {
@@ -170,6 +171,15 @@ void RefreshNode(HWND tree, HTREEITEM node) {
     InvalidateRect(tree, nullptr, TRUE);
 }
 
+std::string PathOfNode(HWND tree, HTREEITEM node) {
+    const LocalItem* item = ItemOf(tree, node);
+    return item ? item->Path : std::string();
+}
+
+// The tree's drop target while the window is open.
+FolderTreeDropTarget* dropTarget = nullptr;
+bool oleStarted = false;
+
 void ShowModel(HWND dialog) {
     const FtpConnParamsState& p = FtpConnParams;
     SetText(dialog, VZ_FTP_PC_DIR, p.PcDir);
@@ -216,10 +226,29 @@ INT_PTR CALLBACK FtpMainProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
             CheckDlgButton(dialog, VZ_FTP_BINARY, FtpConnParams.Binary ? BST_CHECKED : BST_UNCHECKED);
             FillRoots(tree);
             SelectPath(tree, FtpConnParams.LocalFolder);
+            // Files dropped on the tree go to the shell's target of the node.
+            oleStarted = SUCCEEDED(OleInitialize(nullptr));
+            dropTarget = new FolderTreeDropTarget(tree, PathOfNode);
+            if (FAILED(RegisterDragDrop(tree, dropTarget))) {
+                dropTarget->Release();
+                dropTarget = nullptr;
+            }
             FtpRefreshFolderLabels();
             ShowModel(dialog);
             return TRUE;
         }
+        case WM_TIMER:
+            if (wParam == kDropHoverTimer && dropTarget) dropTarget->HoverElapsed();
+            return TRUE;
+        case WM_DESTROY:
+            if (dropTarget) {
+                RevokeDragDrop(tree);
+                dropTarget->Release();
+                dropTarget = nullptr;
+            }
+            if (oleStarted) OleUninitialize();
+            oleStarted = false;
+            return FALSE;
         case WM_NOTIFY: {
             auto* header = reinterpret_cast<NMHDR*>(lParam);
             if (header->idFrom != VZ_FTP_TREE) return FALSE;
