@@ -11,29 +11,15 @@
 #include "app/startup_wiring.h"
 #include "commands/settings_record.h"
 #include "commands/startup_services.h"
-#include "ftp/file_url_stream.h"
+#include "memory_url.h"
 
 namespace {
 
-class InputAsUrl final : public platform::UrlReader {
-  public:
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-    bool ReadUrl(std::string_view, uint8_t* buffer, size_t capacity, size_t& got) override {
-        got = std::min(size, capacity);
-        std::copy_n(data, got, buffer);
-        return true;
-    }
-};
-
-InputAsUrl reader;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    reader.data = data;
-    reader.size = size;
-    platform::SetUrlReader(&reader);
+    fuzz_url::Serve(data, size);
     commands::ResetSettingsToDefaults();
     commands::ResetSettingsFileState();
     app::ComposeStartupServices();
@@ -43,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     commands::SettingsFile.SettingsSource = commands::kSettingsSourceNamed;
     commands::StartupInit(true, true);
     commands::ConfirmSaveSettings(true);
-    platform::SetUrlReader(nullptr);
+    fuzz_url::Stop();
     return 0;
 }

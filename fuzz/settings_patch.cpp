@@ -26,7 +26,7 @@
 #include "emulation/input/keyboard.h"
 #include "emulation/main_routine.h"
 #include "emulation/session_services.h"
-#include "ftp/file_url_stream.h"
+#include "memory_url.h"
 #include "headless_window.h"
 #include "ui/dialogs/advanced_options.h"
 #include "ui/dialogs/dialog_model.h"
@@ -44,16 +44,6 @@ int32_t FixedTick() {
 
 commands::SettingsRecord Patched;
 
-// The settings file the start-up reads: the patched record.
-class RecordAsUrl final : public platform::UrlReader {
-  public:
-    bool ReadUrl(std::string_view, uint8_t* buffer, size_t capacity, size_t& got) override {
-        got = std::min(sizeof Patched, capacity);
-        std::memcpy(buffer, &Patched, got);
-        return true;
-    }
-};
-RecordAsUrl Reader;
 
 // Commands whose work reads text, enumeration and size fields of the record.
 constexpr const char* kCommands[] = {
@@ -202,10 +192,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += 3 + count;
     }
 
-    platform::SetUrlReader(&Reader);
+    // The settings file the start-up reads: the patched record.
+    fuzz_url::Serve(reinterpret_cast<const uint8_t*>(&Patched), sizeof Patched);
     emulation::RunSession();
     commands::ConfirmSaveSettings(true);
-    platform::SetUrlReader(nullptr);
+    fuzz_url::Stop();
     if (commands::Interpreter.Depth != 0) __builtin_trap();
     console::SetScreenWindow(nullptr);
     return 0;

@@ -5,6 +5,7 @@
 #include "app/connection_wiring.h"
 #include "app/console_wiring.h"
 #include "app/emulator_wiring.h"
+#include "app/ftp_wiring.h"
 #include "app/host_input_wiring.h"
 #include "app/menu_wiring.h"
 #include "app/print_wiring.h"
@@ -47,6 +48,7 @@ void ComposeProgram() {
     WireOutsideCommands();
     ConnectEmulatorToHost();
     ConnectTransfersToHost();
+    ConnectFtpToProgram();
 }
 
 }  // namespace app

@@ -304,8 +304,16 @@ void LoadSettingsFile() {
     const PString<255> hostBefore = Settings.HostName;
     const PString<60> phoneBefore = Settings.PhoneNumber;
     std::array<uint8_t, kSettingsFileSize> buffer{};
+    // A URL arrives a network read at a time: read on until the record is
+    // full or the data ends.
     size_t length = 0;
-    const int ioResult = ftp::StreamRead(stream, buffer.data(), buffer.size(), length);
+    int ioResult = 0;
+    while (length < buffer.size()) {
+        size_t got = 0;
+        ioResult = ftp::StreamRead(stream, buffer.data() + length, buffer.size() - length, got);
+        if (ioResult != 0 || got == 0) break;
+        length += got;
+    }
     length = std::min(length, buffer.size());
     std::memcpy(&Settings, buffer.data(), length);
     if (!hostBefore.Empty()) Settings.HostName = hostBefore;

@@ -4,8 +4,12 @@
 
 #include "commands/command_handlers.h"
 #include "commands/interpreter.h"
+#include "commands/password_scramble.h"
+#include "commands/settings_record.h"
 #include "commands/variables.h"
 #include "console/console_primitives.h"
+#include "ftp/ftp_host.h"
+#include "ftp/host_transfer.h"
 #include "transfer/transfer_interface.h"
 
 namespace commands {
@@ -76,14 +80,68 @@ void TransferOptionsHandler(FunctionCall& call) {
     }
 }
 
-// FTP and URL transfers need the FTP client, which this program does not
-// have yet: they report that they could not run.
-void FtpNotAvailable(FunctionCall& call) {
-    call.Succeeded = false;
+// The login the FTP window starts with: the settings' host, the user name
+// with its variables expanded, the stored password.
+std::string FtpUser() {
+    return ExpandVariables(Settings.UserName.View());
 }
-void FtpReplyNotAvailable(FunctionCall& call) {
-    call.SetReply("01");
-    call.Succeeded = false;
+std::string FtpPassword() {
+    return UnscramblePassword(Settings.Password.View());
+}
+
+// FTP [NEW | word]: the connection form first for NEW, else the FTP window
+// on the settings' host, passive when the word is PASSIVE.
+void FtpHandler(FunctionCall& call) {
+    call.SkipBlanks();
+    const std::string word = call.NextToken();
+    const std::string host(Settings.HostName.View());
+    const bool shown = word == "NEW"
+                           ? ftp::FtpHost.FtpNewConnection(host, FtpUser(), FtpPassword())
+                           : ftp::FtpHost.FtpOpenSession(host, FtpUser(), FtpPassword(), word);
+    if (!shown) call.Succeeded = false;
+}
+
+// FTPGET, FTPPUT and their /S forms: [ASCII] [PASSIVE] address [local name],
+// or DIALOG word and NEW for the FTP window.
+template <int Code>
+void FtpTransferHandler(FunctionCall& call) {
+    bool binary = true, passive = false;
+    std::string word;
+    for (;;) {
+        call.SkipBlanks();
+        word = call.NextToken();
+        std::string upper = word;
+        UpperCaseAscii(upper);
+        if (upper == "ASCII")
+            binary = false;
+        else if (upper == "PASSIVE")
+            passive = true;
+        else
+            break;
+    }
+    std::string upper = word;
+    UpperCaseAscii(upper);
+    const std::string host(Settings.HostName.View());
+    if (upper == "DIALOG") {
+        call.SkipBlanks();
+        std::string option = call.NextToken();
+        UpperCaseAscii(option);
+        if (!ftp::FtpHost.FtpOpenSession(host, FtpUser(), FtpPassword(), option))
+            call.Succeeded = false;
+        return;
+    }
+    if (upper == "NEW") {
+        if (!ftp::FtpHost.FtpNewConnection(host, FtpUser(), FtpPassword())) call.Succeeded = false;
+        return;
+    }
+    call.SkipBlanks();
+    std::string first = ExpandVariables(word);
+    std::string second = ExpandVariables(call.NextToken());
+    if (first.size() > 255) first.resize(255);
+    if (second.size() > 255) second.resize(255);
+    const std::string reply = ftp::HostUrlTransfer(Code, first, second, binary, passive);
+    // The transfer reports its own outcome: a message, or the reply.
+    if (Code == ftp::kFtpGetReplyCode || Code == ftp::kFtpPutReplyCode) call.SetReply(reply);
 }
 
 }  // namespace
@@ -113,11 +171,11 @@ void AddTransferCommands(CommandHandlerTable& table) {
     table.ByCode[272] = TransferHandler<YmodemReceiveCommand, true>;
     table.ByCode[273] = TransferHandler<ZmodemReceiveCommand, true>;
     table.ByCode[274] = TransferHandler<ZmodemSendCommand, true>;
-    table.ByCode[239] = FtpNotAvailable;
-    table.ByCode[189] = FtpNotAvailable;
-    table.ByCode[190] = FtpReplyNotAvailable;
-    table.ByCode[191] = FtpNotAvailable;
-    table.ByCode[192] = FtpReplyNotAvailable;
+    table.ByCode[239] = FtpHandler;
+    table.ByCode[ftp::kFtpGetCode] = FtpTransferHandler<ftp::kFtpGetCode>;
+    table.ByCode[ftp::kFtpGetReplyCode] = FtpTransferHandler<ftp::kFtpGetReplyCode>;
+    table.ByCode[ftp::kFtpPutCode] = FtpTransferHandler<ftp::kFtpPutCode>;
+    table.ByCode[ftp::kFtpPutReplyCode] = FtpTransferHandler<ftp::kFtpPutReplyCode>;
 }
 
 }  // namespace commands

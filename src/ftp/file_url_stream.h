@@ -1,6 +1,9 @@
 #pragma once
-// A reader over a local file or a URL; the settings file and other files are
-// read through it so that a name holding "://" can be fetched from the net.
+// A reader over a local file or a URL (a name holding "://"), with the
+// run-time's untyped-file operations: the settings file, pictures, overlays
+// and the other readers that take a file name take a URL the same way. A URL
+// is read through the Internet functions (ftp/internet_library.h) a piece at
+// a time into a 16384-byte buffer.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,52 +12,53 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
-
-// Fetches a URL for the file-or-URL stream. The Windows side goes through the
-// Internet functions; without a reader every URL fails to open.
-class UrlReader {
-  public:
-    virtual ~UrlReader() = default;
-    // Fills at most capacity bytes; false when the URL cannot be read.
-    virtual bool ReadUrl(std::string_view url, uint8_t* buffer, size_t capacity, size_t& got) = 0;
-};
-
-void SetUrlReader(UrlReader* reader);
-UrlReader* CurrentUrlReader();
-
-}  // namespace platform
+#include "ftp/internet_library.h"
 
 namespace ftp {
 
-// A URL is fetched whole into a buffer of this size when the stream opens.
 inline constexpr size_t kUrlBufferSize = 16384;
 
-// I/O result codes in the style of the run-time library's IOResult.
+// I/O results in the style of the run-time library's IOResult. A URL
+// operation that fails gives kIoUrlFailed.
+inline constexpr int kIoOk = 0;
+inline constexpr int kIoUrlFailed = 1;
 inline constexpr int kIoFileNotFound = 2;
-inline constexpr int kIoNotOpen = 103;
 inline constexpr int kIoReadError = 100;
+inline constexpr int kIoNotOpen = 103;
 
-struct FileUrlStream {
+struct UrlFile {
     std::string name;
     bool isUrl = false;
     bool open = false;
-    std::FILE* file = nullptr;
-    std::vector<uint8_t> urlData;
-    size_t urlPos = 0;
     uint32_t recordSize = 1;
     int ioResult = 0;
+    // A file stream.
+    std::FILE* file = nullptr;
+    // A URL stream: its handle, the buffer with count bytes waiting at its
+    // start, and how many bytes the reader has taken.
+    InetHandle handle = 0;
+    std::vector<uint8_t> buffer;
+    int64_t position = 0;
+    size_t count = 0;
 };
+using FileUrlStream = UrlFile;
 
-// True when the name is a URL (it holds "://").
+// True when the name is a URL (it holds "://" anywhere).
 bool IsUrlName(std::string_view name);
 
-void StreamAssign(FileUrlStream& stream, std::string_view name);
-// Opens for reading; returns the I/O result (0 on success), also kept in the stream.
-int StreamReset(FileUrlStream& stream, uint32_t recordSize);
-// Reads up to count records; done is how many whole records arrived. A short
-// read is no error.
-int StreamRead(FileUrlStream& stream, uint8_t* buffer, size_t count, size_t& done);
-void StreamClose(FileUrlStream& stream);
+void StreamAssign(UrlFile& stream, std::string_view name);
+// Opens for reading; returns the I/O result, also kept in the stream.
+int StreamReset(UrlFile& stream, uint32_t recordSize);
+// Reads up to count records; done is how many whole records arrived, and a
+// short read is no error. A URL makes at most one network read per call.
+int StreamRead(UrlFile& stream, uint8_t* buffer, size_t count, size_t& done);
+// Reads exactly count records: anything less is an error (kIoUrlFailed for
+// a URL, nothing taken from its buffer when that holds fewer).
+int StreamRead(UrlFile& stream, uint8_t* buffer, size_t count);
+// Bytes taken so far (a URL) or the file position.
+int64_t StreamPos(const UrlFile& stream);
+// Moves the read position; a URL moves only forwards.
+int StreamSeek(UrlFile& stream, int64_t position);
+int StreamClose(UrlFile& stream);
 
 }  // namespace ftp

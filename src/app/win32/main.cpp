@@ -21,6 +21,7 @@
 #include "console/status_line.h"
 #include "console/terminal_window.h"
 #include "console/tick_clock.h"
+#include "console/win32/utility_resources_win32.h"
 #include "console/win32/code_pages_win32.h"
 #include "console/win32/glyph_draw_win32.h"
 #include "console/win32/install_services.h"
@@ -119,6 +120,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     commands::InstallWin32VariableSources();
     console::InstallTerminalWindow();
     console::InstallKeyInputWin32();
+    console::InstallWin32UtilityResources();
     // Sockets are polled until the window exists to take their notices.
     connections::InstallWinsockConnection(nullptr);
     connections::InstallRegistryHostKeyStore();

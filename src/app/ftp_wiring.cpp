@@ -1,0 +1,91 @@
+#include "app/ftp_wiring.h"
+
+#include "commands/password_scramble.h"
+#include "commands/settings_record.h"
+#include "commands/variables.h"
+#include "connections/comm_interface.h"
+#include "console/terminal_window.h"
+#include "console/tick_clock.h"
+#include "emulation/input/keyboard.h"
+#include "emulation/input/macros.h"
+#include "ftp/ftp_host.h"
+#include "ftp/internet_library.h"
+#include "transfer/transfer_interface.h"
+#include "ui/message_box.h"
+#include "ui/text_prompts.h"
+#ifdef _WIN32
+#include "ftp/win32/file_xfer_window.h"
+#include "ftp/win32/ftp_dialog_win32.h"
+#include "ftp/win32/wininet_library.h"
+#else
+#include "ftp/posix_internet.h"
+#endif
+
+namespace app {
+
+namespace {
+
+void PollKeyboard() {
+    console::PumpWindowMessages();
+    emulation::PollKeyboard(false);
+}
+bool AbortKeyPressed() {
+    return emulation::Keyboard.AbortRequested;
+}
+void ShowMessageBox(std::string_view text) {
+    ui::LangMessageBoxShort(text);
+}
+bool RunErrorKeyMacro() {
+    return emulation::RunErrorKeyMacro();
+}
+std::string UserName() {
+    return commands::ExpandVariables(commands::Settings.UserName.View());
+}
+std::string Password() {
+    return commands::UnscramblePassword(commands::Settings.Password.View());
+}
+std::string ConnectedHostName() {
+    return connections::CommConnectedHostName();
+}
+bool ConnectionAllowsFtp() {
+    const uint8_t method = commands::Settings.CommMethod;
+    return method == connections::CommMethodTelnet || method == connections::CommMethodRlogin;
+}
+void SetLastReceivedFile(const std::string& path) {
+    transfer::Transfer.LastReceivedFile = path;
+}
+bool AskLogin(const std::string& host, std::string& user, std::string& password) {
+    return ui::LoginPasswordPrompt(host, true, user, 255, password, 255);
+}
+
+}  // namespace
+
+void ConnectFtpToProgram() {
+    ftp::FtpHostServices& h = ftp::FtpHost;
+    ftp::ResetFtpHost();
+    // The system's millisecond counter, which the shared progress window
+    // reads too.
+    h.Milliseconds = console::MilliCount;
+    h.PollKeyboard = PollKeyboard;
+    h.AbortKeyPressed = AbortKeyPressed;
+    h.ShowMessageBox = ShowMessageBox;
+    h.RunErrorKeyMacro = RunErrorKeyMacro;
+    h.UserName = UserName;
+    h.Password = Password;
+    h.ConnectedHostName = ConnectedHostName;
+    h.ConnectionAllowsFtp = ConnectionAllowsFtp;
+    h.SetLastReceivedFile = SetLastReceivedFile;
+    h.AskLogin = AskLogin;
+#ifdef _WIN32
+    h.FtpOpenSession = ftp::FtpOpenSessionWin32;
+    h.FtpNewConnection = ftp::FtpNewConnectionWin32;
+    ftp::SetInternetLibraryLoader(ftp::LoadWinInetLibrary);
+    h.OpenProgressWindow = ftp::OpenFileXferWindow;
+    h.RefreshProgressWindow = ftp::RefreshFileXferWindow;
+    h.CloseProgressWindow = ftp::CloseFileXferWindow;
+#else
+    ftp::SetInternetLibraryLoader(ftp::LoadPosixInternet);
+#endif
+}
+
+}  // namespace app

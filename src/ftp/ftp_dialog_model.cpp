@@ -1,0 +1,281 @@
+#include "ftp/ftp_dialog_model.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "commands/settings_record.h"
+#include "console/code_pages.h"
+#include "console/messages.h"
+#include "ftp/ftp_host.h"
+#include "ftp/ftp_transfer.h"
+#include "ftp/ftp_wire.h"
+#include "ftp/host_transfer.h"
+
+namespace ftp {
+
+FtpConnParamsState FtpConnParams;
+
+namespace {
+
+constexpr console::MessageId kMsgConnectedTo = 18011;
+constexpr console::MessageId kMsgDownloadDirectory = 18004;
+constexpr console::MessageId kMsgLocked = 18031;
+constexpr console::MessageId kMsgHomeDir = 18032;
+constexpr console::MessageId kMsgUpDir = 18033;
+constexpr console::MessageId kMsgDirSuffix = 18034;
+constexpr console::MessageId kMsgNoConnection = 18035;
+constexpr console::MessageId kMsgSelectSend = 18036;
+constexpr console::MessageId kMsgSending = 18037;
+constexpr console::MessageId kMsgSendDone = 18038;
+constexpr console::MessageId kMsgSendFailed = 18039;
+constexpr console::MessageId kMsgSelectReceive = 18040;
+constexpr console::MessageId kMsgReceiving = 18041;
+constexpr console::MessageId kMsgReceiveDone = 18042;
+constexpr console::MessageId kMsgReceiveFailed = 18043;
+constexpr console::MessageId kMsgCdFailed = 18046;
+
+std::string Text(console::MessageId id) {
+    return console::GetMessageText(id, true);
+}
+
+// A message with the names put in as arguments, never as its format.
+std::string Formatted(console::MessageId id, const std::string& a, const std::string& b = {}) {
+    const console::FormatArg args[] = {platform::BytesToWide(platform::kAnsiCodePage, a, 0),
+                                       platform::BytesToWide(platform::kAnsiCodePage, b, 0)};
+    return platform::WideToBytes(platform::kAnsiCodePage, console::GetMessageFmt(id, args));
+}
+
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+std::string LastComponent(const std::string& path) {
+    size_t cut = path.size();
+    while (cut > 0 && !IsSeparator(path[cut - 1])) --cut;
+    return path.substr(cut);
+}
+
+std::string FolderOf(const std::string& path) {
+    size_t cut = path.size();
+    while (cut > 0 && !IsSeparator(path[cut - 1])) --cut;
+    return cut > 0 ? path.substr(0, cut - 1) : std::string();
+}
+
+bool SetDirectory(const std::string& target) {
+    FtpConnParamsState& p = FtpConnParams;
+    if (p.Connection == 0 ||
+        !InternetLibrary.Functions.FtpSetCurrentDirectory(p.Connection, target.c_str())) {
+        p.Status = Text(kMsgCdFailed);
+        return false;
+    }
+    FtpListHostDir();
+    return true;
+}
+
+bool Transfer() {
+    FtpConnParamsState& p = FtpConnParams;
+    int32_t result = 0;
+    if (p.Connection == 0) {
+        InetLastResponse();
+        return false;
+    }
+    const uint32_t type = p.Binary ? kFtpTransferTypeBinary : kFtpTransferTypeAscii;
+    return p.Download ? FtpGetWithProgress(p.Connection, p.RemoteFile, p.LocalPath, result, type)
+                      : FtpPutWithProgress(p.Connection, p.RemoteFile, p.LocalPath, result, type);
+}
+
+}  // namespace
+
+void ResetFtpConnParams() {
+    FtpConnParams = FtpConnParamsState{};
+}
+
+bool FtpParsePortField(const std::string& text, uint16_t& port) {
+    const auto parsed = ParsePort(text);
+    if (!parsed) return false;
+    port = *parsed;
+    return true;
+}
+
+bool FtpOptionsArePassive(const std::string& options) {
+    return options == "PASSIVE";
+}
+
+void FtpRefreshFolderLabels() {
+    FtpConnParamsState& p = FtpConnParams;
+    const commands::SettingsRecord& s = commands::Settings;
+    p.PcDir = p.LocalFolder;
+    if (!s.DownloadDir.Empty()) {
+        p.PcDownLabel = Text(kMsgDownloadDirectory);
+        p.PcDownDir = s.DownloadLock == 2 ? s.DownloadDir.Str() + Text(kMsgLocked) : p.LocalFolder;
+    } else {
+        p.PcDownLabel.clear();
+        p.PcDownDir.clear();
+    }
+}
+
+bool FtpDialogOpen(const std::string& host, uint16_t port, bool passive, const std::string& user,
+                   const std::string& password, const std::string& currentDirectory) {
+    FtpConnParamsState& p = FtpConnParams;
+    const bool binary = p.Binary;
+    ResetFtpConnParams();
+    p.Binary = binary;
+    p.Host = host;
+    p.Port = port;
+    p.User = user;
+    p.Password = password;
+    p.Passive = passive;
+    const commands::SettingsRecord& s = commands::Settings;
+    p.LocalFolder = s.DownloadDir.Empty() ? currentDirectory : s.DownloadDir.Str();
+    p.Connected = true;
+    p.Connection = InetFtpOpen(host, port, user, password, passive);
+    if (p.Connection == 0) {
+        p.Connected = false;
+        FtpHost.ShowMessageBox(Text(kMsgNoConnection) + host);
+        return false;
+    }
+    p.Status = Text(kMsgConnectedTo) + host;
+    FtpListHostDir();
+    FtpRefreshFolderLabels();
+    return true;
+}
+
+void FtpDialogClose() {
+    FtpConnParamsState& p = FtpConnParams;
+    if (p.Connection != 0) InetFtpClose(p.Connection);
+    p.Connection = 0;
+    p.Connected = false;
+}
+
+void FtpListHostDir() {
+    FtpConnParamsState& p = FtpConnParams;
+    p.HostList.clear();
+    p.HostList.push_back({HostEntry::Kind::Home, "", Text(kMsgHomeDir)});
+    p.HostList.push_back({HostEntry::Kind::Up, "", Text(kMsgUpDir)});
+    if (p.Connection == 0 || !InternetAvailable()) return;
+    const InternetFunctions& f = InternetLibrary.Functions;
+    InetFindData found;
+    const InetHandle find = f.FtpFindFirstFile(p.Connection, "*", &found, kInternetFlagReload, 0);
+    if (find != 0) {
+        do {
+            if (found.Name == "." || found.Name == "..") continue;
+            if (found.Attributes & kFileAttributeDirectory)
+                p.HostList.push_back(
+                    {HostEntry::Kind::Directory, found.Name, found.Name + Text(kMsgDirSuffix)});
+            else
+                p.HostList.push_back({HostEntry::Kind::File, found.Name, found.Name});
+        } while (f.InternetFindNextFile(find, &found));
+        f.InternetCloseHandle(find);
+    }
+    char directory[1024] = {};
+    uint32_t length = sizeof directory;
+    if (f.FtpGetCurrentDirectory(p.Connection, directory, &length))
+        p.HostDir.assign(directory, strnlen(directory, std::min<size_t>(length, sizeof directory - 1)));
+    if (p.HomeDirectory.empty()) p.HomeDirectory = p.HostDir;
+}
+
+void FtpHostEntryClicked(size_t index) {
+    FtpConnParamsState& p = FtpConnParams;
+    p.Status.clear();
+    if (index >= p.HostList.size()) return;
+    const HostEntry entry = p.HostList[index];  // the listing is rebuilt below
+    switch (entry.What) {
+        case HostEntry::Kind::File:
+            p.HostFile = entry.Name;
+            p.PcFile.clear();
+            return;
+        case HostEntry::Kind::Home:
+            SetDirectory(p.HomeDirectory);
+            return;
+        case HostEntry::Kind::Up:
+            SetDirectory("..");
+            return;
+        case HostEntry::Kind::Directory:
+            SetDirectory(p.HostDir + (p.HostDir.ends_with("/") ? "" : "/") + entry.Name);
+            return;
+    }
+}
+
+void FtpChangeDirectoryClicked() {
+    FtpConnParamsState& p = FtpConnParams;
+    p.Status.clear();
+    if (p.HostFile.empty()) return;
+    const std::string target = IsSeparator(p.HostFile[0])
+                                   ? p.HostFile
+                                   : p.HostDir + (p.HostDir.ends_with("/") ? "" : "/") + p.HostFile;
+    SetDirectory(target);
+}
+
+bool FtpGetClicked() {
+    FtpConnParamsState& p = FtpConnParams;
+    p.Status.clear();
+    if (p.HostFile.empty()) {
+        p.Status = Text(kMsgSelectReceive);
+        return false;
+    }
+    p.RemoteFile = p.HostFile;
+    // The PC folder shown for downloads: the locked download folder, else
+    // the folder chosen in the tree.
+    const commands::SettingsRecord& s = commands::Settings;
+    std::string folder = s.DownloadLock == 2 && !s.DownloadDir.Empty() ? s.DownloadDir.Str()
+                                                                        : p.LocalFolder;
+    // A name from the host's listing keeps its last component only and may
+    // not name a device or a stream.
+    std::string local;
+    if (ReduceLocalName(local, p.RemoteFile, false, 0, "") != LocalNameVerdict::Ok) {
+        p.Status = Formatted(kMsgReceiveFailed, p.RemoteFile);
+        return false;
+    }
+    if (!folder.empty() && !IsSeparator(folder.back()))
+        folder += folder.find('/') != std::string::npos ? '/' : '\\';
+    p.LocalPath = folder + local;
+    p.Download = true;
+    p.Status = Formatted(kMsgReceiving, p.LocalPath, p.Host);
+    if (!Transfer()) {
+        p.Status = Formatted(kMsgReceiveFailed, p.RemoteFile);
+        return false;
+    }
+    p.Status = Text(kMsgReceiveDone);
+    return true;
+}
+
+bool FtpPutClicked() {
+    FtpConnParamsState& p = FtpConnParams;
+    p.Status.clear();
+    if (p.PcFile.empty()) {
+        p.Status = Text(kMsgSelectSend);
+        return false;
+    }
+    p.LocalPath = p.PcFile;
+    p.RemoteFile = LastComponent(p.PcFile);
+    p.Download = false;
+    p.Status = Formatted(kMsgSending, p.LocalPath, p.Host);
+    if (!Transfer()) {
+        p.Status = Formatted(kMsgSendFailed, p.LocalPath);
+        return false;
+    }
+    p.Status = Text(kMsgSendDone);
+    FtpListHostDir();
+    return true;
+}
+
+void FtpLocalItemSelected(const std::string& path, bool isFile, bool isFolder) {
+    FtpConnParamsState& p = FtpConnParams;
+    p.Status.clear();
+    if (path.starts_with("::")) {
+        p.PcFile.clear();
+    } else if (isFile) {
+        p.PcFile = path;
+        p.LocalFolder = FolderOf(path);
+        p.HostFile.clear();
+    } else if (isFolder) {
+        p.PcFile.clear();
+        p.LocalFolder = path;
+    } else {
+        p.PcFile.clear();
+        p.LocalFolder = "C:\\";
+    }
+    FtpRefreshFolderLabels();
+}
+
+}  // namespace ftp

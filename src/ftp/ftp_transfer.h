@@ -1,0 +1,60 @@
+#pragma once
+// One file moved by FTP, in 16384-byte pieces between a local file and an
+// FTP file handle of the Internet functions, with the "File Transfer Status"
+// window showing names, sizes, a bar, the percentage and the time left; the
+// user may cancel. Both the host's FTPGET and FTPPUT and the FTP dialog use
+// it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ftp/ftp_host.h"
+#include "ftp/internet_library.h"
+
+namespace ftp {
+
+// What the transfer loop and the progress window share.
+struct FileXferProgressState {
+    std::string FromText;
+    std::string ToText;
+    uint64_t FileSize = 0;  // 0 when not known
+    uint64_t BytesTransferred = 0;
+    bool Cancel = false;  // set by the window's Cancel button
+    uint32_t StartTick = 0;
+};
+extern FileXferProgressState FileXferProgress;
+
+// The window's value fields as text, at the millisecond count now: the
+// percentage (empty while the size is unknown) and the time left (empty
+// until the counter has moved and the size is known). A server that sends
+// more than it announced never shows more than 100% or a negative time.
+struct ProgressTexts {
+    std::string BytesTransferred;
+    std::string Percent;
+    int PercentValue = -1;  // for the bar; -1 = leave it
+    std::string TimeLeft;
+};
+ProgressTexts FormatProgress(const FileXferProgressState& p, uint32_t nowMs);
+// Seconds as "m:ss", or "h:mm:ss" from one hour on.
+std::string FormatTimeLeft(uint64_t seconds);
+
+// The transfers' result codes besides system error codes and I/O results.
+inline constexpr int32_t kFtpCancelled = -1;
+inline constexpr int32_t kIoWriteFailed = 101;
+inline constexpr int32_t kIoCreateFailed = 2;
+
+// Opens an FTP connection (and the Internet handle under it); 0 on failure.
+// Without the Internet library it says "INVALID FUNCTION".
+InetHandle InetFtpOpen(const std::string& host, uint16_t port, const std::string& user,
+                       const std::string& password, bool passive);
+// Closes the connection and the Internet handle InetFtpOpen made for it.
+bool InetFtpClose(InetHandle connection);
+
+// Transfer type: kFtpTransferTypeBinary or kFtpTransferTypeAscii.
+bool FtpGetWithProgress(InetHandle connection, const std::string& remote,
+                        const std::string& local, int32_t& result, uint32_t type);
+bool FtpPutWithProgress(InetHandle connection, const std::string& remote,
+                        const std::string& local, int32_t& result, uint32_t type);
+
+}  // namespace ftp

@@ -1,0 +1,237 @@
+#include "ftp/host_transfer.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "commands/settings_record.h"
+#include "console/messages.h"
+#include "ftp/ftp_host.h"
+#include "ftp/ftp_transfer.h"
+#include "ftp/internet_library.h"
+
+namespace ftp {
+
+namespace {
+
+constexpr console::MessageId kMsgInvalidFunction = 607;
+constexpr console::MessageId kMsgOutputOnlyIn = 616;
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+std::string Upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+    return out;
+}
+
+// The folder part of a path with its separators made one kind and no
+// separator at the end, upper-cased for comparing.
+std::string FolderKey(std::string_view folder) {
+    std::string key = Upper(folder);
+    for (char& c : key)
+        if (c == '/') c = '\\';
+    while (key.size() > 1 && key.back() == '\\') key.pop_back();
+    return key;
+}
+
+bool IsDeviceName(std::string_view component) {
+    std::string base = Upper(component.substr(0, component.find('.')));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    static constexpr std::string_view kDevices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$",
+                                                    "CONIN$", "CONOUT$"};
+    for (std::string_view d : kDevices)
+        if (base == d) return true;
+    return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
+           base[3] >= '0' && base[3] <= '9';
+}
+
+// A name that could reach past its folder or a device: a ":" other than a
+// drive's, a ".." component, a device as any component.
+bool UnsafeLocalName(std::string_view name) {
+    size_t start = 0;
+    if (name.size() >= 2 && name[1] == ':' &&
+        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+        start = 2;
+    if (name.find(':', start) != std::string_view::npos) return true;
+    while (start <= name.size()) {
+        size_t end = start;
+        while (end < name.size() && !IsSeparator(name[end])) ++end;
+        const std::string_view component = name.substr(start, end - start);
+        if (component == ".." || IsDeviceName(component)) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string JoinFolder(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    if (!path.empty() && !IsSeparator(path.back()))
+        path += path.find('/') != std::string::npos ? '/' : '\\';
+    return path + std::string(name);
+}
+
+std::string ExpandedPath(const std::string& name) {
+    std::error_code error;
+    const auto full = std::filesystem::absolute(name, error);
+    return error ? name : full.string();
+}
+
+}  // namespace
+
+void UrlDecodeInPlace(std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() &&
+            HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+            out += char(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    text = std::move(out);
+}
+
+std::optional<FtpAddress> ParseFtpAddress(std::string_view address, const FtpAddress& defaults) {
+    FtpAddress a = defaults;
+    const size_t at = address.find('@');
+    if (at == std::string_view::npos) {
+        a.RemotePath.assign(address);
+        return a;
+    }
+    const std::string_view login = address.substr(0, at);
+    const size_t colon = login.find(':');
+    a.User.assign(login.substr(0, colon));
+    if (colon != std::string_view::npos) {
+        a.Password.assign(login.substr(colon + 1));
+        UrlDecodeInPlace(a.Password);
+    }
+    UrlDecodeInPlace(a.User);
+    const std::string_view rest = address.substr(at + 1);
+    const size_t slash = rest.find('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    std::string_view host = rest.substr(0, slash);
+    a.RemotePath.assign(rest.substr(slash + 1));
+    const size_t portColon = host.find(':');
+    if (portColon != std::string_view::npos) {
+        // A port the socket cannot take is refused here, before connecting.
+        const std::string_view digits = host.substr(portColon + 1);
+        uint32_t port = 0;
+        if (digits.empty() || digits.size() > 5) return std::nullopt;
+        for (char c : digits) {
+            if (c < '0' || c > '9') return std::nullopt;
+            port = port * 10 + uint32_t(c - '0');
+        }
+        if (port == 0 || port > 65535) return std::nullopt;
+        a.Port = uint16_t(port);
+        host = host.substr(0, portColon);
+    }
+    a.Host.assign(host);
+    UrlDecodeInPlace(a.Host);
+    return a;
+}
+
+LocalNameVerdict ReduceLocalName(std::string& local, std::string_view remotePath, bool download,
+                                 uint8_t lock, std::string_view downloadDir) {
+    if (local.empty()) {
+        // A name that comes from the host's path keeps its last component
+        // only, so the host cannot choose the folder through it.
+        size_t cut = remotePath.size();
+        while (cut > 0 && !IsSeparator(remotePath[cut - 1])) --cut;
+        local.assign(remotePath.substr(cut));
+        if (local.empty()) return LocalNameVerdict::Refused;
+    }
+    if (UnsafeLocalName(local)) return LocalNameVerdict::Refused;
+    if (!download) return LocalNameVerdict::Ok;
+    size_t cut = local.size();
+    while (cut > 0 && !IsSeparator(local[cut - 1])) --cut;
+    // "C:name" names a folder too: the current one of drive C.
+    if (cut == 0 && local.size() >= 2 && local[1] == ':') cut = 2;
+    const bool hasFolder = cut > 0;
+    if (lock == 2) {
+        if (hasFolder) {
+            const std::string_view folder = std::string_view(local).substr(0, cut);
+            if (FolderKey(folder) != FolderKey(downloadDir)) return LocalNameVerdict::Refused;
+        } else {
+            local = JoinFolder(downloadDir, local);
+        }
+    } else if (lock == 1 && !hasFolder) {
+        local = JoinFolder(downloadDir, local);
+    }
+    return LocalNameVerdict::Ok;
+}
+
+bool FtpTransfer(const FtpAddress& where, const std::string& local, bool binary, bool download,
+                 int32_t& result, bool passive) {
+    result = int32_t(kErrorInternetBase);
+    const InetHandle connection =
+        InetFtpOpen(where.Host, where.Port, where.User, where.Password, passive);
+    if (connection == 0) {
+        const uint32_t error = InternetLibrary.InetLastError;
+        if (error != 0) result = int32_t(error);
+        return false;
+    }
+    const uint32_t type = binary ? kFtpTransferTypeBinary : kFtpTransferTypeAscii;
+    const bool ok = download ? FtpGetWithProgress(connection, where.RemotePath, local, result, type)
+                             : FtpPutWithProgress(connection, where.RemotePath, local, result, type);
+    InetFtpClose(connection);
+    return ok;
+}
+
+std::string HostUrlTransfer(int code, std::string_view address, std::string_view localName,
+                            bool binary, bool passive) {
+    const bool interactive = code == kFtpGetCode || code == kFtpPutCode;
+    const bool download = code == kFtpGetCode || code == kFtpGetReplyCode;
+    auto fail = [&](const std::string& message, const char* reply) -> std::string {
+        if (!interactive) return reply;
+        if (!message.empty() && !FtpHost.RunErrorKeyMacro()) FtpHost.ShowMessageBox(message);
+        return {};
+    };
+    if (!InternetAvailable() && !LoadWinInet())
+        return fail(console::GetMessageText(kMsgInvalidFunction, true), "02");
+
+    FtpAddress defaults;
+    defaults.User = FtpHost.UserName();
+    defaults.Password = FtpHost.Password();
+    // The stored "no password" marker logs in with a bare carriage return.
+    if (defaults.Password == "|") defaults.Password = "\r";
+    defaults.Host = FtpHost.ConnectedHostName();
+    const auto where = ParseFtpAddress(address, defaults);
+
+    std::string local(localName);
+    const commands::SettingsRecord& s = commands::Settings;
+    const std::string downloadDir(s.DownloadDir.View());
+    if (where && ReduceLocalName(local, where->RemotePath, download, s.DownloadLock,
+                                 downloadDir) == LocalNameVerdict::Refused)
+        return fail(console::GetMessageText(kMsgOutputOnlyIn, true) + downloadDir, "03");
+
+    int32_t result = int32_t(kErrorInternetBase);
+    InternetLibrary.InetResponseText[0] = '\0';
+    bool ok = false;
+    if (where && FtpHost.ConnectionAllowsFtp())
+        ok = FtpTransfer(*where, local, binary, download, result, passive);
+    if (ok && download) FtpHost.SetLastReceivedFile(ExpandedPath(local));
+    if (!interactive) return ok ? "00" : "01";
+    if (ok || result == kFtpCancelled) return {};
+    // The server's words are shown as text, never used as a format.
+    std::string message = "WININET error: ";
+    const std::string response = InternetLibrary.InetResponseText;
+    if (response.empty())
+        message += std::to_string(result);
+    else
+        message += "\r\n" + response;
+    return fail(message, "01");
+}
+
+}  // namespace ftp

@@ -1,0 +1,116 @@
+#include "ftp/internet_library.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ftp {
+
+InternetLibraryState InternetLibrary;
+
+namespace {
+
+InternetLibraryLoader libraryLoader = nullptr;
+constexpr char kUserAgent[] = "VovuzIva";
+
+}  // namespace
+
+void SetInternetLibraryLoader(InternetLibraryLoader loader) {
+    UnloadWinInet();
+    libraryLoader = loader;
+}
+
+bool LoadWinInet() {
+    InternetLibraryState& lib = InternetLibrary;
+    if (lib.Available) return true;
+    lib.Tried = true;
+    InternetFunctions table{};
+    if (libraryLoader == nullptr || !libraryLoader(table)) return false;
+    // A table with a hole counts as no library, so callers never test slots.
+    const void* slots[] = {
+        reinterpret_cast<const void*>(table.InternetOpen),
+        reinterpret_cast<const void*>(table.InternetOpenUrl),
+        reinterpret_cast<const void*>(table.InternetReadFile),
+        reinterpret_cast<const void*>(table.InternetWriteFile),
+        reinterpret_cast<const void*>(table.InternetCloseHandle),
+        reinterpret_cast<const void*>(table.InternetConnect),
+        reinterpret_cast<const void*>(table.FtpGetFile),
+        reinterpret_cast<const void*>(table.FtpPutFile),
+        reinterpret_cast<const void*>(table.FtpGetCurrentDirectory),
+        reinterpret_cast<const void*>(table.FtpSetCurrentDirectory),
+        reinterpret_cast<const void*>(table.InternetFindNextFile),
+        reinterpret_cast<const void*>(table.InternetGetLastResponseInfo),
+        reinterpret_cast<const void*>(table.InternetQueryDataAvailable),
+        reinterpret_cast<const void*>(table.FtpOpenFile),
+        reinterpret_cast<const void*>(table.FtpFindFirstFile),
+        reinterpret_cast<const void*>(table.LastError),
+    };
+    for (const void* slot : slots)
+        if (slot == nullptr) return false;
+    lib.Functions = table;
+    lib.Available = true;
+    return true;
+}
+
+bool InternetAvailable() {
+    return InternetLibrary.Available;
+}
+
+void UnloadWinInet() {
+    InternetLibraryState& lib = InternetLibrary;
+    if (lib.Available && lib.SharedInternetHandle != 0)
+        lib.Functions.InternetCloseHandle(lib.SharedInternetHandle);
+    lib = InternetLibraryState{};
+}
+
+uint32_t InetSystemError() {
+    return InternetLibrary.Available ? InternetLibrary.Functions.LastError() : 0;
+}
+
+bool InetLastResponse() {
+    InternetLibraryState& lib = InternetLibrary;
+    uint32_t error = 0;
+    uint32_t length = sizeof lib.InetResponseText;
+    if (!lib.Available ||
+        !lib.Functions.InternetGetLastResponseInfo(&error, lib.InetResponseText, &length)) {
+        lib.InetResponseText[0] = '\0';
+        return false;
+    }
+    lib.InetResponseText[std::min<size_t>(length, sizeof lib.InetResponseText - 1)] = '\0';
+    return true;
+}
+
+InetHandle OpenUrl(const std::string& url) {
+    InternetLibraryState& lib = InternetLibrary;
+    if (!lib.Available && !LoadWinInet()) return 0;
+    if (lib.SharedInternetHandle == 0) {
+        lib.SharedInternetHandle =
+            lib.Functions.InternetOpen(kUserAgent, kInternetOpenTypePreconfig, nullptr, nullptr, 0);
+        if (lib.SharedInternetHandle == 0) {
+            lib.InetLastError = lib.Functions.LastError();
+            InetLastResponse();
+            return 0;
+        }
+    }
+    const InetHandle handle =
+        lib.Functions.InternetOpenUrl(lib.SharedInternetHandle, url.c_str(), nullptr, 0, 0, 0);
+    if (handle == 0) {
+        lib.InetLastError = lib.Functions.LastError();
+        InetLastResponse();
+        return 0;
+    }
+    lib.InetLastError = 0;
+    return handle;
+}
+
+bool InetReadFile(InetHandle handle, void* buffer, uint32_t count, uint32_t& read) {
+    read = 0;
+    return InternetLibrary.Available &&
+           InternetLibrary.Functions.InternetReadFile(handle, buffer, count, &read);
+}
+
+bool InetCloseHandle(InetHandle handle) {
+    return InternetLibrary.Available && handle != 0 &&
+           InternetLibrary.Functions.InternetCloseHandle(handle);
+}
+
+}  // namespace ftp

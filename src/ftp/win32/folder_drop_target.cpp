@@ -1,0 +1,168 @@
+#include "ftp/win32/folder_drop_target.h"
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+namespace ftp {
+
+bool OffersFileList(IDataObject* data) {
+    if (data == nullptr) return false;
+    FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    return data->QueryGetData(&format) == S_OK;
+}
+
+IDropTarget* ShellDropTargetOf(HWND owner, const std::string& path) {
+    if (path.empty()) return nullptr;
+    const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    std::wstring wide(size_t(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), n);
+    PIDLIST_ABSOLUTE pidl = nullptr;
+    if (FAILED(SHParseDisplayName(wide.c_str(), nullptr, &pidl, 0, nullptr)) || !pidl)
+        return nullptr;
+    IShellFolder* parent = nullptr;
+    PCUITEMID_CHILD child = nullptr;
+    IDropTarget* target = nullptr;
+    if (SUCCEEDED(SHBindToParent(pidl, IID_IShellFolder, reinterpret_cast<void**>(&parent), &child))) {
+        parent->GetUIObjectOf(owner, 1, &child, IID_IDropTarget, nullptr,
+                              reinterpret_cast<void**>(&target));
+        parent->Release();
+    }
+    CoTaskMemFree(pidl);
+    return target;
+}
+
+FolderTreeDropTarget::~FolderTreeDropTarget() {
+    if (data_) data_->Release();
+}
+
+HRESULT FolderTreeDropTarget::QueryInterface(REFIID riid, void** object) {
+    if (riid == IID_IUnknown || riid == IID_IDropTarget) {
+        *object = static_cast<IDropTarget*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG FolderTreeDropTarget::Release() {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+}
+
+HTREEITEM FolderTreeDropTarget::NodeAt(POINTL screen) const {
+    TVHITTESTINFO hit{};
+    hit.pt = {screen.x, screen.y};
+    ScreenToClient(tree_, &hit.pt);
+    SendMessageA(tree_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+    return (hit.flags & TVHT_ONITEM) ? hit.hItem : nullptr;
+}
+
+void FolderTreeDropTarget::Highlight(HTREEITEM node) {
+    if (node == dropNode_) return;
+    SendMessageA(tree_, TVM_SELECTITEM, TVGN_DROPHILITE, LPARAM(node));
+    dropNode_ = node;
+    if (node) SetTimer(GetParent(tree_), kDropHoverTimer, kDropExpandInterval, nullptr);
+}
+
+// Near the top edge the node before the top one comes into view, near the
+// bottom the one after the last; a step every 30 ms while the mouse rests.
+void FolderTreeDropTarget::AutoScroll(POINT client, HTREEITEM node) {
+    auto next = [this](UINT how, HTREEITEM from) {
+        return reinterpret_cast<HTREEITEM>(SendMessageA(tree_, TVM_GETNEXTITEM, how, LPARAM(from)));
+    };
+    RECT r{};
+    GetClientRect(tree_, &r);
+    HTREEITEM newTop = nullptr;
+    if (client.y < 10) {
+        newTop = next(TVGN_PREVIOUSVISIBLE, node);
+    } else if (client.y > r.bottom - 30 && next(TVGN_NEXTVISIBLE, node)) {
+        newTop = next(TVGN_NEXTVISIBLE, next(TVGN_FIRSTVISIBLE, nullptr));
+    }
+    if (!newTop) return;
+    Sleep(30);
+    SendMessageA(tree_, TVM_SELECTITEM, TVGN_FIRSTVISIBLE, LPARAM(newTop));
+}
+
+HRESULT FolderTreeDropTarget::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) {
+    if (data_) data_->Release();
+    data_ = nullptr;
+    if (!OffersFileList(data)) {
+        *effect = DROPEFFECT_NONE;
+        return S_OK;
+    }
+    data_ = data;
+    data_->AddRef();
+    return S_OK;
+}
+
+HRESULT FolderTreeDropTarget::DragOver(DWORD keys, POINTL point, DWORD* effect) {
+    if (!data_) {
+        *effect = DROPEFFECT_NONE;
+        return S_OK;
+    }
+    dragging_ = true;
+    HTREEITEM node = NodeAt(point);
+    if (!node) {
+        *effect = DROPEFFECT_NONE;
+        return S_OK;
+    }
+    POINT client{point.x, point.y};
+    ScreenToClient(tree_, &client);
+    AutoScroll(client, node);
+    // The shell decides the effect; its target is told the drag left before
+    // it is released, as a drag source would.
+    if (IDropTarget* target = targetOf_(GetParent(tree_), pathAt_(tree_, node))) {
+        target->DragEnter(data_, keys, point, effect);
+        target->DragOver(keys, point, effect);
+        target->DragLeave();
+        target->Release();
+    }
+    Highlight(node);
+    return S_OK;
+}
+
+HRESULT FolderTreeDropTarget::DragLeave() {
+    KillTimer(GetParent(tree_), kDropHoverTimer);
+    if (data_) data_->Release();
+    data_ = nullptr;
+    dragging_ = false;
+    SendMessageA(tree_, TVM_SELECTITEM, TVGN_DROPHILITE, 0);
+    dropNode_ = nullptr;
+    return S_OK;
+}
+
+HRESULT FolderTreeDropTarget::Drop(IDataObject* data, DWORD keys, POINTL point, DWORD* effect) {
+    KillTimer(GetParent(tree_), kDropHoverTimer);
+    if (!data_) return E_FAIL;
+    // The data held since DragEnter is released here; the drop goes on with
+    // the object the source hands to Drop.
+    DragLeave();
+    HTREEITEM node = NodeAt(point);
+    if (!node) {
+        *effect = DROPEFFECT_NONE;
+        return S_OK;
+    }
+    IDropTarget* target = targetOf_(GetParent(tree_), pathAt_(tree_, node));
+    if (!target) return S_OK;
+    DWORD enterEffect = *effect;
+    target->DragEnter(data, keys, point, &enterEffect);
+    const HRESULT result = target->Drop(data, keys | MK_LBUTTON, point, effect);
+    target->Release();
+    return result;
+}
+
+void FolderTreeDropTarget::HoverElapsed() {
+    KillTimer(GetParent(tree_), kDropHoverTimer);
+    if (!dropNode_) return;
+    TVITEMA item{};
+    item.mask = TVIF_STATE | TVIF_CHILDREN;
+    item.hItem = dropNode_;
+    item.stateMask = TVIS_EXPANDED;
+    SendMessageA(tree_, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    if (item.cChildren && !(item.state & TVIS_EXPANDED))
+        SendMessageA(tree_, TVM_EXPAND, TVE_EXPAND, LPARAM(dropNode_));
+}
+
+}  // namespace ftp

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# End to end: host-started FTP under Wine + Xvfb. The program is connected by telnet to a host
+# that sends FTPGET/S and FTPPUT/S command strings with addresses like
+# user:pa%20ss@127.0.0.1:PORT/dir/f; pyftpdlib (throttled, so that the transfer lasts) serves
+# them through Wine's Internet library. The files land by the download folder rules, the host
+# reads the replies, and a picture of the File Transfer Status window mid-transfer goes to
+# artifacts/e2e_ftp_progress.png.
+#
+# Usage: ftp_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
+set -uo pipefail
+exe=$1 maker=$2 artifacts=$3
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/e2e_lib.sh"
+unset http_proxy https_proxy ftp_proxy no_proxy HTTP_PROXY HTTPS_PROXY FTP_PROXY NO_PROXY
+"$E2E_PYTHON" -c 'import pyftpdlib' 2>/dev/null || { echo "python3-pyftpdlib is not installed"; exit 77; }
+e2e_open ftp "$artifacts" root root/dir dl other
+FTP_PID=
+e2e_on_finish() { [ -n "$FTP_PID" ] && kill "$FTP_PID" 2>/dev/null; return 0; }
+
+head -c 1500000 /dev/urandom >"$E2E_WORK/root/dir/big.bin"
+head -c 5000 /dev/urandom >"$E2E_WORK/dl/up.bin"
+"$E2E_PYTHON" -u "$E2E_ROOT/tests/peers/ftp_server.py" "$E2E_WORK/root" ftpu 'pa ss' 200000 \
+  >"$E2E_WORK/ftp.out" 2>"$E2E_WORK/ftp.err" &
+FTP_PID=$!
+for _ in $(seq 250); do grep -q '[0-9]' "$E2E_WORK/ftp.out" 2>/dev/null && break; sleep 0.02; done
+ftp_port=$(head -1 "$E2E_WORK/ftp.out")
+[ -n "$ftp_port" ] || { cat "$E2E_WORK/ftp.err"; echo "pyftpdlib did not start"; exit 1; }
+address="ftpu:pa%20ss@127.0.0.1:$ftp_port"
+win() { echo "Z:$(echo "$1" | tr / '\\')"; }
+cat >"$E2E_WORK/commands" <<CMD
+FTPGET/S $address/dir/big.bin
+FTPPUT/S PASSIVE $address/put.bin $(win "$E2E_WORK/dl/up.bin")
+FTPGET/S $address/dir/big.bin $(win "$E2E_WORK/other/big.bin")
+FTPGET/S $address/dir/missing.bin
+CMD
+
+e2e_start_display || exit 1
+e2e_start_host "$here/ftp_host.sh" "$E2E_WORK" || exit 1
+e2e_settings "$maker" ReconnectMode=0 SaveMode=2 RemoteCmd11=1 DownloadLock=2 \
+  "DownloadDir=$(win "$E2E_WORK/dl")" || exit 1
+cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
+e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 40 || exit 1
+
+touch "$E2E_WORK/go"; e2e_log go
+status=
+for _ in $(seq 300); do
+  status=$(xdotool search --name "File Transfer Status" 2>/dev/null | head -n 1 || true)
+  [ -n "$status" ] && break
+  sleep 0.05
+done
+if [ -n "$status" ]; then
+  sleep 2.5
+  import -window "$status" "$artifacts/e2e_ftp_progress.png" 2>/dev/null ||
+    e2e_fail "the progress window closed before its picture was taken"
+else
+  e2e_fail "no File Transfer Status window appeared"
+fi
+for _ in $(seq 600); do
+  [ "$(wc -l <"$E2E_WORK/replies" 2>/dev/null || echo 0)" -ge 4 ] && break
+  sleep 0.1
+done
+import -window "$E2E_WINDOW" "$artifacts/e2e_ftp_after.png" 2>/dev/null
+replies=$(tr '\n' ' ' <"$E2E_WORK/replies" 2>/dev/null)
+e2e_log "replies: $replies"
+[ "$replies" = "00 00 03 01 " ] || e2e_fail "the host got the replies '$replies', not '00 00 03 01 '"
+cmp -s "$E2E_WORK/dl/big.bin" "$E2E_WORK/root/dir/big.bin" ||
+  e2e_fail "the fetched file is not in the download folder byte-exact"
+cmp -s "$E2E_WORK/root/put.bin" "$E2E_WORK/dl/up.bin" || e2e_fail "the sent file differs"
+[ -e "$E2E_WORK/other/big.bin" ] && e2e_fail "the locked download folder let a file into another folder"
+e2e_close "host-started FTP"

@@ -1,0 +1,176 @@
+// The FTP window's working part against pyftpdlib: the host list with HOME
+// and UP, directory changes, files each way, the PC folder labels and the
+// status texts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "commands/settings_record.h"
+#include "ftp/ftp_dialog_model.h"
+#include "ftp/ftp_host.h"
+#include "ftp/internet_library.h"
+#include "ftp/posix_internet.h"
+#include "ftp_peers.h"
+
+namespace {
+
+using namespace ftp_peers;
+using ftp::FtpConnParams;
+using ftp::HostEntry;
+
+std::vector<std::string> shown;
+
+class FtpDialog : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!HavePyftpdlib()) VZ_SKIP_WITHOUT_PEER("python3-pyftpdlib is not installed");
+        commands::ResetSettingsToDefaults();
+        ftp::SetInternetLibraryLoader(ftp::LoadPosixInternet);
+        ftp::ResetFtpHost();
+        shown.clear();
+        ftp::FtpHost.ShowMessageBox = [](std::string_view text) { shown.emplace_back(text); };
+        root = TempFolder("vz-dlgroot");
+        local = TempFolder("vz-dlglocal");
+        std::filesystem::create_directory(root + "/sub");
+        WriteFile(root + "/sub/inner.txt", "inner");
+        WriteFile(root + "/a.bin", BinaryBytes(40000));
+        // Host files named like the window's own lines.
+        WriteFile(root + "/HOME <DIR>", "home-named file");
+        WriteFile(root + "/x <DIR>", "x-named file");
+        ASSERT_TRUE(StartPyftpdlib(server, root, "u", "p"));
+    }
+    void TearDown() override {
+        ftp::FtpDialogClose();
+        ftp::ResetFtpConnParams();
+        ftp::ResetFtpHost();
+        ftp::SetInternetLibraryLoader(nullptr);
+        server.Stop();
+        std::filesystem::remove_all(root);
+        std::filesystem::remove_all(local);
+        commands::ResetSettingsToDefaults();
+    }
+    bool Open() { return ftp::FtpDialogOpen("127.0.0.1", server.Port(), true, "u", "p", local); }
+    size_t IndexOf(const std::string& text) const {
+        for (size_t i = 0; i < FtpConnParams.HostList.size(); ++i)
+            if (FtpConnParams.HostList[i].Text == text) return i;
+        return SIZE_MAX;
+    }
+
+    PortServer server;
+    std::string root, local;
+};
+
+TEST_F(FtpDialog, ListsTheHomeAndKeepsEntriesForWhatTheyAre) {
+    ASSERT_TRUE(Open());
+    const auto& p = FtpConnParams;
+    EXPECT_EQ(p.Status, "Connected to 127.0.0.1");
+    EXPECT_EQ(p.HostDir, "/");
+    ASSERT_GE(p.HostList.size(), 2u);
+    EXPECT_EQ(p.HostList[0].Text, "HOME <DIR>");
+    EXPECT_EQ(p.HostList[0].What, HostEntry::Kind::Home);
+    EXPECT_EQ(p.HostList[1].Text, "UP <DIR>");
+    EXPECT_NE(IndexOf("sub <DIR>"), SIZE_MAX);
+    EXPECT_NE(IndexOf("a.bin"), SIZE_MAX);
+
+    // The host's file called "HOME <DIR>" is a file to fetch, not the way home.
+    size_t homeNamed = SIZE_MAX;
+    for (size_t i = 2; i < p.HostList.size(); ++i)
+        if (p.HostList[i].Name == "HOME <DIR>") homeNamed = i;
+    ASSERT_NE(homeNamed, SIZE_MAX);
+    EXPECT_EQ(p.HostList[homeNamed].What, HostEntry::Kind::File);
+    ftp::FtpHostEntryClicked(homeNamed);
+    EXPECT_EQ(p.HostFile, "HOME <DIR>");
+    EXPECT_EQ(p.HostDir, "/");
+    ASSERT_TRUE(ftp::FtpGetClicked());
+    EXPECT_EQ(ReadFile(local + "/HOME <DIR>"), "home-named file");
+    EXPECT_EQ(p.Status, "File receive completed");
+}
+
+TEST_F(FtpDialog, FoldersUpHomeAndChangeDirectory) {
+    ASSERT_TRUE(Open());
+    auto& p = FtpConnParams;
+    ftp::FtpHostEntryClicked(IndexOf("sub <DIR>"));
+    EXPECT_EQ(p.HostDir, "/sub");
+    EXPECT_NE(IndexOf("inner.txt"), SIZE_MAX);
+    ftp::FtpHostEntryClicked(1);  // UP
+    EXPECT_EQ(p.HostDir, "/");
+    ftp::FtpHostEntryClicked(IndexOf("sub <DIR>"));
+    ftp::FtpHostEntryClicked(0);  // HOME: the first directory listed
+    EXPECT_EQ(p.HostDir, "/");
+
+    p.HostFile = "/sub";
+    ftp::FtpChangeDirectoryClicked();
+    EXPECT_EQ(p.HostDir, "/sub");
+    p.HostFile = "no-such-folder";
+    ftp::FtpChangeDirectoryClicked();
+    EXPECT_EQ(p.Status, "SetCurrentDirectory failed");
+    EXPECT_EQ(p.HostDir, "/sub");  // the listing stays
+}
+
+TEST_F(FtpDialog, FilesGoEachWayAndTheListFollows) {
+    ASSERT_TRUE(Open());
+    auto& p = FtpConnParams;
+    ftp::FtpHostEntryClicked(IndexOf("a.bin"));
+    ASSERT_TRUE(ftp::FtpGetClicked());
+    EXPECT_TRUE(ReadFile(local + "/a.bin") == BinaryBytes(40000));
+
+    const std::string data = BinaryBytes(12345);
+    WriteFile(local + "/up.bin", data);
+    ftp::FtpLocalItemSelected(local + "/up.bin", true, false);
+    EXPECT_EQ(p.PcFile, local + "/up.bin");
+    EXPECT_EQ(p.PcDir, local);
+    ASSERT_TRUE(ftp::FtpPutClicked());
+    EXPECT_EQ(p.Status, "File send complete");
+    EXPECT_TRUE(ReadFile(root + "/up.bin") == data);
+    EXPECT_NE(IndexOf("up.bin"), SIZE_MAX);
+
+    p.HostFile.clear();
+    EXPECT_FALSE(ftp::FtpGetClicked());
+    EXPECT_EQ(p.Status, "Please select a file to receive from the host");
+    p.PcFile.clear();
+    EXPECT_FALSE(ftp::FtpPutClicked());
+    EXPECT_EQ(p.Status, "Please select a file to send to the host");
+    p.HostFile = "missing.bin";
+    EXPECT_FALSE(ftp::FtpGetClicked());
+    EXPECT_EQ(p.Status, "Receive of file missing.bin failed!");
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(FtpDialog, TheLockedDownloadFolderIsShownAndUsed) {
+    const std::string dl = TempFolder("vz-dlgdl");
+    commands::Settings.DownloadDir = dl;
+    commands::Settings.DownloadLock = 2;
+    ASSERT_TRUE(Open());
+    auto& p = FtpConnParams;
+    EXPECT_EQ(p.PcDownLabel, "Download Directory");
+    EXPECT_EQ(p.PcDownDir, dl + " LOCKED");
+    ftp::FtpLocalItemSelected(local, false, true);  // another folder chosen in the tree
+    ftp::FtpHostEntryClicked(IndexOf("a.bin"));
+    ASSERT_TRUE(ftp::FtpGetClicked());
+    EXPECT_TRUE(std::filesystem::exists(dl + "/a.bin"));
+    EXPECT_FALSE(std::filesystem::exists(local + "/a.bin"));
+    std::filesystem::remove_all(dl);
+}
+
+TEST_F(FtpDialog, AFailedConnectionSaysSoAndPortsAreChecked) {
+    EXPECT_FALSE(ftp::FtpDialogOpen("127.0.0.1", 1, false, "u", "p", local));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Unable to establish FTP connection with 127.0.0.1");
+
+    struct Case {
+        const char* text;
+        bool ok;
+    } ports[] = {{"21", true}, {"2121", true}, {"65535", true}, {"65536", false},
+                 {"0", false}, {"", false},    {"21x", false},  {"-1", false}};
+    for (const Case& c : ports) {
+        uint16_t port = 0;
+        EXPECT_EQ(ftp::FtpParsePortField(c.text, port), c.ok) << c.text;
+    }
+    EXPECT_TRUE(ftp::FtpOptionsArePassive("PASSIVE"));
+    EXPECT_FALSE(ftp::FtpOptionsArePassive("passive"));
+    EXPECT_FALSE(ftp::FtpOptionsArePassive("PASSIVE X"));
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+// FTPGET and FTPPUT as the composed program runs them: the host sends the
+// command strings over the program's Telnet connection, the program moves
+// the file with a real FTP server on loopback (pyftpdlib, and vsftpd under a
+// user of the test's own), and the /S reply comes back to the host as a
+// typed line.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "../common/transfer_fixtures.h"
+#include "../emulation/terminal_test_fixture.h"
+#include "app/composition.h"
+#include "commands/interpreter.h"
+#include "commands/settings_record.h"
+#include "connections/comm_interface.h"
+#include "connections/posix_transport.h"
+#include "console/key_input.h"
+#include "console/key_queue.h"
+#include "emulation/input/keyboard.h"
+#include "emulation/input/macros.h"
+#include "ftp/ftp_host.h"
+#include "ftp/ftp_transfer.h"
+#include "ftp/internet_library.h"
+#include "ftp_peers.h"
+#include "transfer/transfer_interface.h"
+#include "ui/message_box.h"
+
+namespace {
+
+using namespace ftp_peers;
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::string> messages;
+int RecordMessage(std::string_view text) {
+    messages.emplace_back(text);
+    return ui::MessageBoxOk;
+}
+
+class FtpHostCommands : public emulation_test::TerminalTest {
+  protected:
+    void BeforeType() override { app::ComposeProgram(); }
+
+    void SetUp() override {
+        if (!HavePyftpdlib()) VZ_SKIP_WITHOUT_PEER("python3-pyftpdlib is not installed");
+        messages.clear();
+        root = TempFolder("vz-ftproot");
+        local = TempFolder("vz-ftplocal");
+        Start("VT220");
+        console::ResetKeyQueue();
+        console::InstallWindowKeySource();
+        emulation::ResetMacros();
+        ui::SetMessageBoxFunction(RecordMessage);
+        ASSERT_TRUE(loopback.ConnectProgram(socket));
+        host = loopback.Socket();
+        commands::Settings.RemoteCmd11 = 1;
+        commands::Settings.DownloadLock = 0;
+        commands::Settings.DownloadDir = "";
+    }
+    void TearDown() override {
+        ui::SetMessageBoxFunction(nullptr);
+        connections::CommClose();
+        connections::AttachProgramConnection(nullptr);
+        connections::ResetCommLayer();
+        emulation::ResetKeyboard();
+        emulation::ResetMacros();
+        console::ResetKeyQueue();
+        TerminalTest::TearDown();
+        server.Stop();
+        std::filesystem::remove_all(root);
+        std::filesystem::remove_all(local);
+    }
+
+    void StartServer(int rate = 0) {
+        ASSERT_TRUE(StartPyftpdlib(server, root, "ftpu", "pa ss", rate));
+        port = server.Port();
+    }
+
+    // The host sends one command string; the program's loop runs until the
+    // host has the reply line (what the program typed up to its CR).
+    std::string HostCommand(const std::string& command, int milliseconds = 20000) {
+        const std::string wire = "\x11" + command + "\x1f";
+        EXPECT_EQ(::write(host, wire.data(), wire.size()), ssize_t(wire.size()));
+        std::string got;
+        const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+        while (Clock::now() < end) {
+            if (connections::CommInputReady(0)) emulation::ReceiveFromHost();
+            emulation::ProcessKeyboard();
+            pollfd p{host, POLLIN, 0};
+            if (::poll(&p, 1, 5) > 0) {
+                char buffer[256];
+                const ssize_t n = ::read(host, buffer, sizeof buffer);
+                if (n <= 0) break;
+                got.append(buffer, size_t(n));
+                const size_t cr = got.find('\r');
+                if (cr != std::string::npos) return got.substr(0, cr);
+            }
+        }
+        return "(no reply: " + got + ")";
+    }
+    std::string Address(const std::string& path) const {
+        return "ftpu:pa%20ss@127.0.0.1:" + std::to_string(port) + "/" + path;
+    }
+
+    connections::PosixTransport socket;
+    transfer_test::LoopbackTelnetHost loopback;
+    int host = -1;
+    PortServer server;
+    uint16_t port = 0;
+    std::string root, local;
+};
+
+TEST_F(FtpHostCommands, FilesGoBothWaysByteExactInBothModes) {
+    StartServer();
+    struct Case {
+        const char* options;
+        size_t size;
+    } cases[] = {{"", 0}, {"", 1}, {"", 16384}, {"", 300001}, {"PASSIVE", 16385},
+                 {"PASSIVE", 200000}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string data = BinaryBytes(c.size);
+        const std::string name = "f" + std::to_string(n++) + ".bin";
+        WriteFile(local + "/" + name, data);
+        EXPECT_EQ(HostCommand(std::string("FTPPUT/S ") + c.options + " " + Address("up-" + name) +
+                              " " + local + "/" + name),
+                  "00")
+            << c.options << " " << c.size;
+        EXPECT_TRUE(ReadFile(root + "/up-" + name) == data) << c.options << " " << c.size;
+
+        WriteFile(root + "/down-" + name, data);
+        EXPECT_EQ(HostCommand(std::string("FTPGET/S ") + c.options + " " +
+                              Address("down-" + name) + " " + local + "/got-" + name),
+                  "00")
+            << c.options << " " << c.size;
+        EXPECT_TRUE(ReadFile(local + "/got-" + name) == data) << c.options << " " << c.size;
+        EXPECT_EQ(transfer::Transfer.LastReceivedFile, local + "/got-" + name);
+    }
+    // Text mode: the server keeps lines with LF and sends them with CR LF.
+    WriteFile(local + "/t.txt", "one\r\ntwo\r\n");
+    EXPECT_EQ(HostCommand("FTPPUT/S ASCII PASSIVE " + Address("t.txt") + " " + local + "/t.txt"),
+              "00");
+    EXPECT_EQ(ReadFile(root + "/t.txt"), "one\ntwo\n");
+    WriteFile(root + "/u.txt", "a\nb\n");
+    EXPECT_EQ(HostCommand("FTPGET/S PASSIVE ASCII " + Address("u.txt") + " " + local + "/u.txt"),
+              "00");
+    EXPECT_EQ(ReadFile(local + "/u.txt"), "a\r\nb\r\n");
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(FtpHostCommands, NameDefaultsToTheRemoteFileInTheDownloadFolder) {
+    StartServer();
+    std::filesystem::create_directory(root + "/dir");
+    WriteFile(root + "/dir/f.bin", "payload");
+    commands::Settings.DownloadDir = local;
+    commands::Settings.DownloadLock = 2;
+    EXPECT_EQ(HostCommand("FTPGET/S " + Address("dir/f.bin")), "00");
+    EXPECT_EQ(ReadFile(local + "/f.bin"), "payload");
+    // The lock refuses another folder and names that leave the folder.
+    const std::string other = TempFolder("vz-ftpother");
+    EXPECT_EQ(HostCommand("FTPGET/S " + Address("dir/f.bin") + " " + other + "/f.bin"), "03");
+    EXPECT_EQ(HostCommand("FTPGET/S " + Address("dir/f.bin") + " " + local + "/../f.bin"), "03");
+    EXPECT_FALSE(std::filesystem::exists(other + "/f.bin"));
+    std::filesystem::remove_all(other);
+}
+
+TEST_F(FtpHostCommands, FailuresReplyOneAndNeverTouchTheConnection) {
+    StartServer();
+    WriteFile(root + "/f.bin", "x");
+    const std::string badPassword = "ftpu:wrong@127.0.0.1:" + std::to_string(port) + "/f.bin";
+    const std::string cases[] = {
+        "FTPGET/S " + Address("missing.bin") + " " + local + "/m.bin",
+        "FTPGET/S " + badPassword + " " + local + "/b.bin",
+        "FTPPUT/S " + Address("p.bin") + " " + local + "/no-such-file",
+        "FTPGET/S ftpu@127.0.0.1:" + std::to_string(port) + " " + local + "/x",  // no "/"
+        "FTPGET/S ftpu@127.0.0.1:70000/f.bin " + local + "/x",
+        "FTPGET/S ftpu@127.0.0.1:2x/f.bin " + local + "/x",
+        "FTPGET/S " + Address("f.bin") + " /dev/full",  // the local disk is full
+    };
+    for (const std::string& c : cases) EXPECT_EQ(HostCommand(c), "01") << c;
+    // The connection still carries commands.
+    EXPECT_EQ(HostCommand("FTPGET/S " + Address("f.bin") + " " + local + "/ok.bin"), "00");
+
+    // On an SSH connection the transfer is not attempted.
+    commands::Settings.CommMethod = connections::CommMethodSsh;
+    EXPECT_EQ(HostCommand("FTPGET/S " + Address("f.bin") + " " + local + "/s.bin"), "01");
+    EXPECT_FALSE(std::filesystem::exists(local + "/s.bin"));
+    commands::Settings.CommMethod = connections::CommMethodTelnet;
+
+    // Without the Internet library: "02".
+    ftp::SetInternetLibraryLoader(nullptr);
+    EXPECT_EQ(HostCommand("FTPPUT/S " + Address("f.bin") + " " + local + "/ok.bin"), "02");
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(FtpHostCommands, InteractiveFailureShowsTheServersWordsAsText) {
+    StartServer();
+    commands::ExecuteFunction("FTPGET " + Address("%s%n.bin") + " " + local + "/x");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("WININET error: \r\n550", 0), 0u) << messages[0];
+}
+
+// A download the user cancels ends at once, leaves the partial file closed,
+// and shows no message.
+TEST_F(FtpHostCommands, CancelEndsTheTransferWithoutAMessage) {
+    StartServer(65536);
+    const std::string data = BinaryBytes(2000000);
+    WriteFile(root + "/slow.bin", data);
+    static int refreshes = 0;
+    refreshes = 0;
+    ftp::FtpHost.RefreshProgressWindow = [] {
+        if (++refreshes == 3) ftp::FileXferProgress.Cancel = true;
+    };
+    const auto start = Clock::now();
+    commands::ExecuteFunction("FTPGET " + Address("slow.bin") + " " + local + "/slow.bin");
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 10.0);
+    EXPECT_TRUE(messages.empty());
+    const std::string got = ReadFile(local + "/slow.bin");
+    EXPECT_GT(got.size(), 0u);
+    EXPECT_LT(got.size(), data.size());
+    EXPECT_TRUE(got == data.substr(0, got.size()));
+    // The next transfer on a fresh connection works.
+    ftp::FtpHost.RefreshProgressWindow = [] {};
+    WriteFile(root + "/small.bin", "abc");
+    EXPECT_EQ(HostCommand("FTPGET/S " + Address("small.bin") + " " + local + "/small.bin"), "00");
+}
+
+// vsftpd logs in a system user; the test makes one of its own, with its
+// folder as the FTP root, and removes it after.
+TEST_F(FtpHostCommands, VsftpdTakesAndGivesFilesPassiveAndActive) {
+    if (::access("/usr/sbin/vsftpd", X_OK) != 0 || ::geteuid() != 0)
+        VZ_SKIP_WITHOUT_PEER("vsftpd is not installed or the test is not root");
+    const std::string user = "vzftp" + std::to_string(::getpid() % 100000);
+    ASSERT_EQ(std::system(("useradd -M -d " + root + " -s /bin/sh " + user +
+                           " && echo " + user + ":vzpass1 | chpasswd")
+                              .c_str()),
+              0);
+    struct RemoveUser {
+        std::string name;
+        ~RemoveUser() { std::system(("userdel " + name + " 2>/dev/null").c_str()); }
+    } removeUser{user};
+    ASSERT_EQ(std::system(("chown " + user + " " + root).c_str()), 0);
+    std::filesystem::create_directories("/var/run/vsftpd/empty");
+    port = peers::FreePort();
+    const uint16_t pasv = peers::FreePort();
+    const std::string conf = local + "/vsftpd.conf";
+    WriteFile(conf, "listen=YES\nlisten_address=127.0.0.1\nlisten_port=" + std::to_string(port) +
+                        "\nbackground=NO\nanonymous_enable=NO\nlocal_enable=YES\n"
+                        "write_enable=YES\nlocal_root=" + root +
+                        "\npasv_address=127.0.0.1\npasv_min_port=" + std::to_string(pasv) +
+                        "\npasv_max_port=" + std::to_string(pasv) +
+                        "\nconnect_from_port_20=NO\nseccomp_sandbox=NO\n"
+                        "secure_chroot_dir=/var/run/vsftpd/empty\npam_service_name=vsftpd\n"
+                        "xferlog_enable=NO\n");
+    peers::PeerProcess vsftpd({"/usr/sbin/vsftpd", conf}, local + "/vsftpd.log");
+    for (int i = 0; i < 250 && !peers::Listening(port); ++i) ::usleep(20000);
+    ASSERT_TRUE(peers::Listening(port)) << ReadFile(local + "/vsftpd.log");
+
+    const std::string address = user + ":vzpass1@127.0.0.1:" + std::to_string(port) + "/";
+    int n = 0;
+    for (const char* mode : {"PASSIVE", ""}) {
+        const std::string data = BinaryBytes(100000 + n);
+        const std::string name = "v" + std::to_string(n++) + ".bin";
+        WriteFile(local + "/" + name, data);
+        EXPECT_EQ(HostCommand(std::string("FTPPUT/S ") + mode + " " + address + name + " " +
+                              local + "/" + name),
+                  "00")
+            << mode;
+        EXPECT_TRUE(ReadFile(root + "/" + name) == data) << mode;
+        EXPECT_EQ(HostCommand(std::string("FTPGET/S ") + mode + " " + address + name + " " +
+                              local + "/got-" + name),
+                  "00")
+            << mode;
+        EXPECT_TRUE(ReadFile(local + "/got-" + name) == data) << mode;
+    }
+    // A wrong password is refused by the server.
+    EXPECT_EQ(HostCommand("FTPGET/S " + user + ":nope@127.0.0.1:" + std::to_string(port) +
+                          "/v0.bin " + local + "/w.bin"),
+              "01");
+}
+
+}  // namespace

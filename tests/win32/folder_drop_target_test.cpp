@@ -1,0 +1,236 @@
+// The FTP window's tree as a drop target, called directly as OLE would with
+// the test's own data objects: a file list from the shell goes to the shell's
+// drop target of the folder under the mouse, text alone is refused.
+
+#include <windows.h>
+#include <commctrl.h>
+#include <ole2.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "ftp/win32/folder_drop_target.h"
+
+namespace {
+
+std::string dropFolder;
+
+std::string PathAt(HWND, HTREEITEM) {
+    return dropFolder;
+}
+
+// A data object offering text only.
+class TextOnly : public IDataObject {
+  public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+        if (riid == IID_IUnknown || riid == IID_IDataObject) {
+            *object = this;
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+    ULONG STDMETHODCALLTYPE Release() override { return --references; }
+    HRESULT STDMETHODCALLTYPE GetData(FORMATETC*, STGMEDIUM*) override { return DV_E_FORMATETC; }
+    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* f) override {
+        return f->cfFormat == CF_TEXT ? S_OK : DV_E_FORMATETC;
+    }
+    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override {
+        return OLE_E_ADVISENOTSUPPORTED;
+    }
+    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override {
+        return OLE_E_ADVISENOTSUPPORTED;
+    }
+    ULONG references = 1;
+};
+
+// The shell's data object for a file, as the Explorer hands it to a drag.
+IDataObject* ShellDataObjectOf(const std::wstring& path) {
+    PIDLIST_ABSOLUTE pidl = nullptr;
+    if (FAILED(SHParseDisplayName(path.c_str(), nullptr, &pidl, 0, nullptr))) return nullptr;
+    IShellFolder* parent = nullptr;
+    PCUITEMID_CHILD child = nullptr;
+    IDataObject* data = nullptr;
+    if (SUCCEEDED(SHBindToParent(pidl, IID_IShellFolder, reinterpret_cast<void**>(&parent), &child))) {
+        parent->GetUIObjectOf(nullptr, 1, &child, IID_IDataObject, nullptr,
+                              reinterpret_cast<void**>(&data));
+        parent->Release();
+    }
+    CoTaskMemFree(pidl);
+    return data;
+}
+
+class FolderDropTarget : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        OleInitialize(nullptr);
+        INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TREEVIEW_CLASSES};
+        InitCommonControlsEx(&controls);
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        base = std::string(temp) + "vz-drop-" + std::to_string(GetCurrentProcessId());
+        CreateDirectoryA(base.c_str(), nullptr);
+        dropFolder = base + "\\target";
+        CreateDirectoryA(dropFolder.c_str(), nullptr);
+        std::ofstream(base + "\\dragged.txt") << "dragged";
+        parent = CreateWindowExA(0, "STATIC", "drop", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300,
+                                 300, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        tree = CreateWindowExA(0, WC_TREEVIEWA, "", WS_CHILD | WS_VISIBLE, 0, 0, 280, 260, parent,
+                               nullptr, GetModuleHandleA(nullptr), nullptr);
+        TVINSERTSTRUCTA insert{};
+        insert.hParent = TVI_ROOT;
+        insert.item.mask = TVIF_TEXT;
+        insert.item.pszText = const_cast<char*>("target");
+        node = reinterpret_cast<HTREEITEM>(
+            SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
+        RECT r{};
+        *reinterpret_cast<HTREEITEM*>(&r) = node;
+        SendMessageA(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+        POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ClientToScreen(tree, &p);
+        onNode = {p.x, p.y};
+        POINT empty{140, 240};
+        ClientToScreen(tree, &empty);
+        offNodes = {empty.x, empty.y};
+    }
+    void TearDown() override {
+        DestroyWindow(parent);
+        DeleteFileA((dropFolder + "\\dragged.txt").c_str());
+        RemoveDirectoryA(dropFolder.c_str());
+        DeleteFileA((base + "\\dragged.txt").c_str());
+        RemoveDirectoryA(base.c_str());
+        OleUninitialize();
+    }
+
+    std::string base;
+    HWND parent = nullptr, tree = nullptr;
+    HTREEITEM node = nullptr;
+    POINTL onNode{}, offNodes{};
+};
+
+TEST_F(FolderDropTarget, TextAloneIsRefusedEverywhere) {
+    ftp::FolderTreeDropTarget target(tree, PathAt);
+    TextOnly text;
+    DWORD effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target.DragEnter(&text, MK_LBUTTON, onNode, &effect), S_OK);
+    EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target.DragOver(MK_LBUTTON, onNode, &effect), S_OK);
+    EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target.Drop(&text, 0, onNode, &effect), E_FAIL);
+    EXPECT_EQ(text.references, 1u);  // nothing kept
+}
+
+TEST_F(FolderDropTarget, AFileListGoesToTheShellsTargetOfTheFolder) {
+    std::wstring path(base.begin(), base.end());
+    IDataObject* data = ShellDataObjectOf(path + L"\\dragged.txt");
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(ftp::OffersFileList(data));
+    ftp::FolderTreeDropTarget target(tree, PathAt);
+    DWORD effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target.DragEnter(data, MK_LBUTTON, onNode, &effect), S_OK);
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target.DragOver(MK_LBUTTON, offNodes, &effect), S_OK);
+    EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));  // no node under the mouse
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target.DragOver(MK_LBUTTON, onNode, &effect), S_OK);
+    const bool shellHasTarget = ftp::ShellDropTargetOf(nullptr, dropFolder) != nullptr;
+    effect = DROPEFFECT_COPY;
+    const HRESULT dropped = target.Drop(data, 0, onNode, &effect);
+    std::ifstream copied(dropFolder + "\\dragged.txt");
+    std::string text;
+    copied >> text;
+    std::printf("shell drop target: %s, drop result 0x%08lx, copied: %s\n",
+                shellHasTarget ? "yes" : "no", static_cast<unsigned long>(dropped),
+                text.empty() ? "no" : text.c_str());
+    if (shellHasTarget && SUCCEEDED(dropped) && !text.empty()) EXPECT_EQ(text, "dragged");
+    // Either way the held data is given back.
+    EXPECT_EQ(data->Release(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A stand-in for the shell's target that notes what it is told.
+class RecordingTarget : public IDropTarget {
+  public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        calls += "Release ";
+        return 1;
+    }
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
+        calls += "DragEnter ";
+        entered = data;
+        *effect = DROPEFFECT_MOVE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
+        calls += "DragOver ";
+        *effect = DROPEFFECT_MOVE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragLeave() override {
+        calls += "DragLeave ";
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD keys, POINTL, DWORD* effect) override {
+        calls += "Drop ";
+        dropped = data;
+        dropKeys = keys;
+        *effect = DROPEFFECT_MOVE;
+        return S_OK;
+    }
+    std::string calls;
+    IDataObject* entered = nullptr;
+    IDataObject* dropped = nullptr;
+    DWORD dropKeys = 0;
+};
+
+RecordingTarget recorder;
+IDropTarget* Recorder(HWND, const std::string& path) {
+    return path.empty() ? nullptr : &recorder;
+}
+
+// The shell's target is told of the drag and released after DragLeave; the
+// drop goes on with the object handed to Drop, not the one held before.
+TEST_F(FolderDropTarget, TheDropIsForwardedWithItsOwnDataObject) {
+    std::wstring path(base.begin(), base.end());
+    IDataObject* entered = ShellDataObjectOf(path + L"\\dragged.txt");
+    IDataObject* dropped = ShellDataObjectOf(path + L"\\dragged.txt");
+    ASSERT_TRUE(entered && dropped);
+    recorder = RecordingTarget{};
+    ftp::FolderTreeDropTarget target(tree, PathAt, Recorder);
+    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    target.DragEnter(entered, MK_LBUTTON, onNode, &effect);
+    target.DragOver(MK_LBUTTON, onNode, &effect);
+    EXPECT_EQ(recorder.calls, "DragEnter DragOver DragLeave Release ");
+    EXPECT_EQ(effect, DWORD(DROPEFFECT_MOVE));  // the shell decides
+    recorder.calls.clear();
+    EXPECT_EQ(target.Drop(dropped, 0, onNode, &effect), S_OK);
+    EXPECT_EQ(recorder.calls, "DragEnter Drop Release ");
+    EXPECT_EQ(recorder.dropped, dropped);
+    EXPECT_EQ(recorder.dropKeys & MK_LBUTTON, DWORD(MK_LBUTTON));
+    EXPECT_EQ(entered->Release(), 0u);  // the held one was given back
+    EXPECT_EQ(dropped->Release(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,320 @@
+// FTP and URL transfers through the system's Internet library (Wine's
+// WININET.DLL here) against the servers tests/win32/with_ftp_peers.sh starts:
+// files both ways, passive and active, the listing, the progress window
+// pictured mid-transfer and cancelled, and the settings file read from an
+// http:// URL.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "../common/peer_required.h"
+#include "app/ftp_wiring.h"
+#include "commands/interpreter.h"
+#include "commands/settings_file.h"
+#include "commands/settings_record.h"
+#include "console/utility/utility_errors.h"
+#include "console/win32/utility_resources_win32.h"
+#include "ftp/file_url_stream.h"
+#include "ftp/ftp_dialog_model.h"
+#include "ftp/ftp_host.h"
+#include "ftp/ftp_transfer.h"
+#include "ftp/internet_library.h"
+#include "ftp/win32/file_xfer_window.h"
+#include "ftp/win32/ftp_dialog_ids.h"
+#include "ftp/win32/wininet_library.h"
+#include "terminal_window_fixture.h"
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// A Unix path of the peer script as Wine sees it.
+std::string Wine(const std::string& unix) {
+    std::string w = "Z:" + unix;
+    for (char& c : w)
+        if (c == '/') c = '\\';
+    return w;
+}
+
+std::string Bytes(size_t size) {
+    std::string s(size, '\0');
+    uint32_t x = 12345;
+    for (char& c : s) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 23);
+    }
+    return s;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+void Pump() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+}
+
+class FtpWinInet : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ftp::SetInternetLibraryLoader(ftp::LoadWinInetLibrary);
+        ftp::ResetFtpHost();
+        ftp::FtpHost.OpenProgressWindow = ftp::OpenFileXferWindow;
+        ftp::FtpHost.RefreshProgressWindow = ftp::RefreshFileXferWindow;
+        ftp::FtpHost.CloseProgressWindow = ftp::CloseFileXferWindow;
+        ftp::FtpHost.PollKeyboard = Pump;
+        root = Env("VZ_FTP_ROOT");
+    }
+    void TearDown() override {
+        ftp::ResetFtpHost();
+        ftp::SetInternetLibraryLoader(nullptr);
+    }
+    bool HavePeers() const { return !root.empty(); }
+
+    std::string root;
+};
+
+TEST_F(FtpWinInet, TheLibraryHasEveryEntry) {
+    EXPECT_TRUE(ftp::LoadWinInet());
+    EXPECT_TRUE(ftp::InternetAvailable());
+    // The utility tables are the program's resources.
+    console::InstallWin32UtilityResources();
+    EXPECT_EQ(console::LibraryMessages().Text(240), "Invalid folder");
+    console::SetResourceLocator(nullptr);
+}
+
+TEST_F(FtpWinInet, FilesGoBothWaysPassiveAndActiveAndTheListingReadsBack) {
+    if (!HavePeers()) VZ_SKIP_WITHOUT_PEER("no FTP peer (run through with_ftp_peers.sh)");
+    const uint16_t port = uint16_t(std::atoi(Env("VZ_FTP_PORT").c_str()));
+    CreateDirectoryA(Wine(root + "/sub").c_str(), nullptr);
+    for (bool passive : {true, false}) {
+        const ftp::InetHandle c = ftp::InetFtpOpen("127.0.0.1", port, "ftpu", "pa ss", passive);
+        ASSERT_NE(c, 0u) << passive << " " << ftp::InternetLibrary.InetLastError;
+        const std::string data = Bytes(passive ? 70001 : 16384);
+        const std::string name = passive ? "p.bin" : "a.bin";
+        const std::string local = Wine(root + "/local-" + name);
+        std::ofstream(local, std::ios::binary) << data;
+        int32_t result = 99;
+        EXPECT_TRUE(ftp::FtpPutWithProgress(c, name, local, result, ftp::kFtpTransferTypeBinary))
+            << result;
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(ReadAll(Wine(root + "/" + name)) == data) << passive;
+        const std::string back = Wine(root + "/back-" + name);
+        EXPECT_TRUE(ftp::FtpGetWithProgress(c, name, back, result, ftp::kFtpTransferTypeBinary))
+            << result;
+        EXPECT_TRUE(ReadAll(back) == data) << passive;
+        EXPECT_EQ(ftp::FileXferProgress.FileSize, data.size());  // the listing gave the size
+
+        ftp::InetFindData found;
+        const auto& f = ftp::InternetLibrary.Functions;
+        ftp::InetHandle find = f.FtpFindFirstFile(c, "*", &found, 0, 0);
+        ASSERT_NE(find, 0u);
+        bool sawFolder = false, sawFile = false;
+        do {
+            if (found.Name == "sub") sawFolder = (found.Attributes & ftp::kFileAttributeDirectory);
+            if (found.Name == name) sawFile = found.Size == data.size();
+        } while (f.InternetFindNextFile(find, &found));
+        f.InternetCloseHandle(find);
+        EXPECT_TRUE(sawFolder);
+        EXPECT_TRUE(sawFile);
+        char dir[260] = {};
+        uint32_t length = sizeof dir;
+        EXPECT_TRUE(f.FtpGetCurrentDirectory(c, dir, &length));
+        EXPECT_STREQ(dir, "/");
+        EXPECT_TRUE(f.FtpSetCurrentDirectory(c, "/sub"));
+        length = sizeof dir;
+        EXPECT_TRUE(f.FtpGetCurrentDirectory(c, dir, &length)) << f.LastError();
+        EXPECT_STREQ(dir, "/sub");
+        EXPECT_TRUE(f.FtpSetCurrentDirectory(c, "/"));
+        EXPECT_TRUE(ftp::InetFtpClose(c));
+    }
+}
+
+// The window is pictured while a throttled download runs; a posted Cancel
+// ends it with -1 and leaves the partial file closed.
+TEST_F(FtpWinInet, TheProgressWindowShowsTheTransferAndItsCancelStopsIt) {
+    if (!HavePeers()) VZ_SKIP_WITHOUT_PEER("no FTP peer (run through with_ftp_peers.sh)");
+    const uint16_t port = uint16_t(std::atoi(Env("VZ_FTP_SLOW_PORT").c_str()));
+    const std::string data = Bytes(3000000);
+    std::ofstream(Wine(root + "/slow.bin"), std::ios::binary) << data;
+    static int refreshes = 0;
+    refreshes = 0;
+    ftp::FtpHost.RefreshProgressWindow = [] {
+        ftp::RefreshFileXferWindow();
+        if (++refreshes != 40) return;
+        Pump();
+        HWND w = ftp::FileXferWindow();
+        char text[64] = {};
+        GetDlgItemTextA(w, ftp::kXferPercent, text, sizeof text);
+        EXPECT_STRNE(text, "");
+        window_test::TakeShot(w, true).Save("ftp_progress");
+        PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
+    };
+    const ftp::InetHandle c = ftp::InetFtpOpen("127.0.0.1", port, "ftpu", "pa ss", true);
+    ASSERT_NE(c, 0u);
+    const std::string local = Wine(root + "/partial.bin");
+    int32_t result = 0;
+    EXPECT_FALSE(ftp::FtpGetWithProgress(c, "slow.bin", local, result, ftp::kFtpTransferTypeBinary));
+    EXPECT_EQ(result, ftp::kFtpCancelled);
+    EXPECT_EQ(ftp::FileXferWindow(), nullptr);
+    // Closed: another writer may open it at once.
+    HANDLE h = CreateFileA(local.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    const std::string got = ReadAll(local);
+    EXPECT_GT(got.size(), 0u);
+    EXPECT_LT(got.size(), data.size());
+    EXPECT_TRUE(got == data.substr(0, got.size()));
+    ftp::InetFtpClose(c);
+}
+
+TEST_F(FtpWinInet, TheSettingsFileLoadsFromAnHttpUrl) {
+    if (!HavePeers()) VZ_SKIP_WITHOUT_PEER("no HTTP peer (run through with_ftp_peers.sh)");
+    commands::ResetSettingsToDefaults();
+    commands::SettingsRecord record = commands::Settings;
+    record.UserName = "url-user";
+    std::ofstream(Wine(root + "/web.def"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(&record), sizeof record);
+    commands::ResetSettingsFileState();
+    commands::SettingsFile.SettingsFileName =
+        "http://127.0.0.1:" + Env("VZ_HTTP_PORT") + "/web.def";
+    commands::LoadSettingsFile();
+    EXPECT_TRUE(commands::SettingsFile.SettingsLoaded);
+    EXPECT_EQ(commands::Settings.UserName.View(), "url-user");
+    commands::ResetSettingsToDefaults();
+    commands::ResetSettingsFileState();
+}
+
+}  // namespace
+
+namespace {
+
+HWND FindFtpDialog(const char* caption) {
+    return FindWindowA("#32770", caption);
+}
+
+std::string ItemText(HWND dialog, int id) {
+    char text[1024] = {};
+    GetDlgItemTextA(dialog, id, text, sizeof text);
+    return text;
+}
+
+int ListIndex(HWND list, const char* text) {
+    return int(SendMessageA(list, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(text)));
+}
+
+void Click(HWND dialog, int id) {
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+void Choose(HWND dialog, int index) {
+    HWND list = GetDlgItem(dialog, VZ_FTP_HOST_LIST);
+    SendMessageA(list, LB_SETCURSEL, WPARAM(index), 0);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(VZ_FTP_HOST_LIST, LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(list));
+}
+
+void Settle(HWND dialog) {
+    RedrawWindow(dialog, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_INVALIDATE);
+    Pump();
+}
+
+struct DialogRun {
+    std::string port, local;
+    bool formSeen = false, mainSeen = false;
+    std::vector<std::string> hostDirs;
+    std::string statusAfterGet, statusAfterPut, statusAfterSub;
+    bool listedAfterPut = false, upAndSubListed = false;
+} run;
+
+// Acts on the new-connection form, then on the FTP window, as a user would.
+void CALLBACK DriveFtpDialogs(HWND, UINT, UINT_PTR timer, DWORD) {
+    // A modal dialog shows itself once its queue is first empty.
+    if (HWND form = FindFtpDialog("FTP New Connection");
+        form && IsWindowVisible(form) && !run.formSeen) {
+        run.formSeen = true;
+        SetDlgItemTextA(form, VZ_FTPNC_HOST, "127.0.0.1");
+        SetDlgItemTextA(form, VZ_FTPNC_PORT, run.port.c_str());
+        SetDlgItemTextA(form, VZ_FTPNC_USER, "ftpu");
+        SetDlgItemTextA(form, VZ_FTPNC_PASSWORD, "pa ss");
+        CheckDlgButton(form, VZ_FTPNC_PASSIVE, BST_CHECKED);
+        Settle(form);
+        window_test::TakeShot(form, true).Save("ftp_new_connection");
+        PostMessageA(form, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return;
+    }
+    HWND main = FindFtpDialog("FTP Dialog");
+    if (!main || !IsWindowVisible(main) || run.mainSeen) return;
+    KillTimer(nullptr, timer);
+    run.mainSeen = true;
+    Settle(main);
+    window_test::TakeShot(main, true).Save("ftp_window");
+    HWND list = GetDlgItem(main, VZ_FTP_HOST_LIST);
+    run.upAndSubListed = ListIndex(list, "UP <DIR>") == 1 && ListIndex(list, "sub <DIR>") >= 0;
+    run.hostDirs.push_back(ItemText(main, VZ_FTP_HOST_DIR));
+    Choose(main, ListIndex(list, "sub <DIR>"));
+    run.hostDirs.push_back(ItemText(main, VZ_FTP_HOST_DIR));
+    run.statusAfterSub = ItemText(main, VZ_FTP_STATUS);
+    Choose(main, 1);  // UP
+    run.hostDirs.push_back(ItemText(main, VZ_FTP_HOST_DIR));
+    Choose(main, ListIndex(list, "sub <DIR>"));
+    Choose(main, 0);  // HOME
+    run.hostDirs.push_back(ItemText(main, VZ_FTP_HOST_DIR));
+
+    Choose(main, ListIndex(list, "get.bin"));
+    Click(main, VZ_FTP_GET);
+    run.statusAfterGet = ItemText(main, VZ_FTP_STATUS);
+    SetDlgItemTextA(main, VZ_FTP_PC_FILE, (run.local + "\\put.bin").c_str());
+    Click(main, VZ_FTP_PUT);
+    run.statusAfterPut = ItemText(main, VZ_FTP_STATUS);
+    run.listedAfterPut = ListIndex(list, "put.bin") >= 0;
+    Settle(main);
+    window_test::TakeShot(main, true).Save("ftp_window_after");
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+}
+
+// "FTP (different host)": the form with the test's port, then the window:
+// the server's home listed, UP and HOME, a file each way, the list after.
+TEST_F(FtpWinInet, TheFtpWindowBrowsesAndMovesFilesEachWay) {
+    if (!HavePeers()) VZ_SKIP_WITHOUT_PEER("no FTP peer (run through with_ftp_peers.sh)");
+    app::ConnectFtpToProgram();
+    ftp::FtpHost.PollKeyboard = Pump;
+    CreateDirectoryA(Wine(root + "/sub").c_str(), nullptr);
+    CreateDirectoryA(Wine(root + "/pc").c_str(), nullptr);
+    const std::string data = Bytes(30000);
+    std::ofstream(Wine(root + "/get.bin"), std::ios::binary) << data;
+    std::ofstream(Wine(root + "/pc/put.bin"), std::ios::binary) << data.substr(0, 777);
+    run = DialogRun{};
+    run.port = Env("VZ_FTP_PORT");
+    run.local = Wine(root + "/pc");
+    commands::ResetSettingsToDefaults();
+    commands::Settings.DownloadDir = run.local;
+    SetTimer(nullptr, 0, 100, DriveFtpDialogs);
+    EXPECT_EQ(commands::ExecuteFunction("FTP NEW"), 0u);
+    EXPECT_TRUE(run.formSeen);
+    ASSERT_TRUE(run.mainSeen);
+    EXPECT_TRUE(run.upAndSubListed);
+    EXPECT_EQ(run.hostDirs, (std::vector<std::string>{"/", "/sub", "/", "/"})) << run.statusAfterSub;
+    EXPECT_EQ(run.statusAfterGet, "File receive completed");
+    EXPECT_TRUE(ReadAll(run.local + "\\get.bin") == data);
+    EXPECT_EQ(run.statusAfterPut, "File send complete");
+    EXPECT_EQ(ReadAll(Wine(root + "/put.bin")), data.substr(0, 777));
+    EXPECT_TRUE(run.listedAfterPut);
+    commands::ResetSettingsToDefaults();
+}
+
+}  // namespace
