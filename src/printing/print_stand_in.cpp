@@ -1,6 +1,6 @@
 // Stand-in for the print engine until it exists: the printer text file and
 // the raw print device are real files; there is no Windows print job yet,
-// so printing to "WPRN" fails and pictures do not load.
+// so printing to "WPRN" fails.
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -127,14 +127,6 @@ void NormalizeCellRect(const CellSelection& selection, bool stream, CellSelectio
     if (rectangle.StartRow > rectangle.EndRow) std::swap(rectangle.StartRow, rectangle.EndRow);
     if (rectangle.StartColumn > rectangle.EndColumn)
         std::swap(rectangle.StartColumn, rectangle.EndColumn);
-}
-
-struct PackedDib {};
-void PackedDibDeleter::operator()(PackedDib* dib) const {
-    delete dib;
-}
-PackedDibPtr LoadPictureFile(std::string_view, bool) {
-    return nullptr;
 }
 
 }  // namespace printing
