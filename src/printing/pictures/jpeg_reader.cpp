@@ -114,9 +114,9 @@ void StoreRow(const JpegJob& job, const JSAMPLE* samples, uint8_t* row, bool cmy
                 const int v = samples[4 * x + i];
                 ink[i] = inverted ? v : 255 - v;
             }
-            const uint8_t r = Clamp255(ink[0] * ink[3] / 255);
-            const uint8_t g = Clamp255(ink[1] * ink[3] / 255);
-            const uint8_t b = Clamp255(ink[2] * ink[3] / 255);
+            const uint8_t r = Clamp255((ink[0] * ink[3] + 127) / 255);
+            const uint8_t g = Clamp255((ink[1] * ink[3] + 127) / 255);
+            const uint8_t b = Clamp255((ink[2] * ink[3] + 127) / 255);
             if (cmykToGrey) {
                 row[x] = Clamp255((r * 299 + g * 587 + b * 114 + 500) / 1000);
             } else {
