@@ -138,8 +138,6 @@ const std::vector<NamedSlot>& StandIns() {
         VZ_SLOT(CommandServiceTable, RequestWindow),
         VZ_SLOT(CommandServiceTable, SetTerminalFont),
         VZ_SLOT(CommandServiceTable, RebuildFontFallbackList),
-        VZ_SLOT(CommandServiceTable, LoadBackgroundPicture),
-        VZ_SLOT(CommandServiceTable, AdjustPicture),
         VZ_SLOT(CommandServiceTable, OutputFileOpen),
         VZ_SLOT(CommandServiceTable, WriteOutputLine),
         VZ_SLOT(CommandServiceTable, ShowConsoleScreen),
@@ -156,8 +154,6 @@ const std::vector<NamedSlot>& StandIns() {
         VZ_SLOT(MenuServiceTable, CaptureMode),
         VZ_SLOT(MenuServiceTable, CaptureToPrinter),
         VZ_SLOT(MenuServiceTable, PrinterBusy),
-        VZ_SLOT(MenuServiceTable, BackgroundPictureLoaded),
-        VZ_SLOT(MenuServiceTable, LoadBackgroundPicture),
     };
     return slots;
 }
