@@ -78,4 +78,16 @@ TEST_F(BackgroundPictureProgram, CommandsAndMenuShowAdjustAndRemoveThePicture) {
     commands::ResetSettingsToDefaults();
 }
 
+TEST_F(BackgroundPictureProgram, TheJpegLibrarysMessagesReachTheScreen) {
+    const std::string empty = path + ".jpg";
+    std::fclose(std::fopen(empty.c_str(), "wb"));
+    ASSERT_EQ(commands::ExecuteFunction("BMP " + empty), 0u);
+    std::remove(empty.c_str());
+    EXPECT_FALSE(printing::BackgroundPictureLoaded());
+    std::string screen;
+    for (int32_t row = 1; row <= 25; ++row) screen += TrimmedRow(row) + "\n";
+    EXPECT_NE(screen.find("Empty input file\n"), std::string::npos) << screen;
+    commands::ResetSettingsToDefaults();
+}
+
 }  // namespace
