@@ -81,8 +81,8 @@ PictureSize EmfPictureSize(int32_t frameLeft, int32_t frameTop, int32_t frameRig
                            int32_t deviceMillimetresX, int32_t deviceMillimetresY,
                            PictureSize preset) {
     if (deviceMillimetresX <= 0 || deviceMillimetresY <= 0) return preset;
-    const double w = (double{frameRight} - frameLeft) / 100.0 * devicePixelsX / deviceMillimetresX;
-    const double h = (double{frameBottom} - frameTop) / 100.0 * devicePixelsY / deviceMillimetresY;
+    const double w = (static_cast<double>(frameRight) - frameLeft) / 100.0 * devicePixelsX / deviceMillimetresX;
+    const double h = (static_cast<double>(frameBottom) - frameTop) / 100.0 * devicePixelsY / deviceMillimetresY;
     return {RoundEven(w), RoundEven(h)};
 }
 
