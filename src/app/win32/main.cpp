@@ -31,6 +31,7 @@
 #include "emulation/main_routine.h"
 #include "emulation/operations/term_executor.h"
 #include "emulation/session_services.h"
+#include "printing/pictures/win32/background_picture_win32.h"
 #include "transfer/transfer_interface.h"
 #include "transfer/win32/transfer_windows_win32.h"
 #include "ui/menus/menu_state.h"
@@ -118,6 +119,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     commands::InstallWin32VariableSources();
     console::InstallTerminalWindow();
     console::InstallKeyInputWin32();
+    printing::InstallBackgroundPictureWin32();
     // Sockets are polled until the window exists to take their notices.
     connections::InstallWinsockConnection(nullptr);
     connections::InstallRegistryHostKeyStore();
