@@ -31,6 +31,7 @@
 #include "emulation/main_routine.h"
 #include "emulation/operations/term_executor.h"
 #include "emulation/session_services.h"
+#include "printing/pictures/background_picture.h"
 #include "printing/pictures/win32/background_picture_win32.h"
 #include "transfer/transfer_interface.h"
 #include "transfer/win32/transfer_windows_win32.h"
@@ -57,6 +58,8 @@ bool MenuHoldsItem(std::string_view menuName, uint16_t itemId) {
 void TerminalWindowCreated(HWND window) {
     connections::InstallWinsockConnection(window);
     ui::SetupMainMenu();
+    // The picture the settings name shows from the start.
+    if (!commands::Settings.BmpFileName.View().empty()) printing::LoadBackgroundPicture();
 }
 
 // What the commands ask of the terminal window and its glyph drawing.
