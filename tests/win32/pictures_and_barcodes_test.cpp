@@ -1,7 +1,7 @@
 // The background picture on the real terminal window: loaded from a BMP file,
 // shown under the cells (text over it, its pixels where the cells are blank),
-// brightened, and removed again, checked by pixel probes; and a metafile made
-// here played into a memory bitmap.
+// brightened, and removed again, checked by pixel probes; a metafile made here
+// played into a memory bitmap; a barcode drawn on a device context.
 #include "printing/pictures/background_picture.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "printing/barcodes/barcode_printing.h"
+#include "printing/barcodes/linear_barcode.h"
+#include "printing/barcodes/win32/gdi_barcode_canvas.h"
 #include "printing/pictures/win32/background_picture_win32.h"
 #include "printing/pictures/win32/metafile_win32.h"
 #include "terminal_window_fixture.h"
@@ -149,6 +152,52 @@ TEST(MetafilesWin32, APlaceableMetafilePlaysIntoAMemoryBitmap) {
     fclose(f);
     EXPECT_FALSE(printing::LoadMetafile(path, handle, picture, 120));
     DeleteFileA(path.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// A barcode drawn on a device context covers the columns its bars promise.
+TEST(BarcodesWin32, ABarcodeDrawsItsBarsOnADeviceContext) {
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 600, 300);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    RECT all{0, 0, 600, 300};
+    FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    printing::BarcodeRequest r;
+    r.Type = printing::bcEAN_13;
+    r.Code = "590123412345";
+    r.ResolutionX = r.ResolutionY = 200;
+    r.X = r.Y = 0.5;
+    r.BarHeight = 1;
+    r.FontName = "Arial";
+    int32_t width = 0;
+    {
+        printing::GdiBarcodeCanvas canvas(memory, 10);
+        ASSERT_TRUE(printing::PrintBarcode(canvas, r, width));
+    }
+    printing::TStBarCode b;
+    b.BarCodeType = printing::bcEAN_13;
+    b.Code = r.Code;
+    const int32_t module = b.ModuleDots(200);
+    EXPECT_EQ(width, 95 * module);
+    // Along a line through the bars, black exactly where the bar data put bars.
+    int32_t x = 100;
+    for (const printing::TStBarData& e : b.BarData()) {
+        for (int32_t i = 0; i < e.Modules * module; ++i, ++x)
+            ASSERT_EQ(GetPixel(memory, x, 130) == RGB(0, 0, 0), e.IsBar()) << x;
+    }
+    // The digits are written under the bars.
+    int dark = 0;
+    for (int y = 100 + 200 - 20; y < 300; ++y)
+        for (int xx = 100; xx < 100 + width; ++xx) dark += GetPixel(memory, xx, y) == RGB(0, 0, 0);
+    EXPECT_GT(dark, 0);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
 }
 
 }  // namespace
