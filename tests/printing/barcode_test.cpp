@@ -38,6 +38,9 @@ TEST(Barcodes, DecodeInEveryRotation) {
         {bcCode93, "HELLO 93-$/+%.", "", {"CODE-93:HELLO 93-$/+%."}},
         {bcCode128, "HELLO [128]_", "", {"CODE-128:HELLO [128]_"}},
         {bcCode128, "Hello, {World}!", "", {"CODE-128:Hello, {World}!"}, true, false, 1},
+        // A leading start byte chooses the set: C takes digit pairs, B overrides A.
+        {bcCode128, "\x8A" "20261212", "", {"CODE-128:20261212"}},
+        {bcCode128, "\x89" "set b", "", {"CODE-128:set b"}},
     };
     const std::string dir = picture_fixtures::MakeTempDir();
     std::string files;
@@ -116,6 +119,7 @@ TEST(Barcodes, RefuseInvalidInputWithTheirMessages) {
         {bcCode93, "HELLO!", "", true, 141, "Invalid character"},
         {bcCode128, "abc", "", true, 141, "Invalid character"},
         {bcCode128, "", "", true, 141, "Invalid character"},
+        {bcCode128, "\x8A" "123", "", true, 141, "Invalid character"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
