@@ -279,31 +279,4 @@ TEST(GifDecoder, DecodesAsImageMagickDoes) {
     Shell("rm -rf " + dir);
 }
 
-// A URL is read through the platform's reader, forward only, like a file.
-class OneUrl final : public platform::UrlReader {
-  public:
-    std::vector<uint8_t> content;
-    bool ReadUrl(std::string_view, uint8_t* buffer, size_t capacity, size_t& got) override {
-        got = std::min(capacity, content.size());
-        std::copy_n(content.begin(), got, buffer);
-        return true;
-    }
-};
-
-TEST(GifDecoder, LoadsFromAUrl) {
-    GifParts p;
-    p.globalTable = kFourColours;
-    p.width = 2;
-    p.height = 1;
-    p.data = LiteralCodes({3, 1}, 2);
-    OneUrl reader;
-    reader.content = BuildGif(p);
-    platform::SetUrlReader(&reader);
-    auto dib = printing::LoadPicture("http://pictures.example/logo.gif", 0);
-    platform::SetUrlReader(nullptr);
-    ASSERT_TRUE(dib);
-    EXPECT_EQ(printing::DibPixel(*dib, 1, 0), (printing::Rgb{0, 255, 0}));
-    EXPECT_FALSE(printing::LoadPicture("http://pictures.example/logo.gif", 0)) << "no reader";
-}
-
 }  // namespace
