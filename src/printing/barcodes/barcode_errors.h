@@ -10,7 +10,8 @@ namespace printing {
 
 class EStException : public std::runtime_error {
   public:
-    EStException(int32_t code, const std::string& text) : std::runtime_error(text), ErrorCode(code) {}
+    EStException(const std::string& message, int32_t code)
+        : std::runtime_error(message), ErrorCode(code) {}
     int32_t ErrorCode;
 };
 class EStBarCodeError : public EStException {
@@ -36,7 +37,7 @@ std::string StMessageText(int32_t code);
 // Raises E with the text of code and code as its ErrorCode.
 template <class E>
 [[noreturn]] void RaiseStCodeError(int32_t code) {
-    throw E(code, StMessageText(code));
+    throw E(StMessageText(code), code);
 }
 
 }  // namespace printing
