@@ -19,7 +19,7 @@ ALLOWED = {
     "console": set(),
     "connections": {"console"},
     "ftp": {"console"},
-    "printing": {"console"},
+    "printing": {"console", "ftp"},
     "transfer": {"console"},
     "ui": {"console", "commands", "transfer"},
     "commands": {"console", "connections", "ftp", "transfer", "ui"},

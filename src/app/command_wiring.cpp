@@ -28,6 +28,7 @@
 #include "emulation/types/emulator_state.h"
 #include "emulation/types/family_tables.h"
 #include "emulation/types/term_types.h"
+#include "printing/pictures/background_picture.h"
 #include "printing/print_interface.h"
 #include "ui/dialog_interface.h"
 
@@ -189,6 +190,8 @@ void WireCommands() {
     s.FillWindowArea = commands::FillWindowArea;
     s.UpdateWindowTitle = console::UpdateWindowTitle;
     s.RepaintWindow = console::RedrawScreen;
+    s.LoadBackgroundPicture = printing::LoadBackgroundPicture;
+    s.AdjustPicture = printing::AdjustPicture;
     s.CopyScreenToClipboard = [](const CellRectangle& r) {
         ui::ScreenCellRect cells;
         cells.Left = r.FirstColumn;

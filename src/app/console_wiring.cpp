@@ -1,5 +1,6 @@
 // The console's neighbours in the program: the emulator's state and exit
-// code, the key macros and the message box.
+// code, the key macros and the message box; the lines the picture library
+// writes on the screen.
 #include "app/console_wiring.h"
 
 #include "commands/interpreter.h"
@@ -17,6 +18,7 @@
 #include "emulation/types/emulator_state.h"
 #include "emulation/types/family_tables.h"
 #include "emulation/types/term_types.h"
+#include "printing/pictures/jpeg_reader.h"
 #include "ui/dialog_interface.h"
 #include "ui/message_box.h"
 
@@ -64,6 +66,11 @@ void ComposeConsole() {
         return emulation::ReceiveLoop.KeyboardLocked || !emulation::ReceiveLoop.KeyboardEnabled;
     };
     status.LearnModeOn = [] { return commands::Interpreter.LearnMode; };
+    // The picture library's messages, one line each on the terminal screen.
+    printing::PictureMessages.ShowLine = [](std::string_view text) {
+        console::WriteString(text);
+        console::WriteString("\r\n");
+    };
 }
 
 }  // namespace app

@@ -26,6 +26,7 @@
 #include "emulation/types/family_tables.h"
 #include "emulation/types/term_types.h"
 #include "printing/print_interface.h"
+#include "printing/pictures/background_picture.h"
 #include "ui/clipboard/clipboard.h"
 
 namespace app {
@@ -97,6 +98,8 @@ ui::MenuServiceTable ProgramMenuServices() {
         return process != 0 && console::ProcessRunning(process);
     };
     t.ForgetLaunchedProgram = [] { console::programLaunch.LaunchedProcess = 0; };
+    t.BackgroundPictureLoaded = printing::BackgroundPictureLoaded;
+    t.LoadBackgroundPicture = printing::LoadBackgroundPicture;
     t.TransmitState = []() -> uint8_t { return commands::HostFiles.TransmitActive ? 1 : 0; };
     t.MonitorMode = [] { return emulation::ReceiveLoop.MonitorMode; };
     t.MainLoopIdle = [] { return emulation::MainRoutine.MainLoopIdle; };

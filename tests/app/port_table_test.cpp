@@ -128,12 +128,6 @@ const std::vector<NamedSlot>& StandIns() {
         VZ_SLOT(CommandServiceTable, RequestWindow),
         VZ_SLOT(CommandServiceTable, SetTerminalFont),
         VZ_SLOT(CommandServiceTable, RebuildFontFallbackList),
-        VZ_SLOT(CommandServiceTable, LoadBackgroundPicture),
-        VZ_SLOT(CommandServiceTable, AdjustPicture),
-        VZ_SLOT(MenuServiceTable, BackgroundPictureLoaded),
-        VZ_SLOT(MenuServiceTable, LoadBackgroundPicture),
-        VZ_SLOT(TextConsoleHooks, SetPrintBasePath),
-        VZ_SLOT(TextConsoleHooks, CaptureWaiting),
     };
     return slots;
 }

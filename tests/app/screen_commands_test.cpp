@@ -14,6 +14,7 @@
 #include "console/console_primitives.h"
 #include "console/console_settings.h"
 #include "console/local_screen.h"
+#include "printing/pictures/background_picture.h"
 #include "ui/clipboard/clipboard.h"
 
 namespace {
@@ -154,13 +155,14 @@ TEST_F(ScreenCommands, ScreenWindowAndPictureTable) {
         {"PALETTE PASTEL", false, 0, [] {}},
         {"COLOR", true, 0, [] { EXPECT_TRUE(Messages.empty()); },
          [] { console::PutKeyEntry(13); }},
-        // BMP alone changes only the file; the picture unit answers.
+        // BMP alone changes only the file; a file that cannot be read shows no picture.
         {"BMP Pic.bmp", true, 0,
          [] {
              EXPECT_EQ(Settings.BmpFileName.View(), "Pic.bmp");
              EXPECT_EQ(Settings.BmpMode, 5);
              EXPECT_EQ(Settings.BmpCellRect[0].Get(), 7);
-             EXPECT_TRUE(NotAvailable("BMP"));
+             EXPECT_TRUE(Messages.empty());
+             EXPECT_FALSE(printing::BackgroundPictureLoaded());
          },
          [] { Settings.BmpMode = 5; }},
         {"BMP Pic.bmp cell 1 2 3 4 5 6 7 8 0 9", true, 0,
@@ -189,7 +191,7 @@ TEST_F(ScreenCommands, ScreenWindowAndPictureTable) {
          [] {
              EXPECT_EQ(Settings.BmpAdjustX.Get(), 3);
              EXPECT_EQ(Settings.BmpAdjustY.Get(), 5);
-             EXPECT_TRUE(NotAvailable("BMP-ADJUST"));
+             EXPECT_TRUE(Messages.empty());
          }},
         {"BMP-CLOSE", true, 0, [] { EXPECT_EQ(Settings.BmpFileName.View(), ""); }},
         {"CLIP \"quoted text\"", true, 0, [] { EXPECT_EQ(Clipboard.Text, u"quoted text"); }},

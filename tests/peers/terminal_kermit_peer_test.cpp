@@ -20,6 +20,7 @@
 #include "console/console_primitives.h"
 #include "kermit_peer.h"
 #include "peer_support.h"
+#include "printing/pictures/background_picture.h"
 #include "transfer/host_link.h"
 #include "transfer/kermit/terminal_kermit.h"
 #include "transfer/transfer_interface.h"
@@ -153,7 +154,7 @@ TEST_F(TerminalKermit, CommandsAgainstAKermitServer) {
     EXPECT_TRUE(std::filesystem::exists(mine.path() + "/served.bin&"));
 
     // A received picture becomes the background picture when that is asked
-    // for; the picture loader answers that pictures are not built yet.
+    // for; these bytes are no whole GIF, so no picture shows and nothing is said.
     commands::Settings.AutoShowGif = 1;
     ui::SetMessageBoxFunction(RecordBox);
     boxes.clear();
@@ -161,10 +162,10 @@ TEST_F(TerminalKermit, CommandsAgainstAKermitServer) {
     EXPECT_EQ(Run("KRCV/S pic.gif"), "00");
     EXPECT_EQ(commands::Settings.BmpFileName.Str(),
               std::filesystem::absolute(mine.path() + "/pic.gif").string());
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("BMP"), std::string::npos);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(printing::BackgroundPictureLoaded());
     EXPECT_EQ(Run("KRCV/S served.bin"), "00");  // not a picture: nothing shown
-    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes.empty());
 
     // "LPT:" is the printer file the settings name; a batch goes there whole.
     std::ofstream(theirs.path() + "/a.prn") << "first file\n";

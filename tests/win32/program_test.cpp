@@ -279,4 +279,62 @@ TEST_F(ProgramTest, LoadedSettingsCloseWithoutAQuestion) {
     EXPECT_EQ(WaitForEnd(30000), 0u);
 }
 
+// The client area's pixel as the display shows it.
+COLORREF ScreenPixel(HWND window, int x, int y) {
+    POINT at{x, y};
+    ClientToScreen(window, &at);
+    HDC screen = GetDC(nullptr);
+    const COLORREF colour = GetPixel(screen, at.x, at.y);
+    ReleaseDC(nullptr, screen);
+    return colour;
+}
+
+TEST_F(ProgramTest, TheSettingsPictureShowsBehindTheTextAndTakesItsAdjustment) {
+    // A 200 x 100 picture, the left half red and the right half blue.
+    const std::wstring picture = folder + L"\\halves.bmp";
+    const int w = 200, h = 100, row = w * 3;
+    std::string bmp(14 + 40 + row * h, '\0');
+    bmp[0] = 'B', bmp[1] = 'M', bmp[10] = 54, bmp[14] = 40, bmp[18] = char(w), bmp[22] = char(h);
+    bmp[26] = 1, bmp[28] = 24;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) bmp[54 + y * row + 3 * x + (x < w / 2 ? 2 : 0)] = char(255);
+    for (const int brightness : {1000, 2000}) {
+        SCOPED_TRACE(brightness);
+        std::FILE* p = _wfopen(picture.c_str(), L"wb");
+        ASSERT_NE(p, nullptr);
+        std::fwrite(bmp.data(), 1, bmp.size(), p);
+        std::fclose(p);
+        commands::SettingsRecord record = commands::DefaultSettings();
+        record.BmpFileName = std::string(picture.begin(), picture.end());
+        record.BmpMode = 0;
+        record.BmpAdjustX.Set(static_cast<uint16_t>(brightness));
+        std::FILE* f = _wfopen((folder + L"\\session.def").c_str(), L"wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(&record, 1, sizeof record, f), sizeof record);
+        std::fclose(f);
+
+        Start(L"session.def");
+        HWND window = FindProgramWindow();
+        ASSERT_NE(window, nullptr) << "no terminal window";
+        COLORREF left = 0, right = 0;
+        for (int waited = 0; waited < 10000; waited += 100) {
+            Sleep(100);
+            left = ScreenPixel(window, 60, 60);
+            right = ScreenPixel(window, 160, 60);
+            if (left == (brightness == 1000 ? RGB(255, 0, 0) : RGB(255, 255, 255))) break;
+        }
+        if (brightness == 1000) {
+            EXPECT_EQ(left, RGB(255, 0, 0));
+            EXPECT_EQ(right, RGB(0, 0, 255));
+        } else {
+            EXPECT_EQ(left, RGB(255, 255, 255));
+            EXPECT_EQ(right, RGB(255, 255, 255));
+        }
+        ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+        EXPECT_EQ(WaitForEnd(30000), 0u);
+        EndProcess();
+    }
+    DeleteFileW(picture.c_str());
+}
+
 }  // namespace

@@ -33,6 +33,8 @@
 #include "emulation/operations/term_executor.h"
 #include "emulation/session_services.h"
 #include "printing/win32/print_device_win32.h"
+#include "printing/pictures/background_picture.h"
+#include "printing/pictures/win32/background_picture_win32.h"
 #include "transfer/transfer_interface.h"
 #include "transfer/win32/transfer_windows_win32.h"
 #include "ui/menus/menu_state.h"
@@ -58,6 +60,8 @@ bool MenuHoldsItem(std::string_view menuName, uint16_t itemId) {
 void TerminalWindowCreated(HWND window) {
     connections::InstallWinsockConnection(window);
     ui::SetupMainMenu();
+    // The picture the settings name shows from the start.
+    if (!commands::Settings.BmpFileName.View().empty()) printing::LoadBackgroundPicture();
 }
 
 // What the commands ask of the terminal window and its glyph drawing.
@@ -121,6 +125,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     console::InstallTerminalWindow();
     console::InstallKeyInputWin32();
     console::InstallWin32UtilityResources();
+    printing::InstallBackgroundPictureWin32();
     // Sockets are polled until the window exists to take their notices.
     connections::InstallWinsockConnection(nullptr);
     connections::InstallRegistryHostKeyStore();

@@ -203,6 +203,11 @@ class Win32Window final : public platform::ConsoleWindowPort {
     void DrawRowNow(int32_t row, int32_t col1, int32_t col2) override {
         HWND window = Window();
         if (!window) return;
+        // Cells drawn straight over a picture would leave the old glyphs showing through.
+        if (WindowPaint.PictureShown) {
+            console::InvalidateCells(col1, col2, row, row);
+            return;
+        }
         HDC dc = AcquireWindowDC(window, nullptr);
         GdiCanvas canvas(dc);
         DrawRowCells(canvas, row, col1, col2);
@@ -296,7 +301,10 @@ void PaintWindow(HWND window) {
         GdiCanvas canvas(dc);
         PixelRect rect{paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right,
                        paint.rcPaint.bottom};
-        PaintCells(canvas, rect, paint.fErase != FALSE);
+        // Over a picture the cells are drawn without the background fill, so it shows through.
+        const bool picture = WindowPaint.PictureShown && WindowHandlers.DrawBackground &&
+                             WindowHandlers.DrawBackground(dc, paint.rcPaint);
+        PaintCells(canvas, rect, !picture && paint.fErase != FALSE);
         if (WindowHandlers.PaintSelection) WindowHandlers.PaintSelection(dc, paint.rcPaint);
     }
     ReleaseWindowDC(window, dc, &paint);

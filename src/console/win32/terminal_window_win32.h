@@ -45,6 +45,9 @@ struct TerminalWindowHandlers {
     void (*RemoveSelection)() = nullptr;
     // A shown selection is inverted again over the area a paint drew.
     void (*PaintSelection)(HDC dc, const RECT& painted) = nullptr;
+    // A background picture drawn under the cells of a paint, the rest of the area
+    // filled; false when there is none to draw.
+    bool (*DrawBackground)(HDC dc, const RECT& paint) = nullptr;
     // WM_QUERYNEWPALETTE and WM_PALETTECHANGED.
     MessageHandler Palette = nullptr;
     // WM_COMMAND items that run (the menu dispatcher).

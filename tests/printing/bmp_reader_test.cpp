@@ -1,0 +1,224 @@
+#include "printing/pictures/bmp_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "picture_fixtures.h"
+#include "printing/pictures/picture_loading.h"
+
+namespace {
+
+using namespace picture_fixtures;
+using printing::PackedDib;
+
+class BmpFiles : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir = MakeTempDir();
+        // An odd width pads every row; each pixel differs from its neighbours.
+        Shell("/usr/bin/python3 -c \"from PIL import Image\n"
+            "im=Image.new('RGB',(13,7))\n"
+            "[im.putpixel((x,y),((x*19)%256,(y*37)%256,((x+y)*23)%256)) for y in range(7) for x "
+            "in range(13)]\n"
+            "im.save('" + dir + "/src.png')\"");
+    }
+    static void TearDownTestSuite() { Shell("rm -rf " + dir); }
+    static std::string dir;
+};
+std::string BmpFiles::dir;
+
+printing::PackedDibPtr FromBytes(const std::vector<uint8_t>& bytes) {
+    printing::MemoryPictureSource source(bytes.data(), bytes.size());
+    return printing::ReadBmpPicture(source);
+}
+
+TEST_F(BmpFiles, DecodesAsImageMagickDoes) {
+    struct Case {
+        const char* name;
+        const char* options;
+        uint16_t bits;
+        uint32_t colours;
+    };
+    const Case cases[] = {
+        {"f1.bmp", "-monochrome -compress None BMP3:", 1, 2},
+        {"f4.bmp", "-colors 16 -compress None BMP3:", 4, 16},
+        {"f8.bmp", "-colors 200 -compress None BMP3:", 8, 0},
+        {"f24.bmp", "-type TrueColor BMP3:", 24, 0},
+        {"core.bmp", "-colors 200 -compress None BMP2:", 8, 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/" + c.name;
+        Shell("convert " + dir + "/src.png " + c.options + path);
+        auto dib = printing::LoadPicture(path, printing::kColourFull);
+        ASSERT_TRUE(dib);
+        const auto h = dib->Header();
+        EXPECT_EQ(h.Size, 40u);
+        EXPECT_EQ(h.Width, 13);
+        EXPECT_EQ(h.Height, 7);
+        EXPECT_EQ(h.BitCount, c.bits);
+        if (c.colours) {
+            EXPECT_EQ(h.ClrUsed, c.colours);
+        }
+        const std::string expected = Shell("convert " + path + " -depth 8 rgb:-");
+        EXPECT_EQ(DibRgb(*dib), std::vector<uint8_t>(expected.begin(), expected.end()));
+    }
+}
+
+TEST_F(BmpFiles, LoadsWithoutFileHeaderAndTopDown) {
+    const std::string path = dir + "/g8.bmp";
+    Shell("convert " + dir + "/src.png -colors 200 -compress None BMP3:" + path);
+    const std::vector<uint8_t> file = ReadFile(path);
+    auto reference = FromBytes(file);
+    ASSERT_TRUE(reference);
+    const std::vector<uint8_t> want = DibRgb(*reference);
+
+    // The packed form: header, table and pixels without the 14-byte file header.
+    auto packed = FromBytes(std::vector<uint8_t>(file.begin() + 14, file.end()));
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(DibRgb(*packed), want);
+
+    // Top-down: a negative height and the rows in reading order.
+    std::vector<uint8_t> topDown = file;
+    const uint32_t offset = file[10] | file[11] << 8;
+    const int32_t rowBytes = 16;
+    for (int r = 0; r < 7; ++r)
+        std::memcpy(&topDown[offset + r * rowBytes], &file[offset + (6 - r) * rowBytes], rowBytes);
+    const int32_t negative = -7;
+    std::memcpy(&topDown[22], &negative, 4);
+    auto flipped = FromBytes(topDown);
+    ASSERT_TRUE(flipped);
+    EXPECT_EQ(flipped->Header().Height, 7);
+    EXPECT_EQ(DibRgb(*flipped), want);
+}
+
+// A packed 8-bit picture of 2 x 2 pixels (rows of 4 bytes) with two colours.
+std::vector<uint8_t> SmallPacked() {
+    std::vector<uint8_t> b(40 + 8 + 8, 0);
+    printing::DibHeader h;
+    h.Width = 2;
+    h.Height = 2;
+    h.BitCount = 8;
+    h.ClrUsed = 2;
+    printing::WriteDibHeader(h, b.data());
+    b[40 + 2] = 255;  // colour 0 red
+    b[44 + 1] = 255;  // colour 1 green
+    b[48] = 1;        // bottom row: green, red
+    b[52 + 1] = 1;    // top row: red, green
+    return b;
+}
+
+TEST(BmpReader, RefusesHeadersThatCannotDescribeAPicture) {
+    struct Case {
+        const char* what;
+        size_t offset;
+        uint32_t value;
+        int size;  // bytes of the value
+    };
+    const Case cases[] = {
+        {"a later header version", 0, 108, 4},
+        {"width 0", 4, 0, 4},
+        {"a negative width", 4, 0xFFFFFFF0u, 4},
+        {"height 0", 8, 0, 4},
+        {"a depth of 7 bits", 14, 7, 2},
+        {"more colours than 8 bits index", 32, 257, 4},
+        {"a colour count whose low half is 0", 32, 0x10000, 4},
+        {"rows beyond any block", 4, 0x7FFFFFFF, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> b = SmallPacked();
+        std::memcpy(&b[c.offset], &c.value, static_cast<size_t>(c.size));
+        EXPECT_FALSE(FromBytes(b));
+    }
+    std::vector<uint8_t> b = SmallPacked();
+    EXPECT_FALSE(FromBytes(std::vector<uint8_t>(b.begin(), b.begin() + 39))) << "short header";
+    EXPECT_FALSE(FromBytes(std::vector<uint8_t>(b.begin(), b.begin() + 45))) << "short table";
+    EXPECT_FALSE(printing::LoadPicture("/nonexistent/picture.bmp", 0));
+}
+
+TEST(BmpReader, SizesThePixelsBySizeAndKeepsWhatEndsEarly) {
+    std::vector<uint8_t> b = SmallPacked();
+    // A stated image size below what the rows need still gets every row.
+    b[20] = 2;
+    auto dib = FromBytes(b);
+    ASSERT_TRUE(dib);
+    EXPECT_EQ(dib->Header().SizeImage, 8u);
+    EXPECT_EQ(printing::DibPixel(*dib, 1, 0), (printing::Rgb{0, 255, 0}));
+    EXPECT_EQ(printing::DibPixel(*dib, 0, 1), (printing::Rgb{0, 255, 0}));
+
+    // Data ending in the bottom row: the missing pixels are colour 0.
+    auto cut = FromBytes(std::vector<uint8_t>(b.begin(), b.begin() + 49));
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(printing::DibPixel(*cut, 0, 1), (printing::Rgb{0, 255, 0}));
+    EXPECT_EQ(printing::DibPixel(*cut, 0, 0), (printing::Rgb{255, 0, 0}));
+}
+
+TEST(BmpReader, FollowsThePixelOffsetEitherWay) {
+    // With a file header whose offset leaves a gap of 3 bytes after the table.
+    std::vector<uint8_t> packed = SmallPacked();
+    std::vector<uint8_t> gap = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 14 + 48 + 3, 0, 0, 0};
+    gap.insert(gap.end(), packed.begin(), packed.begin() + 48);
+    gap.insert(gap.end(), {9, 9, 9});
+    gap.insert(gap.end(), packed.begin() + 48, packed.end());
+    auto dib = FromBytes(gap);
+    ASSERT_TRUE(dib);
+    EXPECT_EQ(printing::DibPixel(*dib, 1, 0), (printing::Rgb{0, 255, 0}));
+
+    // An offset pointing back into bytes already read takes them from there.
+    std::vector<uint8_t> back = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 14 + 40 + 4, 0, 0, 0};
+    back.insert(back.end(), packed.begin(), packed.begin() + 48);
+    auto early = FromBytes(back);
+    ASSERT_TRUE(early);
+    // The pixels begin at colour 1's bytes: 0, 255, 0, 0 then 0 ...
+    EXPECT_EQ(early->Pixels()[1], 255);
+}
+
+TEST(PackedDibs, AdjustsBrightnessAndContrastOnACopy) {
+    std::vector<uint8_t> b = SmallPacked();
+    auto dib = FromBytes(b);
+    ASSERT_TRUE(dib);
+    const std::vector<uint8_t> original = dib->Bytes;
+    EXPECT_EQ(printing::AdjustedDib(*dib, 1000, 1000).Bytes, original);
+    // A colour table takes the change; the pixels keep their indexes.
+    PackedDib white = printing::AdjustedDib(*dib, 2000, 1000);
+    EXPECT_EQ(printing::DibPixel(white, 0, 0), (printing::Rgb{255, 255, 255}));
+    EXPECT_EQ(white.Pixels()[0], dib->Pixels()[0]);
+    PackedDib black = printing::AdjustedDib(*dib, 1000, 0);
+    EXPECT_EQ(printing::DibPixel(black, 1, 1), (printing::Rgb{0, 0, 0}));
+    EXPECT_EQ(dib->Bytes, original);
+
+    // Without a table every pixel byte changes, but never past the block even
+    // when the header states more.
+    PackedDib rgb;
+    rgb.Bytes.assign(40 + 12, 100);
+    printing::DibHeader h;
+    h.Width = 1;
+    h.Height = 3;
+    h.BitCount = 24;
+    h.SizeImage = 1u << 30;
+    printing::WriteDibHeader(h, rgb.Bytes.data());
+    PackedDib brighter = printing::AdjustedDib(rgb, 1500, 1000);
+    EXPECT_EQ(brighter.Pixels()[11], 100 + 128);
+    EXPECT_EQ(brighter.Bytes.size(), rgb.Bytes.size());
+}
+
+TEST(PackedDibs, FixedPaletteRunsRedThenGreenThenBlue) {
+    const auto& p = printing::FixedPaletteEntries();
+    EXPECT_EQ(p[0], (printing::Rgb{252, 252, 252}));
+    EXPECT_EQ(p[48], (printing::Rgb{228, 240, 192}));
+    EXPECT_EQ(p[231], (printing::Rgb{0, 8, 24}));
+}
+
+TEST(PictureLoading, ChoosesTheReaderByTheLastExtension) {
+    using printing::PictureKind;
+    const std::pair<const char*, PictureKind> cases[] = {
+        {"photo.jpeg", PictureKind::Jpeg}, {"PHOTO.JPG", PictureKind::Jpeg},
+        {"anim.GiF", PictureKind::Gif},    {"anim.gif.bmp", PictureKind::Bmp},
+        {"noextension", PictureKind::Bmp}, {"http://h/x.jpg", PictureKind::Jpeg},
+    };
+    for (const auto& [name, kind] : cases) EXPECT_EQ(printing::PictureKindOf(name), kind) << name;
+}
+
+}  // namespace
