@@ -4,6 +4,7 @@
 #include "commands/command_support.h"
 #include "commands/console_screens.h"
 #include "commands/dde_client.h"
+#include "commands/host_files.h"
 #include "commands/media_player.h"
 #include "commands/shell_launch.h"
 #include "commands/text_console.h"
@@ -88,6 +89,12 @@ void WireOutsideCommands() {
         return printing::PrintString(bytes, form, false, false);
     };
     t.PollKeyboard = [] { emulation::PollKeyboard(false); };
+    t.CaptureWaiting = [] {
+        const auto& f = commands::HostFiles;
+        size_t bytes = f.CaptureBuffer.size();
+        for (const std::string& block : f.CaptureBlocks) bytes += block.size();
+        return static_cast<uint32_t>(bytes);
+    };
 
     auto& s = commands::CommandServices;
     s.ShowConsoleScreen = commands::ShowConsoleScreen;

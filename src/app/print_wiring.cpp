@@ -5,11 +5,13 @@
 
 #include "commands/command_services.h"
 #include "commands/command_support.h"
+#include "commands/host_files.h"
 #include "commands/print_commands.h"
 #include "commands/settings_record.h"
 #include "connections/comm_interface.h"
 #include "console/console_primitives.h"
 #include "console/screen_read_back.h"
+#include "emulation/channels/host_data.h"
 #include "emulation/input/keyboard.h"
 #include "emulation/operations/passthrough_print.h"
 #include "emulation/operations/shown_character_operations.h"
@@ -18,10 +20,17 @@
 #include "emulation/text/national_charsets.h"
 #include "printing/print_interface.h"
 #include "transfer/transfer_files.h"
+#include "ui/dialogs/dialog_entries.h"
 #include "ui/menus/menu_services.h"
 #include "ui/message_box.h"
 
 namespace app {
+
+namespace {
+// The "Suppressing transparent print" notice while it is open.
+constexpr uint16_t kMsgSuppressingPrint = 1222;
+ui::NoticeWindowId printNotice = 0;
+}  // namespace
 
 namespace {
 
@@ -164,7 +173,19 @@ void WirePrinting() {
     };
 
     emulation::ShownCharacterOperations.Hooks.StartPassthroughPrint = emulation::StartPassthroughPrint;
-    emulation::Passthrough.Hooks.ConnectionLost = [] { return !connections::CommIsOpen(); };
+    emulation::PassthroughHooks& pt = emulation::Passthrough.Hooks;
+    pt.ConnectionLost = [] { return !connections::CommIsOpen(); };
+    // With an output file open, transparent print and host data blocks go to it.
+    pt.OutputFileOpen = commands::OutputFileOpen;
+    pt.WriteOutputFile = [](std::string_view text, uint8_t) {
+        return commands::WriteOutputBytes(text);
+    };
+    pt.ReceiveHostData = emulation::ReceiveHostData;
+    pt.OpenSuppressNotice = [] {
+        if (printNotice != 0 && ui::IsNoticeWindowOpen(printNotice)) return;
+        printNotice = ui::ShowNoticeWindow(kMsgSuppressingPrint);
+    };
+    pt.SuppressNoticeOpen = [] { return printNotice != 0 && ui::IsNoticeWindowOpen(printNotice); };
 
     commands::PrintServiceTable& p = commands::PrintServices;
     p.EndPrintJob = printing::EndPrintJob;

@@ -94,12 +94,7 @@ bool CopyFileCommand(FunctionCall& call, std::string_view source, std::string_vi
     std::vector<uint8_t> urlData;
     std::FILE* in = nullptr;
     if (url) {
-        platform::UrlReader* reader = platform::CurrentUrlReader();
-        urlData.resize(16u << 20);
-        size_t got = 0;
-        if (reader == nullptr || !reader->ReadUrl(source, urlData.data(), urlData.size(), got))
-            return fail();
-        urlData.resize(got);
+        if (!ftp::ReadWholeStream(source, urlData, 16u << 20)) return fail();
     } else {
         in = std::fopen(std::string(source).c_str(), "rb");
         if (in == nullptr) return fail();

@@ -57,11 +57,9 @@ std::string DownloadToTemp(std::string_view url) {
             name.resize(dot);
         name += "." + ext;
     }
-    platform::UrlReader* reader = platform::CurrentUrlReader();
-    if (reader == nullptr) return {};
-    std::vector<uint8_t> data(16u << 20);
-    size_t got = 0;
-    if (!reader->ReadUrl(url, data.data(), data.size(), got)) return {};
+    std::vector<uint8_t> data;
+    if (!ftp::ReadWholeStream(url, data, 16u << 20)) return {};
+    const size_t got = data.size();
     std::FILE* f = std::fopen(name.c_str(), "wb");
     if (f == nullptr) return {};
     const bool whole = std::fwrite(data.data(), 1, got, f) == got;
@@ -183,12 +181,8 @@ std::string MciCommandString(std::string_view command, bool replyForm) {
 }
 
 void PlaySoundUrl(std::string_view url) {
-    platform::UrlReader* reader = platform::CurrentUrlReader();
-    if (reader == nullptr) return;
-    std::vector<uint8_t> image(MaxUrlSound);
-    size_t got = 0;
-    if (!reader->ReadUrl(url, image.data(), image.size(), got)) return;
-    image.resize(std::min(got, image.size()));
+    std::vector<uint8_t> image;
+    if (!ftp::ReadWholeStream(url, image, MaxUrlSound)) return;
     ClampWaveImage(image);
     platform::CurrentMedia().PlayWaveMemory(image.data(), image.size());
 }

@@ -153,4 +153,25 @@ int StreamClose(UrlFile& s) {
     return s.ioResult = kIoOk;
 }
 
+bool ReadWholeStream(std::string_view name, std::vector<uint8_t>& out, size_t max) {
+    out.clear();
+    UrlFile stream;
+    StreamAssign(stream, name);
+    if (StreamReset(stream, 1) != kIoOk) return false;
+    bool ok = true;
+    uint8_t piece[kUrlBufferSize];
+    while (out.size() < max) {
+        size_t done = 0;
+        const size_t want = std::min(sizeof piece, max - out.size());
+        if (StreamRead(stream, piece, want, done) != kIoOk) {
+            ok = false;
+            break;
+        }
+        if (done == 0) break;
+        out.insert(out.end(), piece, piece + done);
+    }
+    StreamClose(stream);
+    return ok;
+}
+
 }  // namespace ftp

@@ -61,4 +61,8 @@ int64_t StreamPos(const UrlFile& stream);
 int StreamSeek(UrlFile& stream, int64_t position);
 int StreamClose(UrlFile& stream);
 
+// Reads a file or URL whole, at most max bytes; false when it cannot be
+// opened or a read fails.
+bool ReadWholeStream(std::string_view name, std::vector<uint8_t>& out, size_t max);
+
 }  // namespace ftp

@@ -1,6 +1,7 @@
 // The program, shell, script, automation, DDE, media and registration
 // commands run through the interpreter as the program composes them, the
 // Windows services faked at their one seam each.
+#include "ftp/internet_library.h"
 #include "commands/program_commands.h"
 
 #include <gtest/gtest.h>
@@ -468,14 +469,44 @@ TEST_F(OutsideCommands, MediaPlaybackAndMciStrings) {
 
 TEST(MediaPlayer, DownloadedMediaAreDeletedOnceTheDeviceLetsGo) {
     FakeMedia media;
-    struct Reader : platform::UrlReader {
-        bool ReadUrl(std::string_view, uint8_t* b, size_t cap, size_t& got) override {
-            got = std::min<size_t>(cap, 4);
-            std::copy_n("RIFF", got, b);
+    // An Internet library whose every URL holds "RIFF".
+    ftp::SetInternetLibraryLoader([](ftp::InternetFunctions& t) {
+        t.InternetOpen = [](const char*, uint32_t, const char*, const char*, uint32_t) {
+            return ftp::InetHandle(1);
+        };
+        t.InternetOpenUrl = [](ftp::InetHandle, const char*, const char*, uint32_t, uint32_t,
+                               uintptr_t) { return ftp::InetHandle(2); };
+        t.InternetReadFile = [](ftp::InetHandle, void* b, uint32_t count, uint32_t* read) {
+            static bool given = false;
+            *read = given ? 0 : std::min<uint32_t>(count, 4);
+            std::copy_n("RIFF", *read, static_cast<char*>(b));
+            given = !given;
             return true;
-        }
-    } reader;
-    platform::SetUrlReader(&reader);
+        };
+        t.InternetWriteFile = [](ftp::InetHandle, const void*, uint32_t, uint32_t*) { return false; };
+        t.InternetCloseHandle = [](ftp::InetHandle) { return true; };
+        t.InternetConnect = [](ftp::InetHandle, const char*, uint16_t, const char*, const char*,
+                               uint32_t, uint32_t, uintptr_t) { return ftp::InetHandle(0); };
+        t.FtpGetFile = [](ftp::InetHandle, const char*, const char*, bool, uint32_t, uint32_t,
+                          uintptr_t) { return false; };
+        t.FtpPutFile = [](ftp::InetHandle, const char*, const char*, uint32_t, uintptr_t) {
+            return false;
+        };
+        t.FtpGetCurrentDirectory = [](ftp::InetHandle, char*, uint32_t*) { return false; };
+        t.FtpSetCurrentDirectory = [](ftp::InetHandle, const char*) { return false; };
+        t.InternetFindNextFile = [](ftp::InetHandle, ftp::InetFindData*) { return false; };
+        t.InternetGetLastResponseInfo = [](uint32_t*, char*, uint32_t*) { return false; };
+        t.InternetQueryDataAvailable = [](ftp::InetHandle, uint32_t*, uint32_t, uintptr_t) {
+            return false;
+        };
+        t.FtpOpenFile = [](ftp::InetHandle, const char*, uint32_t, uint32_t, uintptr_t) {
+            return ftp::InetHandle(0);
+        };
+        t.FtpFindFirstFile = [](ftp::InetHandle, const char*, ftp::InetFindData*, uint32_t,
+                                uintptr_t) { return ftp::InetHandle(0); };
+        t.LastError = []() -> uint32_t { return 0; };
+        return true;
+    });
     media.TempFolder = std::filesystem::temp_directory_path().string();
     media.DeleteWorks = false;
     ASSERT_TRUE(commands::PlayMedia("http://h/x/clip.a$v?q=1", commands::NoPlacement, 0, 0, 0, false));
@@ -486,7 +517,8 @@ TEST(MediaPlayer, DownloadedMediaAreDeletedOnceTheDeviceLetsGo) {
     EXPECT_TRUE(commands::PlayMedia("", 0, 0, 0, 0, false));
     EXPECT_TRUE(commands::MediaPlayer.TempFiles.empty());
     std::filesystem::remove(temp);
-    platform::SetUrlReader(nullptr);
+    ftp::UnloadWinInet();
+    ftp::SetInternetLibraryLoader(nullptr);
     commands::ResetMediaPlayer();
 }
 

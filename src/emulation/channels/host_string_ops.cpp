@@ -295,10 +295,6 @@ void C332BlockTransferOp(TermOp, const TermOpParams&) {
     }
 }
 
-void Dc2ReceivedOp(TermOp, const TermOpParams&) {
-    if (commands::Settings.CtrlRPassthrough != 0 && commands::OutputFileOpen()) ReceiveHostData();
-}
-
 void HostDataChecksumOp(TermOp, const TermOpParams&) {
     const std::string_view s = Sequence();
     if (s.size() >= 3) AddChecksumPair(static_cast<uint8_t>(s[1]), static_cast<uint8_t>(s[2]));
@@ -318,7 +314,6 @@ std::span<const TermOpBinding> HostStringOperationBindings() {
         {OpC332OpenFile, C332FileNameOp},
         {OpC332ReadFile, C332FileNameOp},
         {OpC332BlockTransfer, C332BlockTransferOp},
-        {OpDc2Received, Dc2ReceivedOp},
         {OpHostDataChecksum, HostDataChecksumOp},
     };
     return kBindings;

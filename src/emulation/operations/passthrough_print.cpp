@@ -357,12 +357,15 @@ void PrinterControllerOnOp(TermOp, const TermOpParams&) {
 void PrintToFileOnOp(TermOp, const TermOpParams&) {
     PassthroughToFile();
 }
+// DC2 acts only with Ctrl-R passthrough on: into the open output file as a
+// host data block, else to the printer up to DC4.
 void Dc2ReceivedOp(TermOp, const TermOpParams&) {
-    if (Settings.CtrlRPassthrough && !Passthrough.Hooks.OutputFileOpen()) {
-        PassthroughPrint(2, {});
+    if (!Settings.CtrlRPassthrough) return;
+    if (Passthrough.Hooks.OutputFileOpen()) {
+        Passthrough.Hooks.ReceiveHostData();
         return;
     }
-    Passthrough.Hooks.ReceiveHostData();
+    PassthroughPrint(2, {});
 }
 void PrintScreenOp(TermOp, const TermOpParams&) {
     if (Settings.PrintScreenAsPage)
