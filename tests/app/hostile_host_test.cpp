@@ -31,6 +31,14 @@
 
 namespace {
 
+// Seconds the program has to answer after a flood. The sanitizer build runs
+// many times slower, and CI runs it beside other tests.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kAnswerSeconds = 30;
+#else
+constexpr int kAnswerSeconds = 5;
+#endif
+
 struct HostileCase {
     const char* what;
     std::string bytes;
@@ -124,12 +132,12 @@ TEST_F(HostileHost, TheProgramAnswersAfterEveryFloodWithinBoundedMemory) {
     ASSERT_EQ(commands::ExecuteFunction("CHARSET UTF8"), 0u);
     ASSERT_TRUE(loopback.ConnectProgram(tcp));
     // A first exchange, so that the figures below hold no start-up costs.
-    ASSERT_TRUE(FloodThenAskAttributes("hello\r\n\x1b[c", 5));
+    ASSERT_TRUE(FloodThenAskAttributes("hello\r\n\x1b[c", kAnswerSeconds));
     const std::vector<HostileCase> cases = Cases();
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.what);
         const size_t before = test_support::LiveHeapBytes();
-        EXPECT_TRUE(FloodThenAskAttributes(c.bytes, 5));
+        EXPECT_TRUE(FloodThenAskAttributes(c.bytes, kAnswerSeconds));
         EXPECT_TRUE(connections::CommIsOpen());
         // What the program holds on the heap after the flood, its own
         // buffers grown or kept for good included.
