@@ -105,9 +105,8 @@ bool TelnetProtocol::TelnetProcessIac(bool take) {
     gathering_ = false;
     // The answers go out once the commands waiting at the head are worked
     // through (or many have gathered), so each pass costs one send.
-    if (!replies_.empty() &&
-        (replies_.size() >= kReplyBatchLimit || literal || link_->InputEmpty() ||
-         (!Collecting() && link_->PeekInput() != kIAC)))
+    if (!replies_.empty() && (replies_.size() >= kReplyBatchLimit || literal ||
+                              link_->InputEmpty() || (!Collecting() && link_->PeekInput() != kIAC)))
         FlushReplies();
     return literal;
 }

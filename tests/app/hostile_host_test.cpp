@@ -31,6 +31,14 @@
 
 namespace {
 
+// Seconds the program has to answer after a flood. The sanitizer build runs
+// many times slower, and CI runs it beside other tests.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kAnswerSeconds = 30;
+#else
+constexpr int kAnswerSeconds = 5;
+#endif
+
 struct HostileCase {
     const char* what;
     std::string bytes;
@@ -50,7 +58,8 @@ std::vector<HostileCase> Cases() {
     parameters += "\x1b[99999999999999999999999;184467440737095516160H";
     parameters += "\x1b[18446744073709551617;1;18446744073709551616r\x1b[r";
     std::string badUtf8;
-    while (badUtf8.size() < (1u << 20)) badUtf8 += "\xC0\x80\x80\xFE\xFF\xE2\x82\xF0\x9F\x98\xED\xA0\x80";
+    while (badUtf8.size() < (1u << 20))
+        badUtf8 += "\xC0\x80\x80\xFE\xFF\xE2\x82\xF0\x9F\x98\xED\xA0\x80";
     std::vector<HostileCase> cases = {
         {"subnegotiation", "\xFF\xFA\x18" + fourMb + "\xFF\xF0"},
         {"option storm", Repeat("\xFF\xFD\x63\xFF\xFB\x63", 300000)},
@@ -60,8 +69,9 @@ std::vector<HostileCase> Cases() {
         {"bad UTF-8", badUtf8 + "\r\n"},
         {"combining marks", "a" + Repeat("\xCC\x81", 1 << 19) + "\r\n"},
         {"scroll regions",
-         Repeat("\x1b[0;0r\x1b[25;2r\x1b[99999;1r\x1b[5;3r\x1b[?6h\x1b[9999;9999H\n\n\x1b[?6l\x1b[r",
-                20000)},
+         Repeat(
+             "\x1b[0;0r\x1b[25;2r\x1b[99999;1r\x1b[5;3r\x1b[?6h\x1b[9999;9999H\n\n\x1b[?6l\x1b[r",
+             20000)},
     };
     for (HostileCase& c : cases) c.bytes += "\x1b[c";
     return cases;
@@ -124,12 +134,12 @@ TEST_F(HostileHost, TheProgramAnswersAfterEveryFloodWithinBoundedMemory) {
     ASSERT_EQ(commands::ExecuteFunction("CHARSET UTF8"), 0u);
     ASSERT_TRUE(loopback.ConnectProgram(tcp));
     // A first exchange, so that the figures below hold no start-up costs.
-    ASSERT_TRUE(FloodThenAskAttributes("hello\r\n\x1b[c", 5));
+    ASSERT_TRUE(FloodThenAskAttributes("hello\r\n\x1b[c", kAnswerSeconds));
     const std::vector<HostileCase> cases = Cases();
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.what);
         const size_t before = test_support::LiveHeapBytes();
-        EXPECT_TRUE(FloodThenAskAttributes(c.bytes, 5));
+        EXPECT_TRUE(FloodThenAskAttributes(c.bytes, kAnswerSeconds));
         EXPECT_TRUE(connections::CommIsOpen());
         // What the program holds on the heap after the flood, its own
         // buffers grown or kept for good included.

@@ -20,9 +20,9 @@
 #include "console/key_input.h"
 #include "console/key_queue.h"
 #include "emulation/input/keyboard.h"
-#include "transfer/transfer_ui.h"
 #include "transfer/host_link.h"
 #include "transfer/port_layer.h"
+#include "transfer/transfer_ui.h"
 
 namespace {
 

@@ -10,4 +10,4 @@ size_t LargestAllocation();
 void ResetLargestAllocation();
 // Bytes of the heap held now (allocated through operator new, not freed).
 size_t LiveHeapBytes();
-}
+}  // namespace test_support

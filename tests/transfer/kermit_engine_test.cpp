@@ -453,7 +453,6 @@ TEST(KermitEngines, WindowCountsBeyondTheTableAreRefused) {
     EXPECT_EQ(engine->OwnOptions().Capabilities & kCapaWindows, 0);
 }
 
-
 // After the user's cancel the receiver answers each data packet with its
 // cancel mark; a host that takes no notice is answered for a while, then the
 // receive stops and says why.

@@ -14,6 +14,7 @@
 #include "../common/transfer_fixtures.h"
 #include "commands/interpreter.h"
 #include "commands/settings_record.h"
+#include "console/tick_clock.h"
 #include "transfer/ascii_engine.h"
 #include "transfer/host_link.h"
 #include "transfer/received_names.h"
@@ -22,7 +23,6 @@
 #include "transfer/transfer_ui.h"
 #include "transfer/xmodem_engine.h"
 #include "transfer/ymodem_engine.h"
-#include "console/tick_clock.h"
 
 namespace {
 

@@ -403,7 +403,6 @@ TEST(ZmodemEngines, AttentionStringIsCutToItsField) {
     EXPECT_TRUE(receiver->Framing().EscapeAll);
 }
 
-
 // ---- hostile peers ----
 
 // A host scripted against one engine: after each of the engine's steps it
