@@ -22,6 +22,7 @@
 #include "emulation/types/family_tables.h"
 #include "emulation/types/term_types.h"
 #include "printing/print_interface.h"
+#include "ui/message_box.h"
 #include "ui/clipboard/clipboard.h"
 
 namespace app {
@@ -123,6 +124,10 @@ ui::MenuServiceTable ProgramMenuServices() {
     t.LoadKeysFile = [](std::string_view path) { (void)emulation::LoadKeysFile(path, true); };
     t.SaveKeysFile = emulation::SaveKeysFile;
     t.TransmitKeyPrompt = emulation::TransmitKeyPrompt;
+    t.PrinterBusy = [] { return printing::PrinterBusy; };
+    t.PrinterErrorBox = [](uint32_t code) {
+        ui::CaptionedMessageBox(printing::PrinterErrorText(code), printing::BannerCaption());
+    };
     t.PrintScreen = [](bool asPage) {
         if (asPage)
             printing::PrintScreenPage();
