@@ -210,6 +210,28 @@ TEST_F(ProgramPrinting, ReceivedFileForTheWindowsPrinterGoesToTheEngine) {
     std::filesystem::remove(disk);
 }
 
+TEST_F(ProgramPrinting, PrinterCommandOpensTheDeviceOrSaysItCannot) {
+    static std::vector<std::string> boxes;
+    boxes.clear();
+    ui::SetMessageBoxFunction([](std::string_view text) {
+        boxes.emplace_back(text);
+        return int{ui::MessageBoxOk};
+    });
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    (void)commands::ExecuteFunction("PRINTER vzprn.out");
+    EXPECT_TRUE(commands::Interpreter.FunctionSucceeded);
+    (void)commands::ExecuteFunction("PRINTLINE to the device");
+    (void)commands::ExecuteFunction("PRINTER NO/SUCH");
+    std::filesystem::current_path(cwd);
+    EXPECT_TRUE(commands::Interpreter.FunctionSucceeded);
+    EXPECT_EQ(Settings.PrinterName.Str(), "NO/SUCH");
+    EXPECT_EQ(boxes, (std::vector<std::string>{"CAN'T OPEN PRINTER NAMED: NO/SUCH"}));
+    EXPECT_EQ(ReadFile(folder + "/VZPRN.OUT"), "to the device\r\n");
+    std::filesystem::remove(folder + "/VZPRN.OUT");
+}
+
 TEST_F(ProgramPrinting, PrinterNamesFollowTheDownloadLock) {
     Settings.DownloadLock = 2;
     Settings.DownloadDir = "/tmp/dl/";
