@@ -109,6 +109,17 @@ TEST_F(ProgramPrinting, ConnectionEndingInsidePassthroughEndsItOnce) {
     EXPECT_EQ(TrimmedRow(1), "ERROR ON RECEIVE");
 }
 
+// On an RMCOS host a host command string may come inside the print: what the
+// run held is printed before the command runs, not dropped.
+TEST_F(ProgramPrinting, HostCommandInsidePassthroughKeepsWhatCameBefore) {
+    RawJobToFile();
+    Settings.HostType = 6;
+    Settings.RemoteCmd11 = 1;
+    Feed(ESC "[5iprinted before\x11" "FLUSHTIMER 9\x13" "and after" ESC "[4i");
+    EXPECT_EQ(Settings.FlushTimer.GetSigned(), 9);
+    EXPECT_EQ(Printed(), "printed beforeand after");
+}
+
 TEST_F(ProgramPrinting, RawPassthroughCopiesBytesExactly) {
     Settings.RawPortName = path;
     const std::string bytes("\x1b" "E\x00\x7f\xc3\xa9 raw", 9);
