@@ -15,6 +15,7 @@
 #include "app/composition.h"
 #include "commands/interpreter.h"
 #include "emulation/input/keyboard.h"
+#include "emulation/input/macros.h"
 #include "emulation/operations/attribute_operations.h"
 #include "emulation/operations/passthrough_print.h"
 #include "emulation/operations/screen_operations.h"
@@ -118,6 +119,19 @@ TEST_F(ProgramPrinting, HostCommandInsidePassthroughKeepsWhatCameBefore) {
     Feed(ESC "[5iprinted before\x11" "FLUSHTIMER 9\x13" "and after" ESC "[4i");
     EXPECT_EQ(Settings.FlushTimer.GetSigned(), 9);
     EXPECT_EQ(Printed(), "printed beforeand after");
+}
+
+// With a print macro key, the bytes 1 to 6 start the macros of that key and
+// the five after it and end the print; the rest is shown.
+TEST_F(ProgramPrinting, PrintMacroByteStartsItsMacroAndEndsThePrint) {
+    RawJobToFile();
+    emulation::ResetMacros();
+    Settings.PrintMacroKey.Set(315);
+    ASSERT_TRUE(emulation::DefineMacro(316, "x", 0, 0));
+    Feed(ESC "[5iprinted\x02shown");
+    EXPECT_EQ(Printed(), "printed");
+    EXPECT_EQ(TrimmedRow(1), "shown");
+    emulation::ResetMacros();
 }
 
 TEST_F(ProgramPrinting, RawPassthroughCopiesBytesExactly) {
