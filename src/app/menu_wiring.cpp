@@ -27,6 +27,7 @@
 #include "emulation/types/term_types.h"
 #include "printing/print_interface.h"
 #include "printing/pictures/background_picture.h"
+#include "ui/message_box.h"
 #include "ui/clipboard/clipboard.h"
 
 namespace app {
@@ -141,6 +142,10 @@ ui::MenuServiceTable ProgramMenuServices() {
     t.LoadKeysFile = [](std::string_view path) { (void)emulation::LoadKeysFile(path, true); };
     t.SaveKeysFile = emulation::SaveKeysFile;
     t.TransmitKeyPrompt = emulation::TransmitKeyPrompt;
+    t.PrinterBusy = [] { return printing::PrinterBusy; };
+    t.PrinterErrorBox = [](uint32_t code) {
+        ui::CaptionedMessageBox(printing::PrinterErrorText(code), printing::BannerCaption());
+    };
     t.PrintScreen = [](bool asPage) {
         if (asPage)
             printing::PrintScreenPage();

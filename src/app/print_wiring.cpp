@@ -210,8 +210,7 @@ void WirePrinting() {
         return printing::WriteOutputLine(printing::PrinterOutput.PrinterFile, text, mode, 0);
     };
     commands::CommandServices.PrintScreen = printing::PrintScreenText;
-    ui::MenuServices.PrinterErrorBox = printing::PrinterErrorBox;
-    ui::MenuServices.PrinterBusy = [] { return printing::PrinterBusy; };
+
 }
 
 }  // namespace app

@@ -15,6 +15,7 @@
 #include "app/composition.h"
 #include "commands/interpreter.h"
 #include "emulation/input/keyboard.h"
+#include "emulation/input/macros.h"
 #include "emulation/operations/attribute_operations.h"
 #include "emulation/operations/passthrough_print.h"
 #include "emulation/operations/screen_operations.h"
@@ -107,6 +108,30 @@ TEST_F(ProgramPrinting, ConnectionEndingInsidePassthroughEndsItOnce) {
     Feed(ESC "[5ino end follows");
     EXPECT_EQ(Printed(), "no end follows");
     EXPECT_EQ(TrimmedRow(1), "ERROR ON RECEIVE");
+}
+
+// On an RMCOS host a host command string may come inside the print: what the
+// run held is printed before the command runs, not dropped.
+TEST_F(ProgramPrinting, HostCommandInsidePassthroughKeepsWhatCameBefore) {
+    RawJobToFile();
+    Settings.HostType = 6;
+    Settings.RemoteCmd11 = 1;
+    Feed(ESC "[5iprinted before\x11" "FLUSHTIMER 9\x13" "and after" ESC "[4i");
+    EXPECT_EQ(Settings.FlushTimer.GetSigned(), 9);
+    EXPECT_EQ(Printed(), "printed beforeand after");
+}
+
+// With a print macro key, the bytes 1 to 6 start the macros of that key and
+// the five after it and end the print; the rest is shown.
+TEST_F(ProgramPrinting, PrintMacroByteStartsItsMacroAndEndsThePrint) {
+    RawJobToFile();
+    emulation::ResetMacros();
+    Settings.PrintMacroKey.Set(315);
+    ASSERT_TRUE(emulation::DefineMacro(316, "x", 0, 0));
+    Feed(ESC "[5iprinted\x02shown");
+    EXPECT_EQ(Printed(), "printed");
+    EXPECT_EQ(TrimmedRow(1), "shown");
+    emulation::ResetMacros();
 }
 
 TEST_F(ProgramPrinting, RawPassthroughCopiesBytesExactly) {
@@ -208,6 +233,28 @@ TEST_F(ProgramPrinting, ReceivedFileForTheWindowsPrinterGoesToTheEngine) {
     EXPECT_FALSE(std::filesystem::exists("WPRN"));
     EXPECT_EQ(ReadFile(disk), "kermit " + disk.substr(0, 4) + "\n");
     std::filesystem::remove(disk);
+}
+
+TEST_F(ProgramPrinting, PrinterCommandOpensTheDeviceOrSaysItCannot) {
+    static std::vector<std::string> boxes;
+    boxes.clear();
+    ui::SetMessageBoxFunction([](std::string_view text) {
+        boxes.emplace_back(text);
+        return int{ui::MessageBoxOk};
+    });
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    (void)commands::ExecuteFunction("PRINTER vzprn.out");
+    EXPECT_TRUE(commands::Interpreter.FunctionSucceeded);
+    (void)commands::ExecuteFunction("PRINTLINE to the device");
+    (void)commands::ExecuteFunction("PRINTER NO/SUCH");
+    std::filesystem::current_path(cwd);
+    EXPECT_TRUE(commands::Interpreter.FunctionSucceeded);
+    EXPECT_EQ(Settings.PrinterName.Str(), "NO/SUCH");
+    EXPECT_EQ(boxes, (std::vector<std::string>{"CAN'T OPEN PRINTER NAMED: NO/SUCH"}));
+    EXPECT_EQ(ReadFile(folder + "/VZPRN.OUT"), "to the device\r\n");
+    std::filesystem::remove(folder + "/VZPRN.OUT");
 }
 
 TEST_F(ProgramPrinting, PrinterNamesFollowTheDownloadLock) {

@@ -361,6 +361,23 @@ TEST_F(LayoutTest, SelectionsNormalise) {
     EXPECT_EQ(first, 1);
 }
 
+TEST_F(LayoutTest, ScreenOnTractorPaperGetsAMiniPage) {
+    Settings.PrintWizard = 1;
+    Settings.MiniPages = 1;
+    Settings.DebugPrinting = 1;
+    std::vector<uint8_t> dm = FakeDevMode();
+    devmode::Set16(dm, devmode::DefaultSource, 8);
+    Recorder.Default.DevMode = dm;
+    console::ConsoleLayer.ScreenRows = 24;
+    PrintScreenPage();
+    ClosePrintJob(false, false);
+    EXPECT_EQ(devmode::Get16(Recorder.DevMode, devmode::PaperLength), 1016);
+    EXPECT_EQ(Settings.PrintLevel, 0);
+    bool logged = false;
+    for (const std::string& line : seen.Debug) logged |= line == "Mini-page height set to 4.00 inches\r\n";
+    EXPECT_TRUE(logged);
+}
+
 TEST_F(LayoutTest, DoubleWidthBeforeZeroWidthSpaceTakesTwoColumns) {
     const std::vector<int32_t> widths = CellWidths(u"\u4e00\u200bA", 1, 10, 300);
     EXPECT_EQ(widths[0], ColumnSpanWidth(10, 300, 1, 2));

@@ -373,6 +373,28 @@ TEST_F(PrintTest, FaceThePrinterLacksFallsBack) {
     CancelPrintJob(false);
 }
 
+TEST_F(PrintTest, PclMacroOverlayIsCalledForEachPage) {
+    Settings.PrintWizard = 0;
+    ASSERT_TRUE(EnsurePrintPage());
+    PrintJob.PclMacroPageCount = 3;
+    for (int page = 0; page < 5; ++page) ASSERT_TRUE(PrintNewLine() && NextColumnOrPage());
+    EXPECT_EQ(Recorder.Passthrough,
+              "\x1b&f4001y4X\x1b&f4002y4X\x1b&f4003y4X\x1b&f4001y4X\x1b&f4002y4X");
+    CancelPrintJob(false);
+}
+
+TEST_F(PrintTest, RawPortThatIsNoSerialLineOnlyLogsItsOpening) {
+    Settings.DebugPrinting = 1;
+    const std::string path = TempPath("lpt");
+    RawPrintFile file;
+    ASSERT_TRUE(rawprint_open(path, file));
+    RawPrintSerialSetup(file, "LPT1");
+    EXPECT_EQ(seen.Debug, (std::vector<std::string>{"Opened raw print file: LPT1\r\n"}));
+    EXPECT_TRUE(seen.Boxes.empty());
+    EXPECT_EQ(RawPrintClose(file), 0);
+    std::filesystem::remove(path);
+}
+
 TEST_F(PrintTest, PagePictureAreasAreGuardedAgainstZero) {
     DeviceCaps caps{300, 300, 2400, 3150, 2550, 3300, 75, 75};
     PixelRect dst, src;

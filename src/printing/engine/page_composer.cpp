@@ -25,6 +25,10 @@ size_t NoMarkupTag(std::string_view) {
     return 0;
 }
 
+bool NoMarkupPrescan(size_t&, size_t&) {
+    return false;
+}
+
 bool IsSpecial(uint8_t c, bool utf8) {
     switch (c) {
         case '\r':
@@ -78,12 +82,12 @@ bool Tab() {
 
 }  // namespace
 
-MarkupScanner MarkupScannerPort{NoMarkupTag};
+MarkupScanner MarkupScannerPort{NoMarkupTag, NoMarkupPrescan};
 
 void ResetComposer() {
     Composer = ComposerState{};
     Markup = MarkupSwitches{};
-    MarkupScannerPort = MarkupScanner{NoMarkupTag};
+    MarkupScannerPort = MarkupScanner{NoMarkupTag, NoMarkupPrescan};
 }
 
 void ClearPendingComposerText() {

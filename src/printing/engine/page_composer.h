@@ -22,6 +22,9 @@ inline constexpr size_t kMaxPendingText = 4096;
 // bytes it took; 0 prints the "<" as a character.
 struct MarkupScanner {
     size_t (*RunTag)(std::string_view text);
+    // The print wizard's prescan of a markup document held in Wizard: runs its
+    // head and says where the text proper begins; false leaves the job as it is.
+    bool (*Prescan)(size_t& firstLine, size_t& firstOffset);
 };
 extern MarkupScanner MarkupScannerPort;
 void ResetComposer();

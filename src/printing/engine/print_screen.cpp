@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "commands/settings_record.h"
 #include "console/console_primitives.h"
@@ -157,6 +158,22 @@ void PrintScreenPage() {
     const int32_t rows = std::max(1, region.Bottom - region.Top + 1);
     const int32_t columns = std::max(1, region.Right - region.Left + 1);
     if (wizard && j.PageState == 0) {
+        // A short screen on tractor paper gets a page as long as its rows.
+        if (Settings.MiniPages && rows < 52 && SelectPrinter() &&
+            j.Selection.DevMode.size() >= devmode::FixedPart &&
+            devmode::Get16(j.Selection.DevMode, devmode::DefaultSource) == 8) {
+            std::vector<uint8_t>& dm = j.Selection.DevMode;
+            const uint16_t length = static_cast<uint16_t>(std::lround(rows / 6.0 * 254));
+            devmode::Set16(dm, devmode::PaperSize, 256);
+            devmode::Set16(dm, devmode::PaperWidth, 2159);
+            devmode::Set16(dm, devmode::PaperLength, length);
+            devmode::Set32(dm, devmode::Fields,
+                           devmode::Get32(dm, devmode::Fields) | devmode::FieldPaperSize |
+                               devmode::FieldPaperLength | devmode::FieldPaperWidth);
+            char inches[32];
+            std::snprintf(inches, sizeof inches, "%.2f", length / 254.0);
+            DebugLine(std::string("Mini-page height set to ") + inches + " inches");
+        }
         if (!OpenPrintJob()) {
             PrinterErrorBox(j.LastPrintError);
             CancelPrintJob(false);

@@ -1,11 +1,13 @@
 #include "printing/engine/print_wizard.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
 #include "commands/settings_record.h"
 #include "console/glyphs/font_tables.h"
+#include "printing/engine/page_composer.h"
 #include "printing/engine/print_device.h"
 #include "printing/engine/print_host.h"
 #include "printing/engine/print_job.h"
@@ -314,6 +316,19 @@ bool AnalyzePrintJob() {
     if (Wizard.Lines[0].rfind("%!", 0) == 0) {
         SwitchMode("PostScript");
         return true;
+    }
+    // A markup document's head sets the page up; the text proper follows it.
+    {
+        std::string head = Wizard.Lines[0].substr(0, 9);
+        for (char& c : head) c = static_cast<char>(std::toupper(static_cast<uint8_t>(c)));
+        const bool markup = head.rfind("<!DOCTYPE", 0) == 0 || head.rfind("<HTML", 0) == 0 ||
+                            head.rfind("<PWML", 0) == 0;
+        size_t line = 0, offset = 0;
+        if (Settings.PrintOption4247 && markup && MarkupScannerPort.Prescan(line, offset) &&
+            line < Wizard.Lines.size()) {
+            Wizard.FirstLine = line;
+            Wizard.FirstOffset = offset;
+        }
     }
     // Form feeds: the largest number of lines between two of them.
     int32_t pageSize = -1, formFeeds = 0, run = 0;
