@@ -27,6 +27,7 @@ class HostStartedTransfers : public emulation_test::TerminalTest {
         connections::CommClose();
         std::filesystem::remove_all(folder);
         emulation::ScreenOperations.Hooks = {};
+        emulation::ResetReceiveLoop();
         emulation::SetTermTypeConsole(nullptr);
         TerminalTest::TearDown();
     }
