@@ -98,6 +98,7 @@ class BlockTransferPeer : public command_test::ComposedCommands {
     }
     void TearDown() override {
         EndHost();
+        emulation::ResetReceiveLoop();
         commands::ResetHostFiles();
         std::filesystem::remove_all(folder);
         ComposedCommands::TearDown();

@@ -39,6 +39,7 @@ class SideChannels : public ComposedCommands {
         std::filesystem::current_path(previous);
         commands::ResetHostFiles();
         emulation::ResetCaptureUnit();
+        emulation::ResetReceiveLoop();
         std::filesystem::remove_all(folder);
         ComposedCommands::TearDown();
     }

@@ -260,16 +260,25 @@ void CanReceivedOp(TermOp op, const TermOpParams& p) {
     if (commands::Settings.ZmodemAutoReceive == 0) {
         return;
     }
-    std::string read;
+    // The recogniser may already hold bytes after the CAN; the rest of a
+    // ZMODEM start is read here.
+    const std::string_view s = Sequence();
+    std::string read(s.empty() ? std::string_view{} : s.substr(1));
+    const size_t held = read.size();
     const std::string_view start = "B00";
     const int32_t deadline = console::DeadlineAfterTicks(kCanTicks);
-    while (read.size() < start.size() && start.substr(0, read.size()) == read)
+    while (read.size() < start.size() && start.substr(0, read.size()) == read) {
+        const size_t before = read.size();
         ReadSome(read, read.size() + 1, deadline);
-    if (read == start) {
+        if (read.size() == before) break;
+    }
+    if (read.substr(0, start.size()) == start) {
+        // Anything read past the start belongs to the ZMODEM header.
+        PushBack(read.size() - start.size());
         ZmodemAutoStartOp(op, p);
         return;
     }
-    PushBack(read.size());
+    PushBack(read.size() - held);
 }
 
 void C332FileNameOp(TermOp op, const TermOpParams& p) {
