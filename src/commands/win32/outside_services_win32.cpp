@@ -34,7 +34,7 @@ std::u16string U(const wchar_t* t) {
 
 class ShellWin32 final : public ShellServices {
   public:
-    int32_t ShellExecute(std::u16string_view operation, std::u16string_view file,
+    int32_t OpenWithShell(std::u16string_view operation, std::u16string_view file,
                          std::u16string_view parameters, std::u16string_view directory,
                          int32_t show) override {
         const std::wstring op = W(operation), f = W(file), p = W(parameters), d = W(directory);
@@ -93,7 +93,7 @@ class MediaWin32 final : public MediaServices {
         if (GetTempFileNameA(folder, "OZM", 0, name) == 0) return {};
         return name;
     }
-    bool DeleteFile(std::string_view name) override {
+    bool RemoveFile(std::string_view name) override {
         const std::string n(name);
         return DeleteFileA(n.c_str()) != FALSE || GetLastError() == ERROR_FILE_NOT_FOUND;
     }
