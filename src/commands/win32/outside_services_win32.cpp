@@ -348,7 +348,27 @@ class ScriptEngineWin32 final : public ScriptEngine {
         VARIANT value, text;
         VariantInit(&value);
         VariantInit(&text);
-        const bool ok = CallV(control_, L"Run", args, &value, DISPATCH_METHOD);
+        bool ok = CallV(control_, L"Run", args, &value, DISPATCH_METHOD);
+        if (!ok) {
+            // Controls that do not spread a parameter list take it as one
+            // array of variants, by reference.
+            SAFEARRAY* list = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(arguments.size()));
+            for (LONG i = 0; list != nullptr && i < static_cast<LONG>(arguments.size()); ++i) {
+                VARIANT a = Text(arguments[static_cast<size_t>(i)]);
+                SafeArrayPutElement(list, &i, &a);
+                VariantClear(&a);
+            }
+            VARIANT byReference;
+            VariantInit(&byReference);
+            byReference.vt = VT_ARRAY | VT_VARIANT | VT_BYREF;
+            byReference.pparray = &list;
+            ClearError();
+            std::vector<VARIANT> again{Text(name), byReference};
+            ok = list != nullptr &&
+                 SUCCEEDED(InvokeByName(control_, L"Run", DISPATCH_METHOD, again, &value));
+            VariantClear(&again[0]);
+            if (list) SafeArrayDestroy(list);
+        }
         result.clear();
         if (ok && value.vt != VT_EMPTY &&
             SUCCEEDED(VariantChangeType(&text, &value, VARIANT_ALPHABOOL, VT_BSTR)))
