@@ -15,6 +15,8 @@
 #include "emulation/input/keys_file.h"
 #include "emulation/input/line_editor.h"
 #include "emulation/input/macros.h"
+#include "emulation/input/screen_menu.h"
+#include "emulation/main_routine.h"
 #include "emulation/operations/attribute_operations.h"
 #include "emulation/session_services.h"
 #include "emulation/types/emulator_state.h"
@@ -94,6 +96,21 @@ void WireOutsideCommands() {
         size_t bytes = f.CaptureBuffer.size();
         for (const std::string& block : f.CaptureBlocks) bytes += block.size();
         return static_cast<uint32_t>(bytes);
+    };
+    t.ExitRequested = [] { return emulation::MainRoutine.ExitCode != emulation::ExitRun; };
+    t.MenuSelect = [](int32_t left, int32_t right, int32_t top, int32_t bottom, int32_t columns,
+                      int32_t itemWidth, int32_t itemOffset, bool pageKeys, std::string& choice) {
+        emulation::ScreenMenuLayout layout;
+        layout.Left = left;
+        layout.Right = right;
+        layout.Top = top;
+        layout.Bottom = bottom;
+        layout.Columns = columns;
+        layout.ItemWidth = itemWidth;
+        layout.ItemOffset = itemOffset;
+        layout.ChoiceCapacity = 80;
+        layout.PageKeysReturn = pageKeys;
+        return emulation::ScreenMenuSelect(layout, choice);
     };
 
     auto& s = commands::CommandServices;

@@ -39,7 +39,7 @@ void DeleteLeftTempFiles() {
     auto& media = platform::CurrentMedia();
     auto& list = MediaPlayer.TempFiles;
     list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const std::string& n) { return media.DeleteFile(n); }),
+                              [&](const std::string& n) { return media.RemoveFile(n); }),
                list.end());
 }
 
@@ -48,7 +48,7 @@ std::string DownloadToTemp(std::string_view url) {
     auto& media = platform::CurrentMedia();
     std::string name = media.MakeTempFileName();
     if (name.empty()) return {};
-    media.DeleteFile(name);
+    media.RemoveFile(name);
     const std::string ext = TempExtensionOf(url);
     if (!ext.empty()) {
         const size_t dot = name.rfind('.');
@@ -65,7 +65,7 @@ std::string DownloadToTemp(std::string_view url) {
     const bool whole = std::fwrite(data.data(), 1, got, f) == got;
     const bool closed = std::fclose(f) == 0;
     if (!whole || !closed) {
-        media.DeleteFile(name);
+        media.RemoveFile(name);
         return {};
     }
     return name;

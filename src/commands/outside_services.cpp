@@ -8,7 +8,7 @@ namespace {
 // connects or is written, each the way the real service reports a failure.
 class NoShell final : public ShellServices {
   public:
-    int32_t ShellExecute(std::u16string_view, std::u16string_view, std::u16string_view,
+    int32_t OpenWithShell(std::u16string_view, std::u16string_view, std::u16string_view,
                          std::u16string_view, int32_t) override {
         return 31;  // no program is associated
     }
@@ -26,7 +26,7 @@ class NoMedia final : public MediaServices {
     bool PlayWaveFile(std::string_view) override { return false; }
     bool PlayWaveMemory(const uint8_t*, size_t) override { return false; }
     std::string MakeTempFileName() override { return {}; }
-    bool DeleteFile(std::string_view) override { return false; }
+    bool RemoveFile(std::string_view) override { return false; }
     uint64_t WindowHandle() override { return 0; }
     TextArea Area() override { return {}; }
 };

@@ -21,7 +21,7 @@ class ShellServices {
     virtual ~ShellServices() = default;
     // Opens, prints or starts file through the shell; the shell's number
     // (greater than 32 on success). Empty parameters pass none.
-    virtual int32_t ShellExecute(std::u16string_view operation, std::u16string_view file,
+    virtual int32_t OpenWithShell(std::u16string_view operation, std::u16string_view file,
                                  std::u16string_view parameters, std::u16string_view directory,
                                  int32_t show) = 0;
     // Writes the default value of an existing key under HKEY_LOCAL_MACHINE;
@@ -45,7 +45,7 @@ class MediaServices {
     virtual bool PlayWaveMemory(const uint8_t* data, size_t size) = 0;
     // A new empty uniquely named file in the temporary folder; empty on failure.
     virtual std::string MakeTempFileName() = 0;
-    virtual bool DeleteFile(std::string_view name) = 0;
+    virtual bool RemoveFile(std::string_view name) = 0;
     // The terminal window's handle as MCI's "parent" takes it.
     virtual uint64_t WindowHandle() = 0;
     // The text area: columns, rows, cell size and its origin in the client area.

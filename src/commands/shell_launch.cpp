@@ -9,7 +9,7 @@ int32_t ShellExecuteCompat(std::u16string_view operation, std::u16string_view fi
                            std::u16string_view parameters, std::u16string_view directory,
                            int32_t show) {
     const std::u16string current = directory.empty() ? console::GetCurrentDirW() : std::u16string();
-    return platform::CurrentShell().ShellExecute(operation, file, parameters,
+    return platform::CurrentShell().OpenWithShell(operation, file, parameters,
                                                  directory.empty() ? current : directory, show);
 }
 

@@ -32,6 +32,7 @@ TextConsoleHooks NullTextConsoleHooks() {
     h.SetPrintBasePath = [](std::string_view) {};
     h.PollKeyboard = [] {};
     h.CaptureWaiting = []() -> uint32_t { return 0; };
+    h.ExitRequested = [] { return false; };
     h.MenuSelect = [](int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, bool,
                       std::string& choice) {
         choice = "\x1b";

@@ -57,6 +57,8 @@ struct TextConsoleHooks {
     void (*PollKeyboard)();
     // Captured bytes waiting to be written.
     uint32_t (*CaptureWaiting)();
+    // The main loop has been asked to end.
+    bool (*ExitRequested)();
     // The menu over items already on the screen: the first column's area,
     // the column count, each item's width and offset in its column; with
     // pageKeys PgUp and PgDn end it with 1 "I" and 1 "Q". Esc gives "\x1b",

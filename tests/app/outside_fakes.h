@@ -25,7 +25,7 @@ class FakeShell : public platform::ShellServices {
     int32_t Result = 42;
     std::map<std::string, std::u16string> Keys;  // existing keys and their values
     std::vector<std::string> Faxes;
-    int32_t ShellExecute(std::u16string_view op, std::u16string_view file,
+    int32_t OpenWithShell(std::u16string_view op, std::u16string_view file,
                          std::u16string_view params, std::u16string_view dir,
                          int32_t show) override {
         Calls.push_back({std::u16string(op), std::u16string(file), std::u16string(params),
@@ -78,7 +78,7 @@ class FakeMedia : public platform::MediaServices {
     std::string MakeTempFileName() override {
         return TempFolder + "/OZM" + std::to_string(++TempCount) + ".tmp";
     }
-    bool DeleteFile(std::string_view name) override {
+    bool RemoveFile(std::string_view name) override {
         Deleted.emplace_back(name);
         return DeleteWorks;
     }

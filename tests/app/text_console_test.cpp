@@ -14,6 +14,7 @@
 #include "commands/console_screens.h"
 #include "commands/directory_lister.h"
 #include "commands/file_engines.h"
+#include "commands/function_prompt.h"
 #include "commands/screen_area_writers.h"
 #include "commands/settings_record.h"
 #include "commands/text_viewer.h"
@@ -288,6 +289,28 @@ TEST_F(TextConsole, ColorKeysAndInterpretScreens) {
     ASSERT_GE(rows.size(), 2u);
     EXPECT_EQ(rows[0], "INTERPRET SCREEN");
     EXPECT_EQ(rows[1], "ab 1B[m");
+}
+
+TEST_F(TextConsole, HelpScreenRepaintsAValueOrEndsAfterAScreenCommand) {
+    commands::Settings.SerialBaud.Set(2400);
+    EditAnswers = {"BAUD 9600", "NOSUCH", ""};
+    commands::FunctionPrompt(0);
+    ASSERT_EQ(Shots.size(), 3u);
+    EXPECT_EQ(Shots[0][0].substr(0, 11), "HELP SCREEN");
+    EXPECT_EQ(Shots[0][0].substr(11, 10), std::string(10, '-'));
+    EXPECT_EQ(Shots[0][18].substr(0, 12), "Baud   2400 ");
+    EXPECT_EQ(Shots[1][18].substr(0, 12), "Baud   9600 ");
+    EXPECT_EQ(Shots[0][22], "FOR A LIST OF SPECIAL KEYS, TYPE \"KEYS\"");
+    ASSERT_FALSE(Messages.empty());
+    EXPECT_EQ(Messages.back(), "Unknown function");
+    EXPECT_FALSE(console::ConsoleLayer.DirectWrite);
+
+    // COLOR ends the prompt once its own screen is left.
+    Shots.clear();
+    EditAnswers = {"COLOR", "never asked"};
+    console::PutKeyEntry(13);
+    commands::FunctionPrompt(0);
+    EXPECT_EQ(Shots.size(), 1u);
 }
 
 }  // namespace

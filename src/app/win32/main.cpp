@@ -11,6 +11,7 @@
 #include "app/transfer_wiring.h"
 #include "commands/command_services.h"
 #include "commands/settings_record.h"
+#include "commands/win32/outside_services_win32.h"
 #include "commands/win32/settings_platform_win32.h"
 #include "commands/win32/variables_win32.h"
 #include "connections/comm_interface.h"
@@ -118,6 +119,7 @@ void RunExitChainAtExit() {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     platform::InstallWin32Services();
+    platform::InstallOutsideServicesWin32();
     console::InstallWin32CodePages();
     console::CalibrateDelayLoop();
     platform::InstallSettingsFilePlatform();
@@ -130,6 +132,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     connections::InstallWinsockConnection(nullptr);
     connections::InstallRegistryHostKeyStore();
     console::WindowHandlers.WindowCreated = TerminalWindowCreated;
+    // The end of a media play closes its device.
+    console::WindowHandlers.MediaNotify = [](WPARAM, LPARAM) { emulation::Services.PlayMedia(""); };
     ui::InstallWin32MessageBox();
     ui::InstallWin32NoticeWindow();
     ui::InstallWin32LanguageDialogs();

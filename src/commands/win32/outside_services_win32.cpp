@@ -1,0 +1,493 @@
+#include "commands/win32/outside_services_win32.h"
+
+#include <windows.h>
+#include <ddeml.h>
+#include <mmsystem.h>
+#include <oleauto.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "commands/command_support.h"
+#include "commands/dde_client.h"
+#include "commands/outside_services.h"
+#include "commands/win32/mapi_fax.h"
+#include "console/screen_buffer.h"
+#include "console/win32/terminal_window_win32.h"
+#include "console/window_paint.h"
+#include "ui/text_prompts.h"
+
+namespace platform {
+
+namespace {
+
+std::wstring W(std::u16string_view t) {
+    return std::wstring(t.begin(), t.end());
+}
+std::u16string U(const wchar_t* t, size_t n) {
+    return std::u16string(t, t + n);
+}
+std::u16string U(const wchar_t* t) {
+    return t == nullptr ? std::u16string() : U(t, wcslen(t));
+}
+
+class ShellWin32 final : public ShellServices {
+  public:
+    int32_t OpenWithShell(std::u16string_view operation, std::u16string_view file,
+                         std::u16string_view parameters, std::u16string_view directory,
+                         int32_t show) override {
+        const std::wstring op = W(operation), f = W(file), p = W(parameters), d = W(directory);
+        const HINSTANCE result =
+            ShellExecuteW(console::TerminalWindowHandle(), op.c_str(), f.c_str(),
+                          p.empty() ? nullptr : p.c_str(), d.empty() ? nullptr : d.c_str(), show);
+        return static_cast<int32_t>(reinterpret_cast<INT_PTR>(result));
+    }
+    bool SetMachineKeyDefault(std::string_view key, std::u16string_view value) override {
+        HKEY handle = nullptr;
+        const std::string name(key);
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, name.c_str(), 0, KEY_SET_VALUE, &handle) !=
+            ERROR_SUCCESS)
+            return false;
+        const std::wstring v = W(value);
+        const LONG r = RegSetValueExW(handle, nullptr, 0, REG_SZ,
+                                      reinterpret_cast<const BYTE*>(v.c_str()),
+                                      static_cast<DWORD>((v.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(handle);
+        return r == ERROR_SUCCESS;
+    }
+    void SendFax(std::string_view number, std::string_view file,
+                 std::string_view profile) override {
+        const std::string n(number), f(file), p(profile);
+        commands::MapiSendFax(console::TerminalWindowHandle(), n.c_str(), f.c_str(), p.c_str());
+    }
+};
+
+class MediaWin32 final : public MediaServices {
+  public:
+    uint32_t SendMci(std::string_view command, bool notify, std::string& returnText) override {
+        char reply[128] = {};
+        const std::string c(command);
+        const MCIERROR e = mciSendStringA(c.c_str(), reply, sizeof reply,
+                                          notify ? console::TerminalWindowHandle() : nullptr);
+        returnText = reply;
+        return e;
+    }
+    std::string MciErrorText(uint32_t error) override {
+        char text[128] = {};
+        if (!mciGetErrorStringA(error, text, sizeof text)) return "ERROR";
+        return text;
+    }
+    bool PlayWaveFile(std::string_view name) override {
+        const std::string n(name);
+        return sndPlaySoundA(n.c_str(), SND_SYNC) != FALSE;
+    }
+    bool PlayWaveMemory(const uint8_t* data, size_t size) override {
+        if (size == 0) return false;
+        return PlaySoundA(reinterpret_cast<LPCSTR>(data), nullptr, SND_MEMORY | SND_SYNC) != FALSE;
+    }
+    std::string MakeTempFileName() override {
+        char folder[MAX_PATH + 1] = {};
+        char name[MAX_PATH + 1] = {};
+        if (GetTempPathA(sizeof folder, folder) == 0) return {};
+        if (GetTempFileNameA(folder, "OZM", 0, name) == 0) return {};
+        return name;
+    }
+    bool RemoveFile(std::string_view name) override {
+        const std::string n(name);
+        return DeleteFileA(n.c_str()) != FALSE || GetLastError() == ERROR_FILE_NOT_FOUND;
+    }
+    uint64_t WindowHandle() override {
+        return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(console::TerminalWindowHandle()));
+    }
+    TextArea Area() override {
+        const auto& p = console::WindowPaint;
+        TextArea a;
+        a.Columns = p.VisibleCols;
+        a.Rows = p.VisibleRows > 1 ? p.VisibleRows - 1 : 1;
+        a.CellWidth = p.CellWidth;
+        a.CellHeight = p.CellHeight;
+        a.OriginX = p.LeftPad;
+        a.OriginY = p.TopPad;
+        return a;
+    }
+};
+
+// DDEML's instance is the process's; its callback ends a conversation the
+// partner closes instead of ending the program.
+DWORD ddeInstance = 0;
+
+HDDEDATA CALLBACK DdeCallbackProc(UINT type, UINT, HCONV conversation, HSZ, HSZ, HDDEDATA,
+                                  ULONG_PTR, ULONG_PTR) {
+    if (type == XTYP_DISCONNECT)
+        commands::DdePartnerDisconnected(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(conversation)));
+    return nullptr;
+}
+
+class StringHandle {
+  public:
+    StringHandle(std::u16string_view text) {  // NOLINT(google-explicit-constructor)
+        if (text.empty()) return;
+        const std::wstring w = W(text);
+        handle = DdeCreateStringHandleW(ddeInstance, w.c_str(), CP_WINUNICODE);
+        failed = handle == nullptr;
+    }
+    ~StringHandle() {
+        if (handle) DdeFreeStringHandle(ddeInstance, handle);
+    }
+    HSZ handle = nullptr;
+    bool failed = false;
+};
+
+class DdeWin32 final : public DdeServices {
+  public:
+    uint32_t Initialize() override {
+        DWORD instance = 0;
+        const UINT r = DdeInitializeW(&instance, DdeCallbackProc, APPCMD_CLIENTONLY, 0);
+        if (r != DMLERR_NO_ERROR) return r;
+        ddeInstance = instance;
+        return 0;
+    }
+    void Uninitialize() override {
+        if (ddeInstance) DdeUninitialize(ddeInstance);
+        ddeInstance = 0;
+    }
+    uint64_t Connect(std::u16string_view service, std::u16string_view topic) override {
+        StringHandle s(service), t(topic);
+        if (s.failed || t.failed) return 0;
+        return static_cast<uint64_t>(
+            reinterpret_cast<uintptr_t>(DdeConnect(ddeInstance, s.handle, t.handle, nullptr)));
+    }
+    void Disconnect(uint64_t conversation) override {
+        DdeDisconnect(reinterpret_cast<HCONV>(static_cast<uintptr_t>(conversation)));
+    }
+    uint32_t LastError() override { return DdeGetLastError(ddeInstance); }
+    bool Transact(uint64_t conversation, DdeTransaction kind, std::u16string_view item,
+                  const std::vector<uint8_t>& data, uint32_t format, uint32_t timeoutMs,
+                  std::vector<uint8_t>& reply) override {
+        const HCONV conv = reinterpret_cast<HCONV>(static_cast<uintptr_t>(conversation));
+        StringHandle itemHandle(item);
+        if (itemHandle.failed) return false;
+        UINT type = XTYP_EXECUTE;
+        if (kind == DdeTransaction::Poke) type = XTYP_POKE;
+        if (kind == DdeTransaction::Request) type = XTYP_REQUEST;
+        DWORD result = 0;
+        const HDDEDATA answer = DdeClientTransaction(
+            data.empty() ? nullptr : const_cast<LPBYTE>(data.data()),
+            static_cast<DWORD>(data.size()), conv, itemHandle.handle, format, type, timeoutMs,
+            &result);
+        if (answer == nullptr) return false;
+        if (kind == DdeTransaction::Request) {
+            const DWORD size = DdeGetData(answer, nullptr, 0, 0);
+            reply.assign(size, 0);
+            if (size != 0) DdeGetData(answer, reply.data(), size, 0);
+            DdeFreeDataHandle(answer);
+        }
+        return true;
+    }
+};
+
+IDispatch* Dispatch(uint64_t object) {
+    return reinterpret_cast<IDispatch*>(static_cast<uintptr_t>(object));
+}
+
+// Invokes member of object by name with the arguments in written order.
+HRESULT InvokeByName(IDispatch* object, const std::wstring& member, WORD flags,
+                     std::vector<VARIANT>& args, VARIANT* result) {
+    LPOLESTR name = const_cast<LPOLESTR>(member.c_str());
+    DISPID id = 0;
+    HRESULT hr = object->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id);
+    if (FAILED(hr)) return hr;
+    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+    DISPPARAMS params{};
+    params.cArgs = static_cast<UINT>(reversed.size());
+    params.rgvarg = reversed.empty() ? nullptr : reversed.data();
+    DISPID named = DISPID_PROPERTYPUT;
+    if (flags & DISPATCH_PROPERTYPUT) {
+        params.cNamedArgs = 1;
+        params.rgdispidNamedArgs = &named;
+    }
+    return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, nullptr,
+                          nullptr);
+}
+
+class AutomationWin32 final : public AutomationServices {
+  public:
+    bool ProgIdRegistered(std::u16string_view progId) override {
+        HKEY key = nullptr;
+        const std::wstring name = W(progId.substr(0, 255));
+        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, name.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return false;
+        RegCloseKey(key);
+        return true;
+    }
+    bool Initialize() override {
+        const HRESULT hr = OleInitialize(nullptr);
+        return hr == S_OK || hr == S_FALSE;
+    }
+    void Uninitialize() override { OleUninitialize(); }
+    uint64_t Create(std::u16string_view progId) override {
+        CLSID clsid;
+        const std::wstring id = W(progId);
+        if (FAILED(CLSIDFromProgID(id.c_str(), &clsid))) return 0;
+        IDispatch* object = nullptr;
+        if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_SERVER, IID_IDispatch,
+                                    reinterpret_cast<void**>(&object))))
+            return 0;
+        return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(object));
+    }
+    bool Invoke(uint64_t object, std::u16string_view member, InvokeKind kind,
+                const std::vector<AutomationValue>& arguments, AutomationValue& result) override {
+        std::vector<VARIANT> args(arguments.size());
+        for (size_t i = 0; i < arguments.size(); ++i) {
+            VariantInit(&args[i]);
+            if (arguments[i].Type == AutomationValue::Kind::Boolean) {
+                args[i].vt = VT_BOOL;
+                args[i].boolVal = arguments[i].Boolean ? VARIANT_TRUE : VARIANT_FALSE;
+            } else {
+                args[i].vt = VT_BSTR;
+                const std::wstring t = W(arguments[i].Text);
+                args[i].bstrVal = SysAllocStringLen(t.c_str(), static_cast<UINT>(t.size()));
+            }
+        }
+        WORD flags = DISPATCH_METHOD;
+        if (kind == InvokeKind::PropertyGet) flags = DISPATCH_PROPERTYGET | DISPATCH_METHOD;
+        if (kind == InvokeKind::PropertyPut) flags = DISPATCH_PROPERTYPUT;
+        VARIANT value;
+        VariantInit(&value);
+        const HRESULT hr = InvokeByName(Dispatch(object), std::wstring(member.begin(), member.end()),
+                                        flags, args, kind == InvokeKind::PropertyPut ? nullptr : &value);
+        for (VARIANT& v : args) VariantClear(&v);
+        if (FAILED(hr)) return false;
+        result = AutomationValue{};
+        if (value.vt == VT_DISPATCH && value.pdispVal != nullptr) {
+            result.Type = AutomationValue::Kind::Object;
+            result.Object = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(value.pdispVal));
+            return true;  // the reference passes to the caller
+        }
+        if (value.vt == VT_BOOL) {
+            result.Type = AutomationValue::Kind::Boolean;
+            result.Boolean = value.boolVal != VARIANT_FALSE;
+        } else if (value.vt != VT_EMPTY) {
+            VARIANT text;
+            VariantInit(&text);
+            if (SUCCEEDED(VariantChangeType(&text, &value, VARIANT_ALPHABOOL, VT_BSTR))) {
+                result.Type = AutomationValue::Kind::Text;
+                result.Text = U(text.bstrVal, SysStringLen(text.bstrVal));
+            }
+            VariantClear(&text);
+        }
+        VariantClear(&value);
+        return true;
+    }
+    void Release(uint64_t object) override {
+        if (object != 0) Dispatch(object)->Release();
+    }
+};
+
+// The script control driven late-bound through its dispatch interface.
+class ScriptEngineWin32 final : public ScriptEngine {
+  public:
+    explicit ScriptEngineWin32(IDispatch* control) : control_(control) {}
+    ~ScriptEngineWin32() override { control_->Release(); }
+    bool Prepare(std::u16string_view language, int32_t timeOut, std::u16string_view code) override {
+        return Put(L"Language", Text(language)) && Call(control_, L"Reset", {}, nullptr) &&
+               Put(L"TimeOut", Long(timeOut)) && Call(control_, L"AddCode", {Text(code)}, nullptr);
+    }
+    bool Procedures(std::vector<ScriptProcedure>& list) override {
+        list.clear();
+        VARIANT modules, module, procedures;
+        VariantInit(&modules);
+        VariantInit(&module);
+        VariantInit(&procedures);
+        bool ok = Call(control_, L"Modules", {}, &modules, DISPATCH_PROPERTYGET) &&
+                  modules.vt == VT_DISPATCH &&
+                  Call(modules.pdispVal, L"Item", {Text(u"Global")}, &module,
+                       DISPATCH_PROPERTYGET | DISPATCH_METHOD) &&
+                  module.vt == VT_DISPATCH &&
+                  Call(module.pdispVal, L"Procedures", {}, &procedures, DISPATCH_PROPERTYGET) &&
+                  procedures.vt == VT_DISPATCH;
+        if (ok) {
+            VARIANT count;
+            VariantInit(&count);
+            ok = Call(procedures.pdispVal, L"Count", {}, &count, DISPATCH_PROPERTYGET) &&
+                 SUCCEEDED(VariantChangeType(&count, &count, 0, VT_I4));
+            for (LONG i = 1; ok && i <= count.lVal; ++i) {
+                VARIANT proc, name, args, returns;
+                VariantInit(&proc);
+                VariantInit(&name);
+                VariantInit(&args);
+                VariantInit(&returns);
+                ok = Call(procedures.pdispVal, L"Item", {Long(i)}, &proc,
+                          DISPATCH_PROPERTYGET | DISPATCH_METHOD) &&
+                     proc.vt == VT_DISPATCH &&
+                     Call(proc.pdispVal, L"Name", {}, &name, DISPATCH_PROPERTYGET) &&
+                     Call(proc.pdispVal, L"NumArgs", {}, &args, DISPATCH_PROPERTYGET) &&
+                     Call(proc.pdispVal, L"HasReturnValue", {}, &returns, DISPATCH_PROPERTYGET) &&
+                     SUCCEEDED(VariantChangeType(&args, &args, 0, VT_I4)) &&
+                     SUCCEEDED(VariantChangeType(&returns, &returns, 0, VT_BOOL)) &&
+                     name.vt == VT_BSTR;
+                if (ok)
+                    list.push_back({U(name.bstrVal, SysStringLen(name.bstrVal)), args.lVal,
+                                    returns.boolVal != VARIANT_FALSE});
+                VariantClear(&proc);
+                VariantClear(&name);
+                VariantClear(&args);
+                VariantClear(&returns);
+            }
+        }
+        VariantClear(&procedures);
+        VariantClear(&module);
+        VariantClear(&modules);
+        return ok;
+    }
+    bool Run(std::u16string_view name, const std::vector<std::u16string>& arguments,
+             std::u16string& result) override {
+        std::vector<VARIANT> args{Text(name)};
+        for (const auto& a : arguments) args.push_back(Text(a));
+        VARIANT value, text;
+        VariantInit(&value);
+        VariantInit(&text);
+        bool ok = CallV(control_, L"Run", args, &value, DISPATCH_METHOD);
+        if (!ok) {
+            // Controls that do not spread a parameter list take it as one
+            // array of variants, by reference.
+            SAFEARRAY* list = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(arguments.size()));
+            for (LONG i = 0; list != nullptr && i < static_cast<LONG>(arguments.size()); ++i) {
+                VARIANT a = Text(arguments[static_cast<size_t>(i)]);
+                SafeArrayPutElement(list, &i, &a);
+                VariantClear(&a);
+            }
+            VARIANT byReference;
+            VariantInit(&byReference);
+            byReference.vt = VT_ARRAY | VT_VARIANT | VT_BYREF;
+            byReference.pparray = &list;
+            ClearError();
+            std::vector<VARIANT> again{Text(name), byReference};
+            ok = list != nullptr &&
+                 SUCCEEDED(InvokeByName(control_, L"Run", DISPATCH_METHOD, again, &value));
+            VariantClear(&again[0]);
+            if (list) SafeArrayDestroy(list);
+        }
+        result.clear();
+        if (ok && value.vt != VT_EMPTY &&
+            SUCCEEDED(VariantChangeType(&text, &value, VARIANT_ALPHABOOL, VT_BSTR)))
+            result = U(text.bstrVal, SysStringLen(text.bstrVal));
+        VariantClear(&text);
+        VariantClear(&value);
+        return ok;
+    }
+    ScriptError LastError() override {
+        ScriptError e;
+        VARIANT error;
+        VariantInit(&error);
+        if (Call(control_, L"Error", {}, &error, DISPATCH_PROPERTYGET) && error.vt == VT_DISPATCH) {
+            e.Number = LongOf(error.pdispVal, L"Number");
+            e.Line = LongOf(error.pdispVal, L"Line");
+            e.Column = LongOf(error.pdispVal, L"Column");
+            VARIANT d;
+            VariantInit(&d);
+            if (Call(error.pdispVal, L"Description", {}, &d, DISPATCH_PROPERTYGET) &&
+                d.vt == VT_BSTR)
+                e.Description = U(d.bstrVal, SysStringLen(d.bstrVal));
+            VariantClear(&d);
+        }
+        VariantClear(&error);
+        return e;
+    }
+    void ClearError() override {
+        VARIANT error;
+        VariantInit(&error);
+        if (Call(control_, L"Error", {}, &error, DISPATCH_PROPERTYGET) && error.vt == VT_DISPATCH)
+            Call(error.pdispVal, L"Clear", {}, nullptr);
+        VariantClear(&error);
+    }
+
+  private:
+    static VARIANT Text(std::u16string_view t) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_BSTR;
+        const std::wstring w = W(t);
+        v.bstrVal = SysAllocStringLen(w.c_str(), static_cast<UINT>(w.size()));
+        return v;
+    }
+    static VARIANT Long(LONG n) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_I4;
+        v.lVal = n;
+        return v;
+    }
+    static bool CallV(IDispatch* object, const wchar_t* member, std::vector<VARIANT>& args,
+                      VARIANT* result, WORD flags) {
+        const HRESULT hr = InvokeByName(object, member, flags, args, result);
+        for (VARIANT& v : args) VariantClear(&v);
+        return SUCCEEDED(hr);
+    }
+    static bool Call(IDispatch* object, const wchar_t* member, std::vector<VARIANT> args,
+                     VARIANT* result, WORD flags = DISPATCH_METHOD) {
+        return CallV(object, member, args, result, flags);
+    }
+    bool Put(const wchar_t* member, VARIANT value) {
+        return Call(control_, member, {value}, nullptr, DISPATCH_PROPERTYPUT);
+    }
+    static int32_t LongOf(IDispatch* object, const wchar_t* member) {
+        VARIANT v;
+        VariantInit(&v);
+        int32_t n = 0;
+        if (Call(object, member, {}, &v, DISPATCH_PROPERTYGET) &&
+            SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4)))
+            n = v.lVal;
+        VariantClear(&v);
+        return n;
+    }
+    IDispatch* control_;
+};
+
+class ScriptingWin32 final : public ScriptServices {
+  public:
+    std::unique_ptr<ScriptEngine> CreateEngine() override {
+        CoInitialize(nullptr);
+        CLSID clsid;
+        if (FAILED(CLSIDFromProgID(L"MSScriptControl.ScriptControl", &clsid))) return nullptr;
+        IDispatch* control = nullptr;
+        if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                    reinterpret_cast<void**>(&control))))
+            return nullptr;
+        return std::make_unique<ScriptEngineWin32>(control);
+    }
+    bool InputBox(std::u16string_view prompt, std::u16string& answer) override {
+        return ui::StringInputPrompt(Title(), prompt, answer, u"");
+    }
+    void ErrorBox(std::u16string_view text) override { Box(text, MB_ICONERROR); }
+    void InfoBox(std::u16string_view text) override { Box(text, MB_ICONINFORMATION); }
+
+  private:
+    static std::u16string Title() {
+        wchar_t title[128] = {};
+        GetWindowTextW(console::TerminalWindowHandle(), title, 128);
+        return U(title);
+    }
+    static void Box(std::u16string_view text, UINT icon) {
+        const std::wstring t = W(text), c = W(Title());
+        MessageBoxW(console::TerminalWindowHandle(), t.c_str(), c.c_str(), MB_OK | icon);
+    }
+};
+
+}  // namespace
+
+void InstallOutsideServicesWin32() {
+    static ShellWin32 shell;
+    static MediaWin32 media;
+    static DdeWin32 dde;
+    static AutomationWin32 automation;
+    static ScriptingWin32 scripting;
+    SetShellServices(&shell);
+    SetMediaServices(&media);
+    SetDdeServices(&dde);
+    SetAutomationServices(&automation);
+    SetScriptServices(&scripting);
+}
+
+}  // namespace platform

@@ -1,0 +1,166 @@
+// The program's own Windows services for the program, automation and media
+// commands, against what the Wine prefix offers: its registry, the command
+// shell, Scripting.Dictionary, the script control and MCI.
+#include "commands/win32/outside_services_win32.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+#include <string>
+
+#include "commands/command_support.h"
+#include "commands/interpreter.h"
+#include "commands/media_player.h"
+#include "commands/ole_client.h"
+#include "commands/outside_services.h"
+#include "commands/program_commands.h"
+#include "commands/script_runner.h"
+#include "commands/settings_record.h"
+#include "commands/shell_launch.h"
+#include "console/program_launch.h"
+#include "console/system_services.h"
+#include "console/win32/install_services.h"
+
+namespace {
+
+class OutsideServicesWin32 : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        platform::InstallWin32Services();
+        platform::InstallOutsideServicesWin32();
+    }
+    void TearDown() override {
+        platform::SetShellServices(nullptr);
+        platform::SetMediaServices(nullptr);
+        platform::SetDdeServices(nullptr);
+        platform::SetAutomationServices(nullptr);
+        platform::SetScriptServices(nullptr);
+        commands::ResetOleClient();
+    }
+};
+
+std::wstring ReadDefault(const wchar_t* key) {
+    wchar_t value[512] = {};
+    DWORD size = sizeof value;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, key, nullptr, RRF_RT_REG_SZ, nullptr, value, &size) !=
+        ERROR_SUCCESS)
+        return L"<none>";
+    return value;
+}
+
+TEST_F(OutsideServicesWin32, TelnetHandlerInTheMachineRegistry) {
+    const wchar_t* key = L"SOFTWARE\\Classes\\telnet\\shell\\open\\command";
+    const wchar_t* missing = L"SOFTWARE\\Classes\\vztelnetmissing\\shell\\open\\command";
+    HKEY created = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &created, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(created);
+    ASSERT_TRUE(commands::RegisterTelnetHandler(""));
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring lower = self;
+    for (auto& c : lower) c = static_cast<wchar_t>(towlower(c));
+    EXPECT_EQ(ReadDefault(key), L"\"" + lower + L"\" %1");
+    ASSERT_TRUE(commands::RegisterTelnetHandler("RESET"));
+    EXPECT_EQ(ReadDefault(key), L"rundll32.exe url.dll,TelnetProtocolHandler %1");
+    // A key that is not there is not made.
+    EXPECT_FALSE(platform::CurrentShell().SetMachineKeyDefault(
+        "SOFTWARE\\Classes\\vztelnetmissing\\shell\\open\\command", u"x"));
+    EXPECT_EQ(ReadDefault(missing), L"<none>");
+}
+
+TEST_F(OutsideServicesWin32, RunReplyGivesTheExitCodeOrMinusTheError) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"RUN/S cmd.exe /c exit 3", "3"},
+        {"RUN/S cmd.exe /c exit 0", "0"},
+        {"RUN/S vz_no_such_program_here.exe", "-2"},
+    };
+    for (auto& [line, reply] : cases) {
+        commands::Interpreter.FunctionReply = "";
+        commands::ExecuteFunction(line);
+        EXPECT_EQ(commands::Interpreter.FunctionReply.View(), reply) << line;
+    }
+}
+
+TEST_F(OutsideServicesWin32, ShellNumberForAnUnassociatedFile) {
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    const std::string file = std::string(folder) + "vz_unassociated.vzq";
+    std::ofstream(file) << "x";
+    const uint32_t status = commands::ExecuteFunction("WINSTART " + file);
+    EXPECT_FALSE(commands::Interpreter.FunctionSucceeded);
+    EXPECT_GT(status, 0u);
+    EXPECT_LE(status, 32u);
+    DeleteFileA(file.c_str());
+}
+
+TEST_F(OutsideServicesWin32, OleDrivesScriptingDictionary) {
+    std::u16string result;
+    ASSERT_TRUE(commands::OleCommand(u"OLE INIT Scripting.Dictionary", result));
+    EXPECT_TRUE(commands::OleCommand(u"OLE Scripting.Add \"a key\" value", result));
+    EXPECT_TRUE(commands::OleCommand(u"OLE Scripting.Add k2 v2", result));
+    ASSERT_TRUE(commands::OleCommand(u"OLE GET Scripting.Count", result));
+    EXPECT_EQ(result, u"2");
+    EXPECT_FALSE(commands::OleCommand(u"OLE Scripting.NoSuchMember", result));
+    EXPECT_TRUE(commands::OleCommand(u"OLE TERM", result));
+}
+
+TEST_F(OutsideServicesWin32, ScriptControlRunsVbScriptAndJScript) {
+    auto engine = platform::CurrentScripting().CreateEngine();
+    if (!engine) GTEST_SKIP() << "no script control in this prefix";
+    std::vector<platform::ScriptProcedure> list;
+    ASSERT_TRUE(engine->Prepare(u"VBScript", -1,
+                                u"Function Main\r\nMain = \"BEEP ON\"\r\nEnd Function\r\n"
+                                u"Sub Quiet\r\nEnd Sub\r\n"
+                                u"Function Echo(x)\r\nEcho = \"got \" & x\r\nEnd Function\r\n"));
+    ASSERT_TRUE(engine->Procedures(list));
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].Name, u"Main");
+    EXPECT_TRUE(list[0].HasReturnValue);
+    EXPECT_FALSE(list[1].HasReturnValue);
+    EXPECT_EQ(list[2].NumArgs, 1);
+    std::u16string value;
+    ASSERT_TRUE(engine->Run(u"Main", {}, value));
+    EXPECT_EQ(value, u"BEEP ON");
+    ASSERT_TRUE(engine->Run(u"Echo", {u"it"}, value));
+    EXPECT_EQ(value, u"got it");
+
+    auto js = platform::CurrentScripting().CreateEngine();
+    ASSERT_TRUE(js->Prepare(u"JScript", -1, u"function Main() { return 'BEEP ON'; }\r\n"));
+    ASSERT_TRUE(js->Run(u"Main", {}, value));
+    EXPECT_EQ(value, u"BEEP ON");
+}
+
+TEST_F(OutsideServicesWin32, ScriptCommandRunsTheFunctionsResult) {
+    if (!platform::CurrentScripting().CreateEngine()) GTEST_SKIP() << "no script control";
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    const std::string vbs = std::string(folder) + "vz_script.vbs";
+    const std::string js = std::string(folder) + "vz_script.js";
+    std::ofstream(vbs) << "Function Main\r\nMain = \"BEEP ON\"\r\nEnd Function\r\n"
+                          "Function Start(x)\r\nStart = \"BEEP \" & x\r\nEnd Function\r\n";
+    std::ofstream(js) << "function Main() { return 'BEEP ON'; }\r\n";
+    const std::vector<std::string> lines = {"SCRIPT " + vbs, "SCRIPT " + vbs + " M:Start on",
+                                            "SCRIPT " + js + " E:JScript"};
+    for (const std::string& line : lines) {
+        commands::Settings.BeepMode = 0;
+        commands::ExecuteFunction(line);
+        EXPECT_TRUE(commands::Interpreter.FunctionSucceeded) << line;
+        EXPECT_EQ(commands::Settings.BeepMode, 1) << line;
+    }
+    DeleteFileA(vbs.c_str());
+    DeleteFileA(js.c_str());
+}
+
+TEST_F(OutsideServicesWin32, MciAnswersAndPlaybackFailsCleanly) {
+    const std::string answer = commands::MciCommandString("sysinfo all quantity", true);
+    EXPECT_EQ(answer.rfind("OK:", 0), 0u) << answer;
+    EXPECT_EQ(commands::MciCommandString("open nosuchdevice alias x", false), "ERROR");
+    EXPECT_FALSE(commands::PlayMedia("C:\\no\\such\\clip.avi", commands::NoPlacement, 0, 0, 0,
+                                     false));
+    EXPECT_FALSE(commands::MediaPlayer.MediaOpen);
+}
+
+}  // namespace
