@@ -12,6 +12,7 @@
 #include "ftp/ftp_host.h"
 #include "ftp/win32/folder_drop_target.h"
 #include "ftp/win32/ftp_dialog_ids.h"
+#include "ftp/win32/shell_notification.h"
 
 namespace ftp {
 
@@ -176,6 +177,38 @@ std::string PathOfNode(HWND tree, HTREEITEM node) {
     return item ? item->Path : std::string();
 }
 
+// The node of a folder already read into the tree, without reading more.
+HTREEITEM FilledNodeOf(HWND tree, const std::string& path) {
+    HTREEITEM node = TVI_ROOT, found = nullptr;
+    for (int depth = 0; depth < 64; ++depth) {
+        HTREEITEM next = ChildNamed(tree, node, path);
+        if (!next) return nullptr;
+        found = next;
+        std::string a = ItemOf(tree, next)->Path;
+        while (a.size() > 3 && a.back() == '\\') a.pop_back();
+        if (lstrcmpiA(a.c_str(), path.c_str()) == 0) return found;
+        node = next;
+    }
+    return nullptr;
+}
+
+// A file or folder made, removed or renamed elsewhere: the folders that
+// hold it are read again where the tree has read them already.
+void TreeChanged(void* context, const ShellChange& change) {
+    HWND tree = static_cast<HWND>(context);
+    constexpr uint32_t kShapes = neFileCreate | neFolderCreate | neFileDelete | neFolderDelete |
+                                 neFileRename | neFolderRename;
+    if (!(change.Events & kShapes)) return;
+    for (const std::string& path : {change.OldPath, change.NewPath}) {
+        if (path.empty()) continue;
+        std::string folder = path.substr(0, path.find_last_of('\\'));
+        if (folder.size() == 2 && folder[1] == ':') folder += '\\';
+        HTREEITEM node = FilledNodeOf(tree, folder);
+        if (node && SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(node))) RefreshNode(tree, node);
+    }
+}
+ShellNotification* shellNotification = nullptr;
+
 // The tree's drop target while the window is open.
 FolderTreeDropTarget* dropTarget = nullptr;
 bool oleStarted = false;
@@ -226,6 +259,7 @@ INT_PTR CALLBACK FtpMainProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
             CheckDlgButton(dialog, VZ_FTP_BINARY, FtpConnParams.Binary ? BST_CHECKED : BST_UNCHECKED);
             FillRoots(tree);
             SelectPath(tree, FtpConnParams.LocalFolder);
+            shellNotification = new ShellNotification(TreeChanged, tree);
             // Files dropped on the tree go to the shell's target of the node.
             oleStarted = SUCCEEDED(OleInitialize(nullptr));
             dropTarget = new FolderTreeDropTarget(tree, PathOfNode);
@@ -246,6 +280,8 @@ INT_PTR CALLBACK FtpMainProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
                 dropTarget->Release();
                 dropTarget = nullptr;
             }
+            delete shellNotification;
+            shellNotification = nullptr;
             if (oleStarted) OleUninitialize();
             oleStarted = false;
             return FALSE;
