@@ -28,6 +28,7 @@
 #include "ftp/win32/ftp_dialog_ids.h"
 #include "ftp/win32/wininet_library.h"
 #include "terminal_window_fixture.h"
+#include "ui/menus/menu_dispatcher.h"
 
 namespace {
 
@@ -312,7 +313,7 @@ void CALLBACK DriveFtpDialogs(HWND, UINT, UINT_PTR timer, DWORD) {
     PostMessageA(main, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 }
 
-// "FTP (different host)": the form with the test's port, then the window:
+// "FTP (different host)" from the menu: the form with the test's port, then the window:
 // the server's home listed, UP and HOME, a file each way, the list after.
 TEST_F(FtpWinInet, TheFtpWindowBrowsesAndMovesFilesEachWay) {
     if (!HavePeers()) VZ_SKIP_WITHOUT_PEER("no FTP peer (run through with_ftp_peers.sh)");
@@ -336,7 +337,13 @@ TEST_F(FtpWinInet, TheFtpWindowBrowsesAndMovesFilesEachWay) {
         commands::ResetSettingsToDefaults();
         commands::Settings.DownloadDir = run.local;
         SetTimer(nullptr, 0, 100, DriveFtpDialogs);
-        EXPECT_EQ(commands::ExecuteFunction("FTP NEW"), 0u);
+        // "FTP (different host)" from the menu: its command runs in the main loop.
+        ui::ResetMenuDispatch();
+        ui::HandleMenuCommand(642);
+        const std::string command = ui::MenuDispatch.PendingCommand;
+        ui::MenuDispatch.PendingCommand.clear();
+        EXPECT_EQ(command, "FTP NEW");
+        EXPECT_EQ(commands::ExecuteFunction(command), 0u);
         EXPECT_TRUE(run.formSeen);
         ASSERT_TRUE(run.mainSeen);
         EXPECT_TRUE(run.upAndSubListed);
