@@ -173,9 +173,6 @@ bool FtpGetWithProgress(InetHandle connection, const std::string& remote,
     result = 0;
     if (!InternetAvailable()) return result = int32_t(kErrorInternetBase), false;
     const InternetFunctions& f = InternetLibrary.Functions;
-    std::FILE* out = std::fopen(local.c_str(), "wb");
-    if (out == nullptr) return result = kIoCreateFailed, false;
-
     uint64_t size = 0;
     InetFindData found;
     const InetHandle find = f.FtpFindFirstFile(connection, remote.c_str(), &found, 0, 0);
@@ -183,11 +180,18 @@ bool FtpGetWithProgress(InetHandle connection, const std::string& remote,
         size = found.Size;
         f.InternetCloseHandle(find);
     }
+    // The remote file is opened before the local one is made, so that a
+    // file the host does not have leaves an existing local file as it was.
     const InetHandle file =
         f.FtpOpenFile(connection, remote.c_str(), kGenericRead, type | kInternetFlagReload, 0);
     if (file == 0) {
         result = RecordFailure();
-        std::fclose(out);
+        return false;
+    }
+    std::FILE* out = std::fopen(local.c_str(), "wb");
+    if (out == nullptr) {
+        result = kIoCreateFailed;
+        f.InternetCloseHandle(file);
         return false;
     }
     StartProgress("ftp://" + remote, local, size);

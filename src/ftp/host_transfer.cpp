@@ -207,6 +207,9 @@ std::string HostUrlTransfer(int code, std::string_view address, std::string_view
     // The stored "no password" marker logs in with a bare carriage return.
     if (defaults.Password == "|") defaults.Password = "\r";
     defaults.Host = FtpHost.ConnectedHostName();
+    // The connection's own port (a Telnet "host:2323") is not the FTP port.
+    if (const size_t colon = defaults.Host.find(':'); colon != std::string::npos)
+        defaults.Host.resize(colon);
     const auto where = ParseFtpAddress(address, defaults);
 
     std::string local(localName);

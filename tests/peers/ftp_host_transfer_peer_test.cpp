@@ -182,6 +182,10 @@ TEST_F(FtpHostCommands, FailuresReplyOneAndNeverTouchTheConnection) {
         "FTPGET/S " + Address("f.bin") + " /dev/full",  // the local disk is full
     };
     for (const std::string& c : cases) EXPECT_EQ(HostCommand(c), "01") << c;
+    // A file the host does not have leaves the local file of that name whole.
+    WriteFile(local + "/keep.bin", "precious");
+    EXPECT_EQ(HostCommand("FTPGET/S " + Address("missing.bin") + " " + local + "/keep.bin"), "01");
+    EXPECT_EQ(ReadFile(local + "/keep.bin"), "precious");
     // The connection still carries commands.
     EXPECT_EQ(HostCommand("FTPGET/S " + Address("f.bin") + " " + local + "/ok.bin"), "00");
 

@@ -28,6 +28,7 @@
 #include "ftp/win32/ftp_dialog_ids.h"
 #include "ftp/win32/wininet_library.h"
 #include "terminal_window_fixture.h"
+#include "ui/menus/menu_dispatcher.h"
 
 namespace {
 
@@ -67,6 +68,23 @@ void Pump() {
     }
 }
 
+// The FTP servers the wrapper started: pyftpdlib, and vsftpd when it could.
+struct Server {
+    std::string name;
+    uint16_t port;
+    std::string user, password, root;
+};
+std::vector<Server> Servers() {
+    std::vector<Server> servers;
+    if (!Env("VZ_FTP_ROOT").empty())
+        servers.push_back({"pyftpdlib", uint16_t(std::atoi(Env("VZ_FTP_PORT").c_str())), "ftpu",
+                           "pa ss", Env("VZ_FTP_ROOT")});
+    if (!Env("VZ_VSFTPD_ROOT").empty())
+        servers.push_back({"vsftpd", uint16_t(std::atoi(Env("VZ_VSFTPD_PORT").c_str())),
+                           Env("VZ_VSFTPD_USER"), "vzpass1", Env("VZ_VSFTPD_ROOT")});
+    return servers;
+}
+
 class FtpWinInet : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -98,10 +116,14 @@ TEST_F(FtpWinInet, TheLibraryHasEveryEntry) {
 
 TEST_F(FtpWinInet, FilesGoBothWaysPassiveAndActiveAndTheListingReadsBack) {
     if (!HavePeers()) VZ_SKIP_WITHOUT_PEER("no FTP peer (run through with_ftp_peers.sh)");
-    const uint16_t port = uint16_t(std::atoi(Env("VZ_FTP_PORT").c_str()));
+    for (const Server& server : Servers()) {
+    SCOPED_TRACE(server.name);
+    const uint16_t port = server.port;
+    const std::string root = server.root;
     CreateDirectoryA(Wine(root + "/sub").c_str(), nullptr);
     for (bool passive : {true, false}) {
-        const ftp::InetHandle c = ftp::InetFtpOpen("127.0.0.1", port, "ftpu", "pa ss", passive);
+        const ftp::InetHandle c =
+            ftp::InetFtpOpen("127.0.0.1", port, server.user, server.password, passive);
         ASSERT_NE(c, 0u) << passive << " " << ftp::InternetLibrary.InetLastError;
         const std::string data = Bytes(passive ? 70001 : 16384);
         const std::string name = passive ? "p.bin" : "a.bin";
@@ -132,14 +154,18 @@ TEST_F(FtpWinInet, FilesGoBothWaysPassiveAndActiveAndTheListingReadsBack) {
         EXPECT_TRUE(sawFile);
         char dir[260] = {};
         uint32_t length = sizeof dir;
-        EXPECT_TRUE(f.FtpGetCurrentDirectory(c, dir, &length));
-        EXPECT_STREQ(dir, "/");
-        EXPECT_TRUE(f.FtpSetCurrentDirectory(c, "/sub"));
+        // The home is "/" where the server shows its root so, else the
+        // user's folder; its text ends where the length says.
+        ASSERT_TRUE(f.FtpGetCurrentDirectory(c, dir, &length));
+        const std::string home(dir, length);
+        EXPECT_EQ(home, server.name == "vsftpd" ? root : "/");
+        EXPECT_TRUE(f.FtpSetCurrentDirectory(c, "sub"));
         length = sizeof dir;
         EXPECT_TRUE(f.FtpGetCurrentDirectory(c, dir, &length)) << f.LastError();
-        EXPECT_STREQ(dir, "/sub");
-        EXPECT_TRUE(f.FtpSetCurrentDirectory(c, "/"));
+        EXPECT_EQ(std::string(dir, length), home + (home == "/" ? "" : "/") + "sub");
+        EXPECT_TRUE(f.FtpSetCurrentDirectory(c, home.c_str()));
         EXPECT_TRUE(ftp::InetFtpClose(c));
+    }
     }
 }
 
@@ -234,7 +260,7 @@ void Settle(HWND dialog) {
 }
 
 struct DialogRun {
-    std::string port, local;
+    std::string port, local, user, password, server;
     bool formSeen = false, mainSeen = false;
     std::vector<std::string> hostDirs;
     std::string statusAfterGet, statusAfterPut, statusAfterSub;
@@ -249,11 +275,11 @@ void CALLBACK DriveFtpDialogs(HWND, UINT, UINT_PTR timer, DWORD) {
         run.formSeen = true;
         SetDlgItemTextA(form, VZ_FTPNC_HOST, "127.0.0.1");
         SetDlgItemTextA(form, VZ_FTPNC_PORT, run.port.c_str());
-        SetDlgItemTextA(form, VZ_FTPNC_USER, "ftpu");
-        SetDlgItemTextA(form, VZ_FTPNC_PASSWORD, "pa ss");
+        SetDlgItemTextA(form, VZ_FTPNC_USER, run.user.c_str());
+        SetDlgItemTextA(form, VZ_FTPNC_PASSWORD, run.password.c_str());
         CheckDlgButton(form, VZ_FTPNC_PASSIVE, BST_CHECKED);
         Settle(form);
-        window_test::TakeShot(form, true).Save("ftp_new_connection");
+        window_test::TakeShot(form, true).Save("ftp_new_connection_" + run.server);
         PostMessageA(form, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         return;
     }
@@ -262,7 +288,7 @@ void CALLBACK DriveFtpDialogs(HWND, UINT, UINT_PTR timer, DWORD) {
     KillTimer(nullptr, timer);
     run.mainSeen = true;
     Settle(main);
-    window_test::TakeShot(main, true).Save("ftp_window");
+    window_test::TakeShot(main, true).Save("ftp_window_" + run.server);
     HWND list = GetDlgItem(main, VZ_FTP_HOST_LIST);
     run.upAndSubListed = ListIndex(list, "UP <DIR>") == 1 && ListIndex(list, "sub <DIR>") >= 0;
     run.hostDirs.push_back(ItemText(main, VZ_FTP_HOST_DIR));
@@ -283,37 +309,54 @@ void CALLBACK DriveFtpDialogs(HWND, UINT, UINT_PTR timer, DWORD) {
     run.statusAfterPut = ItemText(main, VZ_FTP_STATUS);
     run.listedAfterPut = ListIndex(list, "put.bin") >= 0;
     Settle(main);
-    window_test::TakeShot(main, true).Save("ftp_window_after");
+    window_test::TakeShot(main, true).Save("ftp_window_after_" + run.server);
     PostMessageA(main, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 }
 
-// "FTP (different host)": the form with the test's port, then the window:
+// "FTP (different host)" from the menu: the form with the test's port, then the window:
 // the server's home listed, UP and HOME, a file each way, the list after.
 TEST_F(FtpWinInet, TheFtpWindowBrowsesAndMovesFilesEachWay) {
     if (!HavePeers()) VZ_SKIP_WITHOUT_PEER("no FTP peer (run through with_ftp_peers.sh)");
     app::ConnectFtpToProgram();
     ftp::FtpHost.PollKeyboard = Pump;
-    CreateDirectoryA(Wine(root + "/sub").c_str(), nullptr);
-    CreateDirectoryA(Wine(root + "/pc").c_str(), nullptr);
-    const std::string data = Bytes(30000);
-    std::ofstream(Wine(root + "/get.bin"), std::ios::binary) << data;
-    std::ofstream(Wine(root + "/pc/put.bin"), std::ios::binary) << data.substr(0, 777);
-    run = DialogRun{};
-    run.port = Env("VZ_FTP_PORT");
-    run.local = Wine(root + "/pc");
-    commands::ResetSettingsToDefaults();
-    commands::Settings.DownloadDir = run.local;
-    SetTimer(nullptr, 0, 100, DriveFtpDialogs);
-    EXPECT_EQ(commands::ExecuteFunction("FTP NEW"), 0u);
-    EXPECT_TRUE(run.formSeen);
-    ASSERT_TRUE(run.mainSeen);
-    EXPECT_TRUE(run.upAndSubListed);
-    EXPECT_EQ(run.hostDirs, (std::vector<std::string>{"/", "/sub", "/", "/"})) << run.statusAfterSub;
-    EXPECT_EQ(run.statusAfterGet, "File receive completed");
-    EXPECT_TRUE(ReadAll(run.local + "\\get.bin") == data);
-    EXPECT_EQ(run.statusAfterPut, "File send complete");
-    EXPECT_EQ(ReadAll(Wine(root + "/put.bin")), data.substr(0, 777));
-    EXPECT_TRUE(run.listedAfterPut);
+    for (const Server& server : Servers()) {
+        SCOPED_TRACE(server.name);
+        const std::string root = server.root;
+        CreateDirectoryA(Wine(root + "/sub").c_str(), nullptr);
+        const std::string local = Wine(this->root + "/pc-" + server.name);
+        CreateDirectoryA(local.c_str(), nullptr);
+        const std::string data = Bytes(30000);
+        std::ofstream(Wine(root + "/get.bin"), std::ios::binary) << data;
+        std::ofstream(local + "\\put.bin", std::ios::binary) << data.substr(0, 777);
+        run = DialogRun{};
+        run.port = std::to_string(server.port);
+        run.local = local;
+        run.user = server.user;
+        run.password = server.password;
+        run.server = server.name;
+        commands::ResetSettingsToDefaults();
+        commands::Settings.DownloadDir = run.local;
+        SetTimer(nullptr, 0, 100, DriveFtpDialogs);
+        // "FTP (different host)" from the menu: its command runs in the main loop.
+        ui::ResetMenuDispatch();
+        ui::HandleMenuCommand(642);
+        const std::string command = ui::MenuDispatch.PendingCommand;
+        ui::MenuDispatch.PendingCommand.clear();
+        EXPECT_EQ(command, "FTP NEW");
+        EXPECT_EQ(commands::ExecuteFunction(command), 0u);
+        EXPECT_TRUE(run.formSeen);
+        ASSERT_TRUE(run.mainSeen);
+        EXPECT_TRUE(run.upAndSubListed);
+        const std::string home = server.name == "vsftpd" ? root : "/";
+        const std::string sub = home + (home == "/" ? "" : "/") + "sub";
+        EXPECT_EQ(run.hostDirs, (std::vector<std::string>{home, sub, home, home}))
+            << run.statusAfterSub;
+        EXPECT_EQ(run.statusAfterGet, "File receive completed");
+        EXPECT_TRUE(ReadAll(run.local + "\\get.bin") == data);
+        EXPECT_EQ(run.statusAfterPut, "File send complete");
+        EXPECT_EQ(ReadAll(Wine(root + "/put.bin")), data.substr(0, 777));
+        EXPECT_TRUE(run.listedAfterPut);
+    }
     commands::ResetSettingsToDefaults();
 }
 

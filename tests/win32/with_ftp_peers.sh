@@ -1,8 +1,11 @@
 #!/bin/sh
 # Runs a command with an FTP server (pyftpdlib), a throttled one and Python's
-# http.server on loopback, all serving one private folder. The command gets
-# VZ_FTP_PORT, VZ_FTP_SLOW_PORT, VZ_HTTP_PORT and VZ_FTP_ROOT; the servers
-# are always stopped. Proxies from the environment are cleared, since the
+# http.server on loopback, all serving one private folder, and (when vsftpd is
+# installed and this runs as root) vsftpd serving a second folder to a user
+# of its own, removed afterwards. The command gets VZ_FTP_PORT,
+# VZ_FTP_SLOW_PORT, VZ_HTTP_PORT, VZ_FTP_ROOT and, for vsftpd,
+# VZ_VSFTPD_PORT, VZ_VSFTPD_USER and VZ_VSFTPD_ROOT (password vzpass1); the
+# servers are always stopped. Proxies from the environment are cleared, since the
 # Internet library would take them.
 set -u
 unset http_proxy https_proxy ftp_proxy no_proxy HTTP_PROXY HTTPS_PROXY FTP_PROXY NO_PROXY
@@ -14,8 +17,10 @@ if ! /usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null; then
 fi
 dir=$(mktemp -d /tmp/vz-ftppeer-XXXXXX)
 pids=""
+vs_user=
 cleanup() {
   for p in $pids; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
+  [ -n "$vs_user" ] && userdel "$vs_user" 2>/dev/null
   rm -rf "$dir"
 }
 trap cleanup EXIT INT TERM
@@ -35,6 +40,44 @@ mkdir "$dir/root"
 start ftp /usr/bin/python3 -u "$here/../peers/ftp_server.py" "$dir/root" ftpu 'pa ss'
 start slow /usr/bin/python3 -u "$here/../peers/ftp_server.py" "$dir/root" ftpu 'pa ss' 200000
 start http /usr/bin/python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$dir/root"
+if [ -x /usr/sbin/vsftpd ] && [ "$(id -u)" = 0 ]; then
+  vs_user=vzw$$
+  chmod 755 "$dir"
+  mkdir "$dir/vsroot"
+  if useradd -M -d "$dir/vsroot" -s /bin/sh "$vs_user" && echo "$vs_user:vzpass1" | chpasswd; then
+    chown "$vs_user" "$dir/vsroot"
+    mkdir -p /var/run/vsftpd/empty
+    free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+    vs_port=$(free_port); vs_pasv=$(free_port)
+    cat >"$dir/vsftpd.conf" <<CONF
+listen=YES
+listen_address=127.0.0.1
+listen_port=$vs_port
+background=NO
+anonymous_enable=NO
+local_enable=YES
+write_enable=YES
+local_root=$dir/vsroot
+pasv_address=127.0.0.1
+pasv_min_port=$vs_pasv
+pasv_max_port=$vs_pasv
+connect_from_port_20=NO
+seccomp_sandbox=NO
+secure_chroot_dir=/var/run/vsftpd/empty
+pam_service_name=vsftpd
+xferlog_enable=NO
+CONF
+    /usr/sbin/vsftpd "$dir/vsftpd.conf" >"$dir/vsftpd.log" 2>&1 &
+    pids="$pids $!"
+    hex=$(printf '%04X' "$vs_port"); i=0
+    while ! grep -q "0100007F:$hex 00000000:0000 0A" /proc/net/tcp 2>/dev/null && [ $i -lt 250 ]; do
+      i=$((i + 1)); sleep 0.02
+    done
+    export VZ_VSFTPD_PORT=$vs_port VZ_VSFTPD_USER=$vs_user VZ_VSFTPD_ROOT="$dir/vsroot"
+  else
+    vs_user=
+  fi
+fi
 VZ_FTP_PORT=$(head -1 "$dir/ftp.out") \
 VZ_FTP_SLOW_PORT=$(head -1 "$dir/slow.out") \
 VZ_HTTP_PORT=$(sed -n 's/.* port \([0-9]*\).*/\1/p' "$dir/http.out" | head -1) \

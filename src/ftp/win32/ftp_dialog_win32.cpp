@@ -12,6 +12,8 @@
 #include "ftp/ftp_host.h"
 #include "ftp/win32/folder_drop_target.h"
 #include "ftp/win32/ftp_dialog_ids.h"
+#include "ftp/win32/shell_notification.h"
+#include "ftp/win32/shell_tree.h"
 
 namespace ftp {
 
@@ -31,150 +33,42 @@ std::string GetText(HWND dialog, int id) {
     return buffer;
 }
 
-// The PC pane: the drives and, below them, folders and files, each read
-// when its folder first opens. A node's lParam indexes its item here.
-struct LocalItem {
-    std::string Path;
-    bool IsFile = false;
-};
-std::vector<LocalItem> localItems;
+// The PC pane over the shell namespace, while the window is open.
+ShellTree* shellTree = nullptr;
 
-bool Filtered(const WIN32_FIND_DATAA& f) {
-    if (f.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) return true;
-    std::string name = f.cFileName;
-    if (name.size() < 4) return false;
-    std::string ext = name.substr(name.size() - 4);
-    for (char& c : ext) c = char(toupper(uint8_t(c)));
-    return ext == ".LNK" || ext == ".PIF";  // shortcuts are not files to send
-}
-
-HTREEITEM AddNode(HWND tree, HTREEITEM parent, const std::string& text, const LocalItem& item) {
-    localItems.push_back(item);
-    TVINSERTSTRUCTA insert{};
-    insert.hParent = parent;
-    insert.hInsertAfter = TVI_LAST;
-    insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_CHILDREN;
-    insert.item.pszText = const_cast<char*>(text.c_str());
-    insert.item.lParam = LPARAM(localItems.size() - 1);
-    insert.item.cChildren = item.IsFile ? 0 : 1;
-    return reinterpret_cast<HTREEITEM>(
-        SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
-}
-
-const LocalItem* ItemOf(HWND tree, HTREEITEM node) {
-    TVITEMA item{};
-    item.mask = TVIF_PARAM;
-    item.hItem = node;
-    if (!node || !SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item))) return nullptr;
-    return size_t(item.lParam) < localItems.size() ? &localItems[size_t(item.lParam)] : nullptr;
-}
-
-// Folders first, then files, each by name without regard to case.
-void FillFolder(HWND tree, HTREEITEM node) {
-    const LocalItem* item = ItemOf(tree, node);
-    if (!item || item->IsFile) return;
-    std::string folder = item->Path;
-    if (!folder.empty() && folder.back() != '\\') folder += '\\';
-    struct Entry {
-        std::string name;
-        bool file;
-    };
-    std::vector<Entry> entries;
-    WIN32_FIND_DATAA f;
-    HANDLE find = FindFirstFileA((folder + "*").c_str(), &f);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = f.cFileName;
-            if (name == "." || name == ".." || Filtered(f)) continue;
-            entries.push_back({name, !(f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)});
-        } while (FindNextFileA(find, &f));
-        FindClose(find);
+// The window's filter: folders and file-system items, without shortcuts.
+bool AcceptItem(const ShellItem& item) {
+    if (!(item.IsFolder || item.IsFile || item.IsFileSystem)) return false;
+    if (item.IsLink || item.IsHidden) {
+        std::string ext = item.Path.size() >= 4 ? item.Path.substr(item.Path.size() - 4) : "";
+        for (char& c : ext) c = char(toupper(uint8_t(c)));
+        if (ext == ".LNK" || ext == ".PIF") return false;
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        if (a.file != b.file) return !a.file;
-        return lstrcmpiA(a.name.c_str(), b.name.c_str()) < 0;
-    });
-    for (const Entry& e : entries) AddNode(tree, node, e.name, {folder + e.name, e.file});
-    if (entries.empty()) {
-        // An empty folder loses its expand mark.
-        TVITEMA clear{};
-        clear.mask = TVIF_CHILDREN;
-        clear.hItem = node;
-        clear.cChildren = 0;
-        SendMessageA(tree, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&clear));
-    }
+    return true;
 }
 
-void FillRoots(HWND tree) {
-    SendMessageA(tree, TVM_DELETEITEM, 0, LPARAM(TVI_ROOT));
-    localItems.clear();
-    char drives[512] = {};
-    GetLogicalDriveStringsA(sizeof drives, drives);
-    for (const char* d = drives; *d; d += strlen(d) + 1) AddNode(tree, TVI_ROOT, d, {d, false});
-}
-
-HTREEITEM ChildNamed(HWND tree, HTREEITEM parent, const std::string& path) {
-    for (auto child = reinterpret_cast<HTREEITEM>(
-             SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(parent)));
-         child; child = reinterpret_cast<HTREEITEM>(
-                    SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(child)))) {
-        const LocalItem* item = ItemOf(tree, child);
-        if (!item) continue;
-        std::string a = item->Path, b = path;
-        while (a.size() > 3 && a.back() == '\\') a.pop_back();
-        while (b.size() > 3 && b.back() == '\\') b.pop_back();
-        if (lstrcmpiA(a.c_str(), b.c_str()) == 0) return child;
-        // A path below this node: go on from it.
-        if (b.size() > a.size() && lstrcmpiA(b.substr(0, a.size()).c_str(), a.c_str()) == 0 &&
-            (a.back() == '\\' || b[a.size()] == '\\'))
-            return child;
-    }
-    return nullptr;
-}
-
-// Opens the folders down to path and selects the deepest one reached.
-void SelectPath(HWND tree, std::string path) {
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    HTREEITEM node = TVI_ROOT, found = nullptr;
-    for (int depth = 0; depth < 64; ++depth) {
-        HTREEITEM next = ChildNamed(tree, node, path);
-        if (!next) break;
-        found = next;
-        const LocalItem* item = ItemOf(tree, next);
-        std::string a = item->Path;
-        while (a.size() > 3 && a.back() == '\\') a.pop_back();
-        if (lstrcmpiA(a.c_str(), path.c_str()) == 0) break;
-        SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, LPARAM(next));
-        node = next;
-    }
-    if (found) {
-        SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(found));
-        SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, LPARAM(found));
-        SendMessageA(tree, TVM_ENSUREVISIBLE, 0, LPARAM(found));
-    }
-}
-
-// Reads a folder's children again, after a download into it.
-void RefreshNode(HWND tree, HTREEITEM node) {
-    const LocalItem* item = ItemOf(tree, node);
-    if (item && item->IsFile)
-        node = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_PARENT, LPARAM(node)));
-    if (!node) return;
-    SendMessageA(tree, WM_SETREDRAW, FALSE, 0);
-    while (HTREEITEM child = reinterpret_cast<HTREEITEM>(
-               SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(node))))
-        SendMessageA(tree, TVM_DELETEITEM, 0, LPARAM(child));
-    FillFolder(tree, node);
-    SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, LPARAM(node));
-    SendMessageA(tree, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(tree, nullptr, TRUE);
-}
-
-std::string PathOfNode(HWND tree, HTREEITEM node) {
-    const LocalItem* item = ItemOf(tree, node);
+std::string PathOfNode(HWND, HTREEITEM node) {
+    const ShellItem* item = shellTree ? shellTree->ItemOf(node) : nullptr;
     return item ? item->Path : std::string();
 }
+
+// A file or folder made, removed or renamed elsewhere: the folders that
+// hold it are read again where the tree has read them already.
+void TreeChanged(void* context, const ShellChange& change) {
+    HWND tree = static_cast<HWND>(context);
+    constexpr uint32_t kShapes = neFileCreate | neFolderCreate | neFileDelete | neFolderDelete |
+                                 neFileRename | neFolderRename;
+    if (!shellTree || !(change.Events & kShapes)) return;
+    for (const std::string& path : {change.OldPath, change.NewPath}) {
+        if (path.empty()) continue;
+        std::string folder = path.substr(0, path.find_last_of('\\'));
+        if (folder.size() == 2 && folder[1] == ':') folder += '\\';
+        HTREEITEM node = shellTree->FindNodeByPath(folder);
+        if (node && SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(node)))
+            shellTree->RefreshNode(node);
+    }
+}
+ShellNotification* shellNotification = nullptr;
 
 // The tree's drop target while the window is open.
 FolderTreeDropTarget* dropTarget = nullptr;
@@ -224,8 +118,13 @@ INT_PTR CALLBACK FtpMainProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
                             {IDOK, 18010}};
             for (const auto& c : captions) SetText(dialog, c.id, Text(c.text));
             CheckDlgButton(dialog, VZ_FTP_BINARY, FtpConnParams.Binary ? BST_CHECKED : BST_UNCHECKED);
-            FillRoots(tree);
-            SelectPath(tree, FtpConnParams.LocalFolder);
+            shellTree = new ShellTree(tree, AcceptItem);
+            shellTree->FillTree();
+            if (shellTree->SelectPath(FtpConnParams.LocalFolder)) {
+                SendMessageA(tree, TVM_EXPAND, TVE_EXPAND,
+                             SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+            }
+            shellNotification = new ShellNotification(TreeChanged, tree);
             // Files dropped on the tree go to the shell's target of the node.
             oleStarted = SUCCEEDED(OleInitialize(nullptr));
             dropTarget = new FolderTreeDropTarget(tree, PathOfNode);
@@ -246,6 +145,10 @@ INT_PTR CALLBACK FtpMainProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
                 dropTarget->Release();
                 dropTarget = nullptr;
             }
+            delete shellNotification;
+            shellNotification = nullptr;
+            delete shellTree;
+            shellTree = nullptr;
             if (oleStarted) OleUninitialize();
             oleStarted = false;
             return FALSE;
@@ -254,19 +157,18 @@ INT_PTR CALLBACK FtpMainProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
             if (header->idFrom != VZ_FTP_TREE) return FALSE;
             if (header->code == TVN_ITEMEXPANDINGA || header->code == TVN_ITEMEXPANDINGW) {
                 auto* view = reinterpret_cast<NMTREEVIEWA*>(lParam);
-                if (view->action == TVE_EXPAND &&
-                    !SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(view->itemNew.hItem))) {
+                if (view->action == TVE_EXPAND && shellTree) {
                     SetCursor(LoadCursor(nullptr, IDC_WAIT));
-                    FillFolder(tree, view->itemNew.hItem);
+                    shellTree->Expanding(view->itemNew.hItem);
                     SetCursor(LoadCursor(nullptr, IDC_ARROW));
                 }
                 return FALSE;
             }
             if (header->code == TVN_SELCHANGEDA || header->code == TVN_SELCHANGEDW) {
                 auto* view = reinterpret_cast<NMTREEVIEWA*>(lParam);
-                if (const LocalItem* item = ItemOf(tree, view->itemNew.hItem)) {
+                if (const ShellItem* item = shellTree ? shellTree->ItemOf(view->itemNew.hItem) : nullptr) {
                     TakeEdits(dialog);
-                    FtpLocalItemSelected(item->Path, item->IsFile, !item->IsFile);
+                    FtpLocalItemSelected(item->Path, item->IsFile, item->IsFolder);
                     ShowModel(dialog);
                 }
                 return FALSE;
@@ -293,8 +195,8 @@ INT_PTR CALLBACK FtpMainProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
                     TakeEdits(dialog);
                     ShowStatusNow(dialog, "");
                     const bool ok = FtpGetClicked();
-                    if (ok) RefreshNode(tree, reinterpret_cast<HTREEITEM>(SendMessageA(
-                                                  tree, TVM_GETNEXTITEM, TVGN_CARET, 0)));
+                    if (ok && shellTree) shellTree->RefreshNode(reinterpret_cast<HTREEITEM>(
+                                              SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)));
                     ShowModel(dialog);
                     return TRUE;
                 }
@@ -373,7 +275,6 @@ bool FtpConnect(const std::string& host, uint16_t port, bool passive, const std:
     const INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), "FTPMAIN",
                                            console::TerminalWindowHandle(), FtpMainProc, 0);
     FtpDialogClose();
-    localItems.clear();
     SetCurrentDirectoryA(current);
     return result == IDOK;
 }

@@ -1,0 +1,97 @@
+// Shell change notices as the FTP window's tree receives them: a change made
+// with SHChangeNotify in this process arrives once, a rename names both
+// paths, a burst beyond the queue's limit is cut, and a free-space notice
+// without its drive mask is ignored.
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ftp/win32/shell_notification.h"
+
+namespace {
+
+std::vector<ftp::ShellChange> changes;
+
+void Record(void*, const ftp::ShellChange& change) {
+    changes.push_back(change);
+}
+
+void PumpFor(DWORD milliseconds) {
+    const DWORD start = GetTickCount();
+    do {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+        Sleep(10);
+    } while (GetTickCount() - start < milliseconds);
+}
+
+class ShellNotice : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        changes.clear();
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        base = std::string(temp) + "vz-notice-" + std::to_string(GetCurrentProcessId());
+        CreateDirectoryA(base.c_str(), nullptr);
+    }
+    void TearDown() override {
+        for (const char* name : {"\\made", "\\renamed", "\\b0", "\\b1", "\\b2", "\\b3", "\\b4",
+                                 "\\b5", "\\b6"})
+            RemoveDirectoryA((base + name).c_str());
+        RemoveDirectoryA(base.c_str());
+    }
+    std::string base;
+};
+
+TEST_F(ShellNotice, AFolderMadeArrivesOnceAndARenameNamesBothPaths) {
+    ftp::ShellNotification notices(Record, nullptr);
+    ASSERT_TRUE(notices.Registered());
+    const std::string made = base + "\\made", renamed = base + "\\renamed";
+    CreateDirectoryA(made.c_str(), nullptr);
+    SHChangeNotify(SHCNE_MKDIR, SHCNF_PATHA, made.c_str(), nullptr);
+    PumpFor(300);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].Events, uint32_t(ftp::neFolderCreate));
+    EXPECT_EQ(lstrcmpiA(changes[0].OldPath.c_str(), made.c_str()), 0) << changes[0].OldPath;
+
+    changes.clear();
+    MoveFileA(made.c_str(), renamed.c_str());
+    SHChangeNotify(SHCNE_RENAMEFOLDER, SHCNF_PATHA, made.c_str(), renamed.c_str());
+    PumpFor(300);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_TRUE(changes[0].Events & ftp::neFolderRename);
+    EXPECT_EQ(lstrcmpiA(changes[0].NewPath.c_str(), renamed.c_str()), 0) << changes[0].NewPath;
+    EXPECT_FALSE(changes[0].OldPath.empty());
+}
+
+TEST_F(ShellNotice, ABurstBeyondTheLimitIsCut) {
+    ftp::ShellNotification notices(Record, nullptr, 5);
+    for (int i = 0; i < 7; ++i) {
+        const std::string folder = base + "\\b" + std::to_string(i);
+        CreateDirectoryA(folder.c_str(), nullptr);
+        SHChangeNotify(SHCNE_MKDIR, SHCNF_PATHA, folder.c_str(), nullptr);
+    }
+    PumpFor(300);
+    EXPECT_EQ(changes.size(), 6u);
+}
+
+TEST_F(ShellNotice, AFreeSpaceNoticeWithoutItsMaskIsIgnored) {
+    ftp::ShellNotification notices(Record, nullptr);
+    // An id list of one empty id: no room for the drive mask.
+    const unsigned char shortList[] = {2, 0, 0, 0};
+    SHChangeNotify(SHCNE_FREESPACE, SHCNF_IDLIST, shortList, nullptr);
+    // One id holding the mask of drives C and D.
+    const unsigned char withMask[] = {6, 0, 0x0C, 0, 0, 0, 0, 0};
+    SHChangeNotify(SHCNE_FREESPACE, SHCNF_IDLIST, withMask, nullptr);
+    PumpFor(300);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].Events, uint32_t(ftp::neDriveSpaceChange));
+    EXPECT_EQ(changes[0].DriveMask, 0x0Cu);
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// The FTP window's PC tree over the shell namespace, in a temporary folder:
+// the desktop is the single root, folders fill when they open, in the
+// shell's order, shortcuts are filtered out, SelectPath opens a deep path
+// and RefreshNode keeps the folder's siblings and what was open.
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ftp/win32/shell_tree.h"
+
+namespace {
+
+bool NoShortcuts(const ftp::ShellItem& item) {
+    std::string ext = item.Path.size() >= 4 ? item.Path.substr(item.Path.size() - 4) : "";
+    for (char& c : ext) c = char(toupper(uint8_t(c)));
+    return !((item.IsLink || item.IsHidden) && (ext == ".LNK" || ext == ".PIF"));
+}
+
+class ShellTreeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        OleInitialize(nullptr);
+        INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TREEVIEW_CLASSES};
+        InitCommonControlsEx(&controls);
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        base = std::string(temp) + "vz-tree-" + std::to_string(GetCurrentProcessId());
+        for (const char* f : {"", "\\b_dir", "\\a_dir", "\\a_dir\\deep", "\\a_dir\\deep\\deeper"})
+            CreateDirectoryA((base + f).c_str(), nullptr);
+        std::ofstream(base + "\\z.txt") << "z";
+        std::ofstream(base + "\\c.txt") << "c";
+        MakeShortcut(base + "\\link.lnk", base + "\\z.txt");
+        parent = CreateWindowExA(0, "STATIC", "tree", WS_OVERLAPPEDWINDOW, 0, 0, 400, 600, nullptr,
+                                 nullptr, GetModuleHandleA(nullptr), nullptr);
+        tree = CreateWindowExA(0, WC_TREEVIEWA, "", WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS, 0, 0,
+                               380, 580, parent, nullptr, GetModuleHandleA(nullptr), nullptr);
+    }
+    void TearDown() override {
+        DestroyWindow(parent);
+        for (const char* f : {"\\z.txt", "\\c.txt", "\\link.lnk"}) DeleteFileA((base + f).c_str());
+        for (const char* f : {"\\a_dir\\deep\\deeper", "\\a_dir\\deep", "\\a_dir", "\\b_dir", ""})
+            RemoveDirectoryA((base + f).c_str());
+        OleUninitialize();
+    }
+    static void MakeShortcut(const std::string& at, const std::string& target) {
+        IShellLinkA* link = nullptr;
+        if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                    reinterpret_cast<void**>(&link))))
+            return;
+        link->SetPath(target.c_str());
+        IPersistFile* file = nullptr;
+        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+            std::wstring wide(at.begin(), at.end());
+            file->Save(wide.c_str(), TRUE);
+            file->Release();
+        }
+        link->Release();
+    }
+    std::vector<std::string> ChildNames(HTREEITEM node, ftp::ShellTree& shell) {
+        std::vector<std::string> names;
+        for (auto n = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(node)));
+             n; n = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(n))))
+            names.push_back(shell.ItemOf(n)->DisplayName);
+        return names;
+    }
+    std::string base;
+    HWND parent = nullptr, tree = nullptr;
+};
+
+TEST_F(ShellTreeTest, TheDesktopIsTheRootAndAFolderFillsInShellOrderWithoutShortcuts) {
+    ftp::ShellTree shell(tree, NoShortcuts);
+    ASSERT_TRUE(shell.FillTree());
+    auto root = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(root)), 0);  // the only root
+    EXPECT_EQ(shell.ItemOf(root)->Pidl->mkid.cb, 0);                             // the desktop
+
+    ASSERT_TRUE(shell.SelectPath(base + "\\a_dir\\deep\\deeper"));
+    const ftp::ShellItem* selected = shell.SelectedItem();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(lstrcmpiA(selected->Path.c_str(), (base + "\\a_dir\\deep\\deeper").c_str()), 0)
+        << selected->Path;
+    EXPECT_TRUE(selected->IsFileFolder);
+
+    HTREEITEM folder = shell.FindNodeByPath(base);
+    ASSERT_NE(folder, nullptr);
+    // Folders before files, each by name; the shortcut is left out.
+    EXPECT_EQ(ChildNames(folder, shell),
+              (std::vector<std::string>{"a_dir", "b_dir", "c.txt", "z.txt"}));
+    EXPECT_FALSE(shell.SelectPath(base + "\\no\\such\\folder"));
+}
+
+TEST_F(ShellTreeTest, RefreshNodeReadsTheFolderAgainAndKeepsWhatWasOpen) {
+    ftp::ShellTree shell(tree, NoShortcuts);
+    ASSERT_TRUE(shell.FillTree());
+    ASSERT_TRUE(shell.SelectPath(base + "\\a_dir\\deep"));
+    HTREEITEM folder = shell.FindNodeByPath(base);
+    ASSERT_NE(folder, nullptr);
+    HTREEITEM outside = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_PARENT, LPARAM(folder)));
+    const std::vector<std::string> siblings = ChildNames(outside, shell);
+    std::ofstream(base + "\\new.txt") << "new";
+    shell.RefreshNode(folder);
+    EXPECT_EQ(ChildNames(outside, shell), siblings);  // nothing outside the folder changes
+    EXPECT_EQ(ChildNames(folder, shell),
+              (std::vector<std::string>{"a_dir", "b_dir", "c.txt", "new.txt", "z.txt"}));
+    HTREEITEM deep = shell.FindNodeByPath(base + "\\a_dir\\deep");
+    ASSERT_NE(deep, nullptr);  // a_dir was open, so deep is there again
+    DeleteFileA((base + "\\new.txt").c_str());
+}
+
+}  // namespace
