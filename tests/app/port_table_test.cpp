@@ -36,6 +36,8 @@
 #include "emulation/receive_loop.h"
 #include "emulation/session_services.h"
 #include "emulation/text/charsets.h"
+#include "printing/pictures/background_picture.h"
+#include "printing/pictures/jpeg_reader.h"
 #include "ui/language_module.h"
 #include "ui/menus/menu_services.h"
 #include "ui/menus/menu_state.h"
@@ -92,6 +94,8 @@ using emulation::ReceiveLoopHooks;
 using emulation::ScreenOperationHooks;
 using emulation::SessionServices;
 using emulation::ShownCharacterOperationHooks;
+using printing::BackgroundPicturePlatform;
+using printing::PictureMessagePort;
 using ui::MenuBarHooks;
 using ui::MenuLanguageHooks;
 using ui::MenuServiceTable;
@@ -185,6 +189,9 @@ const std::vector<NamedSlot>& FilledByWindowsEntry() {
         VZ_SLOT(MenuBarHooks, UpdateMenuState),
         VZ_SLOT(MenuBarHooks, SetupMainMenu),
         VZ_SLOT(MenuBarHooks, ShowMousePopup),
+        VZ_SLOT(BackgroundPicturePlatform, DisplayBits),
+        VZ_SLOT(BackgroundPicturePlatform, PictureChanged),
+        VZ_SLOT(BackgroundPicturePlatform, Adjust),
     };
     return slots;
 }
@@ -221,6 +228,8 @@ std::vector<Port> ProgramPorts() {
     static const CommandServiceTable nullCommands = commands::NullCommandServices();
     static const MenuServiceTable nullMenus = ui::NullMenuServices();
     static const MenuBarHooks nullMenuBar = ui::NullMenuBarHooks();
+    static const PictureMessagePort nullPictureMessages = printing::NullPictureMessages();
+    static const BackgroundPicturePlatform nullBackground = printing::NullBackgroundPicturePort();
     return {
         PortOf("SessionServices", emulation::Services, nullSession),
         PortOf("StartupServiceTable", commands::StartupServices, nullStartup),
@@ -248,6 +257,8 @@ std::vector<Port> ProgramPorts() {
         PortOf("CommandServiceTable", commands::CommandServices, nullCommands),
         PortOf("MenuServiceTable", ui::MenuServices, nullMenus),
         PortOf("MenuBarHooks", ui::menuBarHooks, nullMenuBar),
+        PortOf("PictureMessagePort", printing::PictureMessages, nullPictureMessages),
+        PortOf("BackgroundPicturePlatform", printing::BackgroundPicturePort, nullBackground),
     };
 }
 
