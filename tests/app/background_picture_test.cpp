@@ -12,6 +12,7 @@
 #include "command_test_fixture.h"
 #include "commands/settings_record.h"
 #include "console/window_paint.h"
+#include "emulation/receive_loop.h"
 #include "ui/menus/menu_services.h"
 
 namespace {
@@ -49,6 +50,8 @@ class BackgroundPictureProgram : public command_test::ComposedCommands {
         printing::ResetBackgroundPicture();
         printing::ResetBackgroundPicturePort();
         ComposedCommands::TearDown();
+        // The terminal fixture's fixed tick is not the program's.
+        emulation::ReceiveLoop.Hooks = emulation::NullReceiveLoopHooks();
     }
     std::string path;
 };

@@ -40,6 +40,8 @@
 #include "emulation/session_services.h"
 #include "emulation/text/charsets.h"
 #include "printing/engine/print_host.h"
+#include "printing/pictures/background_picture.h"
+#include "printing/pictures/jpeg_reader.h"
 #include "ui/language_module.h"
 #include "ui/menus/menu_services.h"
 #include "ui/menus/menu_state.h"
@@ -100,6 +102,8 @@ using emulation::ReceiveLoopHooks;
 using emulation::ScreenOperationHooks;
 using emulation::SessionServices;
 using emulation::ShownCharacterOperationHooks;
+using printing::BackgroundPicturePlatform;
+using printing::PictureMessagePort;
 using ui::MenuBarHooks;
 using ui::MenuLanguageHooks;
 using ui::MenuServiceTable;
@@ -135,7 +139,6 @@ const std::vector<NamedSlot>& StandIns() {
         VZ_SLOT(PrintHost, DrawScreenPicture),
         VZ_SLOT(PrintHost, ShowPrintPreview),
         VZ_SLOT(TextConsoleHooks, SetPrintBasePath),
-        VZ_SLOT(TextConsoleHooks, MenuSelect),
     };
     return slots;
 }
@@ -168,6 +171,9 @@ const std::vector<NamedSlot>& FilledByWindowsEntry() {
         VZ_SLOT(MenuBarHooks, UpdateMenuState),
         VZ_SLOT(MenuBarHooks, SetupMainMenu),
         VZ_SLOT(MenuBarHooks, ShowMousePopup),
+        VZ_SLOT(BackgroundPicturePlatform, DisplayBits),
+        VZ_SLOT(BackgroundPicturePlatform, PictureChanged),
+        VZ_SLOT(BackgroundPicturePlatform, Adjust),
     };
     return slots;
 }
@@ -208,6 +214,8 @@ std::vector<Port> ProgramPorts() {
     static const PassthroughHooks nullPassthrough = emulation::NullPassthroughHooks();
     static const PrintServiceTable nullPrintServices = commands::NullPrintServices();
     static const TextConsoleHooks nullTextConsole = commands::NullTextConsoleHooks();
+    static const PictureMessagePort nullPictureMessages = printing::NullPictureMessages();
+    static const BackgroundPicturePlatform nullBackground = printing::NullBackgroundPicturePort();
     return {
         PortOf("SessionServices", emulation::Services, nullSession),
         PortOf("StartupServiceTable", commands::StartupServices, nullStartup),
@@ -239,6 +247,8 @@ std::vector<Port> ProgramPorts() {
         PortOf("PassthroughHooks", emulation::Passthrough.Hooks, nullPassthrough),
         PortOf("PrintServiceTable", commands::PrintServices, nullPrintServices),
         PortOf("TextConsoleHooks", commands::TextConsolePort, nullTextConsole),
+        PortOf("PictureMessagePort", printing::PictureMessages, nullPictureMessages),
+        PortOf("BackgroundPicturePlatform", printing::BackgroundPicturePort, nullBackground),
     };
 }
 

@@ -153,19 +153,24 @@ TEST_F(TerminalKermit, CommandsAgainstAKermitServer) {
     EXPECT_EQ(Run("KRCV/S served.bin"), "00");
     EXPECT_TRUE(std::filesystem::exists(mine.path() + "/served.bin&"));
 
-    // A received picture becomes the background picture when that is asked
-    // for; these bytes are no whole GIF, so no picture shows and nothing is said.
+    // A received picture becomes the background picture when that is asked for.
     commands::Settings.AutoShowGif = 1;
     ui::SetMessageBoxFunction(RecordBox);
     boxes.clear();
-    std::ofstream(theirs.path() + "/pic.gif", std::ios::binary) << "GIF89a" << served;
+    static const unsigned char kOnePixelGif[] = {
+        'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 255, 255, 255, 0, 0, 0,
+        ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, ';'};
+    std::ofstream(theirs.path() + "/pic.gif", std::ios::binary)
+        .write(reinterpret_cast<const char*>(kOnePixelGif), sizeof kOnePixelGif);
     EXPECT_EQ(Run("KRCV/S pic.gif"), "00");
     EXPECT_EQ(commands::Settings.BmpFileName.Str(),
               std::filesystem::absolute(mine.path() + "/pic.gif").string());
+    EXPECT_TRUE(printing::BackgroundPictureLoaded());
     EXPECT_TRUE(boxes.empty());
-    EXPECT_FALSE(printing::BackgroundPictureLoaded());
-    EXPECT_EQ(Run("KRCV/S served.bin"), "00");  // not a picture: nothing shown
+    EXPECT_EQ(Run("KRCV/S served.bin"), "00");  // not a picture: the shown one stays
+    EXPECT_TRUE(printing::BackgroundPictureLoaded());
     EXPECT_TRUE(boxes.empty());
+    printing::ResetBackgroundPicture();
 
     // "LPT:" is the printer file the settings name; a batch goes there whole.
     std::ofstream(theirs.path() + "/a.prn") << "first file\n";

@@ -149,6 +149,9 @@ TEST(Barcodes, RefuseInvalidInputWithTheirMessages) {
     EXPECT_FALSE(PrintBarcode(image, r, width));
     r.Type = 11;
     EXPECT_FALSE(PrintBarcode(image, r, width));
+    r.Type = bcCode128;
+    r.Code = std::string(256, 'A');
+    EXPECT_FALSE(PrintBarcode(image, r, width)) << "longer than a short string";
     EXPECT_EQ(image.rects, 0);
     EXPECT_EQ(width, 0);
 }

@@ -86,8 +86,13 @@ TEST_F(BackgroundPictureWin32, ShowsAdjustsAndRemovesThePicture) {
     shot = window_test::TakeShot(window);
     EXPECT_EQ(shot.At(left + 50, top + 60), 0xFFFFFFu);
 
-    s.BmpFileName = "";
-    printing::LoadBackgroundPicture();
+    // The window takes the picture with it when it goes, and a new one starts without.
+    console::DestroyTerminalWindow();
+    Pump();
+    EXPECT_FALSE(printing::BackgroundPictureLoaded());
+    EXPECT_FALSE(console::WindowPaint.PictureShown);
+    window = QuietWindow();
+    ASSERT_NE(window, nullptr);
     window_test::Repaint(window);
     Pump(100);
     shot = window_test::TakeShot(window);
@@ -96,6 +101,7 @@ TEST_F(BackgroundPictureWin32, ShowsAdjustsAndRemovesThePicture) {
     printing::ResetBackgroundPicturePort();
     console::WindowHandlers.DrawBackground = nullptr;
     console::WindowHandlers.Palette = nullptr;
+    console::WindowHandlers.FreeBackground = nullptr;
     DeleteFileA(path.c_str());
 }
 

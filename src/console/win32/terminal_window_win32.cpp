@@ -207,6 +207,7 @@ void OnDestroy(HWND window) {
     Neighbours.DdeClientShutdown();
     if (!DeleteScreenFont()) Neighbours.MessageBox("Cannot delete font");
     FreeGlyphBitmaps();
+    if (WindowHandlers.FreeBackground) WindowHandlers.FreeBackground();
     auto& s = ConsoleScreen;
     s.WindowCursorCol = s.WindowCursorRow = 0;
     s.ViewCol = s.ViewRow = 0;

@@ -48,6 +48,8 @@ struct TerminalWindowHandlers {
     // A background picture drawn under the cells of a paint, the rest of the area
     // filled; false when there is none to draw.
     bool (*DrawBackground)(HDC dc, const RECT& paint) = nullptr;
+    // The window goes: the background picture's memory, bitmap and palettes with it.
+    void (*FreeBackground)() = nullptr;
     // WM_QUERYNEWPALETTE and WM_PALETTECHANGED.
     MessageHandler Palette = nullptr;
     // WM_COMMAND items that run (the menu dispatcher).

@@ -20,8 +20,9 @@ int32_t Dots(double inches, int32_t resolution) {
 
 bool PrintBarcode(BarcodeCanvas& canvas, const BarcodeRequest& r, int32_t& widthDrawn) {
     widthDrawn = 0;
+    // Codes are short strings: a longer one could run the bars past any page's coordinates.
     if (r.ResolutionX <= 0 || r.ResolutionY <= 0 || r.ResolutionX > 100000 ||
-        r.ResolutionY > 100000)
+        r.ResolutionY > 100000 || r.Code.size() > 255 || r.SupplementalCode.size() > 255)
         return false;
     try {
         if (r.Type == kBarcodePostnet) {

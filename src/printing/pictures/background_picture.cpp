@@ -89,8 +89,12 @@ bool PlaceAxis(Axis a, bool scaled) {
 
 }  // namespace
 
+BackgroundPicturePlatform NullBackgroundPicturePort() {
+    return {NoDisplayBits, NoPictureChange, NoAdjust};
+}
+
 void ResetBackgroundPicturePort() {
-    BackgroundPicturePort = {NoDisplayBits, NoPictureChange, NoAdjust};
+    BackgroundPicturePort = NullBackgroundPicturePort();
 }
 
 void ResetBackgroundPicture() {

@@ -24,6 +24,8 @@ struct BackgroundPicturePlatform {
     void (*Adjust)(int16_t contrast, int16_t brightness);
 };
 extern BackgroundPicturePlatform BackgroundPicturePort;
+// No display: 24 bits, nothing made or adjusted.
+BackgroundPicturePlatform NullBackgroundPicturePort();
 void ResetBackgroundPicturePort();
 
 // Frees the picture and loads the one the settings name (none when the name is

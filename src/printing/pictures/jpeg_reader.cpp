@@ -18,8 +18,12 @@ void NoMessage(std::string_view) {}
 
 PictureMessagePort PictureMessages{NoMessage};
 
+PictureMessagePort NullPictureMessages() {
+    return {NoMessage};
+}
+
 void ResetPictureMessages() {
-    PictureMessages.ShowLine = NoMessage;
+    PictureMessages = NullPictureMessages();
 }
 
 namespace {

@@ -13,6 +13,7 @@ struct PictureMessagePort {
     void (*ShowLine)(std::string_view text);
 };
 extern PictureMessagePort PictureMessages;
+PictureMessagePort NullPictureMessages();  // shows nothing
 void ResetPictureMessages();
 
 // A 24-bit picture (full colour), an 8-bit one with the library's colour map

@@ -156,6 +156,10 @@ void InstallBackgroundPictureWin32() {
     BackgroundPicturePort.Adjust = Adjust;
     console::WindowHandlers.DrawBackground = DrawBackground;
     console::WindowHandlers.Palette = PaletteMessage;
+    console::WindowHandlers.FreeBackground = [] {
+        FreePictureObjects();
+        ResetBackgroundPicture();
+    };
 }
 
 }  // namespace printing
