@@ -43,8 +43,10 @@ void ComposeProgram() {
     WireEmulator();
     WireConnectionExtras();
     WireCommands();
-    WirePrinting();
+    // The side channels before printing: printing takes over the printer side
+    // of the output lines and keeps theirs for the output file.
     WireSideChannels();
+    WirePrinting();
     WireOutsideCommands();
     ConnectEmulatorToHost();
     ConnectTransfersToHost();
