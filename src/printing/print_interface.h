@@ -3,16 +3,11 @@
 #include <memory>
 #include <string_view>
 
-#include "printing/engine/page_composer.h"
+#include "printing/engine/print_engine_units.h"
 #include "printing/engine/print_device.h"
 #include "printing/engine/print_host.h"
-#include "printing/engine/print_job.h"
 #include "printing/engine/print_messages.h"
 #include "printing/engine/print_screen.h"
-#include "printing/engine/print_text.h"
-#include "printing/engine/print_wizard.h"
-#include "printing/engine/printer_device_layer.h"
-#include "printing/engine/printer_output.h"
 #include "printing/engine/raw_print.h"
 
 namespace printing {

@@ -1,4 +1,4 @@
-#include "printing/engine/print_job.h"
+#include "printing/engine/print_engine_units.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,8 @@
 
 #include "commands/settings_record.h"
 #include "console/tick_clock.h"
-#include "printing/engine/page_composer.h"
 #include "printing/engine/print_host.h"
 #include "printing/engine/print_messages.h"
-#include "printing/engine/print_wizard.h"
-#include "printing/engine/printer_device_layer.h"
-#include "printing/engine/printer_output.h"
 
 namespace printing {
 

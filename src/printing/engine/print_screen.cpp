@@ -10,11 +10,8 @@
 #include "console/screen_read_back.h"
 #include "printing/engine/print_device.h"
 #include "printing/engine/print_host.h"
-#include "printing/engine/print_job.h"
+#include "printing/engine/print_engine_units.h"
 #include "printing/engine/print_messages.h"
-#include "printing/engine/print_wizard.h"
-#include "printing/engine/printer_device_layer.h"
-#include "printing/engine/printer_output.h"
 
 namespace printing {
 

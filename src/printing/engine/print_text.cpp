@@ -1,4 +1,4 @@
-#include "printing/engine/print_text.h"
+#include "printing/engine/print_engine_units.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +9,7 @@
 #include "console/glyphs/font_tables.h"
 #include "printing/engine/print_device.h"
 #include "printing/engine/print_host.h"
-#include "printing/engine/print_job.h"
 #include "printing/engine/print_messages.h"
-#include "printing/engine/printer_device_layer.h"
 
 namespace printing {
 

@@ -1,4 +1,4 @@
-#include "printing/engine/print_wizard.h"
+#include "printing/engine/print_engine_units.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,13 +7,9 @@
 
 #include "commands/settings_record.h"
 #include "console/glyphs/font_tables.h"
-#include "printing/engine/page_composer.h"
 #include "printing/engine/print_device.h"
 #include "printing/engine/print_host.h"
-#include "printing/engine/print_job.h"
 #include "printing/engine/print_messages.h"
-#include "printing/engine/printer_device_layer.h"
-#include "printing/engine/printer_output.h"
 
 namespace printing {
 

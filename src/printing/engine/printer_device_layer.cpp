@@ -1,4 +1,4 @@
-#include "printing/engine/printer_device_layer.h"
+#include "printing/engine/print_engine_units.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,6 @@
 #include "commands/settings_record.h"
 #include "console/code_pages.h"
 #include "printing/engine/print_host.h"
-#include "printing/engine/print_job.h"
 #include "printing/engine/print_messages.h"
 
 namespace printing {

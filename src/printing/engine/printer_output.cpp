@@ -1,15 +1,12 @@
-#include "printing/engine/printer_output.h"
+#include "printing/engine/print_engine_units.h"
 
 #include <algorithm>
 
 #include "commands/settings_record.h"
 #include "console/code_pages.h"
 #include "console/tick_clock.h"
-#include "printing/engine/page_composer.h"
 #include "printing/engine/print_host.h"
-#include "printing/engine/print_job.h"
 #include "printing/engine/print_messages.h"
-#include "printing/engine/print_wizard.h"
 
 namespace printing {
 

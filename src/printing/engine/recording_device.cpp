@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <map>
 
-#include "printing/engine/printer_device_layer.h"
+#include "printing/engine/print_engine_units.h"
 
 namespace printing {
 

@@ -1,0 +1,322 @@
+#pragma once
+// The print engine's units call one another (the job, the page composer, the
+// text helpers, the wizard, the device layer and the printer output): their
+// entry points are declared here together, so each unit depends on this
+// header alone.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "printing/engine/print_device.h"
+#include "printing/engine/raw_print.h"
+
+// ---- page composer
+// Lays text out on GDI printer pages: keeps a line that has no line end yet,
+// cuts text into runs and control characters, wraps runs at the right edge
+// and starts pages on demand.
+
+
+namespace printing {
+
+// With partial set, a trailing piece without CR or LF waits for the next call.
+// False when the job failed.
+[[nodiscard]] bool ComposePage(std::string_view text, bool utf8, bool partial);
+// Prints the text still waiting for its line end.
+[[nodiscard]] bool FlushComposer();
+void ClearPendingComposerText();
+// Bytes held back at most while their line end is awaited; longer text prints
+// at once and wraps.
+inline constexpr size_t kMaxPendingText = 4096;
+
+// The markup scanner's seam: runs the tag at text[0] == '<' and gives the
+// bytes it took; 0 prints the "<" as a character.
+struct MarkupScanner {
+    size_t (*RunTag)(std::string_view text);
+    // The print wizard's prescan of a markup document held in Wizard: runs its
+    // head and says where the text proper begins; false leaves the job as it is.
+    bool (*Prescan)(size_t& firstLine, size_t& firstOffset);
+};
+extern MarkupScanner MarkupScannerPort;
+void ResetComposer();
+
+}  // namespace printing
+
+// ---- print job
+// The one print job: its print mode, page state machine, page geometry and
+// print position, and the operations that open, page, move and close it.
+
+
+
+namespace printing {
+
+enum PrintModeValue : uint8_t { ModeGdi = 0, ModePassthrough = 1, ModeSpooler = 2, ModeRaw = 3 };
+
+struct PrintJobState {
+    uint32_t LastPrintError = 0;
+    bool HasDC = false;          // a device context exists (modes 0 and 1)
+    bool DocOpen = false;        // StartDoc or StartDocPrinter succeeded and is not ended yet
+    bool SpoolerOpen = false;    // the spooler printer is open
+    bool Selected = false;       // Selection holds the chosen printer
+    PrinterSelection Selection;
+    uint8_t PageState = 0;       // 0 no job, 1 job open, 2 page started
+    uint8_t PrintMode = 0;
+    int32_t PclMacroPageCount = 0;
+    int32_t PageNumber = 1;
+    bool FontSizeIsCellHeight = false;
+    double FontSize = 0;
+    double CharWidth = 0;  // points per column; 0 proportional
+    int32_t LeftMargin = 0, RightMargin = 0, BaseLeftMargin = 0, BaseRightMargin = 0;
+    int32_t TopMargin = 0, PageBottom = 0, Gutter = 0, ColumnWidth = 0, ColumnGutter = 0;
+    uint8_t FontCharset = 1;
+    std::string FontFace;
+    double LineHeight = 0;
+    bool Bold = false, Underline = false, Italic = false;
+    std::vector<uint8_t> PagePicture;  // packed device-independent bitmap drawn on each page
+    uint32_t TextColor = 0, BackColor = 0xFFFFFF;
+    int32_t Rotation = 0;
+    bool PrintRightToLeft = false;
+    int32_t MaxLinesPerPage = -1;
+    int32_t LongestLine = -1, PageLines = -1;
+    double AverageCharWidth = 0;
+    int32_t OffsetX = 0, OffsetY = 0;
+    int32_t DpiX = 0, DpiY = 0;
+    int32_t PageHeight = 0, PageWidth = 0;
+    uint32_t PrintCharset = 0, PrintCodePage = 0;
+    int32_t PrintX = 0;
+    double PrintY = 0;
+    int32_t PrintColumn = 1, PrintLine = 1;
+    int32_t SavedX = 0, SavedColumn = 1, SavedLine = 1;
+    double SavedY = 0;
+    char16_t LastPrintedChar = u' ';
+    bool FontSelected = false;
+    FontMetrics Metrics;
+    RawPrintFile Raw;
+    bool PumpWhileBusy = true;
+    bool KeyboardPolling = false;
+    bool BrokeByLength = false;  // the last page ended at its line count or bottom  // the composer polls the keyboard between pieces
+    // The print wizard: 0 no buffer, 1 buffering, 2 analysed and emitted.
+    uint8_t WizardState = 0;
+    uint8_t WizardMode = 0;
+};
+
+extern PrintJobState PrintJob;
+void ResetPrintJob();
+
+inline constexpr std::string_view kDocumentName = "VOVUZIVA doc";
+
+[[nodiscard]] bool OpenPrintJob();
+[[nodiscard]] bool EnsurePrintPage();
+[[nodiscard]] bool StartPrintPage();
+[[nodiscard]] bool EndPrintPage();
+[[nodiscard]] bool NextColumnOrPage();
+[[nodiscard]] bool PrintNewLine();
+void ResetPrintColumn();
+void ResetPageState();
+void BackspacePrintPosition();
+void ClosePrintJob(bool forgetPrinter, bool eject);
+void EndPrintJob(bool forgetPrinter);
+// Drops the job and everything it opened; logIt writes "Canceled print job".
+void CancelPrintJob(bool logIt);
+void SetPrintFont(std::string_view first, std::string_view second);
+size_t PrintOverstrikeChar(std::string_view text, size_t index);
+uint32_t CharsetCodePage(uint8_t charset);
+// The preview's hook at each page end; false holds the page back.
+extern bool (*PreviewPageHook)();
+bool NoPreviewHook();
+
+}  // namespace printing
+
+// ---- print text
+// Putting text on the printer page character by character: column widths,
+// em-fraction spaces, character clusters (bytes, entities, UTF-8 with their
+// combining marks), runs that stop at the right edge, and the end tag of the
+// markup's literal blocks.
+
+
+namespace printing {
+
+// Switches of the print markup that the composer reads; the markup scanner sets them.
+struct MarkupSwitches {
+    bool Tags = false;      // "<" starts a tag
+    bool Entities = false;  // "&" starts a character entity
+    bool Legacy = false;    // a LEGACY block is open ...
+    char Trigger = 0;       // ... with this trigger character
+    uint8_t BlockMode = 0;  // 1: inside XMP or LISTING, only the block's end tag is a tag
+    bool InsideTag = false;
+    bool Listing = false, Xmp = false;
+};
+extern MarkupSwitches Markup;
+
+// Width of an em-fraction space (U+2000..U+200B) at the job's font size; -1 for other characters.
+int32_t EmSpaceWidth(char16_t ch);
+// Width of wide text on the page; -1 when measuring fails.
+int32_t PrintTextWidthW(std::u16string_view text, bool fixed, int32_t column);
+// A character entity's character: named (amp, lt, gt, quot, apos, nbsp) or numeric.
+bool DecodeCharEntity(std::string_view name, char16_t& character);
+// Decodes the entity at text[0] == '&'; length is the bytes it takes (at
+// least 1: an unknown entity is the "&" alone).
+bool ParseCharEntity(std::string_view text, char16_t& character, size_t& length);
+// Combining marks UTF-8 encoded at the start of the bytes (at most 9).
+int CountUtf8Combining(std::string_view bytes);
+size_t SubstrOffset(std::string_view text, std::string_view sub);
+// Index of the ">" of "</LISTING>" or "</XMP>" at text[i] == '<' (closing the
+// block), or i unchanged.
+size_t MatchListingEnd(std::string_view text, size_t i);
+// The next character cluster of the bytes: a character with the combining
+// marks after it, composed where a precomposed character exists. used is at least 1.
+std::u16string NextCluster(std::string_view bytes, bool utf8, bool entities, size_t& used);
+// Prints one cluster at the print position, on a new line when it does not fit.
+[[nodiscard]] bool PrintCluster(std::u16string_view cluster);
+// Prints as much of the text as fits the line (at least one character at the
+// line's start); the count printed, -1 on failure.
+int32_t DrawTextRun(std::u16string_view text);
+// Prints the whole text, going to a new line where it does not fit.
+[[nodiscard]] bool PrintWrapped(std::u16string_view text);
+
+}  // namespace printing
+
+// ---- print wizard
+// The print wizard: holds back the start of a print job, looks at it, and
+// chooses the print mode, page length, orientation, pitch, font size and
+// margins before the first page starts.
+
+
+namespace printing {
+
+inline constexpr size_t kWizardLines = 700;
+// Bytes held at most: a job without line ends is analysed when it reaches them.
+inline constexpr size_t kWizardByteCap = 256 * 1024;
+
+struct WizardBuffer {
+    std::vector<std::string> Lines;  // 701 entries, each with its line end
+    size_t Current = 0;              // index of the current (last) line
+    size_t Bytes = 0;
+    uint8_t Kind = 0, Flag = 0;      // encoding and national set of the job's first text
+    size_t FirstLine = 0, FirstOffset = 0;
+};
+extern WizardBuffer Wizard;
+
+// The results of the analysis, kept for the debug trace and the tests.
+struct WizardAnalysis {
+    int32_t PageSize = -1;   // lines per page; -1 unknown
+    int32_t LongestLine = 0;
+    bool Landscape = false;
+    bool MiniPage = false;
+    int32_t CharWidthDots = 0, LineHeightDots = 0, LeftMargin = 0, TopMargin = 0;
+};
+extern WizardAnalysis LastAnalysis;
+
+[[nodiscard]] bool WizardBufferText(std::string_view text, uint8_t kind, uint8_t flag);
+[[nodiscard]] bool AnalyzePrintJob();
+[[nodiscard]] bool EmitBufferedLines();
+void FreeWizardBuffer();
+int32_t GuessPageLength();
+// Columns of the longest line from the first line on (tabs, backspaces, CR and UTF-8 counted).
+int32_t LongestLineColumns();
+int32_t LineDistance(std::string_view a, std::string_view b, int32_t weight);
+
+}  // namespace printing
+
+// ---- printer device layer
+// The printer selection mirrored into the settings, the device context, the
+// printer font, measuring on the printer and the picture behind each page.
+
+
+
+namespace printing {
+
+// Positions in the DEVMODE the settings keep (the ANSI layout).
+namespace devmode {
+inline constexpr size_t DeviceName = 0, Size = 36, DriverExtra = 38, Fields = 40;
+inline constexpr size_t Orientation = 44, PaperSize = 46, PaperLength = 48, PaperWidth = 50;
+inline constexpr size_t Scale = 52, Copies = 54, DefaultSource = 56, PrintQuality = 58;
+inline constexpr size_t Color = 60, Duplex = 62, TTOption = 66;
+// The smallest DEVMODE that holds every public field the printer code reads.
+inline constexpr size_t FixedPart = 68;
+inline constexpr size_t Saved = 200;
+inline constexpr uint32_t FieldOrientation = 0x1, FieldPaperSize = 0x2, FieldPaperLength = 0x4,
+                          FieldPaperWidth = 0x8, FieldScale = 0x10, FieldCopies = 0x100,
+                          FieldDefaultSource = 0x200, FieldPrintQuality = 0x400,
+                          FieldColor = 0x800, FieldDuplex = 0x1000, FieldTTOption = 0x4000;
+uint16_t Get16(std::span<const uint8_t> dm, size_t at);
+void Set16(std::vector<uint8_t>& dm, size_t at, uint16_t value);
+uint32_t Get32(std::span<const uint8_t> dm, size_t at);
+void Set32(std::vector<uint8_t>& dm, size_t at, uint32_t value);
+}  // namespace devmode
+
+// The DEVMODE saved in the settings with its driver bytes; empty when none
+// is saved or its size words are out of range (a patched record).
+std::vector<uint8_t> SavedDevMode();
+// Stores a DEVMODE into the settings' mirror.
+void SaveDevMode(std::span<const uint8_t> dm);
+// The middle field (the device) of "driver,device,port"; empty without a second comma.
+std::string DeviceOfNames(std::string_view names);
+
+[[nodiscard]] bool SelectPrinter();
+[[nodiscard]] bool PrinterSetupDialog();
+[[nodiscard]] bool CreatePrinterDC();
+std::string GetPrinterName();
+void CreatePrintFont(bool bold, bool underline, bool italic, uint8_t charset, bool reloadRanges,
+                     bool resetFallbacks);
+// Width of a code-page text on the printer; -1 when measuring fails.
+int32_t PrintTextWidth(std::string_view text, bool fixed, int32_t column);
+// Width of columns column..column+count-1 in fixed pitch, so that rounding never adds up.
+int32_t ColumnSpanWidth(double pitch, int32_t dpi, int32_t column, int32_t count);
+// The source and destination of the page picture; false when a size is 0.
+bool PagePictureRects(int32_t bitmapWidth, int32_t bitmapHeight, const DeviceCaps& caps,
+                      PixelRect& dst, PixelRect& src);
+void DrawPagePicture(const DeviceCaps& caps);
+
+}  // namespace printing
+
+// ---- printer output
+// The door through which the rest of the system prints: the printer text
+// file or output file, the Windows printer ("WPRN") and the idle flush.
+
+
+namespace printing {
+
+// A text file that output lines go to: the printer device of the settings or
+// an output file of the command language.
+struct OutputFile {
+    std::FILE* Stream = nullptr;
+    std::string Name;
+    bool IsOpen() const { return Stream != nullptr; }
+};
+
+struct PrinterOutputState {
+    OutputFile PrinterFile;  // used when the printer name is not "WPRN"
+    // The idle flush: a deadline may compute to any tick, 0 among them, so
+    // whether it is armed is its own flag.
+    bool IdleArmed = false;
+    int32_t IdleDeadline = 0;
+};
+extern PrinterOutputState PrinterOutput;
+void ResetPrinterOutput();
+
+// Encodings of printed text: 0 ANSI, 1 OEM, 3 UTF-8, 4 bytes unchanged.
+inline constexpr uint8_t kTextAnsi = 0, kTextOem = 1, kTextUtf8 = 3, kTextUnchanged = 4;
+
+bool IsDeviceName(std::string_view name);
+// Opens the printer text file of that name for writing; false when it cannot be opened.
+[[nodiscard]] bool OpenPrinterTextFile(std::string_view name);
+void ClosePrinterTextFile();
+// Ends the Windows job ("WPRN") or reopens the printer device; disarms the idle flush.
+void OpenPrinterOutput();
+// One piece of text to the printer text file or an output file (a file named
+// "WPRN" prints); false when the user chose Abort or the print engine refused.
+[[nodiscard]] bool WriteOutputLine(OutputFile& file, std::string_view text, uint8_t encoding,
+                                   uint8_t nationalSet);
+// One piece of at most 255 bytes to the print engine in the job's mode.
+[[nodiscard]] bool PrintString(std::string_view text, uint8_t encoding, uint8_t nationalSet,
+                               bool allowWizard);
+// Re-arms the idle flush when FlushTimer is above 0.
+void ArmPrinterIdleDeadline();
+// The main loop's test: closes an idle job unless capture goes to the printer.
+void PrinterIdleCheck();
+
+}  // namespace printing
