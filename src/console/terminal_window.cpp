@@ -64,7 +64,10 @@ void EnsureTerminalWindow() {
 }
 
 void CloseTerminalWindow() {
-    if (WindowSeam.DestroyTerminalWindow) WindowSeam.DestroyTerminalWindow();
+    if (WindowSeam.FinishTerminalWindow)
+        WindowSeam.FinishTerminalWindow();
+    else if (WindowSeam.DestroyTerminalWindow)
+        WindowSeam.DestroyTerminalWindow();
     EndProcess(0);
 }
 

@@ -61,6 +61,9 @@ struct TerminalWindowSeam {
     void (*EnsureTerminalWindow)() = nullptr;
     // Destroys the window, its timers and the keyboard hook.
     void (*DestroyTerminalWindow)() = nullptr;
+    // The window's own close-down at the end of the run, leaving the window
+    // itself to the end of the process; nullptr: destroy it instead.
+    void (*FinishTerminalWindow)() = nullptr;
     // Puts the system caret away and ends the process with the status.
     void (*EndProcess)(int status) = nullptr;
     void (*PumpWindowMessages)() = nullptr;

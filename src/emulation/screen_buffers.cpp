@@ -40,11 +40,15 @@ bool AllocScreenBuffers(int32_t bytes) {
         return false;
     }
 
-    // The screen mode the settings were saved in; one the window cannot
-    // take is forgotten.
-    auto& mode = commands::Settings.ScreenModeName;
-    if (mode.View().empty()) mode.Assign("80");
-    if (!SetScreenGeometry(mode.View())) mode.Assign("");
+    // The screen mode the settings were saved in (80 columns when none);
+    // one the window cannot take is forgotten. The start keeps the saved
+    // name and cell sizes as they are, so that loaded settings do not read
+    // as changed at the exit.
+    auto& settings = commands::Settings;
+    auto& mode = settings.ScreenModeName;
+    const auto cellSizes = settings.FontCellSize;
+    if (!SetScreenGeometry(mode.View().empty() ? "80" : mode.View())) mode.Assign("");
+    settings.FontCellSize = cellSizes;
 
     layer.CursorRow = 1;
     layer.CursorCol = 1;

@@ -343,7 +343,7 @@ TEST_F(ProgramTerminal, TheSavedScreenModeIsTheOneTheProgramStartsIn) {
     } cases[] = {
         {"132X43", "132X43", 132, 43},
         {"80x30", "80x30", 80, 30},
-        {"", "80", 80, 24},
+        {"", "", 80, 24},
         {"79X25", "", 80, 24},
     };
     for (const auto& c : cases) {

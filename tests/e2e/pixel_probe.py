@@ -95,6 +95,19 @@ def check(img, grid, probe):
     ink = [p for p in pixels if img.get(*p) != bg]
     if what == "ink":
         return (len(ink) > 0) == want, f"{len(ink)} ink pixels"
+    if what == "reach":
+        # Line drawing without gaps: each wanted arm's ink runs to the cell's own edge pixel
+        # (within the band around the middle), so that it joins the next cell's line.
+        mx, my = (left + right) / 2.0, (top + bottom) / 2.0
+        bandx, bandy = max(1.0, cw / 5.0), max(1.0, ch / 5.0)
+        edges = {
+            "l": lambda x, y: x == left and abs(y - my) <= bandy,
+            "r": lambda x, y: x == right and abs(y - my) <= bandy,
+            "u": lambda x, y: y == top and abs(x - mx) <= bandx,
+            "d": lambda x, y: y == bottom and abs(x - mx) <= bandx,
+        }
+        reached = "".join(a for a, at in edges.items() if any(at(x, y) for x, y in ink))
+        return all(a in reached for a in want), f"edges reached '{reached}'"
     # Line drawing: an arm is present when ink crosses the band around the cell's middle near
     # that edge (the outer fifth of the cell); absent arms must show no ink there.
     mx, my = (left + right) / 2.0, (top + bottom) / 2.0

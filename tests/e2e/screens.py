@@ -249,6 +249,19 @@ def vttest_autowrap(columns):
     return probes
 
 
+def vttest_line_drawing():
+    """Menu 3, item 8: the line-drawing set from column 10 of row 14 (and again from column 48).
+    Each line runs to the edges of its cell, so that lines next to each other join."""
+    probes = []
+    for left in (10, 48):
+        probes += [(14, left + 17, "reach", "lr"),    # q: horizontal
+                   (14, left + 24, "reach", "ud"),    # x: vertical
+                   (14, left + 14, "reach", "lrud"),  # n: crossing
+                   (14, left + 12, "reach", "rd"),    # l: top-left corner
+                   (14, left + 10, "reach", "lu")]    # j: bottom-right corner
+    return probes
+
+
 LATER_PROBES.update({
     # The main menu: its title from column 10, the prompt on row 21.
     "vttest-menu": [ink(3, 9, False), ink(3, 10), ink(21, 11), ink(12, 60, False)],
@@ -256,5 +269,6 @@ LATER_PROBES.update({
     "vttest-border132": vttest_border(132),
     "vttest-autowrap80": vttest_autowrap(80),
     "vttest-autowrap132": vttest_autowrap(132),
+    "vttest-linedrawing": vttest_line_drawing(),
 })
 SCROLL_SCREENS = {"vt220": vt220_scroll}

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end: vttest behind a telnet server on loopback, driven through the program under Wine +
 # Xvfb by typed keys; its screens are checked by pixel probes of screenshots: the border screen
-# at 80 and at 132 columns (nothing of the 80-column screen may stay) and the autowrap screen.
+# at 80 and at 132 columns (nothing of the 80-column screen may stay), the autowrap screen and the
+# line-drawing characters, whose lines must run to their cells' edges.
 #
 # Usage: vttest_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -13,7 +14,9 @@ e2e_open vttest "$artifacts"
 
 e2e_start_display || exit 1
 e2e_start_host "$E2E_PYTHON" "$here/vttest_host.py" "$E2E_WORK" || exit 1
-e2e_settings "$maker" ReconnectMode=0 SaveMode=2 || exit 1
+# A mode change takes the cell size kept for its width: both widths get the same one here, so
+# that the grid measured at 80 columns holds at 132 as well.
+e2e_settings "$maker" ReconnectMode=0 SaveMode=2 WideCellsLikeNarrow=1 || exit 1
 cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
 e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 40 || exit 1
 wid=$E2E_WINDOW
@@ -61,5 +64,17 @@ e2e_type_keys Return
 probe autowrap80
 e2e_type_keys Return
 probe autowrap132
+# Past the two control-character screens back to the menu, then the character sets' screen,
+# whose line drawing must have no gaps.
+e2e_type_keys Return
+sleep 0.5
+e2e_type_keys Return
+sleep 0.5
+e2e_type_keys Return
+probe menu
+e2e_type_keys type:3 Return
+sleep 1
+e2e_type_keys type:8 Return
+probe linedrawing
 
 e2e_close

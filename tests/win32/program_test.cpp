@@ -182,6 +182,12 @@ TEST_F(ProgramTest, FirstStartCreatesTheSettingsFileWhenClosed) {
 
     ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
     AnswerSaveQuestion(102);
+    // After the last question the run ends with the window: it is not hidden
+    // first and left standing while the system takes it down.
+    bool hiddenWhileRunning = false;
+    while (WaitForSingleObject(process.hProcess, 10) == WAIT_TIMEOUT)
+        hiddenWhileRunning |= IsWindow(window) && !IsWindowVisible(window);
+    EXPECT_FALSE(hiddenWhileRunning);
     EXPECT_EQ(WaitForEnd(30000), 0u);
     EXPECT_FALSE(IsWindow(window));
     LARGE_INTEGER size{};

@@ -457,6 +457,8 @@ LRESULT CALLBACK TerminalWindowProc(HWND window, UINT message, WPARAM wParam, LP
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+static void FinishTerminalWindow();
+
 void InstallTerminalWindow() {
     if (W.Installed) return;
     W.Installed = true;
@@ -467,6 +469,7 @@ void InstallTerminalWindow() {
     TerminalWindowSeam seam;
     seam.EnsureTerminalWindow = EnsureWindow;
     seam.DestroyTerminalWindow = DestroyTerminalWindow;
+    seam.FinishTerminalWindow = FinishTerminalWindow;
     seam.EndProcess = EndProcess;
     seam.PumpWindowMessages = PumpTerminalMessages;
     seam.ShowWindowTitle = ShowTitle;
@@ -504,6 +507,21 @@ void InstallTerminalWindow() {
 
 HWND TerminalWindowHandle() {
     return W.TerminalWindow;
+}
+
+// The end of the run: what the window's destruction frees, without hiding the
+// window first. Hiding waits on the window manager (Wine gives it up to two
+// seconds), which left a blank window standing after the last exit question;
+// the process ends at once after this and takes the window with it.
+static void FinishTerminalWindow() {
+    HWND window = W.TerminalWindow;
+    if (!window) return;
+    for (UINT_PTR timer : {kIdleTimer, kCaretTimer, kBlinkTimer}) KillTimer(window, timer);
+    OnDestroy(window);
+    W.TerminalWindow = nullptr;
+    MSG quit;
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    if (WindowHandlers.RemoveKeyboardHook) WindowHandlers.RemoveKeyboardHook();
 }
 
 void DestroyTerminalWindow() {

@@ -19,13 +19,19 @@ using console::TermScreenRing;
 
 // The font cell size kept for the mode's width class (80 columns or wide),
 // so that a wide mode gets its smaller cells and fits the work area; the
-// size the font gave is kept, unless the mode's window is zoomed.
-void ApplyModeFont(int32_t columns) {
+// size the font gave is kept, unless the mode's window is zoomed. A change
+// within the class, or between classes kept alike, leaves the font as it is.
+void ApplyModeFont(int32_t columns, int32_t oldColumns) {
     auto& s = commands::Settings;
     const size_t slot = columns > 80 ? 1 : 0;
+    const size_t oldSlot = oldColumns > 80 ? 1 : 0;
     const int height = s.FontCellSize[slot * 2].Get();
     const int width = s.FontCellSize[slot * 2 + 1].Get();
     if (height <= 0) return;
+    if (slot == oldSlot || (s.FontCellSize[oldSlot * 2].Get() == height &&
+                            s.FontCellSize[oldSlot * 2 + 1].Get() == width &&
+                            s.FontOption[oldSlot] == s.FontOption[slot]))
+        return;
     console::ScreenFontChange change;
     if (!console::SetScreenFont(std::to_string(height) + "x" + std::to_string(width),
                                 s.FontOption[slot] != 0 ? "BOLD" : "", "", change))
@@ -94,10 +100,11 @@ bool SetScreenGeometry(std::string_view text) {
     // The ring must hold every row of the screen in the new width.
     if (TermScreenRing.BufferBytes / 4 / columns < rows + statusRows) return false;
 
+    const int32_t oldColumns = l.ScreenWidth;
     console::SetScreenSize(columns, rows + statusRows);
     const auto& window = console::ConsoleScreen;
     if (window.Cols != columns || window.Rows != rows + statusRows) return false;
-    ApplyModeFont(columns);
+    ApplyModeFont(columns, oldColumns);
     ResizeScreen(columns, rows);
     return true;
 }

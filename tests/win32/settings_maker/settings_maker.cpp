@@ -56,6 +56,12 @@ bool Apply(commands::SettingsRecord& r, std::string_view name, std::string_view 
         return true;
     }
     if (name == "ZmodemAutoReceive") return ParseByte(value, r.ZmodemAutoReceive);
+    if (name == "WideCellsLikeNarrow") {
+        // The wide modes take the 80-column cell size, so that one grid serves both.
+        r.FontCellSize[2] = r.FontCellSize[0];
+        r.FontCellSize[3] = r.FontCellSize[1];
+        return value == "1";
+    }
     if (name == "DownloadDir") {
         r.DownloadDir = std::string(value);
         return value.size() <= 255;
