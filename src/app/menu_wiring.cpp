@@ -22,8 +22,8 @@
 #include "emulation/types/family_tables.h"
 #include "emulation/types/term_types.h"
 #include "printing/print_interface.h"
-#include "ui/message_box.h"
 #include "ui/clipboard/clipboard.h"
+#include "ui/message_box.h"
 
 namespace app {
 

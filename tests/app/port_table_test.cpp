@@ -32,8 +32,8 @@
 #include "emulation/operations/attribute_operations.h"
 #include "emulation/operations/field_and_reset_operations.h"
 #include "emulation/operations/host_mode_operations.h"
-#include "emulation/operations/screen_operations.h"
 #include "emulation/operations/passthrough_print.h"
+#include "emulation/operations/screen_operations.h"
 #include "emulation/operations/shown_character_operations.h"
 #include "emulation/receive_loop.h"
 #include "emulation/session_services.h"
@@ -74,10 +74,8 @@ struct NamedSlot {
     }
 
 using commands::CommandServiceTable;
-using commands::PrintServiceTable;
-using emulation::PassthroughHooks;
-using printing::PrintHost;
 using commands::InterpreterServices;
+using commands::PrintServiceTable;
 using commands::StartupServiceTable;
 using commands::VariableSources;
 using console::ConsoleLayerHooks;
@@ -94,10 +92,12 @@ using emulation::HostModeHooks;
 using emulation::KeyboardHooks;
 using emulation::KeysFileHooks;
 using emulation::MacroHooks;
+using emulation::PassthroughHooks;
 using emulation::ReceiveLoopHooks;
 using emulation::ScreenOperationHooks;
 using emulation::SessionServices;
 using emulation::ShownCharacterOperationHooks;
+using printing::PrintHost;
 using ui::MenuBarHooks;
 using ui::MenuLanguageHooks;
 using ui::MenuServiceTable;

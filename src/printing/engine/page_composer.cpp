@@ -36,8 +36,10 @@ bool IsSpecial(uint8_t c, bool utf8) {
         case '\f':
         case '\b':
         case '\t':
-        case 0x1C: return true;
-        default: break;
+        case 0x1C:
+            return true;
+        default:
+            break;
     }
     if (c == '<' && Markup.Tags) return true;
     if (c == '&' && Markup.Entities) return true;
@@ -57,7 +59,8 @@ bool StartsWithMark(std::string_view text, bool utf8) {
 }
 
 bool PrintRun(std::string_view run) {
-    const uint32_t codePage = PrintJob.PrintCodePage ? PrintJob.PrintCodePage : platform::kAnsiCodePage;
+    const uint32_t codePage =
+        PrintJob.PrintCodePage ? PrintJob.PrintCodePage : platform::kAnsiCodePage;
     const std::u16string wide = platform::BytesToWide(codePage, run, 0);
     if (!EnsurePrintPage()) return false;
     if (PrintJob.PrintX > PrintJob.RightMargin) {
@@ -73,7 +76,8 @@ bool Tab() {
     if (!EnsurePrintPage()) return false;
     const int32_t next = ((j.PrintColumn - 1) / 8 + 1) * 8 + 1;
     const int32_t skipped = next - j.PrintColumn;
-    const int32_t width = PrintTextWidth(std::string(static_cast<size_t>(skipped), ' '), true, j.PrintColumn);
+    const int32_t width =
+        PrintTextWidth(std::string(static_cast<size_t>(skipped), ' '), true, j.PrintColumn);
     if (width < 0) return false;
     j.PrintX += width;
     j.PrintColumn = next;
@@ -144,7 +148,10 @@ bool ComposePage(std::string_view input, bool utf8, bool partial) {
             continue;
         }
         switch (c) {
-            case '\r': ResetPrintColumn(); ++i; continue;
+            case '\r':
+                ResetPrintColumn();
+                ++i;
+                continue;
             case '\n':
                 if (!EnsurePrintPage() || !PrintNewLine()) return false;
                 ++i;
@@ -159,7 +166,10 @@ bool ComposePage(std::string_view input, bool utf8, bool partial) {
                 }
                 if (!EnsurePrintPage() || !EndPrintPage()) return false;
                 continue;
-            case '\b': BackspacePrintPosition(); ++i; continue;
+            case '\b':
+                BackspacePrintPosition();
+                ++i;
+                continue;
             case '\t':
                 if (!Tab()) return false;
                 ++i;
@@ -167,7 +177,8 @@ bool ComposePage(std::string_view input, bool utf8, bool partial) {
             case 0x1C: {
                 if (!EnsurePrintPage()) return false;
                 const double columnWidth = j.CharWidth * j.DpiX / 72;
-                j.PrintX = j.LeftMargin + static_cast<int32_t>(std::lround((j.PrintColumn - 1) * columnWidth));
+                j.PrintX = j.LeftMargin +
+                           static_cast<int32_t>(std::lround((j.PrintColumn - 1) * columnWidth));
                 ++i;
                 while (i < text.size() && text[i] == ' ') {
                     const int32_t width = PrintTextWidth(" ", true, j.PrintColumn);
@@ -178,7 +189,8 @@ bool ComposePage(std::string_view input, bool utf8, bool partial) {
                 }
                 continue;
             }
-            default: break;
+            default:
+                break;
         }
         if (Markup.Legacy && c == static_cast<uint8_t>(Markup.Trigger)) {
             ++i;

@@ -16,12 +16,12 @@ enum PrintModeValue : uint8_t { ModeGdi = 0, ModePassthrough = 1, ModeSpooler = 
 
 struct PrintJobState {
     uint32_t LastPrintError = 0;
-    bool HasDC = false;          // a device context exists (modes 0 and 1)
-    bool DocOpen = false;        // StartDoc or StartDocPrinter succeeded and is not ended yet
-    bool SpoolerOpen = false;    // the spooler printer is open
-    bool Selected = false;       // Selection holds the chosen printer
+    bool HasDC = false;        // a device context exists (modes 0 and 1)
+    bool DocOpen = false;      // StartDoc or StartDocPrinter succeeded and is not ended yet
+    bool SpoolerOpen = false;  // the spooler printer is open
+    bool Selected = false;     // Selection holds the chosen printer
     PrinterSelection Selection;
-    uint8_t PageState = 0;       // 0 no job, 1 job open, 2 page started
+    uint8_t PageState = 0;  // 0 no job, 1 job open, 2 page started
     uint8_t PrintMode = 0;
     int32_t PclMacroPageCount = 0;
     int32_t PageNumber = 1;
@@ -56,7 +56,8 @@ struct PrintJobState {
     RawPrintFile Raw;
     bool PumpWhileBusy = true;
     bool KeyboardPolling = false;
-    bool BrokeByLength = false;  // the last page ended at its line count or bottom  // the composer polls the keyboard between pieces
+    bool BrokeByLength = false;  // the last page ended at its line count or bottom  // the composer
+                                 // polls the keyboard between pieces
     // The print wizard: 0 no buffer, 1 buffering, 2 analysed and emitted.
     uint8_t WizardState = 0;
     uint8_t WizardMode = 0;

@@ -19,14 +19,14 @@ struct WizardBuffer {
     std::vector<std::string> Lines;  // 701 entries, each with its line end
     size_t Current = 0;              // index of the current (last) line
     size_t Bytes = 0;
-    uint8_t Kind = 0, Flag = 0;      // encoding and national set of the job's first text
+    uint8_t Kind = 0, Flag = 0;  // encoding and national set of the job's first text
     size_t FirstLine = 0, FirstOffset = 0;
 };
 extern WizardBuffer Wizard;
 
 // The results of the analysis, kept for the debug trace and the tests.
 struct WizardAnalysis {
-    int32_t PageSize = -1;   // lines per page; -1 unknown
+    int32_t PageSize = -1;  // lines per page; -1 unknown
     int32_t LongestLine = 0;
     bool Landscape = false;
     bool MiniPage = false;

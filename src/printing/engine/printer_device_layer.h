@@ -23,8 +23,8 @@ inline constexpr size_t FixedPart = 68;
 inline constexpr size_t Saved = 200;
 inline constexpr uint32_t FieldOrientation = 0x1, FieldPaperSize = 0x2, FieldPaperLength = 0x4,
                           FieldPaperWidth = 0x8, FieldScale = 0x10, FieldCopies = 0x100,
-                          FieldDefaultSource = 0x200, FieldPrintQuality = 0x400,
-                          FieldColor = 0x800, FieldDuplex = 0x1000, FieldTTOption = 0x4000;
+                          FieldDefaultSource = 0x200, FieldPrintQuality = 0x400, FieldColor = 0x800,
+                          FieldDuplex = 0x1000, FieldTTOption = 0x4000;
 uint16_t Get16(std::span<const uint8_t> dm, size_t at);
 void Set16(std::vector<uint8_t>& dm, size_t at, uint16_t value);
 uint32_t Get32(std::span<const uint8_t> dm, size_t at);
