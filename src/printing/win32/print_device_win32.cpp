@@ -1,8 +1,9 @@
 #include "printing/win32/print_device_win32.h"
 
+#include <windows.h>
+
 #include <cderr.h>
 #include <commdlg.h>
-#include <windows.h>
 #include <winspool.h>
 
 #include <algorithm>
