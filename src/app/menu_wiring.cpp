@@ -27,8 +27,8 @@
 #include "emulation/types/term_types.h"
 #include "printing/print_interface.h"
 #include "printing/pictures/background_picture.h"
-#include "ui/message_box.h"
 #include "ui/clipboard/clipboard.h"
+#include "ui/message_box.h"
 
 namespace app {
 

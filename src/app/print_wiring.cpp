@@ -58,9 +58,11 @@ bool PrintScreenArea(const commands::CellRectangle& r, bool lineEnds) {
     const int32_t rows = console::ConsoleLayer.ScreenRows;
     const int32_t first = std::max(1, r.FirstColumn), last = std::min(columns, r.LastColumn);
     for (int32_t row = std::max(1, r.FirstRow); row <= std::min(rows, r.LastRow); ++row) {
-        std::string text = commands::WideToUtf8(console::GetScreenTextW(row, first, last, false, false));
+        std::string text =
+            commands::WideToUtf8(console::GetScreenTextW(row, first, last, false, false));
         if (lineEnds) text += "\r\n";
-        if (!printing::WriteOutputLine(printing::PrinterOutput.PrinterFile, text, printing::kTextUtf8, 0))
+        if (!printing::WriteOutputLine(printing::PrinterOutput.PrinterFile, text,
+                                       printing::kTextUtf8, 0))
             return false;
     }
     return true;
@@ -72,8 +74,8 @@ bool PrintFile(std::string_view name, uint8_t encoding) {
     char chunk[4096];
     bool ok = true;
     for (size_t n; ok && (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
-        ok = printing::WriteOutputLine(printing::PrinterOutput.PrinterFile, std::string_view(chunk, n),
-                                       encoding, 0);
+        ok = printing::WriteOutputLine(printing::PrinterOutput.PrinterFile,
+                                       std::string_view(chunk, n), encoding, 0);
     std::fclose(f);
     return ok;
 }
@@ -90,9 +92,10 @@ class PrinterFile final : public transfer::TransferFile {
         return transfer::kIoReadError;
     }
     int Write(const uint8_t* bytes, size_t count, size_t& written) override {
-        const bool ok = printing::WriteOutputLine(
-            printing::PrinterOutput.PrinterFile,
-            std::string_view(reinterpret_cast<const char*>(bytes), count), printing::kTextUnchanged, 0);
+        const bool ok =
+            printing::WriteOutputLine(printing::PrinterOutput.PrinterFile,
+                                      std::string_view(reinterpret_cast<const char*>(bytes), count),
+                                      printing::kTextUnchanged, 0);
         written = ok ? count : 0;
         return ok ? transfer::kIoOk : transfer::kIoWriteError;
     }
@@ -109,13 +112,18 @@ class PrinterAwareFiles final : public transfer::TransferFileSystem {
         if (IsWindowsPrinter(name)) return OpenPrinter(file);
         return Inner->Create(name, file);
     }
-    int OpenAppend(const std::string& name, std::unique_ptr<transfer::TransferFile>& file) override {
+    int OpenAppend(const std::string& name,
+                   std::unique_ptr<transfer::TransferFile>& file) override {
         if (IsWindowsPrinter(name)) return OpenPrinter(file);
         return Inner->OpenAppend(name, file);
     }
-    int Rename(const std::string& from, const std::string& to) override { return Inner->Rename(from, to); }
+    int Rename(const std::string& from, const std::string& to) override {
+        return Inner->Rename(from, to);
+    }
     int Remove(const std::string& name) override { return Inner->Remove(name); }
-    int Truncate(const std::string& name, int64_t length) override { return Inner->Truncate(name, length); }
+    int Truncate(const std::string& name, int64_t length) override {
+        return Inner->Truncate(name, length);
+    }
     int SetWriteTime(const std::string& name, int64_t seconds) override {
         return Inner->SetWriteTime(name, seconds);
     }
@@ -196,7 +204,9 @@ void WirePrinting() {
     p.SetPrintFont = printing::SetPrintFont;
     p.PrinterSetupDialog = printing::PrinterSetupDialog;
     p.PrintGraphicsFile = printing::PrintGraphicsFile;
-    p.JobInProgress = [] { return printing::PrintJob.PageState != 0 || printing::PrintJob.WizardState != 0; };
+    p.JobInProgress = [] {
+        return printing::PrintJob.PageState != 0 || printing::PrintJob.WizardState != 0;
+    };
     p.ArmIdleFlush = printing::ArmPrinterIdleDeadline;
     p.PassthroughPrint = [] { emulation::PassthroughPrint(3, {}); };
     p.PrintScreenArea = PrintScreenArea;
@@ -205,12 +215,12 @@ void WirePrinting() {
     // The printer side of the output lines; the output file's side stays as it was.
     static bool (*outputFile)(bool, std::string_view, uint8_t) = nullptr;
     outputFile = commands::CommandServices.WriteOutputLine;
-    commands::CommandServices.WriteOutputLine = [](bool toPrinter, std::string_view text, uint8_t mode) {
+    commands::CommandServices.WriteOutputLine = [](bool toPrinter, std::string_view text,
+                                                   uint8_t mode) {
         if (!toPrinter) return outputFile(false, text, mode);
         return printing::WriteOutputLine(printing::PrinterOutput.PrinterFile, text, mode, 0);
     };
     commands::CommandServices.PrintScreen = printing::PrintScreenText;
-
 }
 
 }  // namespace app

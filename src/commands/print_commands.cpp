@@ -147,10 +147,14 @@ void PrintFileCommand(FunctionCall& call) {
     call.SkipBlanks();
     const std::size_t start = call.Position;
     const std::string word = Upper(call.NextToken());
-    if (word == "/I") encoding = 0;
-    else if (word == "/U") encoding = 3;
-    else if (word == "/O") encoding = 1;
-    else call.Position = start;
+    if (word == "/I")
+        encoding = 0;
+    else if (word == "/U")
+        encoding = 3;
+    else if (word == "/O")
+        encoding = 1;
+    else
+        call.Position = start;
     call.SkipBlanks();
     const std::string name = call.RestOfLine(255);
     const std::size_t dot = name.rfind('.');
@@ -164,22 +168,32 @@ void PrintFileCommand(FunctionCall& call) {
 
 void PrintLowCommand(FunctionCall& call) {
     const std::string word = call.NextToken();
-    if (word == "ON") Settings.PrintLevel = 1;
-    else if (word == "OFF") Settings.PrintLevel = 0;
-    else if (word == "RAW") Settings.PrintLevel = 3;
-    else if (IsAbbreviation(word, "SPOOLER")) Settings.PrintLevel = 2;
+    if (word == "ON")
+        Settings.PrintLevel = 1;
+    else if (word == "OFF")
+        Settings.PrintLevel = 0;
+    else if (word == "RAW")
+        Settings.PrintLevel = 3;
+    else if (IsAbbreviation(word, "SPOOLER"))
+        Settings.PrintLevel = 2;
 }
 
 void PrintLevelCommand(FunctionCall& call) {
     const std::string word = call.NextToken();
     PrintServices.EndPrintJob(true);
     Settings.PrintWizard = 0;
-    if (word == "RAW") Settings.PrintLevel = 3;
-    else if (word == "LOW") Settings.PrintLevel = 1;
-    else if (word == "HIGH") Settings.PrintLevel = 0;
-    else if (IsAbbreviation(word, "SPOOLER")) Settings.PrintLevel = 2;
-    else if (word == "WIZARD") Settings.PrintWizard = 1;
-    else call.Succeeded = false;
+    if (word == "RAW")
+        Settings.PrintLevel = 3;
+    else if (word == "LOW")
+        Settings.PrintLevel = 1;
+    else if (word == "HIGH")
+        Settings.PrintLevel = 0;
+    else if (IsAbbreviation(word, "SPOOLER"))
+        Settings.PrintLevel = 2;
+    else if (word == "WIZARD")
+        Settings.PrintWizard = 1;
+    else
+        call.Succeeded = false;
 }
 
 void PrintToFileCommand(FunctionCall& call) {

@@ -33,8 +33,8 @@
 #include "emulation/operations/attribute_operations.h"
 #include "emulation/operations/field_and_reset_operations.h"
 #include "emulation/operations/host_mode_operations.h"
-#include "emulation/operations/screen_operations.h"
 #include "emulation/operations/passthrough_print.h"
+#include "emulation/operations/screen_operations.h"
 #include "emulation/operations/shown_character_operations.h"
 #include "emulation/receive_loop.h"
 #include "emulation/session_services.h"
@@ -77,10 +77,8 @@ struct NamedSlot {
     }
 
 using commands::CommandServiceTable;
-using commands::PrintServiceTable;
-using emulation::PassthroughHooks;
-using printing::PrintHost;
 using commands::InterpreterServices;
+using commands::PrintServiceTable;
 using commands::StartupServiceTable;
 using commands::TextConsoleHooks;
 using commands::VariableSources;
@@ -98,12 +96,14 @@ using emulation::HostModeHooks;
 using emulation::KeyboardHooks;
 using emulation::KeysFileHooks;
 using emulation::MacroHooks;
+using emulation::PassthroughHooks;
 using emulation::ReceiveLoopHooks;
 using emulation::ScreenOperationHooks;
 using emulation::SessionServices;
 using emulation::ShownCharacterOperationHooks;
 using printing::BackgroundPicturePlatform;
 using printing::PictureMessagePort;
+using printing::PrintHost;
 using ui::MenuBarHooks;
 using ui::MenuLanguageHooks;
 using ui::MenuServiceTable;

@@ -3,13 +3,13 @@
 // host's print screen and the printing commands, on the recording printer
 // with the raw road writing real files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "../emulation/terminal_test_fixture.h"
 #include "app/composition.h"
@@ -88,7 +88,11 @@ TEST_F(ProgramPrinting, PassthroughSendsTheTextBetweenItsSequencesToThePrinter) 
         {"a sequence that is not the end", ESC "[5i" ESC "[4x" ESC "[4i", ESC "[4x", ""},
         {"a second ESC restarts the match", ESC "[5i" ESC "[" ESC "[4i!", ESC "[", "!"},
         {"auto print", ESC "[?5ia\x01z" ESC "[?4i", "a\x01z", ""},
-        {"DC2 to DC4", "\x12" "dc2 text\x14" "shown", "dc2 text", "shown"},
+        {"DC2 to DC4",
+         "\x12"
+         "dc2 text\x14"
+         "shown",
+         "dc2 text", "shown"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -116,7 +120,10 @@ TEST_F(ProgramPrinting, HostCommandInsidePassthroughKeepsWhatCameBefore) {
     RawJobToFile();
     Settings.HostType = 6;
     Settings.RemoteCmd11 = 1;
-    Feed(ESC "[5iprinted before\x11" "FLUSHTIMER 9\x13" "and after" ESC "[4i");
+    Feed(ESC
+         "[5iprinted before\x11"
+         "FLUSHTIMER 9\x13"
+         "and after" ESC "[4i");
     EXPECT_EQ(Settings.FlushTimer.GetSigned(), 9);
     EXPECT_EQ(Printed(), "printed beforeand after");
 }
@@ -136,7 +143,10 @@ TEST_F(ProgramPrinting, PrintMacroByteStartsItsMacroAndEndsThePrint) {
 
 TEST_F(ProgramPrinting, RawPassthroughCopiesBytesExactly) {
     Settings.RawPortName = path;
-    const std::string bytes("\x1b" "E\x00\x7f\xc3\xa9 raw", 9);
+    const std::string bytes(
+        "\x1b"
+        "E\x00\x7f\xc3\xa9 raw",
+        9);
     Feed(ESC "[7i" + bytes + ESC "[6ishown");
     EXPECT_EQ(ReadFile(path), bytes);
     EXPECT_EQ(TrimmedRow(1), "shown");
@@ -176,18 +186,24 @@ TEST_F(ProgramPrinting, PrintingCommands) {
         {"PRINTLOW SPO", true, [] { return Settings.PrintLevel == 2; }},
         {"PRINTLEVEL MAYBE", false, [] { return Settings.PrintWizard == 0; }},
         {"PRINTLEVEL WIZARD", true, [] { return Settings.PrintWizard == 1; }},
-        {"PRINTLEVEL RAW", true, [] { return Settings.PrintLevel == 3 && Settings.PrintWizard == 0; }},
-        {"PRINTTOFILE", true, [] { return Settings.PrintToFile == 1 && Settings.PrintFileName.Empty(); }},
+        {"PRINTLEVEL RAW", true,
+         [] { return Settings.PrintLevel == 3 && Settings.PrintWizard == 0; }},
+        {"PRINTTOFILE", true,
+         [] { return Settings.PrintToFile == 1 && Settings.PrintFileName.Empty(); }},
         {"PRINTTOFILE O", true, [] { return Settings.PrintToFile == 0; }},
         {"PRINTTOFILE JOB.PRN", true, [] { return Settings.PrintFileName.Str() == "JOB.PRN"; }},
         {"SPOOLER Laser One   ", true, [] { return Settings.SpoolerPrinter.Str() == "LASER ONE"; }},
         {"CHOOSEPRINTER default", true, [] { return Settings.PrinterIsDefault == 1; }},
         {"CHOOSEPRINTER PDF Queue", true,
-         [] { return Settings.PrinterIsDefault == 0 && Settings.PrinterDevice.Str() == "WINSPOOL,PDF QUEUE"; }},
+         [] {
+             return Settings.PrinterIsDefault == 0 &&
+                    Settings.PrinterDevice.Str() == "WINSPOOL,PDF QUEUE";
+         }},
         {"FLUSHTIMER 7", true, [] { return Settings.FlushTimer.GetSigned() == 7; }},
         {"FLUSHTIMER soon", false, [] { return true; }},
         {"PRINTFONT 10X6", true, [] { return Settings.PrintFontWidth.ToDouble() == 6; }},
-        {"PRINTFONT-ALT Arial,Lucida", true, [] { return Settings.PrintFontFallbackList.Str() == "Arial|Lucida"; }},
+        {"PRINTFONT-ALT Arial,Lucida", true,
+         [] { return Settings.PrintFontFallbackList.Str() == "Arial|Lucida"; }},
         {"PREVIEW ON", true, [] { return Settings.PrintPreview == 1; }},
         {"PRINTINIT INIT.TXT", true, [] { return Settings.PrintInitFile.Str() == "INIT.TXT"; }},
     };
@@ -204,9 +220,7 @@ TEST_F(ProgramPrinting, PrintCommandsReachThePrinter) {
     Feed("screen text");
     (void)commands::ExecuteFunction("PRINT 1 6 1 1");
     (void)commands::ExecuteFunction("PRINTLINE hello");
-    {
-        std::ofstream(path + ".txt", std::ios::binary) << "file\r\n";
-    }
+    { std::ofstream(path + ".txt", std::ios::binary) << "file\r\n"; }
     (void)commands::ExecuteFunction("PRINTFILE /I " + path + ".txt");
     EXPECT_TRUE(commands::Interpreter.FunctionSucceeded);
     (void)commands::ExecuteFunction("EJECT");
@@ -224,8 +238,9 @@ TEST_F(ProgramPrinting, ReceivedFileForTheWindowsPrinterGoesToTheEngine) {
         ASSERT_EQ(transfer::TransferFiles().Create(name, file), transfer::kIoOk);
         size_t written = 0;
         const std::string bytes = "kermit " + name.substr(0, 4) + "\n";
-        EXPECT_EQ(file->Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), written),
-                  transfer::kIoOk);
+        EXPECT_EQ(
+            file->Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), written),
+            transfer::kIoOk);
         EXPECT_EQ(written, bytes.size());
         EXPECT_EQ(file->Close(), transfer::kIoOk);
     }

@@ -21,9 +21,7 @@ class LayoutTest : public PrintTest {
         ASSERT_TRUE(OpenPrintJob());
         ASSERT_TRUE(EnsurePrintPage());
     }
-    static std::vector<std::string> Lines() {
-        return PageLines(Recorder.Pages.size() - 1);
-    }
+    static std::vector<std::string> Lines() { return PageLines(Recorder.Pages.size() - 1); }
 };
 
 TEST_F(LayoutTest, FixedPitchColumnsDoNotDrift) {
@@ -49,9 +47,9 @@ TEST_F(LayoutTest, CharacterEntities) {
         char16_t Char;
         size_t Length;
     } cases[] = {
-        {"&amp;rest", u'&', 5},  {"&lt x", u'<', 3},   {"&#233;", 0xE9, 6},
-        {"&#x41;", u'A', 6},     {"&nosuch;", u'&', 1}, {"&averyveryverylongname;", u'&', 1},
-        {"&", u'&', 1},          {"&;", u'&', 1},       {"&#;", u'&', 1},
+        {"&amp;rest", u'&', 5},   {"&lt x", u'<', 3},    {"&#233;", 0xE9, 6},
+        {"&#x41;", u'A', 6},      {"&nosuch;", u'&', 1}, {"&averyveryverylongname;", u'&', 1},
+        {"&", u'&', 1},           {"&;", u'&', 1},       {"&#;", u'&', 1},
         {"&#99999999;", u'&', 1},
     };
     for (const auto& c : cases) {
@@ -206,8 +204,10 @@ std::string Report(int lines, int pageEvery, int pageWordAt = -1) {
     std::string text;
     for (int i = 0; i < lines; ++i) {
         if (pageEvery > 0 && i > 0 && i % pageEvery == 0) text += "\f";
-        std::string line = "line " + std::to_string(i * 7919 % 1000) + " of a report " + std::string(static_cast<size_t>(i * 31 % 17), '*');
-        if (pageWordAt >= 0 && i % 60 == pageWordAt) line = "Summary for PAGE " + std::to_string(i / 60 + 1);
+        std::string line = "line " + std::to_string(i * 7919 % 1000) + " of a report " +
+                           std::string(static_cast<size_t>(i * 31 % 17), '*');
+        if (pageWordAt >= 0 && i % 60 == pageWordAt)
+            line = "Summary for PAGE " + std::to_string(i / 60 + 1);
         text += line + "\r\n";
     }
     return text;
@@ -234,7 +234,8 @@ TEST_F(WizardTest, RepeatingPageHeadsGiveThePageLength) {
     for (int page = 0; page < 5; ++page)
         for (int line = 0; line < 55; ++line)
             text += line < 3 ? "ACME STOCK REPORT      header " + std::to_string(line) + "\r\n"
-                             : "item " + std::to_string(page * 100 + line) + " qty " + std::to_string(line * 3) + "\r\n";
+                             : "item " + std::to_string(page * 100 + line) + " qty " +
+                                   std::to_string(line * 3) + "\r\n";
     Send(text);
     ClosePrintJob(false, false);
     EXPECT_EQ(LastAnalysis.PageSize, 55);
@@ -307,9 +308,14 @@ TEST_F(WizardTest, LongestLineCountsColumnsNotLineEnds) {
         uint8_t Kind;
         int32_t Columns;
     } cases[] = {
-        {"abc\n", kTextAnsi, 3},     {"abc\r\n", kTextAnsi, 3},    {"abcd", kTextAnsi, 4},
-        {"ab\bc\r\n", kTextAnsi, 2}, {"a\tb\r\n", kTextAnsi, 10},  {"12345\rab\r\n", kTextAnsi, 5},
-        {"\xc3\xa9t\xc3\xa9\r\n", kTextUtf8, 3}, {"e\xcc\x81\r\n", kTextUtf8, 1},
+        {"abc\n", kTextAnsi, 3},
+        {"abc\r\n", kTextAnsi, 3},
+        {"abcd", kTextAnsi, 4},
+        {"ab\bc\r\n", kTextAnsi, 2},
+        {"a\tb\r\n", kTextAnsi, 10},
+        {"12345\rab\r\n", kTextAnsi, 5},
+        {"\xc3\xa9t\xc3\xa9\r\n", kTextUtf8, 3},
+        {"e\xcc\x81\r\n", kTextUtf8, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -374,7 +380,8 @@ TEST_F(LayoutTest, ScreenOnTractorPaperGetsAMiniPage) {
     EXPECT_EQ(devmode::Get16(Recorder.DevMode, devmode::PaperLength), 1016);
     EXPECT_EQ(Settings.PrintLevel, 0);
     bool logged = false;
-    for (const std::string& line : seen.Debug) logged |= line == "Mini-page height set to 4.00 inches\r\n";
+    for (const std::string& line : seen.Debug)
+        logged |= line == "Mini-page height set to 4.00 inches\r\n";
     EXPECT_TRUE(logged);
 }
 

@@ -27,8 +27,8 @@ struct Seen {
     std::vector<std::string> Boxes;
     std::vector<std::string> Debug;
     std::vector<std::string> Status;
-    int Retries = 0;      // busy questions asked
-    int RetryAnswers = 0; // how many of them answer Retry before Cancel
+    int Retries = 0;       // busy questions asked
+    int RetryAnswers = 0;  // how many of them answer Retry before Cancel
     uint32_t PumpAdvanceMs = 0;
     bool Capture = false;
 };
@@ -46,8 +46,12 @@ class PrintTest : public ::testing::Test {
         PrintHostPort.MessageBox = [](std::string_view text, std::string_view) {
             seen.Boxes.emplace_back(text);
         };
-        PrintHostPort.DebugWindowAppend = [](std::string_view line) { seen.Debug.emplace_back(line); };
-        PrintHostPort.ShowStatusMessage = [](std::string_view text) { seen.Status.emplace_back(text); };
+        PrintHostPort.DebugWindowAppend = [](std::string_view line) {
+            seen.Debug.emplace_back(line);
+        };
+        PrintHostPort.ShowStatusMessage = [](std::string_view text) {
+            seen.Status.emplace_back(text);
+        };
         PrintHostPort.AskRetry = [](std::string_view, std::string_view) {
             return ++seen.Retries <= seen.RetryAnswers;
         };

@@ -69,10 +69,15 @@ TEST_F(PrintTest, SpoolerJobMakesAPagePerPieceAndEndsWithFormFeed) {
     Settings.PrintWizard = 0;
     Settings.PrintLevel = ModeSpooler;
     Settings.SpoolerPrinter = "Queue,ignored";
-    ASSERT_TRUE(PrintString("\x1b" "E raw", kTextUnchanged, 0, false));
+    ASSERT_TRUE(
+        PrintString("\x1b"
+                    "E raw",
+                    kTextUnchanged, 0, false));
     ClosePrintJob(false, true);
     EXPECT_TRUE(Happened("SpoolOpen Queue"));
-    EXPECT_EQ(Recorder.Spooled, "\x1b" "E raw\f");
+    EXPECT_EQ(Recorder.Spooled,
+              "\x1b"
+              "E raw\f");
     EXPECT_TRUE(Happened("SpoolEndDoc"));
     EXPECT_TRUE(Happened("SpoolClose"));
     EXPECT_FALSE(Happened("SpoolAbort"));
@@ -87,10 +92,16 @@ TEST_F(PrintTest, RefusedJobsCloseWhatTheyOpened) {
         std::vector<std::string> Expected;
         uint32_t Error;
     } cases[] = {
-        {"spooler document refused", ModeSpooler, [] { Recorder.FailSpoolStartDoc = true; },
-         {"SpoolClose"}, kPrintErrorOpen},
+        {"spooler document refused",
+         ModeSpooler,
+         [] { Recorder.FailSpoolStartDoc = true; },
+         {"SpoolClose"},
+         kPrintErrorOpen},
         {"GDI document refused", ModeGdi, [] { Recorder.FailStartDoc = true; }, {"DeleteDC"}, 5},
-        {"no passthrough", ModePassthrough, [] { Recorder.NoPassthrough = true; }, {"DeleteDC"},
+        {"no passthrough",
+         ModePassthrough,
+         [] { Recorder.NoPassthrough = true; },
+         {"DeleteDC"},
          kPrintErrorNoPassthrough},
     };
     for (const auto& c : cases) {
@@ -144,7 +155,8 @@ TEST_F(PrintTest, RawDeviceThatCannotOpenRefusesTheJob) {
     EXPECT_EQ(seen.Retries, 0);
     ASSERT_FALSE(seen.Boxes.empty());
     EXPECT_EQ(seen.Boxes.back(), "Windows Printer Error 5001: ");
-    EXPECT_EQ(seen.Debug.front().rfind("Error on rawprint_open of /nonexistent-folder/port: ", 0), 0u);
+    EXPECT_EQ(seen.Debug.front().rfind("Error on rawprint_open of /nonexistent-folder/port: ", 0),
+              0u);
 }
 
 TEST_F(PrintTest, RawJobWritesBytesExactlyAndClosesThePort) {
@@ -174,8 +186,8 @@ TEST_F(PrintTest, RawWritesRetryBusyAndFailOnOtherErrors) {
         {"another error fails at once", {{0, 6}}, 0, false, "", 0},
         {"an error after part of it fails", {{30, 87}}, 0, false, std::string(30, 'x'), 0},
         {"nothing taken, Cancel", std::vector<ScriptedWrite>(400, {0, 5}), 0, false, "", 1},
-        {"nothing taken, Retry once then Cancel", std::vector<ScriptedWrite>(800, {0, 5}), 1,
-         false, "", 2},
+        {"nothing taken, Retry once then Cancel", std::vector<ScriptedWrite>(800, {0, 5}), 1, false,
+         "", 2},
     };
     const std::string path = TempPath("busy");
     for (const auto& c : cases) {
@@ -205,7 +217,8 @@ TEST_F(PrintTest, WriteOutputLineCutsPiecesAndStopsAtTheFirstRefusal) {
     const std::string path = TempPath("pieces");
     Settings.RawPortName = path;
     Recorder.RawScript = {{255, 0}, {0, 6}, {90, 0}};
-    EXPECT_FALSE(WriteOutputLine(PrinterOutput.PrinterFile, std::string(600, 'a'), kTextUnchanged, 0));
+    EXPECT_FALSE(
+        WriteOutputLine(PrinterOutput.PrinterFile, std::string(600, 'a'), kTextUnchanged, 0));
     EXPECT_EQ(Recorder.RawScripted.size(), 255u);
     EXPECT_EQ(Recorder.RawScript.size(), 1u);  // the third piece was not sent
     CancelPrintJob(false);
@@ -240,7 +253,8 @@ TEST_F(PrintTest, OutputErrorAsksAndAbortFails) {
         return c;
     };
     Settings.PrinterName = "LPT9";
-    EXPECT_TRUE(WriteOutputLine(PrinterOutput.PrinterFile, "x", kTextUnchanged, 0));  // Retry, Ignore
+    EXPECT_TRUE(
+        WriteOutputLine(PrinterOutput.PrinterFile, "x", kTextUnchanged, 0));  // Retry, Ignore
     EXPECT_FALSE(WriteOutputLine(PrinterOutput.PrinterFile, "x", kTextUnchanged, 0));  // Abort
 }
 

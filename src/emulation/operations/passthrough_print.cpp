@@ -97,7 +97,8 @@ struct Output {
             if (!Settings.ReceiveQuiet) console::WriteString(Buffer);
             ok = h.WriteOutputFile(Buffer, Encoding);
         } else {
-            ok = printing::WriteOutputLine(printing::PrinterOutput.PrinterFile, Buffer, Encoding, 0);
+            ok =
+                printing::WriteOutputLine(printing::PrinterOutput.PrinterFile, Buffer, Encoding, 0);
         }
         if (!ok) h.OpenSuppressNotice();
         Buffer.clear();
@@ -134,7 +135,8 @@ void PrintInitFile(Output& output) {
         size_t n = left == 249 ? 248 : std::min<size_t>(250, left);
         std::string piece = bytes.substr(at, n);
         at += n;
-        if (at == bytes.size() && piece.size() >= 2 && piece.compare(piece.size() - 2, 2, "\r\n") == 0)
+        if (at == bytes.size() && piece.size() >= 2 &&
+            piece.compare(piece.size() - 2, 2, "\r\n") == 0)
             piece.resize(piece.size() - 2);
         output.Buffer = piece;
         output.Write();
@@ -166,7 +168,8 @@ bool KeepAlive(bool idle) {
 PassthroughMatcher::Step PassthroughMatcher::Feed(uint8_t c, std::string& out) {
     const char ch = static_cast<char>(c);
     if (Match.empty()) {
-        const bool startsEnd = (!End.empty() && ch == End[0]) || (!SecondEnd.empty() && ch == SecondEnd[0]);
+        const bool startsEnd =
+            (!End.empty() && ch == End[0]) || (!SecondEnd.empty() && ch == SecondEnd[0]);
         if (!startsEnd) return Step::Outside;
         if ((End.size() == 1 && ch == End[0]) || (SecondEnd.size() == 1 && ch == SecondEnd[0]))
             return Step::Done;
@@ -201,9 +204,15 @@ void PassthroughPrint(uint8_t mode, std::span<const uint8_t> initial) {
     Passthrough.Active = true;
     PassthroughMatcher matcher;
     switch (mode) {
-        case 0: matcher.End = FamilySequence(OpAutoPrintOff); break;
-        case 1: matcher.End = FamilySequence(OpPrinterControllerOff); break;
-        case 2: matcher.End = std::string(1, static_cast<char>(kDc4)); break;
+        case 0:
+            matcher.End = FamilySequence(OpAutoPrintOff);
+            break;
+        case 1:
+            matcher.End = FamilySequence(OpPrinterControllerOff);
+            break;
+        case 2:
+            matcher.End = std::string(1, static_cast<char>(kDc4));
+            break;
         default:
             matcher.End = FamilySequence(OpAutoPrintOff);
             matcher.SecondEnd = FamilySequence(OpPrinterControllerOff);
@@ -214,7 +223,8 @@ void PassthroughPrint(uint8_t mode, std::span<const uint8_t> initial) {
     uint32_t codePage = kBytesUnchanged;
     Output output;
     if (Settings.PrintWizard && Settings.PrinterName.Str() == "WPRN" &&
-        Settings.PassthroughCodePage.Get() != kBytesUnchanged && Settings.PassthroughCodePage.Get() != 0) {
+        Settings.PassthroughCodePage.Get() != kBytesUnchanged &&
+        Settings.PassthroughCodePage.Get() != 0) {
         codePage = Settings.PassthroughCodePage.Get();
         output.Encoding = printing::kTextUtf8;
     }
@@ -249,7 +259,8 @@ void PassthroughPrint(uint8_t mode, std::span<const uint8_t> initial) {
                     if (codePage == kBytesUnchanged || rb < 0x80) {
                         output.Buffer += r;
                     } else {
-                        const std::u16string wide = platform::BytesToWide(codePage, std::string_view(&r, 1), 0);
+                        const std::u16string wide =
+                            platform::BytesToWide(codePage, std::string_view(&r, 1), 0);
                         for (char16_t w : wide) AppendUtf8(output.Buffer, w);
                     }
                 }
@@ -264,21 +275,26 @@ void PassthroughPrint(uint8_t mode, std::span<const uint8_t> initial) {
                     hostData = true;
                 } else if (rmcos && (c == kDc2 || c == kDc4)) {
                 } else if (Settings.PrintMacroKey.Get() != 0 && c >= 1 && c <= 6 &&
-                           MacroExists(static_cast<uint16_t>(Settings.PrintMacroKey.Get() + c - 1))) {
-                    (void)StartMacro(static_cast<uint16_t>(Settings.PrintMacroKey.Get() + c - 1), false);
+                           MacroExists(
+                               static_cast<uint16_t>(Settings.PrintMacroKey.Get() + c - 1))) {
+                    (void)StartMacro(static_cast<uint16_t>(Settings.PrintMacroKey.Get() + c - 1),
+                                     false);
                     done = true;
                 } else if (codePage == kBytesUnchanged) {
-                    output.Buffer += static_cast<char>(Settings.EuroChar != 0 && c == Settings.EuroChar ? 0x80 : c);
+                    output.Buffer += static_cast<char>(
+                        Settings.EuroChar != 0 && c == Settings.EuroChar ? 0x80 : c);
                     if (output.Buffer.size() < 245) {
                         uint8_t run[245];
-                        const uint32_t n = HostIn().ReadRun(run, static_cast<uint32_t>(245 - output.Buffer.size()), 0x20, 0x7E);
+                        const uint32_t n = HostIn().ReadRun(
+                            run, static_cast<uint32_t>(245 - output.Buffer.size()), 0x20, 0x7E);
                         output.Buffer.append(reinterpret_cast<const char*>(run), n);
                     }
                 } else if (c < 0x80) {
                     output.Buffer += static_cast<char>(c);
                 } else {
                     const char one = static_cast<char>(c);
-                    const std::u16string wide = platform::BytesToWide(codePage, std::string_view(&one, 1), 0);
+                    const std::u16string wide =
+                        platform::BytesToWide(codePage, std::string_view(&one, 1), 0);
                     if (wide.empty()) output.Buffer += one;
                     for (char16_t w : wide) AppendUtf8(output.Buffer, w);
                 }
@@ -325,7 +341,8 @@ void PassthroughToFile() {
                 buffer += static_cast<char>(c);
                 if (buffer.size() < 245) {
                     uint8_t run[245];
-                    const uint32_t n = HostIn().ReadRun(run, static_cast<uint32_t>(245 - buffer.size()), 0x20, 0x7E);
+                    const uint32_t n = HostIn().ReadRun(
+                        run, static_cast<uint32_t>(245 - buffer.size()), 0x20, 0x7E);
                     buffer.append(reinterpret_cast<const char*>(run), n);
                 }
             }
@@ -378,7 +395,7 @@ void PrintScreenOp(TermOp, const TermOpParams&) {
 
 std::span<const TermOpBinding> PassthroughOperationBindings() {
     static const TermOpBinding kBindings[] = {
-        {OpAutoPrintOn, AutoPrintOnOp},   {OpPrinterControllerOn, PrinterControllerOnOp},
+        {OpAutoPrintOn, AutoPrintOnOp},     {OpPrinterControllerOn, PrinterControllerOnOp},
         {OpPrintToFileOn, PrintToFileOnOp}, {OpDc2Received, Dc2ReceivedOp},
         {OpPrintScreen, PrintScreenOp},
     };
@@ -390,9 +407,9 @@ void RegisterPassthroughOperations() {
         RegisterTermOp(binding.Op, binding.Handler);
     for (const TermOpBinding& binding : PassthroughOperationBindings())
         if (binding.Op == OpDc2Received)
-            NoteHookWait(binding.Op, binding.Handler,
-                         [] { return Passthrough.Hooks.ReceiveHostData == NoHostData; },
-                         "HostDataPending");
+            NoteHookWait(
+                binding.Op, binding.Handler,
+                [] { return Passthrough.Hooks.ReceiveHostData == NoHostData; }, "HostDataPending");
 }
 
 }  // namespace emulation

@@ -33,8 +33,10 @@ bool IsSpecial(uint8_t c, bool utf8) {
         case '\f':
         case '\b':
         case '\t':
-        case 0x1C: return true;
-        default: break;
+        case 0x1C:
+            return true;
+        default:
+            break;
     }
     if (c == '<' && Markup.Tags) return true;
     if (c == '&' && Markup.Entities) return true;
@@ -54,7 +56,8 @@ bool StartsWithMark(std::string_view text, bool utf8) {
 }
 
 bool PrintRun(std::string_view run) {
-    const uint32_t codePage = PrintJob.PrintCodePage ? PrintJob.PrintCodePage : platform::kAnsiCodePage;
+    const uint32_t codePage =
+        PrintJob.PrintCodePage ? PrintJob.PrintCodePage : platform::kAnsiCodePage;
     const std::u16string wide = platform::BytesToWide(codePage, run, 0);
     if (!EnsurePrintPage()) return false;
     if (PrintJob.PrintX > PrintJob.RightMargin) {
@@ -70,7 +73,8 @@ bool Tab() {
     if (!EnsurePrintPage()) return false;
     const int32_t next = ((j.PrintColumn - 1) / 8 + 1) * 8 + 1;
     const int32_t skipped = next - j.PrintColumn;
-    const int32_t width = PrintTextWidth(std::string(static_cast<size_t>(skipped), ' '), true, j.PrintColumn);
+    const int32_t width =
+        PrintTextWidth(std::string(static_cast<size_t>(skipped), ' '), true, j.PrintColumn);
     if (width < 0) return false;
     j.PrintX += width;
     j.PrintColumn = next;
@@ -141,7 +145,10 @@ bool ComposePage(std::string_view input, bool utf8, bool partial) {
             continue;
         }
         switch (c) {
-            case '\r': ResetPrintColumn(); ++i; continue;
+            case '\r':
+                ResetPrintColumn();
+                ++i;
+                continue;
             case '\n':
                 if (!EnsurePrintPage() || !PrintNewLine()) return false;
                 ++i;
@@ -156,7 +163,10 @@ bool ComposePage(std::string_view input, bool utf8, bool partial) {
                 }
                 if (!EnsurePrintPage() || !EndPrintPage()) return false;
                 continue;
-            case '\b': BackspacePrintPosition(); ++i; continue;
+            case '\b':
+                BackspacePrintPosition();
+                ++i;
+                continue;
             case '\t':
                 if (!Tab()) return false;
                 ++i;
@@ -164,7 +174,8 @@ bool ComposePage(std::string_view input, bool utf8, bool partial) {
             case 0x1C: {
                 if (!EnsurePrintPage()) return false;
                 const double columnWidth = j.CharWidth * j.DpiX / 72;
-                j.PrintX = j.LeftMargin + static_cast<int32_t>(std::lround((j.PrintColumn - 1) * columnWidth));
+                j.PrintX = j.LeftMargin +
+                           static_cast<int32_t>(std::lround((j.PrintColumn - 1) * columnWidth));
                 ++i;
                 while (i < text.size() && text[i] == ' ') {
                     const int32_t width = PrintTextWidth(" ", true, j.PrintColumn);
@@ -175,7 +186,8 @@ bool ComposePage(std::string_view input, bool utf8, bool partial) {
                 }
                 continue;
             }
-            default: break;
+            default:
+                break;
         }
         if (Markup.Legacy && c == static_cast<uint8_t>(Markup.Trigger)) {
             ++i;

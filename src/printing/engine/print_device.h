@@ -60,9 +60,9 @@ struct RawPortSettings {
 };
 
 enum class RawSerialResult : uint8_t {
-    NotSerial,        // the line state could not be read: a file or a parallel port
-    Set,              // line parameters applied
-    StateRefused,     // the line state was read but not accepted
+    NotSerial,     // the line state could not be read: a file or a parallel port
+    Set,           // line parameters applied
+    StateRefused,  // the line state was read but not accepted
 };
 
 struct RawSerialReport {

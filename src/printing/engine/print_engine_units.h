@@ -57,12 +57,12 @@ enum PrintModeValue : uint8_t { ModeGdi = 0, ModePassthrough = 1, ModeSpooler = 
 
 struct PrintJobState {
     uint32_t LastPrintError = 0;
-    bool HasDC = false;          // a device context exists (modes 0 and 1)
-    bool DocOpen = false;        // StartDoc or StartDocPrinter succeeded and is not ended yet
-    bool SpoolerOpen = false;    // the spooler printer is open
-    bool Selected = false;       // Selection holds the chosen printer
+    bool HasDC = false;        // a device context exists (modes 0 and 1)
+    bool DocOpen = false;      // StartDoc or StartDocPrinter succeeded and is not ended yet
+    bool SpoolerOpen = false;  // the spooler printer is open
+    bool Selected = false;     // Selection holds the chosen printer
     PrinterSelection Selection;
-    uint8_t PageState = 0;       // 0 no job, 1 job open, 2 page started
+    uint8_t PageState = 0;  // 0 no job, 1 job open, 2 page started
     uint8_t PrintMode = 0;
     int32_t PclMacroPageCount = 0;
     int32_t PageNumber = 1;
@@ -97,7 +97,8 @@ struct PrintJobState {
     RawPrintFile Raw;
     bool PumpWhileBusy = true;
     bool KeyboardPolling = false;
-    bool BrokeByLength = false;  // the last page ended at its line count or bottom  // the composer polls the keyboard between pieces
+    bool BrokeByLength = false;  // the last page ended at its line count or bottom  // the composer
+                                 // polls the keyboard between pieces
     // The print wizard: 0 no buffer, 1 buffering, 2 analysed and emitted.
     uint8_t WizardState = 0;
     uint8_t WizardMode = 0;
@@ -195,14 +196,14 @@ struct WizardBuffer {
     std::vector<std::string> Lines;  // 701 entries, each with its line end
     size_t Current = 0;              // index of the current (last) line
     size_t Bytes = 0;
-    uint8_t Kind = 0, Flag = 0;      // encoding and national set of the job's first text
+    uint8_t Kind = 0, Flag = 0;  // encoding and national set of the job's first text
     size_t FirstLine = 0, FirstOffset = 0;
 };
 extern WizardBuffer Wizard;
 
 // The results of the analysis, kept for the debug trace and the tests.
 struct WizardAnalysis {
-    int32_t PageSize = -1;   // lines per page; -1 unknown
+    int32_t PageSize = -1;  // lines per page; -1 unknown
     int32_t LongestLine = 0;
     bool Landscape = false;
     bool MiniPage = false;
@@ -240,8 +241,8 @@ inline constexpr size_t FixedPart = 68;
 inline constexpr size_t Saved = 200;
 inline constexpr uint32_t FieldOrientation = 0x1, FieldPaperSize = 0x2, FieldPaperLength = 0x4,
                           FieldPaperWidth = 0x8, FieldScale = 0x10, FieldCopies = 0x100,
-                          FieldDefaultSource = 0x200, FieldPrintQuality = 0x400,
-                          FieldColor = 0x800, FieldDuplex = 0x1000, FieldTTOption = 0x4000;
+                          FieldDefaultSource = 0x200, FieldPrintQuality = 0x400, FieldColor = 0x800,
+                          FieldDuplex = 0x1000, FieldTTOption = 0x4000;
 uint16_t Get16(std::span<const uint8_t> dm, size_t at);
 void Set16(std::vector<uint8_t>& dm, size_t at, uint16_t value);
 uint32_t Get32(std::span<const uint8_t> dm, size_t at);

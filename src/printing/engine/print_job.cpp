@@ -125,7 +125,8 @@ bool OpenGdiJob() {
     j.DpiX = caps.DpiX;
     j.DpiY = caps.DpiY;
     std::string output;
-    if (Settings.PrintToFile) output = Settings.PrintFileName.Empty() ? "FILE:" : Settings.PrintFileName.Str();
+    if (Settings.PrintToFile)
+        output = Settings.PrintFileName.Empty() ? "FILE:" : Settings.PrintFileName.Str();
     j.PclMacroPageCount = 0;
     j.PageNumber = 1;
     uint32_t error = 0;
@@ -144,9 +145,11 @@ bool OpenGdiJob() {
     j.LineHeight = j.DpiY * j.FontSize / 72;
     j.CharWidth = Settings.PrintFontWidth.ToDouble();
     j.LeftMargin = std::max<int32_t>(
-        0, static_cast<int32_t>(std::lround(Settings.PrintReal186.ToDouble() * j.DpiX / 72 - j.OffsetX)));
+        0, static_cast<int32_t>(
+               std::lround(Settings.PrintReal186.ToDouble() * j.DpiX / 72 - j.OffsetX)));
     j.TopMargin = std::max<int32_t>(
-        0, static_cast<int32_t>(std::lround(Settings.PrintReal192.ToDouble() * j.DpiY / 72 - j.OffsetY)));
+        0, static_cast<int32_t>(
+               std::lround(Settings.PrintReal192.ToDouble() * j.DpiY / 72 - j.OffsetY)));
     j.BaseLeftMargin = j.LeftMargin;
     j.ColumnWidth = j.ColumnGutter = 0;
     j.RightMargin = j.BaseRightMargin = caps.HorzRes;
@@ -198,8 +201,10 @@ bool StartPrintPage() {
     PrintJobState& j = PrintJob;
     uint32_t error = 0;
     bool ok = true;
-    if (j.PrintMode == ModeSpooler) ok = Device().SpoolStartPage();
-    else if (GdiLike()) ok = j.HasDC && Device().StartPage(error);
+    if (j.PrintMode == ModeSpooler)
+        ok = Device().SpoolStartPage();
+    else if (GdiLike())
+        ok = j.HasDC && Device().StartPage(error);
     if (!ok) {
         j.LastPrintError = error ? error : kPrintErrorOpen;
         return false;
@@ -231,8 +236,10 @@ bool EndPrintPage() {
         !EnsurePrintPage())
         return false;
     if (j.PageState == 2) {
-        if (j.PrintMode == ModeSpooler) (void)Device().SpoolEndPage();
-        else if (GdiLike()) SendPclMacroCall();
+        if (j.PrintMode == ModeSpooler)
+            (void)Device().SpoolEndPage();
+        else if (GdiLike())
+            SendPclMacroCall();
     }
     if (!PreviewPageHook()) return false;
     if (j.PageState == 2 && j.PrintMode != ModeRaw) {
@@ -317,7 +324,8 @@ size_t PrintOverstrikeChar(std::string_view text, size_t i) {
         i += 2;
     } while (i < text.size() && text[i - 1] == '\b');
     if (ch == ' ' && underline) ch = '_';
-    CreatePrintFont(bold || j.Bold, underline || j.Underline, j.Italic, j.FontCharset, false, false);
+    CreatePrintFont(bold || j.Bold, underline || j.Underline, j.Italic, j.FontCharset, false,
+                    false);
     const char16_t wide = static_cast<uint8_t>(ch);
     (void)Device().DrawText(j.PrintX, static_cast<int32_t>(std::lround(j.PrintY)),
                             std::u16string(1, wide), {});
@@ -335,8 +343,8 @@ void ClosePrintJob(bool forgetPrinter, bool eject) {
         (void)PrintString("\f", 4, 0, true);
     bool refused = false;
     if (j.WizardState == 1) {
-        if (!AnalyzePrintJob() ||
-            (Settings.PrintPreview && j.PrintMode == ModeGdi && !PrintHostPort.ShowPrintPreview())) {
+        if (!AnalyzePrintJob() || (Settings.PrintPreview && j.PrintMode == ModeGdi &&
+                                   !PrintHostPort.ShowPrintPreview())) {
             refused = true;
         } else {
             j.WizardState = 2;
@@ -419,7 +427,8 @@ void SetPrintFont(std::string_view first, std::string_view second) {
             size_t at = 0;
             while (at <= upper.size()) {
                 const size_t x = upper.find('X', at);
-                const std::string part = upper.substr(at, x == std::string::npos ? std::string::npos : x - at);
+                const std::string part =
+                    upper.substr(at, x == std::string::npos ? std::string::npos : x - at);
                 char* end = nullptr;
                 const double value = std::strtod(part.c_str(), &end);
                 if (part.empty() || end == part.c_str() || *end != '\0' || count == 2) {
@@ -444,21 +453,36 @@ void SetPrintFont(std::string_view first, std::string_view second) {
 
 uint32_t CharsetCodePage(uint8_t charset) {
     switch (charset) {
-        case 0: return 1252;
-        case 128: return 932;
-        case 129: return 949;
-        case 134: return 936;
-        case 136: return 950;
-        case 161: return 1253;
-        case 162: return 1254;
-        case 163: return 1258;
-        case 177: return 1255;
-        case 178: return 1256;
-        case 186: return 1257;
-        case 204: return 1251;
-        case 222: return 874;
-        case 238: return 1250;
-        default: return 0;
+        case 0:
+            return 1252;
+        case 128:
+            return 932;
+        case 129:
+            return 949;
+        case 134:
+            return 936;
+        case 136:
+            return 950;
+        case 161:
+            return 1253;
+        case 162:
+            return 1254;
+        case 163:
+            return 1258;
+        case 177:
+            return 1255;
+        case 178:
+            return 1256;
+        case 186:
+            return 1257;
+        case 204:
+            return 1251;
+        case 222:
+            return 874;
+        case 238:
+            return 1250;
+        default:
+            return 0;
     }
 }
 

@@ -8,8 +8,8 @@
 namespace printing {
 
 // Own printer error codes (bit 29 set).
-inline constexpr uint32_t kPrintErrorOpen = 0x20005001;         // spooler or raw device not opened
-inline constexpr uint32_t kPrintErrorNoDC = 0x20005002;         // no device context
+inline constexpr uint32_t kPrintErrorOpen = 0x20005001;  // spooler or raw device not opened
+inline constexpr uint32_t kPrintErrorNoDC = 0x20005002;  // no device context
 inline constexpr uint32_t kPrintErrorNoPassthrough = 0x20005003;
 inline constexpr uint32_t kPrintErrorScreenPiece = 0x20005006;  // a screen print's text refused
 inline constexpr uint32_t kPrintErrorTimeouts = 0x20005007;     // serial time-outs refused

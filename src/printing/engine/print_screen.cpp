@@ -130,7 +130,8 @@ std::vector<int32_t> CellWidths(const std::u16string& text, int32_t firstColumn,
         const bool wide =
             (i + 1 < text.size() && text[i + 1] == 0x200B) ||
             (i + 1 == text.size() &&
-             console::InRangeSet(text[i], console::DoubleWidthSet(Settings.ScreenOption6860 ? 1 : 0)));
+             console::InRangeSet(text[i],
+                                 console::DoubleWidthSet(Settings.ScreenOption6860 ? 1 : 0)));
         const int32_t span = wide ? 2 : 1;
         widths[i] = ColumnSpanWidth(pitch, dpi, column, span);
         column += span;
@@ -181,7 +182,12 @@ void PrintScreenPage() {
         const int32_t resX = caps.DpiX > 0 ? caps.DpiX : 300;
         const int32_t resY = caps.DpiY > 0 ? caps.DpiY : 300;
         int32_t width = caps.HorzRes > 0 ? caps.HorzRes : 2400;
-        int32_t left = Settings.NiceMargins ? 0 : std::max<int32_t>(0, static_cast<int32_t>(std::lround(Settings.PrintReal186.ToDouble() * resX / 72)) - caps.OffsetX);
+        int32_t left = Settings.NiceMargins
+                           ? 0
+                           : std::max<int32_t>(
+                                 0, static_cast<int32_t>(
+                                        std::lround(Settings.PrintReal186.ToDouble() * resX / 72)) -
+                                        caps.OffsetX);
         const int32_t usable = std::max(1, width - left);
         DebugLine("Longest line is " + std::to_string(columns) + " columns");
         int32_t charWidth = resX / 10;
@@ -190,13 +196,22 @@ void PrintScreenPage() {
             if (cpi <= 20) charWidth = std::max(1, usable / columns);
         }
         if (Settings.NiceMargins)
-            left = std::clamp<int32_t>((usable - columns * charWidth) / 2, 0, std::max<int32_t>(0, static_cast<int32_t>(std::lround(resX * 0.5)) - caps.OffsetX));
-        int32_t top = Settings.NiceMargins ? 0 : std::max<int32_t>(0, static_cast<int32_t>(std::lround(Settings.PrintReal192.ToDouble() * resY / 72)) - caps.OffsetY);
+            left = std::clamp<int32_t>(
+                (usable - columns * charWidth) / 2, 0,
+                std::max<int32_t>(0, static_cast<int32_t>(std::lround(resX * 0.5)) - caps.OffsetX));
+        int32_t top = Settings.NiceMargins
+                          ? 0
+                          : std::max<int32_t>(
+                                0, static_cast<int32_t>(
+                                       std::lround(Settings.PrintReal192.ToDouble() * resY / 72)) -
+                                       caps.OffsetY);
         const int32_t height = std::max(1, (caps.VertRes > 0 ? caps.VertRes : 3000) - top);
         double lineHeight = static_cast<double>(resY) / 6;
         if (rows * lineHeight > height) lineHeight = static_cast<double>(height) / rows;
         if (Settings.NiceMargins)
-            top = std::clamp<int32_t>((height - static_cast<int32_t>(std::lround(rows * lineHeight))) / 2, 0, std::max<int32_t>(0, static_cast<int32_t>(std::lround(resY * 0.5)) - caps.OffsetY));
+            top = std::clamp<int32_t>(
+                (height - static_cast<int32_t>(std::lround(rows * lineHeight))) / 2, 0,
+                std::max<int32_t>(0, static_cast<int32_t>(std::lround(resY * 0.5)) - caps.OffsetY));
         j.FontSize = lineHeight * 72 / resY;
         j.FontSizeIsCellHeight = true;
         j.CharWidth = static_cast<double>(charWidth) * 72 / resX;

@@ -33,10 +33,14 @@ Utf8Char DecodeOne(std::string_view bytes) {
     size_t n = 0;
     char32_t code = 0;
     if (lead < 0x80) return {lead, 1};
-    if (lead >= 0xC2 && lead <= 0xDF) n = 2, code = lead & 0x1F;
-    else if (lead >= 0xE0 && lead <= 0xEF) n = 3, code = lead & 0x0F;
-    else if (lead >= 0xF0 && lead <= 0xF4) n = 4, code = lead & 0x07;
-    else return {};
+    if (lead >= 0xC2 && lead <= 0xDF)
+        n = 2, code = lead & 0x1F;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        n = 3, code = lead & 0x0F;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        n = 4, code = lead & 0x07;
+    else
+        return {};
     if (bytes.size() < n) return {};
     for (size_t i = 1; i < n; ++i) {
         const uint8_t b = static_cast<uint8_t>(bytes[i]);
@@ -73,8 +77,10 @@ bool NewLine() {
 }
 
 std::u16string ByteToWide(uint8_t byte) {
-    const uint32_t codePage = PrintJob.PrintCodePage ? PrintJob.PrintCodePage : platform::kAnsiCodePage;
-    std::u16string wide = platform::BytesToWide(codePage, std::string_view(reinterpret_cast<const char*>(&byte), 1), 0);
+    const uint32_t codePage =
+        PrintJob.PrintCodePage ? PrintJob.PrintCodePage : platform::kAnsiCodePage;
+    std::u16string wide = platform::BytesToWide(
+        codePage, std::string_view(reinterpret_cast<const char*>(&byte), 1), 0);
     return wide.empty() ? std::u16string(1, byte) : wide;
 }
 
@@ -84,18 +90,29 @@ int32_t EmSpaceWidth(char16_t ch) {
     const int32_t em = static_cast<int32_t>(std::lround(PrintJob.FontSize * PrintJob.DpiY / 72));
     switch (ch) {
         case 0x2000:
-        case 0x2002: return em / 2;
+        case 0x2002:
+            return em / 2;
         case 0x2001:
-        case 0x2003: return em;
-        case 0x2004: return em / 3;
-        case 0x2005: return em / 4;
-        case 0x2006: return em / 6;
-        case 0x2007: return std::max(0, Device().TextWidth(u"0"));
-        case 0x2008: return std::max(0, Device().TextWidth(u"."));
-        case 0x2009: return em / 5;
-        case 0x200A: return em / 12;
-        case 0x200B: return 0;
-        default: return -1;
+        case 0x2003:
+            return em;
+        case 0x2004:
+            return em / 3;
+        case 0x2005:
+            return em / 4;
+        case 0x2006:
+            return em / 6;
+        case 0x2007:
+            return std::max(0, Device().TextWidth(u"0"));
+        case 0x2008:
+            return std::max(0, Device().TextWidth(u"."));
+        case 0x2009:
+            return em / 5;
+        case 0x200A:
+            return em / 12;
+        case 0x200B:
+            return 0;
+        default:
+            return -1;
     }
 }
 
@@ -125,8 +142,8 @@ bool DecodeCharEntity(std::string_view name, char16_t& character) {
     static const struct {
         std::string_view Name;
         char16_t Char;
-    } kNamed[] = {{"amp", u'&'}, {"lt", u'<'}, {"gt", u'>'}, {"quot", u'"'},
-                  {"apos", u'\''}, {"nbsp", 0xA0}};
+    } kNamed[] = {{"amp", u'&'},  {"lt", u'<'},    {"gt", u'>'},
+                  {"quot", u'"'}, {"apos", u'\''}, {"nbsp", 0xA0}};
     for (const auto& e : kNamed)
         if (e.Name == name) {
             character = e.Char;
@@ -139,9 +156,12 @@ bool DecodeCharEntity(std::string_view name, char16_t& character) {
     if (digits.empty()) return false;
     for (char c : digits) {
         int d = -1;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
         if (d < 0) return false;
         value = value * (hex ? 16 : 10) + static_cast<uint32_t>(d);
         if (value > 0xFFFF) return false;
@@ -279,8 +299,10 @@ int32_t DrawTextRun(std::u16string_view text) {
     while (n < text.size()) {
         size_t cell = 1;
         while (n + cell < text.size() && IsMark(text[n + cell])) ++cell;
-        const int32_t w = fixed ? PrintTextWidthW(text.substr(n, 1), true, j.PrintColumn + static_cast<int32_t>(advances.size()))
-                                : PrintTextWidthW(text.substr(n, 1), false, 0);
+        const int32_t w =
+            fixed ? PrintTextWidthW(text.substr(n, 1), true,
+                                    j.PrintColumn + static_cast<int32_t>(advances.size()))
+                  : PrintTextWidthW(text.substr(n, 1), false, 0);
         if (w < 0) return -1;
         // At the start of a line one cell is placed even when it is wider
         // than the line, so that every call makes progress.

@@ -152,7 +152,8 @@ int32_t LongestLineColumns() {
                 if (valid) {
                     const char16_t ch = code > 0xFFFF ? 0xFFFD : static_cast<char16_t>(code);
                     if (console::InRangeSet(ch, console::CombiningMarkSet())) {
-                    } else if (console::InRangeSet(ch, console::DoubleWidthSet(Settings.ScreenOption6860 ? 1 : 0))) {
+                    } else if (console::InRangeSet(ch, console::DoubleWidthSet(
+                                                           Settings.ScreenOption6860 ? 1 : 0))) {
                         count += 2;
                     } else {
                         ++count;
@@ -178,8 +179,10 @@ int32_t LineDistance(std::string_view a, std::string_view b, int32_t weight) {
     int32_t sum = 0;
     for (size_t i = 0; i < a.size(); ++i) {
         if (a[i] == ' ' && b[i] == ' ') continue;
-        if ((a[i] == ' ') != (b[i] == ' ')) sum += 5;
-        else if (a[i] != b[i]) sum += 3;
+        if ((a[i] == ' ') != (b[i] == ' '))
+            sum += 5;
+        else if (a[i] != b[i])
+            sum += 3;
     }
     return sum * weight;
 }
@@ -188,7 +191,10 @@ int32_t GuessPageLength() {
     const int32_t* w = LineWeights();
     const int64_t first = static_cast<int64_t>(Wizard.FirstLine);
     const int64_t n = static_cast<int64_t>(LastLine()) - first + 1;
-    const auto line = [&](int64_t index) { return index == first ? LineText(static_cast<size_t>(index)) : std::string_view(Wizard.Lines[static_cast<size_t>(index)]); };
+    const auto line = [&](int64_t index) {
+        return index == first ? LineText(static_cast<size_t>(index))
+                              : std::string_view(Wizard.Lines[static_cast<size_t>(index)]);
+    };
     double best = -1, second = -1;
     int32_t bestLength = 0;
     for (int32_t L = 51; L <= 90; ++L) {
@@ -266,7 +272,8 @@ bool WizardBufferText(std::string_view text, uint8_t kind, uint8_t flag) {
         const size_t lf = text.find('\n');
         const size_t ff = text.find('\f');
         if (ff == 0) {
-            if (!Wizard.Lines[Wizard.Current].empty() && Wizard.Current < kWizardLines) ++Wizard.Current;
+            if (!Wizard.Lines[Wizard.Current].empty() && Wizard.Current < kWizardLines)
+                ++Wizard.Current;
             Wizard.Lines[Wizard.Current] = "\f";
             ++Wizard.Bytes;
             if (Wizard.Current < kWizardLines) ++Wizard.Current;
@@ -337,7 +344,8 @@ bool AnalyzePrintJob() {
             ++run;
         }
     }
-    const int32_t lines = std::max<int32_t>(1, static_cast<int32_t>(Wizard.Current - Wizard.FirstLine));
+    const int32_t lines =
+        std::max<int32_t>(1, static_cast<int32_t>(Wizard.Current - Wizard.FirstLine));
     if (formFeeds == 0)
         DebugLine("Data contains no pagefeeds; processed " + std::to_string(lines) + " lines");
     const bool autoOrientation = Settings.PrintAutoOrientation != 0;
@@ -407,7 +415,9 @@ bool AnalyzePrintJob() {
         if (width <= 0) width = 2400;
         int32_t left = 0;
         if (!Settings.NiceMargins)
-            left = std::max<int32_t>(0, static_cast<int32_t>(std::lround(Settings.PrintReal186.ToDouble() * resX / 72)) - caps.OffsetX);
+            left = std::max<int32_t>(
+                0, static_cast<int32_t>(std::lround(Settings.PrintReal186.ToDouble() * resX / 72)) -
+                       caps.OffsetX);
         int32_t usable = std::max<int32_t>(1, width - left);
         int32_t charWidth = 0;
         const double usableInches = static_cast<double>(usable) / resX;
@@ -415,9 +425,10 @@ bool AnalyzePrintJob() {
             charWidth = resX / 10;
         } else {
             const double cpi = longest / usableInches;
-            const bool portrait = !j.Selection.DevMode.empty()
-                                      ? devmode::Get16(j.Selection.DevMode, devmode::Orientation) != 2
-                                      : !landscape;
+            const bool portrait =
+                !j.Selection.DevMode.empty()
+                    ? devmode::Get16(j.Selection.DevMode, devmode::Orientation) != 2
+                    : !landscape;
             if (autoOrientation && portrait && !repeated && cpi >= 16) {
                 DebugLine("Switching to landscape due to pitch");
                 landscape = true;
@@ -427,14 +438,20 @@ bool AnalyzePrintJob() {
             charWidth = cpi > 20 ? resX / 10 : std::max<int32_t>(1, usable / std::max(1, longest));
         }
         if (Settings.NiceMargins) {
-            left = (usable - static_cast<int32_t>(std::lround(static_cast<double>(longest) * charWidth))) / 2;
-            left = std::clamp(left, 0, std::max<int32_t>(0, static_cast<int32_t>(std::lround(resX * 0.5)) - caps.OffsetX));
+            left = (usable -
+                    static_cast<int32_t>(std::lround(static_cast<double>(longest) * charWidth))) /
+                   2;
+            left = std::clamp(
+                left, 0,
+                std::max<int32_t>(0, static_cast<int32_t>(std::lround(resX * 0.5)) - caps.OffsetX));
         }
         DebugLine("Character width = " + std::to_string(charWidth) + " dots");
         // Vertical.
         int32_t top = 0;
         if (!Settings.NiceMargins)
-            top = std::max<int32_t>(0, static_cast<int32_t>(std::lround(Settings.PrintReal192.ToDouble() * resY / 72)) - caps.OffsetY);
+            top = std::max<int32_t>(
+                0, static_cast<int32_t>(std::lround(Settings.PrintReal192.ToDouble() * resY / 72)) -
+                       caps.OffsetY);
         const int32_t height = std::max<int32_t>(1, (caps.VertRes > 0 ? caps.VertRes : 3000) - top);
         const double heightInches = static_cast<double>(height) / resY;
         double lineHeight = resY / 6.0;
@@ -451,10 +468,13 @@ bool AnalyzePrintJob() {
             halfInchTop = true;
         }
         if (Settings.NiceMargins) {
-            const int32_t cap = std::max<int32_t>(0, static_cast<int32_t>(std::lround(resY * 0.5)) - caps.OffsetY);
+            const int32_t cap =
+                std::max<int32_t>(0, static_cast<int32_t>(std::lround(resY * 0.5)) - caps.OffsetY);
             top = halfInchTop || pageSize <= 0
                       ? cap
-                      : std::clamp<int32_t>((height - static_cast<int32_t>(std::lround(pageSize * lineHeight))) / 2, 0, cap);
+                      : std::clamp<int32_t>(
+                            (height - static_cast<int32_t>(std::lround(pageSize * lineHeight))) / 2,
+                            0, cap);
         }
         j.FontSize = lineHeight * 72 / resY;
         j.FontSizeIsCellHeight = true;
@@ -489,10 +509,12 @@ bool EmitBufferedLines() {
     if (PrintJob.PagePicture.empty() && PrintJob.PclMacroPageCount == 0) {
         // Blank lines and a form feed at the start would eject an empty page.
         for (size_t i = first; i <= LastLine(); ++i) {
-            const std::string_view line = i == first ? LineText(i) : std::string_view(Wizard.Lines[i]);
+            const std::string_view line =
+                i == first ? LineText(i) : std::string_view(Wizard.Lines[i]);
             if (line.find_first_not_of("\n\f\r ") != std::string_view::npos) break;
             if (!line.empty() && line[0] == '\f') {
-                for (size_t k = first; k <= i; ++k) DebugLine("Wasted page at beginning eliminated");
+                for (size_t k = first; k <= i; ++k)
+                    DebugLine("Wasted page at beginning eliminated");
                 first = i + 1;
                 offset = 0;
             }

@@ -35,8 +35,7 @@ using commands::Settings;
 
 std::string DeviceNameOf(std::span<const uint8_t> dm) {
     std::string name;
-    for (size_t i = 0; i < 32 && i < dm.size() && dm[i] != 0; ++i)
-        name += static_cast<char>(dm[i]);
+    for (size_t i = 0; i < 32 && i < dm.size() && dm[i] != 0; ++i) name += static_cast<char>(dm[i]);
     return name;
 }
 
@@ -48,11 +47,16 @@ void ApplySavedFields(std::vector<uint8_t>& target, std::span<const uint8_t> sav
     const struct {
         uint32_t bit;
         size_t at;
-    } kFields[] = {{FieldOrientation, Orientation}, {FieldPaperSize, PaperSize},
-                   {FieldPaperLength, PaperLength}, {FieldPaperWidth, PaperWidth},
-                   {FieldScale, Scale},             {FieldCopies, Copies},
-                   {FieldDefaultSource, DefaultSource}, {FieldPrintQuality, PrintQuality},
-                   {FieldColor, Color},             {FieldDuplex, Duplex},
+    } kFields[] = {{FieldOrientation, Orientation},
+                   {FieldPaperSize, PaperSize},
+                   {FieldPaperLength, PaperLength},
+                   {FieldPaperWidth, PaperWidth},
+                   {FieldScale, Scale},
+                   {FieldCopies, Copies},
+                   {FieldDefaultSource, DefaultSource},
+                   {FieldPrintQuality, PrintQuality},
+                   {FieldColor, Color},
+                   {FieldDuplex, Duplex},
                    {FieldTTOption, TTOption}};
     for (const auto& f : kFields) {
         if (!(fields & f.bit)) continue;
@@ -209,12 +213,12 @@ void CreatePrintFont(bool bold, bool underline, bool italic, uint8_t charset, bo
         request.Face = face;
         if (!Device().SelectFont(request, got)) break;
         j.FontSelected = true;
-        const bool faceMatches = !face.empty() && got.Face.size() == face.size() &&
-                                 std::equal(face.begin(), face.end(), got.Face.begin(),
-                                            [](char a, char b) {
-                                                return std::toupper(static_cast<uint8_t>(a)) ==
-                                                       std::toupper(static_cast<uint8_t>(b));
-                                            });
+        const bool faceMatches =
+            !face.empty() && got.Face.size() == face.size() &&
+            std::equal(face.begin(), face.end(), got.Face.begin(), [](char a, char b) {
+                return std::toupper(static_cast<uint8_t>(a)) ==
+                       std::toupper(static_cast<uint8_t>(b));
+            });
         if (!faceMatches && !face.empty()) {
             if (cs == 255) {
                 cs = 1;
@@ -277,14 +281,16 @@ bool PagePictureRects(int32_t bitmapWidth, int32_t bitmapHeight, const DeviceCap
     const int32_t rightStrip = caps.PhysWidth - caps.HorzRes - caps.OffsetX;
     if (caps.OffsetX > 0 || rightStrip > 0) {
         src.X = scale(bitmapWidth, std::max(0, caps.OffsetX), caps.PhysWidth);
-        src.Width = bitmapWidth - src.X - scale(bitmapWidth, std::max(0, rightStrip), caps.PhysWidth);
+        src.Width =
+            bitmapWidth - src.X - scale(bitmapWidth, std::max(0, rightStrip), caps.PhysWidth);
         dst.X = 0;
         dst.Width = caps.HorzRes;
     }
     const int32_t bottomStrip = caps.PhysHeight - caps.VertRes - caps.OffsetY;
     if (caps.OffsetY > 0 || bottomStrip > 0) {
         src.Y = scale(bitmapHeight, std::max(0, bottomStrip), caps.PhysHeight);
-        src.Height = bitmapHeight - src.Y - scale(bitmapHeight, std::max(0, caps.OffsetY), caps.PhysHeight);
+        src.Height =
+            bitmapHeight - src.Y - scale(bitmapHeight, std::max(0, caps.OffsetY), caps.PhysHeight);
         dst.Y = 0;
         dst.Height = caps.VertRes;
     }

@@ -77,8 +77,8 @@ void PrinterIdleCheck() {
 bool WriteOutputLine(OutputFile& file, std::string_view text, uint8_t encoding,
                      uint8_t nationalSet) {
     const bool isPrinterFile = &file == &PrinterOutput.PrinterFile;
-    const bool toEngine = isPrinterFile ? IsWindowsPrinter(Settings.PrinterName.Str())
-                                        : IsWindowsPrinter(file.Name);
+    const bool toEngine =
+        isPrinterFile ? IsWindowsPrinter(Settings.PrinterName.Str()) : IsWindowsPrinter(file.Name);
     if (toEngine) {
         while (!text.empty()) {
             const std::string_view piece = text.substr(0, 255);
@@ -131,8 +131,10 @@ bool PrintString(std::string_view input, uint8_t encoding, uint8_t nationalSet, 
         case ModePassthrough:
             if (!EnsurePrintPage()) return false;
             return Device().Passthrough(text) > 0;
-        case ModeRaw: return RawPrintWrite(j.Raw, text, j.PumpWhileBusy);
-        default: break;
+        case ModeRaw:
+            return RawPrintWrite(j.Raw, text, j.PumpWhileBusy);
+        default:
+            break;
     }
     const DeviceCaps caps = Device().Caps();
     j.PageHeight = caps.VertRes;

@@ -40,8 +40,12 @@ void RawPrintSerialSetup(RawPrintFile& file, std::string_view name) {
     if (report.TimeoutsRefused) PrinterErrorBox(kPrintErrorTimeouts);
     const std::string opened = "Opened raw print file: " + std::string(name);
     switch (report.Result) {
-        case RawSerialResult::NotSerial: DebugLine(opened); break;
-        case RawSerialResult::StateRefused: DebugLine(opened + "\r\nCould NOT set baud rate"); break;
+        case RawSerialResult::NotSerial:
+            DebugLine(opened);
+            break;
+        case RawSerialResult::StateRefused:
+            DebugLine(opened + "\r\nCould NOT set baud rate");
+            break;
         case RawSerialResult::Set:
             DebugLine(opened + "\r\nBaud rate set to " + std::to_string(settings.BaudRate) +
                       " (if applicable)");
@@ -58,10 +62,13 @@ bool RawPrintWrite(RawPrintFile& file, std::string_view text, bool pump) {
         uint32_t written = 0;
         error = 0;
         const bool called = Device().RawWrite(file.Handle, text, written, error);
-        if (called) error = 0;
-        else if (error == 0) error = 31;
+        if (called)
+            error = 0;
+        else if (error == 0)
+            error = 31;
         // A failure that is neither busy nor a time-out will not pass by waiting.
-        const bool waitable = error == 0 || error == kErrorAccessDenied || error == kErrorCounterTimeout;
+        const bool waitable =
+            error == 0 || error == kErrorAccessDenied || error == kErrorCounterTimeout;
         if (!waitable) break;
         if (written < text.size()) {
             if (written > 0) {

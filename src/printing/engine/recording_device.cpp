@@ -38,8 +38,9 @@ std::vector<uint8_t> FakeDevMode() {
     const char name[] = "Fake Printer";
     std::copy(name, name + sizeof name - 1, dm.begin());
     devmode::Set16(dm, devmode::Size, 156);
-    devmode::Set32(dm, devmode::Fields, devmode::FieldOrientation | devmode::FieldPaperSize |
-                                            devmode::FieldDefaultSource);
+    devmode::Set32(
+        dm, devmode::Fields,
+        devmode::FieldOrientation | devmode::FieldPaperSize | devmode::FieldDefaultSource);
     devmode::Set16(dm, devmode::Orientation, 1);
     devmode::Set16(dm, devmode::PaperSize, 1);
     devmode::Set16(dm, devmode::DefaultSource, 7);
@@ -50,8 +51,10 @@ DeviceCaps RecordedCaps() {
     DeviceCaps caps = Recorder.Caps;
     const std::vector<uint8_t>& dm = Recorder.DevMode;
     if (dm.size() >= devmode::FixedPart) {
-        if (devmode::Get16(dm, devmode::PaperSize) == 256 && devmode::Get16(dm, devmode::PaperLength) > 0) {
-            caps.PhysHeight = static_cast<int32_t>(devmode::Get16(dm, devmode::PaperLength) * caps.DpiY / 254);
+        if (devmode::Get16(dm, devmode::PaperSize) == 256 &&
+            devmode::Get16(dm, devmode::PaperLength) > 0) {
+            caps.PhysHeight =
+                static_cast<int32_t>(devmode::Get16(dm, devmode::PaperLength) * caps.DpiY / 254);
             caps.VertRes = std::max(1, caps.PhysHeight - 2 * caps.OffsetY);
         }
         if (devmode::Get16(dm, devmode::Orientation) == 2) {
@@ -155,8 +158,8 @@ PrintDevice RecordingPrintDevice() {
         got.AveCharWidth = request.Width > 0 ? request.Width : std::max(1, got.Height * 3 / 5);
         got.Charset = request.Charset == 1 ? 0 : request.Charset;
         got.PitchAndFamily = Recorder.ProportionalWidths > 0 ? 0x22 : 0x31;
-        got.Face = request.Face.empty() || request.Face == "Missing Face" ? "Courier New"
-                                                                         : request.Face;
+        got.Face =
+            request.Face.empty() || request.Face == "Missing Face" ? "Courier New" : request.Face;
         Recorder.Font = got;
         return Recorder.HasDC;
     };
@@ -164,8 +167,12 @@ PrintDevice RecordingPrintDevice() {
     d.SetColors = [](uint32_t, uint32_t) {};
     d.DrawText = [](int32_t x, int32_t y, std::u16string_view text, std::span<const int32_t>) {
         if (!Recorder.PageOpen) return false;
-        DrawnText drawn{x, y, std::u16string(text), Recorder.Font.Height,
-                        Recorder.LastFont.Weight >= 700, Recorder.LastFont.Underline};
+        DrawnText drawn{x,
+                        y,
+                        std::u16string(text),
+                        Recorder.Font.Height,
+                        Recorder.LastFont.Weight >= 700,
+                        Recorder.LastFont.Underline};
         Recorder.Pages.back().Texts.push_back(std::move(drawn));
         return true;
     };
@@ -250,7 +257,8 @@ PrintDevice RecordingPrintDevice() {
             written = std::min<uint32_t>(step.Taken, static_cast<uint32_t>(bytes.size()));
             Recorder.RawScripted.append(bytes.substr(0, written));
             error = step.Error;
-            if (written) std::fwrite(bytes.data(), 1, written, reinterpret_cast<std::FILE*>(handle));
+            if (written)
+                std::fwrite(bytes.data(), 1, written, reinterpret_cast<std::FILE*>(handle));
             return step.Error == 0;
         }
         written = static_cast<uint32_t>(

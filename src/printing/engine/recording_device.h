@@ -41,7 +41,7 @@ struct RecordingDevice {
     bool FailCreateDC = false, FailStartDoc = false, FailStartPage = false, FailEndPage = false;
     bool FailSpoolOpen = false, FailSpoolStartDoc = false, NoPassthrough = false;
     bool FailTextWidth = false, NoDefaultPrinter = false;
-    uint32_t SetupAnswer = 0;  // what the printer dialog answers
+    uint32_t SetupAnswer = 0;        // what the printer dialog answers
     int32_t ProportionalWidths = 0;  // above 0: a proportional font, widths vary by character
     // What happened, in order: "CreateDC", "StartDoc", "StartPage", "EndPage", "EndDoc",
     // "AbortDoc", "DeleteDC", "SpoolOpen <name>", "SpoolEndPage", "SpoolAbort", "RawOpen <name>",

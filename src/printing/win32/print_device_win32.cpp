@@ -1,6 +1,7 @@
 #include "printing/win32/print_device_win32.h"
 
 #include <windows.h>
+
 #include <cderr.h>
 #include <commdlg.h>
 #include <winspool.h>
@@ -72,7 +73,8 @@ std::string NamesFromDevNames(HGLOBAL block, bool& isDefault) {
     std::memcpy(&header, bytes.data(), sizeof header);
     const auto text = [&](WORD offset) {
         std::string s;
-        for (size_t i = offset; i < bytes.size() && bytes[i] != 0; ++i) s += static_cast<char>(bytes[i]);
+        for (size_t i = offset; i < bytes.size() && bytes[i] != 0; ++i)
+            s += static_cast<char>(bytes[i]);
         return s;
     };
     isDefault = (header.wDefault & DN_DEFAULTPRN) != 0;
@@ -125,7 +127,8 @@ std::vector<uint8_t> DriverDevMode(std::string_view device) {
     if (size > 0) {
         bytes.assign(static_cast<size_t>(size), 0);
         if (DocumentPropertiesA(nullptr, handle, name.data(),
-                                reinterpret_cast<DEVMODEA*>(bytes.data()), nullptr, DM_OUT_BUFFER) != IDOK)
+                                reinterpret_cast<DEVMODEA*>(bytes.data()), nullptr,
+                                DM_OUT_BUFFER) != IDOK)
             bytes.clear();
     }
     ClosePrinter(handle);
@@ -195,8 +198,10 @@ bool CreateDc(const PrinterSelection& selection) {
     const std::string driver = Field(selection.Names, 0), device = Field(selection.Names, 1);
     if (device.empty()) return false;
     std::vector<uint8_t> devMode = selection.DevMode;
-    const DEVMODEA* dm = devMode.size() >= 68 ? reinterpret_cast<const DEVMODEA*>(devMode.data()) : nullptr;
-    printer.Dc = CreateDCA(driver.empty() ? "winspool" : driver.c_str(), device.c_str(), nullptr, dm);
+    const DEVMODEA* dm =
+        devMode.size() >= 68 ? reinterpret_cast<const DEVMODEA*>(devMode.data()) : nullptr;
+    printer.Dc =
+        CreateDCA(driver.empty() ? "winspool" : driver.c_str(), device.c_str(), nullptr, dm);
     return printer.Dc != nullptr;
 }
 
@@ -262,15 +267,18 @@ struct FontSearch {
     int Seen = 0;
 };
 
-int CALLBACK DeviceFontProc(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD type, LPARAM data) {
+int CALLBACK DeviceFontProc(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD type,
+                            LPARAM data) {
     auto* search = reinterpret_cast<FontSearch*>(data);
     // A printer may list thousands of faces; the search stops after a bounded number.
     if (++search->Seen > 4096) return 0;
     const bool raster = (type & RASTER_FONTTYPE) != 0 && (type & DEVICE_FONTTYPE) != 0;
     const bool fixed = (metrics->tmPitchAndFamily & TMPF_FIXED_PITCH) == 0;
-    if (!raster || !fixed || metrics->tmHeight > search->Height || metrics->tmAveCharWidth != search->Width)
+    if (!raster || !fixed || metrics->tmHeight > search->Height ||
+        metrics->tmAveCharWidth != search->Width)
         return 1;
-    if (!search->Face.empty() && _strnicmp(font->lfFaceName, search->Face.c_str(), 4) != 0) return 1;
+    if (!search->Face.empty() && _strnicmp(font->lfFaceName, search->Face.c_str(), 4) != 0)
+        return 1;
     search->Found = font->lfFaceName;
     return 0;
 }
@@ -315,8 +323,8 @@ int32_t TextWidth(std::u16string_view text) {
 bool HasPassthrough() {
     if (printer.Dc == nullptr) return false;
     int escape = PASSTHROUGH;
-    return ExtEscape(printer.Dc, QUERYESCSUPPORT, sizeof escape, reinterpret_cast<LPCSTR>(&escape), 0,
-                     nullptr) > 0;
+    return ExtEscape(printer.Dc, QUERYESCSUPPORT, sizeof escape, reinterpret_cast<LPCSTR>(&escape),
+                     0, nullptr) > 0;
 }
 
 int32_t Passthrough(std::string_view bytes) {
@@ -358,7 +366,8 @@ bool SpoolStartDoc(std::string_view docName) {
     std::string name(docName);
     char dataType[] = "RAW";
     DOC_INFO_1A info{name.data(), nullptr, dataType};
-    return printer.Spooler && StartDocPrinterA(printer.Spooler, 1, reinterpret_cast<LPBYTE>(&info)) != 0;
+    return printer.Spooler &&
+           StartDocPrinterA(printer.Spooler, 1, reinterpret_cast<LPBYTE>(&info)) != 0;
 }
 
 bool IsDeviceName(const std::string& name) {
@@ -366,8 +375,9 @@ bool IsDeviceName(const std::string& name) {
     for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     if (upper.rfind("\\\\.\\", 0) == 0) return true;
     if (!upper.empty() && upper.back() == ':') upper.pop_back();
-    return upper == "PRN" || (upper.size() >= 4 && (upper.rfind("COM", 0) == 0 || upper.rfind("LPT", 0) == 0) &&
-                              upper.find_first_not_of("0123456789", 3) == std::string::npos);
+    return upper == "PRN" ||
+           (upper.size() >= 4 && (upper.rfind("COM", 0) == 0 || upper.rfind("LPT", 0) == 0) &&
+            upper.find_first_not_of("0123456789", 3) == std::string::npos);
 }
 
 intptr_t RawOpen(std::string_view name, uint32_t& error) {
@@ -412,7 +422,8 @@ RawSerialReport RawSerialSetup(intptr_t handle, const RawPortSettings& settings)
     COMMTIMEOUTS timeouts{};
     if (GetCommTimeouts(port, &timeouts)) {
         timeouts.WriteTotalTimeoutConstant = 1000;
-        if (known && (props->dwProvCapabilities & PCF_TOTALTIMEOUTS) && !SetCommTimeouts(port, &timeouts))
+        if (known && (props->dwProvCapabilities & PCF_TOTALTIMEOUTS) &&
+            !SetCommTimeouts(port, &timeouts))
             report.TimeoutsRefused = true;
     }
     DCB dcb{};
@@ -474,9 +485,9 @@ PrintDevice Win32Device() {
     d.SpoolStartPage = [] { return printer.Spooler && StartPagePrinter(printer.Spooler) != 0; };
     d.SpoolWrite = [](std::string_view bytes, uint32_t& written) {
         DWORD n = 0;
-        const bool ok = printer.Spooler &&
-                        WritePrinter(printer.Spooler, const_cast<char*>(bytes.data()),
-                                     static_cast<DWORD>(bytes.size()), &n);
+        const bool ok =
+            printer.Spooler && WritePrinter(printer.Spooler, const_cast<char*>(bytes.data()),
+                                            static_cast<DWORD>(bytes.size()), &n);
         written = n;
         return ok;
     };
@@ -492,7 +503,9 @@ PrintDevice Win32Device() {
     d.RawOpen = RawOpen;
     d.RawWrite = RawWrite;
     d.RawFlush = [](intptr_t handle) { FlushFileBuffers(reinterpret_cast<HANDLE>(handle)); };
-    d.RawClose = [](intptr_t handle) { return CloseHandle(reinterpret_cast<HANDLE>(handle)) ? 0 : 1; };
+    d.RawClose = [](intptr_t handle) {
+        return CloseHandle(reinterpret_cast<HANDLE>(handle)) ? 0 : 1;
+    };
     d.RawSerialSetup = RawSerialSetup;
     return d;
 }
@@ -513,11 +526,17 @@ LRESULT CALLBACK DebugWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         }
         case WM_COMMAND:
             if (LOWORD(wParam) == kDebugTurnOff) commands::Settings.DebugPrinting = 0;
-            if (LOWORD(wParam) == kDebugTurnOff || LOWORD(wParam) == kDebugClose) DestroyWindow(window);
+            if (LOWORD(wParam) == kDebugTurnOff || LOWORD(wParam) == kDebugClose)
+                DestroyWindow(window);
             return 0;
-        case WM_CLOSE: DestroyWindow(window); return 0;
-        case WM_DESTROY: debugWindow = nullptr; return 0;
-        default: return DefWindowProcW(window, message, wParam, lParam);
+        case WM_CLOSE:
+            DestroyWindow(window);
+            return 0;
+        case WM_DESTROY:
+            debugWindow = nullptr;
+            return 0;
+        default:
+            return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
@@ -538,11 +557,10 @@ void DebugWindowAppend(std::string_view line) {
                                       CW_USEDEFAULT, CW_USEDEFAULT, 560, 360,
                                       console::TerminalWindowHandle(), nullptr, instance, nullptr);
         if (debugWindow == nullptr) return;
-        HWND edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
-                                    WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY |
-                                        ES_AUTOVSCROLL,
-                                    0, 0, 10, 10, debugWindow, reinterpret_cast<HMENU>(kDebugEdit),
-                                    instance, nullptr);
+        HWND edit = CreateWindowExW(
+            WS_EX_CLIENTEDGE, L"EDIT", L"",
+            WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0, 0,
+            10, 10, debugWindow, reinterpret_cast<HMENU>(kDebugEdit), instance, nullptr);
         SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
         CreateWindowExW(0, L"BUTTON", L"Close", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, debugWindow,
                         reinterpret_cast<HMENU>(kDebugClose), instance, nullptr);
