@@ -1,0 +1,141 @@
+"""The scripted host of the side-channel session (VT220, RMCOS host type): it drives the
+program's channels one after another and checks what comes back.
+
+Usage (as the program telnetd runs): side_channel_host.py WORKDIR
+  1. data blocks into an open output file: a good block answered "OK", a corrupted one "RRR";
+  2. an SCO key definition of F1, then WORKDIR/press asks for F1 and the host waits for its text;
+  3. capture of two lines to a file;
+  4. a 64 KB binary file (WORKDIR/payload) as coded lines, each answered by a CR;
+  5. TRANSMIT CRC of WORKDIR/run/SEND.TXT, each record checked and answered.
+Each step's outcome goes to WORKDIR/log; WORKDIR/done holds "ok" or the first failure.
+"""
+import os
+import select
+import sys
+import time
+import tty
+
+work = sys.argv[1]
+with open(os.path.join(work, "host.pids"), "a") as f:
+    f.write(f"{os.getpid()}\n")
+tty.setraw(0)
+FS, US, DC2, DC4, ETB = b"\x1c", b"\x1f", b"\x12", b"\x14", b"\x17"
+log = open(os.path.join(work, "log"), "a", buffering=1)
+pending = b""
+
+
+def send(b):
+    os.write(1, b)
+
+
+def command(text):
+    send(FS + text.encode() + US)
+    time.sleep(0.3)
+
+
+def expect(want, seconds=20):
+    """Reads until want arrives; what came before it is dropped."""
+    global pending
+    end = time.monotonic() + seconds
+    while want not in pending:
+        left = end - time.monotonic()
+        if left <= 0:
+            raise RuntimeError(f"expected {want!r}, got {pending[-80:]!r}")
+        ready, _, _ = select.select([0], [], [], min(left, 0.2))
+        if ready:
+            data = os.read(0, 4096)
+            if not data:
+                raise RuntimeError("the program went away")
+            pending += data
+    pending = pending[pending.index(want) + len(want):]
+
+
+def pair(data):
+    """The checksum pair that makes the block's sum 0 modulo 256."""
+    c = (256 - sum(data) % 256) % 256
+    return bytes([0x30 + c // 16, 0x30 + c % 16])
+
+
+def coded_lines(data, limit=235):
+    last, repeat, digit, out, line = 0, 0, 0, [], ""
+
+    def flush():
+        nonlocal repeat, line
+        if repeat == 1 and 32 <= last <= 125:
+            line += chr(last)
+        elif repeat:
+            if repeat // 16:
+                line += "~" + chr(0x60 + repeat // 16)
+            if repeat % 16:
+                line += "~" + chr(0x50 + repeat % 16)
+        repeat = 0
+
+    for b in data:
+        if b == last and repeat < 255:
+            repeat += 1
+        else:
+            flush()
+            line += chr(b) if 32 <= b <= 125 else "~" + chr(0x40 + b // 16) + chr(0x40 + b % 16)
+            last = b
+        if len(line) > limit:
+            digit = (digit + 1) % 10
+            out.append(line + "~" + str(digit))
+            line = ""
+    flush()
+    digit = (digit + 1) % 10
+    out.append(line + "~|~" + str(digit))
+    return out
+
+
+def main():
+    send(b"\x1b[2J\x1b[HSIDE CHANNELS\r\n")
+    time.sleep(1)
+    # 1. Data blocks.
+    command("OPENO DATA.TXT")
+    good = b"block of data"
+    send(DC2 + good + ETB + pair(good) + DC4)
+    expect(b"OK\r")
+    bad = b"corrupted"
+    send(DC2 + bad + ETB + pair(b"Corrupted") + DC4)
+    expect(b"RRR\r")
+    command("CLOSEO")
+    log.write("data blocks answered\n")
+    # 2. A key the host defines, pressed by the user.
+    send(b"\x1bQ0'HELLO'")
+    time.sleep(0.3)
+    open(os.path.join(work, "press"), "w").close()
+    expect(b"HELLO")
+    log.write("F1 sent its definition\n")
+    # 3. Capture to a file.
+    command("CAPTURE CAP.TXT")
+    send(b"line one\r\nline two\r\n")
+    time.sleep(0.3)
+    command("CAPTURE CLOSE")
+    log.write("capture closed\n")
+    # 4. A binary file as coded lines, one record at a time.
+    command("OPENO BIN.DAT")
+    command("CAPTURE CODED")
+    payload = open(os.path.join(work, "payload"), "rb").read()
+    lines = coded_lines(payload)
+    for line in lines:
+        send(line.encode() + b"\r\n")
+        expect(b"\r", 30)
+    command("CAPTURE OFF")
+    command("CLOSEO")
+    log.write(f"{len(lines)} coded lines answered\n")
+    # 5. TRANSMIT CRC: a blank and two check characters after each record (RMCOS).
+    command("TRANSMIT CRC SEND.TXT")
+    for text in (b"first record", b"second"):
+        c = (256 - sum(text) % 256) % 256
+        expect(text + b" " + bytes([0x40 + c // 16, 0x40 + c % 16]) + b"\r")
+        send(b"\r\n")
+    log.write("transmit records checked\n")
+
+
+try:
+    main()
+    result = "ok"
+except Exception as e:  # the session script shows what went wrong
+    result = str(e)
+open(os.path.join(work, "done"), "w").write(result)
+time.sleep(30)

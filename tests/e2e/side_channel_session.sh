@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# End to end: the host's side channels under Wine + Xvfb, driven by a scripted telnet host
+# (side_channel_host.py): data blocks into an output file ("OK", "RRR"), a key the host defines
+# and xdotool presses, capture to a file, a 64 KB binary file as coded lines (0x00, 0xFF and long
+# runs inside) decoded byte-exact, and TRANSMIT CRC records. Checked through the files written,
+# the host's own checks and a screenshot.
+#
+# Usage: side_channel_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
+set -uo pipefail
+exe=$1 maker=$2 artifacts=$3
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/e2e_lib.sh"
+e2e_open side_channels "$artifacts"
+e2e_on_finish() { e2e_keep log side_channels.log; }
+
+"$E2E_PYTHON" - "$E2E_WORK/payload" <<'PY'
+import random, sys
+random.seed(34)
+data = bytearray(random.randrange(256) for _ in range(65536))
+data[1000:1600] = b"\0" * 600
+data[5000:5300] = b"\xff" * 300
+data[9000:9400] = b"A" * 400
+open(sys.argv[1], "wb").write(bytes(data))
+PY
+printf 'first record\r\nsecond\r\n' >"$E2E_WORK/run/SEND.TXT"
+
+e2e_start_display || exit 1
+e2e_start_host "$E2E_PYTHON" "$here/side_channel_host.py" "$E2E_WORK" || exit 1
+e2e_settings "$maker" SaveMode=2 RemoteCmd1C=1 CtrlRPassthrough=1 HostType=6 ReceiveQuiet=1 \
+  AllowAccelerators=0 || exit 1
+cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
+e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 40 || exit 1
+wid=$E2E_WINDOW
+
+for _ in $(seq 200); do
+  [ -e "$E2E_WORK/press" ] && break
+  sleep 0.1
+done
+[ -e "$E2E_WORK/press" ] || e2e_fail "the host never got to the key definition: $(cat "$E2E_WORK/log" 2>/dev/null)"
+e2e_focus "$wid"
+xdotool key F1
+for _ in $(seq 1200); do
+  [ -e "$E2E_WORK/done" ] && break
+  sleep 0.1
+done
+e2e_log "host: $(tr '\n' ';' <"$E2E_WORK/log" 2>/dev/null)"
+result=$(cat "$E2E_WORK/done" 2>/dev/null)
+[ "$result" = ok ] || e2e_fail "the host's checks: ${result:-no result}"
+import -window "$wid" "$artifacts/e2e_side_channels.png" 2>/dev/null || e2e_fail "no screenshot"
+
+run="$E2E_WORK/run"
+[ "$(cat "$run/DATA.TXT" 2>/dev/null)" = "block of data" ] ||
+  e2e_fail "DATA.TXT holds '$(cat "$run/DATA.TXT" 2>/dev/null)'"
+[ "$(e2e_hex "$run/CAP.TXT")" = "$(printf 'line one\r\nline two\r\n' | e2e_hex)" ] ||
+  e2e_fail "CAP.TXT holds $(e2e_hex "$run/CAP.TXT")"
+cmp "$run/BIN.DAT" "$E2E_WORK/payload" || e2e_fail "the coded file differs"
+e2e_log "DATA.TXT, CAP.TXT and the 64 KB coded file are as the host sent them"
+e2e_close
