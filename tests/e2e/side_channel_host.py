@@ -6,7 +6,10 @@ Usage (as the program telnetd runs): side_channel_host.py WORKDIR
   2. an SCO key definition of F1, then WORKDIR/press asks for F1 and the host waits for its text;
   3. capture of two lines to a file;
   4. a 64 KB binary file (WORKDIR/payload) as coded lines, each answered by a CR;
-  5. TRANSMIT CRC of WORKDIR/run/SEND.TXT, each record checked and answered.
+  5. TRANSMIT CRC of WORKDIR/run/SEND.TXT, each record checked and answered;
+  6. as a WYSE60, the window title and a Wyse key definition (WORKDIR/press2 asks for F1);
+  7. as a C332, the payload named with ESC r 2 and sent in blocks, then WORKDIR/run/UP.BIN
+     named with ESC r 1 and taken in blocks into WORKDIR/uploaded.
 Each step's outcome goes to WORKDIR/log; WORKDIR/done holds "ok" or the first failure.
 """
 import os
@@ -54,6 +57,32 @@ def pair(data):
     """The checksum pair that makes the block's sum 0 modulo 256."""
     c = (256 - sum(data) % 256) % 256
     return bytes([0x30 + c // 16, 0x30 + c % 16])
+
+
+def read_byte(seconds=20):
+    global pending
+    end = time.monotonic() + seconds
+    while not pending:
+        left = end - time.monotonic()
+        if left <= 0:
+            raise RuntimeError("the PC stopped sending blocks")
+        ready, _, _ = select.select([0], [], [], min(left, 0.2))
+        if ready:
+            data = os.read(0, 4096)
+            if not data:
+                raise RuntimeError("the program went away")
+            pending += data
+    b, pending = pending[0], pending[1:]
+    return b
+
+
+def block(n, data):
+    full = len(data) == 128
+    head = bytes([1 if full else 4, n & 255, 255 - (n & 255)])
+    if not full:
+        head += bytes([len(data), 255 - len(data)])
+    area = data + b"\xa0" * (128 - len(data))
+    return head + area + bytes([sum(area) & 255])
 
 
 def coded_lines(data, limit=235):
@@ -106,7 +135,8 @@ def main():
     open(os.path.join(work, "press"), "w").close()
     expect(b"HELLO")
     log.write("F1 sent its definition\n")
-    # 3. Capture to a file.
+    # 3. Capture to a file, from the start of a row.
+    send(b"\r\n")
     command("CAPTURE CAP.TXT")
     send(b"line one\r\nline two\r\n")
     time.sleep(0.3)
@@ -130,6 +160,58 @@ def main():
         expect(text + b" " + bytes([0x40 + c // 16, 0x40 + c % 16]) + b"\r")
         send(b"\r\n")
     log.write("transmit records checked\n")
+    # 6. As a WYSE60: the window title and a Wyse key definition of F1, pressed again.
+    command("TERM WYSE60")
+    send(b"\x1bFSIDE CHANNEL HOST\r")
+    send(b"\x1bZ@WYSE KEY\x7f")
+    time.sleep(0.3)
+    open(os.path.join(work, "press2"), "w").close()
+    expect(b"WYSE KEY")
+    log.write("the Wyse F1 sent its definition\n")
+    # 7. As a C332: a file named and sent to the PC in blocks, then one taken from it.
+    command("TERM C332")
+    name = b"BLOCKS.BIN"
+    send(b"\x1br2" + name + b"\x1d" + bytes([sum(name) & 255]))
+    expect(b"\x06")
+    send(b"\x02")
+    expect(b"\x15")
+    n, i = 1, 0
+    while True:
+        chunk = payload[i:i + 128]
+        send(block(n, chunk))
+        expect(b"\x06")
+        if len(chunk) < 128:
+            break
+        n, i = n + 1, i + 128
+    log.write(f"{n} blocks sent to the PC\n")
+    # Raw again: telnetd sets the line to strip bit 7 when the terminal's answer about binary
+    # arrives, whenever that is.
+    tty.setraw(0)
+    name = b"UP.BIN"
+    send(b"\x1br1" + name + b"\x1d" + bytes([sum(name) & 255]))
+    expect(b"\x06")
+    send(b"\x02")
+    send(b"\x15")
+    got, expected = b"", 1
+    while True:
+        kind = read_byte()
+        if kind not in (1, 4):
+            continue
+        number, complement = read_byte(), read_byte()
+        length = 128
+        if kind == 4:
+            length, _ = read_byte(), read_byte()
+        area = bytes(read_byte() for _ in range(128))
+        if read_byte() != sum(area) & 255 or number != expected & 255 or complement != 255 - number:
+            send(b"\x15")
+            continue
+        got += area[:length]
+        expected += 1
+        send(b"\x06")
+        if kind == 4:
+            break
+    open(os.path.join(work, "uploaded"), "wb").write(got)
+    log.write(f"{expected - 1} blocks taken from the PC\n")
 
 
 try:

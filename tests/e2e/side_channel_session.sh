@@ -2,8 +2,9 @@
 # End to end: the host's side channels under Wine + Xvfb, driven by a scripted telnet host
 # (side_channel_host.py): data blocks into an output file ("OK", "RRR"), a key the host defines
 # and xdotool presses, capture to a file, a 64 KB binary file as coded lines (0x00, 0xFF and long
-# runs inside) decoded byte-exact, and TRANSMIT CRC records. Checked through the files written,
-# the host's own checks and a screenshot.
+# runs inside) decoded byte-exact, TRANSMIT CRC records, then as a WYSE60 the window title and a
+# Wyse key definition, and as a C332 files named with ESC r 2 and ESC r 1 and moved both ways in
+# blocks. Checked through the files written, the host's own checks, the title and a screenshot.
 #
 # Usage: side_channel_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -23,6 +24,7 @@ data[9000:9400] = b"A" * 400
 open(sys.argv[1], "wb").write(bytes(data))
 PY
 printf 'first record\r\nsecond\r\n' >"$E2E_WORK/run/SEND.TXT"
+head -c 20000 /dev/urandom >"$E2E_WORK/run/UP.BIN"
 
 e2e_start_display || exit 1
 e2e_start_host "$E2E_PYTHON" "$here/side_channel_host.py" "$E2E_WORK" || exit 1
@@ -39,6 +41,19 @@ done
 [ -e "$E2E_WORK/press" ] || e2e_fail "the host never got to the key definition: $(cat "$E2E_WORK/log" 2>/dev/null)"
 e2e_focus "$wid"
 xdotool key F1
+for _ in $(seq 300); do
+  [ -e "$E2E_WORK/press2" ] || [ -e "$E2E_WORK/done" ] && break
+  sleep 0.1
+done
+if [ -e "$E2E_WORK/press2" ]; then
+  xdotool key F1
+  for _ in $(seq 50); do
+    title=$(xdotool getwindowname "$wid" 2>/dev/null)
+    [[ "$title" == *"SIDE CHANNEL HOST"* ]] && break
+    sleep 0.1
+  done
+  [[ "$title" == *"SIDE CHANNEL HOST"* ]] || e2e_fail "the host's title did not show: '$title'"
+fi
 for _ in $(seq 1200); do
   [ -e "$E2E_WORK/done" ] && break
   sleep 0.1
@@ -54,5 +69,7 @@ run="$E2E_WORK/run"
 [ "$(e2e_hex "$run/CAP.TXT")" = "$(printf 'line one\r\nline two\r\n' | e2e_hex)" ] ||
   e2e_fail "CAP.TXT holds $(e2e_hex "$run/CAP.TXT")"
 cmp "$run/BIN.DAT" "$E2E_WORK/payload" || e2e_fail "the coded file differs"
-e2e_log "DATA.TXT, CAP.TXT and the 64 KB coded file are as the host sent them"
+cmp "$run/BLOCKS.BIN" "$E2E_WORK/payload" || e2e_fail "the file sent in blocks differs"
+cmp "$E2E_WORK/uploaded" "$run/UP.BIN" || e2e_fail "the file taken in blocks differs"
+e2e_log "DATA.TXT, CAP.TXT, the 64 KB coded file and the block transfers both ways are byte-exact"
 e2e_close
