@@ -6,7 +6,8 @@ Usage (as the program telnetd runs): side_channel_host.py WORKDIR
   2. an SCO key definition of F1, then WORKDIR/press asks for F1 and the host waits for its text;
   3. capture of two lines to a file;
   4. a 64 KB binary file (WORKDIR/payload) as coded lines, each answered by a CR;
-  5. TRANSMIT CRC of WORKDIR/run/SEND.TXT, each record checked and answered;
+  5. TRANSMIT of WORKDIR/run/SEND.TXT in the CRC, plain and LONG forms, and of UP.BIN as a
+     block file in coded lines, each record checked and answered;
   6. as a WYSE60, the window title and a Wyse key definition (WORKDIR/press2 asks for F1);
   7. as a C332, the payload named with ESC r 2 and sent in blocks, then WORKDIR/run/UP.BIN
      named with ESC r 1 and taken in blocks into WORKDIR/uploaded.
@@ -25,6 +26,7 @@ tty.setraw(0)
 FS, US, DC2, DC4, ETB = b"\x1c", b"\x1f", b"\x12", b"\x14", b"\x17"
 log = open(os.path.join(work, "log"), "a", buffering=1)
 pending = b""
+last_line = b""
 
 
 def send(b):
@@ -50,7 +52,15 @@ def expect(want, seconds=20):
             if not data:
                 raise RuntimeError("the program went away")
             pending += data
-    pending = pending[pending.index(want) + len(want):]
+    global last_line
+    at = pending.index(want)
+    last_line = pending[:at].split(b"\n")[-1]
+    pending = pending[at + len(want):]
+
+
+def previous_line():
+    """The text that came before the CR expect() found last."""
+    return last_line
 
 
 def pair(data):
@@ -159,7 +169,44 @@ def main():
         c = (256 - sum(text) % 256) % 256
         expect(text + b" " + bytes([0x40 + c // 16, 0x40 + c % 16]) + b"\r")
         send(b"\r\n")
-    log.write("transmit records checked\n")
+    command("TRANSMIT SEND.TXT")
+    for text in (b"first record", b"second"):
+        expect(text + b"\r")
+        send(b"\r\n")
+    command("TRANSMIT LONG SEND.TXT")
+    for text in (b"12Yfirst record", b" 6Ysecond"):
+        expect(text + b"\r")
+        send(b"\r\n")
+    # A block file as coded lines, decoded here and compared with the file.
+    command("OPENI BLOCK UP.BIN")
+    command("TRANSMIT")
+    decoded = bytearray()
+    last = 0
+    while True:
+        expect(b"\r")
+        line = previous_line()
+        send(b"\r\n")
+        i = 0
+        while i < len(line) - 2:
+            c = line[i]
+            i += 1
+            if c != 0x7E:
+                decoded.append(c)
+                last = c
+                continue
+            d = line[i]
+            i += 1
+            if 0x40 <= d <= 0x4F:
+                last = (d & 15) * 16 + (line[i] & 15)
+                i += 1
+                decoded.append(last)
+            elif 0x51 <= d <= 0x6F:
+                decoded += bytes([last]) * ((d & 15) * (16 if d > 0x5F else 1))
+        if line.endswith(b"~|" + line[-2:]) or b"~|~" in line:
+            break
+    if bytes(decoded) != open(os.path.join(work, "run", "UP.BIN"), "rb").read():
+        raise RuntimeError("the coded transmit differs from the file")
+    log.write("transmit records checked (plain, LONG, CRC, coded)\n")
     # 6. As a WYSE60: the window title and a Wyse key definition of F1, pressed again.
     command("TERM WYSE60")
     send(b"\x1bFSIDE CHANNEL HOST\r")

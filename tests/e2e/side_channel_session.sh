@@ -2,7 +2,7 @@
 # End to end: the host's side channels under Wine + Xvfb, driven by a scripted telnet host
 # (side_channel_host.py): data blocks into an output file ("OK", "RRR"), a key the host defines
 # and xdotool presses, capture to a file, a 64 KB binary file as coded lines (0x00, 0xFF and long
-# runs inside) decoded byte-exact, TRANSMIT CRC records, then as a WYSE60 the window title and a
+# runs inside) decoded byte-exact, TRANSMIT in the CRC, plain, LONG and coded forms, then as a WYSE60 the window title and a
 # Wyse key definition, and as a C332 files named with ESC r 2 and ESC r 1 and moved both ways in
 # blocks. Checked through the files written, the host's own checks, the title and a screenshot.
 #
