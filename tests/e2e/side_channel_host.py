@@ -3,12 +3,14 @@ program's channels one after another and checks what comes back.
 
 Usage (as the program telnetd runs): side_channel_host.py WORKDIR
   1. data blocks into an open output file: a good block answered "OK", a corrupted one "RRR";
-  2. an SCO key definition of F1, then WORKDIR/press asks for F1 and the host waits for its text;
+  2. an SCO key definition of F1; WORKDIR/press-KEY asks the session to press a key, and the
+     host waits for the key's text;
   3. capture of two lines to a file;
   4. a 64 KB binary file (WORKDIR/payload) as coded lines, each answered by a CR;
   5. TRANSMIT of WORKDIR/run/SEND.TXT in the CRC, plain and LONG forms, and of UP.BIN as a
      block file in coded lines, each record checked and answered;
-  6. as a WYSE60, the window title and a Wyse key definition (WORKDIR/press2 asks for F1);
+  6. as a WYSE60, the window title and Wyse key definitions (ESC Z, ESC z), and as a TV965
+     one made with ESC |;
   7. as a C332, the payload named with ESC r 2 and sent in blocks, then WORKDIR/run/UP.BIN
      named with ESC r 1 and taken in blocks into WORKDIR/uploaded.
 Each step's outcome goes to WORKDIR/log; WORKDIR/done holds "ok" or the first failure.
@@ -31,6 +33,12 @@ last_line = b""
 
 def send(b):
     os.write(1, b)
+
+
+def press(key):
+    """Asks the session script to press the key (it waits for the file)."""
+    time.sleep(0.3)
+    open(os.path.join(work, "press-" + key), "w").close()
 
 
 def command(text):
@@ -141,8 +149,7 @@ def main():
     log.write("data blocks answered\n")
     # 2. A key the host defines, pressed by the user.
     send(b"\x1bQ0'HELLO'")
-    time.sleep(0.3)
-    open(os.path.join(work, "press"), "w").close()
+    press("F1")
     expect(b"HELLO")
     log.write("F1 sent its definition\n")
     # 3. Capture to a file, from the start of a row.
@@ -211,10 +218,18 @@ def main():
     command("TERM WYSE60")
     send(b"\x1bFSIDE CHANNEL HOST\r")
     send(b"\x1bZ@WYSE KEY\x7f")
-    time.sleep(0.3)
-    open(os.path.join(work, "press2"), "w").close()
+    press("F1")
     expect(b"WYSE KEY")
-    log.write("the Wyse F1 sent its definition\n")
+    send(b"\x1bzAFROM LABEL\x7f")
+    press("F2")
+    expect(b"FROM LABEL")
+    log.write("the Wyse F1 and F2 sent their definitions\n")
+    # As a TV965: a function key defined with ESC | and ended by EM.
+    command("TERM TV965")
+    send(b"\x1b|3TV KEY\x19")
+    press("F3")
+    expect(b"TV KEY")
+    log.write("the TV965 F3 sent its definition\n")
     # 7. As a C332: a file named and sent to the PC in blocks, then one taken from it.
     command("TERM C332")
     name = b"BLOCKS.BIN"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # End to end: the host's side channels under Wine + Xvfb, driven by a scripted telnet host
-# (side_channel_host.py): data blocks into an output file ("OK", "RRR"), a key the host defines
-# and xdotool presses, capture to a file, a 64 KB binary file as coded lines (0x00, 0xFF and long
-# runs inside) decoded byte-exact, TRANSMIT in the CRC, plain, LONG and coded forms, then as a WYSE60 the window title and a
-# Wyse key definition, and as a C332 files named with ESC r 2 and ESC r 1 and moved both ways in
-# blocks. Checked through the files written, the host's own checks, the title and a screenshot.
+# (side_channel_host.py): data blocks into an output file ("OK", "RRR"), keys the host defines
+# (SCO ESC Q, Wyse ESC Z and ESC z, TV965 ESC |) and xdotool presses, capture to a file, a 64 KB
+# binary file as coded lines (0x00, 0xFF and long runs inside) decoded byte-exact, TRANSMIT in
+# the CRC, plain, LONG and coded forms, the window title, and files named with ESC r 2 and
+# ESC r 1 and moved both ways in blocks. Checked through the files written, the host's own
+# checks, the title and a screenshot.
 #
 # Usage: side_channel_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -34,30 +35,21 @@ cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
 e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 40 || exit 1
 wid=$E2E_WINDOW
 
-for _ in $(seq 200); do
-  [ -e "$E2E_WORK/press" ] && break
-  sleep 0.1
-done
-[ -e "$E2E_WORK/press" ] || e2e_fail "the host never got to the key definition: $(cat "$E2E_WORK/log" 2>/dev/null)"
+# The host asks for key presses with files press-KEY; the window title is looked at once the
+# host has set it.
 e2e_focus "$wid"
-xdotool key F1
-for _ in $(seq 300); do
-  [ -e "$E2E_WORK/press2" ] || [ -e "$E2E_WORK/done" ] && break
-  sleep 0.1
-done
-if [ -e "$E2E_WORK/press2" ]; then
-  xdotool key F1
-  for _ in $(seq 50); do
-    title=$(xdotool getwindowname "$wid" 2>/dev/null)
-    [[ "$title" == *"SIDE CHANNEL HOST"* ]] && break
-    sleep 0.1
-  done
-  [[ "$title" == *"SIDE CHANNEL HOST"* ]] || e2e_fail "the host's title did not show: '$title'"
-fi
-for _ in $(seq 1200); do
+title=
+for _ in $(seq 1500); do
   [ -e "$E2E_WORK/done" ] && break
+  for f in "$E2E_WORK"/press-*; do
+    [ -e "$f" ] || continue
+    rm -f "$f"
+    xdotool key "${f##*/press-}"
+  done
+  [[ "$title" == *"SIDE CHANNEL HOST"* ]] || title=$(xdotool getwindowname "$wid" 2>/dev/null)
   sleep 0.1
 done
+[[ "$title" == *"SIDE CHANNEL HOST"* ]] || e2e_fail "the host's title did not show: '$title'"
 e2e_log "host: $(tr '\n' ';' <"$E2E_WORK/log" 2>/dev/null)"
 result=$(cat "$E2E_WORK/done" 2>/dev/null)
 [ "$result" = ok ] || e2e_fail "the host's checks: ${result:-no result}"
