@@ -167,7 +167,7 @@ bool CapturedDataWaiting() {
 void CaptureBlockAppend() {
     auto& f = HostFiles;
     if (f.CaptureBuffer.empty()) return;
-    if (OutputFileOpen() || f.CaptureBlocks.size() * CaptureBufferSize < CaptureListCap)
+    if (OutputFileOpen() || (f.CaptureBlocks.size() + 1) * CaptureBufferSize <= CaptureListCap)
         f.CaptureBlocks.push_back(std::move(f.CaptureBuffer));
     f.CaptureBuffer.clear();
 }
