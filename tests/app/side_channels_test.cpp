@@ -79,6 +79,7 @@ TEST_F(SideChannels, FileCommandsAnswerInTheirReplyForms) {
         {"OPENE/S " + Path("OUT.TXT"), "00"},
         {"CLOSEO/S", "00"},
         {"OPENI/S " + Path("NONE.TXT"), "01"},
+        {"OPENI/S COM1:9600", "01"},
         {"OPENI/S " + Path("A.TXT"), "00"},
         {"CLOSEI/S", "00"},
         {"MKDIR/S " + Path("SUB"), "01"},
