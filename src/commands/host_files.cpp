@@ -70,6 +70,13 @@ std::string Upper(std::string_view text) {
     return out;
 }
 
+// COM1 to COM9, alone or followed by a colon and settings.
+bool IsComPortName(std::string_view name) {
+    const std::string upper = Upper(name);
+    return upper.size() >= 4 && upper.compare(0, 3, "COM") == 0 && upper[3] >= '1' &&
+           upper[3] <= '9' && (upper.size() == 4 || upper[4] == ':');
+}
+
 bool FileExists(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) return false;
@@ -167,7 +174,7 @@ bool CapturedDataWaiting() {
 void CaptureBlockAppend() {
     auto& f = HostFiles;
     if (f.CaptureBuffer.empty()) return;
-    if (OutputFileOpen() || f.CaptureBlocks.size() * CaptureBufferSize < CaptureListCap)
+    if (OutputFileOpen() || (f.CaptureBlocks.size() + 1) * CaptureBufferSize <= CaptureListCap)
         f.CaptureBlocks.push_back(std::move(f.CaptureBuffer));
     f.CaptureBuffer.clear();
 }
@@ -240,7 +247,10 @@ void OpenInputFile(std::string_view name, bool reply, bool block, FunctionCall* 
     f.InputMode = block ? 'B' : 'T';
     f.InputRemainder.clear();
     f.RemainderEndsLine = false;
-    std::FILE* stream = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    // A COM port is the AUX device's form of the input file, which this build does not open:
+    // read as a file it could wait on the line for ever.
+    std::FILE* stream =
+        path.empty() || IsComPortName(path) ? nullptr : std::fopen(path.c_str(), "rb");
     if (stream == nullptr) {
         Report(call, mode, "01", MessageFileNotFound, path);
         return;

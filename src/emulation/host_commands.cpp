@@ -57,7 +57,8 @@ void ReceiveHostCommand() {
         if (c == kDc3 || c == kGs || c == kUs) {
             terminator = c;
         } else if (c != connections::CommNothingReceived && c != 0xFF) {
-            if (!TermExecutor.QuietLine) console::WriteCharCtl(static_cast<uint8_t>(c));
+            if (!TermExecutor.QuietLine && commands::Settings.ReceiveQuiet == 0)
+                console::WriteCharCtl(static_cast<uint8_t>(c));
             // A command line holds at most 255 bytes; what runs past that is dropped.
             if (text.size() < kMaxCommandText) text.push_back(static_cast<char>(c));
         }

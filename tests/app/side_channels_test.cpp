@@ -10,6 +10,7 @@
 #include "command_test_fixture.h"
 #include "commands/host_files.h"
 #include "commands/settings_record.h"
+#include "commands/variables.h"
 #include "console/terminal_window.h"
 #include "emulation/channels/block_transfer.h"
 #include "emulation/channels/capture.h"
@@ -78,6 +79,7 @@ TEST_F(SideChannels, FileCommandsAnswerInTheirReplyForms) {
         {"OPENE/S " + Path("OUT.TXT"), "00"},
         {"CLOSEO/S", "00"},
         {"OPENI/S " + Path("NONE.TXT"), "01"},
+        {"OPENI/S COM1:9600", "01"},
         {"OPENI/S " + Path("A.TXT"), "00"},
         {"CLOSEI/S", "00"},
         {"MKDIR/S " + Path("SUB"), "01"},
@@ -155,6 +157,14 @@ TEST_F(SideChannels, TransmitSendsTheInputFileInItsForms) {
     Run("CLOSEI");
     Run("TRANSMIT CRC LONG " + Path("T.TXT"));
     EXPECT_FALSE(commands::Interpreter.FunctionSucceeded);
+    Run("TRANSMIT OFF");
+    Run("CLOSEI");
+    // With NCR framing a full 255-character line goes out whole.
+    std::ofstream(File("N.TXT"), std::ios::binary) << std::string(255, 'n') << "\r\n";
+    Run("PLAY NCR");
+    Run("TRANSMIT " + Path("N.TXT"));
+    // The record is longer than 255 with its framing: its CR goes last, with NCR's 7 and 2.
+    EXPECT_EQ(Passes(1), "\x12" + std::string(255, 'n') + "\r\n\x14\r\x07\x02");
 }
 
 TEST_F(SideChannels, ABlockFileGoesOutAsCodedLines) {
@@ -187,6 +197,27 @@ TEST_F(SideChannels, DataBlocksWithChecksumsAreWrittenAndAnswered) {
     EXPECT_EQ(ReadFile(File("DATA.BIN")), "ABCD");
 }
 
+TEST_F(SideChannels, LongBlocksGetOneAnswerAndEveryByteIsKept) {
+    commands::Settings.CtrlRPassthrough = 1;
+    Run("OPENO " + Path("LONG.BIN"));
+    // A real 0xFF is data; 600 bytes fill several capture blocks and get one "OK".
+    std::string data = "\xff";
+    for (int i = 0; i < 600; ++i) data.push_back(static_cast<char>('a' + i % 26));
+    unsigned sum = 0;
+    for (char c : data) sum += static_cast<uint8_t>(c);
+    const unsigned c = (256 - sum % 256) % 256;
+    Feed("\x12" + data + "\x17" + char(0x30 + c / 16) + char(0x30 + c % 16) + "\x14");
+    EXPECT_EQ(Passes(1), "OK\r");
+    Run("CLOSEO");
+    EXPECT_TRUE(ReadFile(File("LONG.BIN")) == data);
+}
+
+TEST_F(SideChannels, HostCommandTextStopsAt255Bytes) {
+    commands::Settings.RemoteCmd11 = 1;
+    Feed("\x11SET LONGVAR=" + std::string(300, '7') + "\x1f");
+    EXPECT_EQ(commands::ExpandVariablesWide(u"${LONGVAR}"), std::u16string(255 - 12, u'7'));
+}
+
 TEST_F(SideChannels, CodedRecordsAreDecodedOnceAndInSequence) {
     Run("OPENO " + Path("CODED.BIN"));
     Run("CAPTURE CODED");
@@ -201,6 +232,19 @@ TEST_F(SideChannels, CodedRecordsAreDecodedOnceAndInSequence) {
     Run("CAPTURE OFF");
     Run("CLOSEO");
     EXPECT_EQ(ReadFile(File("CODED.BIN")), "AAAA\r\nB");
+}
+
+TEST_F(SideChannels, ACodedRecordLongerThanTheRecordIsRefused) {
+    Run("OPENO " + Path("BIG.BIN"));
+    Run("CAPTURE CODED");
+    // Lines that wrap at the screen's edge continue one record: 2400 characters in all.
+    Feed(std::string(2400, 'x') + "~1\r\n");
+    Passes();
+    Run("CAPTURE OFF");
+    Run("CLOSEO");
+    EXPECT_EQ(ReadFile(File("BIG.BIN")), "");
+    ASSERT_FALSE(command_test::Messages.empty());
+    EXPECT_EQ(command_test::Messages.back(), "Coded record longer than 2048 bytes");
 }
 
 TEST_F(SideChannels, CaptureToAFileHoldsTheLinesTheHostSent) {
@@ -332,6 +376,11 @@ TEST_F(SideChannels, BlockDownloadAnswersEachBlock) {
         else
             EXPECT_EQ(ReadFile(File("DL.BIN")), c.file);
     }
+    // A block that cannot be written is not acknowledged: the transfer is cancelled.
+    Run("OPENO WPRN");
+    Feed("\x02" + BuildBlock(1, std::string(128, 'a')));
+    EXPECT_EQ(Sent(), std::string("\x15\x18"));
+    EXPECT_FALSE(commands::OutputFileOpen());
     // A length above 127 in a short block is no block: asked for again.
     std::string bad = BuildBlock(1, "abc");
     bad[3] = static_cast<char>(0xC8);
