@@ -7,9 +7,11 @@
 #include <windows.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "commands/command_support.h"
+#include "commands/dde_client.h"
 #include "commands/interpreter.h"
 #include "commands/media_player.h"
 #include "commands/ole_client.h"
@@ -161,6 +163,63 @@ TEST_F(OutsideServicesWin32, MciAnswersAndPlaybackFailsCleanly) {
     EXPECT_FALSE(commands::PlayMedia("C:\\no\\such\\clip.avi", commands::NoPlacement, 0, 0, 0,
                                      false));
     EXPECT_FALSE(commands::MediaPlayer.MediaOpen);
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadLog(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void PumpFor(DWORD ms) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        Sleep(10);
+    }
+}
+
+TEST_F(OutsideServicesWin32, DdeWithTheTestsOwnServer) {
+    const std::string folder = std::string(VZ_BUILD_DIR) + "/tests/dde_server";
+    std::string windowsFolder = folder;
+    for (char& c : windowsFolder)
+        if (c == '/') c = '\\';
+    if (windowsFolder[0] == '\\') windowsFolder = "Z:" + windowsFolder;
+    char path[8192];
+    GetEnvironmentVariableA("PATH", path, sizeof path);
+    SetEnvironmentVariableA("PATH", (windowsFolder + ";" + path).c_str());
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string log = std::string(temp) + "vzdde_log.txt";
+    DeleteFileA(log.c_str());
+    SetEnvironmentVariableA("VZDDE_LOG", log.c_str());
+
+    // Not running: started by its service name, then the conversation.
+    commands::ExecuteFunction("DDEINITIATE vzdde Topic");
+    ASSERT_NE(commands::DdeClient.Conversation, 0u) << commands::DdeClient.LastError;
+    EXPECT_EQ(commands::ExecuteFunction("DDEPOKE Item  h\xC3\xA9llo world"), 0u);
+    commands::Interpreter.PendingSendText.clear();
+    commands::ExecuteFunction("DDEREQUEST/S Item");
+    EXPECT_EQ(commands::Interpreter.PendingSendText, u"h\u00E9llo world");
+    // The command arrives whole with its terminator (11 characters and the
+    // zero, as UTF-16 for a Unicode server).
+    commands::ExecuteFunction("DDEEXECUTE [open(\"x\")]");
+    EXPECT_NE(ReadLog(log).find("execute 24 [open(\"x\")]"), std::string::npos)
+        << ReadLog(log) << commands::DdeClient.LastError;
+
+    // The server ends the conversation: the client forgets it and runs on.
+    commands::ExecuteFunction("DDEEXECUTE [quit]");
+    PumpFor(800);
+    EXPECT_NE(ReadLog(log).find("closed"), std::string::npos);
+    commands::ExecuteFunction("DDEEXECUTE [open(\"y\")]");
+    EXPECT_EQ(commands::DdeClient.Conversation, 0u) << ReadLog(log);
+
+    commands::DdeClientShutdown();
+    DeleteFileA(log.c_str());
 }
 
 }  // namespace

@@ -143,7 +143,8 @@ class DdeWin32 final : public DdeServices {
   public:
     uint32_t Initialize() override {
         DWORD instance = 0;
-        const UINT r = DdeInitializeW(&instance, DdeCallbackProc, APPCMD_CLIENTONLY, 0);
+        // An ANSI instance: execute commands travel as 8-bit text.
+        const UINT r = DdeInitializeA(&instance, DdeCallbackProc, APPCMD_CLIENTONLY, 0);
         if (r != DMLERR_NO_ERROR) return r;
         ddeInstance = instance;
         return 0;
@@ -176,7 +177,15 @@ class DdeWin32 final : public DdeServices {
             data.empty() ? nullptr : const_cast<LPBYTE>(data.data()),
             static_cast<DWORD>(data.size()), conv, itemHandle.handle, format, type, timeoutMs,
             &result);
-        if (answer == nullptr) return false;
+        if (answer == nullptr) {
+            // A partner that closed without its notice reaching us: the
+            // conversation is gone all the same.
+            CONVINFO info{};
+            info.cb = sizeof info;
+            if (DdeQueryConvInfo(conv, QID_SYNC, &info) == 0 || !(info.wStatus & ST_CONNECTED))
+                commands::DdePartnerDisconnected(conversation);
+            return false;
+        }
         if (kind == DdeTransaction::Request) {
             const DWORD size = DdeGetData(answer, nullptr, 0, 0);
             reply.assign(size, 0);
