@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# End to end: a scripted telnet host (outside_host.py) drives the program with host command
+# strings that run a program (RUN/S), create and read an automation object (OLE) and run a
+# VBScript whose function returns a command line (SCRIPT), and receives each reply.
+#
+# Usage: outside_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
+set -uo pipefail
+exe=$1 maker=$2 artifacts=$3
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/e2e_lib.sh"
+e2e_open outside "$artifacts"
+e2e_on_finish() { e2e_keep received received.bin; }
+
+e2e_start_display || exit 1
+e2e_start_host "$E2E_PYTHON" "$here/outside_host.py" "$E2E_WORK" || exit 1
+e2e_settings "$maker" SaveMode=2 || exit 1
+cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
+e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 40 || exit 1
+
+# RUN/S's exit code, OLE GET's count, the script's command's exit code, a missing program.
+want=$'3\r1\r5\r-2\r'
+e2e_wait_received "${#want}" 400 || e2e_fail "the host did not get every reply"
+sleep 0.3
+got=$(e2e_hex "$E2E_WORK/received")
+expected=$(printf '%s' "$want" | e2e_hex)
+if [ "$got" = "$expected" ]; then
+  e2e_log "the host received exactly: $got"
+else
+  e2e_fail "the host received '$got', expected '$expected'"
+fi
+e2e_close
