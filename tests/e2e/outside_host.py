@@ -1,5 +1,5 @@
 """The scripted host of the outside session: it sends host command strings that run a program,
-drive an automation object and run a script, one after the other as the replies come back, and
+drive an automation object, run a script and talk to a DDE server, one after the other as the replies come back, and
 keeps every byte it receives.
 
 Usage (as the program telnetd runs): outside_host.py WORKDIR
@@ -31,6 +31,10 @@ steps = [
     [b"OLE INIT Scripting.Dictionary", b"OLE Scripting.Add k v", b"OLE GET Scripting.Count"],
     [b"SCRIPT " + windows(script).encode()],
     [b"OLE TERM", b"RUN/S vz_no_such_program.exe"],
+    # The tests' DDE server, started by its service name from the path; the data requested come
+    # back as typed text without a line end.
+    [b"DDEINITIATE vzdde Topic", b"DDEPOKE Item from dde", b"DDEREQUEST/S Item",
+     b"DDEEXECUTE [quit]"],
 ]
 tty.setraw(0)
 os.write(1, b"\x1b[2J\x1b[1;1HOUTSIDE HOST READY\r\n")

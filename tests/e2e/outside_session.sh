@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end: a scripted telnet host (outside_host.py) drives the program with host command
 # strings that run a program (RUN/S), create and read an automation object (OLE) and run a
-# VBScript whose function returns a command line (SCRIPT), and receives each reply.
+# VBScript whose function returns a command line (SCRIPT) and talk to the tests' own DDE server,
+# and receives each reply.
 #
 # Usage: outside_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -15,10 +16,14 @@ e2e_start_display || exit 1
 e2e_start_host "$E2E_PYTHON" "$here/outside_host.py" "$E2E_WORK" || exit 1
 e2e_settings "$maker" SaveMode=2 || exit 1
 cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
+# The tests' DDE server is found by its service name on the program's path.
+dde="$(cd "$(dirname "$exe")/tests/dde_server" && pwd)"
+export WINEPATH="Z:${dde//\//\\}"
 e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 40 || exit 1
 
-# RUN/S's exit code, OLE GET's count, the script's command's exit code, a missing program.
-want=$'3\r1\r5\r-2\r'
+# RUN/S's exit code, OLE GET's count, the script's command's exit code, a missing program, the
+# DDE server's data.
+want=$'3\r1\r5\r-2\rfrom dde'
 e2e_wait_received "${#want}" 400 || e2e_fail "the host did not get every reply"
 sleep 0.3
 got=$(e2e_hex "$E2E_WORK/received")
