@@ -19,6 +19,7 @@
 #include "commands/program_commands.h"
 #include "commands/script_runner.h"
 #include "commands/settings_record.h"
+#include "commands/win32/mapi_fax.h"
 #include "commands/shell_launch.h"
 #include "console/program_launch.h"
 #include "console/system_services.h"
@@ -220,6 +221,72 @@ TEST_F(OutsideServicesWin32, DdeWithTheTestsOwnServer) {
 
     commands::DdeClientShutdown();
     DeleteFileA(log.c_str());
+}
+
+TEST_F(OutsideServicesWin32, MapiFaxCommandThroughTheTestMapiLibrary) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string log = std::string(temp) + "vz_mapi_cmd_log.txt";
+    DeleteFileA(log.c_str());
+    SetEnvironmentVariableA("VZ_MAPI_LOG", log.c_str());
+    SetEnvironmentVariableA("VZ_MAPI_LOGON_RESULT", "0");
+    SetEnvironmentVariableA("VZ_MAPI_SEND_RESULT", "0");
+    std::string library = std::string(VZ_BUILD_DIR) + "/tests/mapi_double/mapi_double.dll";
+    for (char& c : library)
+        if (c == '/') c = '\\';
+    commands::MapiFax.libraryName = "Z:" + library;
+    commands::ExecuteFunction("MAPISENDFAX 5551234 C:\\docs\\page.tif Work");
+    commands::ResetMapiFaxState();
+    const std::string calls = ReadLog(log);
+    EXPECT_NE(calls.find("logon profile=WORK"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("address=FAX:5551234"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("path=C:\\DOCS\\PAGE.TIF"), std::string::npos) << calls;
+    DeleteFileA(log.c_str());
+}
+
+TEST_F(OutsideServicesWin32, LaunchThenKillClosesTheProgramsWindow) {
+    ASSERT_EQ(commands::ExecuteFunction("LAUNCH notepad.exe"), 0u);
+    const uint64_t process = console::programLaunch.LastProcessHandle;
+    ASSERT_NE(process, 0u);
+    // The window exists a little after the start.
+    PumpFor(1500);
+    EXPECT_TRUE(console::ProcessRunning(process));
+    EXPECT_EQ(commands::ExecuteFunction("KILL"), 0u);
+    for (int i = 0; i < 50 && console::ProcessRunning(process); ++i) PumpFor(100);
+    EXPECT_FALSE(console::ProcessRunning(process));
+    // Nothing runs now: KILL fails.
+    EXPECT_EQ(commands::ExecuteFunction("KILL"), commands::FunctionBadArgument);
+}
+
+TEST_F(OutsideServicesWin32, PlaySoundWithoutAnAudioDeviceEnds) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string wav = std::string(temp) + "vz_tone.wav";
+    {
+        // A tenth of a second of 8-bit mono silence at 8000 Hz.
+        std::ofstream out(wav, std::ios::binary);
+        const uint32_t samples = 800;
+        auto le32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+        auto le16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+        out << "RIFF";
+        le32(36 + samples);
+        out << "WAVEfmt ";
+        le32(16);
+        le16(1);
+        le16(1);
+        le32(8000);
+        le32(8000);
+        le16(1);
+        le16(8);
+        out << "data";
+        le32(samples);
+        out << std::string(samples, '\x80');
+    }
+    const DWORD start = GetTickCount();
+    commands::ExecuteFunction("PLAYSOUND " + wav);
+    EXPECT_TRUE(commands::Interpreter.FunctionSucceeded);
+    EXPECT_LT(GetTickCount() - start, 5000u);
+    DeleteFileA(wav.c_str());
 }
 
 }  // namespace
