@@ -18,6 +18,10 @@
 #include "commands/script_runner.h"
 #include "commands/shell_launch.h"
 #include "ftp/file_url_stream.h"
+#include "ui/dialogs/small_dialogs.h"
+#include "ui/menus/menu_dispatcher.h"
+#include "ui/menus/menu_services.h"
+#include "ui/text_prompts.h"
 #include "commands/settings_record.h"
 #include "commands/text_console.h"
 #include "console/console_primitives.h"
@@ -254,6 +258,40 @@ TEST_F(OutsideCommands, ScriptRunsAProcedureAndItsResult) {
         scripting.Prompts.clear();
         scripting.BrokenCode = false;
     });
+}
+
+// The runner as the program composes it: the file asked for in the text
+// prompt, the procedure picked from the list dialog.
+TEST_F(OutsideCommands, ScriptRunnerThroughTheProgramsPrompts) {
+    FakeScripting scripting;
+    ScriptFile file;
+    struct Prompts : platform::PromptDialogs {
+        std::string File;
+        int StringIn(bool) override {
+            ui::MenuDispatch.PendingCommand = File;
+            return ui::kPromptOk;
+        }
+        int LoginPassword() override { return 0; }
+        bool OwnMenuHoldsItem(uint16_t) override { return false; }
+    } prompts;
+    prompts.File = file.Name();
+    platform::SetPromptDialogs(&prompts);
+    static std::vector<std::string> offered;
+    const auto savedRun = ui::MenuServices.RunDialog;
+    ui::MenuServices.RunDialog = [](std::string_view) {
+        offered = ui::SmallDialogs.ListBoxLines;
+        ui::QueuePendingCommand("Function Main (0)");
+        return 1;
+    };
+    Settings.BeepMode = 0;
+    commands::ExecuteFunction("SCRIPT");
+    ui::MenuServices.RunDialog = savedRun;
+    platform::SetPromptDialogs(nullptr);
+    EXPECT_EQ(offered, (std::vector<std::string>{"Function Main (0)", "Sub Quiet (0)",
+                                                 "Function Echo (1)", "Function Two (2)"}));
+    EXPECT_EQ(scripting.Language, u"VBScript");
+    EXPECT_EQ(scripting.Runs, std::vector<std::u16string>{u"Main"});
+    EXPECT_EQ(Settings.BeepMode, 1);
 }
 
 TEST_F(OutsideCommands, ScriptDialogRunsThePickedFunction) {
