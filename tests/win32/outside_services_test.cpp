@@ -289,4 +289,49 @@ TEST_F(OutsideServicesWin32, PlaySoundWithoutAnAudioDeviceEnds) {
     DeleteFileA(wav.c_str());
 }
 
+// A test extension whose open, print and printto verbs record their verb and
+// arguments: WINSTART and WINPRINT through the shell.
+TEST_F(OutsideServicesWin32, ShellVerbsOfATestExtension) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string log = std::string(temp) + "vz_verbs.txt";
+    const std::string doc = std::string(temp) + "vz_doc.vzt";
+    std::ofstream(doc) << "x";
+    DeleteFileA(log.c_str());
+    auto set = [](const std::string& key, const std::string& value) {
+        HKEY k = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &k, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>(value.size() + 1));
+        RegCloseKey(k);
+    };
+    set(".vzt", "vztfile");
+    for (const char* verb : {"open", "print", "printto"})
+        set(std::string("vztfile\\shell\\") + verb + "\\command",
+            std::string("cmd.exe /c echo ") + verb + " \"%1\" %2>>" + log);
+    auto waitForLines = [&](size_t n) {
+        for (int i = 0; i < 100; ++i) {
+            std::ifstream in(log);
+            size_t lines = 0;
+            for (std::string l; std::getline(in, l);) ++lines;
+            if (lines >= n) return;
+            Sleep(50);
+        }
+    };
+    EXPECT_EQ(commands::ExecuteFunction("WINSTART " + doc), 0u);
+    waitForLines(1);
+    EXPECT_EQ(commands::ExecuteFunction("WINPRINT " + doc), 0u);
+    waitForLines(2);
+    EXPECT_EQ(commands::ExecuteFunction("WINPRINT " + doc + " OfficeLaser"), 0u);
+    waitForLines(3);
+    const std::string calls = ReadLog(log);
+    EXPECT_NE(calls.find("open \"" + doc + "\""), std::string::npos) << calls;
+    EXPECT_NE(calls.find("print \"" + doc + "\""), std::string::npos) << calls;
+    EXPECT_NE(calls.find("printto \"" + doc + "\" OfficeLaser"), std::string::npos) << calls;
+    DeleteFileA(log.c_str());
+    DeleteFileA(doc.c_str());
+}
+
 }  // namespace
