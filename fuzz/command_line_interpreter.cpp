@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "../tests/app/outside_fakes.h"
 #include "commands/command_handlers.h"
 #include "commands/interpreter.h"
-#include "../tests/app/outside_fakes.h"
 
 using namespace commands;
 

@@ -76,9 +76,8 @@ bool AskScriptRun(std::u16string& file, int32_t& language, int32_t& timeOut) {
     if (!ui::StringInputPrompt(u"SCRIPT", u"Script File", typed, file) || typed.empty())
         return false;
     file = typed;
-    std::u16string ext = file.substr(file.find_last_of(u'.') == std::u16string::npos
-                                         ? file.size()
-                                         : file.find_last_of(u'.'));
+    std::u16string ext = file.substr(
+        file.find_last_of(u'.') == std::u16string::npos ? file.size() : file.find_last_of(u'.'));
     for (char16_t& c : ext)
         if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
     language = ext == u".js" ? 1 : ext == u".pl" ? 2 : 0;
@@ -116,9 +115,7 @@ void WireOutsideCommands() {
     t.ShowStatusMessage = [](std::string_view text) {
         emulation::KeysFileServices.ShowStatusMessage(text);
     };
-    t.EditLine = [](int32_t width) {
-        return emulation::EditLine(false, true, width).Text;
-    };
+    t.EditLine = [](int32_t width) { return emulation::EditLine(false, true, width).Text; };
     t.GetKey = [] {
         return static_cast<uint16_t>(emulation::GetKeyChar(true, false).Code & 0x7FFF);
     };

@@ -151,8 +151,7 @@ TEST_F(ScreenCommands, ScreenWindowAndPictureTable) {
          [] { EXPECT_EQ(Settings.FontFallbackList.View(), "Lucida Console|-Arial|AUTO"); }},
         {"PALETTE FULL", true, 0, [] {}},
         {"PALETTE PASTEL", false, 0, [] {}},
-        {"COLOR", true, 0, [] { EXPECT_TRUE(Messages.empty()); },
-         [] { console::PutKeyEntry(13); }},
+        {"COLOR", true, 0, [] { EXPECT_TRUE(Messages.empty()); }, [] { console::PutKeyEntry(13); }},
         // BMP alone changes only the file; the picture unit answers.
         {"BMP Pic.bmp", true, 0,
          [] {

@@ -1,7 +1,7 @@
 // The program's own Windows services for the program, automation and media
 // commands, against what the Wine prefix offers: its registry, the command
 // shell, Scripting.Dictionary, the script control and MCI.
-#include "commands/win32/outside_services_win32.h"
+#include "commands/outside_services.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -15,12 +15,12 @@
 #include "commands/interpreter.h"
 #include "commands/media_player.h"
 #include "commands/ole_client.h"
-#include "commands/outside_services.h"
 #include "commands/program_commands.h"
 #include "commands/script_runner.h"
 #include "commands/settings_record.h"
-#include "commands/win32/mapi_fax.h"
 #include "commands/shell_launch.h"
+#include "commands/win32/mapi_fax.h"
+#include "commands/win32/outside_services_win32.h"
 #include "console/program_launch.h"
 #include "console/system_services.h"
 #include "console/win32/install_services.h"
@@ -161,8 +161,8 @@ TEST_F(OutsideServicesWin32, MciAnswersAndPlaybackFailsCleanly) {
     const std::string answer = commands::MciCommandString("sysinfo all quantity", true);
     EXPECT_EQ(answer.rfind("OK:", 0), 0u) << answer;
     EXPECT_EQ(commands::MciCommandString("open nosuchdevice alias x", false), "ERROR");
-    EXPECT_FALSE(commands::PlayMedia("C:\\no\\such\\clip.avi", commands::NoPlacement, 0, 0, 0,
-                                     false));
+    EXPECT_FALSE(
+        commands::PlayMedia("C:\\no\\such\\clip.avi", commands::NoPlacement, 0, 0, 0, false));
     EXPECT_FALSE(commands::MediaPlayer.MediaOpen);
 }
 
@@ -214,7 +214,7 @@ TEST_F(OutsideServicesWin32, DdeWithTheTestsOwnServer) {
 
     // The server ends the conversation: the client forgets it and runs on.
     commands::ExecuteFunction("DDEEXECUTE [quit]");
-    PumpFor(800);
+    for (int i = 0; i < 50 && ReadLog(log).find("closed") == std::string::npos; ++i) PumpFor(100);
     EXPECT_NE(ReadLog(log).find("closed"), std::string::npos);
     commands::ExecuteFunction("DDEEXECUTE [open(\"y\")]");
     EXPECT_EQ(commands::DdeClient.Conversation, 0u) << ReadLog(log);

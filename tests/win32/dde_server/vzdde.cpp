@@ -6,6 +6,7 @@
 // this side, "[quit]" ends it and the server; the server quits after 20
 // seconds without a conversation.
 #include <windows.h>
+// ddeml.h needs windows.h first.
 #include <ddeml.h>
 
 #include <cstdio>
@@ -37,8 +38,8 @@ HDDEDATA CALLBACK Callback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz
                            ULONG_PTR, ULONG_PTR) {
     switch (type) {
         case XTYP_CONNECT:
-            return reinterpret_cast<HDDEDATA>(
-                DdeCmpStringHandles(hsz1, topic) == 0 || DdeCmpStringHandles(hsz1, systemTopic) == 0);
+            return reinterpret_cast<HDDEDATA>(DdeCmpStringHandles(hsz1, topic) == 0 ||
+                                              DdeCmpStringHandles(hsz1, systemTopic) == 0);
         case XTYP_CONNECT_CONFIRM:
             current = conv;
             return nullptr;
