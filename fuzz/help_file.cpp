@@ -3,13 +3,13 @@
 // the viewer itself on a headless screen, topics and pages answered by keys
 // that run out.
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
-
-#include <unistd.h>
 
 #include "commands/text_console.h"
 #include "commands/text_viewer.h"
@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (const std::string& line : SplitViewerLines(bytes)) {
         if (line.size() > MaxViewerLine) __builtin_trap();
         std::string name;
-        if (ViewerTopicName(line, name) && (name.size() > 20 || (!name.empty() && name.back() == ' ')))
+        if (ViewerTopicName(line, name) &&
+            (name.size() > 20 || (!name.empty() && name.back() == ' ')))
             __builtin_trap();
         size_t shown = 0;
         for (const ViewerPiece& p : ViewerLinePieces(line)) shown += p.Bytes.size();

@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         StartHeadlessTerminal(window, [] { return 0; });
         console::GotoRowCol(1, 1);
         for (int row = 0; row < 24; ++row)
-            console::WriteString(std::string("(12.50)CR abc .5 -7 1,234 ") +
-                                 std::to_string(row) + "\r\n");
+            console::WriteString(std::string("(12.50)CR abc .5 -7 1,234 ") + std::to_string(row) +
+                                 "\r\n");
         CommandServices.OutputFileOpen = [] { return true; };
         CommandServices.WriteOutputLine = [](bool, std::string_view text, uint8_t) {
             written += text.size();
@@ -44,9 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (char c : n)
         if (!((c >= '0' && c <= '9') || c == '.' || c == '-')) __builtin_trap();
     CellRectangle r;
-    if (ParseAreaText(text, r) &&
-        (r.FirstColumn < 1 || r.LastColumn > console::Columns() || r.FirstRow < 1 ||
-         r.LastRow > console::ConsoleLayer.ScreenRows))
+    if (ParseAreaText(text, r) && (r.FirstColumn < 1 || r.LastColumn > console::Columns() ||
+                                   r.FirstRow < 1 || r.LastRow > console::ConsoleLayer.ScreenRows))
         __builtin_trap();
     return 0;
 }

@@ -6,10 +6,13 @@
 #include "commands/dde_client.h"
 #include "commands/host_files.h"
 #include "commands/media_player.h"
+#include "commands/script_runner.h"
+#include "commands/settings_file.h"
 #include "commands/shell_launch.h"
 #include "commands/text_console.h"
 #include "connections/comm_interface.h"
 #include "console/key_names.h"
+#include "console/messages.h"
 #include "console/status_line.h"
 #include "emulation/input/keyboard.h"
 #include "emulation/input/keys_file.h"
@@ -22,6 +25,10 @@
 #include "emulation/types/emulator_state.h"
 #include "emulation/types/term_types.h"
 #include "printing/print_interface.h"
+#include "ui/dialogs/small_dialogs.h"
+#include "ui/menus/menu_dispatcher.h"
+#include "ui/menus/menu_services.h"
+#include "ui/text_prompts.h"
 
 namespace app {
 
@@ -61,6 +68,46 @@ std::string WaitingBytes() {
     return bytes;
 }
 
+// The script runner's questions: the file (its language by its extension,
+// no time limit), then the procedure from the list dialog.
+bool AskScriptRun(std::u16string& file, int32_t& language, int32_t& timeOut) {
+    if (file.empty())
+        file = commands::Utf8ToWide(commands::SettingsFile.ProgramFolder + "script\\demo.vbs");
+    std::u16string typed = file;
+    if (!ui::StringInputPrompt(u"SCRIPT", u"Script File", typed, file) || typed.empty())
+        return false;
+    file = typed;
+    std::u16string ext = file.substr(
+        file.find_last_of(u'.') == std::u16string::npos ? file.size() : file.find_last_of(u'.'));
+    for (char16_t& c : ext)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    language = ext == u".js" ? 1 : ext == u".pl" ? 2 : 0;
+    timeOut = 0;
+    return true;
+}
+
+std::string ProcedureLine(const platform::ScriptProcedure& p) {
+    return std::string(p.HasReturnValue ? "Function " : "Sub ") + commands::WideToUtf8(p.Name) +
+           " (" + std::to_string(p.NumArgs) + ")";
+}
+
+int32_t ChooseScriptProcedure(const std::vector<platform::ScriptProcedure>& list) {
+    ui::textPrompts.PromptCaption = console::GetMessageText(15109, true).substr(0, 50);
+    ui::textPrompts.PromptLabel = console::GetMessageText(15108, true);
+    ui::SmallDialogs.ListBoxLines.clear();
+    for (const auto& p : list) ui::SmallDialogs.ListBoxLines.push_back(ProcedureLine(p));
+    ui::textPrompts.PromptText =
+        ui::SmallDialogs.ListBoxLines.empty() ? std::string() : ui::SmallDialogs.ListBoxLines[0];
+    const int result = ui::MenuServices.RunDialog("LISTBOX");
+    const std::string chosen = ui::MenuDispatch.PendingCommand;
+    ui::MenuDispatch.PendingCommand.clear();
+    ui::SmallDialogs.ListBoxLines.clear();
+    if (result != 1) return -1;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (ProcedureLine(list[i]) == chosen) return static_cast<int32_t>(i);
+    return -1;
+}
+
 }  // namespace
 
 void WireOutsideCommands() {
@@ -69,9 +116,7 @@ void WireOutsideCommands() {
     t.ShowStatusMessage = [](std::string_view text) {
         emulation::KeysFileServices.ShowStatusMessage(text);
     };
-    t.EditLine = [](int32_t width) {
-        return emulation::EditLine(false, true, width).Text;
-    };
+    t.EditLine = [](int32_t width) { return emulation::EditLine(false, true, width).Text; };
     t.GetKey = [] {
         return static_cast<uint16_t>(emulation::GetKeyChar(true, false).Code & 0x7FFF);
     };
@@ -112,6 +157,9 @@ void WireOutsideCommands() {
         layout.PageKeysReturn = pageKeys;
         return emulation::ScreenMenuSelect(layout, choice);
     };
+
+    commands::ScriptDialog.AskRun = AskScriptRun;
+    commands::ScriptDialog.ChooseProcedure = ChooseScriptProcedure;
 
     auto& s = commands::CommandServices;
     s.ShowConsoleScreen = commands::ShowConsoleScreen;

@@ -96,7 +96,8 @@ void CalculatorPrompt() {
         } else {
             const std::string text = CalculatorText(acc, Calculator.HexMode);
             const size_t point = text.find('.');
-            const int32_t position = point == std::string::npos ? 0 : static_cast<int32_t>(point) + 1;
+            const int32_t position =
+                point == std::string::npos ? 0 : static_cast<int32_t>(point) + 1;
             console::GotoRowCol(layer.StatusRow, 56 - position);
             console::WriteString(text + "  " + pending + "  ");
         }
@@ -121,8 +122,8 @@ void CalculatorPrompt() {
                 console::WriteString(std::string(1, static_cast<char>(k)));
             } else if (k == backspace && k != 0 && !entry.empty()) {
                 entry.pop_back();
-                console::WriteString(std::string{static_cast<char>(backspace), ' ',
-                                                 static_cast<char>(backspace)});
+                console::WriteString(
+                    std::string{static_cast<char>(backspace), ' ', static_cast<char>(backspace)});
             } else if (k == 13 || k == 24 || k == 27 || k == '*' || k == '+' || k == '-' ||
                        k == '/' || k == '=' || k == 'H' || k == 127 || k == KeyF1) {
                 key = k;

@@ -14,14 +14,14 @@
 
 namespace commands {
 
-const uint16_t MonochromeColorMap[16] = {7,   15,  135, 143, 112, 120, 240, 248,
-                                         1,   9,   129, 137, 113, 121, 241, 249};
+const uint16_t MonochromeColorMap[16] = {7, 15, 135, 143, 112, 120, 240, 248,
+                                         1, 9,  129, 137, 113, 121, 241, 249};
 
 namespace {
 
 inline constexpr uint16_t KeyUp = 328, KeyDown = 336, KeyPgUp = 329, KeyPgDn = 337;
 // The colour defaults, as the console starts.
-const uint16_t ColorDefaults[16] = {15, 7, 143, 135, 120, 1, 248, 240,
+const uint16_t ColorDefaults[16] = {15, 7, 143, 135, 120, 1,   248, 240,
                                     9,  1, 137, 129, 121, 113, 249, 241};
 
 void Select(int32_t selection) {
@@ -66,15 +66,21 @@ char ReviewScreen(bool atEnd, std::string_view exitSet) {
     for (;;) {
         const uint16_t key = TextConsolePort.GetKey();
         if (key == 27 || key == 'x' || key == 'X' || key == 13) break;
-        if (key < 256 && key != 0 && exitSet.find(static_cast<char>(key)) != std::string_view::npos) {
+        if (key < 256 && key != 0 &&
+            exitSet.find(static_cast<char>(key)) != std::string_view::npos) {
             result = static_cast<char>(key);
             break;
         }
-        if (key == KeyUp || key == '8') console::ReviewLineUp();
-        else if (key == KeyDown || key == '2') console::ReviewLineDown();
-        else if (key == KeyPgUp || key == '9') console::ReviewScrollBy(layer.ScreenRows);
-        else if (key == KeyPgDn || key == '3') console::ReviewScrollBy(-layer.ScreenRows);
-        else if (key == 0xFFFF) break;  // no more keys will come
+        if (key == KeyUp || key == '8')
+            console::ReviewLineUp();
+        else if (key == KeyDown || key == '2')
+            console::ReviewLineDown();
+        else if (key == KeyPgUp || key == '9')
+            console::ReviewScrollBy(layer.ScreenRows);
+        else if (key == KeyPgDn || key == '3')
+            console::ReviewScrollBy(-layer.ScreenRows);
+        else if (key == 0xFFFF)
+            break;  // no more keys will come
     }
     console::RestoreReviewPosition();
     CommandServices.MarkStatusLineDirty();
@@ -109,7 +115,8 @@ void ColorSelectionScreen() {
         console::GotoRowCol(layer.ScreenRows - 2, 1);
         console::WriteString("Enter the line to change (0-9, A-F)        Enter new code   ");
         console::GotoRowCol(layer.ScreenRows - 1, 1);
-        console::WriteString("\"R\" for color defaults, \"M\" for monochrome defaults, ENTER to exit");
+        console::WriteString(
+            "\"R\" for color defaults, \"M\" for monochrome defaults, ENTER to exit");
         for (int i = 0; i < 16; ++i) {
             char text[8];
             std::snprintf(text, sizeof text, "%X %03X", i, layer.AttrColorMap[i] & 0xFFF);

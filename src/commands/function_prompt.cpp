@@ -49,7 +49,7 @@ constexpr std::string_view HelpLines[22] = {
 };
 
 constexpr int32_t PaintedCodes[36] = {38, 29, 83, 90, 91, 104, 81, 75, 76, 49, 2,  19,
-                                      71, 51, 74, 6,  32, 35, 52, 5,  42, 77, 62, 99,
+                                      71, 51, 74, 6,  32, 35,  52, 5,  42, 77, 62, 99,
                                       3,  10, 50, 34, 36, 114, 13, 61, 22, 28, 1,  18};
 
 void At(int32_t row, int32_t column, std::string_view text, int32_t selection = 0) {
@@ -166,7 +166,9 @@ void FunctionHelp(int32_t code) {
             break;
         case 50:
             Choice(19, "1/1.5/2", 48,
-                   s.SerialStopBits.Get() == 3 ? 1 : s.SerialStopBits.Get() == 2 ? 2 : 0);
+                   s.SerialStopBits.Get() == 3   ? 1
+                   : s.SerialStopBits.Get() == 2 ? 2
+                                                 : 0);
             break;
         case 34: {
             const char p = static_cast<char>(s.SerialParity | 0x20);
@@ -213,8 +215,9 @@ void FunctionPrompt(uint16_t defineKey) {
             At(row, 1, text);
         }
         At(23, 1, "FOR A LIST OF SPECIAL KEYS, TYPE \"KEYS\"", 4);
-        At(1, 41, console::AnsiFromWide(console::TerminalWindowUnit.TitleBanner) +
-                         console::globals.VersionText);
+        At(1, 41,
+           console::AnsiFromWide(console::TerminalWindowUnit.TitleBanner) +
+               console::globals.VersionText);
         for (int32_t code : PaintedCodes) FunctionHelp(code);
         Number(65520, 8, 22, 15);
         Number(65520, 8, 22, 42);
@@ -236,9 +239,11 @@ void FunctionPrompt(uint16_t defineKey) {
         if (upper == "HELP") continue;
         const FunctionStatus result = ExecuteFunction(line, defineKey);
         const bool ok = Interpreter.FunctionSucceeded;
-        if (!ok) ui::LangMessageBoxShort(result == 0 ? console::GetMessageText(MessageInvalidFunction, true)
-                                                     : console::GetMessageText(
-                                                           static_cast<uint16_t>((result & 0xCFFFFFFFu) + 1200), true));
+        if (!ok)
+            ui::LangMessageBoxShort(
+                result == 0 ? console::GetMessageText(MessageInvalidFunction, true)
+                            : console::GetMessageText(
+                                  static_cast<uint16_t>((result & 0xCFFFFFFFu) + 1200), true));
         const int32_t code = Interpreter.CurrentFunction;
         static constexpr int32_t Leaving[] = {8, 16, 21, 23, 27, 46, 49, 53, 60, 71, 82, 99, 117};
         bool leave = !layer.DirectWrite;

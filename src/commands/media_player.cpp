@@ -90,7 +90,8 @@ std::string TempExtensionOf(std::string_view url) {
 
 void ClampWaveImage(std::vector<uint8_t>& image) {
     const size_t n = image.size();
-    if (n < 12 || std::string_view(reinterpret_cast<const char*>(image.data()), 4) != "RIFF") return;
+    if (n < 12 || std::string_view(reinterpret_cast<const char*>(image.data()), 4) != "RIFF")
+        return;
     if (ReadLe32(image, 4) > n - 8) WriteLe32(image, 4, static_cast<uint32_t>(n - 8));
     size_t at = 12;
     while (at + 8 <= n) {

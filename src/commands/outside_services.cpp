@@ -9,7 +9,7 @@ namespace {
 class NoShell final : public ShellServices {
   public:
     int32_t OpenWithShell(std::u16string_view, std::u16string_view, std::u16string_view,
-                         std::u16string_view, int32_t) override {
+                          std::u16string_view, int32_t) override {
         return 31;  // no program is associated
     }
     bool SetMachineKeyDefault(std::string_view, std::u16string_view) override { return false; }
@@ -78,15 +78,35 @@ ScriptServices* scripting = &noScripting;
 
 }  // namespace
 
-ShellServices& CurrentShell() { return *shell; }
-void SetShellServices(ShellServices* s) { shell = s ? s : &noShell; }
-MediaServices& CurrentMedia() { return *media; }
-void SetMediaServices(MediaServices* s) { media = s ? s : &noMedia; }
-DdeServices& CurrentDde() { return *dde; }
-void SetDdeServices(DdeServices* s) { dde = s ? s : &noDde; }
-AutomationServices& CurrentAutomation() { return *automation; }
-void SetAutomationServices(AutomationServices* s) { automation = s ? s : &noAutomation; }
-ScriptServices& CurrentScripting() { return *scripting; }
-void SetScriptServices(ScriptServices* s) { scripting = s ? s : &noScripting; }
+ShellServices& CurrentShell() {
+    return *shell;
+}
+void SetShellServices(ShellServices* s) {
+    shell = s ? s : &noShell;
+}
+MediaServices& CurrentMedia() {
+    return *media;
+}
+void SetMediaServices(MediaServices* s) {
+    media = s ? s : &noMedia;
+}
+DdeServices& CurrentDde() {
+    return *dde;
+}
+void SetDdeServices(DdeServices* s) {
+    dde = s ? s : &noDde;
+}
+AutomationServices& CurrentAutomation() {
+    return *automation;
+}
+void SetAutomationServices(AutomationServices* s) {
+    automation = s ? s : &noAutomation;
+}
+ScriptServices& CurrentScripting() {
+    return *scripting;
+}
+void SetScriptServices(ScriptServices* s) {
+    scripting = s ? s : &noScripting;
+}
 
 }  // namespace platform

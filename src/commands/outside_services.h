@@ -22,8 +22,8 @@ class ShellServices {
     // Opens, prints or starts file through the shell; the shell's number
     // (greater than 32 on success). Empty parameters pass none.
     virtual int32_t OpenWithShell(std::u16string_view operation, std::u16string_view file,
-                                 std::u16string_view parameters, std::u16string_view directory,
-                                 int32_t show) = 0;
+                                  std::u16string_view parameters, std::u16string_view directory,
+                                  int32_t show) = 0;
     // Writes the default value of an existing key under HKEY_LOCAL_MACHINE;
     // false, with nothing created, when the key is missing or not writable.
     virtual bool SetMachineKeyDefault(std::string_view key, std::u16string_view value) = 0;
@@ -97,8 +97,7 @@ class AutomationServices {
     virtual uint64_t Create(std::u16string_view progId) = 0;
     // Looks member up by name and invokes it with the arguments in written order.
     virtual bool Invoke(uint64_t object, std::u16string_view member, InvokeKind kind,
-                        const std::vector<AutomationValue>& arguments,
-                        AutomationValue& result) = 0;
+                        const std::vector<AutomationValue>& arguments, AutomationValue& result) = 0;
     virtual void Release(uint64_t object) = 0;
 };
 

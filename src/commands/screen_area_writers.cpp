@@ -86,7 +86,8 @@ bool ScreenAreaToOutput(FunctionCall& call, std::string_view areaText, bool toPr
         return false;
     }
     for (int32_t row = area.FirstRow; row <= area.LastRow; ++row) {
-        std::string text = WideToUtf8(ReadScreenRowText(row, area.FirstColumn, area.LastColumn, wide));
+        std::string text =
+            WideToUtf8(ReadScreenRowText(row, area.FirstColumn, area.LastColumn, wide));
         if (lineEnds) text += "\r\n";
         if (!CommandServices.WriteOutputLine(toPrinter, text, lineEnds ? 4 : 3)) return false;
     }

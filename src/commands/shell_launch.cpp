@@ -10,7 +10,7 @@ int32_t ShellExecuteCompat(std::u16string_view operation, std::u16string_view fi
                            int32_t show) {
     const std::u16string current = directory.empty() ? console::GetCurrentDirW() : std::u16string();
     return platform::CurrentShell().OpenWithShell(operation, file, parameters,
-                                                 directory.empty() ? current : directory, show);
+                                                  directory.empty() ? current : directory, show);
 }
 
 std::u16string OwnTelnetCommand(std::u16string_view programPath) {

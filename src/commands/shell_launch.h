@@ -16,7 +16,8 @@ int32_t ShellExecuteCompat(std::u16string_view operation, std::u16string_view fi
                            int32_t show);
 
 // The key whose default value a browser runs for a telnet link.
-inline constexpr std::string_view TelnetCommandKey = "SOFTWARE\\Classes\\telnet\\shell\\open\\command";
+inline constexpr std::string_view TelnetCommandKey =
+    "SOFTWARE\\Classes\\telnet\\shell\\open\\command";
 inline constexpr std::u16string_view SystemTelnetCommand =
     u"rundll32.exe url.dll,TelnetProtocolHandler %1";
 // The command this program registers: its own path, quoted (paths hold

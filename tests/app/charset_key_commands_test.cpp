@@ -209,8 +209,7 @@ TEST_F(CharsetKeyCommands, KeyMacroAndRecordingTable) {
              EXPECT_EQ(Messages[0], "UNABLE TO READ KEYFILE: /NO/SUCH/FILE.KEYS");
          },
          [] { Interpreter.ErrorKey = 0; }},
-        {"KEYS", true, 0, [] { EXPECT_TRUE(Messages.empty()); },
-         [] { console::PutKeyEntry(27); }},
+        {"KEYS", true, 0, [] { EXPECT_TRUE(Messages.empty()); }, [] { console::PutKeyEntry(27); }},
     };
     command_test::RunCases(cases, [this] { Reset(); });
 

@@ -26,8 +26,8 @@ class FakeShell : public platform::ShellServices {
     std::map<std::string, std::u16string> Keys;  // existing keys and their values
     std::vector<std::string> Faxes;
     int32_t OpenWithShell(std::u16string_view op, std::u16string_view file,
-                         std::u16string_view params, std::u16string_view dir,
-                         int32_t show) override {
+                          std::u16string_view params, std::u16string_view dir,
+                          int32_t show) override {
         Calls.push_back({std::u16string(op), std::u16string(file), std::u16string(params),
                          std::u16string(dir), show});
         return Result;
@@ -205,8 +205,8 @@ class FakeEngine : public platform::ScriptEngine {
 struct FakeScripting : public platform::ScriptServices {
     FakeScripting() { platform::SetScriptServices(this); }
     ~FakeScripting() override { platform::SetScriptServices(nullptr); }
-    std::vector<platform::ScriptProcedure> Procs{{u"Main", 0, true}, {u"Quiet", 0, false},
-                                                 {u"Echo", 1, true}, {u"Two", 2, true}};
+    std::vector<platform::ScriptProcedure> Procs{
+        {u"Main", 0, true}, {u"Quiet", 0, false}, {u"Echo", 1, true}, {u"Two", 2, true}};
     std::map<std::u16string, std::u16string> Returns{{u"Main", u"BEEP ON"}};
     bool BrokenCode = false;
     std::u16string Language, Code;

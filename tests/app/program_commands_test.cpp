@@ -12,20 +12,24 @@
 #include <fstream>
 
 #include "command_test_fixture.h"
+#include "commands/command_support.h"
 #include "commands/dde_client.h"
 #include "commands/media_player.h"
 #include "commands/ole_client.h"
-#include "commands/command_support.h"
 #include "commands/script_runner.h"
-#include "commands/shell_launch.h"
-#include "ftp/file_url_stream.h"
 #include "commands/settings_record.h"
+#include "commands/shell_launch.h"
 #include "commands/text_console.h"
 #include "console/console_primitives.h"
 #include "console/fake_system.h"
 #include "console/program_launch.h"
 #include "emulation/session_services.h"
+#include "ftp/file_url_stream.h"
 #include "outside_fakes.h"
+#include "ui/dialogs/small_dialogs.h"
+#include "ui/menus/menu_dispatcher.h"
+#include "ui/menus/menu_services.h"
+#include "ui/text_prompts.h"
 
 namespace {
 
@@ -219,18 +223,15 @@ TEST_F(OutsideCommands, ScriptRunsAProcedureAndItsResult) {
          }},
         {L("SCRIPT " + f + " M:Echo \"a b\" ignored"), false, 0,
          [&] { EXPECT_EQ(scripting.Runs, std::vector<std::u16string>{u"Echo(a b)"}); }},
-        {L("SCRIPT " + f + " M:Echo on"), true, 0,
-         [&] { EXPECT_EQ(Settings.BeepMode, 1); }},
+        {L("SCRIPT " + f + " M:Echo on"), true, 0, [&] { EXPECT_EQ(Settings.BeepMode, 1); }},
         // No argument token: asked for; an empty answer runs nothing.
         {L("SCRIPT " + f + " M:Echo"), true, 0,
          [&] {
              EXPECT_EQ(scripting.Prompts.size(), 1u);
              EXPECT_TRUE(scripting.Runs.empty());
          }},
-        {L("SCRIPT " + f + " M:Two x"), true, 0,
-         [&] { EXPECT_TRUE(scripting.Runs.empty()); }},
-        {L("SCRIPT " + f + " M:Absent"), true, 0,
-         [&] { EXPECT_EQ(scripting.Errors.size(), 1u); }},
+        {L("SCRIPT " + f + " M:Two x"), true, 0, [&] { EXPECT_TRUE(scripting.Runs.empty()); }},
+        {L("SCRIPT " + f + " M:Absent"), true, 0, [&] { EXPECT_EQ(scripting.Errors.size(), 1u); }},
         {L("SCRIPT " + f), true, 0,
          [&] {
              ASSERT_EQ(scripting.Errors.size(), 1u);
@@ -241,7 +242,10 @@ TEST_F(OutsideCommands, ScriptRunsAProcedureAndItsResult) {
          },
          [&] { scripting.BrokenCode = true; }},
         {"SCRIPT \"\"", true, 0,
-         [&] { EXPECT_EQ(scripting.Infos, std::vector<std::u16string>{u"Please include script file name"}); }},
+         [&] {
+             EXPECT_EQ(scripting.Infos,
+                       std::vector<std::u16string>{u"Please include script file name"});
+         }},
         // The dialog closed with Cancel runs nothing, whatever ran before.
         {"SCRIPT", true, 0, [&] { EXPECT_EQ(Settings.BeepMode, 0); },
          [] { commands::ScriptResult = u"BEEP ON"; }},
@@ -255,6 +259,40 @@ TEST_F(OutsideCommands, ScriptRunsAProcedureAndItsResult) {
         scripting.Prompts.clear();
         scripting.BrokenCode = false;
     });
+}
+
+// The runner as the program composes it: the file asked for in the text
+// prompt, the procedure picked from the list dialog.
+TEST_F(OutsideCommands, ScriptRunnerThroughTheProgramsPrompts) {
+    FakeScripting scripting;
+    ScriptFile file;
+    struct Prompts : platform::PromptDialogs {
+        std::string File;
+        int StringIn(bool) override {
+            ui::MenuDispatch.PendingCommand = File;
+            return ui::kPromptOk;
+        }
+        int LoginPassword() override { return 0; }
+        bool OwnMenuHoldsItem(uint16_t) override { return false; }
+    } prompts;
+    prompts.File = file.Name();
+    platform::SetPromptDialogs(&prompts);
+    static std::vector<std::string> offered;
+    const auto savedRun = ui::MenuServices.RunDialog;
+    ui::MenuServices.RunDialog = [](std::string_view) {
+        offered = ui::SmallDialogs.ListBoxLines;
+        ui::QueuePendingCommand("Function Main (0)");
+        return 1;
+    };
+    Settings.BeepMode = 0;
+    commands::ExecuteFunction("SCRIPT");
+    ui::MenuServices.RunDialog = savedRun;
+    platform::SetPromptDialogs(nullptr);
+    EXPECT_EQ(offered, (std::vector<std::string>{"Function Main (0)", "Sub Quiet (0)",
+                                                 "Function Echo (1)", "Function Two (2)"}));
+    EXPECT_EQ(scripting.Language, u"VBScript");
+    EXPECT_EQ(scripting.Runs, std::vector<std::u16string>{u"Main"});
+    EXPECT_EQ(Settings.BeepMode, 1);
 }
 
 TEST_F(OutsideCommands, ScriptDialogRunsThePickedFunction) {
@@ -308,7 +346,9 @@ TEST_F(OutsideCommands, OleDrivesOneAutomationObject) {
          }},
         {"OLE INIT Word.Application", true, 0, [&] { EXPECT_EQ(ole.Initialized, 1); }},
         {"OLE INIT Word.Application", false, 0,
-         [] { EXPECT_EQ(Messages, std::vector<std::string>{"An OLE instance already initialized"}); }},
+         [] {
+             EXPECT_EQ(Messages, std::vector<std::string>{"An OLE instance already initialized"});
+         }},
         {"OLE GET word.Visible", true, 0,
          [] { EXPECT_EQ(Interpreter.PendingSendText, u"True\r"); }},
         {"ole get Word.Documents.Item(\"a.b\").Name", true, 0,
@@ -350,9 +390,14 @@ TEST_F(OutsideCommands, DdeConversation) {
              EXPECT_EQ(StatusMessages.size(), 1u);
          }},
         {"DDEINITIATE Server Topic", true, 0,
-         [&] { EXPECT_EQ(dde.Log, (std::vector<std::string>{"init", "connect Server Topic"})); }},
+         [&] {
+             EXPECT_EQ(dde.Log, (std::vector<std::string>{"init", "connect Server Topic"}));
+         }},
         {"DDEINITIATE Server Other", true, 0,
-         [&] { EXPECT_EQ(dde.Log, (std::vector<std::string>{"disconnect 101", "connect Server Other"})); }},
+         [&] {
+             EXPECT_EQ(dde.Log,
+                       (std::vector<std::string>{"disconnect 101", "connect Server Other"}));
+         }},
         {"DDEEXECUTE [open(\"x\")]", true, 0,
          [&] {
              const std::string sent(dde.LastData.begin(), dde.LastData.end());
@@ -364,17 +409,20 @@ TEST_F(OutsideCommands, DdeConversation) {
              EXPECT_EQ(dde.LastFormat, platform::DdeFormatUnicodeText);
          }},
         {"DDEPOKE Item  Ab", true, 0,
-         [&] { EXPECT_EQ(dde.LastData, (std::vector<uint8_t>{'A', 0, 'b', 0, 0, 0})); }},
+         [&] {
+             EXPECT_EQ(dde.LastData, (std::vector<uint8_t>{'A', 0, 'b', 0, 0, 0}));
+         }},
         // Data without their terminating zero stay inside; an odd last byte
         // pairs with the zero after it.
-        {"DDEREQUEST/S Item", true, 0,
-         [&] { EXPECT_EQ(Interpreter.PendingSendText, u"hi"); },
-         [&] { dde.RequestData = {'h', 0, 'i', 0}; }},
-        {"DDEREQUEST/S Item", true, 0,
-         [&] { EXPECT_EQ(Interpreter.PendingSendText, u"hix"); },
-         [&] { dde.RequestData = {'h', 0, 'i', 0, 'x'}; }},
-        {"DDEREQUEST/S Item", true, 0,
-         [&] { EXPECT_EQ(Interpreter.PendingSendText, u"plain"); },
+        {"DDEREQUEST/S Item", true, 0, [&] { EXPECT_EQ(Interpreter.PendingSendText, u"hi"); },
+         [&] {
+             dde.RequestData = {'h', 0, 'i', 0};
+         }},
+        {"DDEREQUEST/S Item", true, 0, [&] { EXPECT_EQ(Interpreter.PendingSendText, u"hix"); },
+         [&] {
+             dde.RequestData = {'h', 0, 'i', 0, 'x'};
+         }},
+        {"DDEREQUEST/S Item", true, 0, [&] { EXPECT_EQ(Interpreter.PendingSendText, u"plain"); },
          [&] {
              dde.UnicodeRequests = false;
              dde.RequestData = {'p', 'l', 'a', 'i', 'n'};
@@ -509,7 +557,8 @@ TEST(MediaPlayer, DownloadedMediaAreDeletedOnceTheDeviceLetsGo) {
     });
     media.TempFolder = std::filesystem::temp_directory_path().string();
     media.DeleteWorks = false;
-    ASSERT_TRUE(commands::PlayMedia("http://h/x/clip.a$v?q=1", commands::NoPlacement, 0, 0, 0, false));
+    ASSERT_TRUE(
+        commands::PlayMedia("http://h/x/clip.a$v?q=1", commands::NoPlacement, 0, 0, 0, false));
     const std::string temp = media.TempFolder + "/OZM1.tmp";
     EXPECT_EQ(media.Commands.at(0), "open \"" + temp + "\" alias mysound style child parent 1234");
     ASSERT_EQ(commands::MediaPlayer.TempFiles.size(), 1u);
@@ -524,16 +573,16 @@ TEST(MediaPlayer, DownloadedMediaAreDeletedOnceTheDeviceLetsGo) {
 
 TEST(MediaPlayer, TempExtensionsAndWaveClamp) {
     const std::vector<std::pair<const char*, const char*>> ext = {
-        {"http://h/a/b.WAV", "WAV"}, {"http://h/a.b/c", ""},      {"http://h/c.wav?x=1", "wav"},
+        {"http://h/a/b.WAV", "WAV"}, {"http://h/a.b/c", ""},       {"http://h/c.wav?x=1", "wav"},
         {"http://h/c.w;v", ""},      {"http://h/c.abcdefghi", ""}, {"http://h/c.", ""},
         {"http://host.com", ""},     {"http://h/c.mp3#t", "mp3"},
     };
     for (auto& [url, e] : ext) EXPECT_EQ(commands::TempExtensionOf(url), e) << url;
 
     // A header that claims more than was read is cut to the bytes there are.
-    std::vector<uint8_t> wave = {'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0x7F, 'W', 'A', 'V', 'E',
-                                 'f', 'm', 't', ' ', 2, 0, 0, 0, 1, 0,
-                                 'd', 'a', 't', 'a', 0xFF, 0xFF, 0, 0, 9, 9, 9};
+    std::vector<uint8_t> wave = {'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0x7F, 'W', 'A', 'V',
+                                 'E', 'f', 'm', 't', ' ',  2,    0,    0,    0,   1,   0,
+                                 'd', 'a', 't', 'a', 0xFF, 0xFF, 0,    0,    9,   9,   9};
     commands::ClampWaveImage(wave);
     EXPECT_EQ(wave[4] | wave[5] << 8, static_cast<int>(wave.size() - 8));
     EXPECT_EQ(wave[26] | wave[27] << 8 | wave[28] << 16, 3);
@@ -549,10 +598,10 @@ TEST_F(OutsideCommands, CalculatorByKeys) {
         std::string Sent;  // after F1 ('!' stands for F1, '~' for Ctrl-X)
     };
     const std::vector<Case> cases = {
-        {"5*3=\x1b", 15, ""},       {"2+5*3=\x1b", 15, ""},   {"5*3-\x1b", -15, ""},
-        {"7=-\x1b", -7, ""},        {"10/0=\x1b", 1.0E13, ""}, {"4+12~\x1b", 4, ""},
-        {"4+~\x1b", 0, ""},         {"15=!", 15, "15"},        {"2.5=!", 2.5, "2.5"},
-        {"1..2=\x1b", 0, ""},       {"HFF=H\x1b", 255, ""},
+        {"5*3=\x1b", 15, ""}, {"2+5*3=\x1b", 15, ""},    {"5*3-\x1b", -15, ""},
+        {"7=-\x1b", -7, ""},  {"10/0=\x1b", 1.0E13, ""}, {"4+12~\x1b", 4, ""},
+        {"4+~\x1b", 0, ""},   {"15=!", 15, "15"},        {"2.5=!", 2.5, "2.5"},
+        {"1..2=\x1b", 0, ""}, {"HFF=H\x1b", 255, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Keys);

@@ -97,7 +97,8 @@ class TextConsole : public command_test::ComposedCommands {
 };
 
 TEST_F(TextConsole, ViewerShowsATopicAndPicksFromTheIndex) {
-    Write("help.hlp", "intro\n~INDEX\nDIAL\nTYPE\n~DIAL\nDials\x01 a number\n\n~TYPE\nShows a file\n");
+    Write("help.hlp",
+          "intro\n~INDEX\nDIAL\nTYPE\n~DIAL\nDials\x01 a number\n\n~TYPE\nShows a file\n");
     FunctionCall call("HELP");
     EditAnswers = {"", ""};
     console::PutKeyEntry(13);  // the end of the topic waits for Enter
@@ -164,7 +165,7 @@ TEST_F(TextConsole, ScreenAreasPickAndNumberFields) {
 
     const std::vector<std::tuple<const char*, char, const char*>> numbers = {
         {"12.50CR", 'N', "-12.50"}, {"12.50CR", '-', "12.50"}, {".5", 'N', "0.5"},
-        {"ABC", 'N', "0"},          {"(0.00)", 'N', "0.00"},    {"1,234.5-", 'N', "-1234.5"},
+        {"ABC", 'N', "0"},          {"(0.00)", 'N', "0.00"},   {"1,234.5-", 'N', "-1234.5"},
         {"7", '-', "-7"},
     };
     for (auto& [text, sign, want] : numbers)
@@ -217,9 +218,12 @@ TEST_F(TextConsole, FileEngines) {
 }
 
 TEST_F(TextConsole, DirectoryListerLayoutAndPick) {
-    const std::vector<std::pair<int64_t, const char*>> numbers = {
-        {0, "0"}, {999, "999"}, {1000, "1,000"}, {1200000, "1,200,000"},
-        {1234567890, "1234,567,890"}, {-1, "-1"}};
+    const std::vector<std::pair<int64_t, const char*>> numbers = {{0, "0"},
+                                                                  {999, "999"},
+                                                                  {1000, "1,000"},
+                                                                  {1200000, "1,200,000"},
+                                                                  {1234567890, "1234,567,890"},
+                                                                  {-1, "-1"}};
     for (auto& [v, text] : numbers) EXPECT_EQ(commands::ListingNumber(v), text);
     EXPECT_EQ(commands::ListingCellsPerRow(80), 3);
     EXPECT_EQ(commands::ListingCellsPerRow(20), 1);

@@ -95,8 +95,7 @@ TEST_F(WaitCommands, HostInteractionTable) {
              ASSERT_EQ(Messages.size(), 1u);
              EXPECT_EQ(Messages[0], "NO OUTPUT FILE OPEN");
          }},
-        {"CALC", true, 0, [] { EXPECT_TRUE(Messages.empty()); },
-         [] { console::PutKeyEntry(27); }},
+        {"CALC", true, 0, [] { EXPECT_TRUE(Messages.empty()); }, [] { console::PutKeyEntry(27); }},
     };
     command_test::RunCases(cases, [this] { Reset(); });
 }

@@ -1,23 +1,26 @@
 // The program's own Windows services for the program, automation and media
 // commands, against what the Wine prefix offers: its registry, the command
 // shell, Scripting.Dictionary, the script control and MCI.
-#include "commands/win32/outside_services_win32.h"
+#include "commands/outside_services.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "commands/command_support.h"
+#include "commands/dde_client.h"
 #include "commands/interpreter.h"
 #include "commands/media_player.h"
 #include "commands/ole_client.h"
-#include "commands/outside_services.h"
 #include "commands/program_commands.h"
 #include "commands/script_runner.h"
 #include "commands/settings_record.h"
 #include "commands/shell_launch.h"
+#include "commands/win32/mapi_fax.h"
+#include "commands/win32/outside_services_win32.h"
 #include "console/program_launch.h"
 #include "console/system_services.h"
 #include "console/win32/install_services.h"
@@ -158,9 +161,177 @@ TEST_F(OutsideServicesWin32, MciAnswersAndPlaybackFailsCleanly) {
     const std::string answer = commands::MciCommandString("sysinfo all quantity", true);
     EXPECT_EQ(answer.rfind("OK:", 0), 0u) << answer;
     EXPECT_EQ(commands::MciCommandString("open nosuchdevice alias x", false), "ERROR");
-    EXPECT_FALSE(commands::PlayMedia("C:\\no\\such\\clip.avi", commands::NoPlacement, 0, 0, 0,
-                                     false));
+    EXPECT_FALSE(
+        commands::PlayMedia("C:\\no\\such\\clip.avi", commands::NoPlacement, 0, 0, 0, false));
     EXPECT_FALSE(commands::MediaPlayer.MediaOpen);
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadLog(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void PumpFor(DWORD ms) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        Sleep(10);
+    }
+}
+
+TEST_F(OutsideServicesWin32, DdeWithTheTestsOwnServer) {
+    const std::string folder = std::string(VZ_BUILD_DIR) + "/tests/dde_server";
+    std::string windowsFolder = folder;
+    for (char& c : windowsFolder)
+        if (c == '/') c = '\\';
+    if (windowsFolder[0] == '\\') windowsFolder = "Z:" + windowsFolder;
+    char path[8192];
+    GetEnvironmentVariableA("PATH", path, sizeof path);
+    SetEnvironmentVariableA("PATH", (windowsFolder + ";" + path).c_str());
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string log = std::string(temp) + "vzdde_log.txt";
+    DeleteFileA(log.c_str());
+    SetEnvironmentVariableA("VZDDE_LOG", log.c_str());
+
+    // Not running: started by its service name, then the conversation.
+    commands::ExecuteFunction("DDEINITIATE vzdde Topic");
+    ASSERT_NE(commands::DdeClient.Conversation, 0u) << commands::DdeClient.LastError;
+    EXPECT_EQ(commands::ExecuteFunction("DDEPOKE Item  h\xC3\xA9llo world"), 0u);
+    commands::Interpreter.PendingSendText.clear();
+    commands::ExecuteFunction("DDEREQUEST/S Item");
+    EXPECT_EQ(commands::Interpreter.PendingSendText, u"h\u00E9llo world");
+    // The command arrives whole with its terminator (11 characters and the
+    // zero, as UTF-16 for a Unicode server).
+    commands::ExecuteFunction("DDEEXECUTE [open(\"x\")]");
+    EXPECT_NE(ReadLog(log).find("execute 24 [open(\"x\")]"), std::string::npos)
+        << ReadLog(log) << commands::DdeClient.LastError;
+
+    // The server ends the conversation: the client forgets it and runs on.
+    commands::ExecuteFunction("DDEEXECUTE [quit]");
+    for (int i = 0; i < 50 && ReadLog(log).find("closed") == std::string::npos; ++i) PumpFor(100);
+    EXPECT_NE(ReadLog(log).find("closed"), std::string::npos);
+    commands::ExecuteFunction("DDEEXECUTE [open(\"y\")]");
+    EXPECT_EQ(commands::DdeClient.Conversation, 0u) << ReadLog(log);
+
+    commands::DdeClientShutdown();
+    DeleteFileA(log.c_str());
+}
+
+TEST_F(OutsideServicesWin32, MapiFaxCommandThroughTheTestMapiLibrary) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string log = std::string(temp) + "vz_mapi_cmd_log.txt";
+    DeleteFileA(log.c_str());
+    SetEnvironmentVariableA("VZ_MAPI_LOG", log.c_str());
+    SetEnvironmentVariableA("VZ_MAPI_LOGON_RESULT", "0");
+    SetEnvironmentVariableA("VZ_MAPI_SEND_RESULT", "0");
+    std::string library = std::string(VZ_BUILD_DIR) + "/tests/mapi_double/mapi_double.dll";
+    for (char& c : library)
+        if (c == '/') c = '\\';
+    commands::MapiFax.libraryName = "Z:" + library;
+    commands::ExecuteFunction("MAPISENDFAX 5551234 C:\\docs\\page.tif Work");
+    commands::ResetMapiFaxState();
+    const std::string calls = ReadLog(log);
+    EXPECT_NE(calls.find("logon profile=WORK"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("address=FAX:5551234"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("path=C:\\DOCS\\PAGE.TIF"), std::string::npos) << calls;
+    DeleteFileA(log.c_str());
+}
+
+TEST_F(OutsideServicesWin32, LaunchThenKillClosesTheProgramsWindow) {
+    ASSERT_EQ(commands::ExecuteFunction("LAUNCH notepad.exe"), 0u);
+    const uint64_t process = console::programLaunch.LastProcessHandle;
+    ASSERT_NE(process, 0u);
+    // The window exists a little after the start.
+    PumpFor(1500);
+    EXPECT_TRUE(console::ProcessRunning(process));
+    EXPECT_EQ(commands::ExecuteFunction("KILL"), 0u);
+    for (int i = 0; i < 50 && console::ProcessRunning(process); ++i) PumpFor(100);
+    EXPECT_FALSE(console::ProcessRunning(process));
+    // Nothing runs now: KILL fails.
+    EXPECT_EQ(commands::ExecuteFunction("KILL"), commands::FunctionBadArgument);
+}
+
+TEST_F(OutsideServicesWin32, PlaySoundWithoutAnAudioDeviceEnds) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string wav = std::string(temp) + "vz_tone.wav";
+    {
+        // A tenth of a second of 8-bit mono silence at 8000 Hz.
+        std::ofstream out(wav, std::ios::binary);
+        const uint32_t samples = 800;
+        auto le32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+        auto le16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+        out << "RIFF";
+        le32(36 + samples);
+        out << "WAVEfmt ";
+        le32(16);
+        le16(1);
+        le16(1);
+        le32(8000);
+        le32(8000);
+        le16(1);
+        le16(8);
+        out << "data";
+        le32(samples);
+        out << std::string(samples, '\x80');
+    }
+    const DWORD start = GetTickCount();
+    commands::ExecuteFunction("PLAYSOUND " + wav);
+    EXPECT_TRUE(commands::Interpreter.FunctionSucceeded);
+    EXPECT_LT(GetTickCount() - start, 5000u);
+    DeleteFileA(wav.c_str());
+}
+
+// A test extension whose open, print and printto verbs record their verb and
+// arguments: WINSTART and WINPRINT through the shell.
+TEST_F(OutsideServicesWin32, ShellVerbsOfATestExtension) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string log = std::string(temp) + "vz_verbs.txt";
+    const std::string doc = std::string(temp) + "vz_doc.vzt";
+    std::ofstream(doc) << "x";
+    DeleteFileA(log.c_str());
+    auto set = [](const std::string& key, const std::string& value) {
+        HKEY k = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &k, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>(value.size() + 1));
+        RegCloseKey(k);
+    };
+    set(".vzt", "vztfile");
+    for (const char* verb : {"open", "print", "printto"})
+        set(std::string("vztfile\\shell\\") + verb + "\\command",
+            std::string("cmd.exe /c echo ") + verb + " \"%1\" %2>>" + log);
+    auto waitForLines = [&](size_t n) {
+        for (int i = 0; i < 100; ++i) {
+            std::ifstream in(log);
+            size_t lines = 0;
+            for (std::string l; std::getline(in, l);) ++lines;
+            if (lines >= n) return;
+            Sleep(50);
+        }
+    };
+    EXPECT_EQ(commands::ExecuteFunction("WINSTART " + doc), 0u);
+    waitForLines(1);
+    EXPECT_EQ(commands::ExecuteFunction("WINPRINT " + doc), 0u);
+    waitForLines(2);
+    EXPECT_EQ(commands::ExecuteFunction("WINPRINT " + doc + " OfficeLaser"), 0u);
+    waitForLines(3);
+    const std::string calls = ReadLog(log);
+    EXPECT_NE(calls.find("open \"" + doc + "\""), std::string::npos) << calls;
+    EXPECT_NE(calls.find("print \"" + doc + "\""), std::string::npos) << calls;
+    EXPECT_NE(calls.find("printto \"" + doc + "\" OfficeLaser"), std::string::npos) << calls;
+    DeleteFileA(log.c_str());
+    DeleteFileA(doc.c_str());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "commands/win32/outside_services_win32.h"
 
 #include <windows.h>
+// The system headers below need windows.h first.
 #include <ddeml.h>
 #include <mmsystem.h>
 #include <oleauto.h>
@@ -35,8 +36,8 @@ std::u16string U(const wchar_t* t) {
 class ShellWin32 final : public ShellServices {
   public:
     int32_t OpenWithShell(std::u16string_view operation, std::u16string_view file,
-                         std::u16string_view parameters, std::u16string_view directory,
-                         int32_t show) override {
+                          std::u16string_view parameters, std::u16string_view directory,
+                          int32_t show) override {
         const std::wstring op = W(operation), f = W(file), p = W(parameters), d = W(directory);
         const HINSTANCE result =
             ShellExecuteW(console::TerminalWindowHandle(), op.c_str(), f.c_str(),
@@ -50,9 +51,9 @@ class ShellWin32 final : public ShellServices {
             ERROR_SUCCESS)
             return false;
         const std::wstring v = W(value);
-        const LONG r = RegSetValueExW(handle, nullptr, 0, REG_SZ,
-                                      reinterpret_cast<const BYTE*>(v.c_str()),
-                                      static_cast<DWORD>((v.size() + 1) * sizeof(wchar_t)));
+        const LONG r =
+            RegSetValueExW(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()),
+                           static_cast<DWORD>((v.size() + 1) * sizeof(wchar_t)));
         RegCloseKey(handle);
         return r == ERROR_SUCCESS;
     }
@@ -120,7 +121,8 @@ DWORD ddeInstance = 0;
 HDDEDATA CALLBACK DdeCallbackProc(UINT type, UINT, HCONV conversation, HSZ, HSZ, HDDEDATA,
                                   ULONG_PTR, ULONG_PTR) {
     if (type == XTYP_DISCONNECT)
-        commands::DdePartnerDisconnected(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(conversation)));
+        commands::DdePartnerDisconnected(
+            static_cast<uint64_t>(reinterpret_cast<uintptr_t>(conversation)));
     return nullptr;
 }
 
@@ -143,7 +145,8 @@ class DdeWin32 final : public DdeServices {
   public:
     uint32_t Initialize() override {
         DWORD instance = 0;
-        const UINT r = DdeInitializeW(&instance, DdeCallbackProc, APPCMD_CLIENTONLY, 0);
+        // An ANSI instance: execute commands travel as 8-bit text.
+        const UINT r = DdeInitializeA(&instance, DdeCallbackProc, APPCMD_CLIENTONLY, 0);
         if (r != DMLERR_NO_ERROR) return r;
         ddeInstance = instance;
         return 0;
@@ -172,11 +175,19 @@ class DdeWin32 final : public DdeServices {
         if (kind == DdeTransaction::Poke) type = XTYP_POKE;
         if (kind == DdeTransaction::Request) type = XTYP_REQUEST;
         DWORD result = 0;
-        const HDDEDATA answer = DdeClientTransaction(
-            data.empty() ? nullptr : const_cast<LPBYTE>(data.data()),
-            static_cast<DWORD>(data.size()), conv, itemHandle.handle, format, type, timeoutMs,
-            &result);
-        if (answer == nullptr) return false;
+        const HDDEDATA answer =
+            DdeClientTransaction(data.empty() ? nullptr : const_cast<LPBYTE>(data.data()),
+                                 static_cast<DWORD>(data.size()), conv, itemHandle.handle, format,
+                                 type, timeoutMs, &result);
+        if (answer == nullptr) {
+            // A partner that closed without its notice reaching us: the
+            // conversation is gone all the same.
+            CONVINFO info{};
+            info.cb = sizeof info;
+            if (DdeQueryConvInfo(conv, QID_SYNC, &info) == 0 || !(info.wStatus & ST_CONNECTED))
+                commands::DdePartnerDisconnected(conversation);
+            return false;
+        }
         if (kind == DdeTransaction::Request) {
             const DWORD size = DdeGetData(answer, nullptr, 0, 0);
             reply.assign(size, 0);
@@ -255,8 +266,9 @@ class AutomationWin32 final : public AutomationServices {
         if (kind == InvokeKind::PropertyPut) flags = DISPATCH_PROPERTYPUT;
         VARIANT value;
         VariantInit(&value);
-        const HRESULT hr = InvokeByName(Dispatch(object), std::wstring(member.begin(), member.end()),
-                                        flags, args, kind == InvokeKind::PropertyPut ? nullptr : &value);
+        const HRESULT hr =
+            InvokeByName(Dispatch(object), std::wstring(member.begin(), member.end()), flags, args,
+                         kind == InvokeKind::PropertyPut ? nullptr : &value);
         for (VARIANT& v : args) VariantClear(&v);
         if (FAILED(hr)) return false;
         result = AutomationValue{};
@@ -352,7 +364,8 @@ class ScriptEngineWin32 final : public ScriptEngine {
         if (!ok) {
             // Controls that do not spread a parameter list take it as one
             // array of variants, by reference.
-            SAFEARRAY* list = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(arguments.size()));
+            SAFEARRAY* list =
+                SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(arguments.size()));
             for (LONG i = 0; list != nullptr && i < static_cast<LONG>(arguments.size()); ++i) {
                 VARIANT a = Text(arguments[static_cast<size_t>(i)]);
                 SafeArrayPutElement(list, &i, &a);

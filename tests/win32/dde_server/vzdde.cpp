@@ -1,0 +1,129 @@
+// A DDE server written from the DDEML documentation: service "vzdde",
+// topics "Topic" and "SYSTEM". EXECUTE commands are written to the file the
+// environment variable VZDDE_LOG names (with their byte count); POKE stores
+// the item's text; REQUEST returns it (Unicode text, or only CF_TEXT with
+// the argument /textonly). The command "[close]" ends the conversation from
+// this side, "[quit]" ends it and the server; the server quits after 20
+// seconds without a conversation.
+#include <windows.h>
+// ddeml.h needs windows.h first.
+#include <ddeml.h>
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+DWORD instance = 0;
+HSZ service = nullptr, topic = nullptr, systemTopic = nullptr;
+bool textOnly = false;
+std::wstring stored = L"nothing";
+HCONV current = nullptr;
+bool closeNow = false;
+bool quitNow = false;
+
+void Log(const char* text) {
+    char path[MAX_PATH];
+    if (!GetEnvironmentVariableA("VZDDE_LOG", path, MAX_PATH)) return;
+    FILE* f = std::fopen(path, "ab");
+    if (!f) return;
+    std::fputs(text, f);
+    std::fputs("\n", f);
+    std::fclose(f);
+}
+
+HDDEDATA CALLBACK Callback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz2, HDDEDATA data,
+                           ULONG_PTR, ULONG_PTR) {
+    switch (type) {
+        case XTYP_CONNECT:
+            return reinterpret_cast<HDDEDATA>(DdeCmpStringHandles(hsz1, topic) == 0 ||
+                                              DdeCmpStringHandles(hsz1, systemTopic) == 0);
+        case XTYP_CONNECT_CONFIRM:
+            current = conv;
+            return nullptr;
+        case XTYP_DISCONNECT:
+            if (conv == current) current = nullptr;
+            return nullptr;
+        case XTYP_EXECUTE: {
+            // A Unicode server is given the command as UTF-16.
+            const DWORD size = DdeGetData(data, nullptr, 0, 0);
+            std::wstring wide(size / 2 + 1, L'\0');
+            DdeGetData(data, reinterpret_cast<LPBYTE>(wide.data()), size, 0);
+            char narrow[512] = {};
+            WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, narrow, sizeof narrow, nullptr,
+                                nullptr);
+            const std::string bytes = narrow;
+            char line[600];
+            std::snprintf(line, sizeof line, "execute %lu %s", static_cast<unsigned long>(size),
+                          bytes.c_str());
+            Log(line);
+            if (bytes.rfind("[close]", 0) == 0) closeNow = true;
+            if (bytes.rfind("[quit]", 0) == 0) closeNow = quitNow = true;
+            if (closeNow) current = conv;
+            return reinterpret_cast<HDDEDATA>(DDE_FACK);
+        }
+        case XTYP_POKE: {
+            if (format != CF_UNICODETEXT) return reinterpret_cast<HDDEDATA>(DDE_FNOTPROCESSED);
+            const DWORD size = DdeGetData(data, nullptr, 0, 0);
+            std::wstring text(size / 2 + 1, L'\0');
+            DdeGetData(data, reinterpret_cast<LPBYTE>(text.data()), size, 0);
+            stored = text.c_str();
+            Log("poke");
+            return reinterpret_cast<HDDEDATA>(DDE_FACK);
+        }
+        case XTYP_REQUEST: {
+            if (format == CF_UNICODETEXT && !textOnly)
+                return DdeCreateDataHandle(instance, reinterpret_cast<LPBYTE>(stored.data()),
+                                           static_cast<DWORD>((stored.size() + 1) * 2), 0, hsz2,
+                                           CF_UNICODETEXT, 0);
+            if (format == CF_TEXT) {
+                char text[512];
+                WideCharToMultiByte(CP_ACP, 0, stored.c_str(), -1, text, sizeof text, nullptr,
+                                    nullptr);
+                return DdeCreateDataHandle(instance, reinterpret_cast<LPBYTE>(text),
+                                           static_cast<DWORD>(std::strlen(text) + 1), 0, hsz2,
+                                           CF_TEXT, 0);
+            }
+            return nullptr;
+        }
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
+    textOnly = std::strstr(commandLine, "/textonly") != nullptr;
+    if (DdeInitializeW(&instance, Callback, APPCLASS_STANDARD | CBF_SKIP_REGISTRATIONS, 0) !=
+        DMLERR_NO_ERROR)
+        return 1;
+    service = DdeCreateStringHandleW(instance, L"vzdde", CP_WINUNICODE);
+    topic = DdeCreateStringHandleW(instance, L"Topic", CP_WINUNICODE);
+    systemTopic = DdeCreateStringHandleW(instance, L"SYSTEM", CP_WINUNICODE);
+    DdeNameService(instance, service, nullptr, DNS_REGISTER);
+    Log("started");
+    DWORD idleSince = GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (closeNow && current) {
+            DdeDisconnect(current);
+            current = nullptr;
+            closeNow = false;
+            Log("closed");
+            if (quitNow) break;
+        }
+        if (current) idleSince = GetTickCount();
+        if (GetTickCount() - idleSince > 20000) break;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    DdeNameService(instance, service, nullptr, DNS_UNREGISTER);
+    DdeUninitialize(instance);
+    return 0;
+}
