@@ -554,11 +554,19 @@ bool CloseHandle(InetHandle handle) {
             // server's reply says whether it stored the file.
             if (!f->writing) {
                 f->data.Close();
-                f->connection->Start("ABOR");
-                f->connection->busy = false;
-                // The reply to the transfer and the one to ABOR, whichever come.
-                while (f->connection->reply.Code / 100 == 1 || f->connection->reply.Code == 426)
-                    if (!f->connection->ReadReply()) break;
+                FtpConnection& c = *f->connection;
+                c.Start("ABOR");
+                c.busy = false;
+                // The transfer's own reply and ABOR's come in either order,
+                // and some servers send only one: every reply that follows
+                // within a moment is read, so none is left for the next
+                // command to take as its own.
+                while (c.control.pending.find('\n') != std::string::npos ||
+                       [&c] {
+                           pollfd p{c.control.fd, POLLIN, 0};
+                           return ::poll(&p, 1, 300) > 0;
+                       }())
+                    if (!c.ReadReply()) break;
             } else {
                 ok = FinishTransfer(*f);
             }
