@@ -2,7 +2,10 @@
 // the test's own data objects: a file list from the shell goes to the shell's
 // drop target of the folder under the mouse, text alone is refused.
 
+#include "ftp/win32/folder_drop_target.h"
+
 #include <windows.h>
+
 #include <commctrl.h>
 #include <ole2.h>
 #include <shlobj.h>
@@ -11,8 +14,6 @@
 
 #include <fstream>
 #include <string>
-
-#include "ftp/win32/folder_drop_target.h"
 
 namespace {
 
@@ -63,7 +64,8 @@ IDataObject* ShellDataObjectOf(const std::wstring& path) {
     IShellFolder* parent = nullptr;
     PCUITEMID_CHILD child = nullptr;
     IDataObject* data = nullptr;
-    if (SUCCEEDED(SHBindToParent(pidl, IID_IShellFolder, reinterpret_cast<void**>(&parent), &child))) {
+    if (SUCCEEDED(
+            SHBindToParent(pidl, IID_IShellFolder, reinterpret_cast<void**>(&parent), &child))) {
         parent->GetUIObjectOf(nullptr, 1, &child, IID_IDataObject, nullptr,
                               reinterpret_cast<void**>(&data));
         parent->Release();
@@ -86,8 +88,8 @@ class FolderDropTarget : public ::testing::Test {
         dropFolder = base + "\\target";
         CreateDirectoryA(dropFolder.c_str(), nullptr);
         std::ofstream(base + "\\dragged.txt") << "dragged";
-        parent = CreateWindowExA(0, "STATIC", "drop", WS_OVERLAPPEDWINDOW, 10, 10, 300,
-                                 300, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        parent = CreateWindowExA(0, "STATIC", "drop", WS_OVERLAPPEDWINDOW, 10, 10, 300, 300,
+                                 nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         tree = CreateWindowExA(0, WC_TREEVIEWA, "", WS_CHILD | WS_VISIBLE, 0, 0, 280, 260, parent,
                                nullptr, GetModuleHandleA(nullptr), nullptr);
         TVINSERTSTRUCTA insert{};
@@ -242,7 +244,8 @@ TEST_F(FolderDropTarget, RestingOnAFolderOpensIt) {
     insert.item.pszText = const_cast<char*>("inside");
     SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert));
     auto expanded = [&] {
-        return (SendMessageA(tree, TVM_GETITEMSTATE, WPARAM(node), TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+        return (SendMessageA(tree, TVM_GETITEMSTATE, WPARAM(node), TVIS_EXPANDED) &
+                TVIS_EXPANDED) != 0;
     };
     ASSERT_FALSE(expanded());
     std::wstring path(base.begin(), base.end());
@@ -257,7 +260,8 @@ TEST_F(FolderDropTarget, RestingOnAFolderOpensIt) {
     target.HoverElapsed();
     EXPECT_TRUE(expanded());
     target.DragLeave();
-    EXPECT_EQ(SendMessageA(tree, TVM_GETITEMSTATE, WPARAM(node), TVIS_DROPHILITED) & TVIS_DROPHILITED, 0);
+    EXPECT_EQ(
+        SendMessageA(tree, TVM_GETITEMSTATE, WPARAM(node), TVIS_DROPHILITED) & TVIS_DROPHILITED, 0);
     EXPECT_EQ(data->Release(), 0u);
 }
 

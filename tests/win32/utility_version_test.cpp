@@ -1,9 +1,8 @@
 // The utility code's version reader on Windows: the shell's version from
 // shell32.dll's version resource, and the errors for files without one.
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 
@@ -31,8 +30,8 @@ TEST(UtilityVersion, ReadsTheShellsVersionAndRaisesForFilesWithoutOne) {
     // A file without a version resource.
     char temp[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, temp);
-    const std::string plain = std::string(temp) + "vz-noversion-" +
-                              std::to_string(GetCurrentProcessId()) + ".txt";
+    const std::string plain =
+        std::string(temp) + "vz-noversion-" + std::to_string(GetCurrentProcessId()) + ".txt";
     HANDLE h = CreateFileA(plain.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD written = 0;
     WriteFile(h, "text", 4, &written, nullptr);

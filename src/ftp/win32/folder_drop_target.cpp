@@ -22,7 +22,8 @@ IDropTarget* ShellDropTargetOf(HWND owner, const std::string& path) {
     IShellFolder* parent = nullptr;
     PCUITEMID_CHILD child = nullptr;
     IDropTarget* target = nullptr;
-    if (SUCCEEDED(SHBindToParent(pidl, IID_IShellFolder, reinterpret_cast<void**>(&parent), &child))) {
+    if (SUCCEEDED(
+            SHBindToParent(pidl, IID_IShellFolder, reinterpret_cast<void**>(&parent), &child))) {
         parent->GetUIObjectOf(owner, 1, &child, IID_IDropTarget, nullptr,
                               reinterpret_cast<void**>(&target));
         parent->Release();
