@@ -51,14 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (local.find(':', local.size() >= 2 && local[1] == ':' ? 2 : 0) != std::string::npos)
         __builtin_trap();
     const bool drive = local.size() >= 2 && local[1] == ':';
-    if (lock != 0 && local.rfind("C:\\DL", 0) != 0 && local.find_first_of("\\/") == std::string::npos &&
-        !drive)
+    if (lock != 0 && local.rfind("C:\\DL", 0) != 0 &&
+        local.find_first_of("\\/") == std::string::npos && !drive)
         __builtin_trap();
     if (lock == 2) {
         // The folder part, compared as the lock compares it.
         const size_t last = local.find_last_of("\\/");
-        std::string folder = last == std::string::npos ? local.substr(0, drive ? 2 : 0)
-                                                       : local.substr(0, last + 1);
+        std::string folder =
+            last == std::string::npos ? local.substr(0, drive ? 2 : 0) : local.substr(0, last + 1);
         for (char& c : folder) c = c == '/' ? '\\' : (c >= 'a' && c <= 'z' ? char(c - 32) : c);
         while (folder.size() > 1 && folder.back() == '\\') folder.pop_back();
         if (folder != "C:\\DL") __builtin_trap();

@@ -2,11 +2,11 @@
 // passive address, the directory reply, listing lines, an HTTP head and the
 // URLs it is given. The first byte picks the reader.
 
+#include "ftp/ftp_wire.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-
-#include "ftp/ftp_wire.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (auto d = ftp::ParsePwdReply(text); d && d->size() > text.size()) __builtin_trap();
             break;
         case 3:
-            if (auto e = ftp::ParseListLine(text); e && (e->Name.empty() || e->Name.size() > text.size()))
+            if (auto e = ftp::ParseListLine(text);
+                e && (e->Name.empty() || e->Name.size() > text.size()))
                 __builtin_trap();
             break;
         case 4:

@@ -30,32 +30,52 @@ inline bool Read(ftp::InetHandle, void* buffer, uint32_t count, uint32_t* read) 
     *read = uint32_t(n);
     return true;
 }
-inline bool Write(ftp::InetHandle, const void*, uint32_t, uint32_t*) { return false; }
-inline bool Close(ftp::InetHandle) { return true; }
+inline bool Write(ftp::InetHandle, const void*, uint32_t, uint32_t*) {
+    return false;
+}
+inline bool Close(ftp::InetHandle) {
+    return true;
+}
 inline ftp::InetHandle Connect(ftp::InetHandle, const char*, uint16_t, const char*, const char*,
                                uint32_t, uint32_t, uintptr_t) {
     return 0;
 }
-inline bool GetFile(ftp::InetHandle, const char*, const char*, bool, uint32_t, uint32_t, uintptr_t) {
+inline bool GetFile(ftp::InetHandle, const char*, const char*, bool, uint32_t, uint32_t,
+                    uintptr_t) {
     return false;
 }
-inline bool PutFile(ftp::InetHandle, const char*, const char*, uint32_t, uintptr_t) { return false; }
-inline bool GetDir(ftp::InetHandle, char*, uint32_t*) { return false; }
-inline bool SetDir(ftp::InetHandle, const char*) { return false; }
-inline bool Next(ftp::InetHandle, ftp::InetFindData*) { return false; }
-inline bool Response(uint32_t*, char*, uint32_t*) { return false; }
-inline bool Available(ftp::InetHandle, uint32_t*, uint32_t, uintptr_t) { return false; }
+inline bool PutFile(ftp::InetHandle, const char*, const char*, uint32_t, uintptr_t) {
+    return false;
+}
+inline bool GetDir(ftp::InetHandle, char*, uint32_t*) {
+    return false;
+}
+inline bool SetDir(ftp::InetHandle, const char*) {
+    return false;
+}
+inline bool Next(ftp::InetHandle, ftp::InetFindData*) {
+    return false;
+}
+inline bool Response(uint32_t*, char*, uint32_t*) {
+    return false;
+}
+inline bool Available(ftp::InetHandle, uint32_t*, uint32_t, uintptr_t) {
+    return false;
+}
 inline ftp::InetHandle OpenFile(ftp::InetHandle, const char*, uint32_t, uint32_t, uintptr_t) {
     return 0;
 }
-inline ftp::InetHandle First(ftp::InetHandle, const char*, ftp::InetFindData*, uint32_t, uintptr_t) {
+inline ftp::InetHandle First(ftp::InetHandle, const char*, ftp::InetFindData*, uint32_t,
+                             uintptr_t) {
     return 0;
 }
-inline uint32_t LastError() { return 0; }
+inline uint32_t LastError() {
+    return 0;
+}
 
 inline bool Load(ftp::InternetFunctions& t) {
-    t = {Open, OpenUrl, Read,  Write,    Close,     Connect,  GetFile, PutFile,
-         GetDir, SetDir, Next, Response, Available, OpenFile, First,   LastError};
+    t = {Open,   OpenUrl, Read, Write,    Close,     Connect,  GetFile, PutFile,
+         GetDir, SetDir,  Next, Response, Available, OpenFile, First,   LastError};
     return true;
 }
 
@@ -66,6 +86,8 @@ inline void Serve(const uint8_t* data, size_t size) {
     Offset = 0;
     ftp::SetInternetLibraryLoader(Load);
 }
-inline void Stop() { ftp::SetInternetLibraryLoader(nullptr); }
+inline void Stop() {
+    ftp::SetInternetLibraryLoader(nullptr);
+}
 
 }  // namespace fuzz_url

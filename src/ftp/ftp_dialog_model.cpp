@@ -170,7 +170,8 @@ void FtpListHostDir() {
     char directory[1024] = {};
     uint32_t length = sizeof directory;
     if (f.FtpGetCurrentDirectory(p.Connection, directory, &length))
-        p.HostDir.assign(directory, strnlen(directory, std::min<size_t>(length, sizeof directory - 1)));
+        p.HostDir.assign(directory,
+                         strnlen(directory, std::min<size_t>(length, sizeof directory - 1)));
     if (p.HomeDirectory.empty()) p.HomeDirectory = p.HostDir;
 }
 
@@ -217,8 +218,8 @@ bool FtpGetClicked() {
     // The PC folder shown for downloads: the locked download folder, else
     // the folder chosen in the tree.
     const commands::SettingsRecord& s = commands::Settings;
-    std::string folder = s.DownloadLock == 2 && !s.DownloadDir.Empty() ? s.DownloadDir.Str()
-                                                                        : p.LocalFolder;
+    std::string folder =
+        s.DownloadLock == 2 && !s.DownloadDir.Empty() ? s.DownloadDir.Str() : p.LocalFolder;
     // A name from the host's listing keeps its last component only and may
     // not name a device or a stream.
     std::string local;

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <system_error>
 #include <map>
+#include <system_error>
 #include <vector>
 
 #include "console/messages.h"
@@ -58,8 +58,8 @@ int32_t RecordFailure() {
 
 namespace {
 constexpr FtpHostServices kHeadlessHost = {
-    Nothing, Nothing, Nothing, Nothing, No, SteadyMilliseconds, NoMessage,
-    No,      Empty,   Empty,   Empty,   No, Forget, NoWindow, NoForm, NoLogin};
+    Nothing, Nothing, Nothing, Nothing, No,     SteadyMilliseconds, NoMessage, No,
+    Empty,   Empty,   Empty,   No,      Forget, NoWindow,           NoForm,    NoLogin};
 }  // namespace
 
 FtpHostServices FtpHost = kHeadlessHost;
@@ -168,8 +168,8 @@ bool Finish(std::FILE* local, InetHandle file, int32_t& result) {
 
 }  // namespace
 
-bool FtpGetWithProgress(InetHandle connection, const std::string& remote,
-                        const std::string& local, int32_t& result, uint32_t type) {
+bool FtpGetWithProgress(InetHandle connection, const std::string& remote, const std::string& local,
+                        int32_t& result, uint32_t type) {
     result = 0;
     if (!InternetAvailable()) return result = int32_t(kErrorInternetBase), false;
     const InternetFunctions& f = InternetLibrary.Functions;
@@ -224,8 +224,8 @@ bool FtpGetWithProgress(InetHandle connection, const std::string& remote,
     return Finish(out, file, result);
 }
 
-bool FtpPutWithProgress(InetHandle connection, const std::string& remote,
-                        const std::string& local, int32_t& result, uint32_t type) {
+bool FtpPutWithProgress(InetHandle connection, const std::string& remote, const std::string& local,
+                        int32_t& result, uint32_t type) {
     result = 0;
     if (!InternetAvailable()) return result = int32_t(kErrorInternetBase), false;
     const InternetFunctions& f = InternetLibrary.Functions;

@@ -52,9 +52,9 @@ InetHandle InetFtpOpen(const std::string& host, uint16_t port, const std::string
 bool InetFtpClose(InetHandle connection);
 
 // Transfer type: kFtpTransferTypeBinary or kFtpTransferTypeAscii.
-bool FtpGetWithProgress(InetHandle connection, const std::string& remote,
-                        const std::string& local, int32_t& result, uint32_t type);
-bool FtpPutWithProgress(InetHandle connection, const std::string& remote,
-                        const std::string& local, int32_t& result, uint32_t type);
+bool FtpGetWithProgress(InetHandle connection, const std::string& remote, const std::string& local,
+                        int32_t& result, uint32_t type);
+bool FtpPutWithProgress(InetHandle connection, const std::string& remote, const std::string& local,
+                        int32_t& result, uint32_t type);
 
 }  // namespace ftp

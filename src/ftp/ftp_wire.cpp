@@ -144,7 +144,8 @@ std::optional<InetFindData> ParseListLine(std::string_view line) {
     if (IsDigit(kind)) {
         // DOS: date time <DIR>-or-size name.
         auto f = Fields(line, 3, rest);
-        if (f.size() < 3 || rest.empty() || f[0].find('-') == std::string_view::npos) return std::nullopt;
+        if (f.size() < 3 || rest.empty() || f[0].find('-') == std::string_view::npos)
+            return std::nullopt;
         if (f[2] == "<DIR>") {
             d.Attributes = kFileAttributeDirectory;
         } else {
@@ -173,9 +174,8 @@ std::optional<HttpResponseHead> ParseHttpHead(std::string_view head) {
     while (lineEnd != std::string_view::npos) {
         const size_t start = lineEnd + 1;
         lineEnd = head.find('\n', start);
-        std::string_view line = head.substr(start, lineEnd == std::string_view::npos
-                                                       ? std::string_view::npos
-                                                       : lineEnd - start);
+        std::string_view line = head.substr(
+            start, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - start);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         const size_t colon = line.find(':');
         if (colon == std::string_view::npos) continue;

@@ -16,9 +16,9 @@ namespace ftp {
 // Collects the lines of one FTP reply: "123 text", or "123-" lines up to the
 // one that starts with the same code and a blank.
 struct FtpReplyReader {
-    int Code = 0;          // the reply's code once known
+    int Code = 0;  // the reply's code once known
     bool Complete = false;
-    std::string Text;      // every line of the reply, each ended by CR LF
+    std::string Text;  // every line of the reply, each ended by CR LF
     void Reset() { *this = FtpReplyReader{}; }
     // Takes one line without its line end; false when the line cannot start
     // a reply (no three-digit code).

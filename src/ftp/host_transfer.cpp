@@ -47,8 +47,8 @@ std::string FolderKey(std::string_view folder) {
 bool IsDeviceName(std::string_view component) {
     std::string base = Upper(component.substr(0, component.find('.')));
     while (!base.empty() && base.back() == ' ') base.pop_back();
-    static constexpr std::string_view kDevices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$",
-                                                    "CONIN$", "CONOUT$"};
+    static constexpr std::string_view kDevices[] = {"CON",    "PRN",    "AUX",    "NUL",
+                                                    "CLOCK$", "CONIN$", "CONOUT$"};
     for (std::string_view d : kDevices)
         if (base == d) return true;
     return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
@@ -92,8 +92,8 @@ void UrlDecodeInPlace(std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() &&
-            HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+            HexValue(text[i + 2]) >= 0) {
             out += char(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
             i += 2;
         } else {
@@ -183,8 +183,9 @@ bool FtpTransfer(const FtpAddress& where, const std::string& local, bool binary,
         return false;
     }
     const uint32_t type = binary ? kFtpTransferTypeBinary : kFtpTransferTypeAscii;
-    const bool ok = download ? FtpGetWithProgress(connection, where.RemotePath, local, result, type)
-                             : FtpPutWithProgress(connection, where.RemotePath, local, result, type);
+    const bool ok = download
+                        ? FtpGetWithProgress(connection, where.RemotePath, local, result, type)
+                        : FtpPutWithProgress(connection, where.RemotePath, local, result, type);
     InetFtpClose(connection);
     return ok;
 }
@@ -215,8 +216,8 @@ std::string HostUrlTransfer(int code, std::string_view address, std::string_view
     std::string local(localName);
     const commands::SettingsRecord& s = commands::Settings;
     const std::string downloadDir(s.DownloadDir.View());
-    if (where && ReduceLocalName(local, where->RemotePath, download, s.DownloadLock,
-                                 downloadDir) == LocalNameVerdict::Refused)
+    if (where && ReduceLocalName(local, where->RemotePath, download, s.DownloadLock, downloadDir) ==
+                     LocalNameVerdict::Refused)
         return fail(console::GetMessageText(kMsgOutputOnlyIn, true) + downloadDir, "03");
 
     int32_t result = int32_t(kErrorInternetBase);

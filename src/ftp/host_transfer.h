@@ -42,8 +42,8 @@ LocalNameVerdict ReduceLocalName(std::string& local, std::string_view remotePath
 // One host-started transfer; the /S forms' reply ("00" transferred, "01"
 // failed, "02" no Internet library, "03" refused by the download folder
 // rules), empty for the interactive forms, which report failures themselves.
-std::string HostUrlTransfer(int code, std::string_view address, std::string_view local,
-                            bool binary, bool passive);
+std::string HostUrlTransfer(int code, std::string_view address, std::string_view local, bool binary,
+                            bool passive);
 
 // A complete FTP connection for one file; result is 0, a system error
 // code, an I/O result or -1 when the user cancelled.

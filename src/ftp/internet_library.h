@@ -60,8 +60,8 @@ struct InternetFunctions {
                                   uint32_t flags, uintptr_t context);
     bool (*FtpGetFile)(InetHandle connection, const char* remote, const char* local,
                        bool failIfExists, uint32_t attributes, uint32_t flags, uintptr_t context);
-    bool (*FtpPutFile)(InetHandle connection, const char* local, const char* remote,
-                       uint32_t flags, uintptr_t context);
+    bool (*FtpPutFile)(InetHandle connection, const char* local, const char* remote, uint32_t flags,
+                       uintptr_t context);
     // length: the buffer's size in, the text's length out (or the size needed).
     bool (*FtpGetCurrentDirectory)(InetHandle connection, char* directory, uint32_t* length);
     bool (*FtpSetCurrentDirectory)(InetHandle connection, const char* directory);

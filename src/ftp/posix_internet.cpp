@@ -229,11 +229,10 @@ struct DataChannel {
         ::getsockname(listener, reinterpret_cast<sockaddr*>(&local), &len);
         const uint32_t ip = ntohl(local.sin_addr.s_addr);
         const uint16_t port = ntohs(local.sin_port);
-        const std::string command = "PORT " + std::to_string(ip >> 24) + "," +
-                                    std::to_string((ip >> 16) & 255) + "," +
-                                    std::to_string((ip >> 8) & 255) + "," +
-                                    std::to_string(ip & 255) + "," + std::to_string(port >> 8) +
-                                    "," + std::to_string(port & 255);
+        const std::string command =
+            "PORT " + std::to_string(ip >> 24) + "," + std::to_string((ip >> 16) & 255) + "," +
+            std::to_string((ip >> 8) & 255) + "," + std::to_string(ip & 255) + "," +
+            std::to_string(port >> 8) + "," + std::to_string(port & 255);
         if (c.Command(command) / 100 != 2) return Fail(kErrorInternetExtendedError), false;
         return true;
     }
@@ -259,9 +258,8 @@ bool StartTransfer(FtpConnection& c, const std::string& type, const std::string&
     DataChannel channel;
     if (!channel.Open(c)) return false;
     const int code = c.Start(command);
-    if (code / 100 != 1) return Fail(code == 0 ? kErrorInternetConnectionReset
-                                               : kErrorInternetExtendedError),
-                                false;
+    if (code / 100 != 1)
+        return Fail(code == 0 ? kErrorInternetConnectionReset : kErrorInternetExtendedError), false;
     if (!channel.Accept()) return false;
     data.fd = channel.socket.fd;
     channel.socket.fd = -1;
@@ -325,8 +323,8 @@ FtpConnection* LogIn(const std::string& host, uint16_t port, const std::string& 
     if (c->reply.Code != 220) return Fail(kErrorInternetExtendedError), nullptr;
     int code = c->Command("USER " + (user.empty() ? std::string("anonymous") : user));
     if (code == 331 || code == 332)
-        code = c->Command("PASS " + (user.empty() && password.empty() ? std::string("guest@")
-                                                                       : password));
+        code = c->Command("PASS " +
+                          (user.empty() && password.empty() ? std::string("guest@") : password));
     if (code != 230 && code != 202) return Fail(kErrorInternetExtendedError), nullptr;
     out = std::move(c);
     return out.get();
@@ -554,11 +552,18 @@ bool CloseHandle(InetHandle handle) {
             // server's reply says whether it stored the file.
             if (!f->writing) {
                 f->data.Close();
-                f->connection->Start("ABOR");
-                f->connection->busy = false;
-                // The reply to the transfer and the one to ABOR, whichever come.
-                while (f->connection->reply.Code / 100 == 1 || f->connection->reply.Code == 426)
-                    if (!f->connection->ReadReply()) break;
+                FtpConnection& c = *f->connection;
+                c.Start("ABOR");
+                c.busy = false;
+                // The transfer's own reply and ABOR's come in either order,
+                // and some servers send only one: every reply that follows
+                // within a moment is read, so none is left for the next
+                // command to take as its own.
+                while (c.control.pending.find('\n') != std::string::npos || [&c] {
+                    pollfd p{c.control.fd, POLLIN, 0};
+                    return ::poll(&p, 1, 300) > 0;
+                }())
+                    if (!c.ReadReply()) break;
             } else {
                 ok = FinishTransfer(*f);
             }

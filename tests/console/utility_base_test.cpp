@@ -20,10 +20,10 @@ TEST(StrToWordS, ConvertsTheFormsAndReportsWhereItFailed) {
         bool ok;
         uint16_t value;
     } cases[] = {
-        {"123", true, 123},    {" 0x1F ", true, 31}, {"1fh", true, 31},  {"$FFFF", true, 65535},
-        {"65536", false, 5},   {"-1", false, 2},     {"12a", false, 3},  {"ZH", false, 1},
-        {"H", false, 1},       {"", false, 1},       {"  7  ", true, 7}, {" 70000 ", false, 7},
-        {"0X10", true, 16},    {"x10", true, 16},    {"$", false, 2},
+        {"123", true, 123},  {" 0x1F ", true, 31}, {"1fh", true, 31},  {"$FFFF", true, 65535},
+        {"65536", false, 5}, {"-1", false, 2},     {"12a", false, 3},  {"ZH", false, 1},
+        {"H", false, 1},     {"", false, 1},       {"  7  ", true, 7}, {" 70000 ", false, 7},
+        {"0X10", true, 16},  {"x10", true, 16},    {"$", false, 2},
     };
     for (const Case& c : cases) {
         uint16_t w = 0xBEEF;
@@ -79,8 +79,8 @@ TEST(StringResource, ChecksTheCountAndEachTextAgainstTheSize) {
     EXPECT_EQ(TStStringResource(good, "T").Text(7), "Hi");
     EXPECT_EQ(TStStringResource(good, "T").Text(8), "");
 
-    for (auto text : {OneEntryTable(1, 20, 3), OneEntryTable(1, 23, 1),
-                      OneEntryTable(1, 0xFFFFFFF0u, 0x10)})
+    for (auto text :
+         {OneEntryTable(1, 20, 3), OneEntryTable(1, 23, 1), OneEntryTable(1, 0xFFFFFFF0u, 0x10)})
         EXPECT_EQ(TStStringResource(text, "T").Text(7), "");  // points past the end
 
     const auto tooMany = OneEntryTable(0x20000000u, 20, 2);
@@ -99,9 +99,14 @@ TEST(VersionText, TakesTheNumberBeforeTheSecondPointByItsDigits) {
     struct Case {
         const char* text;
         double value;
-    } cases[] = {{"5.0.3900.7155", 5.0}, {"10.0.19041.1", 10.0}, {"1.2345.6.7", 0},
-                 {"4.72.3110.1", 4.72},  {"6.00.2900.5512", 6.0}, {"", 0},
-                 {"6", 0},               {"a.b.c", 0}};
+    } cases[] = {{"5.0.3900.7155", 5.0},
+                 {"10.0.19041.1", 10.0},
+                 {"1.2345.6.7", 0},
+                 {"4.72.3110.1", 4.72},
+                 {"6.00.2900.5512", 6.0},
+                 {"", 0},
+                 {"6", 0},
+                 {"a.b.c", 0}};
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(VersionTextToFloat(c.text), c.value) << c.text;
 }
 

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The test host for host-started FTP, as telnetd runs it (with the work folder as its argument):
 # once the test says go, it sends each line of WORK/commands as a host command string (DC1 ...
-# US) and keeps the line the program types back (its /S reply) in WORK/replies.
+# US) and keeps the line the program types back (its /S reply) in WORK/replies. A command
+# without /S gets no reply: the host goes on once the test has made WORK/cancelled.
 work=$1
 echo $$ >>"$work/host.pids"
 stty -echo
@@ -9,6 +10,12 @@ i=0
 while [ ! -e "$work/go" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done
 while IFS= read -r command <&3; do
   printf '\021%s\037' "$command"
+  case "$command" in
+    */S*) ;;
+    *) j=0
+       while [ ! -e "$work/cancelled" ] && [ $j -lt 600 ]; do sleep 0.1; j=$((j + 1)); done
+       continue;;
+  esac
   IFS= read -r reply
   printf '%s\n' "$reply" | tr -d '\r' >>"$work/replies"
 done 3<"$work/commands"

@@ -4,7 +4,8 @@
 # user:pa%20ss@127.0.0.1:PORT/dir/f; pyftpdlib (throttled, so that the transfer lasts) serves
 # them through Wine's Internet library. The files land by the download folder rules, the host
 # reads the replies, and a picture of the File Transfer Status window mid-transfer goes to
-# artifacts/e2e_ftp_progress.png.
+# artifacts/e2e_ftp_progress.png. An interactive FTPGET is cancelled with the window's Cancel
+# button: the partial file stays, no message holds the program, and the next command runs.
 #
 # Usage: ftp_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -18,6 +19,8 @@ FTP_PID=
 e2e_on_finish() { [ -n "$FTP_PID" ] && kill "$FTP_PID" 2>/dev/null; return 0; }
 
 head -c 1500000 /dev/urandom >"$E2E_WORK/root/dir/big.bin"
+head -c 3000000 /dev/urandom >"$E2E_WORK/root/dir/long.bin"
+head -c 1000 /dev/urandom >"$E2E_WORK/root/dir/small.bin"
 head -c 5000 /dev/urandom >"$E2E_WORK/dl/up.bin"
 "$E2E_PYTHON" -u "$E2E_ROOT/tests/peers/ftp_server.py" "$E2E_WORK/root" ftpu 'pa ss' 200000 \
   >"$E2E_WORK/ftp.out" 2>"$E2E_WORK/ftp.err" &
@@ -32,6 +35,8 @@ FTPGET/S $address/dir/big.bin
 FTPPUT/S PASSIVE $address/put.bin $(win "$E2E_WORK/dl/up.bin")
 FTPGET/S $address/dir/big.bin $(win "$E2E_WORK/other/big.bin")
 FTPGET/S $address/dir/missing.bin
+FTPGET $address/dir/long.bin
+FTPGET/S $address/dir/small.bin
 CMD
 
 e2e_start_display || exit 1
@@ -55,14 +60,49 @@ if [ -n "$status" ]; then
 else
   e2e_fail "no File Transfer Status window appeared"
 fi
-for _ in $(seq 600); do
-  [ "$(wc -l <"$E2E_WORK/replies" 2>/dev/null || echo 0)" -ge 4 ] && break
-  sleep 0.1
+replies_reach() {
+  for _ in $(seq 600); do
+    [ "$(wc -l <"$E2E_WORK/replies" 2>/dev/null || echo 0)" -ge "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+replies_reach 4
+# The interactive download: its window's Cancel button clicked part-way.
+cancel_window=
+for _ in $(seq 300); do
+  cancel_window=$(xdotool search --name "File Transfer Status" 2>/dev/null | head -n 1 || true)
+  [ -n "$cancel_window" ] && break
+  sleep 0.05
 done
+if [ -n "$cancel_window" ]; then
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$cancel_window")"
+  # Cancel sits in the middle, 115 of the template's 128 units down.
+  xdotool mousemove --window "$cancel_window" $((WIDTH / 2)) $((HEIGHT * 115 / 128)) click 1
+  for _ in $(seq 100); do
+    xdotool search --name "File Transfer Status" >/dev/null 2>&1 || break
+    sleep 0.1
+  done
+  xdotool search --name "File Transfer Status" >/dev/null 2>&1 &&
+    e2e_fail "the progress window stayed after Cancel"
+else
+  e2e_fail "no progress window for the interactive download"
+fi
+touch "$E2E_WORK/cancelled"
+replies_reach 5
 import -window "$E2E_WINDOW" "$artifacts/e2e_ftp_after.png" 2>/dev/null
 replies=$(tr '\n' ' ' <"$E2E_WORK/replies" 2>/dev/null)
 e2e_log "replies: $replies"
-[ "$replies" = "00 00 03 01 " ] || e2e_fail "the host got the replies '$replies', not '00 00 03 01 '"
+[ "$replies" = "00 00 03 01 00 " ] ||
+  e2e_fail "the host got the replies '$replies', not '00 00 03 01 00 '"
+partial=$(stat -c %s "$E2E_WORK/dl/long.bin" 2>/dev/null || echo 0)
+e2e_log "cancelled download kept $partial of 3000000 bytes"
+{ [ "$partial" -gt 0 ] && [ "$partial" -lt 3000000 ] &&
+  cmp -s -n "$partial" "$E2E_WORK/dl/long.bin" "$E2E_WORK/root/dir/long.bin"; } ||
+  e2e_fail "the cancelled download did not leave the start of the file"
+cmp -s "$E2E_WORK/dl/small.bin" "$E2E_WORK/root/dir/small.bin" ||
+  e2e_fail "the command after the cancelled one did not fetch its file"
 cmp -s "$E2E_WORK/dl/big.bin" "$E2E_WORK/root/dir/big.bin" ||
   e2e_fail "the fetched file is not in the download folder byte-exact"
 cmp -s "$E2E_WORK/root/put.bin" "$E2E_WORK/dl/up.bin" || e2e_fail "the sent file differs"

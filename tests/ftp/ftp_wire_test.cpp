@@ -1,8 +1,8 @@
 // What the native Internet client reads from servers: replies, the passive
 // address, listing lines, HTTP heads and URLs.
-#include <gtest/gtest.h>
-
 #include "ftp/ftp_wire.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -58,8 +58,7 @@ TEST(FtpList, ReadsUnixAndDosLinesAndKeepsTheWholeName) {
         {"lrwxrwxrwx   1 u g 7 Jan 1 12:00 link -> target", true, 0x80, 7, "link"},
         {"-rw-r--r--   1 u g 3 Jan 1 12:00 HOME <DIR>", true, 0x80, 3, "HOME <DIR>"},
         {"01-31-20  10:00AM       <DIR>          Folder", true, 0x10, 0, "Folder"},
-        {"01-31-20  10:00AM                 1234 file name.txt", true, 0x80, 1234,
-         "file name.txt"},
+        {"01-31-20  10:00AM                 1234 file name.txt", true, 0x80, 1234, "file name.txt"},
         {"total 12", false, 0, 0, ""},
         {"", false, 0, 0, ""},
         {"-rw-r--r-- 1 u g x Jan 1 12:00 f", false, 0, 0, ""},
@@ -76,8 +75,8 @@ TEST(FtpList, ReadsUnixAndDosLinesAndKeepsTheWholeName) {
 }
 
 TEST(HttpHead, StatusLengthLocationAndRefusals) {
-    const auto h = ParseHttpHead(
-        "HTTP/1.0 200 OK\r\nServer: x\r\nContent-Length:  42 \r\nLocation: /y");
+    const auto h =
+        ParseHttpHead("HTTP/1.0 200 OK\r\nServer: x\r\nContent-Length:  42 \r\nLocation: /y");
     ASSERT_TRUE(h);
     EXPECT_EQ(h->Status, 200);
     EXPECT_EQ(h->ContentLength, 42u);
@@ -100,8 +99,8 @@ TEST(Url, SplitsTheAddressAndRefusesBadPorts) {
     EXPECT_EQ(u->Path, "/a/b?c");
     EXPECT_EQ(ParseUrl("ftp://h")->Port, 21);
     EXPECT_EQ(ParseUrl("ftp://h")->Path, "/");
-    for (const char* bad : {"http://h:65536/", "http://h:x/", "http://h:/", "http:///p", "://h",
-                            "nothing"})
+    for (const char* bad :
+         {"http://h:65536/", "http://h:x/", "http://h:/", "http:///p", "://h", "nothing"})
         EXPECT_FALSE(ParseUrl(bad)) << bad;
 }
 

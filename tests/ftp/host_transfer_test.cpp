@@ -1,8 +1,9 @@
 // Host-started FTP: addresses, the local name rules and the progress texts.
+#include "ftp/host_transfer.h"
+
 #include <gtest/gtest.h>
 
 #include "ftp/ftp_transfer.h"
-#include "ftp/host_transfer.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ TEST(UrlDecode, ReplacesOnlyWholeEscapes) {
     struct Case {
         const char* in;
         const char* out;
-    } cases[] = {{"%41", "A"},       {"a%20b", "a b"}, {"%4", "%4"},   {"x%", "x%"},
+    } cases[] = {{"%41", "A"},       {"a%20b", "a b"}, {"%4", "%4"},    {"x%", "x%"},
                  {"%zz%41", "%zzA"}, {"%2541", "%41"}, {"%6a%6A", "jj"}};
     for (const Case& c : cases) {
         std::string s = c.in;

@@ -10,6 +10,7 @@
 #include "commands/settings_record.h"
 #include "ftp/ftp_dialog_model.h"
 #include "ftp/ftp_host.h"
+#include "ftp/ftp_transfer.h"
 #include "ftp/internet_library.h"
 #include "ftp/posix_internet.h"
 #include "ftp_peers.h"
@@ -136,6 +137,33 @@ TEST_F(FtpDialog, FilesGoEachWayAndTheListFollows) {
     EXPECT_FALSE(ftp::FtpGetClicked());
     EXPECT_EQ(p.Status, "Receive of file missing.bin failed!");
     EXPECT_TRUE(shown.empty());
+}
+
+// A download cancelled part-way leaves the window's connection in step: the
+// next listing and transfer read their own replies. The file is small
+// enough for the server to have sent it all, and said so, before it reads
+// the abort, which it then answers as well.
+TEST_F(FtpDialog, ACancelledDownloadLeavesTheConnectionUsable) {
+    WriteFile(root + "/big.bin", BinaryBytes(200000));
+    ASSERT_TRUE(Open());
+    auto& p = FtpConnParams;
+    static int refreshes = 0;
+    refreshes = 0;
+    ftp::FtpHost.RefreshProgressWindow = [] {
+        if (++refreshes == 1) {
+            ::usleep(100000);
+            ftp::FileXferProgress.Cancel = true;
+        }
+    };
+    p.HostFile = "big.bin";
+    EXPECT_FALSE(ftp::FtpGetClicked());
+    ftp::FtpHost.RefreshProgressWindow = [] {};
+    ftp::FtpListHostDir();
+    EXPECT_EQ(p.HostDir, "/");
+    EXPECT_NE(IndexOf("a.bin"), SIZE_MAX);
+    p.HostFile = "a.bin";
+    ASSERT_TRUE(ftp::FtpGetClicked()) << p.Status;
+    EXPECT_TRUE(ReadFile(local + "/a.bin") == BinaryBytes(40000));
 }
 
 TEST_F(FtpDialog, TheLockedDownloadFolderIsShownAndUsed) {

@@ -119,8 +119,8 @@ TEST_F(FtpHostCommands, FilesGoBothWaysByteExactInBothModes) {
     struct Case {
         const char* options;
         size_t size;
-    } cases[] = {{"", 0}, {"", 1}, {"", 16384}, {"", 300001}, {"PASSIVE", 16385},
-                 {"PASSIVE", 200000}};
+    } cases[] = {
+        {"", 0}, {"", 1}, {"", 16384}, {"", 300001}, {"PASSIVE", 16385}, {"PASSIVE", 200000}};
     int n = 0;
     for (const Case& c : cases) {
         const std::string data = BinaryBytes(c.size);
@@ -133,8 +133,8 @@ TEST_F(FtpHostCommands, FilesGoBothWaysByteExactInBothModes) {
         EXPECT_TRUE(ReadFile(root + "/up-" + name) == data) << c.options << " " << c.size;
 
         WriteFile(root + "/down-" + name, data);
-        EXPECT_EQ(HostCommand(std::string("FTPGET/S ") + c.options + " " +
-                              Address("down-" + name) + " " + local + "/got-" + name),
+        EXPECT_EQ(HostCommand(std::string("FTPGET/S ") + c.options + " " + Address("down-" + name) +
+                              " " + local + "/got-" + name),
                   "00")
             << c.options << " " << c.size;
         EXPECT_TRUE(ReadFile(local + "/got-" + name) == data) << c.options << " " << c.size;
@@ -239,8 +239,8 @@ TEST_F(FtpHostCommands, VsftpdTakesAndGivesFilesPassiveAndActive) {
     if (::access("/usr/sbin/vsftpd", X_OK) != 0 || ::geteuid() != 0)
         VZ_SKIP_WITHOUT_PEER("vsftpd is not installed or the test is not root");
     const std::string user = "vzftp" + std::to_string(::getpid() % 100000);
-    ASSERT_EQ(std::system(("useradd -M -d " + root + " -s /bin/sh " + user +
-                           " && echo " + user + ":vzpass1 | chpasswd")
+    ASSERT_EQ(std::system(("useradd -M -d " + root + " -s /bin/sh " + user + " && echo " + user +
+                           ":vzpass1 | chpasswd")
                               .c_str()),
               0);
     struct RemoveUser {
@@ -254,8 +254,8 @@ TEST_F(FtpHostCommands, VsftpdTakesAndGivesFilesPassiveAndActive) {
     const std::string conf = local + "/vsftpd.conf";
     WriteFile(conf, "listen=YES\nlisten_address=127.0.0.1\nlisten_port=" + std::to_string(port) +
                         "\nbackground=NO\nanonymous_enable=NO\nlocal_enable=YES\n"
-                        "write_enable=YES\nlocal_root=" + root +
-                        "\npasv_address=127.0.0.1\npasv_min_port=" + std::to_string(pasv) +
+                        "write_enable=YES\nlocal_root=" +
+                        root + "\npasv_address=127.0.0.1\npasv_min_port=" + std::to_string(pasv) +
                         "\npasv_max_port=" + std::to_string(pasv) +
                         "\nconnect_from_port_20=NO\nseccomp_sandbox=NO\n"
                         "secure_chroot_dir=/var/run/vsftpd/empty\npam_service_name=vsftpd\n"
@@ -270,13 +270,13 @@ TEST_F(FtpHostCommands, VsftpdTakesAndGivesFilesPassiveAndActive) {
         const std::string data = BinaryBytes(100000 + n);
         const std::string name = "v" + std::to_string(n++) + ".bin";
         WriteFile(local + "/" + name, data);
-        EXPECT_EQ(HostCommand(std::string("FTPPUT/S ") + mode + " " + address + name + " " +
-                              local + "/" + name),
+        EXPECT_EQ(HostCommand(std::string("FTPPUT/S ") + mode + " " + address + name + " " + local +
+                              "/" + name),
                   "00")
             << mode;
         EXPECT_TRUE(ReadFile(root + "/" + name) == data) << mode;
-        EXPECT_EQ(HostCommand(std::string("FTPGET/S ") + mode + " " + address + name + " " +
-                              local + "/got-" + name),
+        EXPECT_EQ(HostCommand(std::string("FTPGET/S ") + mode + " " + address + name + " " + local +
+                              "/got-" + name),
                   "00")
             << mode;
         EXPECT_TRUE(ReadFile(local + "/got-" + name) == data) << mode;

@@ -65,7 +65,8 @@ class PortServer {
                 size_t end = line.find_last_of("0123456789");
                 size_t start = end;
                 while (start > 0 && std::isdigit(uint8_t(line[start - 1]))) --start;
-                if (end != std::string::npos) port_ = uint16_t(std::stoi(line.substr(start, end - start + 1)));
+                if (end != std::string::npos)
+                    port_ = uint16_t(std::stoi(line.substr(start, end - start + 1)));
             }
             line.clear();
         }

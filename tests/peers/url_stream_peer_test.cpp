@@ -76,7 +76,7 @@ TEST_F(UrlStream, SeeksForwardOnlyAndStopsAtTheEnd) {
     EXPECT_EQ(ftp::StreamSeek(s, 70001), 0);              // across several buffers
     ASSERT_EQ(ftp::StreamRead(s, b, 3), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(b), 3), data.substr(70001, 3));
-    EXPECT_EQ(ftp::StreamSeek(s, 100), ftp::kIoUrlFailed);  // backwards
+    EXPECT_EQ(ftp::StreamSeek(s, 100), ftp::kIoUrlFailed);     // backwards
     EXPECT_EQ(ftp::StreamSeek(s, 200000), ftp::kIoUrlFailed);  // past the end: ends, fails
     ftp::StreamClose(s);
 }

@@ -2,7 +2,10 @@
 // the test's own data objects: a file list from the shell goes to the shell's
 // drop target of the folder under the mouse, text alone is refused.
 
+#include "ftp/win32/folder_drop_target.h"
+
 #include <windows.h>
+
 #include <commctrl.h>
 #include <ole2.h>
 #include <shlobj.h>
@@ -11,8 +14,6 @@
 
 #include <fstream>
 #include <string>
-
-#include "ftp/win32/folder_drop_target.h"
 
 namespace {
 
@@ -63,7 +64,8 @@ IDataObject* ShellDataObjectOf(const std::wstring& path) {
     IShellFolder* parent = nullptr;
     PCUITEMID_CHILD child = nullptr;
     IDataObject* data = nullptr;
-    if (SUCCEEDED(SHBindToParent(pidl, IID_IShellFolder, reinterpret_cast<void**>(&parent), &child))) {
+    if (SUCCEEDED(
+            SHBindToParent(pidl, IID_IShellFolder, reinterpret_cast<void**>(&parent), &child))) {
         parent->GetUIObjectOf(nullptr, 1, &child, IID_IDataObject, nullptr,
                               reinterpret_cast<void**>(&data));
         parent->Release();
@@ -74,8 +76,9 @@ IDataObject* ShellDataObjectOf(const std::wstring& path) {
 
 class FolderDropTarget : public ::testing::Test {
   protected:
+    static void SetUpTestSuite() { OleInitialize(nullptr); }
+    static void TearDownTestSuite() { OleUninitialize(); }
     void SetUp() override {
-        OleInitialize(nullptr);
         INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TREEVIEW_CLASSES};
         InitCommonControlsEx(&controls);
         char temp[MAX_PATH];
@@ -85,8 +88,8 @@ class FolderDropTarget : public ::testing::Test {
         dropFolder = base + "\\target";
         CreateDirectoryA(dropFolder.c_str(), nullptr);
         std::ofstream(base + "\\dragged.txt") << "dragged";
-        parent = CreateWindowExA(0, "STATIC", "drop", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300,
-                                 300, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        parent = CreateWindowExA(0, "STATIC", "drop", WS_OVERLAPPEDWINDOW, 10, 10, 300, 300,
+                                 nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         tree = CreateWindowExA(0, WC_TREEVIEWA, "", WS_CHILD | WS_VISIBLE, 0, 0, 280, 260, parent,
                                nullptr, GetModuleHandleA(nullptr), nullptr);
         TVINSERTSTRUCTA insert{};
@@ -111,7 +114,6 @@ class FolderDropTarget : public ::testing::Test {
         RemoveDirectoryA(dropFolder.c_str());
         DeleteFileA((base + "\\dragged.txt").c_str());
         RemoveDirectoryA(base.c_str());
-        OleUninitialize();
     }
 
     std::string base;
@@ -231,6 +233,36 @@ TEST_F(FolderDropTarget, TheDropIsForwardedWithItsOwnDataObject) {
     EXPECT_EQ(recorder.dropKeys & MK_LBUTTON, DWORD(MK_LBUTTON));
     EXPECT_EQ(entered->Release(), 0u);  // the held one was given back
     EXPECT_EQ(dropped->Release(), 0u);
+}
+
+// A folder the drag rests on opens when the hover time runs out; a drag
+// that leaves clears the highlight.
+TEST_F(FolderDropTarget, RestingOnAFolderOpensIt) {
+    TVINSERTSTRUCTA insert{};
+    insert.hParent = node;
+    insert.item.mask = TVIF_TEXT;
+    insert.item.pszText = const_cast<char*>("inside");
+    SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert));
+    auto expanded = [&] {
+        return (SendMessageA(tree, TVM_GETITEMSTATE, WPARAM(node), TVIS_EXPANDED) &
+                TVIS_EXPANDED) != 0;
+    };
+    ASSERT_FALSE(expanded());
+    std::wstring path(base.begin(), base.end());
+    IDataObject* data = ShellDataObjectOf(path + L"\\dragged.txt");
+    ASSERT_NE(data, nullptr);
+    recorder = RecordingTarget{};
+    ftp::FolderTreeDropTarget target(tree, PathAt, Recorder);
+    DWORD effect = DROPEFFECT_COPY;
+    target.DragEnter(data, MK_LBUTTON, onNode, &effect);
+    target.DragOver(MK_LBUTTON, onNode, &effect);
+    EXPECT_EQ(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_DROPHILITE, 0), LPARAM(node));
+    target.HoverElapsed();
+    EXPECT_TRUE(expanded());
+    target.DragLeave();
+    EXPECT_EQ(
+        SendMessageA(tree, TVM_GETITEMSTATE, WPARAM(node), TVIS_DROPHILITED) & TVIS_DROPHILITED, 0);
+    EXPECT_EQ(data->Release(), 0u);
 }
 
 }  // namespace

@@ -4,9 +4,8 @@
 // pictured mid-transfer and cancelled, and the settings file read from an
 // http:// URL.
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -117,55 +116,57 @@ TEST_F(FtpWinInet, TheLibraryHasEveryEntry) {
 TEST_F(FtpWinInet, FilesGoBothWaysPassiveAndActiveAndTheListingReadsBack) {
     if (!HavePeers()) VZ_SKIP_WITHOUT_PEER("no FTP peer (run through with_ftp_peers.sh)");
     for (const Server& server : Servers()) {
-    SCOPED_TRACE(server.name);
-    const uint16_t port = server.port;
-    const std::string root = server.root;
-    CreateDirectoryA(Wine(root + "/sub").c_str(), nullptr);
-    for (bool passive : {true, false}) {
-        const ftp::InetHandle c =
-            ftp::InetFtpOpen("127.0.0.1", port, server.user, server.password, passive);
-        ASSERT_NE(c, 0u) << passive << " " << ftp::InternetLibrary.InetLastError;
-        const std::string data = Bytes(passive ? 70001 : 16384);
-        const std::string name = passive ? "p.bin" : "a.bin";
-        const std::string local = Wine(root + "/local-" + name);
-        std::ofstream(local, std::ios::binary) << data;
-        int32_t result = 99;
-        EXPECT_TRUE(ftp::FtpPutWithProgress(c, name, local, result, ftp::kFtpTransferTypeBinary))
-            << result;
-        EXPECT_EQ(result, 0);
-        EXPECT_TRUE(ReadAll(Wine(root + "/" + name)) == data) << passive;
-        const std::string back = Wine(root + "/back-" + name);
-        EXPECT_TRUE(ftp::FtpGetWithProgress(c, name, back, result, ftp::kFtpTransferTypeBinary))
-            << result;
-        EXPECT_TRUE(ReadAll(back) == data) << passive;
-        EXPECT_EQ(ftp::FileXferProgress.FileSize, data.size());  // the listing gave the size
+        SCOPED_TRACE(server.name);
+        const uint16_t port = server.port;
+        const std::string root = server.root;
+        CreateDirectoryA(Wine(root + "/sub").c_str(), nullptr);
+        for (bool passive : {true, false}) {
+            const ftp::InetHandle c =
+                ftp::InetFtpOpen("127.0.0.1", port, server.user, server.password, passive);
+            ASSERT_NE(c, 0u) << passive << " " << ftp::InternetLibrary.InetLastError;
+            const std::string data = Bytes(passive ? 70001 : 16384);
+            const std::string name = passive ? "p.bin" : "a.bin";
+            const std::string local = Wine(root + "/local-" + name);
+            std::ofstream(local, std::ios::binary) << data;
+            int32_t result = 99;
+            EXPECT_TRUE(
+                ftp::FtpPutWithProgress(c, name, local, result, ftp::kFtpTransferTypeBinary))
+                << result;
+            EXPECT_EQ(result, 0);
+            EXPECT_TRUE(ReadAll(Wine(root + "/" + name)) == data) << passive;
+            const std::string back = Wine(root + "/back-" + name);
+            EXPECT_TRUE(ftp::FtpGetWithProgress(c, name, back, result, ftp::kFtpTransferTypeBinary))
+                << result;
+            EXPECT_TRUE(ReadAll(back) == data) << passive;
+            EXPECT_EQ(ftp::FileXferProgress.FileSize, data.size());  // the listing gave the size
 
-        ftp::InetFindData found;
-        const auto& f = ftp::InternetLibrary.Functions;
-        ftp::InetHandle find = f.FtpFindFirstFile(c, "*", &found, 0, 0);
-        ASSERT_NE(find, 0u);
-        bool sawFolder = false, sawFile = false;
-        do {
-            if (found.Name == "sub") sawFolder = (found.Attributes & ftp::kFileAttributeDirectory);
-            if (found.Name == name) sawFile = found.Size == data.size();
-        } while (f.InternetFindNextFile(find, &found));
-        f.InternetCloseHandle(find);
-        EXPECT_TRUE(sawFolder);
-        EXPECT_TRUE(sawFile);
-        char dir[260] = {};
-        uint32_t length = sizeof dir;
-        // The home is "/" where the server shows its root so, else the
-        // user's folder; its text ends where the length says.
-        ASSERT_TRUE(f.FtpGetCurrentDirectory(c, dir, &length));
-        const std::string home(dir, length);
-        EXPECT_EQ(home, server.name == "vsftpd" ? root : "/");
-        EXPECT_TRUE(f.FtpSetCurrentDirectory(c, "sub"));
-        length = sizeof dir;
-        EXPECT_TRUE(f.FtpGetCurrentDirectory(c, dir, &length)) << f.LastError();
-        EXPECT_EQ(std::string(dir, length), home + (home == "/" ? "" : "/") + "sub");
-        EXPECT_TRUE(f.FtpSetCurrentDirectory(c, home.c_str()));
-        EXPECT_TRUE(ftp::InetFtpClose(c));
-    }
+            ftp::InetFindData found;
+            const auto& f = ftp::InternetLibrary.Functions;
+            ftp::InetHandle find = f.FtpFindFirstFile(c, "*", &found, 0, 0);
+            ASSERT_NE(find, 0u);
+            bool sawFolder = false, sawFile = false;
+            do {
+                if (found.Name == "sub")
+                    sawFolder = (found.Attributes & ftp::kFileAttributeDirectory);
+                if (found.Name == name) sawFile = found.Size == data.size();
+            } while (f.InternetFindNextFile(find, &found));
+            f.InternetCloseHandle(find);
+            EXPECT_TRUE(sawFolder);
+            EXPECT_TRUE(sawFile);
+            char dir[260] = {};
+            uint32_t length = sizeof dir;
+            // The home is "/" where the server shows its root so, else the
+            // user's folder; its text ends where the length says.
+            ASSERT_TRUE(f.FtpGetCurrentDirectory(c, dir, &length));
+            const std::string home(dir, length);
+            EXPECT_EQ(home, server.name == "vsftpd" ? root : "/");
+            EXPECT_TRUE(f.FtpSetCurrentDirectory(c, "sub"));
+            length = sizeof dir;
+            EXPECT_TRUE(f.FtpGetCurrentDirectory(c, dir, &length)) << f.LastError();
+            EXPECT_EQ(std::string(dir, length), home + (home == "/" ? "" : "/") + "sub");
+            EXPECT_TRUE(f.FtpSetCurrentDirectory(c, home.c_str()));
+            EXPECT_TRUE(ftp::InetFtpClose(c));
+        }
     }
 }
 
@@ -193,7 +194,8 @@ TEST_F(FtpWinInet, TheProgressWindowShowsTheTransferAndItsCancelStopsIt) {
     ASSERT_NE(c, 0u);
     const std::string local = Wine(root + "/partial.bin");
     int32_t result = 0;
-    EXPECT_FALSE(ftp::FtpGetWithProgress(c, "slow.bin", local, result, ftp::kFtpTransferTypeBinary));
+    EXPECT_FALSE(
+        ftp::FtpGetWithProgress(c, "slow.bin", local, result, ftp::kFtpTransferTypeBinary));
     EXPECT_EQ(result, ftp::kFtpCancelled);
     EXPECT_EQ(ftp::FileXferWindow(), nullptr);
     // Closed: another writer may open it at once.

@@ -3,15 +3,16 @@
 // paths, a burst beyond the queue's limit is cut, and a free-space notice
 // without its drive mask is ignored.
 
+#include "ftp/win32/shell_notification.h"
+
 #include <windows.h>
+
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "ftp/win32/shell_notification.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ class ShellNotice : public ::testing::Test {
         CreateDirectoryA(base.c_str(), nullptr);
     }
     void TearDown() override {
-        for (const char* name : {"\\made", "\\renamed", "\\b0", "\\b1", "\\b2", "\\b3", "\\b4",
-                                 "\\b5", "\\b6"})
+        for (const char* name :
+             {"\\made", "\\renamed", "\\b0", "\\b1", "\\b2", "\\b3", "\\b4", "\\b5", "\\b6"})
             RemoveDirectoryA((base + name).c_str());
         RemoveDirectoryA(base.c_str());
     }

@@ -3,7 +3,10 @@
 // shell's order, shortcuts are filtered out, SelectPath opens a deep path
 // and RefreshNode keeps the folder's siblings and what was open.
 
+#include "ftp/win32/shell_tree.h"
+
 #include <windows.h>
+
 #include <commctrl.h>
 #include <shlobj.h>
 
@@ -12,8 +15,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include "ftp/win32/shell_tree.h"
 
 namespace {
 
@@ -65,8 +66,10 @@ class ShellTreeTest : public ::testing::Test {
     }
     std::vector<std::string> ChildNames(HTREEITEM node, ftp::ShellTree& shell) {
         std::vector<std::string> names;
-        for (auto n = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(node)));
-             n; n = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(n))))
+        for (auto n = reinterpret_cast<HTREEITEM>(
+                 SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(node)));
+             n; n = reinterpret_cast<HTREEITEM>(
+                    SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(n))))
             names.push_back(shell.ItemOf(n)->DisplayName);
         return names;
     }
@@ -103,7 +106,8 @@ TEST_F(ShellTreeTest, RefreshNodeReadsTheFolderAgainAndKeepsWhatWasOpen) {
     ASSERT_TRUE(shell.SelectPath(base + "\\a_dir\\deep"));
     HTREEITEM folder = shell.FindNodeByPath(base);
     ASSERT_NE(folder, nullptr);
-    HTREEITEM outside = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_PARENT, LPARAM(folder)));
+    HTREEITEM outside = reinterpret_cast<HTREEITEM>(
+        SendMessageA(tree, TVM_GETNEXTITEM, TVGN_PARENT, LPARAM(folder)));
     const std::vector<std::string> siblings = ChildNames(outside, shell);
     std::ofstream(base + "\\new.txt") << "new";
     shell.RefreshNode(folder);

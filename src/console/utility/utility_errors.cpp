@@ -58,8 +58,7 @@ void SetResourceLocator(ResourceLocator locator) {
 
 TStStringResource::TStStringResource(const std::string& resourceName) {
     bytes_ = resourceLocator(resourceName);
-    if (bytes_.data() == nullptr)
-        throw EUlxStringResourceError(ReaderMessage(3, resourceName));
+    if (bytes_.data() == nullptr) throw EUlxStringResourceError(ReaderMessage(3, resourceName));
     Open(resourceName);
 }
 

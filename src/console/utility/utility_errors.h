@@ -64,9 +64,9 @@ class EStException : public std::runtime_error {
     int32_t ErrorCode;
 };
 
-#define VZ_ST_EXCEPTION(Name)          \
-    class Name : public EStException { \
-      public:                          \
+#define VZ_ST_EXCEPTION(Name)             \
+    class Name : public EStException {    \
+      public:                             \
         using EStException::EStException; \
     }
 VZ_ST_EXCEPTION(EStContainerError);

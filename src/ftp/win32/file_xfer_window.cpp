@@ -41,8 +41,8 @@ INT_PTR CALLBACK FileXferDialogProc(HWND window, UINT message, WPARAM wParam, LP
             SetField(window, kXferPercent, "0");
             RECT r{20, 90, 172, 102};
             MapDialogRect(window, &r);
-            HWND bar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, r.left,
-                                       r.top, r.right - r.left, r.bottom - r.top, window,
+            HWND bar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, r.left, r.top,
+                                       r.right - r.left, r.bottom - r.top, window,
                                        reinterpret_cast<HMENU>(INT_PTR(kProgressBarId)),
                                        GetModuleHandleA(nullptr), nullptr);
             SendMessageA(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));

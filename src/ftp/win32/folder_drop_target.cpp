@@ -22,7 +22,8 @@ IDropTarget* ShellDropTargetOf(HWND owner, const std::string& path) {
     IShellFolder* parent = nullptr;
     PCUITEMID_CHILD child = nullptr;
     IDropTarget* target = nullptr;
-    if (SUCCEEDED(SHBindToParent(pidl, IID_IShellFolder, reinterpret_cast<void**>(&parent), &child))) {
+    if (SUCCEEDED(
+            SHBindToParent(pidl, IID_IShellFolder, reinterpret_cast<void**>(&parent), &child))) {
         parent->GetUIObjectOf(owner, 1, &child, IID_IDropTarget, nullptr,
                               reinterpret_cast<void**>(&target));
         parent->Release();
@@ -128,6 +129,15 @@ HRESULT FolderTreeDropTarget::DragLeave() {
     if (data_) data_->Release();
     data_ = nullptr;
     dragging_ = false;
+    if (dropNode_) {
+        // The node's own mark is cleared too: a tree view may keep it when
+        // only its drop target is cleared.
+        TVITEMA item{};
+        item.mask = TVIF_STATE;
+        item.hItem = dropNode_;
+        item.stateMask = TVIS_DROPHILITED;
+        SendMessageA(tree_, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    }
     SendMessageA(tree_, TVM_SELECTITEM, TVGN_DROPHILITE, 0);
     dropNode_ = nullptr;
     return S_OK;

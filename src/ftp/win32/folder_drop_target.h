@@ -6,6 +6,7 @@
 // folder (or file), which copies or moves as the Explorer would.
 
 #include <windows.h>
+
 #include <commctrl.h>
 #include <ole2.h>
 

@@ -112,12 +112,16 @@ INT_PTR CALLBACK FtpMainProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
             const struct {
                 int id;
                 console::MessageId text;
-            } captions[] = {{VZ_FTP_LBL_LOCAL, 18002}, {VZ_FTP_LBL_HOST, 18003},
-                            {VZ_FTP_BINARY, 18005},    {VZ_FTP_LABEL1, 18006},
-                            {VZ_FTP_LABEL3, 18007},    {VZ_FTP_CHDIR, 18009},
+            } captions[] = {{VZ_FTP_LBL_LOCAL, 18002},
+                            {VZ_FTP_LBL_HOST, 18003},
+                            {VZ_FTP_BINARY, 18005},
+                            {VZ_FTP_LABEL1, 18006},
+                            {VZ_FTP_LABEL3, 18007},
+                            {VZ_FTP_CHDIR, 18009},
                             {IDOK, 18010}};
             for (const auto& c : captions) SetText(dialog, c.id, Text(c.text));
-            CheckDlgButton(dialog, VZ_FTP_BINARY, FtpConnParams.Binary ? BST_CHECKED : BST_UNCHECKED);
+            CheckDlgButton(dialog, VZ_FTP_BINARY,
+                           FtpConnParams.Binary ? BST_CHECKED : BST_UNCHECKED);
             shellTree = new ShellTree(tree, AcceptItem);
             shellTree->FillTree();
             if (shellTree->SelectPath(FtpConnParams.LocalFolder)) {
@@ -166,7 +170,8 @@ INT_PTR CALLBACK FtpMainProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
             }
             if (header->code == TVN_SELCHANGEDA || header->code == TVN_SELCHANGEDW) {
                 auto* view = reinterpret_cast<NMTREEVIEWA*>(lParam);
-                if (const ShellItem* item = shellTree ? shellTree->ItemOf(view->itemNew.hItem) : nullptr) {
+                if (const ShellItem* item =
+                        shellTree ? shellTree->ItemOf(view->itemNew.hItem) : nullptr) {
                     TakeEdits(dialog);
                     FtpLocalItemSelected(item->Path, item->IsFile, item->IsFolder);
                     ShowModel(dialog);
@@ -180,8 +185,8 @@ INT_PTR CALLBACK FtpMainProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
                 case VZ_FTP_HOST_LIST:
                     if (HIWORD(wParam) == LBN_SELCHANGE) {
                         TakeEdits(dialog);
-                        const LRESULT index = SendDlgItemMessageA(dialog, VZ_FTP_HOST_LIST,
-                                                                  LB_GETCURSEL, 0, 0);
+                        const LRESULT index =
+                            SendDlgItemMessageA(dialog, VZ_FTP_HOST_LIST, LB_GETCURSEL, 0, 0);
                         if (index >= 0) FtpHostEntryClicked(size_t(index));
                         ShowModel(dialog);
                     }
@@ -195,8 +200,9 @@ INT_PTR CALLBACK FtpMainProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
                     TakeEdits(dialog);
                     ShowStatusNow(dialog, "");
                     const bool ok = FtpGetClicked();
-                    if (ok && shellTree) shellTree->RefreshNode(reinterpret_cast<HTREEITEM>(
-                                              SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)));
+                    if (ok && shellTree)
+                        shellTree->RefreshNode(reinterpret_cast<HTREEITEM>(
+                            SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)));
                     ShowModel(dialog);
                     return TRUE;
                 }
@@ -230,8 +236,8 @@ INT_PTR CALLBACK FtpNewConnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
             const struct {
                 int id;
                 console::MessageId text;
-            } captions[] = {{VZ_FTPNC_LABEL1, 18022}, {VZ_FTPNC_LABEL2, 18023},
-                            {VZ_FTPNC_LABEL3, 18024}, {VZ_FTPNC_LABEL4, 18025},
+            } captions[] = {{VZ_FTPNC_LABEL1, 18022},  {VZ_FTPNC_LABEL2, 18023},
+                            {VZ_FTPNC_LABEL3, 18024},  {VZ_FTPNC_LABEL4, 18025},
                             {VZ_FTPNC_PASSIVE, 18026}, {IDOK, 18027},
                             {IDCANCEL, 18028}};
             for (const auto& c : captions) SetText(dialog, c.id, Text(c.text));

@@ -18,16 +18,26 @@ constexpr struct {
     uint32_t shcne;
     uint32_t event;
 } kEvents[] = {
-    {SHCNE_ASSOCCHANGED, neAssociationChange}, {SHCNE_UPDATEITEM, neFileChange},
-    {SHCNE_CREATE, neFileCreate},              {SHCNE_DELETE, neFileDelete},
-    {SHCNE_RENAMEITEM, neFileRename},          {SHCNE_DRIVEADD, neDriveAdd},
-    {SHCNE_DRIVEREMOVED, neDriveRemove},       {SHCNE_DRIVEADDGUI, neShellDriveAdd},
-    {SHCNE_MEDIAINSERTED, neMediaInsert},      {SHCNE_MEDIAREMOVED, neMediaRemove},
-    {SHCNE_MKDIR, neFolderCreate},             {SHCNE_RMDIR, neFolderDelete},
-    {SHCNE_RENAMEFOLDER, neFolderRename},      {SHCNE_UPDATEDIR, neFolderUpdate},
-    {SHCNE_NETSHARE, neNetShare},              {SHCNE_NETUNSHARE, neNetUnShare},
-    {SHCNE_SERVERDISCONNECT, neServerDisconnect}, {SHCNE_UPDATEIMAGE, neImageListChange},
-    {SHCNE_FREESPACE, neDriveSpaceChange},     {SHCNE_ATTRIBUTES, neAttributesChange},
+    {SHCNE_ASSOCCHANGED, neAssociationChange},
+    {SHCNE_UPDATEITEM, neFileChange},
+    {SHCNE_CREATE, neFileCreate},
+    {SHCNE_DELETE, neFileDelete},
+    {SHCNE_RENAMEITEM, neFileRename},
+    {SHCNE_DRIVEADD, neDriveAdd},
+    {SHCNE_DRIVEREMOVED, neDriveRemove},
+    {SHCNE_DRIVEADDGUI, neShellDriveAdd},
+    {SHCNE_MEDIAINSERTED, neMediaInsert},
+    {SHCNE_MEDIAREMOVED, neMediaRemove},
+    {SHCNE_MKDIR, neFolderCreate},
+    {SHCNE_RMDIR, neFolderDelete},
+    {SHCNE_RENAMEFOLDER, neFolderRename},
+    {SHCNE_UPDATEDIR, neFolderUpdate},
+    {SHCNE_NETSHARE, neNetShare},
+    {SHCNE_NETUNSHARE, neNetUnShare},
+    {SHCNE_SERVERDISCONNECT, neServerDisconnect},
+    {SHCNE_UPDATEIMAGE, neImageListChange},
+    {SHCNE_FREESPACE, neDriveSpaceChange},
+    {SHCNE_ATTRIBUTES, neAttributesChange},
 };
 constexpr uint32_t kAllEvents = 0x0807FFFF;
 
@@ -87,8 +97,8 @@ ShellNotification::ShellNotification(Handler handler, void* context, int queueLi
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = kWindowClass;
     RegisterClassW(&wc);  // fails harmlessly when already registered
-    window_ = CreateWindowW(kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                            wc.hInstance, nullptr);
+    window_ = CreateWindowW(kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
+                            nullptr);
     if (!window_) return;
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SHChangeNotifyEntry entry{nullptr, TRUE};  // the whole namespace, subfolders too
@@ -128,8 +138,8 @@ void ShellNotification::Received(const ITEMIDLIST* const* pidls, uint32_t event)
         handler_(context_, change);
         return;
     }
-    queue_.Append(new Notice{first ? ILClone(first) : nullptr, second ? ILClone(second) : nullptr,
-                             event});
+    queue_.Append(
+        new Notice{first ? ILClone(first) : nullptr, second ? ILClone(second) : nullptr, event});
     if (queue_.Count() == 1) PostMessageW(window_, kDrainQueue, 0, 0);
 }
 

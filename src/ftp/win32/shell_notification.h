@@ -6,6 +6,7 @@
 // they name and a set of event flags; attribute changes go on at once.
 
 #include <windows.h>
+
 #include <shtypes.h>
 
 #include <cstdint>
@@ -43,9 +44,9 @@ enum ShellNotifyEvent : uint32_t {
 uint32_t ShellEventsOf(uint32_t shcne);
 
 struct ShellChange {
-    std::string OldPath;  // the first item named (empty when none or not a file-system item)
-    std::string NewPath;  // the second (renames)
-    uint32_t Events = 0;  // ShellNotifyEvent flags
+    std::string OldPath;     // the first item named (empty when none or not a file-system item)
+    std::string NewPath;     // the second (renames)
+    uint32_t Events = 0;     // ShellNotifyEvent flags
     uint32_t DriveMask = 0;  // free-space notices: the drives named
 };
 

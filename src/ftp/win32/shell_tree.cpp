@@ -14,7 +14,8 @@ std::string TakeStrRet(STRRET& s, PCUITEMID_CHILD child) {
     switch (s.uType) {
         case STRRET_WSTR:
             if (s.pOleStr) {
-                const int n = WideCharToMultiByte(CP_ACP, 0, s.pOleStr, -1, nullptr, 0, nullptr, nullptr);
+                const int n =
+                    WideCharToMultiByte(CP_ACP, 0, s.pOleStr, -1, nullptr, 0, nullptr, nullptr);
                 text.resize(size_t(n > 0 ? n - 1 : 0));
                 WideCharToMultiByte(CP_ACP, 0, s.pOleStr, -1, text.data(), n, nullptr, nullptr);
                 CoTaskMemFree(s.pOleStr);
@@ -41,8 +42,8 @@ std::unique_ptr<ShellItem> MakeItem(IShellFolder* parent, PCUITEMID_CHILD child,
                                     PCIDLIST_ABSOLUTE absolute) {
     auto item = std::make_unique<ShellItem>();
     item->Pidl = ILClone(absolute);
-    SFGAOF attributes = SFGAO_FOLDER | SFGAO_FILESYSTEM | SFGAO_HASSUBFOLDER | SFGAO_LINK |
-                        SFGAO_HIDDEN;
+    SFGAOF attributes =
+        SFGAO_FOLDER | SFGAO_FILESYSTEM | SFGAO_HASSUBFOLDER | SFGAO_LINK | SFGAO_HIDDEN;
     if (FAILED(parent->GetAttributesOf(1, &child, &attributes))) attributes = 0;
     item->IsFolder = attributes & SFGAO_FOLDER;
     item->IsFileSystem = attributes & SFGAO_FILESYSTEM;
@@ -70,7 +71,8 @@ ShellItem::~ShellItem() {
 std::unique_ptr<ShellItem> ShellItemFromPidl(PCIDLIST_ABSOLUTE pidl) {
     IShellFolder* parent = nullptr;
     PCUITEMID_CHILD child = nullptr;
-    if (!pidl || FAILED(SHBindToParent(pidl, IID_IShellFolder, reinterpret_cast<void**>(&parent), &child)))
+    if (!pidl ||
+        FAILED(SHBindToParent(pidl, IID_IShellFolder, reinterpret_cast<void**>(&parent), &child)))
         return nullptr;
     auto item = MakeItem(parent, child, pidl);
     parent->Release();
@@ -83,7 +85,8 @@ ShellTree::ShellTree(HWND tree, ShellItemFilter filter, bool showFiles)
     SHFILEINFOA info{};
     const auto images = reinterpret_cast<HIMAGELIST>(
         SHGetFileInfoA("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
-    if (images) SendMessageA(tree_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images));
+    if (images)
+        SendMessageA(tree_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images));
 }
 
 ShellTree::~ShellTree() {
@@ -214,10 +217,12 @@ namespace {
 // Every node in tree order.
 template <class Visit>
 bool Walk(HWND tree, HTREEITEM from, Visit visit) {
-    for (HTREEITEM n = from; n;
-         n = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(n)))) {
+    for (HTREEITEM n = from; n; n = reinterpret_cast<HTREEITEM>(
+                                    SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(n)))) {
         if (visit(n)) return true;
-        if (Walk(tree, reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(n))),
+        if (Walk(tree,
+                 reinterpret_cast<HTREEITEM>(
+                     SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(n))),
                  visit))
             return true;
     }
@@ -225,7 +230,8 @@ bool Walk(HWND tree, HTREEITEM from, Visit visit) {
 }
 
 HTREEITEM FirstChild(HWND tree, HTREEITEM node) {
-    return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(node)));
+    return reinterpret_cast<HTREEITEM>(
+        SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(node)));
 }
 
 bool Expanded(HWND tree, HTREEITEM node) {
@@ -259,8 +265,8 @@ bool ShellTree::SelectPath(const std::string& path) {
     std::wstring wide(size_t(n), L'\0');
     MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), n);
     PIDLIST_RELATIVE parsed = nullptr;
-    if (!desktop_ ||
-        FAILED(desktop_->ParseDisplayName(nullptr, nullptr, wide.data(), nullptr, &parsed, nullptr)))
+    if (!desktop_ || FAILED(desktop_->ParseDisplayName(nullptr, nullptr, wide.data(), nullptr,
+                                                       &parsed, nullptr)))
         return false;
     const auto full = reinterpret_cast<PIDLIST_ABSOLUTE>(parsed);
     // The id list and its ancestors up to the first one the tree already has.
@@ -314,7 +320,8 @@ void ShellTree::RefreshNode(HTREEITEM node) {
             items_[size_t(item.lParam)].reset();
         return false;
     });
-    while (HTREEITEM child = FirstChild(tree_, node)) SendMessageA(tree_, TVM_DELETEITEM, 0, LPARAM(child));
+    while (HTREEITEM child = FirstChild(tree_, node))
+        SendMessageA(tree_, TVM_DELETEITEM, 0, LPARAM(child));
     TVITEMA mark{};
     mark.mask = TVIF_CHILDREN;
     mark.hItem = node;

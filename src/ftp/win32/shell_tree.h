@@ -6,6 +6,7 @@
 // added. Icons are indexes into the shared system image list.
 
 #include <windows.h>
+
 #include <commctrl.h>
 #include <shlobj.h>
 
@@ -25,7 +26,7 @@ struct ShellItem {
     PIDLIST_ABSOLUTE Pidl = nullptr;
     std::string Path;         // the parsing name ("::{...}" for a virtual folder)
     std::string DisplayName;  // as the shell shows it
-    bool IsFile = false;        // file system, not a folder
+    bool IsFile = false;      // file system, not a folder
     bool IsFolder = false;
     bool IsFileSystem = false;
     bool IsFileFolder = false;  // file system and folder

@@ -149,7 +149,8 @@ bool LoadWinInetLibrary(InternetFunctions& t) {
         Entry(module, "InternetWriteFile", e.InternetWriteFile) &&
         Entry(module, "InternetCloseHandle", e.InternetCloseHandle) &&
         Entry(module, "InternetConnectA", e.InternetConnectA) &&
-        Entry(module, "FtpGetFileA", e.FtpGetFileA) && Entry(module, "FtpPutFileA", e.FtpPutFileA) &&
+        Entry(module, "FtpGetFileA", e.FtpGetFileA) &&
+        Entry(module, "FtpPutFileA", e.FtpPutFileA) &&
         Entry(module, "FtpGetCurrentDirectoryA", e.FtpGetCurrentDirectoryA) &&
         Entry(module, "FtpSetCurrentDirectoryA", e.FtpSetCurrentDirectoryA) &&
         Entry(module, "InternetFindNextFileA", e.InternetFindNextFileA) &&
@@ -158,9 +159,9 @@ bool LoadWinInetLibrary(InternetFunctions& t) {
         Entry(module, "FtpOpenFileA", e.FtpOpenFileA) &&
         Entry(module, "FtpFindFirstFileA", e.FtpFindFirstFileA);
     if (!all) return false;
-    t = {Open,    OpenUrl,      Read,         Write,    Close,        Connect,
-         GetFile, PutFile,      GetDirectory, SetDirectory, FindNext, LastResponse,
-         Available, OpenFile,   FindFirst,    LastError};
+    t = {Open,      OpenUrl,  Read,         Write,        Close,    Connect,
+         GetFile,   PutFile,  GetDirectory, SetDirectory, FindNext, LastResponse,
+         Available, OpenFile, FindFirst,    LastError};
     return true;
 }
 
