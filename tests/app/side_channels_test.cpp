@@ -1,7 +1,10 @@
 // The host's side channels in the composed program: data blocks and coded
 // records into the output file, capture, key definitions, the title, file
 // naming and the block transfer, and the file, capture and transmit commands.
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -377,8 +380,17 @@ TEST_F(SideChannels, BlockDownloadAnswersEachBlock) {
             EXPECT_EQ(ReadFile(File("DL.BIN")), c.file);
     }
     // A block that cannot be written is not acknowledged: the transfer is cancelled.
-    Run("OPENO WPRN");
+    // (files may not grow past 100 bytes here).
+    std::filesystem::remove(File("FULL.BIN"));
+    Run("OPENO " + Path("FULL.BIN"));
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    rlimit small = before;
+    small.rlim_cur = 100;
+    ::setrlimit(RLIMIT_FSIZE, &small);
     Feed("\x02" + BuildBlock(1, std::string(128, 'a')));
+    ::setrlimit(RLIMIT_FSIZE, &before);
     EXPECT_EQ(Sent(), std::string("\x15\x18"));
     EXPECT_FALSE(commands::OutputFileOpen());
     // A length above 127 in a short block is no block: asked for again.
