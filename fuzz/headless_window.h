@@ -12,6 +12,7 @@
 #include "console/console_settings.h"
 #include "console/console_window_port.h"
 #include "console/screen_buffer.h"
+#include "emulation/operations/passthrough_print.h"
 #include "emulation/operations/screen_operations.h"
 #include "emulation/operations/screen_pages.h"
 #include "emulation/operations/term_executor.h"
@@ -63,4 +64,8 @@ inline void StartHeadlessTerminal(platform::ConsoleWindowPort& window, int32_t (
     console::ConsoleLayer.Hooks.CommInputReady = [](int32_t count) {
         return count >= 0 && connections::CommInputReady(static_cast<uint32_t>(count));
     };
+    // The whole input is in the ring before it is read: once it is taken, no
+    // more will come, as when a host hangs up inside a transparent print.
+    ResetPassthrough();
+    Passthrough.Hooks.ConnectionLost = [] { return !connections::CommInputReady(0); };
 }

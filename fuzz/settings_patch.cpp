@@ -50,7 +50,7 @@ constexpr const char* kCommands[] = {
     "SCREENMODE/S",  "HOSTNAME/S",   "USERNAME/S",   "PASSWORD/S",    "CHARSET/S",
     "PASSTHRU-CP/S", "VERSION/S",    "SCREENSIZE/S", "TAB RESET",     "STATUS ON",
     "GAUGE ON",      "TERMNAME",     "WIDTH 132",    "WIDTH 80",      "SCREENMODE",
-    "SCROLL ON",     "CURSOR BLOCK", "BEEP",         "PRINTER-SETUP", "TERM VT220",
+    "SCROLL ON",     "CURSOR BLOCK", "BEEP",         "PRINTER-SETUP 1B45", "TERM VT220",
 };
 
 // Host output that reads the answerback, the status line, tab stops and the
