@@ -26,6 +26,7 @@
 #include "console/win32/install_services.h"
 #include "console/win32/key_input_win32.h"
 #include "console/win32/terminal_window_win32.h"
+#include "emulation/graphics/win32/graphics_window_win32.h"
 #include "emulation/input/keyboard.h"
 #include "emulation/input/macros.h"
 #include "emulation/main_routine.h"
@@ -133,6 +134,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     console::StatusLinePort.LockKeyToggles = console::LockKeyToggles;
     emulation::Services.HoldScreenOn = console::HoldScreenOn;
     FillWindowCommandServices();
+    emulation::InstallGraphicsWindowWin32();
     ui::InstallWin32Menus();
     static transfer::Win32TransferWindows transferWindows(TransferWindowServices());
     app::SetTransferWindows(&transferWindows);

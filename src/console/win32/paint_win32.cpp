@@ -297,6 +297,7 @@ void PaintWindow(HWND window) {
         PixelRect rect{paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right,
                        paint.rcPaint.bottom};
         PaintCells(canvas, rect, paint.fErase != FALSE);
+        if (WindowHandlers.PaintGraphics) WindowHandlers.PaintGraphics(dc, paint.rcPaint);
         if (WindowHandlers.PaintSelection) WindowHandlers.PaintSelection(dc, paint.rcPaint);
     }
     ReleaseWindowDC(window, dc, &paint);

@@ -45,6 +45,8 @@ struct TerminalWindowHandlers {
     void (*RemoveSelection)() = nullptr;
     // A shown selection is inverted again over the area a paint drew.
     void (*PaintSelection)(HDC dc, const RECT& painted) = nullptr;
+    // In graphics mode the raster is drawn over the painted area.
+    void (*PaintGraphics)(HDC dc, const RECT& painted) = nullptr;
     // WM_QUERYNEWPALETTE and WM_PALETTECHANGED.
     MessageHandler Palette = nullptr;
     // WM_COMMAND items that run (the menu dispatcher).

@@ -1,4 +1,5 @@
 // Puts the operation groups into the executor's dispatch table.
+#include "emulation/graphics/sixel_graphics.h"
 #include "emulation/operations/attribute_operations.h"
 #include "emulation/operations/field_and_reset_operations.h"
 #include "emulation/operations/host_mode_operations.h"
@@ -110,6 +111,7 @@ void InstallTermOperations() {
     RegisterScreenPageOperations();
     RegisterStatusLineOperations();
     RegisterTransferOperations();
+    RegisterGraphicsOperations();
 }
 
 }  // namespace emulation
