@@ -23,7 +23,6 @@ const std::map<std::string, std::vector<TermOp>> kPendingCodes = {
     {"HostStringsPending", {147, 148, 149, 150, 151, 196, 235, 256, 257, 284, 313}},
     {"HostDataPending", {63, 80}},
     {"AuxRelayPending", {277, 278, 279, 280}},
-    {"SoftFontsPending", {248, 260}},
     {"BlockTransferPending", {285}},
     {"ScreenPrintPending", {291}},
 };

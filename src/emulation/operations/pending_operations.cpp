@@ -273,7 +273,7 @@ constexpr TermOpHandler kStandIns[kTermOpCount] = {
     NotInstalled,                // 245 ClearHostKeys
     NotInstalled,                // 246 TwoStepLabel
     NotInstalled,                // 247 TwoStepHexGlyphs
-    SoftFontsPending,            // 248 LoadHexGlyphs
+    NotInstalled,               // 248 LoadHexGlyphs
     NotInstalled,                // 249 Rows24
     NotInstalled,                // 250 Rows25
     NotInstalled,                // 251 Rows42
@@ -285,7 +285,7 @@ constexpr TermOpHandler kStandIns[kTermOpCount] = {
     HostStringsPending,          // 257 WyseCan
     NotInstalled,                // 258 T160eCharacter
     NotInstalled,                // 259 CcciiCharacter
-    SoftFontsPending,            // 260 DownloadSoftFont
+    NotInstalled,               // 260 DownloadSoftFont
     NotInstalled,                // 261 DeviceControlQ
     NotInstalled,                // 262 MultibyteCharacter
     NotInstalled,                // 263 MultibyteCharacterWide

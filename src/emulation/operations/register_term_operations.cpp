@@ -1,5 +1,6 @@
 // Puts the operation groups into the executor's dispatch table.
 #include "emulation/graphics/sixel_graphics.h"
+#include "emulation/graphics/soft_fonts.h"
 #include "emulation/operations/attribute_operations.h"
 #include "emulation/operations/field_and_reset_operations.h"
 #include "emulation/operations/host_mode_operations.h"
@@ -112,6 +113,7 @@ void InstallTermOperations() {
     RegisterStatusLineOperations();
     RegisterTransferOperations();
     RegisterGraphicsOperations();
+    RegisterSoftFontOperations();
 }
 
 }  // namespace emulation

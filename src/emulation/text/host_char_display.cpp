@@ -74,6 +74,8 @@ constexpr char16_t kC332Glyphs[11] = {0x2500, 0x2502, 0x253C, 0x2534, 0x252C, 0x
 // One byte of a code page; a NUL of 437 shows as a blank.
 char16_t CodePageChar(uint8_t byte, uint32_t codePage) {
     if (byte == 0 && codePage == 437) return u' ';
+    // The soft-font page is the window's glyph store, not a text code page.
+    if (codePage == console::kSoftFontCodePage) return static_cast<char16_t>(console::kSoftGlyphBase + byte);
     char16_t ch = 0xFFFF;
     if (HostToUnicode(std::span<const uint8_t>(&byte, 1), codePage, ch) == kHostChar &&
         ch != 0xFFFF)
