@@ -28,6 +28,7 @@
 #include "console/win32/terminal_window_win32.h"
 #include "emulation/graphics/win32/graphics_window_win32.h"
 #include "emulation/input/keyboard.h"
+#include "emulation/input/win32/mouse_win32.h"
 #include "emulation/input/macros.h"
 #include "emulation/main_routine.h"
 #include "emulation/operations/term_executor.h"
@@ -135,6 +136,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     emulation::Services.HoldScreenOn = console::HoldScreenOn;
     FillWindowCommandServices();
     emulation::InstallGraphicsWindowWin32();
+    emulation::InstallMouseWin32();
     ui::InstallWin32Menus();
     static transfer::Win32TransferWindows transferWindows(TransferWindowServices());
     app::SetTransferWindows(&transferWindows);
