@@ -25,6 +25,7 @@
 #include "console/win32/glyph_draw_win32.h"
 #include "console/win32/install_services.h"
 #include "console/win32/key_input_win32.h"
+#include "console/win32/locale_win32.h"
 #include "console/win32/terminal_window_win32.h"
 #include "emulation/graphics/win32/graphics_window_win32.h"
 #include "emulation/input/keyboard.h"
@@ -115,6 +116,7 @@ void RunExitChainAtExit() {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     platform::InstallWin32Services();
     console::InstallWin32CodePages();
+    console::InstallWin32Locales();
     console::CalibrateDelayLoop();
     platform::InstallSettingsFilePlatform();
     commands::InstallWin32VariableSources();
