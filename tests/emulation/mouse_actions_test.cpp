@@ -215,3 +215,34 @@ TEST_F(MouseActionsTest, SelectionShapesCoverTheirCells) {
 
 }  // namespace
 }  // namespace emulation
+
+namespace emulation {
+namespace {
+
+TEST(MouseWheel, TurnsGiveKeysOrTheReviewByState) {
+    using W = WheelEffect;
+    struct Case {
+        const char* name;
+        int16_t delta;
+        WheelState state;
+        WheelEffect effect;
+    };
+    const Case cases[] = {
+        {"local screen up", 120, {false, true, false, false, false, 0}, W::KeyUp},
+        {"local screen down", -240, {false, true, false, false, false, 0}, W::KeyDown},
+        {"idle, away from the user", 120, {false, false, false, false, true, 1}, W::StartReview},
+        {"idle, towards the user", -240, {false, false, false, false, true, 1}, W::Nothing},
+        {"busy", 120, {false, false, false, false, false, 1}, W::Nothing},
+        {"Alt overrides the action", 120, {true, false, false, false, true, 0}, W::StartReview},
+        {"review up", 120, {false, false, true, false, false, 0}, W::KeyUp},
+        {"review down", -120, {false, false, true, false, false, 0}, W::KeyDown},
+        {"review down at the newest lines", -120, {false, false, true, true, false, 0}, W::Escape},
+        {"cursor keys when idle", -240, {false, false, false, false, true, 2}, W::KeyDown},
+        {"cursor keys when busy", 120, {false, false, false, false, false, 2}, W::Default},
+        {"no action", 120, {false, false, false, false, true, 0}, W::Nothing},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MouseWheelEffect(c.delta, c.state), c.effect) << c.name;
+}
+
+}  // namespace
+}  // namespace emulation

@@ -7,7 +7,13 @@
 #include "console/console_primitives.h"
 #include "console/screen_buffer.h"
 #include "emulation/input/keyboard.h"
+#include "console/key_input.h"
+#include "console/key_queue.h"
+#include "console/local_screen.h"
+#include "console/screen_review.h"
+#include "emulation/main_routine.h"
 #include "emulation/text/charsets.h"
+#include "ui/menus/menu_dispatcher.h"
 
 namespace emulation {
 
@@ -275,6 +281,51 @@ std::string WebStartCommand(std::string_view address) {
     // One quoted argument: the address can hold no quote, as the pick stops there.
     if (address.find('"') != std::string_view::npos) return {};
     return "winstart \"" + std::string(address) + "\"";
+}
+
+WheelEffect MouseWheelEffect(int16_t delta, const WheelState& s) {
+    if (s.LocalScreen) return delta >= 0 ? WheelEffect::KeyUp : WheelEffect::KeyDown;
+    if (s.Action == 1 || s.Alt || s.Review) {
+        if (s.Review) {
+            if (delta >= 0) return WheelEffect::KeyUp;
+            return s.ReviewAtLiveScreen ? WheelEffect::Escape : WheelEffect::KeyDown;
+        }
+        return s.MainLoopIdle && delta > 0 ? WheelEffect::StartReview : WheelEffect::Nothing;
+    }
+    if (s.Action == 2) {
+        if (!s.MainLoopIdle) return WheelEffect::Default;
+        return delta > 0 ? WheelEffect::KeyUp : WheelEffect::KeyDown;
+    }
+    return WheelEffect::Nothing;
+}
+
+bool MouseWheel(int16_t delta, bool alt) {
+    WheelState s;
+    s.Alt = alt;
+    s.LocalScreen = console::LocalScreenActive();
+    s.Review = console::ScreenReview.Active;
+    s.ReviewAtLiveScreen = console::ScreenReview.Offset == 0;
+    s.MainLoopIdle = MainRoutine.MainLoopIdle;
+    s.Action = commands::Settings.MouseWheelAction;
+    switch (MouseWheelEffect(delta, s)) {
+        case WheelEffect::KeyUp:
+            console::PutExtendedKey(72, false, false, false);
+            break;
+        case WheelEffect::KeyDown:
+            console::PutExtendedKey(80, false, false, false);
+            break;
+        case WheelEffect::Escape:
+            console::PutCharKey(27);
+            break;
+        case WheelEffect::StartReview:
+            ui::QueuePendingCommand("review");
+            break;
+        case WheelEffect::Default:
+            return false;
+        case WheelEffect::Nothing:
+            break;
+    }
+    return true;
 }
 
 void RunMouseAction(uint8_t action, uint16_t argument, int32_t x, int32_t y, int32_t col,

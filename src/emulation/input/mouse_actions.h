@@ -60,6 +60,21 @@ std::string AddressPick(int32_t col, int32_t row);
 // the address quoted as one argument; empty for anything else.
 std::string WebStartCommand(std::string_view address);
 
+// What a wheel turn does, from the state it depends on.
+enum class WheelEffect : uint8_t { Nothing, KeyUp, KeyDown, Escape, StartReview, Default };
+struct WheelState {
+    bool Alt = false;
+    bool LocalScreen = false;
+    bool Review = false;
+    bool ReviewAtLiveScreen = false;
+    bool MainLoopIdle = false;
+    uint8_t Action = 1;  // the settings' MouseWheelAction
+};
+WheelEffect MouseWheelEffect(int16_t delta, const WheelState& state);
+// Applies the effect of a wheel turn in the program's present state; false
+// when the window's default handling should have it.
+bool MouseWheel(int16_t delta, bool alt);
+
 // What the actions need of other units. Every slot is filled; the null table
 // does nothing.
 struct MouseActionPort {

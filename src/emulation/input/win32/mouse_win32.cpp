@@ -212,6 +212,9 @@ bool HandleMouse(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESUL
                              false, col, row, Modifiers());
             return true;
         }
+        case WM_MOUSEWHEEL:
+            return MouseWheel(static_cast<int16_t>(GET_WHEEL_DELTA_WPARAM(wParam)),
+                              GetKeyState(VK_MENU) < 0);
         default:
             return false;
     }
