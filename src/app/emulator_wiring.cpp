@@ -10,6 +10,7 @@
 #include "console/protected_fields.h"
 #include "console/screen_buffer.h"
 #include "console/status_line.h"
+#include "emulation/graphics/sixel_graphics.h"
 #include "emulation/host_commands.h"
 #include "emulation/host_ports.h"
 #include "emulation/input/keyboard.h"
@@ -32,6 +33,18 @@ namespace {
 using console::ConsoleLayer;
 using emulation::EmulatorState;
 using emulation::ReceiveLoop;
+
+// In graphics mode a clear screen clears the raster and a cursor position
+// homes the sixel position; the text screen is left alone.
+bool GraphicsHandled(emulation::TermOp op) {
+    if (!emulation::GraphicsActive()) return false;
+    if (op == 0) {
+        emulation::GraphicsReset();
+    } else {
+        emulation::GraphicsHome();
+    }
+    return true;
+}
 
 std::string_view RunningSequence() {
     return emulation::TermExecutor.SequenceText.view();
@@ -132,6 +145,8 @@ void WireEmulator() {
     screen.ByteToUnicode = ByteInCurrentSets;
     screen.SetScreenGeometry = emulation::SetScreenGeometry;
     screen.DrawFrameBox = emulation::DrawFrameBox;
+    screen.GraphicsHandled = GraphicsHandled;
+    ConsoleLayer.Hooks.GraphicsLeave = emulation::GraphicsLeave;
     emulation::AttributeOperations.Hooks.SetFieldAttr = SetFieldAttr;
     emulation::FieldAndResetOperations.Hooks.RebuildTitleLine = emulation::BuildTitleLine;
     emulation::HostModeOperations.Hooks.ReceiveHostCommand = emulation::ReceiveHostCommand;

@@ -16,7 +16,10 @@
 #include "console/screen_buffer.h"
 #include "console/screen_review.h"
 #include "console/status_line.h"
+#include "commands/interpreter.h"
 #include "emulation/input/keyboard.h"
+#include "emulation/input/macros.h"
+#include "emulation/input/mouse_actions.h"
 #include "emulation/input/keys_file.h"
 #include "emulation/main_routine.h"
 #include "emulation/receive_loop.h"
@@ -29,6 +32,8 @@
 #include "printing/pictures/background_picture.h"
 #include "ui/clipboard/clipboard.h"
 #include "ui/message_box.h"
+#include "ui/dialogs/dialog_entries.h"
+#include "ui/menus/menu_state.h"
 
 namespace app {
 
@@ -169,11 +174,38 @@ ui::MenuServiceTable ProgramMenuServices() {
     t.NationalSetName = [](uint8_t index) {
         return index < 13 ? std::string(emulation::CharsetNameTable[index]) : std::string();
     };
+    t.MouseSelection = [](ui::ScreenCellRect& cells) {
+        int32_t c1, r1, c2, r2;
+        if (!emulation::SelectionCells(c1, r1, c2, r2)) return false;
+        cells = {c1, r1, c2, r2};
+        return true;
+    };
     return t;
+}
+
+// What the mouse's actions run: commands, macros, the popup, the clipboard
+// and the character information; the picture adjustment has no unit yet.
+void WireMouseActions() {
+    auto& m = emulation::MouseActions;
+    m = emulation::NullMouseActionPort();
+    m.StartMacro = [](uint16_t key) { emulation::StartMacro(key, false); };
+    m.RunCommand = [](std::string_view line) { commands::ExecuteFunction(line); };
+    m.ShowPopup = [](int32_t x, int32_t y, std::string_view address) {
+        std::u16string text;
+        for (char c : address) text.push_back(static_cast<uint8_t>(c));
+        ui::ShowMousePopup(x, y, text);
+    };
+    m.CopySelection = [](int32_t c1, int32_t r1, int32_t c2, int32_t r2, uint8_t blockType,
+                         bool selection) {
+        ui::CopyScreenToClipboard(ui::ScreenCellRect{c1, r1, c2, r2}, blockType, selection);
+    };
+    m.Paste = ui::PasteFromClipboard;
+    m.ShowCharInfo = ui::ShowCharInfo;
 }
 
 void ComposeMenus() {
     ui::MenuServices = ProgramMenuServices();
+    WireMouseActions();
 }
 
 }  // namespace app

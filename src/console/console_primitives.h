@@ -139,6 +139,10 @@ struct ConsoleLayerState {
     bool ScrollOn = true;
     bool ScrollBackOff = false;
 
+    // Graphics mode is on: its raster is shown, and the next change to the
+    // screen leaves it first.
+    bool GraphicsActive = false;
+
     // Mouse reports the host asked for: 0 off, 1 short reports, 2 button reports.
     uint8_t MouseReporting = 0;
 

@@ -28,7 +28,7 @@ inline bool CommInputReady(int32_t count) {
 }
 
 inline void GraphicsLeave() {
-    L().Hooks.GraphicsLeave();
+    if (L().GraphicsActive) L().Hooks.GraphicsLeave();
 }
 
 // Every change to the screen first leaves graphics mode and takes the reverse-video

@@ -343,7 +343,7 @@ void PrepareReceivedTextLane(ReceivedTextLane& lane) {
     auto& l = L();
     lane.Ready = false;
     const int32_t sel = l.AttrSelection;
-    if (l.Hooks.GraphicsLeave != NoConsoleLayerWork || (AttrCursorSetting() && l.AttrCursorShown) ||
+    if (l.GraphicsActive || (AttrCursorSetting() && l.AttrCursorShown) ||
         l.StatusMode || l.DirectWrite || l.ProtectMode != 0 || sel == kSelectionInherit ||
         l.CaretHold <= 0 || !TermScreenRingUsable() || !ConsoleScreenAllocated() ||
         !ScreenWindow().WindowExists())

@@ -8,6 +8,8 @@ namespace console {
 
 void StatusIdleUpdate() {
     auto& layer = ConsoleLayer;
+    // A picture on the window stays until the host writes text.
+    if (layer.GraphicsActive) return;
     // Full jump scrolling keeps its lines back while more output is waiting,
     // so a burst costs one repaint when it ends instead of one per tick.
     const bool moreWaiting = layer.Hooks.CommInputReady(0);

@@ -564,6 +564,7 @@ class WindowKeySource final : public platform::KeySource {
     void BeforeKeyWait() override {
         // What output left for later is shown before the program sits waiting.
         auto& layer = ConsoleLayer;
+        if (layer.GraphicsActive) return;
         if (layer.PendingScrollLines != 0) RedrawScreen();
         if (layer.CaretPending) PlaceCaret();
     }

@@ -204,6 +204,7 @@ bool HoldScreenOn() {
 void UpdateStatusLine() {
     auto& l = ConsoleLayer;
     auto& s = StatusLine;
+    if (l.GraphicsActive) return;
     StatusRowFrame frame;
     if (!SeparateStatusRow()) {
         // The status row is the last text row: the window shows the ring's

@@ -999,7 +999,8 @@ void ReceivePass(bool fastPath) {
     }
     if (fastPath) {
         if (layer.CaretHold > 0) --layer.CaretHold;
-        if (layer.CaretPending) console::ClampCursor();
+        // A picture keeps the window until text comes; the caret waits for it.
+        if (layer.CaretPending && !layer.GraphicsActive) console::ClampCursor();
     }
     ReassertKeyboardLock();
 }

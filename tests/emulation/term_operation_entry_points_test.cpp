@@ -19,11 +19,7 @@ namespace emulation {
 namespace {
 
 const std::map<std::string, std::vector<TermOp>> kPendingCodes = {
-    {"GraphicsPending",
-     {166, 168, 170, 171, 172, 173, 174, 175, 176, 177, 178, 179, 180, 181, 182, 183, 184, 185,
-      186}},
     {"AuxRelayPending", {277, 278, 279, 280}},
-    {"SoftFontsPending", {248, 260}},
 };
 
 class TermOperationEntryPoints : public ::testing::Test {

@@ -27,8 +27,11 @@
 #include "console/win32/glyph_draw_win32.h"
 #include "console/win32/install_services.h"
 #include "console/win32/key_input_win32.h"
+#include "console/win32/locale_win32.h"
 #include "console/win32/terminal_window_win32.h"
+#include "emulation/graphics/win32/graphics_window_win32.h"
 #include "emulation/input/keyboard.h"
+#include "emulation/input/win32/mouse_win32.h"
 #include "emulation/input/macros.h"
 #include "emulation/main_routine.h"
 #include "emulation/operations/term_executor.h"
@@ -121,6 +124,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     platform::InstallWin32Services();
     platform::InstallOutsideServicesWin32();
     console::InstallWin32CodePages();
+    console::InstallWin32Locales();
     console::CalibrateDelayLoop();
     platform::InstallSettingsFilePlatform();
     commands::InstallWin32VariableSources();
@@ -146,6 +150,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     emulation::Services.HoldScreenOn = console::HoldScreenOn;
     FillWindowCommandServices();
     printing::InstallWin32PrintDevice();
+    emulation::InstallGraphicsWindowWin32();
+    emulation::InstallMouseWin32();
     ui::InstallWin32Menus();
     static transfer::Win32TransferWindows transferWindows(TransferWindowServices());
     app::SetTransferWindows(&transferWindows);

@@ -305,6 +305,7 @@ void PaintWindow(HWND window) {
         const bool picture = WindowPaint.PictureShown && WindowHandlers.DrawBackground &&
                              WindowHandlers.DrawBackground(dc, paint.rcPaint);
         PaintCells(canvas, rect, !picture && paint.fErase != FALSE);
+        if (WindowHandlers.PaintGraphics) WindowHandlers.PaintGraphics(dc, paint.rcPaint);
         if (WindowHandlers.PaintSelection) WindowHandlers.PaintSelection(dc, paint.rcPaint);
     }
     ReleaseWindowDC(window, dc, &paint);

@@ -50,6 +50,8 @@ struct TerminalWindowHandlers {
     bool (*DrawBackground)(HDC dc, const RECT& paint) = nullptr;
     // The window goes: the background picture's memory, bitmap and palettes with it.
     void (*FreeBackground)() = nullptr;
+    // In graphics mode the raster is drawn over the painted area.
+    void (*PaintGraphics)(HDC dc, const RECT& painted) = nullptr;
     // WM_QUERYNEWPALETTE and WM_PALETTECHANGED.
     MessageHandler Palette = nullptr;
     // WM_COMMAND items that run (the menu dispatcher).

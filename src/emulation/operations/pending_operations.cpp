@@ -188,27 +188,27 @@ constexpr TermOpHandler kStandIns[kTermOpCount] = {
     NotInstalled,                // 163 C332CursorReport
     NotInstalled,                // 164 PrinterStatusReport
     NotInstalled,                // 165 HostCommandFsRs
-    GraphicsPending,             // 166 GraphicsModeEnter
+    NotInstalled,                // 166 GraphicsModeEnter
     NotInstalled,                // 167 GraphicsModeLeave
-    GraphicsPending,             // 168 SixelStart
+    NotInstalled,                // 168 SixelStart
     NotInstalled,                // 169 SixelEnd
-    GraphicsPending,             // 170 TekMode1
-    GraphicsPending,             // 171 TekMode2
-    GraphicsPending,             // 172 TekMode3
-    GraphicsPending,             // 173 TekMode4
-    GraphicsPending,             // 174 TekMode5
-    GraphicsPending,             // 175 TekMode6
-    GraphicsPending,             // 176 TekMode7
-    GraphicsPending,             // 177 TekCharSize1
-    GraphicsPending,             // 178 TekCharSize2
-    GraphicsPending,             // 179 TekCharSize3
-    GraphicsPending,             // 180 TekCharSize4
-    GraphicsPending,             // 181 TekCellLeft
-    GraphicsPending,             // 182 TekCellRight
-    GraphicsPending,             // 183 TekCellDown
-    GraphicsPending,             // 184 TekCellUp
-    GraphicsPending,             // 185 TekCarriageReturn
-    GraphicsPending,             // 186 TekReset
+    NotInstalled,                // 170 TekMode1
+    NotInstalled,                // 171 TekMode2
+    NotInstalled,                // 172 TekMode3
+    NotInstalled,                // 173 TekMode4
+    NotInstalled,                // 174 TekMode5
+    NotInstalled,                // 175 TekMode6
+    NotInstalled,                // 176 TekMode7
+    NotInstalled,                // 177 TekCharSize1
+    NotInstalled,                // 178 TekCharSize2
+    NotInstalled,                // 179 TekCharSize3
+    NotInstalled,                // 180 TekCharSize4
+    NotInstalled,                // 181 TekCellLeft
+    NotInstalled,                // 182 TekCellRight
+    NotInstalled,                // 183 TekCellDown
+    NotInstalled,                // 184 TekCellUp
+    NotInstalled,                // 185 TekCarriageReturn
+    NotInstalled,                // 186 TekReset
     NotInstalled,                // 187 ShowControl
     NotInstalled,                // 188 ShowEscape
     NotInstalled,                // 189 ScoForeground
@@ -270,7 +270,7 @@ constexpr TermOpHandler kStandIns[kTermOpCount] = {
     NotInstalled,                // 245 ClearHostKeys
     NotInstalled,                // 246 TwoStepLabel
     NotInstalled,                // 247 TwoStepHexGlyphs
-    SoftFontsPending,            // 248 LoadHexGlyphs
+    NotInstalled,               // 248 LoadHexGlyphs
     NotInstalled,                // 249 Rows24
     NotInstalled,                // 250 Rows25
     NotInstalled,                // 251 Rows42
@@ -282,7 +282,7 @@ constexpr TermOpHandler kStandIns[kTermOpCount] = {
     NotInstalled,                // 257 WyseCan
     NotInstalled,                // 258 T160eCharacter
     NotInstalled,                // 259 CcciiCharacter
-    SoftFontsPending,            // 260 DownloadSoftFont
+    NotInstalled,               // 260 DownloadSoftFont
     NotInstalled,                // 261 DeviceControlQ
     NotInstalled,                // 262 MultibyteCharacter
     NotInstalled,                // 263 MultibyteCharacterWide

@@ -1,5 +1,7 @@
 // Puts the operation groups into the executor's dispatch table.
 #include "emulation/channels/host_string_ops.h"
+#include "emulation/graphics/sixel_graphics.h"
+#include "emulation/graphics/soft_fonts.h"
 #include "emulation/operations/attribute_operations.h"
 #include "emulation/operations/field_and_reset_operations.h"
 #include "emulation/operations/host_mode_operations.h"
@@ -114,6 +116,8 @@ void InstallTermOperations() {
     RegisterTransferOperations();
     RegisterPassthroughOperations();
     RegisterHostStringOperations();
+    RegisterGraphicsOperations();
+    RegisterSoftFontOperations();
 }
 
 }  // namespace emulation

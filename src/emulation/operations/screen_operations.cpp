@@ -283,7 +283,8 @@ void CursorPositionOnlyMoves(int32_t row, int32_t col) {
 bool CursorPositionMovesOnlyTheCursor() {
     const auto& h = H();
     return TermOpHandlerFor(OpCursorPosition) == &CursorPositionOp &&
-           h.GraphicsHandled == &NoGraphicsHandled && h.ProtectedFields == &ConsoleProtectedFields &&
+           (h.GraphicsHandled == &NoGraphicsHandled || !ConsoleLayer.GraphicsActive) &&
+           h.ProtectedFields == &ConsoleProtectedFields &&
            ConsoleLayer.ProtectedFields == 0;
 }
 

@@ -375,7 +375,10 @@ void DeviceControlQOp(TermOp, const TermOpParams& params) {
     const uint8_t beforeFinal = ByteBeforeFinal();
     if (beforeFinal == '$') {
         PutSequenceBack(6);
-    } else if (beforeFinal == 'P') {
+    } else if (beforeFinal == 'P' || (beforeFinal >= '0' && beforeFinal <= '9') ||
+               beforeFinal == ';') {
+        // Pictures commonly open with numeric parameters (ESC P 0;0;0 q):
+        // they start sixel data as the bare form does.
         RunTermOp(OpSixelStart, params);
     }
 }
@@ -716,6 +719,13 @@ void ExecuteTermOp(uint8_t byte) {
 // The DEC terminals act on a control byte that arrives inside a control
 // sequence and go on collecting the sequence; hosts written for them rely on
 // it. ESC, CAN and SUB still end the sequence as the recogniser decides.
+// The string terminator after sixel data gives GL back, so that the text
+// after a picture is shown again.
+static bool EndsSixelData() {
+    const auto& b = SeqBuffer;
+    return (b.size() == 1 && b[0] == 0x9C) || (b.size() == 2 && b[0] == kEsc && b[1] == '\\');
+}
+
 static bool RunControlInsideSequence() {
     const auto& e = EmulatorState;
     const size_t n = SeqBuffer.size();
@@ -749,6 +759,12 @@ void ExecuteTermOp(uint8_t byte, std::span<const uint8_t> waiting, bool waitingE
         const int next = HostIn().Read(SevenBitReading(), commands::Settings.IgnoreNul != 0);
         if (next == kNoHostByte) return;
         SeqBuffer.push_back(static_cast<uint8_t>(next));
+    }
+
+    if (e.GL == kGSetSixelData && EndsSixelData()) {
+        SeqBuffer.clear();
+        RunTermOp(OpSixelEnd, TermOpParams{});
+        return;
     }
 
     if (RunControlInsideSequence()) return;
@@ -1008,7 +1024,7 @@ bool ExecuteWholeCursorPosition(const WholeCursorPositions& facts, std::span<con
     KeepWholeSequence(waiting, take ? static_cast<uint32_t>(length + 1) : 0);
     auto& x = TermExecutor;
     x.WholeSequenceOp = OpCursorPosition;
-    if (facts.OnlyMoves) {
+    if (facts.OnlyMoves && !ConsoleLayer.GraphicsActive) {
         // FinishTermOp with the handler's move; the operation answers nothing.
         StartPlainTermOp();
         CursorPositionOnlyMoves(row, col);

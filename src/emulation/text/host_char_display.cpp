@@ -7,6 +7,7 @@
 #include "commands/settings_record.h"
 #include "console/code_pages.h"
 #include "console/console_primitives.h"
+#include "emulation/graphics/sixel_graphics.h"
 #include "emulation/receive_loop.h"
 #include "emulation/text/charsets.h"
 #include "emulation/text/composition.h"
@@ -73,6 +74,8 @@ constexpr char16_t kC332Glyphs[11] = {0x2500, 0x2502, 0x253C, 0x2534, 0x252C, 0x
 // One byte of a code page; a NUL of 437 shows as a blank.
 char16_t CodePageChar(uint8_t byte, uint32_t codePage) {
     if (byte == 0 && codePage == 437) return u' ';
+    // The soft-font page is the window's glyph store, not a text code page.
+    if (codePage == console::kSoftFontCodePage) return static_cast<char16_t>(console::kSoftGlyphBase + byte);
     char16_t ch = 0xFFFF;
     if (HostToUnicode(std::span<const uint8_t>(&byte, 1), codePage, ch) == kHostChar &&
         ch != 0xFFFF)
@@ -267,7 +270,14 @@ bool ShowsNoCharacter(uint8_t byte) {
 void DisplayHostChar(uint8_t byte, int32_t count, bool capture) {
     (void)capture;  // the capture line has no owner here yet
     auto& e = EmulatorState;
-    if (e.GL == kGSetSixelData) return;  // sixel data goes to the graphics decoder, not the screen
+    if (e.GL == kGSetSixelData) {
+        // Sixel data goes to the graphics decoder, not the screen; a run
+        // longer than the raster is wide draws nothing more.
+        if (GraphicsActive())
+            for (int32_t i = 0, n = std::clamp(count, 0, kGraphicsWidth); i < n; ++i)
+                SixelPutChar(byte);
+        return;
+    }
     const char16_t ch = byte < 0x80 ? ByteToUnicode(byte, e.GL) : ByteToUnicode(byte - 0x80, e.GR);
     if (ch != 0) {
         // A count is at most a line; more would only overwrite the same cells.

@@ -1,0 +1,200 @@
+#include "emulation/graphics/sixel_graphics.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/emulator_wiring.h"
+#include "commands/gset_code.h"
+#include "emulation/types/emulator_state.h"
+#include "terminal_test_fixture.h"
+
+namespace emulation {
+namespace {
+
+#define ESC "\x1b"
+
+using console::ColorRef;
+
+constexpr ColorRef kBlack{0, 0, 0};
+constexpr ColorRef kRed{255, 0, 0};
+constexpr ColorRef kGreen{0, 255, 0};
+
+class SixelGraphicsTest : public emulation_test::TerminalTest {
+  protected:
+    void BeforeType() override {
+        ResetSixelGraphics();
+        app::WireEmulator();
+    }
+    void SetUp() override { Start("VT220"); }
+    void TearDown() override {
+        ResetSixelGraphics();
+        TerminalTest::TearDown();
+    }
+
+    // Graphics mode on, register 1 red and 2 green, red selected, then the data.
+    static void Draw(std::string_view data) {
+        ASSERT_TRUE(GraphicsEnter());
+        for (char c : std::string_view("#1;2;100;0;0#2;2;0;100;0#1")) SixelPutChar(c);
+        for (char c : data) SixelPutChar(static_cast<uint8_t>(c));
+    }
+
+    // The inked pixels (not black) of the raster's top left 40 x 24.
+    static std::vector<std::pair<int, int>> Inked() {
+        std::vector<std::pair<int, int>> inked;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (!(GraphicsPixel(x, y) == kBlack)) inked.emplace_back(x, y);
+        return inked;
+    }
+};
+
+std::vector<std::pair<int, int>> Rect(int x1, int y1, int x2, int y2) {
+    std::vector<std::pair<int, int>> r;
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x) r.emplace_back(x, y);
+    return r;
+}
+
+struct DrawCase {
+    const char* name;
+    const char* data;
+    std::vector<std::pair<int, int>> inked;
+    int x;  // the sixel position afterwards
+    int y;
+};
+
+TEST_F(SixelGraphicsTest, SixelsRepeatsAndBandsInkTheirPixels) {
+    const std::vector<DrawCase> cases = {
+        {"two full columns", "~~", Rect(0, 0, 1, 5), 2, 0},
+        {"repeat fills a rectangle", "!10~", Rect(0, 0, 9, 5), 10, 0},
+        {"repeat of a single-bit sixel", "!3A", Rect(0, 1, 2, 1), 3, 0},
+        {"repeat of a sixel off the top", "!2E", Rect(0, 1, 1, 2), 2, 0},
+        {"repeat of nothing moves", "!5?@", {{5, 0}}, 6, 0},
+        {"next band", "@-@", {{0, 0}, {0, 6}}, 1, 6},
+        {"carriage return", "??@$@", {{0, 0}, {2, 0}}, 1, 0},
+        {"band moves leave a pending repeat", "!3-~", Rect(0, 6, 2, 11), 3, 6},
+        // Raster attributes end at the first sixel, which is drawn.
+        {"raster attributes dropped", "\"1;1;8;8~", Rect(0, 0, 0, 5), 1, 0},
+        {"unknown command dropped", "$5~", Rect(0, 0, 0, 5), 1, 0},
+        {"repeat count saturates at the edge", "!99999999999999999999~", Rect(0, 0, 39, 5), 640, 0},
+        {"colour number above 15 neither selects nor defines", "#16;2;0;0;100#16~", Rect(0, 0, 0, 5),
+         1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetSixelGraphics();
+        Draw(c.data);
+        EXPECT_EQ(Inked(), c.inked);
+        EXPECT_EQ(SixelGraphics.X, c.x);
+        EXPECT_EQ(SixelGraphics.Y, c.y);
+        for (const auto& [x, y] : c.inked) EXPECT_EQ(GraphicsPixel(x, y), kRed) << x << "," << y;
+    }
+}
+
+TEST_F(SixelGraphicsTest, ColourDefinitionsReadPercentagesAsRgb) {
+    struct ColourCase {
+        const char* command;
+        ColorRef colour;
+    };
+    const ColourCase cases[] = {
+        {"#3;2;100;50;0", {255, 127, 0}},
+        // The coordinate system is not looked at: HLS values are read as RGB.
+        {"#3;1;120;50;100", {255, 127, 255}},
+        {"#3;2;250;99999999999;1", {255, 255, 2}},
+        {"#3;2;10", {25, 0, 0}},
+        // Raster attributes end where the definition begins.
+        {"\"1;1;8;8#3;2;0;0;100", {0, 0, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ResetSixelGraphics();
+        Draw(std::string(c.command) + "#3@");
+        EXPECT_EQ(GraphicsPixel(0, 0), c.colour);
+    }
+}
+
+TEST_F(SixelGraphicsTest, WhatFallsOutsideTheRasterIsNotKept) {
+    std::string data = "!639?~~";
+    for (int i = 0; i < 81; ++i) data += '-';
+    data += "~";
+    Draw(data);
+    EXPECT_EQ(GraphicsPixel(639, 0), kRed);
+    EXPECT_EQ(SixelGraphics.X, 1);
+    EXPECT_EQ(SixelGraphics.Y, 480);
+    EXPECT_EQ(GraphicsPixel(0, 479), kBlack);
+}
+
+// The host's whole road: graphics mode, the sixel introducer, the data, the
+// string terminator, and text after the picture.
+TEST_F(SixelGraphicsTest, HostPicturesLastUntilTextIsWritten) {
+    struct HostCase {
+        const char* name;
+        const char* introducer;
+        bool sixel;
+    };
+    const HostCase cases[] = {
+        {"bare", ESC "Pq", true},
+        {"with parameters", ESC "P0;0;0q", true},
+        {"one parameter", ESC "P9q", true},
+        {"status request", ESC "P$q", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start("VT220");
+        Feed(ESC "[?38h");
+        ASSERT_TRUE(GraphicsActive());
+        Feed(std::string(c.introducer) + "#2;2;0;100;0#2!4~" ESC "\\");
+        EXPECT_EQ(EmulatorState.GL, commands::kGSetAscii);
+        if (!c.sixel) {
+            EXPECT_EQ(GraphicsPixel(0, 0), kBlack);
+            continue;
+        }
+        EXPECT_EQ(GraphicsPixel(3, 5), kGreen);
+        EXPECT_EQ(GraphicsPixel(4, 5), kBlack);
+        // A clear screen and a cursor position stay inside graphics mode.
+        Feed(ESC "[H" ESC "[2J");
+        EXPECT_TRUE(GraphicsActive());
+        EXPECT_EQ(GraphicsPixel(3, 5), kBlack);
+        Feed(ESC "Pq#2~" ESC "\\AB");
+        EXPECT_FALSE(GraphicsActive());
+        EXPECT_EQ(GraphicsPixel(0, 0), kBlack);
+        EXPECT_EQ(TrimmedRow(1), "AB");
+    }
+}
+
+TEST_F(SixelGraphicsTest, OutsideGraphicsModeSixelDataIsText) {
+    Feed(ESC "Pq~~" ESC "\\xy");
+    EXPECT_FALSE(GraphicsActive());
+    EXPECT_EQ(TrimmedRow(1), "~~xy");
+    Feed(ESC "[?38h" ESC "[?38l");
+    EXPECT_FALSE(GraphicsActive());
+}
+
+TEST_F(SixelGraphicsTest, TekPenMovesInCellStepsWithinItsRange) {
+    Feed(ESC "[?38h");
+    TermOpParams p{};
+    EXPECT_EQ(SixelGraphics.TekStepX, 8);
+    EXPECT_EQ(SixelGraphics.TekStepY, 18);
+    RunTermOp(OpTekCharSize1, p);
+    EXPECT_EQ(SixelGraphics.TekStepX, 14);
+    EXPECT_EQ(SixelGraphics.TekStepY, 29);
+    RunTermOp(OpTekCellLeft, p);
+    EXPECT_EQ(SixelGraphics.TekX, 0);
+    for (int i = 0; i < 80; ++i) RunTermOp(OpTekCellRight, p);
+    EXPECT_EQ(SixelGraphics.TekX, 1023);
+    RunTermOp(OpTekMode2, p);
+    EXPECT_EQ(SixelGraphics.TekY, -1);
+    RunTermOp(OpTekCellUp, p);
+    EXPECT_EQ(SixelGraphics.TekY, 28);
+    Draw("~");
+    RunTermOp(OpTekReset, p);
+    EXPECT_EQ(GraphicsPixel(0, 0), kBlack);
+    EXPECT_EQ(SixelGraphics.Registers[15], (ColorRef{255, 255, 255}));
+    EXPECT_EQ(SixelGraphics.Current, 15);
+    EXPECT_EQ(SixelGraphics.TekMode, 7);
+}
+
+}  // namespace
+}  // namespace emulation
