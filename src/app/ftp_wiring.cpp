@@ -6,9 +6,11 @@
 #include "connections/comm_interface.h"
 #include "console/terminal_window.h"
 #include "console/tick_clock.h"
+#include "emulation/channels/block_transfer.h"
 #include "emulation/input/keyboard.h"
 #include "emulation/input/macros.h"
 #include "ftp/ftp_host.h"
+#include "ftp/ftp_transfer.h"
 #include "ftp/internet_library.h"
 #include "transfer/transfer_interface.h"
 #include "ui/message_box.h"
@@ -83,6 +85,22 @@ void ConnectFtpToProgram() {
     h.OpenProgressWindow = ftp::OpenFileXferWindow;
     h.RefreshProgressWindow = ftp::RefreshFileXferWindow;
     h.CloseProgressWindow = ftp::CloseFileXferWindow;
+    // The host's block transfer shows its progress in the same window.
+    auto& b = emulation::BlockProgress;
+    b.Open = [](std::string_view source, std::string_view target, int64_t total) {
+        ftp::FileXferProgress = {};
+        ftp::FileXferProgress.FromText = source;
+        ftp::FileXferProgress.ToText = target;
+        ftp::FileXferProgress.FileSize = total > 0 ? static_cast<uint64_t>(total) : 0;
+        ftp::FileXferProgress.StartTick = ftp::FtpHost.Milliseconds();
+        ftp::OpenFileXferWindow();
+    };
+    b.Update = [](int64_t done) {
+        ftp::FileXferProgress.BytesTransferred = done > 0 ? static_cast<uint64_t>(done) : 0;
+        ftp::RefreshFileXferWindow();
+    };
+    b.Cancelled = [] { return ftp::FileXferProgress.Cancel; };
+    b.Close = ftp::CloseFileXferWindow;
 #else
     ftp::SetInternetLibraryLoader(ftp::LoadPosixInternet);
 #endif

@@ -8,9 +8,15 @@
 
 #include "commands/command_services.h"
 #include "commands/command_support.h"
+#include "commands/directory_lister.h"
+#include "commands/file_engines.h"
+#include "commands/function_prompt.h"
 #include "commands/host_files.h"
 #include "commands/interpreter.h"
+#include "commands/screen_area_writers.h"
+#include "commands/settings_file.h"
 #include "commands/settings_record.h"
+#include "commands/text_viewer.h"
 #include "commands/variables.h"
 #include "console/console_primitives.h"
 #include "console/file_search.h"
@@ -154,14 +160,7 @@ void MkDirReply(FunctionCall& call) {
 
 void DeleteCommand(FunctionCall& call, uint8_t mode) {
     const std::string name = ExpandedName(call);
-    const bool ok = DeleteFileNamed(name);
-    if (mode == FileModeReply) {
-        call.SetReplyStatus(ok);
-        return;
-    }
-    if (ok) return;
-    call.Succeeded = false;
-    if (mode == FileModePlain) DivertOrShowMessage(call, kMessageUnableToDelete, name);
+    if (!DeleteFileCommand(call, name, mode) && mode != FileModeReply) call.Succeeded = false;
 }
 void Delete(FunctionCall& call) {
     DeleteCommand(call, FileModePlain);
@@ -177,42 +176,72 @@ void RenameCommand(FunctionCall& call) {
     const std::string from = ExpandedName(call);
     call.SkipBlanks();
     const std::string to = ExpandedName(call);
-    std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::u8path(from), error)) {
-        call.Succeeded = false;
-        DivertOrShowMessage(call, MessageFileNotFound, from);
-        return;
-    }
-    if (to.empty() || std::filesystem::exists(std::filesystem::u8path(to), error)) {
-        call.Succeeded = false;
-        DivertOrShowMessage(call, MessageFileExists);
-        return;
-    }
-    if (!RenameFileNamed(from, to)) {
-        call.Succeeded = false;
-        DivertOrShowMessage(call, MessageDiskErrorOn, from);
-    }
+    if (!RenameFileCommand(call, from, to)) call.Succeeded = false;
 }
+
+// The bytes are copied unchanged: the text form only matters to the printer.
+constexpr uint8_t kCopyBytesForm = 4;
 
 void CopyCommand(FunctionCall& call, bool reply) {
     const std::string source = ExpandedName(call);
     call.SkipBlanks();
     const std::string target = ExpandedName(call);
-    const bool ok = CopyFileBytes(source, target);
-    if (reply) {
-        call.SetReplyStatus(ok);
-        return;
-    }
-    if (!ok) {
+    if (!CopyFileCommand(call, source, target, reply, kCopyBytesForm) && !reply)
         call.Succeeded = false;
-        DivertOrShowMessage(call, kMessageCantCopy);
-    }
 }
 void Copy(FunctionCall& call) {
     CopyCommand(call, false);
 }
 void CopyReply(FunctionCall& call) {
     CopyCommand(call, true);
+}
+
+// --- the text console's file screens ---
+
+constexpr size_t kMaxPattern = 80;
+
+void HelpCommand(FunctionCall& call) {
+    const std::string topic = call.NextToken();
+    if (topic.empty()) {
+        FunctionPrompt(call.DefineKey);
+        return;
+    }
+    // The viewer has said why when the help file cannot be read.
+    ViewTextFile(call, SettingsFile.HelpFileName, topic.substr(0, kMaxPattern), 1);
+}
+
+void TypeCommand(FunctionCall& call) {
+    const size_t before = call.Position;
+    const std::string option = call.NextToken();
+    uint8_t encoding = 1;
+    if (option == "/I")
+        encoding = 0;
+    else if (option == "/U")
+        encoding = 3;
+    else if (option == "/O")
+        encoding = 1;
+    else
+        call.Position = before;
+    call.SkipBlanks();
+    const std::string name = ExpandedName(call);
+    if (name.empty()) {
+        call.Succeeded = false;
+        return;
+    }
+    ViewTextFile(call, name, "", encoding);
+}
+
+std::string DirectoryPattern(FunctionCall& call) {
+    std::string pattern = ExpandedName(call);
+    if (pattern.size() > kMaxPattern) pattern.resize(kMaxPattern);
+    return pattern;
+}
+void DirCommand(FunctionCall& call) {
+    DirectoryCommand(DirectoryPattern(call));
+}
+void DirReplyCommand(FunctionCall& call) {
+    const std::string picked = DirectoryCommand(DirectoryPattern(call));
+    call.SetReply(picked.substr(0, kMaxPattern));
 }
 
 void DownloadDirCommand(FunctionCall& call, uint8_t lock) {
@@ -272,52 +301,20 @@ void CaptureCommand(FunctionCall& call) {
     CommandServices.CaptureModeChanged();
 }
 
-// The text of one screen row's columns, as UTF-8.
-std::string RowText(int32_t row, int32_t first, int32_t last) {
-    std::u16string text;
-    for (int32_t col = first; col <= last; ++col) {
-        uint32_t cell = 0;
-        if (console::ReadCells(row, col, 1, &cell) != 1) break;
-        const char16_t c = console::CellChar(cell);
-        text.push_back(c == 0 ? u' ' : c);
-    }
-    return WideToUtf8(text);
-}
-
 void KeepCommand(FunctionCall& call, bool lineEnds) {
     console::EndDirectWrite();
-    if (!OutputFileOpen()) {
-        call.Succeeded = false;
-        DivertOrShowMessage(call, MessageNoOutputFile);
-        return;
-    }
-    const auto& l = console::ConsoleLayer;
-    int32_t values[4] = {1, std::max<int32_t>(l.ScreenWidth, 1), 1, std::max<int32_t>(l.ScreenRows, 1)};
-    for (int32_t& v : values) {
-        const std::string word = call.NextToken();
-        if (word.empty()) break;
-        const NumberWord n = ParseNumberWord(word);
-        if (n.Ok) v = n.Value;
-    }
-    const int32_t first = std::clamp(values[0], 1, std::max<int32_t>(l.ScreenWidth, 1));
-    const int32_t last = std::clamp(values[1], first, std::max<int32_t>(l.ScreenWidth, 1));
-    const int32_t top = std::clamp(values[2], 1, std::max<int32_t>(l.ScreenRows, 1));
-    const int32_t bottom = std::clamp(values[3], top, std::max<int32_t>(l.ScreenRows, 1));
-    for (int32_t row = top; row <= bottom; ++row) {
-        std::string text = RowText(row, first, last);
-        if (lineEnds) text += "\r\n";
-        if (!WriteOutputBytes(text)) {
-            call.Succeeded = false;
-            DivertOrShowMessage(call, MessageDiskErrorOn, HostFiles.OutputFileName);
-            return;
-        }
-    }
+    call.SkipBlanks();
+    if (!ScreenAreaToOutput(call, call.RestOfLine(), false, lineEnds, true)) call.Succeeded = false;
 }
 void Keep(FunctionCall& call) {
     KeepCommand(call, true);
 }
 void KeepNoLineEnds(FunctionCall& call) {
     KeepCommand(call, false);
+}
+
+void PickCommand(FunctionCall& call) {
+    if (!PickColumns(call, call.RestOfLine(255))) call.Succeeded = false;
 }
 
 void TransmitCommand(FunctionCall& call) {
@@ -419,43 +416,6 @@ void LineDelayCommand(FunctionCall& call) {
 
 }  // namespace
 
-bool CopyFileBytes(const std::string& source, const std::string& target) {
-    if (source.empty() || target.empty()) return false;
-    std::FILE* in = std::fopen(source.c_str(), "rb");
-    if (in == nullptr) return false;
-    std::FILE* out = std::fopen(target.c_str(), "wb");
-    if (out == nullptr) {
-        std::fclose(in);
-        return false;
-    }
-    char buffer[65536];
-    bool ok = true;
-    for (;;) {
-        const size_t n = std::fread(buffer, 1, sizeof buffer, in);
-        if (n > 0 && std::fwrite(buffer, 1, n, out) != n) ok = false;
-        if (n < sizeof buffer || !ok) break;
-    }
-    if (std::ferror(in) != 0) ok = false;
-    std::fclose(in);
-    if (std::fclose(out) != 0) ok = false;
-    // A copy that failed half-way leaves no partial target behind.
-    if (!ok) std::remove(target.c_str());
-    return ok;
-}
-
-bool DeleteFileNamed(const std::string& name) {
-    std::error_code error;
-    const auto path = std::filesystem::u8path(name);
-    if (name.empty() || !std::filesystem::is_regular_file(path, error)) return false;
-    return std::filesystem::remove(path, error);
-}
-
-bool RenameFileNamed(const std::string& from, const std::string& to) {
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::u8path(from), std::filesystem::u8path(to), error);
-    return !error;
-}
-
 void CloseFindSearch() {
     console::FindClose(console::globals.FindRecord);
 }
@@ -484,6 +444,10 @@ void AddFileCommands(CommandHandlerTable& t) {
     t.ByCode[FunctionCodeOf("RENAME")] = RenameCommand;
     t.ByCode[FunctionCodeOf("COPY")] = Copy;
     t.ByCode[FunctionCodeOf("COPY/S")] = CopyReply;
+    t.ByCode[FunctionCodeOf("HELP")] = HelpCommand;
+    t.ByCode[FunctionCodeOf("TYPE")] = TypeCommand;
+    t.ByCode[FunctionCodeOf("DIR")] = DirCommand;
+    t.ByCode[FunctionCodeOf("DIR/S")] = DirReplyCommand;
     t.ByCode[FunctionCodeOf("DOWNLOAD-DIR")] = DownloadDir;
     t.ByCode[FunctionCodeOf("DOWNLOAD-LOCK")] = DownloadLock;
 }
@@ -492,6 +456,7 @@ void AddCaptureCommands(CommandHandlerTable& t) {
     t.ByCode[FunctionCodeOf("CAPTURE")] = CaptureCommand;
     t.ByCode[FunctionCodeOf("KEEP")] = Keep;
     t.ByCode[FunctionCodeOf("KEEP/N")] = KeepNoLineEnds;
+    t.ByCode[FunctionCodeOf("PICK")] = PickCommand;
     t.ByCode[FunctionCodeOf("TRANSMIT")] = TransmitCommand;
     t.ByCode[FunctionCodeOf("XN")] = TransmitNextCommand;
     t.ByCode[FunctionCodeOf("RETRANSMIT")] = RetransmitCommand;

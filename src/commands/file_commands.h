@@ -10,10 +10,6 @@
 
 namespace commands {
 
-// The file routines the commands share; false when the operation failed.
-bool CopyFileBytes(const std::string& source, const std::string& target);
-bool DeleteFileNamed(const std::string& name);
-bool RenameFileNamed(const std::string& from, const std::string& to);
 // Ends a FIND/S search left open.
 void CloseFindSearch();
 

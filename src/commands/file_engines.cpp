@@ -1,7 +1,9 @@
 #include "commands/file_engines.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "commands/command_support.h"
@@ -22,11 +24,10 @@ FileEngineHooks DefaultFileEngines() {
     return h;
 }
 
+// Names are UTF-8; folders count as existing so that they can be renamed.
 bool Exists(const std::string& name) {
-    std::FILE* f = std::fopen(name.c_str(), "rb");
-    if (f == nullptr) return false;
-    std::fclose(f);
-    return true;
+    std::error_code error;
+    return !name.empty() && std::filesystem::exists(std::filesystem::u8path(name), error);
 }
 
 bool UpperEquals(std::string_view a, std::string_view upper) {
@@ -47,7 +48,11 @@ void ResetFileEngines() {
 }
 
 bool DeleteFileCommand(FunctionCall& call, std::string_view name, int mode) {
-    const bool ok = std::remove(std::string(name).c_str()) == 0;
+    // Only files: a folder named here is not erased, even an empty one.
+    std::error_code error;
+    const auto path = std::filesystem::u8path(name);
+    const bool ok = !name.empty() && std::filesystem::is_regular_file(path, error) &&
+                    std::filesystem::remove(path, error);
     if (mode == 2) {
         call.SetReplyStatus(ok);
     } else if (!ok && mode == 0 && !call.DivertToErrorKey()) {
@@ -66,7 +71,9 @@ bool RenameFileCommand(FunctionCall& call, std::string_view oldName, std::string
         if (!call.DivertToErrorKey()) ui::LangMessageBoxShort("FILE EXISTS:" + to);
         return false;
     }
-    if (std::rename(from.c_str(), to.c_str()) != 0) {
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::u8path(from), std::filesystem::u8path(to), error);
+    if (error) {
         DivertOrShowMessage(call, MessageDiskErrorOn, "RENAME");
         return false;
     }
@@ -134,6 +141,8 @@ bool CopyFileCommand(FunctionCall& call, std::string_view source, std::string_vi
     }
     if (in) std::fclose(in);
     if (out && std::fclose(out) != 0) ok = false;
+    // A copy cut short is not the file: no partial target is left behind.
+    if (!ok && out) std::remove(std::string(target).c_str());
     if (!ok) return fail();
     if (reply) call.SetReplyStatus(true);
     return true;

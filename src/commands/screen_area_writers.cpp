@@ -6,6 +6,7 @@
 
 #include "commands/command_services.h"
 #include "commands/command_support.h"
+#include "commands/host_files.h"
 #include "console/console_primitives.h"
 #include "ui/message_box.h"
 
@@ -89,7 +90,12 @@ bool ScreenAreaToOutput(FunctionCall& call, std::string_view areaText, bool toPr
         std::string text =
             WideToUtf8(ReadScreenRowText(row, area.FirstColumn, area.LastColumn, wide));
         if (lineEnds) text += "\r\n";
-        if (!CommandServices.WriteOutputLine(toPrinter, text, lineEnds ? 4 : 3)) return false;
+        if (!CommandServices.WriteOutputLine(toPrinter, text, lineEnds ? 4 : 3)) {
+            // The printer reports its own failures; a file that cannot take
+            // the row is named.
+            if (!toPrinter) DivertOrShowMessage(call, MessageDiskErrorOn, HostFiles.OutputFileName);
+            return false;
+        }
     }
     return true;
 }

@@ -16,6 +16,7 @@
 #include "commands/file_engines.h"
 #include "commands/function_prompt.h"
 #include "commands/screen_area_writers.h"
+#include "commands/settings_file.h"
 #include "commands/settings_record.h"
 #include "commands/text_viewer.h"
 #include "console/console_primitives.h"
@@ -198,6 +199,7 @@ TEST_F(TextConsole, FileEngines) {
     FunctionCall full("COPY/S");
     EXPECT_FALSE(commands::CopyFileCommand(full, Path("a.txt"), Path("d.txt"), true, 0));
     EXPECT_EQ(full.Reply.View(), "01");
+    EXPECT_FALSE(fs::exists(Path("d.txt")));
     commands::ResetFileEngines();
 
     FunctionCall print("PRINTFILE");
@@ -215,6 +217,85 @@ TEST_F(TextConsole, FileEngines) {
     EXPECT_EQ(del.Reply.View(), "00");
     EXPECT_FALSE(commands::DeleteFileCommand(del, Path("e.txt"), 2));
     EXPECT_EQ(del.Reply.View(), "01");
+}
+
+// The commands reach the engines through the interpreter; their lines are
+// upper-cased, so the files sit in the current folder under upper-case names.
+TEST_F(TextConsole, CommandsRunTheConsoleEngines) {
+    struct Restore {
+        fs::path folder = fs::current_path();
+        std::string help = commands::SettingsFile.HelpFileName;
+        ~Restore() {
+            fs::current_path(folder);
+            commands::SettingsFile.HelpFileName = help;
+        }
+    } restore;
+    fs::current_path(folder);
+    Write("NOTES.TXT", "caf\xc3\xa9\r\n");
+    Write("help.hlp", "~INDEX\nDIAL\n~DIAL\nDials a number\n~END\n");
+    fs::create_directory(folder / "SUB");
+    commands::SettingsFile.HelpFileName = Path("help.hlp");
+    Feed("\x1b[1;1HItem 12.50\r\nNext 3");
+
+    struct Case {
+        const char* line;
+        std::vector<std::string> edits;  // answers at the line prompts
+        bool succeeds;
+        const char* firstRow;  // of the first screen shown, "" for none
+        std::vector<std::string> written;
+    };
+    const Case cases[] = {
+        {"HELP DIAL", {"", ""}, true, "DIAL", {}},
+        {"HELP", {""}, true, "HELP SCREEN", {}},
+        // UTF-8 shows one character for the two bytes; the code pages two.
+        {"TYPE /U NOTES.TXT", {"", ""}, true, "caf#", {}},
+        {"TYPE NOTES.TXT", {"", ""}, true, "caf##", {}},
+        {"TYPE /I NOTES.TXT", {"", ""}, true, "caf##", {}},
+        {"TYPE /U", {}, false, "", {}},
+        {"TYPE", {}, false, "", {}},
+        {"PICK 1 4 1 2 A 6 10 1 2 N", {}, true, "", {"\"Item\",12.50\r\n", "\"Next\",3\r\n"}},
+        {"PICK 1 4 1 2 Q", {}, false, "", {}},
+        {"KEEP 1 4 1 2", {}, true, "", {"Item\r\n", "Next\r\n"}},
+        {"KEEP/N 6 7 1 1", {}, true, "", {"12"}},
+        {"KEEP 1 X", {}, false, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Shots.clear();
+        Written.clear();
+        EditAnswers = c.edits;
+        console::PutKeyEntry(13);  // the end of a topic waits for Enter
+        ASSERT_EQ(commands::ExecuteFunction(c.line), 0u);
+        EXPECT_EQ(commands::Interpreter.FunctionSucceeded, c.succeeds);
+        if (*c.firstRow != '\0') {
+            ASSERT_FALSE(Shots.empty());
+            EXPECT_EQ(Shots[0][0].substr(0, std::string(c.firstRow).size()), c.firstRow);
+        } else {
+            EXPECT_TRUE(Shots.empty());
+        }
+        EXPECT_EQ(Written, c.written);
+        console::ResetKeyQueue();
+    }
+
+    // DIR shows the folder; DIR/S answers with the pick.
+    Shots.clear();
+    MenuAnswer = "NOTES.TXT";
+    ASSERT_EQ(commands::ExecuteFunction("DIR/S *"), 0u);
+    ASSERT_EQ(Shots.size(), 1u);
+    EXPECT_EQ(Shots[0][0].rfind("Directory of ", 0), 0u);
+    const std::string reply(commands::Interpreter.FunctionReply.View());
+    EXPECT_EQ(reply.substr(reply.size() - 9), "notes.txt") << reply;
+    ASSERT_EQ(commands::ExecuteFunction("DIR *"), 0u);
+    EXPECT_TRUE(commands::Interpreter.FunctionSucceeded);
+
+    // DELETE erases files only; the folder stays.
+    ASSERT_EQ(commands::ExecuteFunction("DELETE/S SUB"), 0u);
+    EXPECT_EQ(commands::Interpreter.FunctionReply.View(), "01");
+    EXPECT_TRUE(fs::is_directory(folder / "SUB"));
+    Messages.clear();
+    ASSERT_EQ(commands::ExecuteFunction("DELETE NONE.TXT"), 0u);
+    EXPECT_FALSE(commands::Interpreter.FunctionSucceeded);
+    EXPECT_EQ(Messages, std::vector<std::string>{"UNABLE TO DELETE: NONE.TXT"});
 }
 
 TEST_F(TextConsole, DirectoryListerLayoutAndPick) {
@@ -315,6 +396,22 @@ TEST_F(TextConsole, HelpScreenRepaintsAValueOrEndsAfterAScreenCommand) {
     console::PutKeyEntry(13);
     commands::FunctionPrompt(0);
     EXPECT_EQ(Shots.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Every command word of the composed program reaches a handler of its own.
+TEST(ComposedCommandTable, EveryCommandHasAHandler) {
+    std::vector<std::string> missing;
+    // The rows between the two guards.
+    for (int i = 1; i <= commands::FunctionCount; ++i)
+        if (const auto& entry = commands::FunctionTable[static_cast<size_t>(i)];
+            commands::CommandHandlers.ByCode[static_cast<size_t>(entry.Code)] ==
+                commands::CommandNotBuiltYet)
+            missing.emplace_back(entry.Name);
+    EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "commands/settings_record.h"
 #include "console/utility/utility_errors.h"
 #include "console/win32/utility_resources_win32.h"
+#include "emulation/channels/block_transfer.h"
 #include "ftp/file_url_stream.h"
 #include "ftp/ftp_dialog_model.h"
 #include "ftp/ftp_host.h"
@@ -207,6 +208,36 @@ TEST_F(FtpWinInet, TheProgressWindowShowsTheTransferAndItsCancelStopsIt) {
     EXPECT_LT(got.size(), data.size());
     EXPECT_TRUE(got == data.substr(0, got.size()));
     ftp::InetFtpClose(c);
+}
+
+// The program's block transfer shows its progress in the same window, and
+// its Cancel reaches the transfer.
+TEST_F(FtpWinInet, TheBlockTransferShowsItsProgressInTheTransferWindow) {
+    app::ConnectFtpToProgram();
+    auto& progress = emulation::BlockProgress;
+    progress.Open("C:\\UP.TXT", "", 1000);
+    HWND w = ftp::FileXferWindow();
+    ASSERT_NE(w, nullptr);
+    char text[64] = {};
+    GetDlgItemTextA(w, ftp::kXferFrom, text, sizeof text);
+    EXPECT_STREQ(text, "C:\\UP.TXT");
+    GetDlgItemTextA(w, ftp::kXferFileSize, text, sizeof text);
+    EXPECT_STREQ(text, "1000");
+    progress.Update(500);
+    Pump();
+    GetDlgItemTextA(w, ftp::kXferPercent, text, sizeof text);
+    EXPECT_STREQ(text, "50");
+    EXPECT_FALSE(progress.Cancelled());
+    PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
+    Pump();
+    EXPECT_TRUE(progress.Cancelled());
+    progress.Close();
+    EXPECT_EQ(ftp::FileXferWindow(), nullptr);
+    // A new transfer starts uncancelled.
+    progress.Open("", "C:\\DOWN.TXT", 0);
+    EXPECT_FALSE(progress.Cancelled());
+    progress.Close();
+    progress = emulation::NullBlockTransferProgress();
 }
 
 TEST_F(FtpWinInet, TheSettingsFileLoadsFromAnHttpUrl) {
