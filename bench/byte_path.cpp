@@ -131,14 +131,42 @@ std::string CursorErases() {
     return s;
 }
 
-constexpr int kStreamCount = 6;
+// What editors, pagers and file managers send to scroll: reverse index at the top line, and
+// lines inserted and deleted inside a scroll region, each followed by the line it opened.
+std::string ScrollOps() {
+    std::mt19937 rng(7);
+    std::string s;
+    while (s.size() < kStreamBytes) {
+        std::string line;
+        const int n = 20 + static_cast<int>(rng() % 50);
+        for (int i = 0; i < n; ++i) line.push_back(static_cast<char>('a' + rng() % 26));
+        switch (rng() % 4) {
+            case 0:
+                s += "\x1B[r\x1B[H\x1BM" + line;
+                break;
+            case 1:
+                s += "\x1B[2;23r\x1B[2H\x1BM" + line;
+                break;
+            case 2:
+                s += "\x1B[1;23r\x1B[" + std::to_string(1 + rng() % 23) + "H\x1B[L" + line;
+                break;
+            default:
+                s += "\x1B[1;23r\x1B[" + std::to_string(1 + rng() % 23) + "H\x1B[M\x1B[23H" + line;
+                break;
+        }
+    }
+    return s;
+}
+
+constexpr int kStreamCount = 7;
 constexpr int kScrollBackStream = 4;
 constexpr int kErasesStream = 5;
 constexpr int32_t kScrollBackLines = 2000;
 
 const std::string& Stream(int which) {
     static const std::string streams[kStreamCount] = {PlainText(), SgrText(),       CursorWrites(),
-                                                      Utf8Text(),  ScrollingText(), CursorErases()};
+                                                      Utf8Text(),  ScrollingText(), CursorErases(),
+                                                      ScrollOps()};
     return streams[which];
 }
 
@@ -260,7 +288,8 @@ void StreamNames(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 // Streams: 0 plain scrolling text, 1 SGR-heavy colour text, 2 cursor-addressed writes, 3 UTF-8,
-// 4 scrolling text into a 2,000-line scroll-back, 5 cursor-addressed writes with erases (VT220).
+// 4 scrolling text into a 2,000-line scroll-back, 5 cursor-addressed writes with erases (VT220),
+// 6 reverse index and line inserts and deletes in and out of scroll regions.
 BENCHMARK(BM_BytePath)->Apply(StreamNames);
 #ifdef VZ_HAVE_VTERM
 BENCHMARK(BM_Libvterm)->Apply(StreamNames);
