@@ -236,7 +236,7 @@ bool PeekedTextRun(const uint8_t* head, uint32_t length) {
     const auto& e = EmulatorState;
     const auto& l = ConsoleLayer;
     const int32_t columns = Settings.ScreenColumns;
-    if (r.MonitorMode || e.GR == kGSetCodePage || !SeqBuffer.empty() ||
+    if (r.MonitorMode || !AsciiReadAsIn8Bit() || !SeqBuffer.empty() ||
         (e.GL != kGSetAscii && e.GL != kGSetAsciiAlt) || Settings.CharsetMode != 0 ||
         e.SingleShiftPending || !RunsWrittenWhole(columns) ||
         static_cast<int64_t>(length) > columns - l.CursorCol + 1)
@@ -630,7 +630,7 @@ struct TextLane {
     PrepareWholeCursorPositions(lane.CursorPositions);
     lane.KeptByCursorPosition = lane.CursorPositions.OnlyMoves;
     lane.ErasesKnown = false;
-    if (r.MonitorMode || e.GR == kGSetCodePage || !SeqBuffer.empty() ||
+    if (r.MonitorMode || !AsciiReadAsIn8Bit() || !SeqBuffer.empty() ||
         (e.GL != kGSetAscii && e.GL != kGSetAsciiAlt) || Settings.CharsetMode != 0 ||
         e.SingleShiftPending || l.ProtectMode != 0 || !r.WaitForText.Empty() ||
         r.AutoLoginState != 0 || l.AttrSelection == console::kSelectionInherit ||

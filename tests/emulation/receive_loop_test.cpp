@@ -343,17 +343,23 @@ TEST_F(ReceiveLoopTest, ColourCursorAndUtf8StreamsGiveTheSameScreenOnBothPaths) 
     current = this;
     auto* start = &StartCurrent;
     auto* feed = &Feed;
-    for (const char* type : {"VT220", "LINUX", "SCOANSI", "TV965"}) {
-        SCOPED_TRACE(type);
-        ExpectSameScreen(type, SgrStream, false, start, feed);
+    // A UTF-8 host's ASCII takes the lanes an 8-bit host's does.
+    for (const bool utf8 : {false, true}) {
+        for (const char* type : {"VT220", "LINUX", "SCOANSI", "TV965"}) {
+            SCOPED_TRACE(testing::Message() << type << (utf8 ? " UTF-8" : ""));
+            ExpectSameScreen(type, SgrStream, utf8, start, feed);
+        }
     }
     for (const char* type : {"VT220", "LINUX", "WYSE60", "TV965", "N7900"}) {
         SCOPED_TRACE(type);
         ExpectSameScreen(type, CursorStream, false, start, feed);
     }
-    for (const char* type : {"VT220", "LINUX", "SCOANSI"}) {
-        SCOPED_TRACE(type);
-        ExpectSameScreen(type, ParameterFormStream, false, start, feed);
+    for (const bool utf8 : {false, true}) {
+        for (const char* type : {"VT220", "LINUX", "SCOANSI"}) {
+            SCOPED_TRACE(testing::Message() << type << (utf8 ? " UTF-8" : ""));
+            ExpectSameScreen(type, ParameterFormStream, utf8, start, feed);
+            ExpectSameScreen(type, CursorStream, utf8, start, feed);
+        }
     }
     // N7900 reads seven bits: no byte there starts a multibyte character.
     for (const char* type : {"LINUX", "VT220", "SCOANSI", "VOVUZIVA", "N7900"}) {
@@ -367,6 +373,10 @@ TEST_F(ReceiveLoopTest, CursorWritesGiveTheSameScreenOnBothPaths) {
     for (const char* type : {"LINUX", "VT220", "SCOANSI", "WYSE60"}) {
         SCOPED_TRACE(type);
         ExpectSameScreen(type, CursorWritesStream, false, StartCurrent, Feed);
+    }
+    for (const char* type : {"LINUX", "VT220"}) {
+        SCOPED_TRACE(testing::Message() << type << " UTF-8");
+        ExpectSameScreen(type, CursorWritesStream, true, StartCurrent, Feed);
     }
 }
 
