@@ -170,7 +170,7 @@ const std::string& Stream(int which) {
     return streams[which];
 }
 
-void StartTerminal(int which) {
+void StartTerminal(int which, bool utf8) {
     using namespace emulation;
     StartHeadlessTerminal(Window, FixedTick);
     // The erasing stream goes to the type the program starts with.
@@ -179,7 +179,7 @@ void StartTerminal(int which) {
     if (which == kScrollBackStream)
         console::AllocTermScreenRing((kScrollBackLines + console::ConsoleLayer.LastRow) * 80 * 4,
                                      80);
-    if (which == 3) {
+    if (which == 3 || utf8) {
         commands::Settings.CodePage.Set(0x40000);
         EmulatorState.GR = commands::kGSetCodePage;
     }
@@ -195,7 +195,7 @@ void StartTerminal(int which) {
 void BM_BytePath(benchmark::State& state) {
     const int which = static_cast<int>(state.range(0));
     const std::string& bytes = Stream(which);
-    StartTerminal(which);
+    StartTerminal(which, state.range(1) != 0);
     for (auto _ : state) FeedAll(bytes);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(bytes.size()));
@@ -285,12 +285,19 @@ void StreamNames(benchmark::internal::Benchmark* b) {
     for (int i = 0; i < kStreamCount; ++i) b->Arg(i);
 }
 
+// Every stream from an 8-bit host and from a UTF-8 one (stream 3 is UTF-8 either way).
+void StreamAndCodePageNames(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"stream", "utf8"});
+    for (int utf8 = 0; utf8 <= 1; ++utf8)
+        for (int i = 0; i < kStreamCount; ++i) b->Args({i, utf8});
+}
+
 }  // namespace
 
 // Streams: 0 plain scrolling text, 1 SGR-heavy colour text, 2 cursor-addressed writes, 3 UTF-8,
 // 4 scrolling text into a 2,000-line scroll-back, 5 cursor-addressed writes with erases (VT220),
 // 6 reverse index and line inserts and deletes in and out of scroll regions.
-BENCHMARK(BM_BytePath)->Apply(StreamNames);
+BENCHMARK(BM_BytePath)->Apply(StreamAndCodePageNames);
 #ifdef VZ_HAVE_VTERM
 BENCHMARK(BM_Libvterm)->Apply(StreamNames);
 #endif
