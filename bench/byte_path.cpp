@@ -1,5 +1,5 @@
 // The whole byte path, receive ring to screen cells on a headless window, on
-// six kinds of host output, beside the same streams through libvterm.
+// seven kinds of host output, beside the same streams through libvterm and libtsm.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,6 +29,9 @@
 
 #ifdef VZ_HAVE_VTERM
 #include <vterm.h>
+#endif
+#ifdef VZ_HAVE_TSM
+#include <libtsm.h>
 #endif
 
 namespace {
@@ -280,6 +283,35 @@ void BM_Libvterm(benchmark::State& state) {
 }
 #endif
 
+#ifdef VZ_HAVE_TSM
+// libtsm keeps its own scroll-back, 2,000 lines as for the others; it reads UTF-8 always.
+void BM_Libtsm(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    const std::string& bytes = Stream(which);
+    tsm_screen* screen = nullptr;
+    tsm_vte* vte = nullptr;
+    if (tsm_screen_new(&screen, nullptr, nullptr) != 0 || tsm_screen_resize(screen, 80, 25) != 0 ||
+        tsm_vte_new(&vte, screen, [](tsm_vte*, const char*, size_t, void*) {}, nullptr, nullptr,
+                    nullptr) != 0) {
+        state.SkipWithError("libtsm did not start");
+        return;
+    }
+    tsm_screen_set_max_sb(screen, kScrollBackLines);
+    for (auto _ : state) {
+        size_t at = 0;
+        while (at < bytes.size()) {
+            const size_t n = std::min<size_t>(8191, bytes.size() - at);
+            tsm_vte_input(vte, bytes.data() + at, n);
+            at += n;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(bytes.size()));
+    tsm_vte_unref(vte);
+    tsm_screen_unref(screen);
+}
+#endif
+
 void StreamNames(benchmark::internal::Benchmark* b) {
     b->ArgName("stream");
     for (int i = 0; i < kStreamCount; ++i) b->Arg(i);
@@ -300,4 +332,7 @@ void StreamAndCodePageNames(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_BytePath)->Apply(StreamAndCodePageNames);
 #ifdef VZ_HAVE_VTERM
 BENCHMARK(BM_Libvterm)->Apply(StreamNames);
+#endif
+#ifdef VZ_HAVE_TSM
+BENCHMARK(BM_Libtsm)->Apply(StreamNames);
 #endif
