@@ -406,7 +406,8 @@ struct PeekedData {
 // two- and three-byte characters (b, already read, and the bytes waiting
 // after it) are written as one run, with what the byte-by-byte path would
 // leave behind. False, with nothing done, when b does not start such a run.
-bool Utf8Run(uint8_t b, int32_t room, const PeekedData& d) {
+// With bTaken false, b is still the ring's head, at d.at, and is taken with the run.
+bool Utf8Run(uint8_t b, int32_t room, const PeekedData& d, bool bTaken = true) {
     auto& r = ReceiveLoop;
     auto& e = EmulatorState;
     const auto& l = ConsoleLayer;
@@ -430,8 +431,10 @@ bool Utf8Run(uint8_t b, int32_t room, const PeekedData& d) {
     const uint8_t* bytes = d.at;
     size_t available = std::min<size_t>(d.left, static_cast<size_t>(limit) * 3 + 1);
     const HostInput::HeadMark& mark = HostIn().Mark();
-    if (mark.Base == nullptr || d.left == 0 || mark.Base + *mark.Offset != d.at + 1 ||
+    if (mark.Base == nullptr || d.left == 0 || mark.Base + *mark.Offset != d.at + (bTaken ? 1 : 0) ||
         *mark.Flushes != d.flushes || d.skipNul != (Settings.IgnoreNul != 0) || d.at[0] != b) {
+        // Only a run read where it was peeked leaves b to be taken here.
+        if (!bTaken) return false;
         copied[0] = b;
         const uint8_t* head = nullptr;
         bool stopped = false;
@@ -504,7 +507,7 @@ bool Utf8Run(uint8_t b, int32_t room, const PeekedData& d) {
     }
     if (count == 0) return false;
 
-    HostIn().Take(static_cast<uint32_t>(at - 1));
+    HostIn().Take(static_cast<uint32_t>(bTaken ? at - 1 : at));
     TermExecutor.QuietLineEnd = false;
     if (lastMultibyteLength != 0)
         MultibyteCharactersShown(bytes + lastMultibyte, lastMultibyteLength);
@@ -881,8 +884,23 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass) {
                 return;
             }
             step = 1;
+        } else if (b > 0x7E) {
+            // UTF-8 text goes on in its run, as the pass's round for its first byte would
+            // write it.
+            const int32_t columns = Settings.ScreenColumns;
+            const auto& l = ConsoleLayer;
+            if (EmulatorState.GR != kGSetCodePage || l.ProtectMode != 0 || l.CursorCol >= columns ||
+                !r.WaitForText.Empty() || r.AutoLoginState != 0 ||
+                !Utf8Run(b, columns - l.CursorCol + 1, d, false))
+                return;
+            --unchecked;
+            if (r.Hooks.MacroKeyWaiting()) {
+                endPass = true;
+                return;
+            }
+            const HostInput::HeadMark& now = HostIn().Mark();
+            step = static_cast<uint32_t>(now.Base + *now.Offset - d.at);
         } else {
-            if (b > 0x7E) return;
             const auto count = static_cast<int32_t>(std::min<uint32_t>(d.left, kMaxRun));
             const int32_t n =
                 connections::FirstSpanStop<false, false>(d.at, 1, count, 0xFF, 0x20, 0x7E);
