@@ -521,6 +521,20 @@ bool Utf8Run(uint8_t b, int32_t room, const PeekedData& d, bool bTaken = true) {
     return true;
 }
 
+// UTF-8 text at d.at, the ring's head, written as the pass's round for its first byte would
+// write it (Utf8Run) and taken; the bytes taken, 0 when it is left to that round.
+uint32_t Utf8RunAtHead(const PeekedData& d) {
+    const auto& r = ReceiveLoop;
+    const auto& l = ConsoleLayer;
+    const int32_t columns = Settings.ScreenColumns;
+    if (d.left == 0 || EmulatorState.GR != kGSetCodePage || l.ProtectMode != 0 ||
+        l.CursorCol >= columns || !r.WaitForText.Empty() || r.AutoLoginState != 0 ||
+        !Utf8Run(d.at[0], columns - l.CursorCol + 1, d, false))
+        return 0;
+    const HostInput::HeadMark& now = HostIn().Mark();
+    return static_cast<uint32_t>(now.Base + *now.Offset - d.at);
+}
+
 void ReassertKeyboardLock() {
     if (Settings.NoKeyboardLock == 1) ReceiveLoop.KeyboardLocked = false;
     if (ReceiveLoop.HostXoff && Settings.HostType == 7) ReceiveLoop.KeyboardLocked = true;
@@ -830,7 +844,24 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass) {
             owed.Settle();
             continue;
         }
-        if (run[0] < 0x20 || run[0] > 0x7E) return;
+        if (run[0] > 0x7E) {
+            // UTF-8 text after the sequence goes on in its run, as the pass's round for its
+            // first byte would write it.
+            owed.Settle();
+            const uint32_t consumed = Utf8RunAtHead(d);
+            if (consumed == 0) return;
+            if (lane.Known) lane.End();
+            --unchecked;
+            if (r.Hooks.MacroKeyWaiting()) {
+                endPass = true;
+                return;
+            }
+            d.at += consumed;
+            d.left -= consumed;
+            d.atHead = true;
+            continue;
+        }
+        if (run[0] < 0x20) return;
         const auto count = static_cast<int32_t>(std::min<uint32_t>(left, kMaxRun));
         const int32_t n = connections::FirstSpanStop<false, false>(run, 1, count, 0xFF, 0x20, 0x7E);
         if (n >= count) return;
@@ -887,19 +918,13 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass) {
         } else if (b > 0x7E) {
             // UTF-8 text goes on in its run, as the pass's round for its first byte would
             // write it.
-            const int32_t columns = Settings.ScreenColumns;
-            const auto& l = ConsoleLayer;
-            if (EmulatorState.GR != kGSetCodePage || l.ProtectMode != 0 || l.CursorCol >= columns ||
-                !r.WaitForText.Empty() || r.AutoLoginState != 0 ||
-                !Utf8Run(b, columns - l.CursorCol + 1, d, false))
-                return;
+            step = Utf8RunAtHead(d);
+            if (step == 0) return;
             --unchecked;
             if (r.Hooks.MacroKeyWaiting()) {
                 endPass = true;
                 return;
             }
-            const HostInput::HeadMark& now = HostIn().Mark();
-            step = static_cast<uint32_t>(now.Base + *now.Offset - d.at);
         } else {
             const auto count = static_cast<int32_t>(std::min<uint32_t>(d.left, kMaxRun));
             const int32_t n =
