@@ -1,5 +1,5 @@
 // The whole byte path, receive ring to screen cells on a headless window, on
-// six kinds of host output, beside the same streams through libvterm.
+// seven kinds of host output, beside the same streams through libvterm and libtsm.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,6 +29,9 @@
 
 #ifdef VZ_HAVE_VTERM
 #include <vterm.h>
+#endif
+#ifdef VZ_HAVE_TSM
+#include <libtsm.h>
 #endif
 
 namespace {
@@ -131,18 +134,46 @@ std::string CursorErases() {
     return s;
 }
 
-constexpr int kStreamCount = 6;
+// What editors, pagers and file managers send to scroll: reverse index at the top line, and
+// lines inserted and deleted inside a scroll region, each followed by the line it opened.
+std::string ScrollOps() {
+    std::mt19937 rng(7);
+    std::string s;
+    while (s.size() < kStreamBytes) {
+        std::string line;
+        const int n = 20 + static_cast<int>(rng() % 50);
+        for (int i = 0; i < n; ++i) line.push_back(static_cast<char>('a' + rng() % 26));
+        switch (rng() % 4) {
+            case 0:
+                s += "\x1B[r\x1B[H\x1BM" + line;
+                break;
+            case 1:
+                s += "\x1B[2;23r\x1B[2H\x1BM" + line;
+                break;
+            case 2:
+                s += "\x1B[1;23r\x1B[" + std::to_string(1 + rng() % 23) + "H\x1B[L" + line;
+                break;
+            default:
+                s += "\x1B[1;23r\x1B[" + std::to_string(1 + rng() % 23) + "H\x1B[M\x1B[23H" + line;
+                break;
+        }
+    }
+    return s;
+}
+
+constexpr int kStreamCount = 7;
 constexpr int kScrollBackStream = 4;
 constexpr int kErasesStream = 5;
 constexpr int32_t kScrollBackLines = 2000;
 
 const std::string& Stream(int which) {
     static const std::string streams[kStreamCount] = {PlainText(), SgrText(),       CursorWrites(),
-                                                      Utf8Text(),  ScrollingText(), CursorErases()};
+                                                      Utf8Text(),  ScrollingText(), CursorErases(),
+                                                      ScrollOps()};
     return streams[which];
 }
 
-void StartTerminal(int which) {
+void StartTerminal(int which, bool utf8) {
     using namespace emulation;
     StartHeadlessTerminal(Window, FixedTick);
     // The erasing stream goes to the type the program starts with.
@@ -151,7 +182,7 @@ void StartTerminal(int which) {
     if (which == kScrollBackStream)
         console::AllocTermScreenRing((kScrollBackLines + console::ConsoleLayer.LastRow) * 80 * 4,
                                      80);
-    if (which == 3) {
+    if (which == 3 || utf8) {
         commands::Settings.CodePage.Set(0x40000);
         EmulatorState.GR = commands::kGSetCodePage;
     }
@@ -167,7 +198,7 @@ void StartTerminal(int which) {
 void BM_BytePath(benchmark::State& state) {
     const int which = static_cast<int>(state.range(0));
     const std::string& bytes = Stream(which);
-    StartTerminal(which);
+    StartTerminal(which, state.range(1) != 0);
     for (auto _ : state) FeedAll(bytes);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(bytes.size()));
@@ -252,16 +283,56 @@ void BM_Libvterm(benchmark::State& state) {
 }
 #endif
 
+#ifdef VZ_HAVE_TSM
+// libtsm keeps its own scroll-back, 2,000 lines as for the others; it reads UTF-8 always.
+void BM_Libtsm(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    const std::string& bytes = Stream(which);
+    tsm_screen* screen = nullptr;
+    tsm_vte* vte = nullptr;
+    if (tsm_screen_new(&screen, nullptr, nullptr) != 0 || tsm_screen_resize(screen, 80, 25) != 0 ||
+        tsm_vte_new(&vte, screen, [](tsm_vte*, const char*, size_t, void*) {}, nullptr, nullptr,
+                    nullptr) != 0) {
+        state.SkipWithError("libtsm did not start");
+        return;
+    }
+    tsm_screen_set_max_sb(screen, kScrollBackLines);
+    for (auto _ : state) {
+        size_t at = 0;
+        while (at < bytes.size()) {
+            const size_t n = std::min<size_t>(8191, bytes.size() - at);
+            tsm_vte_input(vte, bytes.data() + at, n);
+            at += n;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(bytes.size()));
+    tsm_vte_unref(vte);
+    tsm_screen_unref(screen);
+}
+#endif
+
 void StreamNames(benchmark::internal::Benchmark* b) {
     b->ArgName("stream");
     for (int i = 0; i < kStreamCount; ++i) b->Arg(i);
 }
 
+// Every stream from an 8-bit host and from a UTF-8 one (stream 3 is UTF-8 either way).
+void StreamAndCodePageNames(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"stream", "utf8"});
+    for (int utf8 = 0; utf8 <= 1; ++utf8)
+        for (int i = 0; i < kStreamCount; ++i) b->Args({i, utf8});
+}
+
 }  // namespace
 
 // Streams: 0 plain scrolling text, 1 SGR-heavy colour text, 2 cursor-addressed writes, 3 UTF-8,
-// 4 scrolling text into a 2,000-line scroll-back, 5 cursor-addressed writes with erases (VT220).
-BENCHMARK(BM_BytePath)->Apply(StreamNames);
+// 4 scrolling text into a 2,000-line scroll-back, 5 cursor-addressed writes with erases (VT220),
+// 6 reverse index and line inserts and deletes in and out of scroll regions.
+BENCHMARK(BM_BytePath)->Apply(StreamAndCodePageNames);
 #ifdef VZ_HAVE_VTERM
 BENCHMARK(BM_Libvterm)->Apply(StreamNames);
+#endif
+#ifdef VZ_HAVE_TSM
+BENCHMARK(BM_Libtsm)->Apply(StreamNames);
 #endif

@@ -17,7 +17,7 @@
 # VZ_BENCH_JUMPSCROLL: the program's JumpScroll setting (100 by default, see below).
 # VZ_BENCH_TERMINALS: which of "vovuziva xterm urxvt st putty null" to run (all but null by
 #   default; null is bench/throughput_null.py, a client that shows nothing: the host's ceiling).
-# VZ_BENCH_STREAMS: which of "mixed plain cursor utf8 region" (all by default; see
+# VZ_BENCH_STREAMS: which of "mixed plain cursor utf8 region scrolls" (all by default; see
 #   bench/throughput_streams.py).
 # VZ_BENCH_RUNS: runs per terminal and stream (1 by default); the median is reported.
 # VZ_BENCH_EXE: the program to measure instead of a fresh build of this tree (to compare builds).
@@ -37,7 +37,7 @@ case $host/$client in
   direct/telnet | direct/socat | telnetd/telnet) ;;
   *) echo "VZ_BENCH_HOST is direct or telnetd, VZ_BENCH_CLIENT telnet or socat (socat with the direct host)"; exit 1 ;;
 esac
-streams=${VZ_BENCH_STREAMS:-mixed plain cursor utf8 region}
+streams=${VZ_BENCH_STREAMS:-mixed plain cursor utf8 region scrolls}
 # The program's own scrolling setting: 100 (fast) scrolls in jumps while data waits, as xterm's
 # default jump scroll does; VZ_BENCH_JUMPSCROLL=0 measures line-by-line scrolling.
 jump=${VZ_BENCH_JUMPSCROLL:-100}

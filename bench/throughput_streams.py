@@ -7,6 +7,8 @@ Usage: throughput_streams.py NAME MEGABYTES PATH
   cursor  cursor moves to random places, text and erases, as full-screen programs redraw
   utf8    lines of Latin, Greek and Cyrillic text and box drawing, as UTF-8
   region  lines scrolled inside a scroll region (rows 5 to 20), the region reset now and then
+  scrolls reverse index at the top line and lines inserted and deleted inside a scroll region,
+          each followed by the line it opened, as editors and pagers scroll
 """
 import random
 import sys
@@ -75,7 +77,21 @@ def region(out):
         region_lines[0] = 0
 
 
-make = {"mixed": mixed, "plain": plain, "cursor": cursor, "utf8": utf8, "region": region}[name]
+def scrolls(out):
+    kind = rnd.random()
+    line = words(rnd.randint(3, 10)).encode()
+    if kind < 0.3:
+        out += b"\x1b[r\x1b[H\x1bM" + line
+    elif kind < 0.5:
+        out += b"\x1b[2;23r\x1b[2H\x1bM" + line
+    elif kind < 0.75:
+        out += b"\x1b[1;23r\x1b[%dH\x1b[L" % rnd.randint(1, 23) + line
+    else:
+        out += b"\x1b[1;23r\x1b[%dH\x1b[M\x1b[23H" % rnd.randint(1, 23) + line
+
+
+make = {"mixed": mixed, "plain": plain, "cursor": cursor, "utf8": utf8, "region": region,
+        "scrolls": scrolls}[name]
 out = bytearray()
 while len(out) < total:
     make(out)
@@ -87,5 +103,5 @@ while 0 < cut < len(out) and (out[cut] & 0xC0) == 0x80:
 last_esc = out.rfind(b"\x1b", 0, cut)
 if last_esc >= 0 and last_esc > cut - 16:
     cut = last_esc
-data = bytes(out[:cut]) + (b"\x1b[r" if name == "region" else b"")
+data = bytes(out[:cut]) + (b"\x1b[r" if name in ("region", "scrolls") else b"")
 open(path, "wb").write(data)

@@ -1,7 +1,8 @@
 // Arbitrary host bytes through the receive loop, the recogniser, the executor
 // and the console primitives, for every terminal type: the first byte picks
 // the type, the second a few settings that change the path. Each input runs
-// on the fast path and on the plain one, which must agree.
+// on the fast path under jump scroll and on the plain one with every line shown
+// as it comes, which must agree once the idle pass has painted what is pending.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -42,6 +43,7 @@ void Run(const uint8_t* data, size_t size, bool fast) {
     ReceiveLoop.C1AsText = (options & 0x10) != 0;
     TermExecutor.QuietLine = (options & 0x20) != 0;
     ReceiveLoop.InsertMode = (options & 0x40) != 0;
+    console::SetJumpScrollSetting(!fast ? 0 : (data[0] & 0x40) ? 50 : 100);
     // A Telnet line, where IAC and CR NUL are the connection's, or a line
     // that carries every byte as data.
     connections::connectionLayer.settings.CommMethod =
@@ -52,6 +54,8 @@ void Run(const uint8_t* data, size_t size, bool fast) {
     // The program's idle pass once the burst has ended: a caret held back
     // while output waited is placed here on either path.
     console::StatusIdleUpdate();
+    // Lines turned over by jump scroll go back to the places the plain path moved them to.
+    console::SettleTurnedRows();
     SetRecogniserSource(nullptr);
     console::SetScreenWindow(nullptr);
 }

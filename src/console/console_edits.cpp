@@ -135,12 +135,77 @@ void RepaintShownRowSpan(int32_t row, int32_t c1, int32_t c2) {
     if (n >= 1 && first >= 1) PutCells(RingLine(row) + first - 1, w1, row - 1, n);
 }
 
+// Rows top..bottom move up by n lines (down for n below 0) under jump scroll: their ring lines
+// are turned over rather than copied, the lines coming in are blanked, and the window follows in
+// the same jumps as whole-screen scrolling, so that a burst of scrolls inside a region, reverse
+// indexes and line inserts and deletes cost one repaint per screenful instead of a pixel scroll
+// each. False, with nothing done, where jump scroll is off or the ring cannot be addressed: the
+// caller moves ring and window at once.
+bool JumpRows(int32_t top, int32_t bottom, int32_t n, uint32_t blank) {
+    auto& l = L();
+    const uint16_t jump = JumpScrollSetting();
+    const int32_t count = n < 0 ? -n : n;
+    if (jump < 1 || jump > 100 || top < 1 || top >= bottom || bottom > l.ScreenRows ||
+        bottom > kMaxScreenRows || count < 1 || count >= bottom - top + 1 || l.DirectWrite ||
+        !TermScreenRingUsable())
+        return false;
+    auto& ring = R();
+    if (!ring.Turned) {
+        ring.Turned = true;
+        ring.TurnRows = 0;
+        ring.DirectLines = 0;
+    }
+    // Rows not yet turned show the lines of their own positions.
+    for (int32_t r = ring.TurnRows + 1; r <= bottom; ++r)
+        ring.RowPos[static_cast<size_t>(r)] = static_cast<uint8_t>(r);
+    ring.TurnRows = std::max(ring.TurnRows, bottom);
+    uint8_t* first = ring.RowPos.data() + top;
+    uint8_t* last = ring.RowPos.data() + bottom + 1;
+    if (n > 0) {
+        std::rotate(first, first + count, last);
+        for (int32_t r = bottom - count + 1; r <= bottom; ++r) FillRingLine(r, 1, ring.Width, blank);
+    } else {
+        std::rotate(first, last - count, last);
+        for (int32_t r = top; r < top + count; ++r) FillRingLine(r, 1, ring.Width, blank);
+    }
+    // Rows outside the moved ones keep their window cells in step with the ring, so the jump
+    // repaints the rows that lag alone.
+    if (l.PendingScrollLines == 0) {
+        l.PendingRowsTop = top;
+        l.PendingRowsBottom = bottom;
+    } else if (l.PendingRowsTop != 0) {
+        l.PendingRowsTop = std::min(l.PendingRowsTop, top);
+        l.PendingRowsBottom = std::max(l.PendingRowsBottom, bottom);
+    }
+    const int64_t before = l.PendingScrollLines;
+    l.PendingScrollLines = static_cast<int32_t>(std::min<int64_t>(before + count, INT32_MAX));
+    const int64_t pending = l.PendingScrollLines;
+    if (jump == 100 ? pending > l.ScreenRows : pending * 2 > l.ScreenRows) {
+        if (l.PendingRowsTop == 0) {
+            RedrawScreen();
+        } else {
+            RedrawRows(l.PendingRowsTop, l.PendingRowsBottom);
+        }
+        ScreenWindow().UpdateWindow();
+    } else if (jump <= 99 && before == 0 && !CommInputReady(100)) {
+        // Alone and with little waiting, the lines are shown at once, as a whole screen's would be.
+        if (n > 0) {
+            ScrollCellRectBlank(1, l.ScreenWidth, top + count, bottom, 0, -count, CellAttr(blank));
+        } else {
+            ScrollCellRectBlank(1, l.ScreenWidth, top, bottom - count, 0, count, CellAttr(blank));
+        }
+        l.PendingScrollLines = 0;
+    }
+    return true;
+}
+
 void InsertLinesIn(int32_t n, int32_t bottom) {
     auto& l = L();
     int32_t row = l.CursorRow;
     if (n < 1 || row < 1 || row > bottom) return;
     n = std::min(n, bottom - row + 1);
     uint32_t blank = MakeCell(u' ', l.AttrColorMap[0]);
+    if (JumpRows(row, bottom, -n, blank)) return;
     if (!l.DirectWrite && TermScreenRingUsable()) {
         MoveRingRows(row, row + n, bottom - row - n + 1);
         for (int32_t r = row; r < row + n; ++r) FillRingLine(r, 1, R().Width, blank);
@@ -159,6 +224,7 @@ void DeleteLinesIn(int32_t n, int32_t bottom) {
     if (n < 1 || row < 1 || row > bottom) return;
     n = std::min(n, bottom - row + 1);
     uint32_t blank = BlankCell();
+    if (JumpRows(row, bottom, n, blank)) return;
     if (!l.DirectWrite && TermScreenRingUsable()) {
         MoveRingRows(row + n, row, bottom - row - n + 1);
         for (int32_t r = bottom - n + 1; r <= bottom; ++r) FillRingLine(r, 1, R().Width, blank);
@@ -189,51 +255,13 @@ int32_t UnprotectedAreaBottom() {
     return L().ScreenRows;
 }
 
-// A line feed on the bottom margin of a partial region. The region's lines move up in the ring
-// at once; under jump scroll the window follows in the same jumps as whole-screen scrolling, so
-// that a burst inside a region costs one repaint per screenful instead of a pixel scroll per line.
+// A line feed on the bottom margin of a partial region: the region's top line is deleted.
 void ScrollRegionUp(int32_t top, int32_t bottom) {
-    auto& l = L();
-    const uint16_t jump = JumpScrollSetting();
-    if (jump < 1 || jump > 100 || top >= bottom || l.DirectWrite || !TermScreenRingUsable()) {
-        l.CursorRow = top;
-        DeleteLines(1);
-        l.CursorRow = bottom;
-        return;
-    }
     Prologue();
-    const uint32_t blank = BlankCell();
-    // The region's rows turn by one: each shows the line of the row below it, and the top
-    // row's line comes round to the bottom to be blanked.
-    auto& ring = R();
-    if (ring.Turn != 0 && (ring.TurnTop != top || ring.TurnBottom != bottom)) SettleTurnedRows();
-    ring.TurnTop = top;
-    ring.TurnBottom = bottom;
-    ring.Turn = (ring.Turn + 1) % (bottom - top + 1);
-    ring.DirectLines = ring.Turn == 0 ? ring.LineCount : 0;
-    FillRingLine(bottom, 1, R().Width, blank);
-    // Rows outside the region keep their window cells in step with the ring, so the jump
-    // repaints the region's rows alone while only they lag.
-    if (l.PendingScrollLines == 0) {
-        l.PendingRowsTop = top;
-        l.PendingRowsBottom = bottom;
-    } else if (l.PendingRowsTop != top || l.PendingRowsBottom != bottom) {
-        l.PendingRowsTop = 0;
-    }
-    if (l.PendingScrollLines < INT32_MAX) ++l.PendingScrollLines;
-    const int64_t pending = l.PendingScrollLines;
-    if (jump == 100 ? pending > l.ScreenRows : pending * 2 > l.ScreenRows) {
-        if (l.PendingRowsTop == 0) {
-            RedrawScreen();
-        } else {
-            RedrawRows(l.PendingRowsTop, l.PendingRowsBottom);
-        }
-        ScreenWindow().UpdateWindow();
-    } else if (jump <= 99 && pending == 1 && !CommInputReady(100)) {
-        // Alone and with little waiting, the line is shown at once, as a whole screen's would be.
-        ScrollCellRectBlank(1, l.ScreenWidth, top + 1, bottom, 0, -1, CellAttr(blank));
-        l.PendingScrollLines = 0;
-    }
+    if (JumpRows(top, bottom, 1, BlankCell())) return;
+    L().CursorRow = top;
+    DeleteLines(1);
+    L().CursorRow = bottom;
 }
 
 }  // namespace

@@ -44,12 +44,12 @@ struct TermScreenRingState {
     int32_t ViewLeftColumn = 0;
     // A ring column c is shown when ViewLeftColumn < c < ViewRightLimit.
     int32_t ViewRightLimit = 81;
-    // Screen rows TurnTop..TurnBottom hold their lines turned by Turn (0: not turned): row r
-    // shows the ring line of row TurnTop + (r - TurnTop + Turn) mod their count. Scrolling
-    // inside a region turns its rows instead of copying each line.
-    int32_t Turn = 0;
-    int32_t TurnTop = 0;
-    int32_t TurnBottom = 0;
+    // While Turned, screen row r (1..TurnRows) shows the ring line of row position RowPos[r],
+    // counted from TopLine as rows are. Scrolls inside a region and line inserts and deletes
+    // turn these positions over instead of copying each line.
+    bool Turned = false;
+    int32_t TurnRows = 0;
+    std::array<uint8_t, 256> RowPos{};
     // LineCount while no rows are turned, 0 while some are: below it a line is found
     // the short way.
     int32_t DirectLines = 0;
@@ -177,7 +177,7 @@ bool AllocTermScreenRing(int32_t bytes, int32_t width);
 // anything reads or moves ring lines by position from TopLine rather than by row.
 void SettleTurnedRowsNow();
 inline void SettleTurnedRows() {
-    if (TermScreenRing.Turn != 0) SettleTurnedRowsNow();
+    if (TermScreenRing.Turned) SettleTurnedRowsNow();
 }
 // The ring is laid out consistently and can be addressed.
 inline bool TermScreenRingUsable() {

@@ -58,11 +58,8 @@ inline int32_t RingLineOf(int32_t row) {
     // comparison finds them while no rows are turned.
     if (static_cast<uint64_t>(line) < static_cast<uint64_t>(r.DirectLines)) [[likely]]
         return static_cast<int32_t>(line);
-    if (r.Turn != 0 && row >= r.TurnTop && row <= r.TurnBottom) {
-        row += r.Turn;
-        if (row > r.TurnBottom) row -= r.TurnBottom - r.TurnTop + 1;
-        line = static_cast<int64_t>(r.TopLine) + row - 1;
-    }
+    if (r.Turned && row >= 1 && row <= r.TurnRows)
+        line = static_cast<int64_t>(r.TopLine) + r.RowPos[static_cast<size_t>(row)] - 1;
     // The division is left for positions outside.
     const int64_t count = r.LineCount;
     if (line >= count) {

@@ -2,7 +2,7 @@
 // the window shows, and reads and writes of whole cells.
 
 #include <new>
-#include <numeric>
+#include <array>
 
 #include "console/console_primitives.h"
 #include "console/console_primitives_internal.h"
@@ -78,7 +78,7 @@ bool AllocTermScreenRing(int32_t bytes, int32_t width) {
     r.Width = width;
     r.LineCount = static_cast<int32_t>(lines);
     r.TopLine = 0;
-    r.Turn = 0;
+    r.Turned = false;
     r.DirectLines = r.LineCount;
     r.ViewLeftColumn = 0;
     r.ViewRightLimit = L().ScreenWidth + 1;
@@ -87,31 +87,31 @@ bool AllocTermScreenRing(int32_t bytes, int32_t width) {
 
 void SettleTurnedRowsNow() {
     auto& r = R();
-    if (r.Turn == 0) return;
-    const int32_t top = r.TurnTop;
-    const int32_t rows = r.TurnBottom - top + 1;
-    const int32_t turn = r.Turn;
-    r.Turn = 0;
+    if (!r.Turned) return;
+    std::array<uint8_t, 256> pos = r.RowPos;
+    const int32_t rows = r.TurnRows;
+    r.Turned = false;
     r.DirectLines = r.LineCount;
-    // Row top + k takes the line of row top + (k + turn) mod rows: each cycle of that
-    // mapping moves along its rows with one line held aside.
+    // Row k takes the line of position pos[k]: each cycle of that mapping moves along its
+    // rows with one line held aside.
     const auto width = static_cast<size_t>(r.Width);
     uint32_t cells[kMaxScreenCols];
     uint8_t flags[kMaxScreenCols];
-    const int32_t cycles = std::gcd(rows, turn);
-    for (int32_t start = 0; start < cycles; ++start) {
-        std::memcpy(cells, RingLine(top + start), sizeof(uint32_t) * width);
-        std::memcpy(flags, FlagLine(top + start), width);
+    for (int32_t start = 1; start <= rows; ++start) {
+        if (pos[static_cast<size_t>(start)] == start) continue;
+        std::memcpy(cells, RingLine(start), sizeof(uint32_t) * width);
+        std::memcpy(flags, FlagLine(start), width);
         int32_t k = start;
         for (;;) {
-            const int32_t next = (k + turn) % rows;
+            const int32_t next = pos[static_cast<size_t>(k)];
+            pos[static_cast<size_t>(k)] = static_cast<uint8_t>(k);
             if (next == start) break;
-            std::memcpy(RingLine(top + k), RingLine(top + next), sizeof(uint32_t) * width);
-            std::memcpy(FlagLine(top + k), FlagLine(top + next), width);
+            std::memcpy(RingLine(k), RingLine(next), sizeof(uint32_t) * width);
+            std::memcpy(FlagLine(k), FlagLine(next), width);
             k = next;
         }
-        std::memcpy(RingLine(top + k), cells, sizeof(uint32_t) * width);
-        std::memcpy(FlagLine(top + k), flags, width);
+        std::memcpy(RingLine(k), cells, sizeof(uint32_t) * width);
+        std::memcpy(FlagLine(k), flags, width);
     }
 }
 

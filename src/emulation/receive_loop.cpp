@@ -236,7 +236,7 @@ bool PeekedTextRun(const uint8_t* head, uint32_t length) {
     const auto& e = EmulatorState;
     const auto& l = ConsoleLayer;
     const int32_t columns = Settings.ScreenColumns;
-    if (r.MonitorMode || e.GR == kGSetCodePage || !SeqBuffer.empty() ||
+    if (r.MonitorMode || !AsciiReadAsIn8Bit() || !SeqBuffer.empty() ||
         (e.GL != kGSetAscii && e.GL != kGSetAsciiAlt) || Settings.CharsetMode != 0 ||
         e.SingleShiftPending || !RunsWrittenWhole(columns) ||
         static_cast<int64_t>(length) > columns - l.CursorCol + 1)
@@ -406,7 +406,8 @@ struct PeekedData {
 // two- and three-byte characters (b, already read, and the bytes waiting
 // after it) are written as one run, with what the byte-by-byte path would
 // leave behind. False, with nothing done, when b does not start such a run.
-bool Utf8Run(uint8_t b, int32_t room, const PeekedData& d) {
+// With bTaken false, b is still the ring's head, at d.at, and is taken with the run.
+bool Utf8Run(uint8_t b, int32_t room, const PeekedData& d, bool bTaken = true) {
     auto& r = ReceiveLoop;
     auto& e = EmulatorState;
     const auto& l = ConsoleLayer;
@@ -430,8 +431,10 @@ bool Utf8Run(uint8_t b, int32_t room, const PeekedData& d) {
     const uint8_t* bytes = d.at;
     size_t available = std::min<size_t>(d.left, static_cast<size_t>(limit) * 3 + 1);
     const HostInput::HeadMark& mark = HostIn().Mark();
-    if (mark.Base == nullptr || d.left == 0 || mark.Base + *mark.Offset != d.at + 1 ||
+    if (mark.Base == nullptr || d.left == 0 || mark.Base + *mark.Offset != d.at + (bTaken ? 1 : 0) ||
         *mark.Flushes != d.flushes || d.skipNul != (Settings.IgnoreNul != 0) || d.at[0] != b) {
+        // Only a run read where it was peeked leaves b to be taken here.
+        if (!bTaken) return false;
         copied[0] = b;
         const uint8_t* head = nullptr;
         bool stopped = false;
@@ -504,7 +507,7 @@ bool Utf8Run(uint8_t b, int32_t room, const PeekedData& d) {
     }
     if (count == 0) return false;
 
-    HostIn().Take(static_cast<uint32_t>(at - 1));
+    HostIn().Take(static_cast<uint32_t>(bTaken ? at - 1 : at));
     TermExecutor.QuietLineEnd = false;
     if (lastMultibyteLength != 0)
         MultibyteCharactersShown(bytes + lastMultibyte, lastMultibyteLength);
@@ -516,6 +519,20 @@ bool Utf8Run(uint8_t b, int32_t room, const PeekedData& d) {
     }
     WrapAfterWrite();
     return true;
+}
+
+// UTF-8 text at d.at, the ring's head, written as the pass's round for its first byte would
+// write it (Utf8Run) and taken; the bytes taken, 0 when it is left to that round.
+uint32_t Utf8RunAtHead(const PeekedData& d) {
+    const auto& r = ReceiveLoop;
+    const auto& l = ConsoleLayer;
+    const int32_t columns = Settings.ScreenColumns;
+    if (d.left == 0 || EmulatorState.GR != kGSetCodePage || l.ProtectMode != 0 ||
+        l.CursorCol >= columns || !r.WaitForText.Empty() || r.AutoLoginState != 0 ||
+        !Utf8Run(d.at[0], columns - l.CursorCol + 1, d, false))
+        return 0;
+    const HostInput::HeadMark& now = HostIn().Mark();
+    return static_cast<uint32_t>(now.Base + *now.Offset - d.at);
 }
 
 void ReassertKeyboardLock() {
@@ -630,7 +647,7 @@ struct TextLane {
     PrepareWholeCursorPositions(lane.CursorPositions);
     lane.KeptByCursorPosition = lane.CursorPositions.OnlyMoves;
     lane.ErasesKnown = false;
-    if (r.MonitorMode || e.GR == kGSetCodePage || !SeqBuffer.empty() ||
+    if (r.MonitorMode || !AsciiReadAsIn8Bit() || !SeqBuffer.empty() ||
         (e.GL != kGSetAscii && e.GL != kGSetAsciiAlt) || Settings.CharsetMode != 0 ||
         e.SingleShiftPending || l.ProtectMode != 0 || !r.WaitForText.Empty() ||
         r.AutoLoginState != 0 || l.AttrSelection == console::kSelectionInherit ||
@@ -827,7 +844,24 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass) {
             owed.Settle();
             continue;
         }
-        if (run[0] < 0x20 || run[0] > 0x7E) return;
+        if (run[0] > 0x7E) {
+            // UTF-8 text after the sequence goes on in its run, as the pass's round for its
+            // first byte would write it.
+            owed.Settle();
+            const uint32_t consumed = Utf8RunAtHead(d);
+            if (consumed == 0) return;
+            if (lane.Known) lane.End();
+            --unchecked;
+            if (r.Hooks.MacroKeyWaiting()) {
+                endPass = true;
+                return;
+            }
+            d.at += consumed;
+            d.left -= consumed;
+            d.atHead = true;
+            continue;
+        }
+        if (run[0] < 0x20) return;
         const auto count = static_cast<int32_t>(std::min<uint32_t>(left, kMaxRun));
         const int32_t n = connections::FirstSpanStop<false, false>(run, 1, count, 0xFF, 0x20, 0x7E);
         if (n >= count) return;
@@ -881,8 +915,17 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass) {
                 return;
             }
             step = 1;
+        } else if (b > 0x7E) {
+            // UTF-8 text goes on in its run, as the pass's round for its first byte would
+            // write it.
+            step = Utf8RunAtHead(d);
+            if (step == 0) return;
+            --unchecked;
+            if (r.Hooks.MacroKeyWaiting()) {
+                endPass = true;
+                return;
+            }
         } else {
-            if (b > 0x7E) return;
             const auto count = static_cast<int32_t>(std::min<uint32_t>(d.left, kMaxRun));
             const int32_t n =
                 connections::FirstSpanStop<false, false>(d.at, 1, count, 0xFF, 0x20, 0x7E);

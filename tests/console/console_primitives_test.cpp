@@ -275,43 +275,43 @@ TEST_F(ConsolePrimitivesTest, JumpScrollRepaintsByPendingLines) {
     }
 }
 
-// A jump inside a region repaints the region's rows alone; once window rows moved or lines
-// scrolled elsewhere while lines were pending, it repaints them all.
+// A jump repaints the rows that lag the ring: those that scrolling, line inserts and deletes
+// moved while lines were pending; a whole-screen line feed makes them all lag.
 TEST_F(ConsolePrimitivesTest, RegionJumpsRepaintTheRowsThatLag) {
     struct Case {
         const char* what;
         void (*between)();  // after the tenth line feed in rows 5 to 20
-        bool wholeScreen;
+        int32_t firstRow, lastRow;  // window rows repainted
     };
     const Case cases[] = {
-        {"region lines only", [] {}, false},
+        {"region lines only", [] {}, 4, 19},
         {"a line deleted above the region",
          [] {
              SetMargins(1, 24);
              GotoRowCol(2, 1);
              DeleteLines(1);
          },
-         true},
+         1, 23},
         {"a line inserted inside it",
          [] {
              GotoRowCol(9, 1);
              InsertLines(2);
          },
-         true},
+         4, 19},
         {"a whole-screen line feed",
          [] {
              SetMargins(1, 24);
              GotoRowCol(24, 1);
              WriteCharCtl(10);
          },
-         true},
+         0, 23},
         {"a line feed in another region",
          [] {
              SetMargins(2, 10);
              GotoRowCol(10, 1);
              WriteCharCtl(10);
          },
-         true},
+         1, 19},
     };
     for (const Case& c : cases) {
         console_test::ResetConsoleForTest(window);
@@ -340,8 +340,8 @@ TEST_F(ConsolePrimitivesTest, RegionJumpsRepaintTheRowsThatLag) {
             top = std::min(top, r.Row1);
             bottom = std::max(bottom, r.Row2);
         }
-        EXPECT_EQ(top, c.wholeScreen ? 0 : 4) << c.what;
-        EXPECT_EQ(bottom, c.wholeScreen ? 23 : 19) << c.what;
+        EXPECT_EQ(top, c.firstRow) << c.what;
+        EXPECT_EQ(bottom, c.lastRow) << c.what;
     }
 }
 
@@ -360,17 +360,17 @@ TEST_F(ConsolePrimitivesTest, RegionRowsTurnedByScrollingSettleBeforeTheRingMove
         return s;
     };
     for (int i = 0; i < 3; ++i) LineFeed();
-    EXPECT_NE(TermScreenRing.Turn, 0);
+    EXPECT_TRUE(TermScreenRing.Turned);
     EXPECT_EQ(firstColumns(), "cdhij   kl");
     EXPECT_EQ(GetScreenTextW(6, 1, 2, false, false), u"ii");
-    EXPECT_EQ(TermScreenRing.Turn, 0);
+    EXPECT_FALSE(TermScreenRing.Turned);
     EXPECT_EQ(firstColumns(), "cdhij   kl");
     for (int i = 0; i < 2; ++i) LineFeed();
     ConsoleLayer.TopMargin = 1;
     ConsoleLayer.BottomMargin = 24;
     GotoRowCol(24, 1);
     LineFeed();
-    EXPECT_EQ(TermScreenRing.Turn, 0);
+    EXPECT_FALSE(TermScreenRing.Turned);
     EXPECT_EQ(RingRow(0)[0], 'a');
     EXPECT_EQ(firstColumns(), "dj     klm");
     RedrawScreen();

@@ -15,6 +15,9 @@
 #include "connections/comm_interface.h"
 #include "connections/connection_layer.h"
 #include "connections/receive_ring.h"
+#include "console/console_settings.h"
+#include "console/idle_refresh.h"
+#include "console/screen_buffer.h"
 #include "emulation/operations/operation_catalogue.h"
 #include "emulation/operations/screen_operations.h"
 #include "emulation/operations/screen_pages.h"
@@ -340,17 +343,23 @@ TEST_F(ReceiveLoopTest, ColourCursorAndUtf8StreamsGiveTheSameScreenOnBothPaths) 
     current = this;
     auto* start = &StartCurrent;
     auto* feed = &Feed;
-    for (const char* type : {"VT220", "LINUX", "SCOANSI", "TV965"}) {
-        SCOPED_TRACE(type);
-        ExpectSameScreen(type, SgrStream, false, start, feed);
+    // A UTF-8 host's ASCII takes the lanes an 8-bit host's does.
+    for (const bool utf8 : {false, true}) {
+        for (const char* type : {"VT220", "LINUX", "SCOANSI", "TV965"}) {
+            SCOPED_TRACE(testing::Message() << type << (utf8 ? " UTF-8" : ""));
+            ExpectSameScreen(type, SgrStream, utf8, start, feed);
+        }
     }
     for (const char* type : {"VT220", "LINUX", "WYSE60", "TV965", "N7900"}) {
         SCOPED_TRACE(type);
         ExpectSameScreen(type, CursorStream, false, start, feed);
     }
-    for (const char* type : {"VT220", "LINUX", "SCOANSI"}) {
-        SCOPED_TRACE(type);
-        ExpectSameScreen(type, ParameterFormStream, false, start, feed);
+    for (const bool utf8 : {false, true}) {
+        for (const char* type : {"VT220", "LINUX", "SCOANSI"}) {
+            SCOPED_TRACE(testing::Message() << type << (utf8 ? " UTF-8" : ""));
+            ExpectSameScreen(type, ParameterFormStream, utf8, start, feed);
+            ExpectSameScreen(type, CursorStream, utf8, start, feed);
+        }
     }
     // N7900 reads seven bits: no byte there starts a multibyte character.
     for (const char* type : {"LINUX", "VT220", "SCOANSI", "VOVUZIVA", "N7900"}) {
@@ -364,6 +373,10 @@ TEST_F(ReceiveLoopTest, CursorWritesGiveTheSameScreenOnBothPaths) {
     for (const char* type : {"LINUX", "VT220", "SCOANSI", "WYSE60"}) {
         SCOPED_TRACE(type);
         ExpectSameScreen(type, CursorWritesStream, false, StartCurrent, Feed);
+    }
+    for (const char* type : {"LINUX", "VT220"}) {
+        SCOPED_TRACE(testing::Message() << type << " UTF-8");
+        ExpectSameScreen(type, CursorWritesStream, true, StartCurrent, Feed);
     }
 }
 
@@ -517,6 +530,103 @@ TEST_F(ReceiveLoopTest, TelnetStreamsGiveTheSameScreenOnBothPaths) {
         for (telnetSeed = 0; telnetSeed < 2; ++telnetSeed) {
             SCOPED_TRACE(type);
             ExpectSameScreen(type, TelnetStream, false, start, feed);
+        }
+    }
+}
+
+// What editors, pagers and file managers send to scroll: scroll regions set and reset, reverse
+// index and index at the margins and inside them, line inserts and deletes of one or many lines,
+// scrolls up and down, line feeds at the bottom margin, in colours so that blanked lines show the
+// attribute they were blanked in.
+std::string ScrollingOpsStream(std::mt19937& rng, size_t pieces) {
+    static const char* const ops[] = {"\x1BM", "\x1B" "D", "\x1B" "E", "\n", "\x1B[L", "\x1B[M",
+                                      "\x1B[3L", "\x1B[5M", "\x1B[30L", "\x1B[2S", "\x1B[T",
+                                      "\x1B[H\x1BM", "\x1B[24H\n", "\x1B[r", "\x1B[2J"};
+    std::string s;
+    for (size_t i = 0; i < pieces; ++i) {
+        switch (rng() % 8) {
+            case 0: {
+                const unsigned top = 1 + rng() % 12;
+                s += "\x1B[" + std::to_string(top) + ";" + std::to_string(top + 1 + rng() % 12) +
+                     "r";
+                break;
+            }
+            case 1:
+                s += "\x1B[" + std::to_string(1 + rng() % 24) + "H";
+                break;
+            case 2:
+                s += "\x1B[4" + std::to_string(rng() % 8) + "m";
+                break;
+            default:
+                s += ops[rng() % std::size(ops)];
+                break;
+        }
+        s.append(rng() % 20, static_cast<char>('a' + rng() % 26));
+    }
+    return s;
+}
+
+// Jump scroll turns ring lines over and repaints the window once a jump is due: whenever no lines
+// are pending the window shows the ring's rows, and what it shows in the end, once the idle
+// refresh has painted the lines still pending, is what the plain path shows with jump scroll off,
+// every line drawn on the window as it comes.
+TEST_F(ReceiveLoopTest, JumpScrollingOperationsShowWhatThePlainPathShows) {
+    struct Case {
+        uint16_t jump;
+        bool burst;  // output waiting all along
+    };
+    const Case cases[] = {{100, true}, {100, false}, {50, true}, {50, false}};
+    auto windowCells = [] {
+        std::vector<uint32_t> cells(static_cast<size_t>(console::ConsoleScreen.Cols) *
+                                    static_cast<size_t>(console::ConsoleScreen.Rows));
+        for (int32_t r = 1; r <= console::ConsoleScreen.Rows; ++r)
+            console::ReadWindowCells(
+                r, 1, console::ConsoleScreen.Cols,
+                cells.data() + static_cast<size_t>(r - 1) * console::ConsoleScreen.Cols);
+        return cells;
+    };
+    for (const char* type : {"VT220", "LINUX", "SCOANSI"}) {
+        for (const Case& c : cases) {
+            for (uint32_t seed = 1; seed <= 12; ++seed) {
+                SCOPED_TRACE(testing::Message() << type << " jump " << c.jump << " burst "
+                                                << c.burst << " seed " << seed);
+                std::mt19937 rng(seed);
+                const std::string stream = ScrollingOpsStream(rng, 300);
+                Start(type);
+                console::SetJumpScrollSetting(c.jump);
+                if (c.burst) ConsoleLayer.Hooks.CommInputReady = [](int32_t) { return true; };
+                for (size_t at = 0; at < stream.size(); at += 40) {
+                    Feed(std::string_view(stream).substr(at, 40), true);
+                    if (ConsoleLayer.PendingScrollLines != 0) continue;
+                    const auto shown = windowCells();
+                    std::vector<uint32_t> row(static_cast<size_t>(console::ConsoleScreen.Cols));
+                    for (int32_t r = 1; r <= ConsoleLayer.ScreenRows; ++r) {
+                        console::ReadCells(r, 1, console::ConsoleScreen.Cols, row.data());
+                        ASSERT_TRUE(std::equal(
+                            row.begin(), row.end(),
+                            shown.begin() + static_cast<ptrdiff_t>(r - 1) * console::ConsoleScreen.Cols))
+                            << "row " << r << " at byte " << at;
+                    }
+                }
+                ConsoleLayer.Hooks.CommInputReady = [](int32_t) { return false; };
+                console::StatusIdleUpdate();
+                ASSERT_EQ(ConsoleLayer.PendingScrollLines, 0);
+                console::SettleTurnedRows();
+                const auto jumpCells = console::TermScreenRing.Cells;
+                const auto jumpFlags = console::TermScreenRing.Flags;
+                const auto jumpWindow = windowCells();
+                const int32_t jumpRow = ConsoleLayer.CursorRow;
+                const int32_t jumpCol = ConsoleLayer.CursorCol;
+                Start(type);
+                console::SetJumpScrollSetting(0);
+                Feed(stream, false);
+                console::StatusIdleUpdate();
+                ASSERT_TRUE(jumpCells == console::TermScreenRing.Cells);
+                ASSERT_TRUE(jumpFlags == console::TermScreenRing.Flags);
+                ASSERT_TRUE(jumpWindow == windowCells());
+                ASSERT_EQ(jumpRow, ConsoleLayer.CursorRow);
+                ASSERT_EQ(jumpCol, ConsoleLayer.CursorCol);
+            }
         }
     }
 }

@@ -642,6 +642,12 @@ void RunControlByte(uint8_t byte, TermOp op) {
     FinishTermOp(op, TermOpParams{});
 }
 
+bool AsciiReadAsIn8Bit() {
+    const uint8_t euro = commands::Settings.EuroChar;
+    return EmulatorState.GR != kGSetCodePage ||
+           (commands::Settings.CodePage.Get() == kCharsetUtf8 && (euro == 0 || euro >= 0x80));
+}
+
 bool ExecuteControlByte(uint8_t byte) {
     const TermOp op = ControlByteOp(byte);
     if (op == kTermOpSequence) return false;
@@ -876,7 +882,7 @@ static bool ExecuteRenditionList(std::span<const uint8_t> waiting, bool escWaiti
 }
 
 bool ExecuteWholeControlSequence(std::span<const uint8_t> waiting, bool escWaiting) {
-    if (!SeqBuffer.empty() || EmulatorState.GR == kGSetCodePage || waiting.empty()) return false;
+    if (!SeqBuffer.empty() || !AsciiReadAsIn8Bit() || waiting.empty()) return false;
     if (waiting.back() == 'm' && ExecuteRenditionList(waiting, escWaiting)) {
         TermExecutor.WholeSequenceOp = kTermOpIgnore;
         return true;
@@ -911,7 +917,7 @@ bool ExecuteWholeControlSequence(std::span<const uint8_t> waiting, bool escWaiti
 static bool RememberedDigitsInForce() {
     const auto& e = EmulatorState;
     const TermFamilyTable* family = e.CurrentTermFamily;
-    return SeqBuffer.empty() && e.GR != kGSetCodePage && family != nullptr &&
+    return SeqBuffer.empty() && AsciiReadAsIn8Bit() && family != nullptr &&
            RememberedDigits->Family == family && e.TwoStepState == 0 && !e.C332Mode &&
            e.GL != kGSetControlsShown && e.GL != kGSetOemControlsShown &&
            family->ControlOps[kEsc] == kTermOpSequence;

@@ -44,6 +44,10 @@ void ExecuteTermOp(uint8_t byte, std::span<const uint8_t> waiting, bool waitingE
 // that operation runs without the byte going through the sequence buffer.
 // False, with nothing done, otherwise.
 bool ExecuteControlByte(uint8_t byte);
+
+// ASCII bytes, and the control sequences made of them, read as they do under an 8-bit set: any
+// set in GR but a multibyte code page, and UTF-8 unless an ASCII byte stands for the euro.
+bool AsciiReadAsIn8Bit();
 // The two halves of ExecuteControlByte: the operation the recogniser would
 // read the byte alone as (kTermOpSequence where ExecuteControlByte refuses),
 // and running it as ExecuteTermOp would.
