@@ -4,7 +4,7 @@
 
 #include "commands/gset_code.h"
 #include "console/console_primitives.h"
-#include "emulation/operations/term_executor.h"
+#include "emulation/operations/operation_catalogue.h"
 #include "emulation/parser/term_op_codes.h"
 #include "emulation/types/emulator_state.h"
 
