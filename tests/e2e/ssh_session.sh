@@ -63,7 +63,7 @@ done
 
 e2e_start_display || exit 1
 # SaveMode 2: nothing is asked at the end; ReconnectMode 0: the end of the session ends the program.
-e2e_settings "$maker" ReconnectMode=0 SaveMode=2 || exit 1
+e2e_settings "$maker" ReconnectMode=0 SaveMode=2 StatusLine=0 || exit 1
 cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
 
 # Waits for the first of the windows named; prints "NAME ID". Fails when the program ends.
