@@ -41,6 +41,10 @@ void AttachProgramConnection(platform::Transport* sockets) {
     AttachLayer();
 }
 
+void AttachProgramSerial(platform::SerialDevice* device) {
+    connectionLayer.AttachSerial(device);
+}
+
 void SetConnectRunner(ConnectRunner runner) {
     connectRunner = runner;
 }
@@ -141,7 +145,10 @@ void CommPollReceive() {
 uint32_t CommOpen(bool flag) {
     connectionLayer.settings =
         ConnectionSettingsFrom(commands::Settings, commands::Settings.OldScoAnsi != 0);
-    return connectionLayer.CommOpen(flag ? 1 : 0);
+    const uint32_t result = connectionLayer.CommOpen(flag ? 1 : 0);
+    // A serial driver that took another rate than asked leaves it here.
+    commands::Settings.SerialBaud.Set(connectionLayer.settings.serial.SerialBaud);
+    return result;
 }
 
 void CommClose() {
@@ -185,7 +192,7 @@ void CommEchoTypedByte(uint8_t b) {
     ring.unreadLimit = 0;
 }
 void CommSetXon() {
-    // No serial or modem line is opened by this layer yet; nothing waits for XON.
+    connectionLayer.CommSetXon();
 }
 uint8_t CommSrpLastReply() {
     TelnetSecurity* security = connectionLayer.Security();

@@ -11,6 +11,7 @@
 
 namespace platform {
 class Transport;
+class SerialDevice;
 }
 
 namespace connections {
@@ -46,6 +47,10 @@ void SetProgramConnectionHost(ConnectionHost* host);
 // Joins the platform's sockets to `connectionLayer`; a null transport leaves
 // the socket methods unavailable.
 void AttachProgramConnection(platform::Transport* sockets);
+
+// Joins the platform's serial device to `connectionLayer`; null leaves the
+// serial method unavailable.
+void AttachProgramSerial(platform::SerialDevice* device);
 
 // How the program runs the connect steps (the platform's CONNECT dialog);
 // null polls them to the end. The program's host asks for it at each connect.

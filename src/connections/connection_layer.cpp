@@ -67,6 +67,8 @@ bool ConnectionLayer::CommIsOpen() const {
 
 void ConnectionLayer::CommSelectMethod() {
     const uint8_t m = Method();
+    if (m == kMethodSerial && CommState[m] == kStateNotLoaded)
+        CommState[m] = serial_.Attached() ? kStateClosed : kStateUnavailable;
     if (IsSocketMethod(m) && CommState[m] == kStateNotLoaded) {
         const uint8_t state =
             sockets_ != nullptr && sockets_->Startup() ? kStateClosed : kStateUnavailable;
@@ -78,8 +80,18 @@ uint8_t ConnectionLayer::CommOpen(uint8_t flag) {
     CommSelectMethod();
     LocalIpAddress.clear();
     const uint8_t m = Method();
-    // Only the socket methods have an opener here; the others fail without
-    // side effects.
+    if (m == kMethodSerial && serial_.Attached()) {
+        CommState[m] = kStateClosed;
+        const uint8_t result = serial_.SerialOpen(flag != 0, settings.serial, CommLastError, *host_);
+        if (result == kCommOk) {
+            CommState[m] = kStateOpen;
+            host_->UpdateWindowTitle();
+            nextRepoll_ = Now() + 1000;
+        }
+        return result;
+    }
+    // Only the socket and serial methods have an opener here; the others
+    // fail without side effects.
     if (!IsSocketMethod(m)) return kCommNoLibrary;
     // What cannot be carried out is refused before any socket opens, with
     // its own reason.
@@ -106,6 +118,7 @@ uint8_t ConnectionLayer::CommOpen(uint8_t flag) {
 
 void ConnectionLayer::CommCloseMethod(uint8_t m) {
     if (CommState[m] != kStateOpen) return;
+    if (m == kMethodSerial) serial_.Close();
     if (platform::Transport* t = TransportOf(m)) {
         t->Close();
         t->ForgetNotifications();
@@ -176,8 +189,29 @@ void ConnectionLayer::Disconnected(bool throughCommOpen) {
     }
 }
 
+void ConnectionLayer::SerialReceive() {
+    if (CommState[kMethodSerial] != kStateOpen || opening_ || flushing_) return;
+    MoreDataPending = false;
+    const int32_t room = ring.WriteRoom();
+    if (room == 0) {
+        MoreDataPending = true;
+        return;
+    }
+    const int32_t count = serial_.SerialRead(ring.WritePointer(), room, CommLastError);
+    if (count > 0) {
+        ring.CommitWrite(count);
+        host_->DataArrived();
+    } else {
+        serial_.SerialLineCheck(CommLastError);
+    }
+}
+
 void ConnectionLayer::CommReceive(uint8_t mode) {
     const uint8_t m = Method();
+    if (m == kMethodSerial) {
+        if (serial_.Attached()) SerialReceive();
+        return;
+    }
     platform::Transport* t = TransportOf(m);
     if (CommState[m] != kStateOpen || opening_ || flushing_ || t == nullptr) return;
     MoreDataPending = false;

@@ -8,6 +8,7 @@
 
 #include "connections/connection_host.h"
 #include "connections/receive_ring.h"
+#include "connections/serial_line.h"
 #include "connections/span_search.h"
 #include "connections/telnet_protocol.h"
 #include "connections/transport.h"
@@ -73,6 +74,7 @@ struct ConnectionSettings {
     bool StatusLine = true;
     TelnetSettings telnet;
     SshSettings ssh;
+    SerialSettings serial;
 };
 
 using OutputHook = void (*)(uint8_t* bytes, int32_t count);
@@ -96,6 +98,9 @@ class ConnectionLayer : private TelnetLink {
     TelnetSecurity* Security() const { return security_; }
     // The socket transport attached (null when none).
     platform::Transport* Sockets() const { return sockets_; }
+    // The serial device of method 1 (null leaves the method unavailable).
+    void AttachSerial(platform::SerialDevice* device) { serial_.Attach(device); }
+    SerialLine& Serial() { return serial_; }
     // The SSH side of the connection (its engine and session output).
     ssh::SshGlue& Ssh() { return *ssh_; }
 
@@ -264,6 +269,8 @@ class ConnectionLayer : private TelnetLink {
     uint32_t CommPoll();
     void CommSendBreak();
     void CommBreakCancel();
+    // Serial lines resume output as if XON had arrived.
+    void CommSetXon();
     bool CommFlowKeysLocal() const;
     void CommDropped(uint8_t reason);
 
@@ -274,6 +281,8 @@ class ConnectionLayer : private TelnetLink {
     // A settings file can hold any byte here; unknown methods have no handlers.
     uint8_t Method() const { return settings.CommMethod < 8 ? settings.CommMethod : kMethodNone; }
     bool IsTelnet() const { return Method() == kMethodTelnet; }
+    bool IsSerial() const { return Method() == kMethodSerial && serial_.Attached(); }
+    void SerialReceive();
     // On Telnet a CR from the host is followed by a NUL that is not data,
     // unless the host sends in binary.
     bool TelnetCrNul() const { return IsTelnet() && !telnet.Negotiation().hostBinary; }
@@ -314,6 +323,7 @@ class ConnectionLayer : private TelnetLink {
     platform::Transport* sockets_ = nullptr;
     ConnectionHost* host_ = nullptr;
     std::unique_ptr<ssh::SshGlue> ssh_;
+    SerialLine serial_;
     TelnetSecurity* security_ = nullptr;
     bool notifyRegistered_ = false;
     // Set while a socket open sends its first bytes: no receive may run then,

@@ -26,7 +26,8 @@ bool IsDisconnectCode(uint32_t code) {
 bool ConnectionLayer::CommSendBuffer(const uint8_t* bytes, int32_t count) {
     const uint8_t m = Method();
     platform::Transport* t = TransportOf(m);
-    if (t == nullptr || CommState[m] != kStateOpen || count < 0) return false;
+    const bool serial = IsSerial();
+    if ((t == nullptr && !serial) || CommState[m] != kStateOpen || count < 0) return false;
     const uint32_t deadline = Now() + kSendTimeoutMs;
     const uint32_t connection = closedCount_;
     std::vector<uint8_t> encrypted;
@@ -36,6 +37,25 @@ bool ConnectionLayer::CommSendBuffer(const uint8_t* bytes, int32_t count) {
         bytes = encrypted.data();
     }
     int32_t sent = 0;
+    if (serial) {
+        for (;;) {
+            uint32_t writeError = 0;
+            sent += serial_.SerialWrite(bytes + sent, count - sent, writeError);
+            if (sent >= count) return true;
+            if (writeError != 0) {
+                CommLastError = writeError;
+                return false;
+            }
+            if (Passed(Now(), deadline)) {
+                host_->CommErrorBox("Timeout on Send", 0);
+                return false;
+            }
+            // The host's output keeps flowing while ours waits for room.
+            CommReceive(ReceiveMode);
+            if (CommState[m] != kStateOpen || closedCount_ != connection) return false;
+            serial_.Device()->WaitWritable(kRoomWaitMs);
+        }
+    }
     for (;;) {
         const int32_t result = t->Send(bytes + sent, count - sent);
         if (result >= 0 && sent + result >= count) return true;
@@ -191,10 +211,15 @@ uint32_t ConnectionLayer::CommPoll() {
 }
 
 void ConnectionLayer::CommSendBreak() {
+    if (IsSerial() && CommIsOpen()) serial_.SendBreak(*host_);
     if (IsTelnet() && CommIsOpen()) {
         const uint8_t brk[2] = {telnet::kIAC, telnet::kBREAK};
         if (!CommSendBuffer(brk, 2)) CommLastError = kReplyNotSent;
     }
+}
+
+void ConnectionLayer::CommSetXon() {
+    if (IsSerial() && CommIsOpen()) serial_.SetXon();
 }
 
 void ConnectionLayer::CommBreakCancel() {
