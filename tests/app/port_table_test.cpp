@@ -146,8 +146,6 @@ const std::vector<NamedSlot>& StandIns() {
         VZ_SLOT(CommandServiceTable, SetTabStopsFromLine),
         VZ_SLOT(CommandServiceTable, CalculatorPrompt),
         VZ_SLOT(CommandServiceTable, AskPortName),
-        VZ_SLOT(CommandServiceTable, DialModem),
-        VZ_SLOT(CommandServiceTable, HangUpModem),
         VZ_SLOT(CommandServiceTable, RegisterTelnetHandler),
         VZ_SLOT(MenuServiceTable, OutputFileOpen),
         VZ_SLOT(MenuServiceTable, InputFileOpen),
