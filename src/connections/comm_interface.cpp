@@ -146,8 +146,11 @@ uint32_t CommOpen(bool flag) {
     connectionLayer.settings =
         ConnectionSettingsFrom(commands::Settings, commands::Settings.OldScoAnsi != 0);
     const uint32_t result = connectionLayer.CommOpen(flag ? 1 : 0);
-    // A serial driver that took another rate than asked leaves it here.
+    // A serial driver that took another rate than asked leaves it here, and
+    // so does the Rlogin user name asked for.
     commands::Settings.SerialBaud.Set(connectionLayer.settings.serial.SerialBaud);
+    if (commands::Settings.UserName.Str().empty())
+        commands::Settings.UserName = connectionLayer.settings.UserName;
     return result;
 }
 
@@ -197,6 +200,9 @@ void CommSetXon() {
 uint8_t CommSrpLastReply() {
     TelnetSecurity* security = connectionLayer.Security();
     return security ? security->SrpLastReply() : 0;
+}
+void RloginUrgentData() {
+    connectionLayer.RloginUrgentData();
 }
 void CommSendBreak() {
     connectionLayer.CommSendBreak();

@@ -122,6 +122,8 @@ std::string CommErrorText(uint8_t code);  // message 12000 + code
 int16_t CommLastError();
 bool CommIsOpen();
 void CommSendBreak();
+// The platform noticed urgent data on the socket (Rlogin's control bytes).
+void RloginUrgentData();
 void CommBreakCancel();
 bool CommFlowKeysLocal();
 void CommDropped(bool exitAllowed);

@@ -90,9 +90,8 @@ class ConnectionHost {
     // Telnet SRP: the user name and password prompts; false when cancelled.
     virtual bool TelnetUserNamePrompt(std::string& name) { return false; }
     virtual bool TelnetPasswordPrompt(std::string& password) { return false; }
-    // The other socket methods plug in here.
-    virtual void RloginStart() {}
-    virtual void RloginSendWindowSize(int32_t columns, int32_t rows) {}
+    // The window's client area in pixels; false when there is no window.
+    virtual bool WindowPixelSize(int32_t& width, int32_t& height) { return false; }
 };
 
 }  // namespace connections

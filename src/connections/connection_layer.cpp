@@ -49,6 +49,7 @@ void ConnectionLayer::Reset() {
     EncryptInputHook = nullptr;
     EncryptOutputHook = nullptr;
     notifyRegistered_ = opening_ = flushing_ = crPending_ = dropHandled_ = false;
+    rloginSizeAsked_ = false;
     nextRepoll_ = nextKeepAlive_ = 0;
     closedCount_ = 0;
 }
@@ -237,6 +238,18 @@ void ConnectionLayer::CommReceive(uint8_t mode) {
             MoreDataPending = true;
         }
         return;
+    }
+    if (m == kMethodRlogin) {
+        // Output the host flushed with its urgent byte is dropped up to the
+        // mark; where no notice reports the urgent byte, it is read here.
+        uint8_t dropped[100];
+        while (t->Urgent() == platform::UrgentState::BeforeMark) {
+            if (t->Receive(dropped, int32_t(sizeof dropped)) <= 0) break;
+        }
+        if (!notifyRegistered_ && t->Urgent() == platform::UrgentState::AtMark) {
+            RloginUrgentData();
+            if (CommState[m] != kStateOpen) return;
+        }
     }
     if (mode == 2) {
         if (t->Readable() <= 0) return;

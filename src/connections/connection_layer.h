@@ -274,6 +274,11 @@ class ConnectionLayer : private TelnetLink {
     bool CommFlowKeysLocal() const;
     void CommDropped(uint8_t reason);
 
+    // Rlogin: the host's urgent bytes (the platform's notice of them calls
+    // this), and the window-size message.
+    void RloginUrgentData();
+    void RloginSendWindowSize(int32_t columns, int32_t rows);
+
     // The console's size changed (columns, rows without the status line).
     void TelnetSendWindowSize(int32_t columns, int32_t rows);
 
@@ -340,6 +345,9 @@ class ConnectionLayer : private TelnetLink {
     // instead of going on over the new connection.
     uint32_t closedCount_ = 0;
     uint32_t nextRepoll_ = 0;
+    // The Rlogin host asked for the window size; later changes are sent too.
+    bool rloginSizeAsked_ = false;
+    uint8_t rloginWindowMessage_[12] = {0xFF, 0xFF, 's', 's'};
     uint32_t nextKeepAlive_ = 0;
 };
 

@@ -248,7 +248,8 @@ void ConnectionLayer::TelnetSendWindowSize(int32_t columns, int32_t rows) {
             telnet.SendNaws(columns, rows);
             break;
         case kMethodRlogin:
-            if (settings.telnet.SendWindowSize) host_->RloginSendWindowSize(columns, rows);
+            if (settings.telnet.SendWindowSize && rloginSizeAsked_)
+                RloginSendWindowSize(columns, rows);
             break;
         default:
             break;
