@@ -8,6 +8,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "../common/peer_required.h"
 #include "connections/connection_layer.h"
 #include "peer_support.h"
 
@@ -122,6 +127,74 @@ TEST_F(RloginHost, UrgentBytesAndTheWindowMessage) {
     // Asked once, every later size change is sent.
     client_->layer->TelnetSendWindowSize(132, 43);
     EXPECT_EQ(HostReads(12), Bytes({0xFF, 0xFF, 's', 's', 0, 43, 0, 132, 0, 0, 0, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+// A real rlogind behind socat on loopback, logging in a user the test makes
+// (and removes); root is needed for that user and the privileged port.
+class RloginDaemon : public ::testing::Test {
+  protected:
+    static constexpr const char* kUser = "vzrlt";
+    static constexpr const char* kPassword = "rl-pass-31";
+
+    void SetUp() override {
+        const std::string socat = peers::FindInPath("socat");
+        if (::geteuid() != 0 || socat.empty() || !peers::Executable("/usr/sbin/in.rlogind"))
+            VZ_SKIP_WITHOUT_PEER("root, socat and /usr/sbin/in.rlogind are needed");
+        Run(std::string("userdel -r ") + kUser + " >/dev/null 2>&1");
+        ASSERT_EQ(Run(std::string("useradd -m -s /bin/sh ") + kUser), 0);
+        ASSERT_EQ(Run(std::string("echo ") + kUser + ":" + kPassword + " | chpasswd"), 0);
+        made_ = true;
+        dir_ = std::make_unique<peers::TempDir>();
+        const uint16_t port = peers::FreePort();
+        server_ = std::make_unique<peers::PeerProcess>(
+            std::vector<std::string>{
+                socat, "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
+                "EXEC:/usr/sbin/in.rlogind,nofork"},
+            dir_->path() + "/socat.log");
+        for (int i = 0; i < 250 && !peers::Listening(port); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(peers::Listening(port));
+        client_ = std::make_unique<peers::PeerClient>("127.0.0.1:" + std::to_string(port));
+        auto& s = client_->layer->settings;
+        s.CommMethod = connections::kMethodRlogin;
+        s.UserName = kUser;
+        s.telnet.TerminalType = "VT220";
+        s.telnet.SendWindowSize = true;
+    }
+    void TearDown() override {
+        if (client_) client_->layer->CommClose();
+        client_.reset();
+        server_.reset();
+        dir_.reset();
+        if (made_) Run(std::string("userdel -f -r ") + kUser + " >/dev/null 2>&1");
+    }
+    static int Run(const std::string& command) { return std::system(command.c_str()); }
+    void Type(std::string_view text) {
+        ASSERT_TRUE(client_->layer->CommSendString(text));
+    }
+
+    bool made_ = false;
+    std::unique_ptr<peers::TempDir> dir_;
+    std::unique_ptr<peers::PeerProcess> server_;
+    std::unique_ptr<peers::PeerClient> client_;
+};
+
+TEST_F(RloginDaemon, LoginCommandAndWindowSize) {
+    ASSERT_EQ(client_->layer->CommOpen(1), 0);
+    ASSERT_TRUE(client_->ReadUntil("assword:")) << client_->Text();
+    Type(std::string(kPassword) + "\r");
+    Type("echo rl-$((6*7))\r");
+    ASSERT_TRUE(client_->ReadUntil("rl-42")) << client_->Text();
+    // The daemon's urgent request was answered with the console's 80 x 24.
+    Type("stty size\r");
+    ASSERT_TRUE(client_->ReadUntil("24 80")) << client_->Text();
+    client_->layer->TelnetSendWindowSize(100, 30);
+    Type("stty size\r");
+    ASSERT_TRUE(client_->ReadUntil("30 100")) << client_->Text();
 }
 
 }  // namespace
