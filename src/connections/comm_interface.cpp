@@ -45,6 +45,10 @@ void AttachProgramSerial(platform::SerialDevice* device) {
     connectionLayer.AttachSerial(device);
 }
 
+void AttachProgramPicLan(const platform::PlanFunctions* functions) {
+    connectionLayer.AttachPicLan(functions);
+}
+
 void SetConnectRunner(ConnectRunner runner) {
     connectRunner = runner;
 }

@@ -12,6 +12,7 @@
 namespace platform {
 class Transport;
 class SerialDevice;
+struct PlanFunctions;
 }
 
 namespace connections {
@@ -51,6 +52,8 @@ void AttachProgramConnection(platform::Transport* sockets);
 // Joins the platform's serial device to `connectionLayer`; null leaves the
 // serial method unavailable.
 void AttachProgramSerial(platform::SerialDevice* device);
+// Joins the PicLan library's entries; null leaves the method unavailable.
+void AttachProgramPicLan(const platform::PlanFunctions* functions);
 
 // How the program runs the connect steps (the platform's CONNECT dialog);
 // null polls them to the end. The program's host asks for it at each connect.

@@ -70,6 +70,8 @@ void ConnectionLayer::CommSelectMethod() {
     const uint8_t m = Method();
     if (m == kMethodSerial && CommState[m] == kStateNotLoaded)
         CommState[m] = serial_.Attached() ? kStateClosed : kStateUnavailable;
+    if (m == kMethodPicLan && CommState[m] == kStateNotLoaded)
+        CommState[m] = piclan_.Loaded() ? kStateClosed : kStateUnavailable;
     if (IsSocketMethod(m) && CommState[m] == kStateNotLoaded) {
         const uint8_t state =
             sockets_ != nullptr && sockets_->Startup() ? kStateClosed : kStateUnavailable;
@@ -91,7 +93,20 @@ uint8_t ConnectionLayer::CommOpen(uint8_t flag) {
         }
         return result;
     }
-    // Only the socket and serial methods have an opener here; the others
+    if (m == kMethodPicLan && piclan_.Loaded()) {
+        if (flag == 0) return CommIsOpen() ? kCommOk : kCommNoLibrary;
+        CommCloseMethod(m);
+        const uint8_t result =
+            piclan_.Open(settings.HostName, CommState[m], ConnectedHostName, *host_);
+        if (result == kCommOk) {
+            CommLastError = 0;
+            nextRepoll_ = Now() + 1000;
+        } else if (result == kCommUnknownHost) {
+            nextRepoll_ = Now() + 1000;
+        }
+        return result;
+    }
+    // Only the socket, serial and PicLan methods have an opener here; the others
     // fail without side effects.
     if (!IsSocketMethod(m)) return kCommNoLibrary;
     // What cannot be carried out is refused before any socket opens, with
@@ -120,6 +135,7 @@ uint8_t ConnectionLayer::CommOpen(uint8_t flag) {
 void ConnectionLayer::CommCloseMethod(uint8_t m) {
     if (CommState[m] != kStateOpen) return;
     if (m == kMethodSerial) serial_.Close();
+    if (m == kMethodPicLan) piclan_.Close(CommState[m]);
     if (platform::Transport* t = TransportOf(m)) {
         t->Close();
         t->ForgetNotifications();
@@ -136,6 +152,9 @@ void ConnectionLayer::CommClose() {
 
 void ConnectionLayer::CommShutdown() {
     CommClose();
+    if (piclan_.Loaded() && CommState[kMethodPicLan] != kStateNotLoaded &&
+        CommState[kMethodPicLan] != kStateUnavailable)
+        piclan_.Shutdown(CommState[kMethodPicLan]);
     if (sockets_ != nullptr && CommState[kMethodTelnet] != kStateNotLoaded) {
         if (CommState[kMethodTelnet] != kStateUnavailable) sockets_->Shutdown();
         CommState[kMethodTelnet] = CommState[kMethodRlogin] = CommState[kMethodSsh] =
@@ -207,8 +226,29 @@ void ConnectionLayer::SerialReceive() {
     }
 }
 
+void ConnectionLayer::PicLanReceive() {
+    if (CommState[kMethodPicLan] != kStateOpen || opening_ || flushing_) return;
+    MoreDataPending = false;
+    const int32_t room = ring.WriteRoom();
+    if (room == 0) {
+        MoreDataPending = true;
+        return;
+    }
+    const int32_t count = piclan_.Read(ring.WritePointer(), room);
+    if (count > 0) {
+        ring.CommitWrite(count);
+        host_->DataArrived();
+    } else if (count < 0 && CommLastError == 0) {
+        CommLastError = uint32_t(count);
+    }
+}
+
 void ConnectionLayer::CommReceive(uint8_t mode) {
     const uint8_t m = Method();
+    if (m == kMethodPicLan) {
+        if (piclan_.Loaded()) PicLanReceive();
+        return;
+    }
     if (m == kMethodSerial) {
         if (serial_.Attached()) SerialReceive();
         return;

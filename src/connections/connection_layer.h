@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "connections/connection_host.h"
+#include "connections/piclan.h"
 #include "connections/receive_ring.h"
 #include "connections/serial_line.h"
 #include "connections/span_search.h"
@@ -101,6 +102,9 @@ class ConnectionLayer : private TelnetLink {
     // The serial device of method 1 (null leaves the method unavailable).
     void AttachSerial(platform::SerialDevice* device) { serial_.Attach(device); }
     SerialLine& Serial() { return serial_; }
+    // The PicLan library's entries for method 4 (null: the library is missing).
+    void AttachPicLan(const platform::PlanFunctions* functions) { piclan_.Attach(functions); }
+    PicLanLine& PicLan() { return piclan_; }
     // The SSH side of the connection (its engine and session output).
     ssh::SshGlue& Ssh() { return *ssh_; }
 
@@ -288,6 +292,8 @@ class ConnectionLayer : private TelnetLink {
     bool IsTelnet() const { return Method() == kMethodTelnet; }
     bool IsSerial() const { return Method() == kMethodSerial && serial_.Attached(); }
     void SerialReceive();
+    void PicLanReceive();
+    bool IsPicLan() const { return Method() == kMethodPicLan && piclan_.Loaded(); }
     // On Telnet a CR from the host is followed by a NUL that is not data,
     // unless the host sends in binary.
     bool TelnetCrNul() const { return IsTelnet() && !telnet.Negotiation().hostBinary; }
@@ -329,6 +335,7 @@ class ConnectionLayer : private TelnetLink {
     ConnectionHost* host_ = nullptr;
     std::unique_ptr<ssh::SshGlue> ssh_;
     SerialLine serial_;
+    PicLanLine piclan_;
     TelnetSecurity* security_ = nullptr;
     bool notifyRegistered_ = false;
     // Set while a socket open sends its first bytes: no receive may run then,

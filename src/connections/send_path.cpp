@@ -27,7 +27,8 @@ bool ConnectionLayer::CommSendBuffer(const uint8_t* bytes, int32_t count) {
     const uint8_t m = Method();
     platform::Transport* t = TransportOf(m);
     const bool serial = IsSerial();
-    if ((t == nullptr && !serial) || CommState[m] != kStateOpen || count < 0) return false;
+    const bool piclan = IsPicLan();
+    if ((t == nullptr && !serial && !piclan) || CommState[m] != kStateOpen || count < 0) return false;
     const uint32_t deadline = Now() + kSendTimeoutMs;
     const uint32_t connection = closedCount_;
     std::vector<uint8_t> encrypted;
@@ -37,10 +38,16 @@ bool ConnectionLayer::CommSendBuffer(const uint8_t* bytes, int32_t count) {
         bytes = encrypted.data();
     }
     int32_t sent = 0;
-    if (serial) {
+    if (serial || piclan) {
         for (;;) {
             uint32_t writeError = 0;
-            sent += serial_.SerialWrite(bytes + sent, count - sent, writeError);
+            if (serial) {
+                sent += serial_.SerialWrite(bytes + sent, count - sent, writeError);
+            } else {
+                const int32_t n = piclan_.Write(bytes + sent, count - sent);
+                if (n < 0) writeError = uint32_t(n);
+                if (n > 0) sent += n;
+            }
             if (sent >= count) return true;
             if (writeError != 0) {
                 CommLastError = writeError;
@@ -53,7 +60,7 @@ bool ConnectionLayer::CommSendBuffer(const uint8_t* bytes, int32_t count) {
             // The host's output keeps flowing while ours waits for room.
             CommReceive(ReceiveMode);
             if (CommState[m] != kStateOpen || closedCount_ != connection) return false;
-            serial_.Device()->WaitWritable(kRoomWaitMs);
+            if (serial) serial_.Device()->WaitWritable(kRoomWaitMs);
         }
     }
     for (;;) {
@@ -212,6 +219,7 @@ uint32_t ConnectionLayer::CommPoll() {
 
 void ConnectionLayer::CommSendBreak() {
     if (IsSerial() && CommIsOpen()) serial_.SendBreak(*host_);
+    if (IsPicLan() && CommIsOpen()) piclan_.Break();
     if (IsTelnet() && CommIsOpen()) {
         const uint8_t brk[2] = {telnet::kIAC, telnet::kBREAK};
         if (!CommSendBuffer(brk, 2)) CommLastError = kReplyNotSent;

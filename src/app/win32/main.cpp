@@ -16,6 +16,7 @@
 #include "connections/comm_interface.h"
 #include "connections/win32/connect_dialog.h"
 #include "connections/win32/host_key_registry_win32.h"
+#include "connections/win32/piclan_win32.h"
 #include "connections/win32/serial_device_win32.h"
 #include "console/console_primitives.h"
 #include "console/exit_chain.h"
@@ -124,6 +125,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     connections::InstallRegistryHostKeyStore();
     static connections::Win32SerialDevice serialPort;
     connections::AttachProgramSerial(&serialPort);
+    connections::AttachProgramPicLan(connections::LoadPicLanLibrary());
     console::WindowHandlers.WindowCreated = TerminalWindowCreated;
     ui::InstallWin32MessageBox();
     ui::InstallWin32NoticeWindow();
