@@ -28,7 +28,7 @@ bool IsOk(const std::string& line) {
 }
 
 bool IsRetry(const std::string& line) {
-    static constexpr std::string_view kWords[] = {"NO CARRIER", "3", "BUSY", "7",
+    static constexpr std::string_view kWords[] = {"NO CARRIER", "3", "BUSY",       "7",
                                                   "NO ANSWER",  "8", "NO DIALTONE"};
     return std::find(std::begin(kWords), std::end(kWords), line) != std::end(kWords);
 }

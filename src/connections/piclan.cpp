@@ -115,8 +115,7 @@ int32_t PicLanLine::Read(uint8_t* bytes, int32_t room) {
 }
 
 int32_t PicLanLine::Write(const uint8_t* bytes, int32_t count) {
-    LastResult =
-        PlanResult(plan_->plan_write(connection_, bytes, int16_t(std::min(count, 32767))));
+    LastResult = PlanResult(plan_->plan_write(connection_, bytes, int16_t(std::min(count, 32767))));
     return LastResult;
 }
 
@@ -127,7 +126,8 @@ void PicLanLine::Break() {
 void PicLanLine::Release(uint8_t& state) {
     if (plan_ == nullptr) return;
     if (connection_ >= 0) {
-        for (int i = 0; i < kCloseAttempts && PlanResult(plan_->plan_close(connection_)) == 0; ++i) {
+        for (int i = 0; i < kCloseAttempts && PlanResult(plan_->plan_close(connection_)) == 0;
+             ++i) {
         }
     }
     connection_ = -1;

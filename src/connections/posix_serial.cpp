@@ -22,12 +22,12 @@ struct SpeedCode {
 };
 
 constexpr SpeedCode kSpeeds[] = {
-    {50, B50},         {75, B75},           {110, B110},         {134, B134},
-    {150, B150},       {200, B200},         {300, B300},         {600, B600},
-    {1200, B1200},     {1800, B1800},       {2400, B2400},       {4800, B4800},
-    {9600, B9600},     {19200, B19200},     {38400, B38400},     {57600, B57600},
-    {115200, B115200}, {230400, B230400},   {460800, B460800},   {500000, B500000},
-    {576000, B576000}, {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},
+    {150, B150},         {200, B200},         {300, B300},         {600, B600},
+    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
     {1500000, B1500000}, {2000000, B2000000}, {3000000, B3000000}, {4000000, B4000000},
 };
 
@@ -83,7 +83,8 @@ bool PosixSerialDevice::Open(std::string_view name) {
     // A port is not shared: a second opener is refused while this one holds
     // it (a lock, since the exclusive-mode request does not stop root).
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        lastError_ = errno == EWOULDBLOCK ? platform::kSysAccessDenied : SystemErrorFromErrno(errno);
+        lastError_ =
+            errno == EWOULDBLOCK ? platform::kSysAccessDenied : SystemErrorFromErrno(errno);
         ::close(fd_);
         fd_ = -1;
         return false;
@@ -108,10 +109,18 @@ bool PosixSerialDevice::GetState(platform::DeviceControl& c) {
     c = platform::DeviceControl{};
     c.BaudRate = RateOf(::cfgetospeed(&t));
     switch (t.c_cflag & CSIZE) {
-        case CS5: c.ByteSize = 5; break;
-        case CS6: c.ByteSize = 6; break;
-        case CS7: c.ByteSize = 7; break;
-        default: c.ByteSize = 8; break;
+        case CS5:
+            c.ByteSize = 5;
+            break;
+        case CS6:
+            c.ByteSize = 6;
+            break;
+        case CS7:
+            c.ByteSize = 7;
+            break;
+        default:
+            c.ByteSize = 8;
+            break;
     }
     c.Parity = (t.c_cflag & PARENB) == 0 ? 0 : (t.c_cflag & PARODD) != 0 ? 1 : 2;
     c.StopBits = (t.c_cflag & CSTOPB) != 0 ? 2 : 0;

@@ -95,9 +95,8 @@ bool SerialLine::OpenPortFile(std::string_view name, ConnectionHost& host) {
     auto attempt = [&](std::string_view tried, const char* errorWord) {
         const bool ok = device_->Open(tried);
         const uint32_t code = ok ? 0 : device_->LastError();
-        host.CommDebugLog("CreateFile(" + std::string(tried) +
-                          "): " + std::to_string(device_->Handle()) + errorWord +
-                          std::to_string(code));
+        host.CommDebugLog("CreateFile(" + std::string(tried) + "): " +
+                          std::to_string(device_->Handle()) + errorWord + std::to_string(code));
         return ok;
     };
     if (attempt(name, "; getlasterror: ")) return true;

@@ -1,13 +1,14 @@
 // PicLan over a fake library table: the host text, memory set-up, server
 // search and port alternatives, results read from the low 16 bits, the
 // bounded waits, and a failed open that leaves the next one free to work.
+#include "connections/piclan.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "connection_fakes.h"
 #include "connections/connection_layer.h"
-#include "connections/piclan.h"
 
 namespace connections::testing {
 namespace {
@@ -17,10 +18,10 @@ namespace {
 struct FakePlan {
     std::vector<int16_t> initResults;  // taken in turn, the last one repeats
     int16_t allocResult = 7;
-    int findZeros = 0;                  // calls answering 0 before the answer
+    int findZeros = 0;  // calls answering 0 before the answer
     bool findForever = false;
     int16_t serverCount = 1;
-    std::vector<int16_t> openResults;   // per port tried
+    std::vector<int16_t> openResults;  // per port tried
     int closeZeros = 2;
     std::vector<std::string> calls;
     std::vector<std::string> hostsSearched;

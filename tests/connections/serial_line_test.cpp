@@ -1,12 +1,13 @@
 // The serial line over a fake device: the device control block and error
 // mapping, line errors, break, DTR, and the ports that fail to set up.
+#include "connections/serial_line.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
 
 #include "connection_fakes.h"
 #include "connections/connection_layer.h"
-#include "connections/serial_line.h"
 
 namespace connections::testing {
 namespace {
@@ -84,9 +85,9 @@ TEST(SerialDeviceControl, SettingsBecomeTheDriverBlock) {
         uint8_t byteSize, wantParity, wantStop;
     };
     const Case cases[] = {
-        {'e', 7, 1, 19200, 19200, 7, 2, 0},  {'E', 8, 2, 9600, 9600, 8, 2, 2},
-        {'n', 8, 1, 1152, 115200, 8, 0, 0},  {'O', 8, 3, 1280, 128000, 8, 1, 1},
-        {'o', 7, 1, 2560, 256000, 7, 1, 0},  {'x', 0x0108, 1, 300, 300, 8, 0, 0},
+        {'e', 7, 1, 19200, 19200, 7, 2, 0}, {'E', 8, 2, 9600, 9600, 8, 2, 2},
+        {'n', 8, 1, 1152, 115200, 8, 0, 0}, {'O', 8, 3, 1280, 128000, 8, 1, 1},
+        {'o', 7, 1, 2560, 256000, 7, 1, 0}, {'x', 0x0108, 1, 300, 300, 8, 0, 0},
         {'N', 8, 7, 57600, 57600, 8, 0, 2},  // an unknown stop-bit count keeps the driver's
     };
     for (const Case& c : cases) {

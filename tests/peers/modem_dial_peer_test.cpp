@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <array>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -44,8 +44,8 @@ class ModemDialPeer : public ::testing::Test {
             std::vector<std::string>{socat, "pty,raw,echo=0,link=" + near_,
                                      "pty,raw,echo=0,link=" + far_},
             dir_->path() + "/socat.log");
-        for (int i = 0; i < 250 && (::access(near_.c_str(), F_OK) != 0 ||
-                                    ::access(far_.c_str(), F_OK) != 0);
+        for (int i = 0;
+             i < 250 && (::access(near_.c_str(), F_OK) != 0 || ::access(far_.c_str(), F_OK) != 0);
              ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (WithModem()) {
@@ -120,10 +120,8 @@ TEST_F(ModemDialPeer, ResultWordsAndRetries) {
         std::vector<std::string> messages;
     };
     const Case cases[] = {
-        {"5550101", "2", 3, {"608 BUSY"}},
-        {"5550102", "0", 1, {"608 7"}},
-        {"5550103", "1", 2, {"608 NO ANSWER"}},
-        {"5550104", "0", 1, {"608 NO DIALTONE"}},
+        {"5550101", "2", 3, {"608 BUSY"}},       {"5550102", "0", 1, {"608 7"}},
+        {"5550103", "1", 2, {"608 NO ANSWER"}},  {"5550104", "0", 1, {"608 NO DIALTONE"}},
         {"5550105", "0", 1, {"608 NO CARRIER"}},
     };
     int before = 0;
@@ -223,8 +221,8 @@ class ComposedDial : public command_test::ComposedCommands {
             std::vector<std::string>{socat, "pty,raw,echo=0,link=" + near,
                                      "pty,raw,echo=0,link=" + far},
             dir_->path() + "/socat.log");
-        for (int i = 0; i < 250 && (::access(near.c_str(), F_OK) != 0 ||
-                                    ::access(far.c_str(), F_OK) != 0);
+        for (int i = 0;
+             i < 250 && (::access(near.c_str(), F_OK) != 0 || ::access(far.c_str(), F_OK) != 0);
              ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         modem_ = std::make_unique<peers::PeerProcess>(

@@ -116,8 +116,8 @@ TEST_F(RloginHost, UrgentBytesAndTheWindowMessage) {
         HostSends(std::string(1, c.byte), MSG_OOB);
         HostSends("tick\r\n");
         ASSERT_TRUE(client_->ReadUntilTrue([&] {
-            return client_->host.Logged("[OOB data: recv = 1 data = " +
-                                        std::to_string(int(c.byte)) + "]");
+            return client_->host.Logged(
+                "[OOB data: recv = 1 data = " + std::to_string(int(c.byte)) + "]");
         }));
         EXPECT_EQ(client_->host.Logged("[Unknown OOB data: " + std::to_string(int(c.byte)) + "]"),
                   c.unknown);
@@ -173,9 +173,7 @@ class RloginDaemon : public ::testing::Test {
         if (made_) Run(std::string("userdel -f -r ") + kUser + " >/dev/null 2>&1");
     }
     static int Run(const std::string& command) { return std::system(command.c_str()); }
-    void Type(std::string_view text) {
-        ASSERT_TRUE(client_->layer->CommSendString(text));
-    }
+    void Type(std::string_view text) { ASSERT_TRUE(client_->layer->CommSendString(text)); }
 
     bool made_ = false;
     std::unique_ptr<peers::TempDir> dir_;

@@ -32,8 +32,8 @@ class PtyPair {
             std::vector<std::string>{socat, "pty,raw,echo=0,link=" + near,
                                      "pty,raw,echo=0,link=" + far},
             dir + "/socat.log");
-        for (int i = 0; i < 250 && (::access(near.c_str(), F_OK) != 0 ||
-                                    ::access(far.c_str(), F_OK) != 0);
+        for (int i = 0;
+             i < 250 && (::access(near.c_str(), F_OK) != 0 || ::access(far.c_str(), F_OK) != 0);
              ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         farFd = ::open(far.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);

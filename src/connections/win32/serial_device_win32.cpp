@@ -104,7 +104,8 @@ uint32_t Win32SerialDevice::ClearErrors(int32_t& inputCount) {
 }
 
 int32_t Win32SerialDevice::Finish(BOOL ok, DWORD done, OVERLAPPED& record) {
-    if (!ok && GetLastError() == ERROR_IO_PENDING) ok = GetOverlappedResult(handle_, &record, &done, TRUE);
+    if (!ok && GetLastError() == ERROR_IO_PENDING)
+        ok = GetOverlappedResult(handle_, &record, &done, TRUE);
     const DWORD error = ok ? 0 : GetLastError();
     ResetEvent(record.hEvent);
     if (!ok) {
