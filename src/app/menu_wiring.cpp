@@ -91,6 +91,7 @@ ui::MenuServiceTable ProgramMenuServices() {
     t.TermFamily = CurrentFamily;
     t.ClipboardHasText = [] { return platform::CurrentSystemClipboard().HasText(); };
     t.CommIsOpen = connections::CommIsOpen;
+    t.CommMethodAvailable = connections::CommMethodAvailable;
     t.OpenHostName = connections::CommConnectedHostName;
     t.DecomposeChar = [](char16_t ch) { return emulation::charsetHooks.DecomposeChar(ch); };
     t.ComposeChars = [](std::u16string_view sequence) {

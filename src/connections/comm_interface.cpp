@@ -176,6 +176,9 @@ int16_t CommLastError() {
 bool CommIsOpen() {
     return connectionLayer.CommIsOpen();
 }
+bool CommMethodAvailable(uint8_t method) {
+    return method != CommMethodPicLan || connectionLayer.PicLan().Loaded();
+}
 const ReceiveRing& CommReceiveRing() {
     return connectionLayer.ring;
 }

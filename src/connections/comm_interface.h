@@ -124,6 +124,8 @@ void CommShutdown();
 std::string CommErrorText(uint8_t code);  // message 12000 + code
 int16_t CommLastError();
 bool CommIsOpen();
+// Whether a method can be used here: PicLan needs its library.
+bool CommMethodAvailable(uint8_t method);
 void CommSendBreak();
 // The platform noticed urgent data on the socket (Rlogin's control bytes).
 void RloginUrgentData();

@@ -38,6 +38,7 @@ MenuServiceTable NullMenuServices() {
     t.ClipboardHasText = No;
     t.MouseSelection = [](ScreenCellRect&) { return false; };
     t.CommIsOpen = No;
+    t.CommMethodAvailable = [](uint8_t) { return false; };
     t.OpenHostName = Empty;
     t.DecomposeChar = [](char16_t ch) { return std::u16string(1, ch); };
     t.ComposeChars = [](std::u16string_view) -> char16_t { return 0xFFFF; };

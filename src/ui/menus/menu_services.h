@@ -67,6 +67,8 @@ struct MenuServiceTable {
     // The mouse selection in 1-based cells; false when there is none.
     bool (*MouseSelection)(ScreenCellRect& cells);
     bool (*CommIsOpen)();
+    // Whether the connection method can be used here (its library loaded).
+    bool (*CommMethodAvailable)(uint8_t method);
     std::string (*OpenHostName)();
     // The console's composite glyphs back to their characters; a base
     // character and its combining marks as one character (0xFFFF: none).
