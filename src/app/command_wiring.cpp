@@ -2,6 +2,7 @@
 
 #include "commands/command_services.h"
 #include "commands/command_support.h"
+#include "commands/modem_dialler.h"
 #include "commands/screen_commands.h"
 #include "commands/startup_services.h"
 #include "commands/wait_commands.h"
@@ -21,6 +22,7 @@
 #include "emulation/input/screen_menu.h"
 #include "emulation/main_routine.h"
 #include "emulation/operations/screen_geometry.h"
+#include "emulation/operations/term_executor.h"
 #include "emulation/receive_loop.h"
 #include "emulation/session_services.h"
 #include "emulation/text/charsets.h"
@@ -113,6 +115,9 @@ void WireCommands() {
     };
     s.ReadCharKey = console::ReadCharKey;
     s.TransmitString = emulation::TransmitString;
+    s.DialModem = commands::DialModem;
+    s.HangUpModem = commands::HangUpModem;
+    commands::ModemDial.SetQuietLine = [](bool on) { emulation::TermExecutor.QuietLine = on; };
     s.GetTerminalFlag = GetFlag;
     s.SetTerminalFlag = SetFlag;
     s.SetKeyLockTimeout = [](uint32_t tenths) {

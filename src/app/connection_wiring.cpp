@@ -100,6 +100,13 @@ class ProgramHost : public connections::ConnectionHost {
         return true;
     }
     void SshMessageBox(std::string_view text) override { ui::CaptionedMessageBox(text, "SSH"); }
+    void CaptionedMessageBox(std::string_view text, std::string_view caption) override {
+        ui::CaptionedMessageBox(text, caption);
+    }
+    bool KeepWaiting() override {
+        console::PumpWindowMessages();
+        return emulation::MainRoutine.ExitCode == 0;
+    }
     // The window stays alive while the login waits; closing it stops the login.
     bool SshLoginWait() override {
         console::PumpWindowMessages();

@@ -115,6 +115,7 @@ ui::MenuServiceTable ProgramMenuServices() {
     t.ClipboardHasText = [] { return platform::CurrentSystemClipboard().HasText(); };
     t.CommIsOpen = connections::CommIsOpen;
     t.CommMethodBuilt = connections::CommMethodBuilt;
+    t.CommMethodAvailable = connections::CommMethodAvailable;
     t.OpenHostName = connections::CommConnectedHostName;
     t.DecomposeChar = [](char16_t ch) { return emulation::charsetHooks.DecomposeChar(ch); };
     t.ComposeChars = [](std::u16string_view sequence) {

@@ -41,6 +41,14 @@ void AttachProgramConnection(platform::Transport* sockets) {
     AttachLayer();
 }
 
+void AttachProgramSerial(platform::SerialDevice* device) {
+    connectionLayer.AttachSerial(device);
+}
+
+void AttachProgramPicLan(const platform::PlanFunctions* functions) {
+    connectionLayer.AttachPicLan(functions);
+}
+
 void SetConnectRunner(ConnectRunner runner) {
     connectRunner = runner;
 }
@@ -141,7 +149,13 @@ void CommPollReceive() {
 uint32_t CommOpen(bool flag) {
     connectionLayer.settings =
         ConnectionSettingsFrom(commands::Settings, commands::Settings.OldScoAnsi != 0);
-    return connectionLayer.CommOpen(flag ? 1 : 0);
+    const uint32_t result = connectionLayer.CommOpen(flag ? 1 : 0);
+    // A serial driver that took another rate than asked leaves it here, and
+    // so does the Rlogin user name asked for.
+    commands::Settings.SerialBaud.Set(connectionLayer.settings.serial.SerialBaud);
+    if (commands::Settings.UserName.Str().empty())
+        commands::Settings.UserName = connectionLayer.settings.UserName;
+    return result;
 }
 
 void CommClose() {
@@ -162,8 +176,12 @@ int16_t CommLastError() {
 bool CommIsOpen() {
     return connectionLayer.CommIsOpen();
 }
+bool CommMethodAvailable(uint8_t method) {
+    return method != CommMethodPicLan || connectionLayer.PicLan().Loaded();
+}
 bool CommMethodBuilt(uint8_t method) {
-    return method == CommMethodTelnet || method == CommMethodRlogin || method == CommMethodSsh;
+    return method == CommMethodTelnet || method == CommMethodRlogin || method == CommMethodSsh ||
+           method == CommMethodSerial || (method == CommMethodPicLan && CommMethodAvailable(method));
 }
 const ReceiveRing& CommReceiveRing() {
     return connectionLayer.ring;
@@ -188,11 +206,14 @@ void CommEchoTypedByte(uint8_t b) {
     ring.unreadLimit = 0;
 }
 void CommSetXon() {
-    // No serial or modem line is opened by this layer yet; nothing waits for XON.
+    connectionLayer.CommSetXon();
 }
 uint8_t CommSrpLastReply() {
     TelnetSecurity* security = connectionLayer.Security();
     return security ? security->SrpLastReply() : 0;
+}
+void RloginUrgentData() {
+    connectionLayer.RloginUrgentData();
 }
 void CommSendBreak() {
     connectionLayer.CommSendBreak();

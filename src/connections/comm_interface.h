@@ -11,6 +11,8 @@
 
 namespace platform {
 class Transport;
+class SerialDevice;
+struct PlanFunctions;
 }
 
 namespace connections {
@@ -46,6 +48,12 @@ void SetProgramConnectionHost(ConnectionHost* host);
 // Joins the platform's sockets to `connectionLayer`; a null transport leaves
 // the socket methods unavailable.
 void AttachProgramConnection(platform::Transport* sockets);
+
+// Joins the platform's serial device to `connectionLayer`; null leaves the
+// serial method unavailable.
+void AttachProgramSerial(platform::SerialDevice* device);
+// Joins the PicLan library's entries; null leaves the method unavailable.
+void AttachProgramPicLan(const platform::PlanFunctions* functions);
 
 // How the program runs the connect steps (the platform's CONNECT dialog);
 // null polls them to the end. The program's host asks for it at each connect.
@@ -118,7 +126,11 @@ int16_t CommLastError();
 bool CommIsOpen();
 // Whether this program can open the method at all (the socket methods).
 bool CommMethodBuilt(uint8_t method);
+// Whether a method can be used here: PicLan needs its library.
+bool CommMethodAvailable(uint8_t method);
 void CommSendBreak();
+// The platform noticed urgent data on the socket (Rlogin's control bytes).
+void RloginUrgentData();
 void CommBreakCancel();
 bool CommFlowKeysLocal();
 void CommDropped(bool exitAllowed);

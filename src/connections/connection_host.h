@@ -90,9 +90,13 @@ class ConnectionHost {
     // Telnet SRP: the user name and password prompts; false when cancelled.
     virtual bool TelnetUserNamePrompt(std::string& name) { return false; }
     virtual bool TelnetPasswordPrompt(std::string& password) { return false; }
-    // The other socket methods plug in here.
-    virtual void RloginStart() {}
-    virtual void RloginSendWindowSize(int32_t columns, int32_t rows) {}
+    // A message box with its own caption.
+    virtual void CaptionedMessageBox(std::string_view text, std::string_view caption) {}
+    // Called by loops that poll a library: keeps the window alive; false
+    // when the user wants the wait to stop.
+    virtual bool KeepWaiting() { return true; }
+    // The window's client area in pixels; false when there is no window.
+    virtual bool WindowPixelSize(int32_t& width, int32_t& height) { return false; }
 };
 
 }  // namespace connections

@@ -49,6 +49,7 @@ void ConnectionLayer::Reset() {
     EncryptInputHook = nullptr;
     EncryptOutputHook = nullptr;
     notifyRegistered_ = opening_ = flushing_ = crPending_ = dropHandled_ = false;
+    rloginSizeAsked_ = false;
     nextRepoll_ = nextKeepAlive_ = 0;
     closedCount_ = 0;
 }
@@ -67,6 +68,10 @@ bool ConnectionLayer::CommIsOpen() const {
 
 void ConnectionLayer::CommSelectMethod() {
     const uint8_t m = Method();
+    if (m == kMethodSerial && CommState[m] == kStateNotLoaded)
+        CommState[m] = serial_.Attached() ? kStateClosed : kStateUnavailable;
+    if (m == kMethodPicLan && CommState[m] == kStateNotLoaded)
+        CommState[m] = piclan_.Loaded() ? kStateClosed : kStateUnavailable;
     if (IsSocketMethod(m) && CommState[m] == kStateNotLoaded) {
         const uint8_t state =
             sockets_ != nullptr && sockets_->Startup() ? kStateClosed : kStateUnavailable;
@@ -78,8 +83,31 @@ uint8_t ConnectionLayer::CommOpen(uint8_t flag) {
     CommSelectMethod();
     LocalIpAddress.clear();
     const uint8_t m = Method();
-    // Only the socket methods have an opener here; the others fail without
-    // side effects.
+    if (m == kMethodSerial && serial_.Attached()) {
+        CommState[m] = kStateClosed;
+        const uint8_t result = serial_.SerialOpen(flag != 0, settings.serial, CommLastError, *host_);
+        if (result == kCommOk) {
+            CommState[m] = kStateOpen;
+            host_->UpdateWindowTitle();
+            nextRepoll_ = Now() + 1000;
+        }
+        return result;
+    }
+    if (m == kMethodPicLan && piclan_.Loaded()) {
+        if (flag == 0) return CommIsOpen() ? kCommOk : kCommNoLibrary;
+        CommCloseMethod(m);
+        const uint8_t result =
+            piclan_.Open(settings.HostName, CommState[m], ConnectedHostName, *host_);
+        if (result == kCommOk) {
+            CommLastError = 0;
+            nextRepoll_ = Now() + 1000;
+        } else if (result == kCommUnknownHost) {
+            nextRepoll_ = Now() + 1000;
+        }
+        return result;
+    }
+    // Only the socket, serial and PicLan methods have an opener here; the others
+    // fail without side effects.
     if (!IsSocketMethod(m)) return kCommNoLibrary;
     // What cannot be carried out is refused before any socket opens, with
     // its own reason.
@@ -106,6 +134,8 @@ uint8_t ConnectionLayer::CommOpen(uint8_t flag) {
 
 void ConnectionLayer::CommCloseMethod(uint8_t m) {
     if (CommState[m] != kStateOpen) return;
+    if (m == kMethodSerial) serial_.Close();
+    if (m == kMethodPicLan) piclan_.Close(CommState[m]);
     if (platform::Transport* t = TransportOf(m)) {
         t->Close();
         t->ForgetNotifications();
@@ -122,6 +152,9 @@ void ConnectionLayer::CommClose() {
 
 void ConnectionLayer::CommShutdown() {
     CommClose();
+    if (piclan_.Loaded() && CommState[kMethodPicLan] != kStateNotLoaded &&
+        CommState[kMethodPicLan] != kStateUnavailable)
+        piclan_.Shutdown(CommState[kMethodPicLan]);
     if (sockets_ != nullptr && CommState[kMethodTelnet] != kStateNotLoaded) {
         if (CommState[kMethodTelnet] != kStateUnavailable) sockets_->Shutdown();
         CommState[kMethodTelnet] = CommState[kMethodRlogin] = CommState[kMethodSsh] =
@@ -176,8 +209,50 @@ void ConnectionLayer::Disconnected(bool throughCommOpen) {
     }
 }
 
+void ConnectionLayer::SerialReceive() {
+    if (CommState[kMethodSerial] != kStateOpen || opening_ || flushing_) return;
+    MoreDataPending = false;
+    const int32_t room = ring.WriteRoom();
+    if (room == 0) {
+        MoreDataPending = true;
+        return;
+    }
+    const int32_t count = serial_.SerialRead(ring.WritePointer(), room, CommLastError);
+    if (count > 0) {
+        ring.CommitWrite(count);
+        host_->DataArrived();
+    } else {
+        serial_.SerialLineCheck(CommLastError);
+    }
+}
+
+void ConnectionLayer::PicLanReceive() {
+    if (CommState[kMethodPicLan] != kStateOpen || opening_ || flushing_) return;
+    MoreDataPending = false;
+    const int32_t room = ring.WriteRoom();
+    if (room == 0) {
+        MoreDataPending = true;
+        return;
+    }
+    const int32_t count = piclan_.Read(ring.WritePointer(), room);
+    if (count > 0) {
+        ring.CommitWrite(count);
+        host_->DataArrived();
+    } else if (count < 0 && CommLastError == 0) {
+        CommLastError = uint32_t(count);
+    }
+}
+
 void ConnectionLayer::CommReceive(uint8_t mode) {
     const uint8_t m = Method();
+    if (m == kMethodPicLan) {
+        if (piclan_.Loaded()) PicLanReceive();
+        return;
+    }
+    if (m == kMethodSerial) {
+        if (serial_.Attached()) SerialReceive();
+        return;
+    }
     platform::Transport* t = TransportOf(m);
     if (CommState[m] != kStateOpen || opening_ || flushing_ || t == nullptr) return;
     MoreDataPending = false;
@@ -203,6 +278,18 @@ void ConnectionLayer::CommReceive(uint8_t mode) {
             MoreDataPending = true;
         }
         return;
+    }
+    if (m == kMethodRlogin) {
+        // Output the host flushed with its urgent byte is dropped up to the
+        // mark; where no notice reports the urgent byte, it is read here.
+        uint8_t dropped[100];
+        while (t->Urgent() == platform::UrgentState::BeforeMark) {
+            if (t->Receive(dropped, int32_t(sizeof dropped)) <= 0) break;
+        }
+        if (!notifyRegistered_ && t->Urgent() == platform::UrgentState::AtMark) {
+            RloginUrgentData();
+            if (CommState[m] != kStateOpen) return;
+        }
     }
     if (mode == 2) {
         if (t->Readable() <= 0) return;

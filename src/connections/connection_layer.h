@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "connections/connection_host.h"
+#include "connections/piclan.h"
 #include "connections/receive_ring.h"
+#include "connections/serial_line.h"
 #include "connections/span_search.h"
 #include "connections/telnet_protocol.h"
 #include "connections/transport.h"
@@ -73,6 +75,7 @@ struct ConnectionSettings {
     bool StatusLine = true;
     TelnetSettings telnet;
     SshSettings ssh;
+    SerialSettings serial;
 };
 
 using OutputHook = void (*)(uint8_t* bytes, int32_t count);
@@ -96,6 +99,12 @@ class ConnectionLayer : private TelnetLink {
     TelnetSecurity* Security() const { return security_; }
     // The socket transport attached (null when none).
     platform::Transport* Sockets() const { return sockets_; }
+    // The serial device of method 1 (null leaves the method unavailable).
+    void AttachSerial(platform::SerialDevice* device) { serial_.Attach(device); }
+    SerialLine& Serial() { return serial_; }
+    // The PicLan library's entries for method 4 (null: the library is missing).
+    void AttachPicLan(const platform::PlanFunctions* functions) { piclan_.Attach(functions); }
+    PicLanLine& PicLan() { return piclan_; }
     // The SSH side of the connection (its engine and session output).
     ssh::SshGlue& Ssh() { return *ssh_; }
 
@@ -264,8 +273,15 @@ class ConnectionLayer : private TelnetLink {
     uint32_t CommPoll();
     void CommSendBreak();
     void CommBreakCancel();
+    // Serial lines resume output as if XON had arrived.
+    void CommSetXon();
     bool CommFlowKeysLocal() const;
     void CommDropped(uint8_t reason);
+
+    // Rlogin: the host's urgent bytes (the platform's notice of them calls
+    // this), and the window-size message.
+    void RloginUrgentData();
+    void RloginSendWindowSize(int32_t columns, int32_t rows);
 
     // The console's size changed (columns, rows without the status line).
     void TelnetSendWindowSize(int32_t columns, int32_t rows);
@@ -274,6 +290,10 @@ class ConnectionLayer : private TelnetLink {
     // A settings file can hold any byte here; unknown methods have no handlers.
     uint8_t Method() const { return settings.CommMethod < 8 ? settings.CommMethod : kMethodNone; }
     bool IsTelnet() const { return Method() == kMethodTelnet; }
+    bool IsSerial() const { return Method() == kMethodSerial && serial_.Attached(); }
+    void SerialReceive();
+    void PicLanReceive();
+    bool IsPicLan() const { return Method() == kMethodPicLan && piclan_.Loaded(); }
     // On Telnet a CR from the host is followed by a NUL that is not data,
     // unless the host sends in binary.
     bool TelnetCrNul() const { return IsTelnet() && !telnet.Negotiation().hostBinary; }
@@ -314,6 +334,8 @@ class ConnectionLayer : private TelnetLink {
     platform::Transport* sockets_ = nullptr;
     ConnectionHost* host_ = nullptr;
     std::unique_ptr<ssh::SshGlue> ssh_;
+    SerialLine serial_;
+    PicLanLine piclan_;
     TelnetSecurity* security_ = nullptr;
     bool notifyRegistered_ = false;
     // Set while a socket open sends its first bytes: no receive may run then,
@@ -330,6 +352,9 @@ class ConnectionLayer : private TelnetLink {
     // instead of going on over the new connection.
     uint32_t closedCount_ = 0;
     uint32_t nextRepoll_ = 0;
+    // The Rlogin host asked for the window size; later changes are sent too.
+    bool rloginSizeAsked_ = false;
+    uint8_t rloginWindowMessage_[12] = {0xFF, 0xFF, 's', 's'};
     uint32_t nextKeepAlive_ = 0;
 };
 

@@ -30,6 +30,11 @@ ConnectionSettings ConnectionSettingsFrom(const commands::SettingsRecord& r,
     s.ssh.SshCipher = r.SshCipher.Get();
     s.ssh.SshSha1Key16 = r.SshSha1Key16;
     s.ssh.BackspaceChar = r.BackspaceChar;
+    s.serial.SerialParity = r.SerialParity;
+    s.serial.SerialDataBits = r.SerialDataBits.Get();
+    s.serial.SerialStopBits = r.SerialStopBits.Get();
+    s.serial.SerialBaud = r.SerialBaud.Get();
+    s.serial.SerialPort = r.SerialPort;
     return s;
 }
 

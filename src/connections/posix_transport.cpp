@@ -171,6 +171,19 @@ int32_t PosixTransport::Peek(uint8_t* bytes, int32_t count) {
     return n < 0 ? Fail() : int32_t(n);
 }
 
+platform::UrgentState PosixTransport::Urgent() {
+    pollfd p{fd_, POLLPRI, 0};
+    if (fd_ < 0 || ::poll(&p, 1, 0) <= 0 || (p.revents & POLLPRI) == 0)
+        return platform::UrgentState::None;
+    const int mark = ::sockatmark(fd_);
+    return mark > 0 ? platform::UrgentState::AtMark : platform::UrgentState::BeforeMark;
+}
+
+int32_t PosixTransport::ReceiveUrgent(uint8_t* bytes, int32_t count) {
+    const ssize_t n = ::recv(fd_, bytes, size_t(count), MSG_OOB);
+    return n < 0 ? Fail() : int32_t(n);
+}
+
 int32_t PosixTransport::BytesAvailable() {
     int available = 0;
     if (::ioctl(fd_, FIONREAD, &available) != 0) return Fail();

@@ -35,6 +35,8 @@ class PosixTransport : public platform::Transport {
     int32_t Receive(uint8_t* bytes, int32_t count) override;
     int32_t Peek(uint8_t* bytes, int32_t count) override;
     int32_t BytesAvailable() override;
+    platform::UrgentState Urgent() override;
+    int32_t ReceiveUrgent(uint8_t* bytes, int32_t count) override;
     int Readable() override;
 
     bool SetNonBlocking() override;

@@ -26,7 +26,9 @@ bool IsDisconnectCode(uint32_t code) {
 bool ConnectionLayer::CommSendBuffer(const uint8_t* bytes, int32_t count) {
     const uint8_t m = Method();
     platform::Transport* t = TransportOf(m);
-    if (t == nullptr || CommState[m] != kStateOpen || count < 0) return false;
+    const bool serial = IsSerial();
+    const bool piclan = IsPicLan();
+    if ((t == nullptr && !serial && !piclan) || CommState[m] != kStateOpen || count < 0) return false;
     const uint32_t deadline = Now() + kSendTimeoutMs;
     const uint32_t connection = closedCount_;
     std::vector<uint8_t> encrypted;
@@ -36,6 +38,31 @@ bool ConnectionLayer::CommSendBuffer(const uint8_t* bytes, int32_t count) {
         bytes = encrypted.data();
     }
     int32_t sent = 0;
+    if (serial || piclan) {
+        for (;;) {
+            uint32_t writeError = 0;
+            if (serial) {
+                sent += serial_.SerialWrite(bytes + sent, count - sent, writeError);
+            } else {
+                const int32_t n = piclan_.Write(bytes + sent, count - sent);
+                if (n < 0) writeError = uint32_t(n);
+                if (n > 0) sent += n;
+            }
+            if (sent >= count) return true;
+            if (writeError != 0) {
+                CommLastError = writeError;
+                return false;
+            }
+            if (Passed(Now(), deadline)) {
+                host_->CommErrorBox("Timeout on Send", 0);
+                return false;
+            }
+            // The host's output keeps flowing while ours waits for room.
+            CommReceive(ReceiveMode);
+            if (CommState[m] != kStateOpen || closedCount_ != connection) return false;
+            if (serial) serial_.Device()->WaitWritable(kRoomWaitMs);
+        }
+    }
     for (;;) {
         const int32_t result = t->Send(bytes + sent, count - sent);
         if (result >= 0 && sent + result >= count) return true;
@@ -191,10 +218,16 @@ uint32_t ConnectionLayer::CommPoll() {
 }
 
 void ConnectionLayer::CommSendBreak() {
+    if (IsSerial() && CommIsOpen()) serial_.SendBreak(*host_);
+    if (IsPicLan() && CommIsOpen()) piclan_.Break();
     if (IsTelnet() && CommIsOpen()) {
         const uint8_t brk[2] = {telnet::kIAC, telnet::kBREAK};
         if (!CommSendBuffer(brk, 2)) CommLastError = kReplyNotSent;
     }
+}
+
+void ConnectionLayer::CommSetXon() {
+    if (IsSerial() && CommIsOpen()) serial_.SetXon();
 }
 
 void ConnectionLayer::CommBreakCancel() {
@@ -223,7 +256,8 @@ void ConnectionLayer::TelnetSendWindowSize(int32_t columns, int32_t rows) {
             telnet.SendNaws(columns, rows);
             break;
         case kMethodRlogin:
-            if (settings.telnet.SendWindowSize) host_->RloginSendWindowSize(columns, rows);
+            if (settings.telnet.SendWindowSize && rloginSizeAsked_)
+                RloginSendWindowSize(columns, rows);
             break;
         default:
             break;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 
 #include "connections/connect_sequence.h"
@@ -105,8 +106,8 @@ uint8_t ConnectionLayer::SocketOpen(uint8_t flag) {
     opening_ = true;
     security_->TelnetEncryptSupport("SRP", 0);
     if (m == kMethodRlogin) {
+        rloginSizeAsked_ = false;
         SendRloginConnectionString();
-        host_->RloginStart();
     } else if (m == kMethodTelnet && settings.telnet.TelnetNegotiation) {
         telnet.SendInitialOffers();
     }
@@ -145,12 +146,61 @@ void ConnectionLayer::SendRloginConnectionString() {
     std::string text(1, '\0');
     text += settings.UserName;
     text += '\0';
+    if (settings.UserName.empty()) {
+        std::string name;
+        if (host_->TelnetUserNamePrompt(name)) settings.UserName = name;
+    }
     text += host_->ExpandVariables(settings.UserName);
     text += '\0';
     text += terminal + "/9600";
     text += '\0';
     if (!CommSendBuffer(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size())))
         host_->CommDebugLog("Rlogin connection string not sent");
+}
+
+void ConnectionLayer::RloginUrgentData() {
+    if (Method() != kMethodRlogin || !CommIsOpen() || sockets_ == nullptr) return;
+    uint8_t urgent[10];
+    const int32_t n = sockets_->ReceiveUrgent(urgent, int32_t(sizeof urgent));
+    host_->CommDebugLog("OOB data: recv = " + Num(n) + " data = " + Num(n > 0 ? urgent[0] : 0));
+    for (int32_t i = 0; i < n; ++i) {
+        switch (urgent[i]) {
+            case 2:    // flush
+            case 16:   // raw mode
+            case 32:   // cooked mode
+                break;
+            case 128: {
+                rloginSizeAsked_ = true;
+                int32_t columns = 80, rows = 25;
+                host_->ConsoleSize(columns, rows);
+                RloginSendWindowSize(columns, rows - 1);
+                break;
+            }
+            default:
+                host_->CommDebugLog("Unknown OOB data: " + Num(urgent[i]));
+                break;
+        }
+    }
+}
+
+void ConnectionLayer::RloginSendWindowSize(int32_t columns, int32_t rows) {
+    uint8_t* m = rloginWindowMessage_;
+    auto put = [](uint8_t* at, int32_t value) {
+        const int32_t v = std::clamp(value, 0, 65535);
+        at[0] = uint8_t(v >> 8);
+        at[1] = uint8_t(v & 0xFF);
+    };
+    put(m + 4, rows);
+    put(m + 6, columns);
+    int32_t width = 0, height = 0;
+    if (host_->WindowPixelSize(width, height)) {
+        put(m + 8, width);
+        put(m + 10, height);
+    }
+    (void)CommSendBuffer(m, 12);
+    std::string line = "NAWS";
+    for (int i = 4; i < 12; ++i) line += " " + Num(m[i]);
+    host_->CommDebugLog(line);
 }
 
 void ConnectionLayer::LogSocketOptions() {

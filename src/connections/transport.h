@@ -46,6 +46,13 @@ enum class NotifyResult : uint8_t {
     Polled,      // no notices on this platform: the layer receives itself
 };
 
+// Where the socket stands with the host's urgent (out-of-band) data.
+enum class UrgentState : uint8_t {
+    None,        // no urgent data waits
+    BeforeMark,  // urgent data waits behind ordinary data still unread
+    AtMark,      // the ordinary data before it is read; the urgent byte waits
+};
+
 // One TCP connection to the host, as the connection layer needs it. All calls
 // return at once; waiting is the caller's business (a dialog's message loop,
 // or Wait below). Failures leave the code in LastError.
@@ -79,6 +86,10 @@ class Transport {
     virtual int32_t Send(const uint8_t* bytes, int32_t count) = 0;
     virtual int32_t Receive(uint8_t* bytes, int32_t count) = 0;
     virtual int32_t Peek(uint8_t* bytes, int32_t count) = 0;
+    // The urgent data's state; each platform answers from its own query.
+    virtual UrgentState Urgent() { return UrgentState::None; }
+    // Reads the urgent bytes; a count, or -1 with the code in LastError.
+    virtual int32_t ReceiveUrgent(uint8_t* bytes, int32_t count) { return -1; }
     // Bytes readable now, or -1.
     virtual int32_t BytesAvailable() = 0;
     // 1 when a read would not block, 0 when not, -1 on error.

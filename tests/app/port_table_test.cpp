@@ -131,8 +131,6 @@ const std::vector<NamedSlot>& StandIns() {
         VZ_SLOT(CommandServiceTable, SetTerminalFont),
         VZ_SLOT(CommandServiceTable, RebuildFontFallbackList),
         VZ_SLOT(CommandServiceTable, AskPortName),
-        VZ_SLOT(CommandServiceTable, DialModem),
-        VZ_SLOT(CommandServiceTable, HangUpModem),
         VZ_SLOT(PrintHost, MouseSelection),
         VZ_SLOT(PrintHost, DrawScreenPicture),
         VZ_SLOT(PrintHost, ShowPrintPreview),

@@ -67,6 +67,14 @@ TEST_F(CommSettingsTest, OpensWithTheSettingsAndStoresTheChoice) {
     EXPECT_EQ(Settings.SerialPort, 4);
 }
 
+TEST_F(CommSettingsTest, PicLanOfferedWhenItsLibraryLoaded) {
+    ui::MenuServices.CommMethodAvailable = [](uint8_t m) { return m == 4; };
+    script.Edits["COMMSETTINGS"] = [](ui::DialogModel&, FakeControls& f) {
+        EXPECT_TRUE(f.Items[104].Enabled);
+    };
+    Choose(576);
+}
+
 TEST_F(CommSettingsTest, ReopensOnlyWhenTheMethodOrTargetChanged) {
     struct Case {
         const char* What;

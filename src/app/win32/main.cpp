@@ -17,6 +17,8 @@
 #include "connections/comm_interface.h"
 #include "connections/win32/connect_dialog.h"
 #include "connections/win32/host_key_registry_win32.h"
+#include "connections/win32/piclan_win32.h"
+#include "connections/win32/serial_device_win32.h"
 #include "console/console_primitives.h"
 #include "console/exit_chain.h"
 #include "console/status_line.h"
@@ -135,6 +137,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // Sockets are polled until the window exists to take their notices.
     connections::InstallWinsockConnection(nullptr);
     connections::InstallRegistryHostKeyStore();
+    static connections::Win32SerialDevice serialPort;
+    connections::AttachProgramSerial(&serialPort);
+    connections::AttachProgramPicLan(connections::LoadPicLanLibrary());
     console::WindowHandlers.WindowCreated = TerminalWindowCreated;
     // The end of a media play closes its device.
     console::WindowHandlers.MediaNotify = [](WPARAM, LPARAM) { emulation::Services.PlayMedia(""); };

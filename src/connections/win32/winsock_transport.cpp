@@ -59,10 +59,15 @@ DWORD LastSocketBytesTick() {
     return lastBytesTick;
 }
 
-bool HandleSocketNotify(UINT message, WPARAM, LPARAM) {
+bool HandleSocketNotify(UINT message, WPARAM, LPARAM lParam) {
     if (message != WM_SOCKETNOTIFY) return false;
     ++noticesSeen;
-    CommPollReceive();
+    // Urgent data is the host's control bytes, not part of its output.
+    if (WSAGETSELECTEVENT(lParam) == FD_OOB) {
+        RloginUrgentData();
+    } else {
+        CommPollReceive();
+    }
     return true;
 }
 
@@ -402,6 +407,19 @@ bool WinsockTransport::NameOf(const Ipv4Address& address, std::string& name) {
     if (entry == nullptr || entry->h_name == nullptr) return false;
     name = entry->h_name;
     return true;
+}
+
+platform::UrgentState WinsockTransport::Urgent() {
+    u_long atMark = TRUE;
+    if (socket_ == INVALID_SOCKET || ioctlsocket(socket_, SIOCATMARK, &atMark) != 0)
+        return platform::UrgentState::None;
+    // Winsock answers TRUE when no urgent data waits.
+    return atMark ? platform::UrgentState::None : platform::UrgentState::BeforeMark;
+}
+
+int32_t WinsockTransport::ReceiveUrgent(uint8_t* bytes, int32_t count) {
+    const int n = ::recv(socket_, reinterpret_cast<char*>(bytes), count, MSG_OOB);
+    return n == SOCKET_ERROR ? Fail() : n;
 }
 
 platform::NotifyResult WinsockTransport::EnsureNotifications(bool urgent, bool close) {

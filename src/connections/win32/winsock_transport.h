@@ -50,6 +50,8 @@ class WinsockTransport : public platform::Transport {
     int32_t Receive(uint8_t* bytes, int32_t count) override;
     int32_t Peek(uint8_t* bytes, int32_t count) override;
     int32_t BytesAvailable() override;
+    platform::UrgentState Urgent() override;
+    int32_t ReceiveUrgent(uint8_t* bytes, int32_t count) override;
     int Readable() override;
     bool SetNonBlocking() override;
     bool SetOption(platform::SocketOption option, int32_t value) override;

@@ -41,8 +41,8 @@ std::vector<std::string> PortNumbers() {
     return ports;
 }
 
-// The program has no telephony line devices and no PicLan transport: their
-// methods are offered greyed.
+// The program has no telephony line devices: the modem method is offered
+// greyed.
 std::vector<std::string> ModemDevices() {
     return {};
 }
@@ -66,7 +66,7 @@ class CommSettingsDialog final : public DialogModel {
         w.Ssh = {Settings.SshVersion.Get(), Settings.SshCompression, Settings.SshSha1Key16,
                  Settings.SshCipher.Get()};
 
-        c.Enable(kFirstMethodButton + kPicLan - 1, false);
+        c.Enable(kFirstMethodButton + kPicLan - 1, MenuServices.CommMethodAvailable(kPicLan));
         c.SetList(kBaudList, kBaudRates);
         c.Select(kBaudList, FindEntry(kBaudRates, std::to_string(w.Baud)));
         const auto ports = PortNumbers();

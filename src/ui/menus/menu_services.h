@@ -71,6 +71,8 @@ struct MenuServiceTable {
     bool (*CommIsOpen)();
     // Whether the program can open a connection method at all.
     bool (*CommMethodBuilt)(uint8_t method);
+    // Whether the connection method can be used here (its library loaded).
+    bool (*CommMethodAvailable)(uint8_t method);
     std::string (*OpenHostName)();
     // The console's composite glyphs back to their characters; a base
     // character and its combining marks as one character (0xFFFF: none).
