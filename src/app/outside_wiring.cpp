@@ -21,6 +21,7 @@
 #include "emulation/session_services.h"
 #include "emulation/types/emulator_state.h"
 #include "emulation/types/term_types.h"
+#include "printing/markup/print_markup.h"
 #include "printing/print_interface.h"
 
 namespace app {
@@ -66,6 +67,7 @@ std::string WaitingBytes() {
 void WireOutsideCommands() {
     auto& t = commands::TextConsolePort;
     t = commands::NullTextConsoleHooks();
+    t.SetPrintBasePath = printing::SetPrintBasePath;
     t.ShowStatusMessage = [](std::string_view text) {
         emulation::KeysFileServices.ShowStatusMessage(text);
     };

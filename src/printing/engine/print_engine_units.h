@@ -13,6 +13,7 @@
 
 #include "printing/engine/print_device.h"
 #include "printing/engine/raw_print.h"
+#include "printing/markup/char_entities.h"
 
 // ---- page composer
 // Lays text out on GDI printer pages: keeps a line that has no line end yet,
@@ -39,6 +40,8 @@ struct MarkupScanner {
     // The print wizard's prescan of a markup document held in Wizard: runs its
     // head and says where the text proper begins; false leaves the job as it is.
     bool (*Prescan)(size_t& firstLine, size_t& firstOffset);
+    // The analysed job's first page is open (a PCL overlay can be sent now).
+    void (*JobOpened)();
 };
 extern MarkupScanner MarkupScannerPort;
 void ResetComposer();
@@ -155,8 +158,6 @@ extern MarkupSwitches Markup;
 int32_t EmSpaceWidth(char16_t ch);
 // Width of wide text on the page; -1 when measuring fails.
 int32_t PrintTextWidthW(std::u16string_view text, bool fixed, int32_t column);
-// A character entity's character: named (amp, lt, gt, quot, apos, nbsp) or numeric.
-bool DecodeCharEntity(std::string_view name, char16_t& character);
 // Decodes the entity at text[0] == '&'; length is the bytes it takes (at
 // least 1: an unknown entity is the "&" alone).
 bool ParseCharEntity(std::string_view text, char16_t& character, size_t& length);

@@ -385,6 +385,7 @@ bool AnalyzePrintJob() {
             return false;
         }
         if (!EnsurePrintPage()) return false;
+        MarkupScannerPort.JobOpened();
         if (pageSize < 0 && Settings.GuessLinage) {
             const int32_t guess = GuessPageLength();
             if (guess > 0) {
@@ -512,6 +513,8 @@ bool EmitBufferedLines() {
 
 void FreeWizardBuffer() {
     Wizard = WizardBuffer{};
+    // The markup's switches belong to the job that set them.
+    Markup = MarkupSwitches{};
     PrintJob.WizardState = 0;
 }
 

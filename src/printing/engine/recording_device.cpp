@@ -152,6 +152,7 @@ PrintDevice RecordingPrintDevice() {
         Recorder.LastFont = request;
         const int32_t height = std::max(1, request.Height < 0 ? -request.Height : request.Height);
         got.Height = request.Height == 0 ? 50 : height;
+        got.Ascent = got.Height * 4 / 5;
         got.AveCharWidth = request.Width > 0 ? request.Width : std::max(1, got.Height * 3 / 5);
         got.Charset = request.Charset == 1 ? 0 : request.Charset;
         got.PitchAndFamily = Recorder.ProportionalWidths > 0 ? 0x22 : 0x31;
@@ -180,9 +181,15 @@ PrintDevice RecordingPrintDevice() {
         Recorder.Passthrough.append(bytes);
         return static_cast<int32_t>(bytes.size()) + 1;
     };
-    d.StretchDib = [](std::span<const uint8_t>, PixelRect, PixelRect) {
+    d.StretchDib = [](std::span<const uint8_t>, PixelRect dst, PixelRect) {
         if (!Recorder.PageOpen) return false;
         ++Recorder.Pages.back().Pictures;
+        Recorder.Pages.back().PictureRects.push_back(dst);
+        return true;
+    };
+    d.FillRect = [](PixelRect rect, uint32_t fill, int32_t frame) {
+        if (!Recorder.PageOpen) return false;
+        Recorder.Pages.back().Rects.push_back({rect, fill, frame});
         return true;
     };
     d.SpoolOpen = [](std::string_view printer, uint32_t& error) {
