@@ -252,6 +252,23 @@ TEST_F(MarkupTest, TagsInADocumentChangeTheFontAndDrawRules) {
     EXPECT_EQ(page.Rects[1].Rect.Height, 2);
 }
 
+TEST_F(MarkupTest, TheHeadSetsUpThePage) {
+    PrintDocument(
+        "<!DOCTYPE x><HTML><PAGESIZE LENGTH=40 ORIENTATION=landscape DOTSPERINCH=120 WIDTH=90>\r\n"
+        "<BODY LEFTMARGIN=1in TOPMARGIN=0.5in><PRE>\r\n"
+        "first line\r\n");
+    EXPECT_EQ(LastAnalysis.PageSize, 40);
+    EXPECT_EQ(LastAnalysis.LongestLine, 90);
+    EXPECT_TRUE(LastAnalysis.Landscape);
+    // From the paper's edge: the printable area starts 75 dots in.
+    EXPECT_EQ(LastAnalysis.LeftMargin, 225);
+    EXPECT_EQ(LastAnalysis.TopMargin, 75);
+    // The text proper starts behind the head.
+    ASSERT_FALSE(Recorder.Pages.empty());
+    ASSERT_FALSE(Recorder.Pages[0].Texts.empty());
+    EXPECT_EQ(Recorder.Pages[0].Texts[0].Text, u"first line");
+}
+
 TEST_F(MarkupTest, PicturesBarcodesAndTheirFailures) {
     const std::string dir = MakeTempDir();
     const std::string cwd = std::filesystem::current_path();

@@ -81,11 +81,13 @@ bool Tab() {
 
 }  // namespace
 
-MarkupScanner MarkupScannerPort{NoMarkupTag, NoMarkupPrescan};
+MarkupScanner MarkupScannerPort{NoMarkupTag, NoMarkupPrescan, NoJobOpened};
+MarkupPageRequest MarkupPage;
 
 void ResetComposer() {
     Composer = ComposerState{};
     Markup = MarkupSwitches{};
+    MarkupPage = MarkupPageRequest{};
     MarkupScannerPort = MarkupScanner{NoMarkupTag, NoMarkupPrescan, NoJobOpened};
 }
 

@@ -44,6 +44,22 @@ struct MarkupScanner {
     void (*JobOpened)();
 };
 extern MarkupScanner MarkupScannerPort;
+
+// What a markup document's head asks of the page, for the wizard's analysis.
+struct MarkupPageRequest {
+    bool Given = false;
+    int32_t Length = -1, Width = -1;       // lines per page, columns
+    int32_t Orientation = -1;              // 0 portrait, 1 landscape, 2 automatic
+    int32_t RotateWidth = 100;
+    double RotatePitch = 16.0;
+    int32_t Paper = -1;
+    int32_t DotsPerInch = 120;
+    static constexpr int32_t kUnset = -32000;
+    int32_t LeftMargin = kUnset, RightMargin = kUnset, TopMargin = kUnset, BottomMargin = kUnset;
+    double PointSize = -1.0;               // FONT POINTSIZE
+    double LineSpacing = -1.0;             // dots
+};
+extern MarkupPageRequest MarkupPage;
 void ResetComposer();
 
 }  // namespace printing

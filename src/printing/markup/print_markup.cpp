@@ -406,6 +406,27 @@ void InstallMarkupScanner() {
 
 namespace {
 
+// The head's page set-up, for the wizard's analysis.
+void RequestPage() {
+    const MarkupState& m = Markups;
+    MarkupPageRequest& r = MarkupPage;
+    r = MarkupPageRequest{};
+    r.Given = true;
+    r.Length = m.Length;
+    r.Width = m.Width;
+    r.Orientation = m.Orientation;
+    r.RotateWidth = m.RotateWidth;
+    r.RotatePitch = m.RotatePitch;
+    r.Paper = m.Paper;
+    r.DotsPerInch = m.DotsPerInch;
+    r.LeftMargin = m.LeftMargin;
+    r.RightMargin = m.RightMargin;
+    r.TopMargin = m.TopMargin;
+    r.BottomMargin = m.BottomMargin;
+    r.PointSize = m.SavedFontSize;
+    r.LineSpacing = m.LineSpacing;
+}
+
 bool Prescan(size_t& firstLine, size_t& firstOffset) {
     ResetMarkupState();
     MarkupState& m = Markups;
@@ -435,6 +456,7 @@ bool Prescan(size_t& firstLine, size_t& firstOffset) {
         firstLine = last;
         firstOffset = Wizard.Lines[last].size();
         HandOverlaysToJob();
+        RequestPage();
         return true;
     }
     if (line <= last && Wizard.Lines[line].substr(offset) == "\r\n") {
@@ -445,6 +467,7 @@ bool Prescan(size_t& firstLine, size_t& firstOffset) {
     firstOffset = offset;
     PublishMarkupSwitches();
     HandOverlaysToJob();
+    RequestPage();
     return true;
 }
 
