@@ -275,9 +275,16 @@ TEST_F(MarkupTest, PicturesBarcodesAndTheirFailures) {
     std::filesystem::current_path(dir);
     Shell("convert -size 60x30 xc:red BMP3:pic.bmp");
     Shell("convert -size 10x10 xc:blue png:pic.png");
+    // A placeable metafile of 2 by 1 inches (1440 units an inch) with an empty record list.
+    std::vector<uint8_t> wmf = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 0x40, 0x0B, 0xA0, 0x05,
+                                0xA0, 0x05, 0, 0, 0, 0, 0, 0};
+    const uint8_t records[] = {1, 0, 9, 0, 0, 3, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0};
+    wmf.insert(wmf.end(), std::begin(records), std::end(records));
+    WriteFile("pic.wmf", wmf);
     PrintDocument(
         "<HTML><BODY><PRE>\r\n"
         "\r\n\r\n<IMG SRC=pic.bmp>x<IMG SRC=pic.bmp HEIGHT=50%><IMG SRC=pic.png>\r\n"
+        "\r\n\r\n\r\n\r\n\r\n\r\n<IMG SRC=pic.wmf WIDTH=60>\r\n"
         "<BARCODE STYLE=EAN13 SRC=400638133393 POINTSIZE=36>\r\n"
         "<BARCODE STYLE=UPCA SRC=1234567890123>\r\n"
         "</PRE>\r\n");
@@ -285,7 +292,10 @@ TEST_F(MarkupTest, PicturesBarcodesAndTheirFailures) {
     std::filesystem::remove_all(dir);
     ASSERT_FALSE(Recorder.Pages.empty());
     const RecordedPage& page = Recorder.Pages[0];
-    ASSERT_EQ(page.PictureRects.size(), 2u);
+    ASSERT_EQ(page.PictureRects.size(), 3u);
+    // The metafile's natural 240 by 120 picture dots, given 60 wide: a quarter.
+    EXPECT_EQ(page.PictureRects[2].Width, 150);
+    EXPECT_EQ(page.PictureRects[2].Height, 75);
     // 120 picture dots per inch onto 300 dpi; half the height keeps the shape.
     EXPECT_EQ(page.PictureRects[0].Width, 150);
     EXPECT_EQ(page.PictureRects[0].Height, 75);

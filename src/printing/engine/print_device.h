@@ -111,6 +111,10 @@ struct PrintDevice {
     bool (*StretchDib)(std::span<const uint8_t> dib, PixelRect dst, PixelRect src);
     // Fills a rectangle; a frame width above 0 draws a black frame inside it.
     bool (*FillRect)(PixelRect rect, uint32_t fill, int32_t frameWidth);
+    // A metafile (WMF or EMF) file's size in pixels at a resolution; false when unreadable.
+    bool (*MeasureMetafile)(std::string_view name, int32_t resolution, int32_t& width, int32_t& height);
+    // Plays the metafile file stretched into the rectangle.
+    bool (*DrawMetafile)(std::string_view name, int32_t resolution, PixelRect dst);
     // --- the spooler ---
     bool (*SpoolOpen)(std::string_view printer, uint32_t& error);
     bool (*SpoolStartDoc)(std::string_view docName);

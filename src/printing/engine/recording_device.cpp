@@ -1,3 +1,4 @@
+#include "printing/pictures/metafile.h"
 #include "printing/engine/recording_device.h"
 
 #include <algorithm>
@@ -183,6 +184,23 @@ PrintDevice RecordingPrintDevice() {
     };
     d.StretchDib = [](std::span<const uint8_t>, PixelRect dst, PixelRect) {
         if (!Recorder.PageOpen) return false;
+        ++Recorder.Pages.back().Pictures;
+        Recorder.Pages.back().PictureRects.push_back(dst);
+        return true;
+    };
+    // Placeable and plain WMF files are measured; enhanced metafiles are not read here.
+    d.MeasureMetafile = [](std::string_view name, int32_t resolution, int32_t& width, int32_t& height) {
+        const std::optional<std::vector<uint8_t>> file = ReadWholeFile(name);
+        if (!file) return false;
+        const std::optional<WmfLayout> layout = MeasureWmf(*file, resolution);
+        if (!layout) return false;
+        width = layout->Size.Width;
+        height = layout->Size.Height;
+        return true;
+    };
+    d.DrawMetafile = [](std::string_view name, int32_t resolution, PixelRect dst) {
+        int32_t width = 0, height = 0;
+        if (!Recorder.PageOpen || !Device().MeasureMetafile(name, resolution, width, height)) return false;
         ++Recorder.Pages.back().Pictures;
         Recorder.Pages.back().PictureRects.push_back(dst);
         return true;

@@ -53,7 +53,7 @@ std::u16string Widen(std::string_view text) {
 class PageCanvas final : public BarcodeCanvas {
   public:
     void FillRect(const DotRect& r) override {
-        (void)Device().FillRect(PixelRect{r.Left, r.Top, r.Right - r.Left - 1, r.Bottom - r.Top - 1}, 0, 0);
+        (void)Device().FillRect(PixelRect{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top}, 0, 0);
     }
     void UseFont(std::string_view face) override {
         face_ = face;
@@ -157,13 +157,21 @@ bool PrintMarkupPicture() {
     PackedDibPtr dib;
     if (ext == "BMP" || ext == "GIF" || ext == "JPG") dib = LoadPicture(name, PrinterColourMode());
     DibHeader header;
-    const bool loaded = dib && DibInfo(dib.get(), header) && header.Width > 0 && header.Height != 0;
     const int32_t imageDpi = std::max(1, m.ImageDotsPerInch);
     int32_t naturalW = imageDpi / 2, naturalH = imageDpi / 2;
+    bool loaded = dib && DibInfo(dib.get(), header) && header.Width > 0 && header.Height != 0;
     if (loaded) {
         naturalW = header.Width;
         naturalH = std::abs(header.Height);
     }
+    bool metafile = (ext == "WMF" || ext == "EMF") &&
+                    Device().MeasureMetafile(name, imageDpi, naturalW, naturalH);
+    // A picture of no size is no picture: the box and the name stand in for it.
+    if (naturalW <= 0 || naturalH <= 0) {
+        loaded = metafile = false;
+        naturalW = naturalH = imageDpi / 2;
+    }
+    loaded = loaded || metafile;
     int32_t width = 0, height = 0;
     const bool hasW = !m.ImgWidthText.empty(), hasH = !m.ImgHeightText.empty();
     LengthUnit last = LengthUnit::PictureDots;
@@ -190,7 +198,9 @@ bool PrintMarkupPicture() {
                                 0xFFFFFF, border);
     }
     bool drawn = false;
-    if (loaded && width > 0 && height > 0) {
+    if (metafile && width > 0 && height > 0) {
+        drawn = Device().DrawMetafile(name, imageDpi, PixelRect{x, y, width, height});
+    } else if (loaded && width > 0 && height > 0) {
         PixelRect dst{x, y, width, height};
         PixelRect src{0, 0, naturalW, naturalH};
         // A picture that starts off the page loses its hidden part.

@@ -1,3 +1,4 @@
+#include "printing/pictures/win32/metafile_win32.h"
 #include "printing/win32/print_device_win32.h"
 
 #include <windows.h>
@@ -330,6 +331,25 @@ int32_t Passthrough(std::string_view bytes) {
     return Escape(printer.Dc, PASSTHROUGH, 0, buffer.data(), nullptr);
 }
 
+bool MeasureMetafileFile(std::string_view name, int32_t resolution, int32_t& width, int32_t& height) {
+    HENHMETAFILE handle = nullptr;
+    PictureSize size;
+    if (!LoadMetafile(name, handle, size, resolution)) return false;
+    DeleteEnhMetaFile(handle);
+    width = size.Width;
+    height = size.Height;
+    return true;
+}
+
+bool DrawMetafileFile(std::string_view name, int32_t resolution, PixelRect dst) {
+    if (printer.Dc == nullptr) return false;
+    HENHMETAFILE handle = nullptr;
+    PictureSize size;
+    if (!LoadMetafile(name, handle, size, resolution)) return false;
+    const RECT rect{dst.X, dst.Y, dst.X + dst.Width, dst.Y + dst.Height};
+    return PlayMetafile(handle, printer.Dc, rect, true);
+}
+
 bool FillRect(PixelRect r, uint32_t fill, int32_t frameWidth) {
     if (printer.Dc == nullptr) return false;
     HBRUSH brush = CreateSolidBrush(fill);
@@ -488,6 +508,8 @@ PrintDevice Win32Device() {
     d.Passthrough = Passthrough;
     d.StretchDib = StretchDib;
     d.FillRect = FillRect;
+    d.MeasureMetafile = MeasureMetafileFile;
+    d.DrawMetafile = DrawMetafileFile;
     d.SpoolOpen = SpoolOpen;
     d.SpoolStartDoc = SpoolStartDoc;
     d.SpoolStartPage = [] { return printer.Spooler && StartPagePrinter(printer.Spooler) != 0; };
