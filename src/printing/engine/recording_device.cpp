@@ -153,8 +153,8 @@ PrintDevice RecordingPrintDevice() {
         Recorder.LastFont = request;
         const int32_t height = std::max(1, request.Height < 0 ? -request.Height : request.Height);
         got.Height = request.Height == 0 ? 50 : height;
-        got.Ascent = got.Height * 4 / 5;
-        got.AveCharWidth = request.Width > 0 ? request.Width : std::max(1, got.Height * 3 / 5);
+        got.Ascent = static_cast<int32_t>(int64_t{got.Height} * 4 / 5);
+        got.AveCharWidth = request.Width > 0 ? request.Width : std::max(1, static_cast<int32_t>(int64_t{got.Height} * 3 / 5));
         got.Charset = request.Charset == 1 ? 0 : request.Charset;
         got.PitchAndFamily = Recorder.ProportionalWidths > 0 ? 0x22 : 0x31;
         got.Face = request.Face.empty() || request.Face == "Missing Face" ? "Courier New"

@@ -25,7 +25,7 @@ bool SameText(std::string_view a, std::string_view b) {
 
 int32_t Round32(double value) {
     if (!(value == value)) return 0;
-    value = std::clamp(value, -2147483648.0, 2147483647.0);
+    value = std::clamp(value, -kMaxMarkupPixels, kMaxMarkupPixels);
     return static_cast<int32_t>(std::lround(value));
 }
 
@@ -206,13 +206,13 @@ void FontAttribute(std::string_view name, std::string_view value) {
         const double v = ParseMarkupLength(value, LengthUnit::None, last, step);
         const std::string_view digits = "0123456789.+-\"' ";
         const bool suffixed = value.find_first_not_of(digits) != std::string_view::npos;
-        if (suffixed) j.FontSize = v;
+        if (suffixed) j.FontSize = std::clamp(v, 0.0, kMaxMarkupPoints);
         else j.FontSize = kFontSteps[std::clamp(Round32(v), 1, 7) - 1];
         j.FontSizeIsCellHeight = false;
         m.SavedFontSize = j.FontSize;
         m.SavedCellHeight = false;
     } else if (name == "POINTSIZE") {
-        j.FontSize = Length(value, LengthUnit::Points, j.FontSize);
+        j.FontSize = std::clamp(Length(value, LengthUnit::Points, j.FontSize), 0.0, kMaxMarkupPoints);
         j.FontSizeIsCellHeight = false;
         m.SavedFontSize = j.FontSize;
         m.SavedCellHeight = false;
@@ -220,7 +220,7 @@ void FontAttribute(std::string_view name, std::string_view value) {
     } else if (name == "PITCH") {
         const double width = Length(value, LengthUnit::Dots, j.CharWidth * m.DotsPerInch / 72);
         if (width >= 0) {
-            j.CharWidth = width * 72 / m.DotsPerInch;
+            j.CharWidth = std::min(width * 72 / m.DotsPerInch, kMaxMarkupPoints);
             m.Pitch = j.CharWidth;
             RecomputePrintColumn();
             m.PitchChanged = true;
@@ -234,7 +234,7 @@ void FontAttribute(std::string_view name, std::string_view value) {
         const double spacing = Length(value, LengthUnit::Dots, base);
         if (spacing > 0) {
             m.LineSpacing = spacing;
-            j.LineHeight = spacing * j.DpiY / m.DotsPerInch;
+            j.LineHeight = std::min(spacing * j.DpiY / m.DotsPerInch, kMaxMarkupPixels);
             m.LineSpacingChanged = true;
         }
     } else if (name == "ROTATION") {
@@ -300,7 +300,7 @@ void BarcodeAttribute(std::string_view name, std::string_view value) {
     PrintJobState& j = PrintJob;
     if (name == "FACE") m.BarFace = Limit(value, 255);
     else if (name == "POINTSIZE" || name == "SIZE") {
-        m.BarPointSize = Length(value, LengthUnit::Points, m.BarPointSize);
+        m.BarPointSize = std::min(Length(value, LengthUnit::Points, m.BarPointSize), kMaxMarkupPoints);
         if (name == "SIZE") m.BarPointSize = std::round(m.BarPointSize);
     } else if (name == "LEADIN") m.BarLeadIn = Limit(value, 255);
     else if (name == "LEADOUT") m.BarLeadOut = Limit(value, 255);
@@ -321,7 +321,7 @@ void BarcodeAttribute(std::string_view name, std::string_view value) {
     else if (name == "BARWIDTH") {
         LengthUnit last = LengthUnit::Inches;
         const double width = ParseMarkupLength(value, LengthUnit::Inches, last, m.BarWidth);
-        if (width > 0) m.BarWidth = static_cast<float>(width);
+        if (width > 0) m.BarWidth = static_cast<float>(std::min(width, 1.0));
     } else if (name == "BEARERBARS") m.BarBearerBars = IsOn(value);
     else if (name == "TALLGUARDBARS") m.BarTallGuardBars = IsOn(value);
     else if (name == "CAPTION") m.BarCaption = IsOn(value);
@@ -364,9 +364,10 @@ double ParseMarkupLength(std::string_view text, LengthUnit unit, LengthUnit& las
     std::string_view suffix = text.substr(i);
     if (!suffix.empty() && (suffix.back() == '"' || suffix.back() == '\'')) suffix.remove_suffix(1);
     if (suffix == "%") {
-        if (sign == '+') return base * (value / 100 + 1);
-        if (sign == '-') return base * (1 - value / 100);
-        return base * value / 100;
+        double result = base * value / 100;
+        if (sign == '+') result = base * (value / 100 + 1);
+        else if (sign == '-') result = base * (1 - value / 100);
+        return std::clamp(result, -kMaxMarkupPixels, kMaxMarkupPixels);
     }
     LengthUnit target = unit;
     if (unit == LengthUnit::None && !suffix.empty()) target = lastUnit;
@@ -376,9 +377,9 @@ double ParseMarkupLength(std::string_view text, LengthUnit unit, LengthUnit& las
         const double to = PerInch(target);
         value = value / from * to;
     }
-    if (sign == '-') return base - value;
-    if (sign == '+') return base + value;
-    return value;
+    if (sign == '-') value = base - value;
+    else if (sign == '+') value = base + value;
+    return std::clamp(value, -kMaxMarkupPixels, kMaxMarkupPixels);
 }
 
 uint32_t ParseColor(std::string_view text) {

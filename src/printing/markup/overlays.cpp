@@ -38,7 +38,7 @@ bool IsAbsolute(std::string_view name) {
 
 int32_t Round32(double value) {
     if (!(value == value)) return 0;
-    return static_cast<int32_t>(std::lround(std::clamp(value, -2147483648.0, 2147483647.0)));
+    return static_cast<int32_t>(std::lround(std::clamp(value, -kMaxMarkupPixels, kMaxMarkupPixels)));
 }
 
 uint8_t PrinterColourMode() {
@@ -183,15 +183,19 @@ bool PrintMarkupPicture() {
         width = Round32(static_cast<double>(naturalW) * j.DpiX / imageDpi);
         height = Round32(static_cast<double>(naturalH) * j.DpiY / imageDpi);
     }
-    int32_t border = m.ImgBorder;
+    // Every term is held to a page's size, so the sums below stay in range.
+    const auto held = [](int64_t v) { return Round32(static_cast<double>(v)); };
+    width = held(width), height = held(height);
+    int32_t border = held(m.ImgBorder);
     if (!loaded) border = std::max(1, border);
-    const int32_t ascent = j.Metrics.Ascent;
-    const int32_t x = m.ImgX != kNotGiven ? m.ImgX + border : j.PrintX + m.ImgHSpace + border;
+    const int64_t ascent = held(j.Metrics.Ascent), printY = Round32(j.PrintY);
+    const int32_t x = held(m.ImgX != kNotGiven ? int64_t{held(m.ImgX)} + border
+                                               : int64_t{held(j.PrintX)} + held(m.ImgHSpace) + border);
     int32_t y = 0;
-    if (m.ImgY != kNotGiven) y = m.ImgY;
-    else if (m.ImgAlign == 0) y = Round32(j.PrintY) + border;
-    else if (m.ImgAlign == 1) y = Round32(j.PrintY) + ascent - height / 2;
-    else y = Round32(j.PrintY) + ascent - height + 1 - border;
+    if (m.ImgY != kNotGiven) y = held(m.ImgY);
+    else if (m.ImgAlign == 0) y = held(printY + border);
+    else if (m.ImgAlign == 1) y = held(printY + ascent - height / 2);
+    else y = held(printY + ascent - height + 1 - border);
     if (border > 0) {
         const int32_t dy = j.DpiX == 0 ? border : Round32(static_cast<double>(border) * j.DpiY / j.DpiX);
         (void)Device().FillRect(PixelRect{x - border, y - dy, width + 2 * border + 1, height + 1 + 2 * dy},
@@ -216,7 +220,7 @@ bool PrintMarkupPicture() {
             drawn = Device().StretchDib(dib->Bytes, dst, src);
     }
     if (!drawn) (void)Device().DrawText(x, y, Widen(name), {});
-    j.PrintX += width + border + m.ImgHSpace;
+    j.PrintX = held(int64_t{j.PrintX} + width + border + held(m.ImgHSpace));
     RecomputePrintColumn();
     return true;
 }
@@ -256,7 +260,7 @@ bool PrintBarcodeTag() {
         (void)Device().DrawText(j.PrintX, static_cast<int32_t>(std::lround(j.PrintY)), text, {});
         width = std::max(0, Device().TextWidth(text));
     }
-    j.PrintX += width;
+    j.PrintX = Round32(static_cast<double>(j.PrintX) + width);
     RecomputePrintColumn();
     CreatePrintFont(j.Bold, j.Underline, j.Italic, j.FontCharset, false, false);
     return true;

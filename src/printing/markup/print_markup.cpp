@@ -34,7 +34,7 @@ std::string Upper(std::string_view text) {
 
 int32_t Round32(double value) {
     if (!(value == value)) return 0;
-    return static_cast<int32_t>(std::lround(std::clamp(value, -2147483648.0, 2147483647.0)));
+    return static_cast<int32_t>(std::lround(std::clamp(value, -kMaxMarkupPixels, kMaxMarkupPixels)));
 }
 
 void RecreateFont(bool bold) {
@@ -43,14 +43,15 @@ void RecreateFont(bool bold) {
 }
 
 void Ascent(int32_t& ascent) {
-    ascent = PrintJob.Metrics.Ascent > 0 ? PrintJob.Metrics.Ascent : PrintJob.Metrics.Height * 4 / 5;
+    const int64_t height = PrintJob.Metrics.Height;
+    ascent = PrintJob.Metrics.Ascent > 0 ? PrintJob.Metrics.Ascent : static_cast<int32_t>(height * 4 / 5);
 }
 
 // The size a BIG, SMALL or heading sets, for the font and the line spacing.
 void TakeSavedSize(double size) {
     PrintJobState& j = PrintJob;
     Markups.SavedFontSize = size;
-    j.FontSize = size;
+    j.FontSize = std::clamp(size, 0.0, kMaxMarkupPoints);
     j.FontSizeIsCellHeight = Markups.SavedCellHeight;
     j.CharWidth = 0;
 }
@@ -87,7 +88,7 @@ void TakeSavedSize(double size) {
         Ascent(ascent);
         if (m.GotoAlign == 1) y -= ascent;
         else if (m.GotoAlign == 2) y -= j.Metrics.Height;
-        j.PrintY = y;
+        j.PrintY = std::clamp(y, -kMaxMarkupPixels, kMaxMarkupPixels);
     }
     if (j.PrintX > j.RightMargin) {
         ResetPrintColumn();

@@ -10,6 +10,9 @@
 namespace printing {
 
 inline constexpr int32_t kNotGiven = -32000;
+// Host values are held to sizes a page can have, so that no sum of them overflows.
+inline constexpr double kMaxMarkupPixels = 1 << 24;
+inline constexpr double kMaxMarkupPoints = 5000;
 
 enum MarkupTag : int32_t {
     TagDoctype, TagHtml, TagBody, TagXmp, TagListing, TagPlaintext, TagPre, TagHead, TagPagesize,
