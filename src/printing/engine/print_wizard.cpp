@@ -426,7 +426,8 @@ bool AnalyzePrintJob() {
                   " inches)");
         const double unitsPerInch = mp.DotsPerInch > 0 ? mp.DotsPerInch : 120;
         const auto markupDots = [&](int32_t value, int32_t res, int32_t offset) {
-            return static_cast<int32_t>(std::lround(res * value / unitsPerInch)) - offset;
+            const double dots = std::clamp(res * static_cast<double>(value) / unitsPerInch, -1e7, 1e7);
+            return static_cast<int32_t>(std::lround(dots)) - offset;
         };
         int32_t width = (caps.HorzRes > 0 ? caps.HorzRes : 2400) - j.Gutter;
         if (mp.Given && mp.RightMargin != mp.kUnset) width = markupDots(mp.RightMargin, resX, caps.OffsetX) - j.Gutter;
@@ -476,7 +477,7 @@ bool AnalyzePrintJob() {
         double lineHeight = resY / 6.0;
         bool halfInchTop = false;
         if (mp.Given && mp.LineSpacing > 0) {
-            lineHeight = resY * mp.LineSpacing / unitsPerInch;
+            lineHeight = std::min(resY * mp.LineSpacing / unitsPerInch, 1e6);
         } else if (pageSize > 0 && heightInches >= pageSize / 6.0) {
             lineHeight = resY / 6.0;
         } else if (pageSize < 0 && 66 / heightInches >= 6 && 66 / heightInches <= 12) {

@@ -413,8 +413,9 @@ void RequestPage() {
     MarkupPageRequest& r = MarkupPage;
     r = MarkupPageRequest{};
     r.Given = true;
-    r.Length = m.Length;
-    r.Width = m.Width;
+    // Counts beyond any page are no request at all.
+    r.Length = m.Length <= 0xFFFF ? m.Length : -1;
+    r.Width = m.Width <= 0xFFFF ? m.Width : -1;
     r.Orientation = m.Orientation;
     r.RotateWidth = m.RotateWidth;
     r.RotatePitch = m.RotatePitch;
