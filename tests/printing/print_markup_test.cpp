@@ -323,6 +323,8 @@ TEST_F(MarkupTest, BarcodeArgumentsKeepTheirMeaning) {
     EXPECT_FALSE(Markups.BarAddCheckChar);
     EXPECT_TRUE(Markups.BarBearerBars);
     EXPECT_EQ(Markups.BarSupplement, "12");
+    Tag("<FONT FACE=\"Arial, Courier New\">");
+    EXPECT_EQ(PrintJob.FontFace, "Arial");
     Tag("<BARCODE STYLE=nosuch>");
     EXPECT_EQ(Markups.BarStyle, 9);
     Tag("<BARCODE STYLE=postnet>");

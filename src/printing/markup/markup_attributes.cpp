@@ -188,12 +188,9 @@ void FontAttribute(std::string_view name, std::string_view value) {
     MarkupState& m = Markups;
     PrintJobState& j = PrintJob;
     if (name == "FACE") {
+        // The first face of a list is the font; the printer has no fall-back list.
         const std::string faces = Limit(value, 255);
-        const size_t comma = faces.find(',');
-        j.FontFace = faces.substr(0, comma);
-        std::string rest = comma == std::string::npos ? std::string() : faces.substr(comma + 1);
-        std::replace(rest.begin(), rest.end(), ',', '|');
-        SetPrintFont(j.FontFace, rest);
+        j.FontFace = faces.substr(0, faces.find(','));
         m.Face = j.FontFace;
     } else if (name == "SIZE") {
         int32_t step = 8;
