@@ -223,6 +223,7 @@ TEST_F(MarkupTest, TagsInADocumentChangeTheFontAndDrawRules) {
         "<HR SIZE=12 WIDTH=2in COLOR=red>\r\n"
         "<HR OUTLINE=3 SIZE=0>\r\n"
         "<LISTING>a &amp; <B>b</B></LISTING> &amp;\r\n"
+        "<XMP><I>x</I></XMP><I>y</I>\r\n"
         "<BOGUS>done</PRE>\r\n");
     ASSERT_FALSE(Recorder.Pages.empty());
     const RecordedPage& page = Recorder.Pages[0];
@@ -240,6 +241,7 @@ TEST_F(MarkupTest, TagsInADocumentChangeTheFontAndDrawRules) {
     // Inside LISTING tags and entities print as they stand; after it they work again.
     EXPECT_NE(all.find(u"a &amp; <B>b</B>"), std::u16string::npos);
     EXPECT_EQ(all.find(u"BOGUS"), std::u16string::npos);
+    EXPECT_NE(all.find(u"<I>x</I>y"), std::u16string::npos);
     EXPECT_TRUE(Logged("Unknown tag: <BOGUS>"));
     EXPECT_DOUBLE_EQ(PrintJob.FontSize, 12.0);
     ASSERT_EQ(page.Rects.size(), 2u);

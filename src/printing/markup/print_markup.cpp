@@ -125,7 +125,9 @@ void ExecuteTagEffect(int32_t tag, bool closing, bool draw) {
         case TagBody: m.InBody = on; break;
         case TagXmp:
             m.InXmp = on;
+            // Its end, like LISTING's, gives tags and entities back.
             if (on) m.Width = 80, m.TagScan = 1, m.EntityScan = false;
+            else m.TagScan = 2, m.EntityScan = true;
             break;
         case TagListing:
             m.InListing = on;
