@@ -24,6 +24,7 @@
 #include "emulation/session_services.h"
 #include "emulation/types/emulator_state.h"
 #include "emulation/types/term_types.h"
+#include "printing/markup/print_markup.h"
 #include "printing/print_interface.h"
 #include "ui/dialogs/small_dialogs.h"
 #include "ui/menus/menu_dispatcher.h"
@@ -113,6 +114,7 @@ int32_t ChooseScriptProcedure(const std::vector<platform::ScriptProcedure>& list
 void WireOutsideCommands() {
     auto& t = commands::TextConsolePort;
     t = commands::NullTextConsoleHooks();
+    t.SetPrintBasePath = printing::SetPrintBasePath;
     t.ShowStatusMessage = [](std::string_view text) {
         emulation::KeysFileServices.ShowStatusMessage(text);
     };

@@ -18,8 +18,10 @@
 #include "emulation/text/charsets.h"
 #include "emulation/text/composition.h"
 #include "emulation/text/national_charsets.h"
+#include "printing/markup/print_markup.h"
 #include "printing/print_interface.h"
 #include "transfer/transfer_files.h"
+#include "transfer/transfer_interface.h"
 #include "ui/dialogs/dialog_entries.h"
 #include "ui/menus/menu_services.h"
 #include "ui/message_box.h"
@@ -221,6 +223,13 @@ void WirePrinting() {
         return printing::WriteOutputLine(printing::PrinterOutput.PrinterFile, text, mode, 0);
     };
     commands::CommandServices.PrintScreen = printing::PrintScreenText;
+
+    // The print markup: tags and entities in wizard jobs, pictures relative to
+    // the file being printed.
+    printing::InstallMarkupScanner();
+    printing::MarkupHookPort.LastReceivedName = [] { return transfer::Transfer.LastReceivedFile; };
+    printing::MarkupHookPort.SetUtf8Text = [] { printing::Wizard.Kind = printing::kTextUtf8; };
+
 }
 
 }  // namespace app

@@ -134,7 +134,6 @@ const std::vector<NamedSlot>& StandIns() {
         VZ_SLOT(PrintHost, MouseSelection),
         VZ_SLOT(PrintHost, DrawScreenPicture),
         VZ_SLOT(PrintHost, ShowPrintPreview),
-        VZ_SLOT(TextConsoleHooks, SetPrintBasePath),
     };
     return slots;
 }

@@ -26,6 +26,8 @@ bool NoMarkupPrescan(size_t&, size_t&) {
     return false;
 }
 
+void NoJobOpened() {}
+
 bool IsSpecial(uint8_t c, bool utf8) {
     switch (c) {
         case '\r':
@@ -83,12 +85,14 @@ bool Tab() {
 
 }  // namespace
 
-MarkupScanner MarkupScannerPort{NoMarkupTag, NoMarkupPrescan};
+MarkupScanner MarkupScannerPort{NoMarkupTag, NoMarkupPrescan, NoJobOpened};
+MarkupPageRequest MarkupPage;
 
 void ResetComposer() {
     Composer = ComposerState{};
     Markup = MarkupSwitches{};
-    MarkupScannerPort = MarkupScanner{NoMarkupTag, NoMarkupPrescan};
+    MarkupPage = MarkupPageRequest{};
+    MarkupScannerPort = MarkupScanner{NoMarkupTag, NoMarkupPrescan, NoJobOpened};
 }
 
 void ClearPendingComposerText() {
@@ -116,6 +120,11 @@ bool ComposePage(std::string_view input, bool utf8, bool partial) {
     size_t i = 0;
     while (i < text.size()) {
         const std::string_view rest = text.substr(i);
+        // A tag that began in an earlier piece goes on first.
+        if (Markup.InsideTag) {
+            i += MarkupScannerPort.RunTag(rest);
+            continue;
+        }
         if (partial && rest.find_first_of("\r\n") == std::string_view::npos &&
             rest.size() <= kMaxPendingText) {
             Composer.Pending.assign(rest);
@@ -191,13 +200,15 @@ bool ComposePage(std::string_view input, bool utf8, bool partial) {
         }
         if (Markup.Legacy && c == static_cast<uint8_t>(Markup.Trigger)) {
             ++i;
+            // The trigger leads to a tag (the end of the block among them).
+            if (i < text.size() && text[i] == '<') i += MarkupScannerPort.RunTag(text.substr(i));
             continue;
         }
         if (c == '<' && Markup.Tags) {
             size_t taken = 0;
             if (Markup.BlockMode == 1) {
                 const size_t close = MatchListingEnd(text, i);
-                taken = close == i ? 0 : close - i + 1;
+                taken = close == i ? 0 : MarkupScannerPort.RunTag(text.substr(i, close - i + 1));
             } else {
                 taken = MarkupScannerPort.RunTag(text.substr(i));
             }

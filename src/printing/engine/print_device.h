@@ -32,6 +32,7 @@ struct FontRequest {
 
 struct FontMetrics {
     int32_t Height = 0;
+    int32_t Ascent = 0;
     int32_t AveCharWidth = 0;
     uint8_t Charset = 0;
     uint8_t PitchAndFamily = 0;  // low four bits 8: a device font
@@ -108,6 +109,12 @@ struct PrintDevice {
     int32_t (*Passthrough)(std::string_view bytes);
     // Stretches a packed device-independent bitmap from src (bitmap pixels) to dst (dots).
     bool (*StretchDib)(std::span<const uint8_t> dib, PixelRect dst, PixelRect src);
+    // Fills a rectangle; a frame width above 0 draws a black frame inside it.
+    bool (*FillRect)(PixelRect rect, uint32_t fill, int32_t frameWidth);
+    // A metafile (WMF or EMF) file's size in pixels at a resolution; false when unreadable.
+    bool (*MeasureMetafile)(std::string_view name, int32_t resolution, int32_t& width, int32_t& height);
+    // Plays the metafile file stretched into the rectangle.
+    bool (*DrawMetafile)(std::string_view name, int32_t resolution, PixelRect dst);
     // --- the spooler ---
     bool (*SpoolOpen)(std::string_view printer, uint32_t& error);
     bool (*SpoolStartDoc)(std::string_view docName);

@@ -13,6 +13,7 @@
 
 #include "printing/engine/print_device.h"
 #include "printing/engine/raw_print.h"
+#include "printing/markup/char_entities.h"
 
 // ---- page composer
 // Lays text out on GDI printer pages: keeps a line that has no line end yet,
@@ -39,8 +40,26 @@ struct MarkupScanner {
     // The print wizard's prescan of a markup document held in Wizard: runs its
     // head and says where the text proper begins; false leaves the job as it is.
     bool (*Prescan)(size_t& firstLine, size_t& firstOffset);
+    // The analysed job's first page is open (a PCL overlay can be sent now).
+    void (*JobOpened)();
 };
 extern MarkupScanner MarkupScannerPort;
+
+// What a markup document's head asks of the page, for the wizard's analysis.
+struct MarkupPageRequest {
+    bool Given = false;
+    int32_t Length = -1, Width = -1;       // lines per page, columns
+    int32_t Orientation = -1;              // 0 portrait, 1 landscape, 2 automatic
+    int32_t RotateWidth = 100;
+    double RotatePitch = 16.0;
+    int32_t Paper = -1;
+    int32_t DotsPerInch = 120;
+    static constexpr int32_t kUnset = -32000;
+    int32_t LeftMargin = kUnset, RightMargin = kUnset, TopMargin = kUnset, BottomMargin = kUnset;
+    double PointSize = -1.0;               // FONT POINTSIZE
+    double LineSpacing = -1.0;             // dots
+};
+extern MarkupPageRequest MarkupPage;
 void ResetComposer();
 
 }  // namespace printing
@@ -156,8 +175,6 @@ extern MarkupSwitches Markup;
 int32_t EmSpaceWidth(char16_t ch);
 // Width of wide text on the page; -1 when measuring fails.
 int32_t PrintTextWidthW(std::u16string_view text, bool fixed, int32_t column);
-// A character entity's character: named (amp, lt, gt, quot, apos, nbsp) or numeric.
-bool DecodeCharEntity(std::string_view name, char16_t& character);
 // Decodes the entity at text[0] == '&'; length is the bytes it takes (at
 // least 1: an unknown entity is the "&" alone).
 bool ParseCharEntity(std::string_view text, char16_t& character, size_t& length);

@@ -138,39 +138,6 @@ int32_t PrintTextWidthW(std::u16string_view text, bool fixed, int32_t column) {
     return width + measured;
 }
 
-bool DecodeCharEntity(std::string_view name, char16_t& character) {
-    static const struct {
-        std::string_view Name;
-        char16_t Char;
-    } kNamed[] = {{"amp", u'&'},  {"lt", u'<'},    {"gt", u'>'},
-                  {"quot", u'"'}, {"apos", u'\''}, {"nbsp", 0xA0}};
-    for (const auto& e : kNamed)
-        if (e.Name == name) {
-            character = e.Char;
-            return true;
-        }
-    if (name.size() < 2 || name[0] != '#') return false;
-    const bool hex = name[1] == 'x' || name[1] == 'X';
-    uint32_t value = 0;
-    const std::string_view digits = name.substr(hex ? 2 : 1);
-    if (digits.empty()) return false;
-    for (char c : digits) {
-        int d = -1;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (hex && c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        if (d < 0) return false;
-        value = value * (hex ? 16 : 10) + static_cast<uint32_t>(d);
-        if (value > 0xFFFF) return false;
-    }
-    if (value == 0) return false;
-    character = static_cast<char16_t>(value);
-    return true;
-}
-
 bool ParseCharEntity(std::string_view text, char16_t& character, size_t& length) {
     character = u'&';
     length = 1;

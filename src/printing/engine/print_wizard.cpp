@@ -369,14 +369,34 @@ bool AnalyzePrintJob() {
         }
     }
     if (formFeeds == 1) pageSize = -1;
-    const int32_t longest = LongestLineColumns();
+    const MarkupPageRequest& mp = MarkupPage;
+    if (mp.Given && mp.Length > 0) pageSize = mp.Length;
+    const int32_t longest = mp.Given && mp.Width >= 1 ? mp.Width : LongestLineColumns();
     DebugLine("Longest line is " + std::to_string(longest) + " columns");
     DebugLine(pageSize < 0 ? "Maximum page size unknown (no pagefeeds in data)"
                            : "Maximum page size = " + std::to_string(pageSize) + " lines");
     bool landscape = false;
-    if (autoOrientation && longest >= 100) {
+    // A markup document's own orientation wins over the setting.
+    const bool autoTurn = mp.Given && mp.Orientation >= 0 ? mp.Orientation == 2 : autoOrientation;
+    if (autoTurn && longest >= (mp.Given ? mp.RotateWidth : 100)) {
         landscape = true;
         DebugLine("Switching to landscape due to line length");
+    }
+    if (mp.Given && mp.Orientation == 1) landscape = true;
+    if (mp.Given && (mp.Orientation == 0 || mp.Paper > 0)) {
+        if (std::vector<uint8_t>* dm = SelectionDevMode()) {
+            uint32_t fields = devmode::Get32(*dm, devmode::Fields);
+            if (mp.Orientation == 0) {
+                devmode::Set16(*dm, devmode::Orientation, 1);
+                fields |= devmode::FieldOrientation;
+            }
+            if (mp.Paper > 0 && mp.Paper < 0x10000) {
+                devmode::Set16(*dm, devmode::PaperSize, static_cast<uint16_t>(mp.Paper));
+                fields |= devmode::FieldPaperSize;
+            }
+            devmode::Set32(*dm, devmode::Fields, fields);
+            if (!ApplyDevMode()) return false;
+        }
     }
     bool repeated = false;
     for (;;) {
@@ -393,6 +413,7 @@ bool AnalyzePrintJob() {
             return false;
         }
         if (!EnsurePrintPage()) return false;
+        MarkupScannerPort.JobOpened();
         if (pageSize < 0 && Settings.GuessLinage) {
             const int32_t guess = GuessPageLength();
             if (guess > 0) {
@@ -411,25 +432,35 @@ bool AnalyzePrintJob() {
         DebugLine("Printable page width = " + std::to_string(caps.HorzRes) + " dots at " +
                   std::to_string(resX) + " dots per inch (" + Fixed2(Inches(caps.HorzRes, resX)) +
                   " inches)");
+        const double unitsPerInch = mp.DotsPerInch > 0 ? mp.DotsPerInch : 120;
+        const auto markupDots = [&](int32_t value, int32_t res, int32_t offset) {
+            const double dots = std::clamp(res * static_cast<double>(value) / unitsPerInch, -1e7, 1e7);
+            return static_cast<int32_t>(std::lround(dots)) - offset;
+        };
         int32_t width = (caps.HorzRes > 0 ? caps.HorzRes : 2400) - j.Gutter;
+        if (mp.Given && mp.RightMargin != mp.kUnset) width = markupDots(mp.RightMargin, resX, caps.OffsetX) - j.Gutter;
         if (width <= 0) width = 2400;
         int32_t left = 0;
-        if (!Settings.NiceMargins)
-            left = std::max<int32_t>(
-                0, static_cast<int32_t>(std::lround(Settings.PrintReal186.ToDouble() * resX / 72)) -
-                       caps.OffsetX);
+        const bool markupLeft = mp.Given && mp.LeftMargin != mp.kUnset;
+        if (markupLeft)
+            left = std::max(0, markupDots(mp.LeftMargin, resX, caps.OffsetX));
+        else if (!Settings.NiceMargins)
+            left = std::max<int32_t>(0, static_cast<int32_t>(std::lround(Settings.PrintReal186.ToDouble() * resX / 72)) - caps.OffsetX);
         int32_t usable = std::max<int32_t>(1, width - left);
         int32_t charWidth = 0;
         const double usableInches = static_cast<double>(usable) / resX;
-        if (static_cast<int64_t>(longest) * resX / 10 <= usable) {
+        if (mp.Given && mp.PointSize > 0) {
+            charWidth = static_cast<int32_t>(std::lround(mp.PointSize * resX / 72));
+        } else if (mp.Given && mp.LineSpacing > 0) {
+            charWidth = 0;
+        } else if (static_cast<int64_t>(longest) * resX / 10 <= usable) {
             charWidth = resX / 10;
         } else {
             const double cpi = longest / usableInches;
-            const bool portrait =
-                !j.Selection.DevMode.empty()
-                    ? devmode::Get16(j.Selection.DevMode, devmode::Orientation) != 2
-                    : !landscape;
-            if (autoOrientation && portrait && !repeated && cpi >= 16) {
+            const bool portrait = !j.Selection.DevMode.empty()
+                                      ? devmode::Get16(j.Selection.DevMode, devmode::Orientation) != 2
+                                      : !landscape;
+            if (autoTurn && portrait && !repeated && cpi >= (mp.Given ? mp.RotatePitch : 16)) {
                 DebugLine("Switching to landscape due to pitch");
                 landscape = true;
                 repeated = true;
@@ -437,26 +468,25 @@ bool AnalyzePrintJob() {
             }
             charWidth = cpi > 20 ? resX / 10 : std::max<int32_t>(1, usable / std::max(1, longest));
         }
-        if (Settings.NiceMargins) {
-            left = (usable -
-                    static_cast<int32_t>(std::lround(static_cast<double>(longest) * charWidth))) /
-                   2;
-            left = std::clamp(
-                left, 0,
-                std::max<int32_t>(0, static_cast<int32_t>(std::lround(resX * 0.5)) - caps.OffsetX));
+        if (Settings.NiceMargins && !markupLeft) {
+            left = (usable - static_cast<int32_t>(std::lround(static_cast<double>(longest) * charWidth))) / 2;
+            left = std::clamp(left, 0, std::max<int32_t>(0, static_cast<int32_t>(std::lround(resX * 0.5)) - caps.OffsetX));
         }
         DebugLine("Character width = " + std::to_string(charWidth) + " dots");
         // Vertical.
         int32_t top = 0;
-        if (!Settings.NiceMargins)
-            top = std::max<int32_t>(
-                0, static_cast<int32_t>(std::lround(Settings.PrintReal192.ToDouble() * resY / 72)) -
-                       caps.OffsetY);
+        const bool markupTop = mp.Given && mp.TopMargin != mp.kUnset;
+        if (markupTop)
+            top = std::max(0, markupDots(mp.TopMargin, resY, caps.OffsetY));
+        else if (!Settings.NiceMargins)
+            top = std::max<int32_t>(0, static_cast<int32_t>(std::lround(Settings.PrintReal192.ToDouble() * resY / 72)) - caps.OffsetY);
         const int32_t height = std::max<int32_t>(1, (caps.VertRes > 0 ? caps.VertRes : 3000) - top);
         const double heightInches = static_cast<double>(height) / resY;
         double lineHeight = resY / 6.0;
         bool halfInchTop = false;
-        if (pageSize > 0 && heightInches >= pageSize / 6.0) {
+        if (mp.Given && mp.LineSpacing > 0) {
+            lineHeight = std::min(resY * mp.LineSpacing / unitsPerInch, 1e6);
+        } else if (pageSize > 0 && heightInches >= pageSize / 6.0) {
             lineHeight = resY / 6.0;
         } else if (pageSize < 0 && 66 / heightInches >= 6 && 66 / heightInches <= 12) {
             lineHeight = height / 66.0;
@@ -467,9 +497,8 @@ bool AnalyzePrintJob() {
         } else {
             halfInchTop = true;
         }
-        if (Settings.NiceMargins) {
-            const int32_t cap =
-                std::max<int32_t>(0, static_cast<int32_t>(std::lround(resY * 0.5)) - caps.OffsetY);
+        if (Settings.NiceMargins && !markupTop) {
+            const int32_t cap = std::max<int32_t>(0, static_cast<int32_t>(std::lround(resY * 0.5)) - caps.OffsetY);
             top = halfInchTop || pageSize <= 0
                       ? cap
                       : std::clamp<int32_t>(
@@ -484,6 +513,8 @@ bool AnalyzePrintJob() {
         j.RightMargin = j.BaseRightMargin = width;
         j.TopMargin = top;
         j.PageBottom = caps.VertRes > 0 ? caps.VertRes : 3000;
+        if (mp.Given && mp.BottomMargin != mp.kUnset)
+            j.PageBottom = std::clamp(markupDots(mp.BottomMargin, resY, caps.OffsetY), top + 1, j.PageBottom);
         j.PageLines = pageSize;
         j.LongestLine = longest;
         j.DpiX = resX;
@@ -534,6 +565,9 @@ bool EmitBufferedLines() {
 
 void FreeWizardBuffer() {
     Wizard = WizardBuffer{};
+    // The markup's switches belong to the job that set them.
+    Markup = MarkupSwitches{};
+    MarkupPage = MarkupPageRequest{};
     PrintJob.WizardState = 0;
 }
 

@@ -1,3 +1,4 @@
+#include "printing/pictures/metafile.h"
 #include "printing/engine/recording_device.h"
 
 #include <algorithm>
@@ -155,7 +156,8 @@ PrintDevice RecordingPrintDevice() {
         Recorder.LastFont = request;
         const int32_t height = std::max(1, request.Height < 0 ? -request.Height : request.Height);
         got.Height = request.Height == 0 ? 50 : height;
-        got.AveCharWidth = request.Width > 0 ? request.Width : std::max(1, got.Height * 3 / 5);
+        got.Ascent = static_cast<int32_t>(int64_t{got.Height} * 4 / 5);
+        got.AveCharWidth = request.Width > 0 ? request.Width : std::max(1, static_cast<int32_t>(int64_t{got.Height} * 3 / 5));
         got.Charset = request.Charset == 1 ? 0 : request.Charset;
         got.PitchAndFamily = Recorder.ProportionalWidths > 0 ? 0x22 : 0x31;
         got.Face =
@@ -187,9 +189,32 @@ PrintDevice RecordingPrintDevice() {
         Recorder.Passthrough.append(bytes);
         return static_cast<int32_t>(bytes.size()) + 1;
     };
-    d.StretchDib = [](std::span<const uint8_t>, PixelRect, PixelRect) {
+    d.StretchDib = [](std::span<const uint8_t>, PixelRect dst, PixelRect) {
         if (!Recorder.PageOpen) return false;
         ++Recorder.Pages.back().Pictures;
+        Recorder.Pages.back().PictureRects.push_back(dst);
+        return true;
+    };
+    // Placeable and plain WMF files are measured; enhanced metafiles are not read here.
+    d.MeasureMetafile = [](std::string_view name, int32_t resolution, int32_t& width, int32_t& height) {
+        const std::optional<std::vector<uint8_t>> file = ReadWholeFile(name);
+        if (!file) return false;
+        const std::optional<WmfLayout> layout = MeasureWmf(*file, resolution);
+        if (!layout) return false;
+        width = layout->Size.Width;
+        height = layout->Size.Height;
+        return true;
+    };
+    d.DrawMetafile = [](std::string_view name, int32_t resolution, PixelRect dst) {
+        int32_t width = 0, height = 0;
+        if (!Recorder.PageOpen || !Device().MeasureMetafile(name, resolution, width, height)) return false;
+        ++Recorder.Pages.back().Pictures;
+        Recorder.Pages.back().PictureRects.push_back(dst);
+        return true;
+    };
+    d.FillRect = [](PixelRect rect, uint32_t fill, int32_t frame) {
+        if (!Recorder.PageOpen) return false;
+        Recorder.Pages.back().Rects.push_back({rect, fill, frame});
         return true;
     };
     d.SpoolOpen = [](std::string_view printer, uint32_t& error) {

@@ -22,6 +22,13 @@ struct DrawnText {
 struct RecordedPage {
     std::vector<DrawnText> Texts;
     int32_t Pictures = 0;
+    std::vector<PixelRect> PictureRects;  // where each picture went
+    struct Filled {
+        PixelRect Rect;
+        uint32_t Fill = 0;
+        int32_t Frame = 0;
+    };
+    std::vector<Filled> Rects;
 };
 
 struct ScriptedWrite {

@@ -1,3 +1,4 @@
+#include "printing/pictures/win32/metafile_win32.h"
 #include "printing/win32/print_device_win32.h"
 
 #include <windows.h>
@@ -253,6 +254,7 @@ bool SelectFont(const FontRequest& r, FontMetrics& got) {
     char face[LF_FACESIZE] = {};
     GetTextFaceA(printer.Dc, sizeof face, face);
     got.Height = metrics.tmHeight;
+    got.Ascent = metrics.tmAscent;
     got.AveCharWidth = metrics.tmAveCharWidth;
     got.Charset = metrics.tmCharSet;
     got.PitchAndFamily = metrics.tmPitchAndFamily;
@@ -335,6 +337,42 @@ int32_t Passthrough(std::string_view bytes) {
     buffer[1] = static_cast<char>(count >> 8);
     std::memcpy(buffer.data() + 2, bytes.data(), count);
     return Escape(printer.Dc, PASSTHROUGH, 0, buffer.data(), nullptr);
+}
+
+bool MeasureMetafileFile(std::string_view name, int32_t resolution, int32_t& width, int32_t& height) {
+    HENHMETAFILE handle = nullptr;
+    PictureSize size;
+    if (!LoadMetafile(name, handle, size, resolution)) return false;
+    DeleteEnhMetaFile(handle);
+    width = size.Width;
+    height = size.Height;
+    return true;
+}
+
+bool DrawMetafileFile(std::string_view name, int32_t resolution, PixelRect dst) {
+    if (printer.Dc == nullptr) return false;
+    HENHMETAFILE handle = nullptr;
+    PictureSize size;
+    if (!LoadMetafile(name, handle, size, resolution)) return false;
+    const RECT rect{dst.X, dst.Y, dst.X + dst.Width, dst.Y + dst.Height};
+    return PlayMetafile(handle, printer.Dc, rect, true);
+}
+
+bool FillRect(PixelRect r, uint32_t fill, int32_t frameWidth) {
+    if (printer.Dc == nullptr) return false;
+    HBRUSH brush = CreateSolidBrush(fill);
+    HPEN pen = frameWidth > 0 ? CreatePen(PS_INSIDEFRAME, frameWidth, RGB(0, 0, 0))
+                              : static_cast<HPEN>(GetStockObject(NULL_PEN));
+    HGDIOBJ oldBrush = SelectObject(printer.Dc, brush);
+    HGDIOBJ oldPen = SelectObject(printer.Dc, pen);
+    // Without a pen Rectangle leaves the right and bottom edge out.
+    const int32_t extra = frameWidth > 0 ? 0 : 1;
+    const bool ok = Rectangle(printer.Dc, r.X, r.Y, r.X + r.Width + extra, r.Y + r.Height + extra) != 0;
+    SelectObject(printer.Dc, oldPen);
+    SelectObject(printer.Dc, oldBrush);
+    DeleteObject(brush);
+    if (frameWidth > 0) DeleteObject(pen);
+    return ok;
 }
 
 bool StretchDib(std::span<const uint8_t> dib, PixelRect dst, PixelRect src) {
@@ -480,6 +518,9 @@ PrintDevice Win32Device() {
     d.TextWidth = TextWidth;
     d.Passthrough = Passthrough;
     d.StretchDib = StretchDib;
+    d.FillRect = FillRect;
+    d.MeasureMetafile = MeasureMetafileFile;
+    d.DrawMetafile = DrawMetafileFile;
     d.SpoolOpen = SpoolOpen;
     d.SpoolStartDoc = SpoolStartDoc;
     d.SpoolStartPage = [] { return printer.Spooler && StartPagePrinter(printer.Spooler) != 0; };

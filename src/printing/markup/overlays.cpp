@@ -1,0 +1,314 @@
+#include "printing/markup/overlays.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "commands/settings_record.h"
+#include "printing/barcodes/barcode_printing.h"
+#include "printing/engine/print_engine_units.h"
+#include "printing/engine/print_messages.h"
+#include "printing/markup/pcl_overlay.h"
+#include "printing/markup/print_markup.h"
+#include "printing/pictures/picture_loading.h"
+#include "printing/print_interface.h"
+
+namespace printing {
+
+namespace {
+
+std::string Upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<uint8_t>(c)));
+    return out;
+}
+
+std::string ExtensionOf(std::string_view name) {
+    const size_t dot = name.find_last_of('.');
+    const size_t slash = name.find_last_of("/\\");
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && slash > dot)) return {};
+    return Upper(name.substr(dot + 1));
+}
+
+bool IsAbsolute(std::string_view name) {
+    const std::string up = Upper(name.substr(0, 6));
+    return (!name.empty() && (name[0] == '/' || name[0] == '\\')) || (name.size() > 1 && name[1] == ':') ||
+           up.rfind("HTTP:/", 0) == 0 || up.rfind("FTP://", 0) == 0;
+}
+
+int32_t Round32(double value) {
+    if (!(value == value)) return 0;
+    return static_cast<int32_t>(std::lround(std::clamp(value, -kMaxMarkupPixels, kMaxMarkupPixels)));
+}
+
+uint8_t PrinterColourMode() {
+    return PrintJob.HasDC ? kColourFull : kColourPalette;
+}
+
+std::u16string Widen(std::string_view text) {
+    return std::u16string(text.begin(), text.end());
+}
+
+// The barcodes draw straight on the printer page.
+class PageCanvas final : public BarcodeCanvas {
+  public:
+    void FillRect(const DotRect& r) override {
+        (void)Device().FillRect(PixelRect{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top}, 0, 0);
+    }
+    void UseFont(std::string_view face) override {
+        face_ = face;
+        Select(0);
+    }
+    int32_t TextHeight() override { return std::max(1, got_.Height); }
+    int32_t TextWidth(std::string_view text) override {
+        return std::max(0, Device().TextWidth(Widen(text)));
+    }
+    void Text(int32_t x, int32_t y, std::string_view text, int32_t escapement) override {
+        if (escapement != escapement_) Select(escapement);
+        (void)Device().DrawText(x, y, Widen(text), {});
+    }
+
+  private:
+    void Select(int32_t escapement) {
+        const PrintJobState& j = PrintJob;
+        FontRequest request;
+        request.Height = -std::max<int32_t>(1, Round32(j.FontSize * j.DpiY / 72));
+        request.Escapement = escapement;
+        request.Face = face_;
+        (void)Device().SelectFont(request, got_);
+        escapement_ = escapement;
+    }
+    std::string face_;
+    FontMetrics got_;
+    int32_t escapement_ = 0;
+};
+
+// Sets the printer's orientation to landscape and resets the context to it.
+void SwitchToLandscape() {
+    PrintJobState& j = PrintJob;
+    if (!SelectPrinter()) return;
+    std::vector<uint8_t>& dm = j.Selection.DevMode;
+    if (dm.size() < devmode::FixedPart) return;
+    devmode::Set16(dm, devmode::Orientation, 2);
+    devmode::Set32(dm, devmode::Fields, devmode::Get32(dm, devmode::Fields) | devmode::FieldOrientation);
+    if (!j.DocOpen) return;
+    if (j.PageState == 2) {
+        (void)Device().EndPage();
+        j.PageState = 1;
+    }
+    if (!Device().ResetDC(dm)) {
+        PrinterErrorBox(j.LastPrintError);
+        return;
+    }
+    DebugLine("Switched to landscape mode");
+}
+
+}  // namespace
+
+std::string ResolveMarkupName(std::string_view name) {
+    std::string full = IsAbsolute(name) ? std::string(name) : Markups.BaseHref + std::string(name);
+    if (full.find("://") == std::string::npos) std::replace(full.begin(), full.end(), '/', '\\');
+    return full;
+}
+
+void LoadOverlay(std::string_view name) {
+    if (name.empty()) return;
+    const std::string full = ResolveMarkupName(name);
+    const std::string ext = ExtensionOf(full);
+    MarkupState& m = Markups;
+    if (ext == "PCL") {
+        m.PclOverlayName = full;
+    } else if (ext == "EMF" || ext == "WMF") {
+        // Metafiles are not played on pages here; the slot stays empty.
+        m.OverlayPicture.clear();
+    } else {
+        PackedDibPtr dib = LoadPicture(full, kColourPalette);
+        if (dib) m.OverlayPicture = dib->Bytes;
+        else m.OverlayPicture.clear();
+        DebugLine((dib ? "Overlay file loaded: " : "Overlay file not found: ") + full);
+    }
+}
+
+void HandOverlaysToJob() {
+    PrintJobState& j = PrintJob;
+    const MarkupState& m = Markups;
+    if (!m.OverlayPicture.empty()) j.PagePicture = m.OverlayPicture;
+    j.TextColor = m.TextColor;
+    j.BackColor = m.BackColor;
+    j.Rotation = m.Rotation;
+    if (m.Direction == 1) j.PrintRightToLeft = true;
+    else if (m.Direction == 2) j.PrintRightToLeft = false;
+}
+
+void LoadMarkupPclOverlay() {
+    const std::string& name = Markups.PclOverlayName;
+    if (name.empty()) return;
+    if (!LoadPclMacroFile(name)) DebugLine("Unable to load overlay file: " + name);
+}
+
+bool PrintMarkupPicture() {
+    MarkupState& m = Markups;
+    PrintJobState& j = PrintJob;
+    if (!EnsurePrintPage()) return false;
+    std::string name = ResolveMarkupName(m.SourceName);
+    name += m.DefaultExtension;
+    if (name.size() > 511) name.resize(511);
+    const std::string ext = ExtensionOf(name);
+    PackedDibPtr dib;
+    if (ext == "BMP" || ext == "GIF" || ext == "JPG") dib = LoadPicture(name, PrinterColourMode());
+    DibHeader header;
+    const int32_t imageDpi = std::max(1, m.ImageDotsPerInch);
+    int32_t naturalW = imageDpi / 2, naturalH = imageDpi / 2;
+    bool loaded = dib && DibInfo(dib.get(), header) && header.Width > 0 && header.Height != 0;
+    if (loaded) {
+        naturalW = header.Width;
+        naturalH = std::abs(header.Height);
+    }
+    bool metafile = (ext == "WMF" || ext == "EMF") &&
+                    Device().MeasureMetafile(name, imageDpi, naturalW, naturalH);
+    // A picture of no size is no picture: the box and the name stand in for it.
+    if (naturalW <= 0 || naturalH <= 0) {
+        loaded = metafile = false;
+        naturalW = naturalH = imageDpi / 2;
+    }
+    loaded = loaded || metafile;
+    int32_t width = 0, height = 0;
+    const bool hasW = !m.ImgWidthText.empty(), hasH = !m.ImgHeightText.empty();
+    LengthUnit last = LengthUnit::PictureDots;
+    if (hasW) width = Round32(ParseMarkupLength(m.ImgWidthText, LengthUnit::PictureDots, last, naturalW) * j.DpiX / imageDpi);
+    if (hasH) height = Round32(ParseMarkupLength(m.ImgHeightText, LengthUnit::PictureDots, last, naturalH) * j.DpiY / imageDpi);
+    if (hasW && !hasH) height = Round32(static_cast<double>(naturalH) * width / naturalW * j.DpiY / std::max(1, j.DpiX));
+    if (hasH && !hasW) width = Round32(static_cast<double>(naturalW) * height / naturalH * j.DpiX / std::max(1, j.DpiY));
+    if (!hasW && !hasH) {
+        width = Round32(static_cast<double>(naturalW) * j.DpiX / imageDpi);
+        height = Round32(static_cast<double>(naturalH) * j.DpiY / imageDpi);
+    }
+    // Every term is held to a page's size, so the sums below stay in range.
+    const auto held = [](int64_t v) { return Round32(static_cast<double>(v)); };
+    width = held(width), height = held(height);
+    int32_t border = held(m.ImgBorder);
+    if (!loaded) border = std::max(1, border);
+    const int64_t ascent = held(j.Metrics.Ascent), printY = Round32(j.PrintY);
+    const int32_t x = held(m.ImgX != kNotGiven ? int64_t{held(m.ImgX)} + border
+                                               : int64_t{held(j.PrintX)} + held(m.ImgHSpace) + border);
+    int32_t y = 0;
+    if (m.ImgY != kNotGiven) y = held(m.ImgY);
+    else if (m.ImgAlign == 0) y = held(printY + border);
+    else if (m.ImgAlign == 1) y = held(printY + ascent - height / 2);
+    else y = held(printY + ascent - height + 1 - border);
+    if (border > 0) {
+        const int32_t dy = j.DpiX == 0 ? border : Round32(static_cast<double>(border) * j.DpiY / j.DpiX);
+        (void)Device().FillRect(PixelRect{x - border, y - dy, width + 2 * border + 1, height + 1 + 2 * dy},
+                                0xFFFFFF, border);
+    }
+    bool drawn = false;
+    if (metafile && width > 0 && height > 0) {
+        drawn = Device().DrawMetafile(name, imageDpi, PixelRect{x, y, width, height});
+    } else if (loaded && width > 0 && height > 0) {
+        PixelRect dst{x, y, width, height};
+        PixelRect src{0, 0, naturalW, naturalH};
+        // A picture that starts off the page loses its hidden part.
+        if (dst.X < 0) {
+            const int32_t cut = Round32(static_cast<double>(-dst.X) * naturalW / width);
+            src.X = cut, src.Width -= cut, dst.Width += dst.X, dst.X = 0;
+        }
+        if (dst.Y < 0) {
+            const int32_t cut = Round32(static_cast<double>(-dst.Y) * naturalH / height);
+            src.Height -= cut, dst.Height += dst.Y, dst.Y = 0;
+        }
+        if (dst.Width > 0 && dst.Height > 0 && src.Width > 0 && src.Height > 0)
+            drawn = Device().StretchDib(dib->Bytes, dst, src);
+    }
+    if (!drawn) (void)Device().DrawText(x, y, Widen(name), {});
+    j.PrintX = held(int64_t{j.PrintX} + width + border + held(m.ImgHSpace));
+    RecomputePrintColumn();
+    return true;
+}
+
+bool PrintBarcodeTag() {
+    MarkupState& m = Markups;
+    PrintJobState& j = PrintJob;
+    if (m.BarData.empty()) return true;
+    if (m.BarPointSize <= 0) m.BarPointSize = j.FontSize;
+    if (j.PageBottom > 0 && j.PrintY + m.BarPointSize / 72 * j.DpiY > j.PageBottom && !NextColumnOrPage())
+        return false;
+    if (!EnsurePrintPage()) return false;
+    BarcodeRequest r;
+    r.Code = m.BarData;
+    r.SupplementalCode = m.BarSupplement;
+    r.Type = m.BarStyle;
+    r.Code128Subset = m.BarCode128B ? 1 : 0;
+    r.ResolutionX = j.DpiX;
+    r.ResolutionY = j.DpiY;
+    r.X = j.DpiX == 0 ? 0 : static_cast<double>(j.PrintX) / j.DpiX;
+    r.Y = j.DpiY == 0 ? 0 : j.PrintY / j.DpiY;
+    r.BarHeight = m.BarPointSize / 72;
+    r.RotationDegrees = m.BarRotation;
+    r.FontName = m.BarFace.empty() ? j.FontFace : m.BarFace;
+    r.AddCheckChar = m.BarAddCheckChar;
+    r.ShowGuardChars = m.BarShowGuardChars;
+    r.ShowCode = m.BarCaption;
+    r.TallGuardBars = m.BarTallGuardBars;
+    r.BearerBars = m.BarBearerBars;
+    r.BarWidth = m.BarWidth * 1000;
+    PageCanvas canvas;
+    int32_t width = 0;
+    if (!PrintBarcode(canvas, r, width)) {
+        DebugLine("Illegal barcode");
+        CreatePrintFont(j.Bold, j.Underline, j.Italic, j.FontCharset, false, false);
+        const std::u16string text = u"Illegal barcode";
+        (void)Device().DrawText(j.PrintX, static_cast<int32_t>(std::lround(j.PrintY)), text, {});
+        width = std::max(0, Device().TextWidth(text));
+    }
+    j.PrintX = Round32(static_cast<double>(j.PrintX) + width);
+    RecomputePrintColumn();
+    CreatePrintFont(j.Bold, j.Underline, j.Italic, j.FontCharset, false, false);
+    return true;
+}
+
+void PrintGraphicsFile(std::string_view name) {
+    PrintJobState& j = PrintJob;
+    const std::string shown(name);
+    PackedDibPtr dib = LoadPicture(name, PrinterColourMode());
+    if (!dib) {
+        DebugLine("Can't read graphics file: " + shown);
+        return;
+    }
+    DibHeader header;
+    if (!DibInfo(dib.get(), header) || header.Width <= 0 || header.Height == 0) {
+        DebugLine("Invalid graphics file: " + shown);
+        return;
+    }
+    // GDI for this page only; the setting comes back on every way out.
+    struct LevelGuard {
+        uint8_t Saved = commands::Settings.PrintLevel;
+        ~LevelGuard() { commands::Settings.PrintLevel = Saved; }
+    } guard;
+    commands::Settings.PrintLevel = ModeGdi;
+    if (!EnsurePrintPage() || !j.HasDC) {
+        DebugLine("Can't open printer");
+        return;
+    }
+    DeviceCaps caps = Device().Caps();
+    const int32_t w = header.Width, h = std::abs(header.Height);
+    const auto shape = [](double width, double dpiX, double height, double dpiY) {
+        return (width / dpiX) / (height / dpiY);
+    };
+    if (caps.DpiX > 0 && caps.DpiY > 0 && caps.HorzRes > 0 && caps.VertRes > 0 &&
+        shape(w, caps.DpiX, h, caps.DpiY) > 1.0 && shape(caps.HorzRes, caps.DpiX, caps.VertRes, caps.DpiY) < 1.0) {
+        SwitchToLandscape();
+        caps = Device().Caps();
+    }
+    bool ok = false;
+    if (caps.HorzRes > 0 && caps.VertRes > 0 && caps.DpiX > 0 && caps.DpiY > 0) {
+        const double perInch = std::max(static_cast<double>(w) * caps.DpiX / caps.HorzRes,
+                                        static_cast<double>(h) * caps.DpiY / caps.VertRes);
+        if (EnsurePrintPage()) {
+            const PixelRect dst{0, 0, Round32(w / perInch * caps.DpiX), Round32(h / perInch * caps.DpiY)};
+            ok = Device().StretchDib(dib->Bytes, dst, PixelRect{0, 0, w, h});
+        }
+    }
+    DebugLine((ok ? "Graphics file printed: " : "Failed to print file: ") + shown);
+}
+
+}  // namespace printing

@@ -1,0 +1,167 @@
+#include "printing/preview/print_preview.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "printing/engine/print_engine_units.h"
+
+namespace printing {
+
+PreviewPage Preview;
+
+namespace {
+
+std::string Number(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%8.3f", value);
+    return text;
+}
+
+int32_t Round32(double value) {
+    if (!(value == value)) return 0;
+    return static_cast<int32_t>(std::lround(std::clamp(value, -2147483648.0, 2147483647.0)));
+}
+
+double Inches(double pixels, int32_t dpi) {
+    return dpi == 0 ? 0 : pixels / dpi * Preview.UnitFactor;
+}
+
+int32_t LinesPerPage() {
+    const PrintJobState& j = PrintJob;
+    return j.MaxLinesPerPage >= 1 ? j.MaxLinesPerPage : j.PageLines;
+}
+
+// The longest line must fit between the margins: the pitch shrinks to make it.
+// A job whose longest line is unknown has nothing to fit.
+void FitCharWidth() {
+    PrintJobState& j = PrintJob;
+    if (j.LongestLine < 1 || j.DpiX <= 0) return;
+    const double w = static_cast<double>(j.BaseRightMargin - j.BaseLeftMargin) / j.LongestLine / j.DpiX * 72;
+    if (w > 0 && w < j.CharWidth) {
+        j.CharWidth = w;
+        j.AverageCharWidth = w / 72 * j.DpiX;
+    }
+}
+
+void FitFontSize() {
+    PrintJobState& j = PrintJob;
+    const int32_t n = LinesPerPage();
+    if (n < 1 || j.DpiY <= 0) return;
+    const double h = static_cast<double>(j.PageBottom - j.TopMargin) / n / j.DpiY * 72;
+    if (h > 0 && h < j.FontSize) {
+        j.FontSize = h;
+        j.LineHeight = j.DpiY * j.FontSize / 72;
+    }
+}
+
+// The current margins follow the page's parity and gutter.
+void FollowMargins() {
+    PrintJobState& j = PrintJob;
+    const bool even = j.PageNumber % 2 == 0;
+    j.LeftMargin = j.BaseLeftMargin + (even ? 0 : j.Gutter);
+    j.RightMargin = j.BaseRightMargin + (even ? -j.Gutter : 0);
+    if (j.ColumnWidth > 0) j.RightMargin = j.LeftMargin + j.ColumnWidth - j.ColumnGutter;
+}
+
+}  // namespace
+
+void OpenPreviewPage() {
+    const DeviceCaps caps = Device().Caps();
+    Preview.HorzRes = caps.HorzRes;
+    Preview.VertRes = caps.VertRes;
+    Preview.PhysWidth = caps.PhysWidth;
+    Preview.PhysHeight = caps.PhysHeight;
+    Preview.UnitFactor = 1.0;
+}
+
+std::string PreviewFieldText(int32_t field) {
+    const PrintJobState& j = PrintJob;
+    switch (field) {
+        case PreviewLeft: return Number(Inches(j.BaseLeftMargin + j.OffsetX, j.DpiX));
+        case PreviewTop: return Number(Inches(j.TopMargin + j.OffsetY, j.DpiY));
+        case PreviewRight: return Number(Inches(j.BaseRightMargin + j.OffsetX, j.DpiX));
+        case PreviewBottom: return Number(Inches(j.PageBottom + j.OffsetY, j.DpiY));
+        case PreviewGutter: return Number(Inches(j.Gutter, j.DpiX));
+        case PreviewColumnOffset: return Number(Inches(j.ColumnWidth, j.DpiX));
+        case PreviewColumnGutter: return Number(Inches(j.ColumnGutter, j.DpiX));
+        case PreviewColumns: return std::to_string(static_cast<uint32_t>(j.LongestLine));
+        case PreviewRows: return std::to_string(j.PageLines);
+        case PreviewLinesPerPage: return std::to_string(j.MaxLinesPerPage);
+        case PreviewLinesPerInch:
+            return j.LineHeight > 0 ? Number(j.DpiY / j.LineHeight * Preview.UnitFactor) : Number(0);
+        case PreviewCharsPerInch:
+            return j.CharWidth != 0 ? Number(72 / j.CharWidth * Preview.UnitFactor) : std::string();
+        default: return {};
+    }
+}
+
+void ApplyPreviewEdit(int32_t field, std::string_view text) {
+    PrintJobState& j = PrintJob;
+    const std::string copy(text.substr(0, 100));
+    const double v = std::strtod(copy.c_str(), nullptr);
+    const double factor = Preview.UnitFactor > 0 ? Preview.UnitFactor : 1.0;
+    const int32_t px = Round32(v * j.DpiX / factor);
+    const int32_t py = Round32(v * j.DpiY / factor);
+    switch (field) {
+        case PreviewLeft:
+            j.BaseLeftMargin = std::max(0, px - j.OffsetX);
+            FitCharWidth();
+            break;
+        case PreviewRight:
+            j.BaseRightMargin = std::min(Preview.HorzRes, px - j.OffsetX);
+            FitCharWidth();
+            break;
+        case PreviewTop:
+            j.TopMargin = std::max(0, py - j.OffsetY);
+            FitFontSize();
+            break;
+        case PreviewBottom:
+            j.PageBottom = std::min(Preview.VertRes, py - j.OffsetY);
+            FitFontSize();
+            break;
+        case PreviewLinesPerPage:
+            if (v <= 0) return;
+            j.MaxLinesPerPage = Round32(v);
+            FitFontSize();
+            break;
+        case PreviewGutter: j.Gutter = px; break;
+        case PreviewColumnOffset: j.ColumnWidth = px; break;
+        case PreviewColumnGutter: j.ColumnGutter = px; break;
+        case PreviewLinesPerInch: {
+            if (v <= 0) return;
+            j.FontSize = 72 / (v * factor);
+            j.LineHeight = j.DpiY * j.FontSize / 72;
+            const int32_t n = LinesPerPage();
+            if (n >= 1) {
+                const int32_t needed = j.TopMargin + Round32(n * j.LineHeight);
+                if (needed > j.PageBottom) j.PageBottom = std::min(needed, Preview.VertRes);
+            }
+            break;
+        }
+        case PreviewCharsPerInch:
+            if (v <= 0) return;
+            j.CharWidth = 72 / (v * factor);
+            j.AverageCharWidth = j.CharWidth / 72 * j.DpiX;
+            if (j.LongestLine >= 1) {
+                const int32_t needed = Round32(j.BaseLeftMargin + j.LongestLine * j.DpiX / v);
+                if (needed > j.BaseRightMargin) j.BaseRightMargin = std::min(needed, Preview.HorzRes);
+            }
+            break;
+        default: return;
+    }
+    FollowMargins();
+    if (field == PreviewGutter) FitCharWidth();
+}
+
+double PreviewScale(int32_t clientWidth, int32_t clientHeight) {
+    const PrintJobState& j = PrintJob;
+    if (clientWidth <= 0 || clientHeight <= 0 || Preview.PhysWidth <= 0 || Preview.PhysHeight <= 0 ||
+        j.DpiX <= 0 || j.DpiY <= 0)
+        return 0;
+    return std::min(clientWidth / (static_cast<double>(Preview.PhysWidth) / j.DpiX),
+                    clientHeight / (static_cast<double>(Preview.PhysHeight) / j.DpiY));
+}
+
+}  // namespace printing

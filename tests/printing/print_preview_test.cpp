@@ -1,0 +1,103 @@
+// The preview's layout rules on the recording printer (300 dpi letter).
+#include <cmath>
+
+#include "printing/preview/print_preview.h"
+#include "printing/print_fixture.h"
+
+namespace printing::test {
+namespace {
+
+class PreviewTest : public PrintTest {
+  protected:
+    void SetUp() override {
+        PrintTest::SetUp();
+        PrintJobState& j = PrintJob;
+        j.DpiX = j.DpiY = 300;
+        j.OffsetX = j.OffsetY = 75;
+        j.BaseLeftMargin = j.LeftMargin = 0;
+        j.BaseRightMargin = j.RightMargin = 2400;
+        j.TopMargin = 0;
+        j.PageBottom = 3150;
+        j.CharWidth = 7.2;  // 10 characters per inch
+        j.FontSize = 12;
+        j.LineHeight = 50;
+        j.LongestLine = 80;
+        j.PageLines = 60;
+        j.MaxLinesPerPage = -1;
+        OpenPreviewPage();
+    }
+};
+
+TEST_F(PreviewTest, FieldsShowInchesFromThePaperEdge) {
+    EXPECT_EQ(PreviewFieldText(PreviewLeft), "   0.250");
+    EXPECT_EQ(PreviewFieldText(PreviewRight), "   8.250");
+    EXPECT_EQ(PreviewFieldText(PreviewLinesPerInch), "   6.000");
+    EXPECT_EQ(PreviewFieldText(PreviewCharsPerInch), "  10.000");
+    EXPECT_EQ(PreviewFieldText(PreviewColumns), "80");
+    PrintJob.CharWidth = 0;
+    EXPECT_EQ(PreviewFieldText(PreviewCharsPerInch), "");
+}
+
+TEST_F(PreviewTest, NarrowingTheRightEdgeShrinksThePitchOnlyDownwards) {
+    PrintJob.LongestLine = 132;
+    PrintJob.CharWidth = 7.2 * 0.6;  // 132 columns fit 8 inches at 16.67 cpi
+    const double before = PrintJob.CharWidth;
+    ApplyPreviewEdit(PreviewRight, "6.25");
+    EXPECT_EQ(PrintJob.BaseRightMargin, 1800);
+    EXPECT_NEAR(PrintJob.CharWidth, 1800.0 / 132 / 300 * 72, 1e-9);
+    EXPECT_LT(PrintJob.CharWidth, before);
+    const double narrowed = PrintJob.CharWidth;
+    ApplyPreviewEdit(PreviewRight, "8.25");
+    EXPECT_DOUBLE_EQ(PrintJob.CharWidth, narrowed);
+    // Never past the printable width.
+    ApplyPreviewEdit(PreviewRight, "20");
+    EXPECT_EQ(PrintJob.BaseRightMargin, 2400);
+}
+
+TEST_F(PreviewTest, MoreLinesPerInchMoveTheBottomDownToThePrintableHeight) {
+    PrintJob.PageBottom = 1875;  // 50 lines at 8 lpi
+    ApplyPreviewEdit(PreviewLinesPerInch, "8");
+    EXPECT_DOUBLE_EQ(PrintJob.FontSize, 9.0);
+    EXPECT_EQ(PrintJob.PageBottom, 2250);
+    PrintJob.PageLines = 600;
+    ApplyPreviewEdit(PreviewLinesPerInch, "8");
+    EXPECT_EQ(PrintJob.PageBottom, 3150);
+}
+
+TEST_F(PreviewTest, ZeroOrNegativeEntriesChangeNothing) {
+    const PrintJobState before = PrintJob;
+    for (int32_t field : {PreviewLinesPerInch, PreviewCharsPerInch, PreviewLinesPerPage})
+        for (const char* text : {"0", "-3", "junk"}) {
+            ApplyPreviewEdit(field, text);
+            EXPECT_EQ(PrintJob.FontSize, before.FontSize);
+            EXPECT_EQ(PrintJob.CharWidth, before.CharWidth);
+            EXPECT_EQ(PrintJob.MaxLinesPerPage, before.MaxLinesPerPage);
+            EXPECT_EQ(PrintJob.PageBottom, before.PageBottom);
+        }
+}
+
+TEST_F(PreviewTest, AJobWithoutLinesOrColumnsIsNotFitted) {
+    PrintJob.LongestLine = 0;
+    PrintJob.PageLines = 0;
+    ApplyPreviewEdit(PreviewRight, "1");
+    ApplyPreviewEdit(PreviewBottom, "1");
+    ApplyPreviewEdit(PreviewCharsPerInch, "12");
+    EXPECT_TRUE(std::isfinite(PrintJob.CharWidth));
+    EXPECT_TRUE(std::isfinite(PrintJob.FontSize));
+    EXPECT_DOUBLE_EQ(PrintJob.FontSize, 12.0);
+    EXPECT_DOUBLE_EQ(PrintJob.CharWidth, 6.0);
+}
+
+TEST_F(PreviewTest, ThePageFitsTheTighterSideAtOneScale) {
+    // Letter portrait: 8.5 x 11 inches.
+    EXPECT_DOUBLE_EQ(PreviewScale(850, 2000), 100.0);
+    EXPECT_DOUBLE_EQ(PreviewScale(2000, 550), 50.0);
+    Preview.PhysWidth = 3300, Preview.PhysHeight = 2550;  // landscape
+    EXPECT_DOUBLE_EQ(PreviewScale(1100, 2000), 100.0);
+    EXPECT_DOUBLE_EQ(PreviewScale(0, 500), 0.0);
+    Preview.PhysHeight = 0;
+    EXPECT_DOUBLE_EQ(PreviewScale(500, 500), 0.0);
+}
+
+}  // namespace
+}  // namespace printing::test
