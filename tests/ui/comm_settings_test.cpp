@@ -92,9 +92,9 @@ TEST_F(CommSettingsTest, ReopensOnlyWhenTheMethodOrTargetChanged) {
         {"to SSH", true, 107, "alpha", "close; open 7 alpha; login; ", 7, "alpha"},
         {"a failed open keeps the new host", true, 0, "nowhere",
          "close; open 2 nowhere; box error 11; ", 2, "nowhere"},
-        // The program has no serial line: refused with the reason, and the
-        // connection stays open.
-        {"to Serial", true, 101, "alpha",
+        // A method this program cannot open (PicLan without its library):
+        // refused with the reason, and the connection stays open.
+        {"to PicLan", true, 104, "alpha",
          "box This connection method is not available in this version. The current connection "
          "stays as it is.; ",
          2, "alpha"},
