@@ -87,6 +87,10 @@ SPOOL_PID=$!
 lpadmin -p "$rawqueue" -v "socket://127.0.0.1:$spool_port" -E 2>/dev/null || e2e_fail "lpadmin of the raw queue failed"
 
 e2e_start_display || exit 1
+# Host command strings on, nothing asked at the end. The settings maker runs first: its Wine
+# start makes the prefix when there is none yet, before a COM port is linked into it (a prefix
+# made with a pty already linked as a COM port never finishes starting).
+e2e_settings "$maker" RemoteCmd11=1 SaveMode=2 || exit 1
 raw_unix="$E2E_WORK/RAW.BIN"
 raw_win="Z:${raw_unix//\//\\}"
 # COM5 of the prefix is one end of a pty pair; a reader keeps what arrives at the other.
@@ -108,8 +112,6 @@ with open(sys.argv[2], "wb", buffering=0) as out:
 PY
 COM_READER_PID=$!
 e2e_start_host "$E2E_PYTHON" "$here/print_host.py" "$E2E_WORK" "$queue" "$raw_win" "$rawqueue" || exit 1
-# Host command strings on, nothing asked at the end.
-e2e_settings "$maker" RemoteCmd11=1 SaveMode=2 || exit 1
 cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
 e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 60 || exit 1
 

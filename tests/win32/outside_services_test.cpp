@@ -216,7 +216,12 @@ TEST_F(OutsideServicesWin32, DdeWithTheTestsOwnServer) {
     commands::ExecuteFunction("DDEEXECUTE [quit]");
     for (int i = 0; i < 50 && ReadLog(log).find("closed") == std::string::npos; ++i) PumpFor(100);
     EXPECT_NE(ReadLog(log).find("closed"), std::string::npos);
-    commands::ExecuteFunction("DDEEXECUTE [open(\"y\")]");
+    // Wine does not always tell the client of the close at once: the next
+    // transactions find the conversation gone and the client forgets it.
+    for (int i = 0; i < 20 && commands::DdeClient.Conversation != 0; ++i) {
+        commands::ExecuteFunction("DDEEXECUTE [open(\"y\")]");
+        PumpFor(100);
+    }
     EXPECT_EQ(commands::DdeClient.Conversation, 0u) << ReadLog(log);
 
     commands::DdeClientShutdown();

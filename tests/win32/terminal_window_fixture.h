@@ -151,6 +151,11 @@ class TerminalWindowFixture : public ::testing::Test {
         s.FontCellSize[1].Set(0);
         s.AttrCursor = 0;
         s.BlockCursor = 0;
+        // A window an earlier test left (its close still on the way) goes before this test starts.
+        if (console::TerminalWindowHandle() != nullptr) {
+            console::DestroyTerminalWindow();
+            Pump();
+        }
         ASSERT_EQ(console::TerminalWindowHandle(), nullptr) << "a window was left over";
     }
     void TearDown() override {

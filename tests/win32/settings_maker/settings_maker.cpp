@@ -74,6 +74,14 @@ bool Apply(commands::SettingsRecord& r, std::string_view name, std::string_view 
         r.TerminalType = std::string(value);
         return value.size() <= 20;
     }
+    if (name == "FontCellSize") {
+        // Four numbers: height and width of the 80-column and of the wide class.
+        unsigned v[4] = {};
+        if (std::sscanf(std::string(value).c_str(), "%u,%u,%u,%u", &v[0], &v[1], &v[2], &v[3]) != 4)
+            return false;
+        for (int i = 0; i < 4; ++i) r.FontCellSize[i].Set(static_cast<uint16_t>(v[i]));
+        return true;
+    }
     if (name == "SrpAuthMode") return ParseByte(value, r.SrpAuthMode);
     if (name == "SrpEncryptMode") return ParseByte(value, r.SrpEncryptMode);
     if (name == "UserName") {
