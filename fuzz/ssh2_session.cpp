@@ -16,32 +16,13 @@
 
 #include "../tests/connections/ssh_test_server.h"
 #include "connections/ssh/ssh_engine.h"
+#include "ssh_fuzz_services.h"
 
 namespace {
 
 using namespace connections::ssh;
 
-struct Services : SshServices {
-    size_t written = 0;
-    uint8_t next = 1;
-    bool Write(const uint8_t*, size_t length) override {
-        written += length;
-        return true;
-    }
-    void Output(const uint8_t*, size_t) override {}
-    std::string UserName() override { return "u"; }
-    bool Password(std::string& p) override {
-        p = "p";
-        return true;
-    }
-    bool VerifyHostKey(std::string_view, std::string_view, std::string_view) override {
-        return true;
-    }
-    bool Random(uint8_t* out, size_t length) override {
-        for (size_t i = 0; i < length; ++i) out[i] = next++;
-        return true;
-    }
-};
+using Services = fuzzing::SshFuzzServices;
 
 }  // namespace
 

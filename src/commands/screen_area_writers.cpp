@@ -139,7 +139,7 @@ std::string FormatNumberField(std::string_view text, char sign) {
     return digits.substr(0, 80);
 }
 
-bool PickColumns(FunctionCall& call, std::string_view spec) {
+bool PickColumns(FunctionCall& call, std::string_view columns) {
     if (!CommandServices.OutputFileOpen()) {
         DivertOrShowMessage(call, MessageNoOutputFile);
         return false;
@@ -147,12 +147,12 @@ bool PickColumns(FunctionCall& call, std::string_view spec) {
     std::vector<PickField> fields;
     size_t i = 0;
     auto word = [&] {
-        while (i < spec.size() && spec[i] == ' ') ++i;
+        while (i < columns.size() && columns[i] == ' ') ++i;
         const size_t start = i;
-        while (i < spec.size() && spec[i] != ' ') ++i;
-        return std::string(spec.substr(start, i - start));
+        while (i < columns.size() && columns[i] != ' ') ++i;
+        return std::string(columns.substr(start, i - start));
     };
-    auto more = [&] { return spec.find_first_not_of(' ', i) != std::string_view::npos; };
+    auto more = [&] { return columns.find_first_not_of(' ', i) != std::string_view::npos; };
     while (fields.size() < 25 && more()) {
         int32_t n[4];
         for (int k = 0; k < 4; ++k) {

@@ -29,7 +29,7 @@ void PrintWholeScreen(bool wide);
 // SEND: the rows joined by CR into PendingSendText; false for a bad area.
 bool ScreenAreaToSendText(std::string_view area);
 // PICK: fields of up to 25 column specifications to the output file.
-bool PickColumns(FunctionCall& call, std::string_view spec);
+bool PickColumns(FunctionCall& call, std::string_view columns);
 // A number field: digits and "." kept, a negative mark from "(", ")", "-",
 // "B", "C", "D" or "R", "-" reverses it.
 std::string FormatNumberField(std::string_view text, char sign);

@@ -157,11 +157,11 @@ TEST_F(TextConsole, ScreenAreasPickAndNumberFields) {
         {"1 10 0 3 A", "INVALID FUNCTION 00"},
         {"1 10 1 3 Q", "BAD COLUMN TYPE: Q"},
     };
-    for (auto& [spec, message] : bad) {
+    for (auto& [columns, message] : bad) {
         Messages.clear();
         FunctionCall call("PICK");
-        EXPECT_FALSE(commands::PickColumns(call, spec)) << spec;
-        EXPECT_EQ(Messages, std::vector<std::string>{message}) << spec;
+        EXPECT_FALSE(commands::PickColumns(call, columns)) << columns;
+        EXPECT_EQ(Messages, std::vector<std::string>{message}) << columns;
     }
 
     const std::vector<std::tuple<const char*, char, const char*>> numbers = {
