@@ -21,6 +21,7 @@
 #include "commands/command_handlers.h"
 #include "commands/function_table.h"
 #include "commands/interpreter.h"
+#include "console/key_names.h"
 #include "console/local_screen.h"
 #include "headless_window.h"
 #include "../tests/app/outside_fakes.h"
@@ -69,11 +70,28 @@ int32_t FixedTicks() {
     return 0;
 }
 
+// A user who answers every wait at once, with Escape, Enter, "A" (abort) and
+// "N" (no) in turn, so that screens, pagers, line editors and questions that
+// wait on keys close again.
+class ImpatientKeys final : public platform::KeySource {
+  public:
+    bool KeyAvailable() override { return true; }
+    uint16_t WaitForKey() override {
+        static constexpr uint16_t kAnswers[] = {0x1B, 0x0D, 'A', 'N'};
+        next_ = (next_ + 1) % 4;
+        return kAnswers[next_];
+    }
+
+  private:
+    size_t next_ = 0;
+};
+
 char folder[] = "/tmp/vz-fuzz-commands-XXXXXX";
 
 void StartComposedTerminal() {
     static testing_support::FakeSystem system;
     static HeadlessWindow window;
+    static ImpatientKeys keys;
     if (mkdtemp(folder) == nullptr || chdir(folder) != 0) std::abort();
     std::atexit([] {
         std::error_code ignored;
@@ -81,6 +99,7 @@ void StartComposedTerminal() {
     });
     StartHeadlessTerminal(window, FixedTicks);
     app::ComposeProgram();
+    platform::SetKeySource(&keys);
 }
 
 }  // namespace
