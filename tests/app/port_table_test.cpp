@@ -131,9 +131,6 @@ const std::vector<NamedSlot>& StandIns() {
         VZ_SLOT(CommandServiceTable, SetTerminalFont),
         VZ_SLOT(CommandServiceTable, RebuildFontFallbackList),
         VZ_SLOT(CommandServiceTable, AskPortName),
-        VZ_SLOT(PrintHost, MouseSelection),
-        VZ_SLOT(PrintHost, DrawScreenPicture),
-        VZ_SLOT(PrintHost, ShowPrintPreview),
     };
     return slots;
 }

@@ -95,6 +95,8 @@ struct PrintJobState {
     double LineHeight = 0;
     bool Bold = false, Underline = false, Italic = false;
     std::vector<uint8_t> PagePicture;  // packed device-independent bitmap drawn on each page
+    std::string PageMetafile;          // metafile file played over each page; empty when none
+    int32_t PageMetafileDpi = 120;     // the resolution it is measured at
     uint32_t TextColor = 0, BackColor = 0xFFFFFF;
     int32_t Rotation = 0;
     bool PrintRightToLeft = false;
@@ -287,7 +289,11 @@ int32_t ColumnSpanWidth(double pitch, int32_t dpi, int32_t column, int32_t count
 // The source and destination of the page picture; false when a size is 0.
 bool PagePictureRects(int32_t bitmapWidth, int32_t bitmapHeight, const DeviceCaps& caps,
                       PixelRect& dst, PixelRect& src);
+// The page picture and the page metafile over the whole paper; a metafile
+// that cannot be played is dropped for the rest of the job.
 void DrawPagePicture(const DeviceCaps& caps);
+// The job draws something on every page: an overlay picture, metafile or PCL form.
+bool JobHasPageOverlay();
 
 }  // namespace printing
 

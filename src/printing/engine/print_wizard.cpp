@@ -537,7 +537,7 @@ bool AnalyzePrintJob() {
 bool EmitBufferedLines() {
     size_t first = Wizard.FirstLine;
     size_t offset = Wizard.FirstOffset;
-    if (PrintJob.PagePicture.empty() && PrintJob.PclMacroPageCount == 0) {
+    if (!JobHasPageOverlay()) {
         // Blank lines and a form feed at the start would eject an empty page.
         for (size_t i = first; i <= LastLine(); ++i) {
             const std::string_view line =
