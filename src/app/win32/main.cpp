@@ -39,6 +39,7 @@
 #include "emulation/operations/term_executor.h"
 #include "emulation/session_services.h"
 #include "printing/win32/print_device_win32.h"
+#include "printing/win32/print_preview_win32.h"
 #include "printing/pictures/background_picture.h"
 #include "printing/pictures/win32/background_picture_win32.h"
 #include "transfer/transfer_interface.h"
@@ -155,6 +156,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     emulation::Services.HoldScreenOn = console::HoldScreenOn;
     FillWindowCommandServices();
     printing::InstallWin32PrintDevice();
+    printing::InstallWin32PrintPreview();
     emulation::InstallGraphicsWindowWin32();
     emulation::InstallMouseWin32();
     ui::InstallWin32Menus();

@@ -42,6 +42,9 @@ struct MarkupScanner {
     bool (*Prescan)(size_t& firstLine, size_t& firstOffset);
     // The analysed job's first page is open (a PCL overlay can be sent now).
     void (*JobOpened)();
+    // The analysed job is open, its page not yet started: the overlays and
+    // colours a markup head set go to the job.
+    void (*HandOverlays)();
 };
 extern MarkupScanner MarkupScannerPort;
 
