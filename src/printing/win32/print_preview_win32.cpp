@@ -32,26 +32,14 @@ void ApplyEdit(HWND dialog, int id) {
     InvalidateRect(GetDlgItem(dialog, kPageWindow), nullptr, TRUE);
 }
 
-// The frame paints the page: the print engine draws into the window's
-// context, measured from the printable area's corner and clipped to the paper.
+// The frame paints the page.
 LRESULT CALLBACK PageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != WM_PAINT) return CallWindowProcA(frameProcedure, window, message, wParam, lParam);
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
     RECT client;
     GetClientRect(window, &client);
-    ::FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
-    PreviewFrame frame;
-    if (PreviewFrameFor(client.right, client.bottom, frame)) {
-        const int saved = SaveDC(dc);
-        IntersectClipRect(dc, 0, 0, frame.PaperWidth + 2, frame.PaperHeight + 2);
-        SetViewportOrgEx(dc, frame.OriginX, frame.OriginY, nullptr);
-        SelectObject(dc, GetStockObject(WHITE_BRUSH));
-        BeginPrinterDrawingOn(dc);
-        PaintPreviewPage(frame);
-        EndPrinterDrawingOn();
-        RestoreDC(dc, saved);
-    }
+    DrawPreviewPage(dc, client.right, client.bottom);
     EndPaint(window, &paint);
     return 0;
 }
@@ -96,6 +84,21 @@ int RunPreviewDialog(HWND owner) {
 }
 
 }  // namespace
+
+void DrawPreviewPage(HDC dc, int32_t width, int32_t height) {
+    const RECT client{0, 0, width, height};
+    ::FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+    PreviewFrame frame;
+    if (!PreviewFrameFor(width, height, frame)) return;
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, 0, 0, frame.PaperWidth + 2, frame.PaperHeight + 2);
+    SetViewportOrgEx(dc, frame.OriginX, frame.OriginY, nullptr);
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    BeginPrinterDrawingOn(dc);
+    PaintPreviewPage(frame);
+    EndPrinterDrawingOn();
+    RestoreDC(dc, saved);
+}
 
 void InstallWin32PrintPreview() {
     ui::RegisterNamedDialog("PREVIEW", RunPreviewDialog);
