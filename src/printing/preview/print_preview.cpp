@@ -163,7 +163,9 @@ void PaintPreviewPage(const PreviewFrame& frame) {
 
     PreviewPageHook = RefusePageEnd;
     j.PageState = 2;
+    // Nothing else may run while the window paints.
     j.PumpWhileBusy = false;
+    j.KeyboardPolling = false;
     CreatePrintFont(j.Bold, j.Underline, j.Italic, j.FontCharset, true, true);
     ResetPageState();
     if (EmitBufferedLines()) (void)FlushComposer();
