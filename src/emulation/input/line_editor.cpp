@@ -6,7 +6,9 @@
 #include <string_view>
 
 #include "commands/interpreter.h"
+#include "commands/settings_file.h"
 #include "commands/settings_record.h"
+#include "commands/text_viewer.h"
 #include "console/console_primitives.h"
 #include "console/console_settings.h"
 #include "console/key_names.h"
@@ -175,7 +177,7 @@ class Editor {
             } else if (!wasLiteral && !isChar && console::SameKeyAnyShift(kKeyF6, code)) {
                 if (!RunNestedCommand()) return {};
             } else if (!wasLiteral && !isChar && code == kKeyAltH) {
-                commands::ExecuteFunction("HELP INDEX");
+                ShowHelpIndex();
             } else if (!wasLiteral && isChar && code == kEnterChar) {
                 return {text_, DefineKey()};
             } else if (wasLiteral || TextIsDefinePrefix() || !EditingKey(code, isChar)) {
@@ -315,6 +317,15 @@ class Editor {
         pos_ += insert.size();
     }
 
+    // Alt-H: the help file's index in the text viewer, outside the
+    // interpreter, so the command being edited keeps its place there.
+    void ShowHelpIndex() {
+        commands::FunctionCall call("HELP INDEX");
+        commands::ViewTextFile(call, commands::SettingsFile.HelpFileName, "INDEX", 1);
+        console::GotoRowCol(row_, start_);
+        console::ClrEol();
+    }
+
     // F6: a command read and run in the line; its reply joins the text.
     // False when the error key's macro took over, which ends the edit.
     bool RunNestedCommand() {
@@ -422,29 +433,63 @@ class Editor {
 };
 
 // The picked rectangle shown in the window only: the ring keeps the cells,
-// so a row is put back from it.
+// so a cell is put back from it.
 struct Rect {
     int32_t Left = 0, Right = 0, Top = 0, Bottom = 0;
+    bool Holds(int32_t row) const { return row >= Top && row <= Bottom; }
 };
 
-void ShowRows(const Rect& r, bool highlight) {
-    const auto& ring = console::TermScreenRing;
-    const int32_t view = ring.ViewLeftColumn;
-    const int32_t width = ConsoleLayer.ScreenWidth;
-    const int32_t left = std::max(r.Left, view + 1);
-    const int32_t right = std::min(r.Right, view + width);
+// Highlights or puts back the columns left..right (ring columns) of a row.
+void ShowSpan(int32_t row, int32_t left, int32_t right, bool highlight) {
+    const int32_t view = console::TermScreenRing.ViewLeftColumn;
+    left = std::max(left, view + 1);
+    right = std::min(right, view + ConsoleLayer.ScreenWidth);
     if (left > right) return;
-    const auto attr = static_cast<console::CellAttribute>(ConsoleLayer.AttrColorMap[4]);
-    std::array<uint32_t, console::kMaxScreenCols + 1> cells{};
-    for (int32_t row = r.Top; row <= r.Bottom; ++row) {
-        if (highlight) {
-            console::SetCellAttrs(row - 1, left - 1 - view, right - 1 - view, attr, false);
-        } else {
-            const int32_t n = std::min<int32_t>(right - left + 1, console::kMaxScreenCols);
-            console::ReadCells(row, left, n, cells.data());
-            console::PutCells(cells.data(), left - 1 - view, row - 1, n);
-        }
+    if (highlight) {
+        const auto attr = static_cast<console::CellAttribute>(ConsoleLayer.AttrColorMap[4]);
+        console::SetCellAttrs(row - 1, left - 1 - view, right - 1 - view, attr, false);
+    } else {
+        std::array<uint32_t, console::kMaxScreenCols + 1> cells{};
+        const int32_t n = std::min<int32_t>(right - left + 1, console::kMaxScreenCols);
+        console::ReadCells(row, left, n, cells.data());
+        console::PutCells(cells.data(), left - 1 - view, row - 1, n);
     }
+}
+
+void ShowRows(const Rect& r, bool highlight) {
+    for (int32_t row = r.Top; row <= r.Bottom; ++row) ShowSpan(row, r.Left, r.Right, highlight);
+}
+
+// The columns of span a that span b leaves out, on one row (a part left of
+// b and a part right of it); an empty span is Left > Right.
+void ShowDifference(int32_t row, int32_t aLeft, int32_t aRight, int32_t bLeft, int32_t bRight,
+                    bool highlight) {
+    if (aLeft > aRight) return;
+    if (bLeft > bRight) {
+        ShowSpan(row, aLeft, aRight, highlight);
+        return;
+    }
+    ShowSpan(row, aLeft, std::min(aRight, bLeft - 1), highlight);
+    ShowSpan(row, std::max(aLeft, bRight + 1), aRight, highlight);
+}
+
+// Moves the highlight from one rectangle to the next, touching only the
+// cells that entered or left it.
+void ShowChange(const Rect& was, const Rect& now) {
+    for (int32_t row = std::min(was.Top, now.Top); row <= std::max(was.Bottom, now.Bottom); ++row) {
+        const int32_t oldLeft = was.Holds(row) ? was.Left : 1,
+                      oldRight = was.Holds(row) ? was.Right : 0;
+        const int32_t newLeft = now.Holds(row) ? now.Left : 1,
+                      newRight = now.Holds(row) ? now.Right : 0;
+        ShowDifference(row, oldLeft, oldRight, newLeft, newRight, false);
+        ShowDifference(row, newLeft, newRight, oldLeft, oldRight, true);
+    }
+}
+
+// A key the picker would read next is already there.
+bool KeyWaiting(bool useMacro) {
+    if (useMacro && TopMacroFrame().Mode == MacroPlaying) return true;
+    return !MacroServices.KeyRingEmpty() || console::KeyPressed();
 }
 
 }  // namespace
@@ -478,18 +523,27 @@ std::string SelectRectangleByKeys(bool useMacro) {
     std::string result;
     for (bool done = false; !done;) {
         Corner& c = corner[static_cast<size_t>(active)];
-        // The view follows the active corner across a ring wider than the window.
-        if (c.Col - 1 < ring.ViewLeftColumn)
-            console::SetViewLeftColumn(c.Col - 1);
-        else if (c.Col > ring.ViewLeftColumn + l.ScreenWidth)
-            console::SetViewLeftColumn(c.Col - l.ScreenWidth);
         const Rect now{
             std::min(corner[0].Col, corner[1].Col), std::max(corner[0].Col, corner[1].Col),
             std::min(corner[0].Row, corner[1].Row), std::max(corner[0].Row, corner[1].Row)};
-        if (showing) ShowRows(shown, false);
-        ShowRows(now, true);
-        shown = now;
-        showing = true;
+        // Keys typed ahead are taken before the window is brought up to date.
+        if (!KeyWaiting(useMacro)) {
+            // The view follows the active corner across a ring wider than the window;
+            // a scrolled view shows other cells, so the highlight is drawn afresh.
+            const int32_t view = ring.ViewLeftColumn;
+            if (c.Col - 1 < view)
+                console::SetViewLeftColumn(c.Col - 1);
+            else if (c.Col > view + l.ScreenWidth)
+                console::SetViewLeftColumn(c.Col - l.ScreenWidth);
+            if (!showing || ring.ViewLeftColumn != view) {
+                if (showing) ShowRows(shown, false);
+                ShowRows(now, true);
+            } else {
+                ShowChange(shown, now);
+            }
+            shown = now;
+            showing = true;
+        }
         console::GotoRowCol(c.Row, c.Col);
 
         const auto key = static_cast<uint16_t>(GetKey(useMacro, false) & ~kFromMacro);
