@@ -174,6 +174,41 @@ TEST_F(LineEditor, DefineShowsAKeysDefinitionAndNamesTheKey) {
     EXPECT_EQ(home.DefineKey, 327);
 }
 
+TEST_F(LineEditor, AKeyPast511KeepsItsWholeCode) {
+    // A keypad key with NumLock on: code 530, more than "0 and the low byte"
+    // holds.
+    constexpr uint16_t Key530 = 0x47D0;
+    emulation::DefineMacro(530, "HELLO", 1, 0);
+    TypeText("define ");
+    Keys({Key530});
+    TypeText("?");
+    Keys({Enter});
+    const emulation::EditedLine asked = Edit();
+    EXPECT_EQ(asked.DefineKey, 530);
+    EXPECT_EQ(asked.Text, "define \xFE\x02\x12 HELLO");
+    EXPECT_EQ(Row(), "define 0212 HELLO");
+
+    // Backspace takes the token whole, and the line run as a command defines
+    // that key.
+    TypeText("define ");
+    Keys({Key530, Key530, Bs});
+    TypeText(" x");
+    Keys({Enter});
+    const emulation::EditedLine defined = Edit();
+    ASSERT_EQ(defined.Text, "define \xFE\x02\x12 x");
+    ASSERT_EQ(commands::ExecuteFunction(defined.Text, defined.DefineKey), 0u);
+    EXPECT_EQ(emulation::GetMacroText(530), "x");
+    EXPECT_FALSE(emulation::MacroExists(530 & 0x1FF));
+
+    // A macro plays the token back as the same key.
+    emulation::DefineMacro('M', "a\xFE\x02\x12" "b", 1, 0);
+    emulation::StartMacro('M', false);
+    Keys({Enter});
+    console::GotoRowCol(kRow, 1);
+    EXPECT_EQ(emulation::EditLine(true, true, 60).Text, "a\xFE\x02\x12" "b");
+    EXPECT_EQ(Row(), "a0212b");
+}
+
 TEST_F(LineEditor, OvertypingADoubleWidthCharacterRedrawsTheRest) {
     Settings.InsertMode = 0;
     TypeText("abc");

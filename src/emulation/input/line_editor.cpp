@@ -58,6 +58,17 @@ constexpr int32_t kRightReserve = 4;
 constexpr int kMaxNestedLines = 8;
 int nestedLines = 0;
 
+// A key token of a code past what "0 and the low byte" holds: this byte
+// (never part of UTF-8), then the code's high and low bytes.
+constexpr uint8_t kWideKeyToken = 0xFE;
+
+std::string KeyToken(uint16_t code) {
+    if (code < 256) return std::string(1, static_cast<char>(code));
+    if (code < 512) return std::string{'\0', static_cast<char>(code - 256)};
+    return std::string{static_cast<char>(kWideKeyToken), static_cast<char>(code >> 8),
+                       static_cast<char>(code & 0xFF)};
+}
+
 bool IsDefineLine(std::string_view text) {
     if (text.size() < kDefinePrefix.size()) return false;
     for (size_t i = 0; i < kDefinePrefix.size(); ++i) {
@@ -100,6 +111,11 @@ Unit UnitAt(std::string_view text, size_t i) {
         u.What = Unit::Kind::Token;
         u.Length = 2;
         u.Key = static_cast<uint16_t>(256 + static_cast<uint8_t>(text[i + 1]));
+    } else if (b == kWideKeyToken && i + 2 < text.size()) {
+        u.What = Unit::Kind::Token;
+        u.Length = 3;
+        u.Key = static_cast<uint16_t>(static_cast<uint8_t>(text[i + 1]) << 8 |
+                                      static_cast<uint8_t>(text[i + 2]));
     } else if (b < 32 || b == 127) {
         u.What = Unit::Kind::Control;
         u.Key = b;
@@ -181,14 +197,7 @@ class Editor {
             } else if (!wasLiteral && isChar && code == kEnterChar) {
                 return {text_, DefineKey()};
             } else if (wasLiteral || TextIsDefinePrefix() || !EditingKey(code, isChar)) {
-                std::string unit;
-                if (isChar || code < 256) {
-                    unit.assign(1, static_cast<char>(code));
-                } else {
-                    unit.assign(1, '\0');
-                    unit.push_back(static_cast<char>(code - 256));
-                }
-                Put(unit);
+                Put(isChar ? std::string(1, static_cast<char>(code)) : KeyToken(code));
             }
             Redraw();
         }
@@ -237,15 +246,17 @@ class Editor {
     }
 
     void TypeCharacter(char16_t ch) {
-        if (ch == u'?' && pos_ == text_.size() && text_.size() == kDefinePrefix.size() + 2 &&
-            IsDefineLine(text_) && text_[kDefinePrefix.size()] == '\0') {
-            // The key's definition on request, after the key.
-            const auto key =
-                static_cast<uint16_t>(256 + static_cast<uint8_t>(text_[kDefinePrefix.size() + 1]));
-            text_ += ' ';
-            if (MacroExists(key)) text_ += GetMacroText(key);
-            pos_ = text_.size();
-            return;
+        if (ch == u'?' && pos_ == text_.size() && IsDefineLine(text_) &&
+            text_.size() > kDefinePrefix.size()) {
+            const Unit named = UnitAt(text_, kDefinePrefix.size());
+            if (named.What == Unit::Kind::Token &&
+                kDefinePrefix.size() + named.Length == text_.size()) {
+                // The key's definition on request, after the key.
+                text_ += ' ';
+                if (MacroExists(named.Key)) text_ += GetMacroText(named.Key);
+                pos_ = text_.size();
+                return;
+            }
         }
         if (pos_ > 0 && IsCombiningMark(ch)) {
             const size_t before = Previous(pos_);
