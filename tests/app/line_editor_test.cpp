@@ -201,11 +201,16 @@ TEST_F(LineEditor, AKeyPast511KeepsItsWholeCode) {
     EXPECT_FALSE(emulation::MacroExists(530 & 0x1FF));
 
     // A macro plays the token back as the same key.
-    emulation::DefineMacro('M', "a\xFE\x02\x12" "b", 1, 0);
+    emulation::DefineMacro('M',
+                           "a\xFE\x02\x12"
+                           "b",
+                           1, 0);
     emulation::StartMacro('M', false);
     Keys({Enter});
     console::GotoRowCol(kRow, 1);
-    EXPECT_EQ(emulation::EditLine(true, true, 60).Text, "a\xFE\x02\x12" "b");
+    EXPECT_EQ(emulation::EditLine(true, true, 60).Text,
+              "a\xFE\x02\x12"
+              "b");
     EXPECT_EQ(Row(), "a0212b");
 }
 
