@@ -30,6 +30,7 @@
 #include "emulation/input/keyboard.h"
 #include "emulation/input/keys_file.h"
 #include "emulation/input/macros.h"
+#include "emulation/input/mouse_actions.h"
 #include "emulation/operations/attribute_operations.h"
 #include "emulation/operations/field_and_reset_operations.h"
 #include "emulation/operations/host_mode_operations.h"
@@ -96,6 +97,7 @@ using emulation::HostModeHooks;
 using emulation::KeyboardHooks;
 using emulation::KeysFileHooks;
 using emulation::MacroHooks;
+using emulation::MouseActionPort;
 using emulation::PassthroughHooks;
 using emulation::ReceiveLoopHooks;
 using emulation::ScreenOperationHooks;
@@ -211,6 +213,7 @@ std::vector<Port> ProgramPorts() {
     static const TextConsoleHooks nullTextConsole = commands::NullTextConsoleHooks();
     static const PictureMessagePort nullPictureMessages = printing::NullPictureMessages();
     static const BackgroundPicturePlatform nullBackground = printing::NullBackgroundPicturePort();
+    static const MouseActionPort nullMouse = emulation::NullMouseActionPort();
     return {
         PortOf("SessionServices", emulation::Services, nullSession),
         PortOf("StartupServiceTable", commands::StartupServices, nullStartup),
@@ -244,6 +247,7 @@ std::vector<Port> ProgramPorts() {
         PortOf("TextConsoleHooks", commands::TextConsolePort, nullTextConsole),
         PortOf("PictureMessagePort", printing::PictureMessages, nullPictureMessages),
         PortOf("BackgroundPicturePlatform", printing::BackgroundPicturePort, nullBackground),
+        PortOf("MouseActionPort", emulation::MouseActions, nullMouse),
     };
 }
 
