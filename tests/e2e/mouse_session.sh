@@ -3,7 +3,7 @@
 # host on loopback that shows a few lines and records what it receives: a drag with Alt held in
 # each selection shape puts its text on the clipboard (read back through the X selection), a
 # double-clicked word reaches the host with CR, and the wheel starts the scroll-back review and
-# ends it again.
+# ends it again; and a drag with the right button held adjusts the background picture as it moves.
 #
 # Usage: mouse_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -16,7 +16,8 @@ e2e_on_finish() { e2e_keep received received.bin; }
 
 e2e_start_display || exit 1
 e2e_start_host "$E2E_PYTHON" "$here/mouse_host.py" "$E2E_WORK" || exit 1
-e2e_settings "$maker" ReconnectMode=0 SaveMode=2 || exit 1
+# The right button adjusts the background picture.
+e2e_settings "$maker" ReconnectMode=0 SaveMode=2 MouseRightClick=4 || exit 1
 cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
 e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 40 || exit 1
 wid=$E2E_WINDOW
@@ -50,6 +51,8 @@ alt_drag() {
   printf 'none' | xclip -selection clipboard
   xdotool mousemove $(cell 3 2) keydown alt mousedown 1 mousemove $(cell 2 2) mousemove $(cell 2 3) \
     sleep 0.2 mouseup 1 keyup alt
+  # Alt let go with no key between may open the menu bar, which Escape closes.
+  xdotool key Escape
   for _ in $(seq 30); do
     got=$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r')
     [ "$got" = "$expected" ] && break
@@ -99,6 +102,43 @@ elif grep -q y "$E2E_WORK/received"; then
   e2e_log "the wheel started the review and ended it"
 else
   e2e_fail "no key reached the host after the wheel turned down: $(e2e_hex "$E2E_WORK/received")"
+fi
+
+# A grey picture behind the text; the right button pressed in the middle of the window lowers its
+# contrast, and moved up to the top right corner while held raises contrast and brightness.
+"$E2E_PYTHON" - "$E2E_WORK/run/grey.bmp" <<'PY'
+import struct, sys
+w = h = 16
+pixels = bytes([128, 128, 128]) * (w * h)
+info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(pixels), 0, 0, 0, 0)
+head = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(pixels), 0, 0, 14 + len(info))
+open(sys.argv[1], "wb").write(head + info + pixels)
+PY
+host_sends "\x1cBMP grey.bmp WATERMARK\x1f"
+# grey NAME: the red level of a pixel far from any text, in a screenshot named NAME.
+grey() {
+  import -window "$wid" "$artifacts/e2e_mouse_$1.png" 2>/dev/null &&
+    convert "$artifacts/e2e_mouse_$1.png" -crop 1x1+500+200 -depth 8 txt:- 2>/dev/null |
+    sed -n 's/^0,0: (\([0-9]*\),.*/\1/p'
+}
+read -r w h <<<"$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')"
+shown=$(grey picture)
+xdotool mousemove "$((left + w / 2))" "$((top + 19 + (h - 19) / 2))" mousedown 3
+sleep 0.5
+pressed=$(grey pressed)
+xdotool mousemove "$((left + w - 5))" "$((top + 25))"
+sleep 0.5
+moved=$(grey moved)
+xdotool mouseup 3
+e2e_log "the picture's grey: shown ${shown:-?}, pressed ${pressed:-?}, moved ${moved:-?}"
+if [ -z "$shown" ] || [ "$shown" -lt 64 ]; then
+  e2e_fail "the background picture did not show"
+elif [ -z "$pressed" ] || [ "$pressed" -ge "$shown" ]; then
+  e2e_fail "the right button in the middle did not lower the picture's contrast"
+elif [ -z "$moved" ] || [ "$moved" -le "$shown" ]; then
+  e2e_fail "moving with the right button held did not brighten the picture"
+else
+  e2e_log "the right button adjusts the picture as it moves"
 fi
 touch "$E2E_WORK/hangup"
 e2e_close
