@@ -456,6 +456,33 @@ TEST_F(ProgramTerminal, FieldAttributesMarkAndColourTheField) {
     EXPECT_EQ(ConsoleLayer.CursorCol, 4);
 }
 
+TEST_F(ProgramTerminal, ProtectedFieldsSurviveErasesAndTheCursorLeavesThem) {
+    // Row 1: "ab", a protected "PP" at columns 3-4, then "cd".
+    const std::string field = ESC "&ab" ESC ")PP" ESC "(cd";
+    const struct {
+        const char* name;
+        std::string input;
+        const char* row1;
+        int cursorCol;
+    } cases[] = {
+        {"clear unprotected", field + ESC ";", "  PP", 1},
+        {"erase to end of screen", field + ESC "=  " ESC "Y", "  PP", 1},
+        {"erase to end of line", field + ESC "= !" ESC "cO", "a PP", 2},
+        {"cursor onto the field", field + ESC "= \"", "abPPcd", 5},
+        {"fields off", field + ESC "'" ESC "= \"" ESC ";", "", 1},
+    };
+    for (const bool fast : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (fast ? " fast" : " plain"));
+            Start("WYSE60");
+            Feed(c.input, fast);
+            EXPECT_EQ(TrimmedRow(1), c.row1);
+            EXPECT_EQ(ConsoleLayer.CursorRow, 1);
+            EXPECT_EQ(ConsoleLayer.CursorCol, c.cursorCol);
+        }
+    }
+}
+
 TEST_F(ProgramTerminal, TypedNationalCharactersGoOutAtTheirAsciiPositions) {
     Start("VT220", emulation_test::Line::RecordedRlogin);
     commands::Settings.CharsetMode = 5;  // GERMAN
