@@ -3,6 +3,9 @@
 // console that app::ComposeProgram() puts in place.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "emulation/operations/term_executor.h"
 #include "emulation/session_services.h"
 #include "emulation/text/composition.h"
+#include "emulation/text/mapping_files.h"
 #include "emulation/types/emulator_state.h"
 #include "emulation/types/term_types.h"
 
@@ -499,6 +503,53 @@ TEST_F(ProgramTerminal, TypedNationalCharactersGoOutAtTheirAsciiPositions) {
     // Received text and typed text agree.
     Feed("\r\n{~[");
     EXPECT_EQ(Cells(2, 1, 3), u"\u00E4\u00DF\u00C4");
+}
+
+TEST_F(ProgramTerminal, T160eCharactersGoOutAsTheHostNamesThem) {
+    const std::string folder = [] {
+        char pattern[] = "/tmp/vz-t160e-XXXXXX";
+        return std::string(::mkdtemp(pattern));
+    }();
+    {
+        std::ofstream uni(folder + "/t160e.uni");
+        uni << "2\n00B5 00C6\nAD41 0152\n";
+    }
+    const struct {
+        const char* typed;  // UTF-8, as the window queues it
+        std::string sent;
+        bool withFile;
+    } cases[] = {
+        {"a", "a", true},
+        {"\xC2\xAC", "\xA1", false},               // not sign: the set's own code
+        {"\xE2\x82\x88", "\xAD\x38", false},        // subscript eight: two bytes
+        {"\xC3\xA4", "\xA2" "a", false},             // a diaeresis: the mark first
+        {"\xC5\x91", "\xA3" "o", false},             // o double acute
+        {"\xC3\x86", "\xB5", true},                 // AE from the table file
+        {"\xC5\x92", "\xAD\x41", true},             // OE: a two-byte pair of the file
+        {"\xC3\x86", "\xC6", false},                // no file: the low byte
+        {"\xE4\xB8\x80", "?", false},               // its low byte would be NUL
+        {"\xC4\x8D", "?", false},                    // c caron: 0x0D would be a CR
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        emulation::ResetMappingFiles();
+        emulation::MappingFiles.Folder = c.withFile ? folder + "/" : "/nonexistent/";
+        Start("VT220", emulation_test::Line::RecordedRlogin);
+        commands::Settings.CharsetKind = 14;  // typed text in the CodePage's set
+        commands::Settings.CodePage.Set(0x20000);
+        for (const char* p = c.typed; *p != 0; ++p)
+            ASSERT_TRUE(emulation::Keyboard.KeyRing.Put(static_cast<uint8_t>(*p)));
+        emulation::ProcessKeyboard();
+        EXPECT_EQ(Sent(), c.sent);
+    }
+    // The host names the same pairs in its sequences.
+    emulation::ResetMappingFiles();
+    emulation::MappingFiles.Folder = folder + "/";
+    Start("VT220");
+    Feed(ESC "[0;181_" ESC "[173;65_");
+    EXPECT_EQ(Cells(1, 1, 2), u"\u00C6\u0152");
+    emulation::ResetMappingFiles();
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(ProgramTerminal, NationalSetsMapReceivedAndTypedCharactersBothWays) {

@@ -114,7 +114,6 @@ const std::vector<NamedSlot>& StandIns() {
     static const std::vector<NamedSlot> slots = {
         VZ_SLOT(SessionServices, AuxState),
         VZ_SLOT(SessionServices, AuxClose),
-        VZ_SLOT(CharsetHooks, T160eEncode),
         VZ_SLOT(MenuLanguageHooks, RefreshTitleLine),
         VZ_SLOT(MenuLanguageHooks, ChooseFromList),
         VZ_SLOT(CommandServiceTable, GetWindowMetric),

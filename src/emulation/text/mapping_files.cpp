@@ -229,6 +229,64 @@ char16_t T160eLookup(uint32_t a, uint32_t b) {
     return table == nullptr ? kAbsent : static_cast<char16_t>(UniLookup(*table, a * 256 + b));
 }
 
+namespace {
+
+// The T160E characters whose bytes are known without the table file.
+struct T160eCode {
+    char16_t Unicode;
+    const char* Bytes;
+};
+constexpr T160eCode kT160eCodes[] = {
+    {u'\u00AC', "\xA1"}, {u'\u00A8', "\xA2"}, {u'\u02DD', "\xA3"},
+    {u'\u00A3', "\xA4"}, {u'\u2088', "\xAD\x38"},
+};
+
+// The bytes of a character of the set itself (the table file's pairs are
+// the bytes the host's T160E sequences name); empty when it has none.
+std::string T160eCodeOf(char16_t ch) {
+    for (const T160eCode& c : kT160eCodes)
+        if (c.Unicode == ch) return c.Bytes;
+    const UniTable* table = BuiltinTable(kSlotT160e, "t160e");
+    const uint32_t code = table == nullptr ? kAbsent : UniReverseLookup(*table, ch);
+    if (code == kAbsent || code > 0xFFFF) return {};
+    std::string out;
+    PutCode(code, out);
+    return out;
+}
+
+// A diacritic of the set: the mark itself, or its spacing form.
+std::string T160eMark(char16_t mark) {
+    std::string out = T160eCodeOf(mark);
+    if (out.empty()) {
+        const char16_t partner = DiacriticPartner(mark);
+        if (partner != kAbsent) out = T160eCodeOf(partner);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string T160eEncode(char16_t ch) {
+    if (ch < 128) return std::string(1, static_cast<char>(ch));
+    std::string out = T160eCodeOf(ch);
+    if (!out.empty()) return out;
+    // A base and one mark: the diacritic first, as the set writes them.
+    const std::u16string parts = charsetHooks.DecomposeChar(ch);
+    if (parts.size() == 2 && parts[0] != ch) {
+        out = T160eMark(parts[1]);
+        if (!out.empty()) {
+            const std::string base = parts[0] < 128 ? std::string(1, static_cast<char>(parts[0]))
+                                                    : T160eEncode(parts[0]);
+            return out + base;
+        }
+    }
+    // A character the set lacks goes as its low byte, but never as a
+    // control byte the host would act on.
+    const auto low = static_cast<uint8_t>(ch & 0xFF);
+    if (low < 0x20 || (low >= 0x7F && low < 0xA0)) return "?";
+    return std::string(1, static_cast<char>(low));
+}
+
 uint8_t CcciiByteValue(uint8_t c) {
     if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - 15);
     if (c >= 'A' && c <= 'Z') return static_cast<uint8_t>(c - 22);
@@ -318,6 +376,7 @@ void InstallMappingFiles() {
     h.BuiltinHostToUnicode = BuiltinHostToUnicode;
     h.BuiltinUnicodeToHost = BuiltinUnicodeToHost;
     h.T160eLookup = T160eLookup;
+    h.T160eEncode = T160eEncode;
     h.CcciiDecode = CcciiDecode;
     h.CcciiEncode = CcciiEncode;
     h.UsmarcDecode = UsmarcDecode;
