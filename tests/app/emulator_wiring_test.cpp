@@ -552,6 +552,50 @@ TEST_F(ProgramTerminal, T160eCharactersGoOutAsTheHostNamesThem) {
     std::filesystem::remove_all(folder);
 }
 
+TEST_F(ProgramTerminal, ATypedMarkJoinsTheCharacterOnTheScreenInTheScreensMappingFile) {
+    const std::string folder = [] {
+        char pattern[] = "/tmp/vz-mapped-XXXXXX";
+        return std::string(::mkdtemp(pattern));
+    }();
+    {
+        std::ofstream uni(folder + "/screen.uni");
+        uni << "2\nE9 00E9\nA101 0151\n";
+    }
+    const std::string mapping = std::string(VZ_SOURCE_DIR) + "/resources/mapping/";
+    const struct {
+        uint32_t set;
+        const char* shown;  // what the host has put on the screen
+        const char* typed;  // UTF-8, as the window queues it
+        std::string sent;
+    } cases[] = {
+        {0x80000, "e", "\xCC\x81", "\x7F\xE9"},   // acute on e: backspace and e acute
+        {0x80000, "x", "\xCC\x81", "?"},          // x acute has no code
+        {0x80000, "e\r", "\xCC\x81", "?"},        // nothing left of the cursor
+        {0x80000, "", "\xC3\xA9", "\xE9"},        // e acute typed whole
+        {0x80000, "", "\xC5\x91", "\xA1\x01"},    // a two-byte code of the file
+        {0x80000, "e", "\xC3\xA8", "e?"},          // e grave: its parts, the mark unknown
+        {0x120000, "e", "\xCC\x81", "?"},          // a built-in set leaves the screen alone
+        {0x120000, "", "\xC3\xA9", "\xE9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.shown) + " " + c.typed);
+        emulation::ResetMappingFiles();
+        emulation::MappingFiles.Folder = c.set == 0x80000 ? folder + "/" : mapping;
+        Start("VT220", emulation_test::Line::RecordedRlogin);
+        commands::Settings.CharsetFile = "screen";
+        commands::Settings.BackspaceChar = 0x7F;
+        commands::Settings.CharsetKind = 14;  // typed text in the CodePage's set
+        commands::Settings.CodePage.Set(c.set);
+        Feed(c.shown);
+        for (const char* p = c.typed; *p != 0; ++p)
+            ASSERT_TRUE(emulation::Keyboard.KeyRing.Put(static_cast<uint8_t>(*p)));
+        emulation::ProcessKeyboard();
+        EXPECT_EQ(Sent(), c.sent);
+    }
+    emulation::ResetMappingFiles();
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(ProgramTerminal, NationalSetsMapReceivedAndTypedCharactersBothWays) {
     const struct {
         uint8_t set;
