@@ -279,6 +279,17 @@ TEST_F(SideChannels, ALoneTabIsCapturedAsATabAndShownAsOneBlank) {
     EXPECT_EQ(TrimmedRow(1), "x       y");
 }
 
+TEST_F(SideChannels, TypedEchoOnAnotherRowEndsTheCapturedLineFirst) {
+    commands::Settings.FullDuplex = 0;  // the typed text is echoed
+    Run("CAPTURE " + Path("ECHO.TXT"));
+    Feed("host\x1b[3;1H");
+    TypeText("ab");
+    SendQueued();
+    Feed("\x1b[1;10Hc");
+    Run("CAPTURE CLOSE");
+    EXPECT_EQ(ReadFile(File("ECHO.TXT")), "host\r\nab\r\n         c");
+}
+
 TEST_F(SideChannels, MemoryCaptureOfFixedWidthLines) {
     Run("OPENO " + Path("LONG.TXT"));
     Run("CAPTURE LONG");
