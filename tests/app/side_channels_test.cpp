@@ -267,13 +267,16 @@ TEST_F(SideChannels, CaptureToAFileHoldsTheLinesTheHostSent) {
 }
 
 TEST_F(SideChannels, ALoneTabIsCapturedAsATabAndShownAsOneBlank) {
-    Run("CAPTURE " + Path("TAB.TXT"));
-    // A tab sent as a sequence moves to the stop and is captured as blanks.
-    Feed("a\tb\r\nc\x1b[ID\r\n");
-    EXPECT_EQ(TrimmedRow(1), "a b");
-    EXPECT_EQ(TrimmedRow(2), "c       D");
-    Run("CAPTURE CLOSE");
-    EXPECT_EQ(ReadFile(File("TAB.TXT")), "a\tb\r\nc       D\r\n");
+    for (const bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "fast" : "plain");
+        Run("CAPTURE " + Path("TAB.TXT"));
+        // A tab sent as a sequence moves to the stop and is captured as blanks.
+        Feed("\x1b[H\x1b[2Ja\tb\r\nc\x1b[ID\r\n", fast);
+        EXPECT_EQ(TrimmedRow(1), "a b");
+        EXPECT_EQ(TrimmedRow(2), "c       D");
+        Run("CAPTURE CLOSE");
+        EXPECT_EQ(ReadFile(File("TAB.TXT")), "a\tb\r\nc       D\r\n");
+    }
     // Capture off: the tab goes to the next stop again.
     Feed("\x1b[H\x1b[2Jx\ty");
     EXPECT_EQ(TrimmedRow(1), "x       y");
