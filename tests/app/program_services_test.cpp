@@ -148,6 +148,8 @@ TEST_F(ProgramServices, StartUpTakesTheMonochromeColoursAndClearsTheSessionState
     s.UseMonochromeColorMap();
     EXPECT_TRUE(std::equal(commands::MonochromeColorMap, commands::MonochromeColorMap + 16,
                            ConsoleLayer.AttrColorMap.begin()));
+    // The status row follows the new map.
+    EXPECT_EQ(ConsoleLayer.StatusAttr, commands::MonochromeColorMap[4] & 0xFF);
 
     // What a session leaves behind.
     auto& r = emulation::ReceiveLoop;
