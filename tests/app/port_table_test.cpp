@@ -114,20 +114,10 @@ using ui::MenuServiceTable;
 // table of docs/architecture.md lands.
 const std::vector<NamedSlot>& StandIns() {
     static const std::vector<NamedSlot> slots = {
-        VZ_SLOT(SessionServices, CloseScreenBuffers),
         VZ_SLOT(SessionServices, AuxState),
         VZ_SLOT(SessionServices, AuxClose),
-        VZ_SLOT(StartupServiceTable, UseMonochromeColorMap),
-        VZ_SLOT(StartupServiceTable, InitRuntimeGlobals),
-        VZ_SLOT(ReceiveLoopHooks, Ticks),
-        VZ_SLOT(ScreenOperationHooks, ProtectedFields),
-        VZ_SLOT(ScreenOperationHooks, SkipProtected),
-        VZ_SLOT(ScreenOperationHooks, EraseUnprotected),
-        VZ_SLOT(ScreenOperationHooks, CaptureTab),
-        VZ_SLOT(CharsetHooks, T160eEncode),
         VZ_SLOT(MenuLanguageHooks, RefreshTitleLine),
         VZ_SLOT(MenuLanguageHooks, ChooseFromList),
-        VZ_SLOT(KeyboardHooks, SystemErrorText),
         VZ_SLOT(CommandServiceTable, GetWindowMetric),
         VZ_SLOT(CommandServiceTable, RequestWindow),
         VZ_SLOT(CommandServiceTable, SetTerminalFont),
