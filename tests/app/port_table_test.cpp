@@ -42,6 +42,7 @@
 #include "printing/engine/print_host.h"
 #include "printing/pictures/background_picture.h"
 #include "printing/pictures/jpeg_reader.h"
+#include "ui/key_editor/key_editor.h"
 #include "ui/language_module.h"
 #include "ui/menus/menu_services.h"
 #include "ui/menus/menu_state.h"
@@ -104,6 +105,7 @@ using emulation::ShownCharacterOperationHooks;
 using printing::BackgroundPicturePlatform;
 using printing::PictureMessagePort;
 using printing::PrintHost;
+using ui::KeyEditorServiceTable;
 using ui::MenuBarHooks;
 using ui::MenuLanguageHooks;
 using ui::MenuServiceTable;
@@ -211,6 +213,7 @@ std::vector<Port> ProgramPorts() {
     static const TextConsoleHooks nullTextConsole = commands::NullTextConsoleHooks();
     static const PictureMessagePort nullPictureMessages = printing::NullPictureMessages();
     static const BackgroundPicturePlatform nullBackground = printing::NullBackgroundPicturePort();
+    static const KeyEditorServiceTable nullKeyEditor = ui::NullKeyEditorServices();
     return {
         PortOf("SessionServices", emulation::Services, nullSession),
         PortOf("StartupServiceTable", commands::StartupServices, nullStartup),
@@ -244,6 +247,7 @@ std::vector<Port> ProgramPorts() {
         PortOf("TextConsoleHooks", commands::TextConsolePort, nullTextConsole),
         PortOf("PictureMessagePort", printing::PictureMessages, nullPictureMessages),
         PortOf("BackgroundPicturePlatform", printing::BackgroundPicturePort, nullBackground),
+        PortOf("KeyEditorServiceTable", ui::KeyEditorServices, nullKeyEditor),
     };
 }
 
