@@ -414,7 +414,9 @@ INT_PTR CALLBACK KeyEditorProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
             } else if (id == kListDefined || id == kListAll) {
                 FillKeyList();
             } else if (id == IDOK) {
-                const StoreResult result = form->Model.Store(GetWideText(form->Text));
+                const StoreResult result = form->Model.Key()
+                                               ? form->Model.Store(GetWideText(form->Text))
+                                               : StoreResult::NoKey;
                 if (const uint16_t shown = StoreMessage(result)) {
                     ShowMessage(shown);
                 } else {
