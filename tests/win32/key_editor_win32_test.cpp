@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <richedit.h>
+
 #include "app/menu_wiring.h"
+#include "commands/settings_record.h"
 #include "emulation/input/macros.h"
 #include "terminal_window_fixture.h"
 #include "ui/message_box.h"
@@ -165,6 +168,34 @@ TEST_F(KeyEditorWin32, StoresTheEditedKeyAndRefusesOkWithoutOne) {
     }});
     while (!shown.empty() && (shown.back() == u'\r' || shown.back() == u'\n')) shown.pop_back();
     EXPECT_EQ(shown, typed + u"\u00E9<^f3><aRit>|");
+}
+
+std::wstring FaceAt(HWND area, LONG index) {
+    CHARRANGE one{index, index + 1};
+    SendMessageW(area, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&one));
+    CHARFORMAT2W format{};
+    format.cbSize = sizeof format;
+    format.dwMask = CFM_FACE;
+    SendMessageW(area, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+    return format.szFaceName;
+}
+
+// A character the editing face lacks is drawn in the first face of the
+// screen's fallback list that has it; the others keep the editing face.
+TEST_F(KeyEditorWin32, CharactersTheEditingFaceLacksGetAFallbackFace) {
+    commands::Settings.FontFallbackList = "-Nothing|Droid Sans Fallback";
+    std::wstring latin, han;
+    RunForm({[&](HWND d) {
+        TypeKeyName(d, L'f');
+        HWND area = TextArea(d);
+        SendMessageW(area, EM_REPLACESEL, 1, reinterpret_cast<LPARAM>(L"a\x65E5"));
+        latin = FaceAt(area, 0);
+        han = FaceAt(area, 1);
+        Click(d, IDCANCEL);
+    }});
+    commands::Settings.FontFallbackList = "";
+    EXPECT_EQ(latin, L"Courier New");
+    EXPECT_EQ(han, L"Droid Sans Fallback");
 }
 
 }  // namespace
