@@ -3,6 +3,7 @@
 // After windows.h.
 #include <richedit.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "console/glyphs/glyph_fallback.h"
 #include "console/messages.h"
 #include "console/win32/glyph_draw_win32.h"
+#include "console/win32/screen_font_win32.h"
 #include "ui/key_editor/key_editor.h"
 #include "ui/key_editor/key_text.h"
 #include "ui/key_editor/key_tokens.h"
@@ -225,7 +227,8 @@ LRESULT CALLBACK TextAreaProc(HWND window, UINT message, WPARAM wParam, LPARAM l
             form->LastShift = m;
             if (IsModifierKey(key)) break;
             if (FormDropsKey(wParam)) {
-                form->SuppressNextChar = true;  // nor does its character type
+                // The other dropped keys still type their control token; a paste types nothing.
+                if (wParam == 'V') form->SuppressNextChar = true;
                 return 0;
             }
             if (m.Ctrl) {
@@ -324,6 +327,21 @@ LRESULT CALLBACK KeyEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     return CallWindowProcW(form->KeyEditProc, window, message, wParam, lParam);
 }
 
+// The terminal font's size in points (10 without a font); a display that
+// reports no resolution counts as 100 pixels per inch.
+int TerminalFontPoints() {
+    LOGFONTW font{};
+    if (!console::ScreenFontUnit.ScreenFont ||
+        !GetObjectW(console::ScreenFontUnit.ScreenFont, sizeof font, &font) || font.lfHeight == 0)
+        return 10;
+    HDC screen = GetDC(nullptr);
+    int perInch = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    if (perInch == 0) perInch = 100;
+    const int points = (std::abs(font.lfHeight) * 72 + perInch / 2) / perInch;
+    return points > 0 ? points : 10;
+}
+
 void MakeTextArea(HWND dialog) {
     RECT area{6, 30, 394, 162};
     MapDialogRect(dialog, &area);
@@ -342,7 +360,7 @@ void MakeTextArea(HWND dialog) {
     CHARFORMAT2W format{};
     format.cbSize = sizeof format;
     format.dwMask = CFM_FACE | CFM_SIZE | CFM_BOLD | CFM_COLOR;
-    format.yHeight = 10 * 20;
+    format.yHeight = TerminalFontPoints() * 20;
     format.crTextColor = GetSysColor(COLOR_WINDOWTEXT);
     lstrcpynW(format.szFaceName, kEditingFace, LF_FACESIZE);
     SendMessageW(form->Text, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));
