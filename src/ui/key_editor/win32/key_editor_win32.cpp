@@ -300,16 +300,15 @@ LRESULT CALLBACK KeyEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             FillKeyList();
             SetWindowTextW(window, W(name).c_str());
             ChooseKey(name);
-            form->SuppressNextChar = true;
+            // The character the key types, already queued for the box, is dropped with it.
+            MSG typed;
+            while (PeekMessageW(&typed, window, WM_CHAR, WM_SYSDEADCHAR, PM_REMOVE)) {
+            }
             return 0;
         }
         case WM_CHAR:
         case WM_SYSCHAR: {
             const auto ch = static_cast<char16_t>(wParam);
-            if (form->SuppressNextChar) {
-                form->SuppressNextChar = false;
-                return 0;
-            }
             if (ch == 8 || ch == 9 || ch == 13 || ch == 27) break;
             std::u16string name = ControlCharToken(ch, form->LastShift.Shift);
             if (name.empty()) name = std::u16string(1, ch);
