@@ -125,8 +125,10 @@ TEST(KeyEditorText, GeneratedDefinitionsRoundTrip) {
                     default: {
                         const std::u16string one(1, chars[rng() % chars.size()]);
                         for (char16_t ch : one) {
-                            if (ch < 0x80) def += static_cast<char>(ch);
-                            else def += TextToKeyDef(one).substr(0, TextToKeyDef(one).size() - 1);
+                            if (ch < 0x80)
+                                def += static_cast<char>(ch);
+                            else
+                                def += TextToKeyDef(one).substr(0, TextToKeyDef(one).size() - 1);
                         }
                         break;
                     }
@@ -150,10 +152,10 @@ TEST(KeyEditorText, KeyNamesGiveKeyCodes) {
         int Code;  // -1: no key
     };
     const Case cases[] = {
-        {u"<", 60},      {u"a", 97},       {u"<<>", 60},     {u"<>>", 62},    {u"<tab>", 9},
-        {u"<Esc>", 27},  {u"<f1>", 315},   {u"<Left>", 331}, {u"<^A>", 1},    {u"<alt0>", 385},
-        {u"<aA>", 286},  {u"<0101>", 257}, {u"<7F>", 127},   {u"<65>", 65},   {u"<00>", 256},
-        {u"<foo>", -1},  {u"", -1},        {u"<>", -1},      {u"<^>", -1},    {u"\u4E2D", -1},
+        {u"<", 60},       {u"a", 97},       {u"<<>", 60},     {u"<>>", 62},  {u"<tab>", 9},
+        {u"<Esc>", 27},   {u"<f1>", 315},   {u"<Left>", 331}, {u"<^A>", 1},  {u"<alt0>", 385},
+        {u"<aA>", 286},   {u"<0101>", 257}, {u"<7F>", 127},   {u"<65>", 65}, {u"<00>", 256},
+        {u"<foo>", -1},   {u"", -1},        {u"<>", -1},      {u"<^>", -1},  {u"\u4E2D", -1},
         {u"<70000>", -1},
     };
     for (const Case& c : cases) {
@@ -225,17 +227,20 @@ TEST(KeyEditorTokens, DeadKeysCompose) {
         char16_t Result;  // 0: the typed character goes through
     };
     const Case cases[] = {
-        {vk::Oem7, false, u'e', u'\u00E9'}, {vk::Oem2, true, u'?', u'\u00BF'},
-        {vk::OemComma, false, u'c', u'\u00E7'}, {vk::Oem3, false, u'n', u'\u01F9'},
-        {vk::Oem7, true, u'Y', u'\u0178'},  {vk::Oem1, false, u'Y', u'\u0178'},
-        {'7', false, u'O', u'\u0152'},      {'7', false, u'q', 0},
+        {vk::Oem7, false, u'e', u'\u00E9'},
+        {vk::Oem2, true, u'?', u'\u00BF'},
+        {vk::OemComma, false, u'c', u'\u00E7'},
+        {vk::Oem3, false, u'n', u'\u01F9'},
+        {vk::Oem7, true, u'Y', u'\u0178'},
+        {vk::Oem1, false, u'Y', u'\u0178'},
+        {'7', false, u'O', u'\u0152'},
+        {'7', false, u'q', 0},
         {vk::Oem7, false, u'q', 0},
     };
     for (const Case& c : cases) {
         const char dead = ui::DeadKeyFor(c.Key, c.Shift);
         ASSERT_NE(dead, 0);
-        EXPECT_EQ(ui::ComposeDeadKey(dead, c.Typed, Compose), c.Result)
-            << dead << char(c.Typed);
+        EXPECT_EQ(ui::ComposeDeadKey(dead, c.Typed, Compose), c.Result) << dead << char(c.Typed);
     }
     // The Windows-1252 results are their characters, not C1 controls.
     struct Pair {

@@ -3,13 +3,12 @@
 // key composes, a function key and a token button give tokens, and with
 // non-ANSI text they are stored as the key's definition, which shows again
 // when the key is chosen.
+#include <richedit.h>
 #include <windows.h>
 
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <richedit.h>
 
 #include "app/menu_wiring.h"
 #include "commands/settings_record.h"
@@ -124,8 +123,9 @@ TEST_F(KeyEditorWin32, StoresTheEditedKeyAndRefusesOkWithoutOne) {
             TypeKeyName(d, L'q');
             HWND area = TextArea(d);
             SetFocus(area);
-            SendMessageW(area, EM_REPLACESEL, 1,
-                         reinterpret_cast<LPARAM>(std::wstring(typed.begin(), typed.end()).c_str()));
+            SendMessageW(
+                area, EM_REPLACESEL, 1,
+                reinterpret_cast<LPARAM>(std::wstring(typed.begin(), typed.end()).c_str()));
             // Tab and Ctrl+V type nothing, even with text on the clipboard.
             if (OpenClipboard(nullptr)) {
                 EmptyClipboard();

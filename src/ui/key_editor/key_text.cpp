@@ -98,7 +98,8 @@ std::optional<uint8_t> ControlOf(std::u16string_view name) {
 bool WideCharacter(char32_t c) {
     if (c > 0xFFFF) return false;
     const auto ch = static_cast<char16_t>(c);
-    return console::InRangeSet(ch, console::DoubleWidthSet(commands::Settings.ScreenOption6860 ? 1 : 0)) ||
+    return console::InRangeSet(
+               ch, console::DoubleWidthSet(commands::Settings.ScreenOption6860 ? 1 : 0)) ||
            console::InRangeSet(ch, console::AmbiguousWidthSet());
 }
 
@@ -235,7 +236,8 @@ std::u16string KeyDefToText(std::string_view definition, bool utf8) {
             --depth;
         } else if (c == u'|' && !inQuotes && depth >= 1 && !inBraces) {
             if (depth == 1) {
-                const size_t from = start < t.size() && t[start] == kBeginCommandMark ? start + 1 : start;
+                const size_t from =
+                    start < t.size() && t[start] == kBeginCommandMark ? start + 1 : start;
                 out += segment(from, i + 1);
                 out += kLf;
                 start = i + 1;

@@ -56,7 +56,21 @@ char16_t ComposeDeadKey(char dead, char16_t typed, ComposeFunction compose);
 char16_t DeadKeyMark(char dead);
 
 enum class TokenButton : uint8_t {
-    Right, Down, Up, Left, PgDn, PgUp, End, Del, Home, Ins, Esc, Tab, BTab, Backspace, Scroll,
+    Right,
+    Down,
+    Up,
+    Left,
+    PgDn,
+    PgUp,
+    End,
+    Del,
+    Home,
+    Ins,
+    Esc,
+    Tab,
+    BTab,
+    Backspace,
+    Scroll,
     NumLock,
 };
 // The token a button inserts: Ctrl gives the control form, Ctrl and Shift

@@ -44,10 +44,9 @@ struct Caption {
     uint16_t Message;
 };
 constexpr Caption kCaptions[] = {
-    {kKeyLabel, 26102}, {IDOK, 26103},  {IDCANCEL, 26104}, {119, 26105}, {117, 26106},
-    {118, 26107},       {116, 26108},   {115, 26109},      {114, 26110}, {112, 26111},
-    {110, 26112},       {113, 26113},   {122, 26116},      {120, 26117}, {111, 26119},
-    {123, 26120},       {121, 26121},
+    {kKeyLabel, 26102}, {IDOK, 26103}, {IDCANCEL, 26104}, {119, 26105}, {117, 26106}, {118, 26107},
+    {116, 26108},       {115, 26109},  {114, 26110},      {112, 26111}, {110, 26112}, {113, 26113},
+    {122, 26116},       {120, 26117},  {111, 26119},      {123, 26120}, {121, 26121},
 };
 
 // The form's state while it is open; one form at a time.
@@ -109,7 +108,8 @@ std::u16string KeyBoxText() {
 }
 
 void EnableTokens(bool on) {
-    for (int id = kFirstToken; id <= kLastToken; ++id) EnableWindow(GetDlgItem(form->Dialog, id), on);
+    for (int id = kFirstToken; id <= kLastToken; ++id)
+        EnableWindow(GetDlgItem(form->Dialog, id), on);
     EnableWindow(GetDlgItem(form->Dialog, kBeginCommand), on);
     EnableWindow(GetDlgItem(form->Dialog, kEndCommand), on);
 }
@@ -191,7 +191,8 @@ void ApplyFontFallback() {
         CHARFORMAT2W format{};
         format.cbSize = sizeof format;
         format.dwMask = CFM_FACE;
-        SendMessageW(form->Text, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+        SendMessageW(form->Text, EM_GETCHARFORMAT, SCF_SELECTION,
+                     reinterpret_cast<LPARAM>(&format));
         if (console::RangeTableContains(ch, &rangesOf(format.szFaceName))) continue;
         for (const console::FontItem& item : list.Items) {
             if (item.Disabled || console::IsAutoItem(item)) continue;
@@ -267,7 +268,8 @@ LRESULT CALLBACK TextAreaProc(HWND window, UINT message, WPARAM wParam, LPARAM l
             }
             if (form->DeadKeyPending && message == WM_CHAR) {
                 form->DeadKeyPending = false;
-                const char16_t composed = ComposeDeadKey(form->DeadKeyChar, ch, MenuServices.ComposeChars);
+                const char16_t composed =
+                    ComposeDeadKey(form->DeadKeyChar, ch, MenuServices.ComposeChars);
                 if (composed != 0) {
                     InsertWideText(std::u16string(1, composed));
                     return 0;
@@ -293,7 +295,8 @@ LRESULT CALLBACK KeyEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             form->LastShift = m;
             if (IsModifierKey(key)) break;
             if (FormDropsKey(wParam)) return 0;
-            const auto keyChar = static_cast<char16_t>(MapVirtualKeyW(key, MAPVK_VK_TO_CHAR) & 0xFFFF);
+            const auto keyChar =
+                static_cast<char16_t>(MapVirtualKeyW(key, MAPVK_VK_TO_CHAR) & 0xFFFF);
             const std::u16string name = KeyBoxName(key, m, keyChar);
             if (name.empty()) break;
             StoreCurrent();
@@ -344,13 +347,14 @@ int TerminalFontPoints() {
 void MakeTextArea(HWND dialog) {
     RECT area{6, 30, 394, 162};
     MapDialogRect(dialog, &area);
-    form->Text = CreateWindowExW(
-        WS_EX_CLIENTEDGE, L"RICHEDIT20W", L"",
-        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE |
-            ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | ES_SAVESEL | WS_CLIPSIBLINGS |
-            WS_CLIPCHILDREN,
-        area.left, area.top, area.right - area.left, area.bottom - area.top, dialog,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTextArea)), GetModuleHandleW(nullptr), nullptr);
+    form->Text =
+        CreateWindowExW(WS_EX_CLIENTEDGE, L"RICHEDIT20W", L"",
+                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL |
+                            ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN |
+                            ES_SAVESEL | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                        area.left, area.top, area.right - area.left, area.bottom - area.top, dialog,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTextArea)),
+                        GetModuleHandleW(nullptr), nullptr);
     if (!form->Text) return;
     SetWindowPos(form->Text, GetDlgItem(dialog, kPlay), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SendMessageW(form->Text, EM_SETEVENTMASK, 0, ENM_CHANGE | ENM_SELCHANGE);
@@ -426,7 +430,8 @@ INT_PTR CALLBACK KeyEditorProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
                 return TRUE;
             }
             if (code != BN_CLICKED) return FALSE;
-            if ((id >= kFirstToken && id <= kLastToken) || id == kBeginCommand || id == kEndCommand) {
+            if ((id >= kFirstToken && id <= kLastToken) || id == kBeginCommand ||
+                id == kEndCommand) {
                 TokenClicked(id);
             } else if (id == kListDefined || id == kListAll) {
                 FillKeyList();
