@@ -1,7 +1,8 @@
 // The whole program against a telnet host on loopback (tests/win32/with_key_host.sh starts it,
 // naming its port in VZ_KEY_HOST_PORT and the file of what it received in VZ_KEY_HOST_LOG): key
 // messages posted to the terminal window reach the host as the VT220 key strings, the host's
-// output reaches the window, and an idle program sleeps.
+// output reaches the window, an idle program sleeps, and a key defined in the key editor sends
+// its new definition.
 #include <gtest/gtest.h>
 #include <windows.h>
 
