@@ -34,6 +34,7 @@
 #include "ui/clipboard/clipboard.h"
 #include "ui/message_box.h"
 #include "ui/dialogs/dialog_entries.h"
+#include "ui/key_editor/key_editor.h"
 #include "ui/menus/menu_state.h"
 
 namespace app {
@@ -209,8 +210,32 @@ void WireMouseActions() {
     m.ShowCharInfo = ui::ShowCharInfo;
 }
 
+ui::KeyEditorServiceTable ProgramKeyEditorServices() {
+    ui::KeyEditorServiceTable t = ui::NullKeyEditorServices();
+    t.DefinedKeys = [] {
+        std::vector<uint16_t> keys;
+        for (const auto& [order, nodes] : emulation::CurrentMacroList())
+            if (!nodes.empty()) keys.push_back(nodes.front().Key);
+        return keys;
+    };
+    t.FindDefinition = [](uint16_t key, std::string& text, bool& utf8) {
+        const emulation::MacroRec* rec = emulation::FindMacro(key);
+        if (rec == nullptr) return false;
+        text = rec->Text;
+        utf8 = rec->Utf8 != 0;
+        return true;
+    };
+    t.DefineKey = [](uint16_t key, std::string_view text) {
+        if (text.size() > emulation::MaxMacroTextLength) return false;
+        return emulation::DefineMacro(key, text, 1, emulation::ScopePermanent);
+    };
+    t.StartMacro = [](uint16_t key) { return emulation::StartMacro(key, false); };
+    return t;
+}
+
 void ComposeMenus() {
     ui::MenuServices = ProgramMenuServices();
+    ui::KeyEditorServices = ProgramKeyEditorServices();
     WireMouseActions();
 }
 

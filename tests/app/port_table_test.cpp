@@ -43,6 +43,7 @@
 #include "printing/engine/print_host.h"
 #include "printing/pictures/background_picture.h"
 #include "printing/pictures/jpeg_reader.h"
+#include "ui/key_editor/key_editor.h"
 #include "ui/language_module.h"
 #include "ui/menus/menu_services.h"
 #include "ui/menus/menu_state.h"
@@ -106,6 +107,7 @@ using emulation::ShownCharacterOperationHooks;
 using printing::BackgroundPicturePlatform;
 using printing::PictureMessagePort;
 using printing::PrintHost;
+using ui::KeyEditorServiceTable;
 using ui::MenuBarHooks;
 using ui::MenuLanguageHooks;
 using ui::MenuServiceTable;
@@ -201,6 +203,7 @@ std::vector<Port> ProgramPorts() {
     static const PictureMessagePort nullPictureMessages = printing::NullPictureMessages();
     static const BackgroundPicturePlatform nullBackground = printing::NullBackgroundPicturePort();
     static const MouseActionPort nullMouse = emulation::NullMouseActionPort();
+    static const KeyEditorServiceTable nullKeyEditor = ui::NullKeyEditorServices();
     return {
         PortOf("SessionServices", emulation::Services, nullSession),
         PortOf("StartupServiceTable", commands::StartupServices, nullStartup),
@@ -235,6 +238,7 @@ std::vector<Port> ProgramPorts() {
         PortOf("PictureMessagePort", printing::PictureMessages, nullPictureMessages),
         PortOf("BackgroundPicturePlatform", printing::BackgroundPicturePort, nullBackground),
         PortOf("MouseActionPort", emulation::MouseActions, nullMouse),
+        PortOf("KeyEditorServiceTable", ui::KeyEditorServices, nullKeyEditor),
     };
 }
 
