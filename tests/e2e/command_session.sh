@@ -88,10 +88,15 @@ done
 
 # The keys file's macro: SEND, WAITFOR the host's prompt, the answer, and the host's query.
 xdotool key alt+t
-# The screen mode's answer: "C00", rows with the status row, columns twice, the mode's name.
+# The screen mode's answer: "C00", rows with the status row, columns twice, the mode's name;
+# then the window's outer width in pixels (Wine's frame is a few pixels wider than the X window).
 want=$'ask\r1234\rsize\rC00031100100100X30\r'
 # Nothing else is typed before the macro is done: a key would wake a macro that stalled.
-e2e_wait_received "${#want}" 200 || e2e_fail "the macro did not go on after its wait ended"
+e2e_wait_received $((${#want} + 4)) 200 || e2e_fail "the macro did not go on after its wait ended"
+width=$(tail -c 5 "$E2E_WORK/received" | tr -d '\r')
+[ "$width" -ge "${wide%x*}" ] 2>/dev/null && [ "$width" -le $((${wide%x*} + 40)) ] ||
+  e2e_fail "SCREENSIZE/S WINDOW.X answered '$width' for a window ${wide%x*} wide"
+want+="$width"$'\r'
 [ -e "$E2E_WORK/answered" ] && e2e_log "the answer followed the prompt after $(cat "$E2E_WORK/answered") s"
 sleep 0.5
 shot e2e_commands_end || e2e_fail "no screenshot after the commands"
@@ -112,5 +117,16 @@ if [ "$got" = "$expected" ]; then
 else
   e2e_fail "the host received '$got', expected '$expected'"
 fi
+
+# WINDOW ZOOM and RESTORE reach the window and a fallback font list is taken, and the program
+# goes on. (Without a window manager Wine keeps the X window's size when it is zoomed, so the
+# sizes are only logged.)
+command "WINDOW ZOOM"
+zoomed=$(size)
+command "WINDOW RESTORE"
+restored=$(size)
+command "FONT-ALT DejaVu Sans,AUTO"
+e2e_log "window size: $zoomed after WINDOW ZOOM, $restored after WINDOW RESTORE"
+[ -n "$(size)" ] || e2e_fail "the window went after WINDOW ZOOM, WINDOW RESTORE and FONT-ALT"
 
 e2e_close

@@ -44,6 +44,7 @@
 #include "transfer/transfer_interface.h"
 #include "transfer/win32/transfer_windows_win32.h"
 #include "ui/menus/menu_state.h"
+#include "ui/win32/greeting_win32.h"
 #include "ui/win32/language_dialogs.h"
 #include "ui/win32/menus_win32.h"
 #include "ui/win32/message_box_win32.h"
@@ -68,6 +69,7 @@ void TerminalWindowCreated(HWND window) {
     ui::SetupMainMenu();
     // The picture the settings name shows from the start.
     if (!commands::Settings.BmpFileName.View().empty()) printing::LoadBackgroundPicture();
+    ui::ShowStartupGreeting(window);
 }
 
 // What the commands ask of the terminal window and its glyph drawing.
