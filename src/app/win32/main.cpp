@@ -12,6 +12,7 @@
 #include "commands/command_services.h"
 #include "commands/settings_record.h"
 #include "commands/win32/outside_services_win32.h"
+#include "commands/win32/script_dialog_win32.h"
 #include "commands/win32/settings_platform_win32.h"
 #include "commands/win32/variables_win32.h"
 #include "connections/comm_interface.h"
@@ -156,6 +157,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     console::StatusLinePort.LockKeyToggles = console::LockKeyToggles;
     emulation::Services.HoldScreenOn = console::HoldScreenOn;
     FillWindowCommandServices();
+    commands::InstallScriptDialogWin32();
     printing::InstallWin32PrintDevice();
     emulation::InstallGraphicsWindowWin32();
     emulation::InstallMouseWin32();
