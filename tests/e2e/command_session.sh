@@ -6,6 +6,9 @@
 # and ask the host to query the screen mode with a host command string, which the program answers.
 # Checked by two screenshots, the window's size and title, and the bytes the host received.
 #
+# The text console's help screen, file viewer and directory listing are each shot over the
+# terminal screen and must leave it as it was.
+#
 # Usage: command_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
 exe=$1 maker=$2 artifacts=$3
@@ -117,6 +120,32 @@ if [ "$got" = "$expected" ]; then
 else
   e2e_fail "the host received '$got', expected '$expected'"
 fi
+
+# The text console's screens over the terminal screen: the help screen (left with Enter), the
+# viewer of a text file (cancelled with X) and the directory listing (left with Esc). Each must
+# change the window and leave it as it was.
+for i in $(seq 40); do printf 'LINE %02d OF THE NOTES FOR THE VIEWER\r\n' "$i"; done \
+  >"$E2E_WORK/run/NOTES.TXT"
+console_screen() {  # console_screen NAME COMMAND KEY...: the share of the window changed and left
+  local name=$1 line=$2 shown back
+  shift 2
+  shot "e2e_text_${name}_before" || return 1
+  command "$line"
+  sleep 0.5
+  shot "e2e_text_$name" || return 1
+  xdotool key --delay 150 "$@"
+  sleep 0.8
+  shot "e2e_text_${name}_after" || return 1
+  shown=$("$E2E_PYTHON" "$here/shot_diff.py" "$E2E_WORK/e2e_text_${name}_before.ppm" \
+    "$E2E_WORK/e2e_text_$name.ppm")
+  back=$("$E2E_PYTHON" "$here/shot_diff.py" "$E2E_WORK/e2e_text_${name}_before.ppm" \
+    "$E2E_WORK/e2e_text_${name}_after.ppm")
+  e2e_log "$line: $shown of the window changed, $back differs after leaving it"
+  awk -v s="$shown" -v b="$back" 'BEGIN { exit !(s > 0.01 && b < 0.005) }'
+}
+console_screen help "HELP" Return || e2e_fail "HELP: the help screen did not show or stayed"
+console_screen viewer "TYPE NOTES.TXT" x Return || e2e_fail "TYPE: the viewer did not show or stayed"
+console_screen dir "DIR" Escape || e2e_fail "DIR: the listing did not show or stayed"
 
 # WINDOW ZOOM and RESTORE reach the window and a fallback font list is taken, and the program
 # goes on. (Without a window manager Wine keeps the X window's size when it is zoomed, so the
