@@ -15,6 +15,7 @@
 #include "commands/win32/script_dialog_win32.h"
 #include "commands/win32/settings_platform_win32.h"
 #include "commands/win32/variables_win32.h"
+#include "commands/win32/window_commands_win32.h"
 #include "connections/comm_interface.h"
 #include "connections/win32/connect_dialog.h"
 #include "connections/win32/host_key_registry_win32.h"
@@ -73,40 +74,6 @@ void TerminalWindowCreated(HWND window) {
     ui::ShowStartupGreeting(window);
 }
 
-// What the commands ask of the terminal window and its glyph drawing.
-void FillWindowCommandServices() {
-    using commands::WindowMetric;
-    auto& s = commands::CommandServices;
-    s.GetWindowMetric = [](WindowMetric metric, int32_t& value) {
-        if (metric == WindowMetric::MaxX || metric == WindowMetric::MaxY) {
-            HDC dc = GetDC(nullptr);
-            if (!dc) return false;
-            value = GetDeviceCaps(dc, metric == WindowMetric::MaxX ? HORZRES : VERTRES);
-            ReleaseDC(nullptr, dc);
-            return true;
-        }
-        HWND window = console::TerminalWindowHandle();
-        RECT r{};
-        const bool outer = metric == WindowMetric::WindowX || metric == WindowMetric::WindowY;
-        if (!window || !(outer ? GetWindowRect(window, &r) : GetClientRect(window, &r)))
-            return false;
-        const bool across = metric == WindowMetric::WindowX || metric == WindowMetric::ClientX;
-        value = across ? r.right - r.left : r.bottom - r.top;
-        return true;
-    };
-    s.RequestWindow = [](commands::WindowRequest request) {
-        HWND window = console::TerminalWindowHandle();
-        if (!window) return;
-        const WPARAM command = request == commands::WindowRequest::Maximize  ? SC_MAXIMIZE
-                               : request == commands::WindowRequest::Restore ? SC_RESTORE
-                                                                             : SC_MINIMIZE;
-        PostMessageW(window, WM_SYSCOMMAND, command, 0);
-    };
-    s.RebuildFontFallbackList = [] {
-        console::ParseScreenFallbackFonts(commands::Settings.FontFallbackList.View());
-    };
-}
-
 // The transfers' status window from the program's template (or the
 // language's), owned by the terminal window.
 transfer::TransferWindowServices TransferWindowServices() {
@@ -156,7 +123,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     emulation::Services.MenuHoldsItem = MenuHoldsItem;
     console::StatusLinePort.LockKeyToggles = console::LockKeyToggles;
     emulation::Services.HoldScreenOn = console::HoldScreenOn;
-    FillWindowCommandServices();
+    commands::InstallWindowCommandsWin32();
     commands::InstallScriptDialogWin32();
     printing::InstallWin32PrintDevice();
     emulation::InstallGraphicsWindowWin32();
