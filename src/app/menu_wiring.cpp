@@ -17,6 +17,7 @@
 #include "console/screen_buffer.h"
 #include "console/screen_review.h"
 #include "console/status_line.h"
+#include "console/window_paint.h"
 #include "commands/interpreter.h"
 #include "emulation/input/keyboard.h"
 #include "emulation/input/macros.h"
@@ -219,12 +220,16 @@ ui::MenuServiceTable ProgramMenuServices() {
     return t;
 }
 
-// What the mouse's actions run: commands, macros, the popup, the clipboard
-// and the character information; the picture adjustment has no unit yet.
+// What the mouse's actions run: commands, macros, the picture's adjustment,
+// the popup, the clipboard and the character information.
 void WireMouseActions() {
     auto& m = emulation::MouseActions;
     m = emulation::NullMouseActionPort();
     m.StartMacro = [](uint16_t key) { emulation::StartMacro(key, false); };
+    m.AdjustPicture = [](int32_t x, int32_t y) {
+        const auto& paint = console::WindowPaint;
+        printing::AdjustPictureByMouse(x, y, paint.ClientWidth, paint.ClientHeight);
+    };
     m.RunCommand = [](std::string_view line) { commands::ExecuteFunction(line); };
     m.ShowPopup = [](int32_t x, int32_t y, std::string_view address) {
         std::u16string text;

@@ -30,6 +30,7 @@
 #include "emulation/input/keyboard.h"
 #include "emulation/input/keys_file.h"
 #include "emulation/input/macros.h"
+#include "emulation/input/mouse_actions.h"
 #include "emulation/operations/attribute_operations.h"
 #include "emulation/operations/field_and_reset_operations.h"
 #include "emulation/operations/host_mode_operations.h"
@@ -96,6 +97,7 @@ using emulation::HostModeHooks;
 using emulation::KeyboardHooks;
 using emulation::KeysFileHooks;
 using emulation::MacroHooks;
+using emulation::MouseActionPort;
 using emulation::PassthroughHooks;
 using emulation::ReceiveLoopHooks;
 using emulation::ScreenOperationHooks;
@@ -112,18 +114,8 @@ using ui::MenuServiceTable;
 // table of docs/architecture.md lands.
 const std::vector<NamedSlot>& StandIns() {
     static const std::vector<NamedSlot> slots = {
-        VZ_SLOT(SessionServices, CloseScreenBuffers),
         VZ_SLOT(SessionServices, AuxState),
         VZ_SLOT(SessionServices, AuxClose),
-        VZ_SLOT(StartupServiceTable, UseMonochromeColorMap),
-        VZ_SLOT(StartupServiceTable, InitRuntimeGlobals),
-        VZ_SLOT(ReceiveLoopHooks, Ticks),
-        VZ_SLOT(ScreenOperationHooks, ProtectedFields),
-        VZ_SLOT(ScreenOperationHooks, SkipProtected),
-        VZ_SLOT(ScreenOperationHooks, EraseUnprotected),
-        VZ_SLOT(ScreenOperationHooks, CaptureTab),
-        VZ_SLOT(CharsetHooks, T160eEncode),
-        VZ_SLOT(KeyboardHooks, SystemErrorText),
         VZ_SLOT(CommandServiceTable, AskPortName),
         VZ_SLOT(PrintHost, MouseSelection),
         VZ_SLOT(PrintHost, DrawScreenPicture),
@@ -208,6 +200,7 @@ std::vector<Port> ProgramPorts() {
     static const TextConsoleHooks nullTextConsole = commands::NullTextConsoleHooks();
     static const PictureMessagePort nullPictureMessages = printing::NullPictureMessages();
     static const BackgroundPicturePlatform nullBackground = printing::NullBackgroundPicturePort();
+    static const MouseActionPort nullMouse = emulation::NullMouseActionPort();
     return {
         PortOf("SessionServices", emulation::Services, nullSession),
         PortOf("StartupServiceTable", commands::StartupServices, nullStartup),
@@ -241,6 +234,7 @@ std::vector<Port> ProgramPorts() {
         PortOf("TextConsoleHooks", commands::TextConsolePort, nullTextConsole),
         PortOf("PictureMessagePort", printing::PictureMessages, nullPictureMessages),
         PortOf("BackgroundPicturePlatform", printing::BackgroundPicturePort, nullBackground),
+        PortOf("MouseActionPort", emulation::MouseActions, nullMouse),
     };
 }
 
