@@ -8,6 +8,7 @@
 #include "commands/settings_record.h"
 #include "connections/comm_debug_log.h"
 #include "connections/comm_interface.h"
+#include "console/code_pages.h"
 #include "console/console_primitives.h"
 #include "console/glyphs/screen_font_model.h"
 #include "console/key_input.h"
@@ -23,6 +24,7 @@
 #include "emulation/input/mouse_actions.h"
 #include "emulation/input/keys_file.h"
 #include "emulation/main_routine.h"
+#include "emulation/operations/screen_pages.h"
 #include "emulation/receive_loop.h"
 #include "emulation/session_services.h"
 #include "emulation/text/charsets.h"
@@ -35,6 +37,10 @@
 #include "ui/message_box.h"
 #include "ui/dialogs/dialog_entries.h"
 #include "ui/key_editor/key_editor.h"
+#include "ui/dialogs/small_dialogs.h"
+#include "ui/language_module.h"
+#include "ui/menus/menu_dispatcher.h"
+#include "ui/text_prompts.h"
 #include "ui/menus/menu_state.h"
 
 namespace app {
@@ -91,6 +97,35 @@ void ApplyScreenFontSettings() {
     s.FontCellSize[slot * 2].Set(static_cast<uint16_t>(change.Height));
     s.FontCellSize[slot * 2 + 1].Set(static_cast<uint16_t>(change.Width));
     s.FontOption[slot] = change.Bold ? 1 : 0;
+}
+
+// After a language switch the status row's title line carries the new
+// version text, unless the host's own status text holds the row.
+void RefreshTitleLine() {
+    if (console::ConsoleLayer.HostStatusActive) return;
+    emulation::BuildTitleLine();
+    emulation::ReceiveLoop.StatusLineDirty = true;
+}
+
+// A list of choices in the LISTBOX dialog: the chosen entry comes back in
+// the pending-command buffer, which is emptied again whatever the answer.
+bool ChooseFromList(std::u16string_view caption, std::u16string_view prompt,
+                    const std::vector<std::u16string>& lines, size_t preselected,
+                    std::u16string& chosen) {
+    auto ansi = [](std::u16string_view text) {
+        return platform::WideToBytes(platform::kAnsiCodePage, text);
+    };
+    ui::textPrompts.PromptCaption = ansi(caption).substr(0, ui::kPromptCaptionMax);
+    ui::textPrompts.PromptLabel = ansi(prompt).substr(0, ui::kPromptLabelMax);
+    auto& list = ui::SmallDialogs.ListBoxLines;
+    list.clear();
+    for (const std::u16string& line : lines) list.push_back(ansi(line));
+    ui::textPrompts.PromptText = preselected < list.size() ? list[preselected] : std::string();
+    const bool ok = ui::MenuServices.RunDialog("LISTBOX") == 1;
+    if (ok) chosen = platform::BytesToWide(platform::kAnsiCodePage, ui::MenuDispatch.PendingCommand, 0);
+    ui::MenuDispatch.PendingCommand.clear();
+    list.clear();
+    return ok;
 }
 
 int OpenConnection() {
@@ -236,6 +271,8 @@ ui::KeyEditorServiceTable ProgramKeyEditorServices() {
 void ComposeMenus() {
     ui::MenuServices = ProgramMenuServices();
     ui::KeyEditorServices = ProgramKeyEditorServices();
+    ui::menuLanguageHooks.RefreshTitleLine = RefreshTitleLine;
+    ui::menuLanguageHooks.ChooseFromList = ChooseFromList;
     WireMouseActions();
 }
 

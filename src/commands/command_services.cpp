@@ -68,9 +68,6 @@ CommandServiceTable NullCommandServices() {
     t.GetWindowMetric = [](WindowMetric, int32_t&) { return Missing("SCREENSIZE/S", false); };
     t.RequestWindow = [](WindowRequest) { ReportNotAvailable("WINDOW"); };
     t.UpdateWindowTitle = [] {};
-    t.SetTerminalFont = [](std::string_view, std::string_view, std::string_view, ChosenFont&) {
-        return Missing("FONT", false);
-    };
     t.RebuildFontFallbackList = [] { ReportNotAvailable("FONT-ALT"); };
     t.LoadBackgroundPicture = [] { ReportNotAvailable("BMP"); };
     t.AdjustPicture = [] { ReportNotAvailable("BMP-ADJUST"); };

@@ -28,13 +28,6 @@ enum class WindowMetric : uint8_t { WindowX, WindowY, ClientX, ClientY, MaxX, Ma
 // Window placement requests.
 enum class WindowRequest : uint8_t { Maximize, Restore, Minimize };
 
-// A font the font unit chose: its cell size and option byte.
-struct ChosenFont {
-    uint16_t CellHeight = 0;
-    uint16_t CellWidth = 0;
-    uint8_t Option = 0;
-};
-
 // Text-console screens that some commands open.
 enum class ConsoleScreen : uint8_t { Colors, Interpret, KeyList };
 
@@ -115,8 +108,6 @@ struct CommandServiceTable {
     bool (*GetWindowMetric)(WindowMetric metric, int32_t& value);
     void (*RequestWindow)(WindowRequest request);
     void (*UpdateWindowTitle)();
-    bool (*SetTerminalFont)(std::string_view face, std::string_view size, std::string_view option,
-                            ChosenFont& chosen);
     void (*RebuildFontFallbackList)();
     // Loads (or removes) the picture the settings name and shows it.
     void (*LoadBackgroundPicture)();

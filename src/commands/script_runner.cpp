@@ -229,12 +229,13 @@ void ShowScriptDialog(std::u16string& result) {
             scripting.InfoBox(Message(15017));
             pick = ScriptDialog.ChooseProcedure(list);
         }
-        if (pick < 0 || pick >= static_cast<int32_t>(list.size())) return;
+        // No procedure or no argument for it: the dialog stays for another try.
+        if (pick < 0 || pick >= static_cast<int32_t>(list.size())) continue;
         const platform::ScriptProcedure& p = list[static_cast<size_t>(pick)];
         std::vector<std::u16string> args;
         if (p.NumArgs == 1) {
             std::u16string answer;
-            if (!scripting.InputBox(Message(15008) + p.Name, answer) || answer.empty()) return;
+            if (!scripting.InputBox(Message(15008) + p.Name, answer) || answer.empty()) continue;
             args.push_back(answer);
         } else if (p.NumArgs > 1) {
             return;

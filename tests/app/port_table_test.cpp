@@ -118,12 +118,6 @@ const std::vector<NamedSlot>& StandIns() {
     static const std::vector<NamedSlot> slots = {
         VZ_SLOT(SessionServices, AuxState),
         VZ_SLOT(SessionServices, AuxClose),
-        VZ_SLOT(MenuLanguageHooks, RefreshTitleLine),
-        VZ_SLOT(MenuLanguageHooks, ChooseFromList),
-        VZ_SLOT(CommandServiceTable, GetWindowMetric),
-        VZ_SLOT(CommandServiceTable, RequestWindow),
-        VZ_SLOT(CommandServiceTable, SetTerminalFont),
-        VZ_SLOT(CommandServiceTable, RebuildFontFallbackList),
         VZ_SLOT(CommandServiceTable, AskPortName),
     };
     return slots;
@@ -137,6 +131,9 @@ const std::vector<NamedSlot>& FilledByWindowsEntry() {
         VZ_SLOT(MenuLanguageHooks, RefreshMenuBar),
         VZ_SLOT(MenuLanguageHooks, RefreshAccelerators),
         VZ_SLOT(ScreenFontHooks, SetTerminalFont),
+        VZ_SLOT(CommandServiceTable, GetWindowMetric),
+        VZ_SLOT(CommandServiceTable, RequestWindow),
+        VZ_SLOT(CommandServiceTable, RebuildFontFallbackList),
         VZ_SLOT(StatusLineHooks, LockKeyToggles),
         VZ_SLOT(MenuServiceTable, MouseSelection),
         VZ_SLOT(MenuServiceTable, RunDialog),

@@ -306,10 +306,12 @@ TEST_F(OutsideCommands, ScriptDialogRunsThePickedFunction) {
         f = name;
         lang = 1;
         t = 0;
-        return asks++ == 0;
+        return asks++ < 2;
     };
     static std::vector<int32_t> picks;
-    picks = {3, 0};  // a two-argument procedure is refused, then Main
+    // No pick leaves the dialog for another try; a two-argument procedure is refused in the
+    // list, then Main runs and ends the dialog.
+    picks = {-1, 3, 0};
     commands::ScriptDialog.ChooseProcedure = [](const std::vector<platform::ScriptProcedure>&) {
         const int32_t p = picks.front();
         picks.erase(picks.begin());
@@ -318,6 +320,7 @@ TEST_F(OutsideCommands, ScriptDialogRunsThePickedFunction) {
     Settings.BeepMode = 0;
     EXPECT_EQ(commands::ExecuteFunction("SCRIPT"), 0u);
     commands::ResetScriptDialog();
+    EXPECT_EQ(asks, 2);
     EXPECT_EQ(scripting.Language, u"JavaScript");
     EXPECT_EQ(scripting.TimeOut, -1);
     ASSERT_EQ(scripting.Infos.size(), 2u);

@@ -7,6 +7,8 @@ Usage (as the program telnetd runs): command_host.py WORKDIR
            the seconds it took in WORKDIR/answered
   size  -> a host command string asking for the screen mode (FS SCREENMODE/S US), then a marker
            bar at row 30, columns 81 to 90 (cells only a screen of 90 columns and 30 rows has)
+  C00...-> (the screen mode's answer) a host command string asking for the window's outer width
+           (FS SCREENSIZE/S WINDOW.X US)
 WORKDIR/received gets the bytes; the file WORKDIR/hangup ends it.
 """
 import os
@@ -53,6 +55,8 @@ with open(os.path.join(work, "received"), "ab", buffering=0) as rec:
             elif line == b"1234":
                 with open(os.path.join(work, "answered"), "w") as f:
                     f.write(f"{time.monotonic() - prompted:.2f}")
+            elif line.startswith(b"C00"):
+                os.write(1, b"\x1cSCREENSIZE/S WINDOW.X\x1f")
             elif line == b"size":
                 os.write(1, b"\r\n\x1cSCREENMODE/S\x1f")
                 os.write(1, CSI + b"30;81H" + BAR)

@@ -6,6 +6,9 @@
 # and ask the host to query the screen mode with a host command string, which the program answers.
 # Checked by two screenshots, the window's size and title, and the bytes the host received.
 #
+# The text console's help screen, file viewer and directory listing are each shot over the
+# terminal screen and must leave it as it was.
+#
 # Usage: command_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
 exe=$1 maker=$2 artifacts=$3
@@ -88,10 +91,15 @@ done
 
 # The keys file's macro: SEND, WAITFOR the host's prompt, the answer, and the host's query.
 xdotool key alt+t
-# The screen mode's answer: "C00", rows with the status row, columns twice, the mode's name.
+# The screen mode's answer: "C00", rows with the status row, columns twice, the mode's name;
+# then the window's outer width in pixels (Wine's frame is a few pixels wider than the X window).
 want=$'ask\r1234\rsize\rC00031100100100X30\r'
 # Nothing else is typed before the macro is done: a key would wake a macro that stalled.
-e2e_wait_received "${#want}" 200 || e2e_fail "the macro did not go on after its wait ended"
+e2e_wait_received $((${#want} + 4)) 200 || e2e_fail "the macro did not go on after its wait ended"
+width=$(tail -c 5 "$E2E_WORK/received" | tr -d '\r')
+[ "$width" -ge "${wide%x*}" ] 2>/dev/null && [ "$width" -le $((${wide%x*} + 40)) ] ||
+  e2e_fail "SCREENSIZE/S WINDOW.X answered '$width' for a window ${wide%x*} wide"
+want+="$width"$'\r'
 [ -e "$E2E_WORK/answered" ] && e2e_log "the answer followed the prompt after $(cat "$E2E_WORK/answered") s"
 sleep 0.5
 shot e2e_commands_end || e2e_fail "no screenshot after the commands"
@@ -112,5 +120,42 @@ if [ "$got" = "$expected" ]; then
 else
   e2e_fail "the host received '$got', expected '$expected'"
 fi
+
+# The text console's screens over the terminal screen: the help screen (left with Enter), the
+# viewer of a text file (cancelled with X) and the directory listing (left with Esc). Each must
+# change the window and leave it as it was.
+for i in $(seq 40); do printf 'LINE %02d OF THE NOTES FOR THE VIEWER\r\n' "$i"; done \
+  >"$E2E_WORK/run/NOTES.TXT"
+console_screen() {  # console_screen NAME COMMAND KEY...: the share of the window changed and left
+  local name=$1 line=$2 shown back
+  shift 2
+  shot "e2e_text_${name}_before" || return 1
+  command "$line"
+  sleep 0.5
+  shot "e2e_text_$name" || return 1
+  xdotool key --delay 150 "$@"
+  sleep 0.8
+  shot "e2e_text_${name}_after" || return 1
+  shown=$("$E2E_PYTHON" "$here/shot_diff.py" "$E2E_WORK/e2e_text_${name}_before.ppm" \
+    "$E2E_WORK/e2e_text_$name.ppm")
+  back=$("$E2E_PYTHON" "$here/shot_diff.py" "$E2E_WORK/e2e_text_${name}_before.ppm" \
+    "$E2E_WORK/e2e_text_${name}_after.ppm")
+  e2e_log "$line: $shown of the window changed, $back differs after leaving it"
+  awk -v s="$shown" -v b="$back" 'BEGIN { exit !(s > 0.01 && b < 0.005) }'
+}
+console_screen help "HELP" Return || e2e_fail "HELP: the help screen did not show or stayed"
+console_screen viewer "TYPE NOTES.TXT" x Return || e2e_fail "TYPE: the viewer did not show or stayed"
+console_screen dir "DIR" Escape || e2e_fail "DIR: the listing did not show or stayed"
+
+# WINDOW ZOOM and RESTORE reach the window and a fallback font list is taken, and the program
+# goes on. (Without a window manager Wine keeps the X window's size when it is zoomed, so the
+# sizes are only logged.)
+command "WINDOW ZOOM"
+zoomed=$(size)
+command "WINDOW RESTORE"
+restored=$(size)
+command "FONT-ALT DejaVu Sans,AUTO"
+e2e_log "window size: $zoomed after WINDOW ZOOM, $restored after WINDOW RESTORE"
+[ -n "$(size)" ] || e2e_fail "the window went after WINDOW ZOOM, WINDOW RESTORE and FONT-ALT"
 
 e2e_close

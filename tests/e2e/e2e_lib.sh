@@ -77,11 +77,12 @@ e2e_start_host() {
 }
 
 # Writes the settings file the program finds under its default name in E2E_WORK/run with the
-# settings given (NAME=VALUE), by the settings maker MAKER.
+# settings given (NAME=VALUE), by the settings maker MAKER. The start-up greeting stays for the
+# shortest time it can (one second, no button), so that it has gone before any screenshot.
 e2e_settings() {
   local maker=$1
   shift
-  (cd "$E2E_WORK/run" && "$E2E_ROOT/scripts/wine-run" "$maker" wendrosta.def "$@") \
+  (cd "$E2E_WORK/run" && "$E2E_ROOT/scripts/wine-run" "$maker" wendrosta.def SplashSeconds=1 "$@") \
     >"$E2E_WORK/maker.log" 2>&1 && return 0
   cat "$E2E_WORK/maker.log"
   echo "could not write the settings file"

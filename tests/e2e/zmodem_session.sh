@@ -27,7 +27,7 @@ e2e_start_telnet "$E2E_WORK/host.sh" || exit 1
 # Wine sees the Unix root as drive Z:.
 download="Z:$(echo "$E2E_WORK/dl/" | tr / '\\')"
 (cd "$E2E_WORK/run" && "$E2E_ROOT/scripts/wine-run" "$maker" wendrosta.def \
-  ReconnectMode=0 SaveMode=2 ZmodemAutoReceive=1 "DownloadDir=$download") \
+  SplashSeconds=1 ReconnectMode=0 SaveMode=2 ZmodemAutoReceive=1 "DownloadDir=$download") \
   >"$E2E_WORK/maker.log" 2>&1 ||
   { cat "$E2E_WORK/maker.log"; echo "could not write the settings file"; exit 1; }
 cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"

@@ -136,6 +136,20 @@ TEST_F(SmallDialogs, AboutBoxNamesTheSettingsAndKeysFiles) {
     }
 }
 
+// The settings' 0 is the default greeting, not "no greeting".
+TEST(StartupGreeting, StaysFiveSecondsWithItsButtonUnlessTheSettingsGiveATime) {
+    const struct {
+        uint16_t Setting;
+        uint32_t Seconds;
+        bool OkButton;
+    } cases[] = {{0, 5, true}, {1, 1, false}, {30, 30, false}};
+    for (const auto& c : cases) {
+        const ui::GreetingTerms terms = ui::StartupGreeting(c.Setting);
+        EXPECT_EQ(terms.Seconds, c.Seconds) << c.Setting;
+        EXPECT_EQ(terms.OkButton, c.OkButton) << c.Setting;
+    }
+}
+
 TEST_F(SmallDialogs, TheSettingsChooserListsTheFolderSortedIgnoringCase) {
     const auto dir = std::filesystem::temp_directory_path() / "vz-chooser";
     std::filesystem::create_directories(dir);

@@ -23,6 +23,10 @@
 #include "../common/peer_required.h"
 #include "app/connection_wiring.h"
 #include "app/menu_wiring.h"
+#include "commands/interpreter.h"
+#include "commands/outside_services.h"
+#include "commands/win32/outside_services_win32.h"
+#include "commands/win32/script_dialog_win32.h"
 #include "commands/win32/settings_platform_win32.h"
 #include "connections/comm_interface.h"
 #include "connections/win32/socket_notify.h"
@@ -779,3 +783,161 @@ TEST_F(DialogsTelnet, OkReopensTheConnectionWithTheNewHost) {
 }
 
 }  // namespace
+
+namespace {
+
+// The script runner's windows, driven step by step from a timer: each step
+// waits for the window it expects to be the one that takes input.
+struct ScriptSteps {
+    std::vector<std::function<bool(HWND)>> Steps;  // true: done with this window
+    size_t Next = 0;
+    int Ticks = 0;
+};
+ScriptSteps scriptSteps;
+
+void CALLBACK DriveScriptWindows(HWND, UINT, UINT_PTR timer, DWORD) {
+    auto& s = scriptSteps;
+    HWND dialog = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindActiveDialog, reinterpret_cast<LPARAM>(&dialog));
+    if (s.Next >= s.Steps.size() || ++s.Ticks > 400) {
+        KillTimer(nullptr, timer);
+        // Whatever is still open goes, so that the run cannot hang.
+        if (dialog) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        if (s.Next < s.Steps.size()) ADD_FAILURE() << "stuck before step " << s.Next;
+        return;
+    }
+    if (dialog && s.Steps[s.Next](dialog)) ++s.Next;
+    if (s.Next >= s.Steps.size()) KillTimer(nullptr, timer);
+}
+
+std::string BoxText(HWND box) {
+    return Field(box, 0xFFFF);
+}
+
+bool IsBox(HWND dialog) {
+    return GetDlgItem(dialog, 0xFFFF) != nullptr;
+}
+
+void Click(HWND dialog, int id) {
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+std::string RowText(HWND list, int row, int column) {
+    char text[100] = {};
+    LVITEMA item{};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    return text;
+}
+
+void SelectRow(HWND list, int row) {
+    LVITEMA item{};
+    item.state = item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
+}  // namespace
+
+// SCRIPT alone opens the runner: an empty file name is refused with the dialog
+// left open, the procedures of the chosen file are listed with their number of
+// arguments, one that wants two is refused with the list left open, and the
+// function picked runs and its value is shown and run as a command.
+TEST_F(DialogsWin32, TheScriptRunnerListsTheProceduresAndRunsThePickedOne) {
+    platform::InstallWin32Services();
+    platform::InstallOutsideServicesWin32();
+    if (!platform::CurrentScripting().CreateEngine()) {
+        platform::SetScriptServices(nullptr);
+        GTEST_SKIP() << "no script control";
+    }
+    commands::InstallScriptDialogWin32();
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    static std::string file;
+    file = std::string(temp) + "vz_runner.vbs";
+    std::ofstream(file) << "Function Main\r\nMain = \"BEEP ON\"\r\nEnd Function\r\n"
+                           "Function Two(a, b)\r\nTwo = a & b\r\nEnd Function\r\n";
+    static std::string initialFile, hint, refusal, rows, listed, listStatus, value;
+    initialFile = hint = refusal = rows = listed = listStatus = value = "";
+    const auto isRunner = [](HWND d) { return GetDlgItem(d, 102) && GetDlgItem(d, 108); };
+    const auto isList = [](HWND d) { return GetDlgItem(d, 201) != nullptr; };
+    scriptSteps = {};
+    scriptSteps.Steps = {
+        [&](HWND d) {
+            if (!isRunner(d)) return false;
+            initialFile = Field(d, 102);
+            SetFocus(GetDlgItem(d, 105));
+            hint = TextOf(GetDlgItem(d, 110));
+            Type(d, 102, "  ");
+            Click(d, IDOK);
+            return true;
+        },
+        [](HWND d) {
+            if (!IsBox(d)) return false;
+            refusal = BoxText(d);
+            Click(d, IDOK);
+            return true;
+        },
+        [&](HWND d) {
+            if (!isRunner(d)) return false;
+            Type(d, 102, file);
+            SendDlgItemMessageA(d, 108, CB_SETCURSEL, 0, 0);
+            RedrawWindow(d, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_INVALIDATE);
+            window_test::TakeShot(d, true).Save("dialog_script_runner");
+            Click(d, IDOK);
+            return true;
+        },
+        [&](HWND d) {
+            if (!isList(d)) return false;
+            HWND list = GetDlgItem(d, 201);
+            const int count = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+            for (int i = 0; i < count; ++i)
+                rows += RowText(list, i, 0) + "/" + RowText(list, i, 1) + ";";
+            window_test::TakeShot(d, true).Save("dialog_script_procedures");
+            SelectRow(list, 1);
+            PostMessageA(list, WM_KEYDOWN, VK_RETURN, 0);
+            return true;
+        },
+        [](HWND d) {
+            if (!IsBox(d)) return false;
+            listed = BoxText(d);
+            listStatus = TextOf(GetDlgItem(GetWindow(d, GW_OWNER), 202));
+            Click(d, IDOK);
+            return true;
+        },
+        [&](HWND d) {
+            if (!isList(d)) return false;
+            HWND list = GetDlgItem(d, 201);
+            if (SendMessageA(list, LVM_GETSELECTEDCOUNT, 0, 0) != 0) return false;
+            SelectRow(list, 0);
+            PostMessageA(list, WM_KEYDOWN, VK_RETURN, 0);
+            return true;
+        },
+        [](HWND d) {
+            if (!IsBox(d)) return false;
+            value = BoxText(d);
+            Click(d, IDOK);
+            return true;
+        },
+    };
+    Settings.BeepMode = 0;
+    SetTimer(nullptr, 0, 50, DriveScriptWindows);
+    commands::ExecuteFunction("SCRIPT");
+    Pump();
+    platform::SetScriptServices(nullptr);
+    DeleteFileA(file.c_str());
+
+    EXPECT_EQ(scriptSteps.Next, scriptSteps.Steps.size());
+    EXPECT_NE(initialFile.find("script\\demo.vbs"), std::string::npos) << initialFile;
+    EXPECT_EQ(hint, "Seconds the script may run; 0 for no limit");
+    EXPECT_EQ(refusal, "Type the name of the script file to run");
+    EXPECT_EQ(rows, "Function Main/0;Function Two/2;");
+    EXPECT_EQ(listed,
+              "More than one argument in startup subroutine is not allowed; please select another "
+              "one");
+    EXPECT_EQ(listStatus, "Please select one from list as the startup subroutine");
+    EXPECT_EQ(value, "Value returned from function Main = \"BEEP ON\"");
+    EXPECT_EQ(Settings.BeepMode, 1);
+}

@@ -285,6 +285,64 @@ TEST_F(ProgramTest, LoadedSettingsCloseWithoutAQuestion) {
     EXPECT_EQ(WaitForEnd(30000), 0u);
 }
 
+// The visible dialog the terminal window owns; nullptr when none.
+HWND OwnedDialog(HWND window) {
+    struct Search {
+        HWND owner;
+        HWND found = nullptr;
+    } search{window};
+    EnumWindows(
+        [](HWND w, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            wchar_t name[16] = {};
+            GetClassNameW(w, name, 16);
+            if (GetWindow(w, GW_OWNER) == s->owner && IsWindowVisible(w) &&
+                std::wstring(name) == L"#32770")
+                s->found = w;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The about box greets at every start: by default with its OK button until
+// it is pressed (or five seconds pass), with a time of its own in the settings
+// without the button, gone when that time is up. The keyboard stays with the
+// terminal window.
+TEST_F(ProgramTest, TheStartUpGreetingStaysAsLongAsTheSettingsSay) {
+    for (const uint16_t seconds : {0, 1}) {
+        SCOPED_TRACE(seconds);
+        commands::SettingsRecord record = commands::DefaultSettings();
+        record.SplashSeconds.Set(seconds);
+        std::FILE* f = _wfopen((folder + L"\\session.def").c_str(), L"wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(&record, 1, sizeof record, f), sizeof record);
+        std::fclose(f);
+
+        Start(L"session.def");
+        HWND window = FindProgramWindow();
+        ASSERT_NE(window, nullptr) << "no terminal window";
+        HWND greeting = nullptr;
+        for (int waited = 0; waited < 3000 && !greeting; waited += 50, Sleep(50))
+            greeting = OwnedDialog(window);
+        ASSERT_NE(greeting, nullptr) << SearchWindows(process.dwProcessId, nullptr).titles;
+        EXPECT_NE(GetForegroundWindow(), greeting);
+        EXPECT_EQ(IsWindowVisible(GetDlgItem(greeting, IDOK)) != FALSE, seconds == 0);
+        if (seconds == 0) {
+            // Still there after the time a setting of one second would give.
+            Sleep(1500);
+            EXPECT_TRUE(IsWindow(greeting));
+            PostMessageW(greeting, WM_COMMAND, IDOK, 0);
+        }
+        for (int waited = 0; waited < 3000 && IsWindow(greeting); waited += 50) Sleep(50);
+        EXPECT_FALSE(IsWindow(greeting));
+        EXPECT_TRUE(IsWindow(window));
+        ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+        EXPECT_EQ(WaitForEnd(30000), 0u);
+        EndProcess();
+    }
+}
+
 // The client area's pixel as the display shows it.
 COLORREF ScreenPixel(HWND window, int x, int y) {
     POINT at{x, y};
@@ -312,6 +370,7 @@ TEST_F(ProgramTest, TheSettingsPictureShowsBehindTheTextAndTakesItsAdjustment) {
         std::fclose(p);
         commands::SettingsRecord record = commands::DefaultSettings();
         record.BmpFileName = std::string(picture.begin(), picture.end());
+        record.SplashSeconds.Set(1);
         record.BmpMode = 0;
         record.BmpAdjustX.Set(static_cast<uint16_t>(brightness));
         std::FILE* f = _wfopen((folder + L"\\session.def").c_str(), L"wb");

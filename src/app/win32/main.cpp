@@ -12,8 +12,10 @@
 #include "commands/command_services.h"
 #include "commands/settings_record.h"
 #include "commands/win32/outside_services_win32.h"
+#include "commands/win32/script_dialog_win32.h"
 #include "commands/win32/settings_platform_win32.h"
 #include "commands/win32/variables_win32.h"
+#include "commands/win32/window_commands_win32.h"
 #include "connections/comm_interface.h"
 #include "connections/win32/connect_dialog.h"
 #include "connections/win32/host_key_registry_win32.h"
@@ -45,6 +47,7 @@
 #include "transfer/transfer_interface.h"
 #include "transfer/win32/transfer_windows_win32.h"
 #include "ui/menus/menu_state.h"
+#include "ui/win32/greeting_win32.h"
 #include "ui/win32/language_dialogs.h"
 #include "ui/win32/menus_win32.h"
 #include "ui/win32/message_box_win32.h"
@@ -69,40 +72,7 @@ void TerminalWindowCreated(HWND window) {
     ui::SetupMainMenu();
     // The picture the settings name shows from the start.
     if (!commands::Settings.BmpFileName.View().empty()) printing::LoadBackgroundPicture();
-}
-
-// What the commands ask of the terminal window and its glyph drawing.
-void FillWindowCommandServices() {
-    using commands::WindowMetric;
-    auto& s = commands::CommandServices;
-    s.GetWindowMetric = [](WindowMetric metric, int32_t& value) {
-        if (metric == WindowMetric::MaxX || metric == WindowMetric::MaxY) {
-            HDC dc = GetDC(nullptr);
-            if (!dc) return false;
-            value = GetDeviceCaps(dc, metric == WindowMetric::MaxX ? HORZRES : VERTRES);
-            ReleaseDC(nullptr, dc);
-            return true;
-        }
-        HWND window = console::TerminalWindowHandle();
-        RECT r{};
-        const bool outer = metric == WindowMetric::WindowX || metric == WindowMetric::WindowY;
-        if (!window || !(outer ? GetWindowRect(window, &r) : GetClientRect(window, &r)))
-            return false;
-        const bool across = metric == WindowMetric::WindowX || metric == WindowMetric::ClientX;
-        value = across ? r.right - r.left : r.bottom - r.top;
-        return true;
-    };
-    s.RequestWindow = [](commands::WindowRequest request) {
-        HWND window = console::TerminalWindowHandle();
-        if (!window) return;
-        const WPARAM command = request == commands::WindowRequest::Maximize  ? SC_MAXIMIZE
-                               : request == commands::WindowRequest::Restore ? SC_RESTORE
-                                                                             : SC_MINIMIZE;
-        PostMessageW(window, WM_SYSCOMMAND, command, 0);
-    };
-    s.RebuildFontFallbackList = [] {
-        console::ParseScreenFallbackFonts(commands::Settings.FontFallbackList.View());
-    };
+    ui::ShowStartupGreeting(window);
 }
 
 // The transfers' status window from the program's template (or the
@@ -154,7 +124,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     emulation::Services.MenuHoldsItem = MenuHoldsItem;
     console::StatusLinePort.LockKeyToggles = console::LockKeyToggles;
     emulation::Services.HoldScreenOn = console::HoldScreenOn;
-    FillWindowCommandServices();
+    commands::InstallWindowCommandsWin32();
+    commands::InstallScriptDialogWin32();
     printing::InstallWin32PrintDevice();
     printing::InstallWin32PrintPreview();
     emulation::InstallGraphicsWindowWin32();

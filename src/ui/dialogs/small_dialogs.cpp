@@ -296,6 +296,11 @@ std::vector<std::string> SettingsFileChoices() {
     return names;
 }
 
+GreetingTerms StartupGreeting(uint16_t splashSeconds) {
+    if (splashSeconds == 0) return {};
+    return {splashSeconds, false};
+}
+
 // The start-up chooser of a settings file among those of the current folder.
 bool ChooseSettingsFile() {
     constexpr uint16_t kMsgChooseCaption = 364;

@@ -83,6 +83,12 @@ bool Apply(commands::SettingsRecord& r, std::string_view name, std::string_view 
         for (int i = 0; i < 4; ++i) r.FontCellSize[i].Set(static_cast<uint16_t>(v[i]));
         return true;
     }
+    if (name == "SplashSeconds") {
+        uint8_t seconds = 0;
+        if (!ParseByte(value, seconds)) return false;
+        r.SplashSeconds.Set(seconds);
+        return true;
+    }
     if (name == "SrpAuthMode") return ParseByte(value, r.SrpAuthMode);
     if (name == "SrpEncryptMode") return ParseByte(value, r.SrpEncryptMode);
     if (name == "UserName") {
