@@ -17,8 +17,10 @@
 # VZ_BENCH_JUMPSCROLL: the program's JumpScroll setting (100 by default, see below).
 # VZ_BENCH_TERMINALS: which of "vovuziva xterm urxvt st putty null" to run (all but null by
 #   default; null is bench/throughput_null.py, a client that shows nothing: the host's ceiling).
-# VZ_BENCH_STREAMS: which of "mixed plain cursor utf8 region scrolls" (all by default; see
-#   bench/throughput_streams.py).
+# VZ_BENCH_STREAMS: which of "mixed plain cursor utf8 region scrolls vim less nano mc tmux bash"
+#   (all by default; see bench/throughput_streams.py). The last six are what those programs
+#   write while bench/throughput_record.py drives them; each run records them afresh into
+#   build/win64/bench-recordings (needs vim, less, nano, mc and tmux).
 # VZ_BENCH_RUNS: runs per terminal and stream (1 by default); the median is reported.
 # VZ_BENCH_EXE: the program to measure instead of a fresh build of this tree (to compare builds).
 # Needs xterm, rxvt-unicode, stterm, putty, inetutils-telnet, socat, inetutils-telnetd and Xvfb.
@@ -37,7 +39,7 @@ case $host/$client in
   direct/telnet | direct/socat | telnetd/telnet) ;;
   *) echo "VZ_BENCH_HOST is direct or telnetd, VZ_BENCH_CLIENT telnet or socat (socat with the direct host)"; exit 1 ;;
 esac
-streams=${VZ_BENCH_STREAMS:-mixed plain cursor utf8 region scrolls}
+streams=${VZ_BENCH_STREAMS:-mixed plain cursor utf8 region scrolls vim less nano mc tmux bash}
 # The program's own scrolling setting: 100 (fast) scrolls in jumps while data waits, as xterm's
 # default jump scroll does; VZ_BENCH_JUMPSCROLL=0 measures line-by-line scrolling.
 jump=${VZ_BENCH_JUMPSCROLL:-100}
@@ -84,8 +86,21 @@ cleanup() { stop_terminal; e2e_stop_all; rm -rf "$E2E_WORK"; }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
+recordings=$ROOT/build/win64/bench-recordings
+recorded=()
 for s in $streams; do
-  "$E2E_PYTHON" "$ROOT/bench/throughput_streams.py" "$s" "$megabytes" "$E2E_WORK/stream-$s" ||
+  case $s in vim | less | nano | mc | tmux | bash) recorded+=("$s") ;; esac
+done
+if [ ${#recorded[@]} -gt 0 ]; then
+  for tool in "${recorded[@]}"; do
+    command -v $tool >/dev/null || { echo "$tool is not installed (scripts/setup installs it)"; exit 1; }
+  done
+  echo "recording ${recorded[*]} into build/win64/bench-recordings"
+  "$E2E_PYTHON" "$ROOT/bench/throughput_record.py" "$recordings" "${recorded[@]}" ||
+    { echo "could not record the programs"; exit 1; }
+fi
+for s in $streams; do
+  "$E2E_PYTHON" "$ROOT/bench/throughput_streams.py" "$s" "$megabytes" "$E2E_WORK/stream-$s" "$recordings" ||
     { echo "could not make the stream $s"; exit 1; }
 done
 

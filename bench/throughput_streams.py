@@ -1,7 +1,7 @@
 """The streams of the throughput benchmark (bench/throughput.sh), made from fixed seeds so that
 every terminal gets the same bytes.
 
-Usage: throughput_streams.py NAME MEGABYTES PATH
+Usage: throughput_streams.py NAME MEGABYTES PATH [RECORDINGS]
   mixed   plain lines, SGR colours and cursor movement
   plain   plain lines of words
   cursor  cursor moves to random places, text and erases, as full-screen programs redraw
@@ -9,6 +9,9 @@ Usage: throughput_streams.py NAME MEGABYTES PATH
   region  lines scrolled inside a scroll region (rows 5 to 20), the region reset now and then
   scrolls reverse index at the top line and lines inserted and deleted inside a scroll region,
           each followed by the line it opened, as editors and pagers scroll
+  vim, less, nano, mc, tmux, bash
+          what that program wrote to an 80x24 VT220 while bench/throughput_record.py drove it
+          (RECORDINGS/NAME.rec), repeated from a cleared screen until the stream is full
 """
 import random
 import sys
@@ -89,6 +92,17 @@ def scrolls(out):
     else:
         out += b"\x1b[1;23r\x1b[%dH\x1b[M\x1b[23H" % rnd.randint(1, 23) + line
 
+
+RECORDED = ("vim", "less", "nano", "mc", "tmux", "bash")
+if name in RECORDED:
+    with open("%s/%s.rec" % (sys.argv[4], name), "rb") as f:
+        session = f.read()
+    # Each repeat starts as the program found the screen when it was recorded: cleared, no
+    # scroll region, no attributes, the ASCII set in G0.
+    session = b"\x1b[r\x1b[m\x1b(B\x0f\x1b[H\x1b[2J" + session
+    data = session * max(1, total // len(session))
+    open(path, "wb").write(data)
+    sys.exit(0)
 
 make = {"mixed": mixed, "plain": plain, "cursor": cursor, "utf8": utf8, "region": region,
         "scrolls": scrolls}[name]

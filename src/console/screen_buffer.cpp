@@ -531,10 +531,15 @@ void ScrollCellRectBlank(int32_t left, int32_t right, int32_t top, int32_t botto
     dy = ClampInt(dy, -S().Rows, S().Rows);
     auto& w = ScreenWindow();
     w.RemoveSelection();
-    if (dy != 0) WindowRowsMoved();
-    w.ScrollCellPixels(std::max(0, std::min(l, l + dx)), std::min(cols - 1, std::max(r, r + dx)),
-                       std::max(0, std::min(t, t + dy)),
-                       std::min(textRows - 1, std::max(b, b + dy)), dx, dy);
+    // Cells shifted along their rows (character inserts and deletes) are repainted where they
+    // land, as written text is, with the next paint: a pixel scroll would first paint everything
+    // pending, once per edit.
+    if (dy != 0) {
+        WindowRowsMoved();
+        w.ScrollCellPixels(std::max(0, std::min(l, l + dx)),
+                           std::min(cols - 1, std::max(r, r + dx)), std::max(0, std::min(t, t + dy)),
+                           std::min(textRows - 1, std::max(b, b + dy)), dx, dy);
+    }
     if (dx != 0) {
         // The span l..r goes to l+dx..r+dx, clipped to the row.
         int32_t d1 = std::max(l + dx, 0);

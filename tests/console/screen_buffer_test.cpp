@@ -305,11 +305,16 @@ TEST_F(ScreenBufferTest, ScrollCellRectMovesInsideTheTextRowsOnly) {
     ScrollCellRect(1, 80, 1, 25, INT32_MIN, INT32_MAX);
     EXPECT_EQ(WindowRow(24)[0], 'y');
 
-    // Sideways: the vacated cells blank, in the given attribute.
+    // Sideways: the vacated cells blank, in the given attribute; the cells are marked for the
+    // next paint, with no pixel scroll.
     PutText("0123456789", 0, 0);
+    window.Clear();
     ScrollCellRectBlank(3, 8, 1, 1, 2, 0, 0x1F);
     EXPECT_EQ(WindowRow(0).substr(0, 10), "01  234567");
     EXPECT_EQ(WindowAttr(2, 0), 0x1F);
+    EXPECT_TRUE(window.Scrolls.empty());
+    ASSERT_EQ(window.Invalidated.size(), 1u);
+    EXPECT_EQ(window.Invalidated[0], (FakeConsoleWindow::Rect{2, 9, 0, 0}));
     ScrollCellRect(3, 8, 1, 1, -3, 0);
     EXPECT_EQ(WindowRow(0).substr(0, 10), " 2345   67");
 }

@@ -1,6 +1,7 @@
 #include "emulation/parser/recogniser.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 
 #include "commands/gset_code.h"
@@ -544,6 +545,9 @@ struct LiteralEntries {
     const TermFamilyTable* family;
     uint16_t exactCount;
     uint16_t markedCount;
+    // The second bytes the exact entries begin with (ESC, then this byte): a buffer with any
+    // other is none of them, which settles most escape sequences without the list.
+    std::bitset<256> exactSecond;
     uint8_t exact[kMaxSeqCount];   // 1-based, in table order
     uint8_t marked[kMaxSeqCount];  // 1-based, in table order
 };
@@ -558,6 +562,7 @@ void BuildLiteralEntries(const TermFamilyTable& family, const EmulatorStateData&
     LiteralEntries& lit = literalEntries;
     lit.family = &family;
     lit.exactCount = lit.markedCount = 0;
+    lit.exactSecond.reset();
     const bool csi = family.CsiSequences != 0;
     const uint32_t n = std::min<uint32_t>(family.SeqCount, kMaxSeqCount);
     uint32_t fallback = 0;
@@ -581,6 +586,7 @@ void BuildLiteralEntries(const TermFamilyTable& family, const EmulatorStateData&
             // marked entry further on never takes them.
             if (TakesNoParameters(entry)) {
                 lit.exact[lit.exactCount++] = static_cast<uint8_t>(i);
+                lit.exactSecond.set(seq[1]);
             } else if (general < i && seq.size() == 4 && seq[2] >= '<' && seq[2] <= '?' &&
                        entry.Kind == kSeqParamList) {
                 lit.marked[lit.markedCount++] = static_cast<uint8_t>(i);
@@ -588,6 +594,7 @@ void BuildLiteralEntries(const TermFamilyTable& family, const EmulatorStateData&
         } else if (fallback != 0 && i > fallback && TakesNoParameters(entry) &&
                    st.FirstEntryOf(seq[1]) < fallback) {
             lit.exact[lit.exactCount++] = static_cast<uint8_t>(i);
+            lit.exactSecond.set(seq[1]);
         }
     }
 }
@@ -596,7 +603,9 @@ void BuildLiteralEntries(const TermFamilyTable& family, const EmulatorStateData&
 uint32_t LiteralEntryFor(const TermFamilyTable& family, const SeqBufferText& buf) {
     const LiteralEntries& lit = literalEntries;
     if (lit.family != &family) return 0;
-    for (uint16_t j = 0; j < lit.exactCount; ++j) {
+    // Marked entries are all control sequences.
+    if (!lit.exactSecond.test(buf[1]) && buf[1] != '[') return 0;
+    for (uint16_t j = 0; j < lit.exactCount && lit.exactSecond.test(buf[1]); ++j) {
         const ByteText<8>& seq = family.SeqTable[lit.exact[j] - 1].Seq;
         if (seq.size() == buf.size() && std::equal(seq.data(), seq.data() + seq.size(), buf.data()))
             return lit.exact[j];
