@@ -18,6 +18,7 @@
 #include "console/terminal_window.h"
 #include "console/tick_clock.h"
 #include "console/window_paint.h"
+#include "emulation/channels/aux_relay.h"
 #include "emulation/command_line.h"
 #include "emulation/input/keyboard.h"
 #include "emulation/main_routine.h"
@@ -177,6 +178,11 @@ SessionServices ProgramSessionServices() {
 
 void ComposeSessionServices() {
     Services = ProgramSessionServices();
+    Services.AuxState = [] { return emulation::AuxRelay.State; };
+    Services.AuxClose = emulation::AuxClose;
+    // The relay's window side (its debug window) comes from the Windows entry.
+    emulation::AuxRelay.Hooks = emulation::NullAuxRelayHooks();
+    emulation::AuxRelay.Hooks.ConnectionLost = [] { return !connections::CommIsOpen(); };
     Window = WindowGlobals{};
 }
 

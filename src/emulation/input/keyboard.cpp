@@ -1,6 +1,7 @@
 #include "emulation/input/keyboard.h"
 
 #include "commands/host_files.h"
+#include "emulation/channels/aux_relay.h"
 #include "emulation/channels/host_data.h"
 
 #include <algorithm>
@@ -677,6 +678,7 @@ bool ServeDueSource() {
         return true;
     }
     if (ServeMacro()) return true;
+    if (ServeAuxInput()) return true;
     return ServeTypedKey();
 }
 
