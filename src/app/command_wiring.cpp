@@ -216,9 +216,9 @@ void WireCommands() {
             printing::PrintScreenText);
         emulation::ReceiveLoop.StatusLineDirty = true;
     };
+    // A port that failed to open is forgotten too, so the port named next gets its try.
     s.CloseAuxPort = [] {
-        const uint8_t state = emulation::Services.AuxState();
-        if (state == 2 || state == 3) emulation::Services.AuxClose();
+        if (emulation::Services.AuxState() != 0) emulation::Services.AuxClose();
     };
     s.AskPortName = [](bool aux) {
         auto& settings = commands::Settings;

@@ -202,7 +202,13 @@ TEST_F(AuxRelayProgram, AnInvalidPortSwallowsTheHostBytesAndTouchesNoDevice) {
     EXPECT_TRUE(Logged("AUX device is invalid"));
     // The failed port is not polled for input afterwards.
     EXPECT_EQ(AuxRelay.State, emulation::kAuxInvalid);
-    EXPECT_FALSE(emulation::Services.AuxState() == emulation::kAuxRelaying);
+    EXPECT_EQ(KeyboardRelays(50), "");
+    EXPECT_EQ(AuxRelay.State, emulation::kAuxInvalid);
+    // Naming a port that exists gives it its try at the next turn.
+    EXPECT_EQ(commands::ExecuteFunction("AUX-SETUP COM2"), 0u);
+    EXPECT_EQ(KeyboardRelays(50), "");
+    EXPECT_EQ(AuxRelay.State, emulation::kAuxRelaying) << AuxRelay.DebugLog;
+    EXPECT_TRUE(device_.IsOpen());
 }
 
 TEST_F(AuxRelayProgram, SelectPortClosesTheDeviceAndNamesTheNewPort) {
