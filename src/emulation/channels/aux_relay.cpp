@@ -1,6 +1,7 @@
 #include "emulation/channels/aux_relay.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "commands/line_commands.h"
 #include "commands/settings_record.h"
@@ -34,7 +35,7 @@ constexpr uint32_t kFlowBits = 0x2304;
 constexpr size_t kRelayChunk = 255;
 // The host's bytes are gathered up to this many before they go to the device.
 constexpr size_t kGatherLimit = 245;
-constexpr int32_t kWriteTimeoutMs = 1000;
+constexpr uint32_t kWriteTimeoutMs = 1000;
 
 platform::SerialDevice* Device() {
     return AuxRelay.Device;
@@ -192,6 +193,8 @@ bool AuxOpen(std::string_view name, const commands::PortParams& params) {
         AuxDebugLog("Open error " + std::to_string(code));
         return false;
     }
+    // A device holding its flow-control line off must not stall the terminal.
+    if (!Device()->SetWriteTimeout(kWriteTimeoutMs)) AuxDebugLog("SetCommTimeout error");
     AuxRelay.IoResult = 0;
     return true;
 }
@@ -235,17 +238,18 @@ bool AuxWrite(std::string_view text) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     size_t done = 0;
     // A device that takes nothing for the whole write time-out fails the write.
-    for (int32_t waited = 0; done < text.size();) {
+    using Clock = std::chrono::steady_clock;
+    auto deadline = Clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
+    while (done < text.size()) {
         const int32_t n = Device()->Write(bytes + done, static_cast<int32_t>(text.size() - done));
         if (n < 0) break;
         if (n > 0) {
             done += static_cast<size_t>(n);
-            waited = 0;
+            deadline = Clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
             continue;
         }
-        if (waited >= kWriteTimeoutMs) break;
+        if (Clock::now() >= deadline) break;
         Device()->WaitWritable(100);
-        waited += 100;
     }
     if (done == text.size()) return true;
     const uint32_t code = Device()->LastError();
