@@ -28,6 +28,7 @@
 #include "printing/print_interface.h"
 #include "ui/dialog_interface.h"
 #include "ui/message_box.h"
+#include "ui/text_prompts.h"
 
 namespace app {
 using namespace emulation;
@@ -183,6 +184,9 @@ void ComposeSessionServices() {
     // The relay's window side (its debug window) comes from the Windows entry.
     emulation::AuxRelay.Hooks = emulation::NullAuxRelayHooks();
     emulation::AuxRelay.Hooks.ConnectionLost = [] { return !connections::CommIsOpen(); };
+    emulation::AuxRelay.Hooks.ConfigurePort = [](std::string_view port, commands::PortParams& p) {
+        return ui::PortPrompt.ConfigureSerialPort(port, p);
+    };
     Window = WindowGlobals{};
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../common/peer_required.h"
+#include "commands/host_files.h"
 #include "command_test_fixture.h"
 #include "connections/posix_serial.h"
 #include "emulation/channels/aux_relay.h"
@@ -259,6 +260,36 @@ TEST_F(AuxRelayProgram, DebugLogKeepsItsNewestLinesWithinTheCap) {
     Settings.AuxDebug = 0;
     emulation::AuxDebugLog("hidden");
     EXPECT_EQ(log.find("hidden"), std::string::npos);
+}
+
+TEST_F(AuxRelayProgram, ComPortOpenedAsTheInputFileSendsWhatTheDeviceHolds) {
+    connections::PosixSerialDevice input;
+    input.MapName("COM4", pty_->near);
+    emulation::AttachAuxInputDevice(&input);
+    // Without settings after the name the port dialog decides, and there is none here.
+    (void)commands::ExecuteFunction("OPENI COM4");
+    EXPECT_FALSE(commands::Interpreter.FunctionSucceeded);
+    EXPECT_FALSE(commands::InputFileOpen());
+    EXPECT_FALSE(input.IsOpen());
+
+    EXPECT_EQ(commands::ExecuteFunction("OPENI COM4:19200,n,8,1"), 0u);
+    EXPECT_TRUE(commands::Interpreter.FunctionSucceeded);
+    ASSERT_TRUE(commands::InputFileOpen());
+    ASSERT_TRUE(input.IsOpen());
+    platform::DeviceControl dcb;
+    ASSERT_TRUE(input.GetState(dcb));
+    EXPECT_EQ(dcb.BaudRate, 19200u);
+    commands::HostFiles.TransmitActive = true;
+    // An idle device sends nothing (not a blank on every pass).
+    EXPECT_EQ(KeyboardRelays(100), "");
+    DeviceWrites("12345");
+    EXPECT_EQ(KeyboardRelays(3000), "12345");
+    EXPECT_TRUE(commands::HostFiles.TransmitActive) << "a port has no end";
+
+    EXPECT_EQ(commands::ExecuteFunction("CLOSEI"), 0u);
+    EXPECT_FALSE(commands::InputFileOpen());
+    EXPECT_FALSE(input.IsOpen());
+    emulation::AttachAuxInputDevice(nullptr);
 }
 
 // The port prompt answers with a typed text, or cancels.

@@ -22,6 +22,7 @@ AuxRelayHooks NullAuxRelayHooks() {
     AuxRelayHooks h{};
     h.ConnectionLost = [] { return false; };
     h.DebugLogChanged = [] {};
+    h.ConfigurePort = [](std::string_view, commands::PortParams&) { return false; };
     return h;
 }
 
@@ -37,9 +38,20 @@ constexpr size_t kRelayChunk = 255;
 constexpr size_t kGatherLimit = 245;
 constexpr uint32_t kWriteTimeoutMs = 1000;
 
+// The device the operations below act on: the relay's, or while an input
+// file is served the input file's.
+bool servingInput = false;
+
 platform::SerialDevice* Device() {
-    return AuxRelay.Device;
+    return servingInput ? AuxRelay.InputDevice : AuxRelay.Device;
 }
+
+struct InputDeviceScope {
+    InputDeviceScope() { servingInput = true; }
+    ~InputDeviceScope() { servingInput = false; }
+    InputDeviceScope(const InputDeviceScope&) = delete;
+    InputDeviceScope& operator=(const InputDeviceScope&) = delete;
+};
 
 bool DeviceOpen() {
     return Device() != nullptr && Device()->IsOpen();
@@ -108,10 +120,10 @@ commands::PortParams ReportedParams(const platform::DeviceControl& dcb) {
     return p;
 }
 
-bool ApplyLineSettings(std::string_view name, const commands::PortParams& stored) {
+bool ApplyLineSettings(std::string_view name, const commands::PortParams* stored) {
     platform::DeviceControl dcb;
     if (!Device()->GetState(dcb)) return false;
-    commands::PortParams chosen = stored;
+    commands::PortParams chosen = stored != nullptr ? *stored : ReportedParams(dcb);
     const size_t colon = name.find(':');
     if (colon != std::string_view::npos) {
         chosen = ReportedParams(dcb);
@@ -119,7 +131,10 @@ bool ApplyLineSettings(std::string_view name, const commands::PortParams& stored
         if (!commands::ParsePortSettings(name.substr(0, colon), name.substr(colon + 1), chosen,
                                          ignored))
             return false;
-    } else if (stored.BaudRate.Get() == 0) {
+    } else if (stored == nullptr) {
+        // No stored settings: the user sets the port up (Cancel fails the open).
+        if (!AuxRelay.Hooks.ConfigurePort(name, chosen)) return false;
+    } else if (stored->BaudRate.Get() == 0) {
         return true;  // the port's own configuration
     }
     dcb.BaudRate = chosen.BaudRate.Get();
@@ -163,6 +178,7 @@ bool IsComPortName(std::string_view name) {
 }
 
 void ResetAuxRelay() {
+    AuxCloseInput();
     if (DeviceOpen()) Device()->Close();
     AuxRelay.State = kAuxClosed;
     AuxRelay.IoResult = 0;
@@ -176,7 +192,9 @@ void AttachAuxDevice(platform::SerialDevice* device) {
     AuxRelay.State = kAuxClosed;
 }
 
-bool AuxOpen(std::string_view name, const commands::PortParams& params) {
+namespace {
+
+bool OpenDevice(std::string_view name, const commands::PortParams* params) {
     const std::string device = DeviceNameOf(name);
     AuxDebugLog("Opening AUX on " + std::string(name));
     if (Device() == nullptr) {
@@ -197,6 +215,34 @@ bool AuxOpen(std::string_view name, const commands::PortParams& params) {
     if (!Device()->SetWriteTimeout(kWriteTimeoutMs)) AuxDebugLog("SetCommTimeout error");
     AuxRelay.IoResult = 0;
     return true;
+}
+
+}  // namespace
+
+bool AuxOpen(std::string_view name, const commands::PortParams& params) {
+    return OpenDevice(name, &params);
+}
+
+bool AuxOpenInput(std::string_view name) {
+    InputDeviceScope input;
+    return OpenDevice(name, nullptr);
+}
+
+bool AuxReadInput(std::string& bytes) {
+    InputDeviceScope input;
+    AuxRelay.IoResult = 0;
+    bytes = DeviceOpen() ? AuxRead(kRelayChunk) : std::string();
+    return DeviceOpen() && AuxRelay.IoResult == 0;
+}
+
+void AuxCloseInput() {
+    InputDeviceScope input;
+    if (DeviceOpen()) Device()->Close();
+}
+
+void AttachAuxInputDevice(platform::SerialDevice* device) {
+    AuxCloseInput();
+    AuxRelay.InputDevice = device;
 }
 
 void AuxClose() {

@@ -38,12 +38,16 @@ struct AuxRelayHooks {
     bool (*ConnectionLost)();
     // The log changed: the debug window (made when none is open) shows it.
     void (*DebugLogChanged)();
+    // The system's configuration dialog for a port opened without stored
+    // settings, pre-set from and confirmed into params; false when cancelled.
+    bool (*ConfigurePort)(std::string_view port, commands::PortParams& params);
 };
 AuxRelayHooks NullAuxRelayHooks();
 
 struct AuxRelayState {
     AuxRelayHooks Hooks = NullAuxRelayHooks();
     platform::SerialDevice* Device = nullptr;  // the program's AUX port; none: every open fails
+    platform::SerialDevice* InputDevice = nullptr;  // a COM port opened as the input file
     uint8_t State = kAuxClosed;
     int32_t IoResult = 0;  // minus the line-error bits, or the system code, of the last failure
     std::string DebugLog;  // lines ended by CR LF, controls shown as [hh]
@@ -58,6 +62,13 @@ void AttachAuxDevice(platform::SerialDevice* device);
 // the mode text after the ":" when there is one, else the record (a rate of
 // 0 keeps the port's own settings).
 bool AuxOpen(std::string_view name, const commands::PortParams& params);
+// The input file's form of the device (OPENI COM2:9600,n,8,1): opened with
+// the mode text after the name, or the port dialog without one; reads give
+// the bytes waiting (false on a line or read error).
+bool AuxOpenInput(std::string_view name);
+bool AuxReadInput(std::string& bytes);
+void AuxCloseInput();
+void AttachAuxInputDevice(platform::SerialDevice* device);
 // Closes the device; the state becomes "not open".
 void AuxClose();
 // Bytes the device holds; 0 on a line error, which is logged.

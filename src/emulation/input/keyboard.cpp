@@ -621,7 +621,7 @@ bool ServeDueSource() {
         return true;
     }
     auto& files = commands::HostFiles;
-    if (files.TransmitActive && files.Input != nullptr) {
+    if (files.TransmitActive && commands::InputFileOpen()) {
         TermExecutor.QuietLine = Settings.ReceiveQuiet != 0;
         char terminator = 0;
         const bool callerSends = commands::ReadInputRecord(files.TransmitRecordLength, terminator);

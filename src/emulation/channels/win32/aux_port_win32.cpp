@@ -87,8 +87,10 @@ void DebugLogChanged() {
 
 void InstallAuxPortWin32(HWND (*owner)()) {
     static connections::Win32SerialDevice auxPort;
+    static connections::Win32SerialDevice inputPort;
     ownerOf = owner;
     AttachAuxDevice(&auxPort);
+    AttachAuxInputDevice(&inputPort);
     AuxRelay.Hooks.DebugLogChanged = DebugLogChanged;
 }
 
