@@ -1,13 +1,16 @@
 // The AUX port under Wine, as the program composes it: the relay opens COM2
 // on its Win32 serial device, the test plays the device on COM3 (the other
 // end of the same pty pair, tests/win32/with_aux_ports.sh), and the "AUX
-// Debug" window shows the traffic. Without the mapped ports the tests skip.
+// Debug" window shows the traffic; OPENI opens COM2 as the input file. Without
+// the mapped ports the tests skip.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
 
 #include "app/composition.h"
+#include "commands/host_files.h"
+#include "commands/interpreter.h"
 #include "commands/settings_record.h"
 #include "connections/win32/serial_device_win32.h"
 #include "emulation/channels/aux_relay.h"
@@ -104,6 +107,22 @@ TEST_F(AuxPortWin32, RelayReachesTheDeviceBothWaysAndTheWindowShowsIt) {
     EXPECT_EQ(emulation::AuxDebugWindow(), nullptr);
     EXPECT_EQ(Settings.AuxDebug, 0);
     EXPECT_TRUE(AuxRelay.DebugLog.empty());
+}
+
+TEST_F(AuxPortWin32, ComPortOpensAsTheInputFile) {
+    EXPECT_EQ(commands::ExecuteFunction("OPENI COM2:9600,n,8,1"), 0u);
+    ASSERT_TRUE(commands::InputFileOpen()) << AuxRelay.DebugLog;
+    const uint8_t scan[] = {'4', '2', '\r'};
+    ASSERT_EQ(device_.Write(scan, 3), 3);
+    std::string got;
+    for (DWORD start = GetTickCount(); got.size() < 3 && GetTickCount() - start < 5000; Sleep(5)) {
+        std::string more;
+        ASSERT_TRUE(emulation::AuxReadInput(more));
+        got += more;
+    }
+    EXPECT_EQ(got, "42\r");
+    EXPECT_EQ(commands::ExecuteFunction("CLOSEI"), 0u);
+    EXPECT_FALSE(commands::InputFileOpen());
 }
 
 }  // namespace
