@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "console/console_primitives.h"
 #include "console/key_input.h"
 #include "console/key_names.h"
+#include "console/messages.h"
 #include "console/protected_fields.h"
 #include "console/screen_buffer.h"
 #include "console/status_line.h"
+#include "console/system_services.h"
+#include "console/tick_clock.h"
 #include "emulation/graphics/sixel_graphics.h"
 #include "emulation/host_commands.h"
 #include "emulation/host_ports.h"
@@ -83,6 +87,15 @@ void EchoSentByte(uint8_t b, uint32_t codePage) {
     emulation::SetHostInput(&host);
 }
 
+// The system's own words for its error codes, in the user's language.
+std::string SystemErrorText(uint32_t code) {
+    return platform::CurrentSystem().ErrorMessage(code, console::MessageLanguageId());
+}
+
+uint8_t ConsoleFieldsActive() {
+    return ConsoleLayer.ProtectedFields;
+}
+
 void SetFieldAttr(uint8_t colour, uint8_t mode) {
     console::SetFieldAttr(colour, static_cast<console::FieldProtection>(mode > 2 ? 2 : mode));
 }
@@ -146,12 +159,19 @@ void WireEmulator() {
     screen.SetScreenGeometry = emulation::SetScreenGeometry;
     screen.DrawFrameBox = emulation::DrawFrameBox;
     screen.GraphicsHandled = GraphicsHandled;
+    // A receive pass ends at the next tick of the day clock.
+    ReceiveLoop.Hooks.Ticks = console::BiosTicks;
+    // Protected fields are the console's: its flags, its erase and its skip.
+    screen.ProtectedFields = ConsoleFieldsActive;
+    screen.SkipProtected = console::SkipProtected;
+    screen.EraseUnprotected = console::EraseUnprotected;
     ConsoleLayer.Hooks.GraphicsLeave = emulation::GraphicsLeave;
     emulation::AttributeOperations.Hooks.SetFieldAttr = SetFieldAttr;
     emulation::FieldAndResetOperations.Hooks.RebuildTitleLine = emulation::BuildTitleLine;
     emulation::HostModeOperations.Hooks.ReceiveHostCommand = emulation::ReceiveHostCommand;
     emulation::SetTermTypeConsole(&typeConsole);
     emulation::Keyboard.Hooks.EchoByte = EchoSentByte;
+    emulation::Keyboard.Hooks.SystemErrorText = SystemErrorText;
     // Composition: dead keys and received marks compose, and text read back
     // or sent in a code page that lacks a composite falls back to its parts.
     emulation::charsetHooks.DecomposeChar = emulation::DecomposeChar;

@@ -16,6 +16,7 @@
 #include "console/screen_buffer.h"
 #include "console/screen_review.h"
 #include "console/status_line.h"
+#include "console/window_paint.h"
 #include "commands/interpreter.h"
 #include "emulation/input/keyboard.h"
 #include "emulation/input/macros.h"
@@ -33,6 +34,7 @@
 #include "ui/clipboard/clipboard.h"
 #include "ui/message_box.h"
 #include "ui/dialogs/dialog_entries.h"
+#include "ui/key_editor/key_editor.h"
 #include "ui/menus/menu_state.h"
 
 namespace app {
@@ -184,12 +186,16 @@ ui::MenuServiceTable ProgramMenuServices() {
     return t;
 }
 
-// What the mouse's actions run: commands, macros, the popup, the clipboard
-// and the character information; the picture adjustment has no unit yet.
+// What the mouse's actions run: commands, macros, the picture's adjustment,
+// the popup, the clipboard and the character information.
 void WireMouseActions() {
     auto& m = emulation::MouseActions;
     m = emulation::NullMouseActionPort();
     m.StartMacro = [](uint16_t key) { emulation::StartMacro(key, false); };
+    m.AdjustPicture = [](int32_t x, int32_t y) {
+        const auto& paint = console::WindowPaint;
+        printing::AdjustPictureByMouse(x, y, paint.ClientWidth, paint.ClientHeight);
+    };
     m.RunCommand = [](std::string_view line) { commands::ExecuteFunction(line); };
     m.ShowPopup = [](int32_t x, int32_t y, std::string_view address) {
         std::u16string text;
@@ -204,8 +210,32 @@ void WireMouseActions() {
     m.ShowCharInfo = ui::ShowCharInfo;
 }
 
+ui::KeyEditorServiceTable ProgramKeyEditorServices() {
+    ui::KeyEditorServiceTable t = ui::NullKeyEditorServices();
+    t.DefinedKeys = [] {
+        std::vector<uint16_t> keys;
+        for (const auto& [order, nodes] : emulation::CurrentMacroList())
+            if (!nodes.empty()) keys.push_back(nodes.front().Key);
+        return keys;
+    };
+    t.FindDefinition = [](uint16_t key, std::string& text, bool& utf8) {
+        const emulation::MacroRec* rec = emulation::FindMacro(key);
+        if (rec == nullptr) return false;
+        text = rec->Text;
+        utf8 = rec->Utf8 != 0;
+        return true;
+    };
+    t.DefineKey = [](uint16_t key, std::string_view text) {
+        if (text.size() > emulation::MaxMacroTextLength) return false;
+        return emulation::DefineMacro(key, text, 1, emulation::ScopePermanent);
+    };
+    t.StartMacro = [](uint16_t key) { return emulation::StartMacro(key, false); };
+    return t;
+}
+
 void ComposeMenus() {
     ui::MenuServices = ProgramMenuServices();
+    ui::KeyEditorServices = ProgramKeyEditorServices();
     WireMouseActions();
 }
 

@@ -13,12 +13,15 @@
 #include "console/screen_read_back.h"
 #include "emulation/channels/host_data.h"
 #include "emulation/input/keyboard.h"
+#include "emulation/input/mouse_actions.h"
 #include "emulation/operations/passthrough_print.h"
 #include "emulation/operations/shown_character_operations.h"
 #include "emulation/text/charsets.h"
 #include "emulation/text/composition.h"
 #include "emulation/text/national_charsets.h"
 #include "printing/markup/print_markup.h"
+#include "printing/pictures/printed_background.h"
+#include "printing/preview/print_preview.h"
 #include "printing/print_interface.h"
 #include "transfer/transfer_files.h"
 #include "transfer/transfer_interface.h"
@@ -180,6 +183,12 @@ void WirePrinting() {
         request.DefaultExt = "prn";
         std::string path;
         return ui::MenuServices.FileDialog(request, path) ? path : std::string();
+    };
+    h.MouseSelection = emulation::SelectionCells;
+    h.DrawScreenPicture = printing::PrintBackgroundPicture;
+    // The "PREVIEW" dialog is the window's; the preview holds the job around it.
+    h.ShowPrintPreview = [] {
+        return printing::RunPrintPreview([] { return ui::MenuServices.RunDialog("PREVIEW"); });
     };
 
     emulation::ShownCharacterOperations.Hooks.StartPassthroughPrint = emulation::StartPassthroughPrint;

@@ -152,6 +152,7 @@ SessionServices ProgramSessionServices() {
     s.AllocScreenBuffers = [](uint16_t ringSize) {
         if (!AllocScreenBuffers(ringSize)) MainRoutine.ExitCode = ExitEnd;
     };
+    s.CloseScreenBuffers = CloseScreenBuffers;
     s.SetTerminalType = [](std::string_view name, bool applyColours) {
         return emulation::SetTerminalType(name, applyColours);
     };

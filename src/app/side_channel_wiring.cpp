@@ -72,6 +72,7 @@ void WireSideChannels() {
     console::ConsoleLayer.Hooks.CaptureCells = emulation::CaptureChars;
     console::ConsoleLayer.Hooks.FlushCaptureLine = [] { emulation::CaptureControl(0); };
     emulation::ScreenOperations.Hooks.CaptureControl = emulation::CaptureControl;
+    emulation::ScreenOperations.Hooks.CaptureTab = emulation::CaptureTab;
     emulation::CaptureModeChanged();
 
     auto& c = commands::CommandServices;

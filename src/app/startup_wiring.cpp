@@ -6,11 +6,20 @@
 #include <algorithm>
 #include <string>
 
+#include "commands/console_screens.h"
+#include "commands/host_files.h"
+#include "commands/interpreter.h"
 #include "commands/startup_services.h"
+#include "commands/text_console.h"
 #include "console/console_primitives.h"
 #include "console/screen_buffer.h"
 #include "console/status_line.h"
+#include "emulation/channels/capture.h"
 #include "emulation/command_line.h"
+#include "emulation/input/keyboard.h"
+#include "emulation/input/macros.h"
+#include "emulation/parser/recogniser.h"
+#include "emulation/receive_loop.h"
 #include "emulation/operations/screen_pages.h"
 #include "emulation/types/term_types.h"
 
@@ -42,6 +51,33 @@ void ApplyColorsToConsole(const uint16_t map[16], const uint32_t palette[16]) {
     }
 }
 
+void UseMonochromeColorMap() {
+    std::copy_n(commands::MonochromeColorMap, 16, console::ConsoleLayer.AttrColorMap.begin());
+    console::RefreshStatusAttrs();
+}
+
+// Start-up runs after the settings file (and with it the keys file) was
+// read: the key definitions stay, only what a session builds up is cleared.
+void InitRuntimeGlobals(bool gauge, std::string_view currentFolder) {
+    auto& r = emulation::ReceiveLoop;
+    emulation::Keyboard.KeyRing.Clear();
+    r.KeyboardEnabled = true;
+    r.KeyboardLocked = false;
+    commands::HostFiles.CaptureMode = 0;
+    emulation::CaptureModeChanged();
+    r.AutoLoginState = 0;
+    auto& in = commands::Interpreter;
+    in.ErrorKey = 0;
+    in.FunctionReply = "";
+    in.PendingInput = "";
+    emulation::SeqBuffer.clear();
+    emulation::Macros.Frames.assign(1, emulation::MacroFrame{});
+    if (gauge) r.StatusLineDirty = true;
+    commands::TextConsole.CurrentDirText = std::string(currentFolder.substr(0, 120));
+    // No wait-for text is pending: its deadline lies past every tick.
+    r.WaitForDeadline = 0x7FFFFFFF;
+}
+
 int ConsoleColumns() {
     return console::ConsoleScreen.Cols;
 }
@@ -56,10 +92,10 @@ void ResetConsoleView() {
 }  // namespace
 
 StartupServiceTable ProgramStartupServices() {
-    // The keys file, macros and error key are the macro unit's to install;
-    // the monochrome table, screen pages and run-time globals keep the null
-    // entries until their units land.
+    // The keys file, macros and error key are the macro unit's to install.
     StartupServiceTable t = commands::NullStartupServices();
+    t.UseMonochromeColorMap = UseMonochromeColorMap;
+    t.InitRuntimeGlobals = InitRuntimeGlobals;
     t.FindTermType = TermTypeKeysOf;
     t.IsUsableFile = emulation::IsUsableFile;
     t.ReadColorMap = ReadLiveColorMap;

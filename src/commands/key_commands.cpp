@@ -1,5 +1,6 @@
 #include "commands/key_commands.h"
 
+#include <algorithm>
 #include <string>
 
 #include "commands/command_services.h"
@@ -49,8 +50,11 @@ void DefineCommand(FunctionCall& call) {
         key = static_cast<uint8_t>(line[at]);
         ++at;
         // The line editor names a character of several UTF-8 bytes as one
-        // key: all of its bytes are the key, none begins the text.
-        if (call.DefineKey != 0 && key >= 0xC0)
+        // key, and a key past 511 as 0xFE and two bytes of its code: all of
+        // their bytes are the key, none begins the text.
+        if (call.DefineKey != 0 && key == 0xFE)
+            at = std::min(at + 2, line.size());
+        else if (call.DefineKey != 0 && key >= 0xC0)
             while (at < line.size() && (static_cast<uint8_t>(line[at]) & 0xC0) == 0x80) ++at;
     }
     if (at < line.size() && line[at] == ' ') ++at;

@@ -75,6 +75,15 @@ class SystemServices {
     virtual void WaitForMessageOrProcess(uint64_t handle) = 0;
 
     virtual void Sleep(uint32_t milliseconds) = 0;
+
+    // The system's text for one of its error codes in the language (a
+    // language id, 0 the system's own), in the ANSI code page, without the
+    // line end; empty when the system has no text for it.
+    virtual std::string ErrorMessage(uint32_t code, uint16_t languageId) {
+        (void)code;
+        (void)languageId;
+        return {};
+    }
 };
 
 // The services in use: the ones installed with SetSystemServices, else the build's default.

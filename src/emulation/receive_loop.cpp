@@ -35,7 +35,8 @@ ReceiveLoopState ReceiveLoop;
 
 ReceiveLoopHooks NullReceiveLoopHooks() {
     ReceiveLoopHooks h{};
-    h.Ticks = console::BiosTicks;
+    // A stopped clock: a pass then ends only when the input runs dry.
+    h.Ticks = [] { return int32_t{0}; };
     h.KeyPressed = [] { return false; };
     h.MacroKeyWaiting = [] { return false; };
     return h;

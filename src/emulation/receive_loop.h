@@ -11,8 +11,8 @@
 namespace emulation {
 
 // What the loop asks of units it does not own. Every slot is filled:
-// NullReceiveLoopHooks() answers "no" and keeps the tick clock, and the loop
-// calls its slots without testing them.
+// NullReceiveLoopHooks() answers "no" and holds the clock still, and the
+// loop calls its slots without testing them.
 struct ReceiveLoopHooks {
     // The 55 ms tick count.
     int32_t (*Ticks)();

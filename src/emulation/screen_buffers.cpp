@@ -59,4 +59,9 @@ bool AllocScreenBuffers(int32_t bytes) {
     return true;
 }
 
+void CloseScreenBuffers() {
+    console::BeginDirectWrite();
+    console::ClrScr();
+}
+
 }  // namespace emulation

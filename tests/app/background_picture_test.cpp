@@ -12,6 +12,7 @@
 #include "command_test_fixture.h"
 #include "commands/settings_record.h"
 #include "console/window_paint.h"
+#include "emulation/input/mouse_actions.h"
 #include "emulation/receive_loop.h"
 #include "ui/menus/menu_services.h"
 
@@ -78,6 +79,23 @@ TEST_F(BackgroundPictureProgram, CommandsAndMenuShowAdjustAndRemoveThePicture) {
     EXPECT_FALSE(ui::MenuServices.BackgroundPictureLoaded());
     EXPECT_FALSE(console::WindowPaint.PictureShown);
     EXPECT_FALSE(calls.lastHadPicture);
+    commands::ResetSettingsToDefaults();
+}
+
+TEST_F(BackgroundPictureProgram, TheMouseActionAdjustsByThePointsPlaceInTheWindow) {
+    ASSERT_EQ(commands::ExecuteFunction("BMP " + path), 0u);
+    auto& paint = console::WindowPaint;
+    const int32_t width = paint.ClientWidth, height = paint.ClientHeight;
+    paint.ClientWidth = 800;
+    paint.ClientHeight = 600;
+    // A quarter across, a quarter down: contrast 250, brightness 1500.
+    emulation::RunMouseAction(4, 0, 200, 150, 1, 1);
+    paint.ClientWidth = width;
+    paint.ClientHeight = height;
+    ASSERT_EQ(calls.adjustments.size(), 1u);
+    EXPECT_EQ(calls.adjustments[0], (std::pair<int16_t, int16_t>{250, 1500}));
+    EXPECT_EQ(commands::Settings.BmpAdjustY.Get(), 250);
+    EXPECT_EQ(commands::Settings.BmpAdjustX.Get(), 1500);
     commands::ResetSettingsToDefaults();
 }
 

@@ -3,6 +3,9 @@
 // console that app::ComposeProgram() puts in place.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "emulation/operations/term_executor.h"
 #include "emulation/session_services.h"
 #include "emulation/text/composition.h"
+#include "emulation/text/mapping_files.h"
 #include "emulation/types/emulator_state.h"
 #include "emulation/types/term_types.h"
 
@@ -456,6 +460,33 @@ TEST_F(ProgramTerminal, FieldAttributesMarkAndColourTheField) {
     EXPECT_EQ(ConsoleLayer.CursorCol, 4);
 }
 
+TEST_F(ProgramTerminal, ProtectedFieldsSurviveErasesAndTheCursorLeavesThem) {
+    // Row 1: "ab", a protected "PP" at columns 3-4, then "cd".
+    const std::string field = ESC "&ab" ESC ")PP" ESC "(cd";
+    const struct {
+        const char* name;
+        std::string input;
+        const char* row1;
+        int cursorCol;
+    } cases[] = {
+        {"clear unprotected", field + ESC ";", "  PP", 1},
+        {"erase to end of screen", field + ESC "=  " ESC "Y", "  PP", 1},
+        {"erase to end of line", field + ESC "= !" ESC "cO", "a PP", 2},
+        {"cursor onto the field", field + ESC "= \"", "abPPcd", 5},
+        {"fields off", field + ESC "'" ESC "= \"" ESC ";", "", 1},
+    };
+    for (const bool fast : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (fast ? " fast" : " plain"));
+            Start("WYSE60");
+            Feed(c.input, fast);
+            EXPECT_EQ(TrimmedRow(1), c.row1);
+            EXPECT_EQ(ConsoleLayer.CursorRow, 1);
+            EXPECT_EQ(ConsoleLayer.CursorCol, c.cursorCol);
+        }
+    }
+}
+
 TEST_F(ProgramTerminal, TypedNationalCharactersGoOutAtTheirAsciiPositions) {
     Start("VT220", emulation_test::Line::RecordedRlogin);
     commands::Settings.CharsetMode = 5;  // GERMAN
@@ -472,6 +503,97 @@ TEST_F(ProgramTerminal, TypedNationalCharactersGoOutAtTheirAsciiPositions) {
     // Received text and typed text agree.
     Feed("\r\n{~[");
     EXPECT_EQ(Cells(2, 1, 3), u"\u00E4\u00DF\u00C4");
+}
+
+TEST_F(ProgramTerminal, T160eCharactersGoOutAsTheHostNamesThem) {
+    const std::string folder = [] {
+        char pattern[] = "/tmp/vz-t160e-XXXXXX";
+        return std::string(::mkdtemp(pattern));
+    }();
+    {
+        std::ofstream uni(folder + "/t160e.uni");
+        uni << "2\n00B5 00C6\nAD41 0152\n";
+    }
+    const struct {
+        const char* typed;  // UTF-8, as the window queues it
+        std::string sent;
+        bool withFile;
+    } cases[] = {
+        {"a", "a", true},
+        {"\xC2\xAC", "\xA1", false},               // not sign: the set's own code
+        {"\xE2\x82\x88", "\xAD\x38", false},        // subscript eight: two bytes
+        {"\xC3\xA4", "\xA2" "a", false},             // a diaeresis: the mark first
+        {"\xC5\x91", "\xA3" "o", false},             // o double acute
+        {"\xC3\x86", "\xB5", true},                 // AE from the table file
+        {"\xC5\x92", "\xAD\x41", true},             // OE: a two-byte pair of the file
+        {"\xC3\x86", "\xC6", false},                // no file: the low byte
+        {"\xE4\xB8\x80", "?", false},               // its low byte would be NUL
+        {"\xC4\x8D", "?", false},                    // c caron: 0x0D would be a CR
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        emulation::ResetMappingFiles();
+        emulation::MappingFiles.Folder = c.withFile ? folder + "/" : "/nonexistent/";
+        Start("VT220", emulation_test::Line::RecordedRlogin);
+        commands::Settings.CharsetKind = 14;  // typed text in the CodePage's set
+        commands::Settings.CodePage.Set(0x20000);
+        for (const char* p = c.typed; *p != 0; ++p)
+            ASSERT_TRUE(emulation::Keyboard.KeyRing.Put(static_cast<uint8_t>(*p)));
+        emulation::ProcessKeyboard();
+        EXPECT_EQ(Sent(), c.sent);
+    }
+    // The host names the same pairs in its sequences.
+    emulation::ResetMappingFiles();
+    emulation::MappingFiles.Folder = folder + "/";
+    Start("VT220");
+    Feed(ESC "[0;181_" ESC "[173;65_");
+    EXPECT_EQ(Cells(1, 1, 2), u"\u00C6\u0152");
+    emulation::ResetMappingFiles();
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(ProgramTerminal, ATypedMarkJoinsTheCharacterOnTheScreenInTheScreensMappingFile) {
+    const std::string folder = [] {
+        char pattern[] = "/tmp/vz-mapped-XXXXXX";
+        return std::string(::mkdtemp(pattern));
+    }();
+    {
+        std::ofstream uni(folder + "/screen.uni");
+        uni << "2\nE9 00E9\nA101 0151\n";
+    }
+    const std::string mapping = std::string(VZ_SOURCE_DIR) + "/resources/mapping/";
+    const struct {
+        uint32_t set;
+        const char* shown;  // what the host has put on the screen
+        const char* typed;  // UTF-8, as the window queues it
+        std::string sent;
+    } cases[] = {
+        {0x80000, "e", "\xCC\x81", "\x7F\xE9"},   // acute on e: backspace and e acute
+        {0x80000, "x", "\xCC\x81", "?"},          // x acute has no code
+        {0x80000, "e\r", "\xCC\x81", "?"},        // nothing left of the cursor
+        {0x80000, "", "\xC3\xA9", "\xE9"},        // e acute typed whole
+        {0x80000, "", "\xC5\x91", "\xA1\x01"},    // a two-byte code of the file
+        {0x80000, "e", "\xC3\xA8", "e?"},          // e grave: its parts, the mark unknown
+        {0x120000, "e", "\xCC\x81", "?"},          // a built-in set leaves the screen alone
+        {0x120000, "", "\xC3\xA9", "\xE9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.shown) + " " + c.typed);
+        emulation::ResetMappingFiles();
+        emulation::MappingFiles.Folder = c.set == 0x80000 ? folder + "/" : mapping;
+        Start("VT220", emulation_test::Line::RecordedRlogin);
+        commands::Settings.CharsetFile = "screen";
+        commands::Settings.BackspaceChar = 0x7F;
+        commands::Settings.CharsetKind = 14;  // typed text in the CodePage's set
+        commands::Settings.CodePage.Set(c.set);
+        Feed(c.shown);
+        for (const char* p = c.typed; *p != 0; ++p)
+            ASSERT_TRUE(emulation::Keyboard.KeyRing.Put(static_cast<uint8_t>(*p)));
+        emulation::ProcessKeyboard();
+        EXPECT_EQ(Sent(), c.sent);
+    }
+    emulation::ResetMappingFiles();
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(ProgramTerminal, NationalSetsMapReceivedAndTypedCharactersBothWays) {

@@ -3,8 +3,14 @@
 #include "emulation/input/line_editor.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 
 #include "command_test_fixture.h"
+#include "commands/interpreter.h"
+#include "commands/settings_file.h"
 #include "commands/settings_record.h"
 #include "console/console_primitives.h"
 #include "console/key_input.h"
@@ -20,7 +26,7 @@ using console::ConsoleLayer;
 // Raw key-queue words of the extended keys the editor acts on.
 constexpr uint16_t F1 = 0x3B00, F5 = 0x3F00, F6 = 0x4000, F7 = 0x4100, Home = 0x4700, Up = 0x4800,
                    Left = 0x4B00, Right = 0x4D00, End = 0x4F00, Down = 0x5000, Ins = 0x5200,
-                   Del = 0x5300;
+                   Del = 0x5300, AltH = 0x2300;
 constexpr uint16_t Bs = 8, Enter = 13, CtrlP = 16, Esc = 27;
 constexpr int32_t kRow = 3;
 
@@ -168,6 +174,46 @@ TEST_F(LineEditor, DefineShowsAKeysDefinitionAndNamesTheKey) {
     EXPECT_EQ(home.DefineKey, 327);
 }
 
+TEST_F(LineEditor, AKeyPast511KeepsItsWholeCode) {
+    // A keypad key with NumLock on: code 530, more than "0 and the low byte"
+    // holds.
+    constexpr uint16_t Key530 = 0x47D0;
+    emulation::DefineMacro(530, "HELLO", 1, 0);
+    TypeText("define ");
+    Keys({Key530});
+    TypeText("?");
+    Keys({Enter});
+    const emulation::EditedLine asked = Edit();
+    EXPECT_EQ(asked.DefineKey, 530);
+    EXPECT_EQ(asked.Text, "define \xFE\x02\x12 HELLO");
+    EXPECT_EQ(Row(), "define 0212 HELLO");
+
+    // Backspace takes the token whole, and the line run as a command defines
+    // that key.
+    TypeText("define ");
+    Keys({Key530, Key530, Bs});
+    TypeText(" x");
+    Keys({Enter});
+    const emulation::EditedLine defined = Edit();
+    ASSERT_EQ(defined.Text, "define \xFE\x02\x12 x");
+    ASSERT_EQ(commands::ExecuteFunction(defined.Text, defined.DefineKey), 0u);
+    EXPECT_EQ(emulation::GetMacroText(530), "x");
+    EXPECT_FALSE(emulation::MacroExists(530 & 0x1FF));
+
+    // A macro plays the token back as the same key.
+    emulation::DefineMacro('M',
+                           "a\xFE\x02\x12"
+                           "b",
+                           1, 0);
+    emulation::StartMacro('M', false);
+    Keys({Enter});
+    console::GotoRowCol(kRow, 1);
+    EXPECT_EQ(emulation::EditLine(true, true, 60).Text,
+              "a\xFE\x02\x12"
+              "b");
+    EXPECT_EQ(Row(), "a0212b");
+}
+
 TEST_F(LineEditor, OvertypingADoubleWidthCharacterRedrawsTheRest) {
     Settings.InsertMode = 0;
     TypeText("abc");
@@ -291,6 +337,43 @@ TEST_F(LineEditor, F7InsertsAPickedRectangle) {
     EXPECT_EQ(Edit().Text, "Q");
 }
 
+// The window's first rows while the help index waited for a key.
+std::vector<std::string> RowsAtHelpWait;
+
+TEST_F(LineEditor, AltHShowsTheHelpIndexAndTheEditGoesOn) {
+    const std::string help = "/tmp/vz_line_editor_help_" + std::to_string(::getpid()) + ".hlp";
+    {
+        std::ofstream f(help, std::ios::binary);
+        f << "~INTRO\nnot shown\n~INDEX\nDIAL\n~DIAL\nDials a number\n";
+    }
+    const std::string savedHelp = commands::SettingsFile.HelpFileName;
+    commands::SettingsFile.HelpFileName = help;
+    commands::Interpreter.CurrentFunction = commands::NoFunction;
+    TypeText("ab");
+    Keys({AltH});
+    // The index's topic list waits: Esc leaves it, and the edit takes the
+    // keys after it.
+    RowsAtHelpWait.clear();
+    const auto savedWait = console::keyInputHooks.WaitForMessage;
+    console::keyInputHooks.WaitForMessage = [] {
+        RowsAtHelpWait = {console_test::WindowRow(0), console_test::WindowRow(1)};
+        console::PutKeyEntry(Esc);
+        console::PutKeyEntry('c');
+        console::PutKeyEntry(Enter);
+    };
+    const emulation::EditedLine edited = Edit();
+    console::keyInputHooks.WaitForMessage = savedWait;
+    commands::SettingsFile.HelpFileName = savedHelp;
+    std::remove(help.c_str());
+    EXPECT_EQ(edited.Text, "abc");
+    ASSERT_EQ(RowsAtHelpWait.size(), 2u);
+    EXPECT_EQ(RowsAtHelpWait[0].substr(0, 6), "INDEX ");
+    EXPECT_EQ(RowsAtHelpWait[1].substr(0, 5), "DIAL ");
+    EXPECT_EQ(Row(), "abc");
+    // The viewer ran, not a command of the interpreter.
+    EXPECT_EQ(commands::Interpreter.CurrentFunction, commands::NoFunction);
+}
+
 // What the window showed while the picker waited for its next key.
 uint32_t WindowCellWhileWaiting = 0;
 
@@ -314,6 +397,46 @@ TEST_F(LineEditor, TheRectanglePickerHighlightsInTheWindowOnly) {
     console::ReadWindowCells(1, 1, 1, &shown);
     EXPECT_EQ(shown, ringCell);
     EXPECT_EQ(console::TermScreenRing.Cells[console::CellIndex(1, 1)], ringCell);
+}
+
+}  // namespace
+
+namespace {
+
+// The cells the window was told to repaint between two waits of the picker.
+console_test::FakeConsoleWindow* Watched = nullptr;
+std::vector<std::vector<console_test::FakeConsoleWindow::Rect>> RepaintsAtWaits;
+std::vector<std::vector<uint16_t>> KeysAtWaits;
+
+TEST_F(LineEditor, ThePickerRepaintsOnlyTheCellsThatChangedOnceTheKeysAreTaken) {
+    // From the centre (40, 12): three keys typed ahead move the corner to
+    // column 43; two more back to 41, then one down. 0-based cells below.
+    KeysAtWaits = {{Right, Right, Right}, {Left, Left}, {Down}, {Enter}};
+    RepaintsAtWaits.clear();
+    const auto savedWait = console::keyInputHooks.WaitForMessage;
+    console::keyInputHooks.WaitForMessage = [] {
+        RepaintsAtWaits.push_back(Watched->Invalidated);
+        Watched->Invalidated.clear();
+        const size_t wait = RepaintsAtWaits.size() - 1;
+        if (wait < KeysAtWaits.size())
+            for (uint16_t key : KeysAtWaits[wait]) console::PutKeyEntry(key);
+        else
+            console::PutKeyEntry(Esc);
+    };
+    Watched = &window;
+    window.Invalidated.clear();
+    const std::string picked = emulation::SelectRectangleByKeys(false);
+    console::keyInputHooks.WaitForMessage = savedWait;
+    EXPECT_EQ(picked, "40 41 12 13");
+    using R = console_test::FakeConsoleWindow::Rect;
+    const std::vector<std::vector<R>> expected = {
+        {{39, 39, 11, 11}},  // the first highlight
+        {{40, 42, 11, 11}},  // the columns that entered
+        {{41, 42, 11, 11}},  // the columns that left
+        {{39, 40, 12, 12}},  // the row that entered
+    };
+    ASSERT_GE(RepaintsAtWaits.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(RepaintsAtWaits[i], expected[i]) << i;
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "emulation/input/keyboard.h"
 #include "emulation/input/keys_file.h"
 #include "emulation/input/macros.h"
+#include "emulation/input/mouse_actions.h"
 #include "emulation/operations/attribute_operations.h"
 #include "emulation/operations/field_and_reset_operations.h"
 #include "emulation/operations/host_mode_operations.h"
@@ -43,6 +44,7 @@
 #include "printing/engine/print_host.h"
 #include "printing/pictures/background_picture.h"
 #include "printing/pictures/jpeg_reader.h"
+#include "ui/key_editor/key_editor.h"
 #include "ui/language_module.h"
 #include "ui/menus/menu_services.h"
 #include "ui/menus/menu_state.h"
@@ -99,6 +101,7 @@ using emulation::HostModeHooks;
 using emulation::KeyboardHooks;
 using emulation::KeysFileHooks;
 using emulation::MacroHooks;
+using emulation::MouseActionPort;
 using emulation::PassthroughHooks;
 using emulation::ReceiveLoopHooks;
 using emulation::ScreenOperationHooks;
@@ -107,6 +110,7 @@ using emulation::ShownCharacterOperationHooks;
 using printing::BackgroundPicturePlatform;
 using printing::PictureMessagePort;
 using printing::PrintHost;
+using ui::KeyEditorServiceTable;
 using ui::MenuBarHooks;
 using ui::MenuLanguageHooks;
 using ui::MenuServiceTable;
@@ -116,25 +120,12 @@ using ui::PortPromptHooks;
 // table of docs/architecture.md lands.
 const std::vector<NamedSlot>& StandIns() {
     static const std::vector<NamedSlot> slots = {
-        VZ_SLOT(SessionServices, CloseScreenBuffers),
-        VZ_SLOT(StartupServiceTable, UseMonochromeColorMap),
-        VZ_SLOT(StartupServiceTable, InitRuntimeGlobals),
-        VZ_SLOT(ReceiveLoopHooks, Ticks),
-        VZ_SLOT(ScreenOperationHooks, ProtectedFields),
-        VZ_SLOT(ScreenOperationHooks, SkipProtected),
-        VZ_SLOT(ScreenOperationHooks, EraseUnprotected),
-        VZ_SLOT(ScreenOperationHooks, CaptureTab),
-        VZ_SLOT(CharsetHooks, T160eEncode),
         VZ_SLOT(MenuLanguageHooks, RefreshTitleLine),
         VZ_SLOT(MenuLanguageHooks, ChooseFromList),
-        VZ_SLOT(KeyboardHooks, SystemErrorText),
         VZ_SLOT(CommandServiceTable, GetWindowMetric),
         VZ_SLOT(CommandServiceTable, RequestWindow),
         VZ_SLOT(CommandServiceTable, SetTerminalFont),
         VZ_SLOT(CommandServiceTable, RebuildFontFallbackList),
-        VZ_SLOT(PrintHost, MouseSelection),
-        VZ_SLOT(PrintHost, DrawScreenPicture),
-        VZ_SLOT(PrintHost, ShowPrintPreview),
     };
     return slots;
 }
@@ -216,6 +207,8 @@ std::vector<Port> ProgramPorts() {
     static const BackgroundPicturePlatform nullBackground = printing::NullBackgroundPicturePort();
     static const AuxRelayHooks nullAuxRelay = emulation::NullAuxRelayHooks();
     static const PortPromptHooks nullPortPrompt = ui::NullPortPromptHooks();
+    static const MouseActionPort nullMouse = emulation::NullMouseActionPort();
+    static const KeyEditorServiceTable nullKeyEditor = ui::NullKeyEditorServices();
     return {
         PortOf("SessionServices", emulation::Services, nullSession),
         PortOf("StartupServiceTable", commands::StartupServices, nullStartup),
@@ -251,6 +244,8 @@ std::vector<Port> ProgramPorts() {
         PortOf("BackgroundPicturePlatform", printing::BackgroundPicturePort, nullBackground),
         PortOf("AuxRelayHooks", emulation::AuxRelay.Hooks, nullAuxRelay),
         PortOf("PortPromptHooks", ui::PortPrompt, nullPortPrompt),
+        PortOf("MouseActionPort", emulation::MouseActions, nullMouse),
+        PortOf("KeyEditorServiceTable", ui::KeyEditorServices, nullKeyEditor),
     };
 }
 

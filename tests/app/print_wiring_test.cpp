@@ -20,8 +20,14 @@
 #include "emulation/operations/passthrough_print.h"
 #include "emulation/operations/screen_operations.h"
 #include "emulation/types/term_types.h"
+#include "commands/command_services.h"
+#include "console/window_paint.h"
+#include "emulation/input/mouse_actions.h"
 #include "printing/engine/recording_device.h"
+#include "printing/pictures/background_picture.h"
+#include "printing/preview/print_preview.h"
 #include "printing/print_interface.h"
+#include "ui/menus/menu_services.h"
 #include "transfer/transfer_files.h"
 #include "ui/message_box.h"
 
@@ -293,6 +299,167 @@ TEST_F(ProgramPrinting, PrinterNamesFollowTheDownloadLock) {
         EXPECT_EQ(commands::Interpreter.FunctionSucceeded, c.Succeeds);
         EXPECT_EQ(Settings.PrintFileName.Str(), c.PrintFile);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// What the window's "PREVIEW" dialog saw and did, in the program's composition.
+struct PreviewVisit {
+    int Answer = 1;
+    std::string Name;
+    printing::RecordedPage Window;  // the page window's drawing
+    size_t PageEndsBefore = 0, PageEndsDuring = 0;
+    std::string LeftEdit;  // typed into "Left" when not empty
+};
+PreviewVisit visit;
+
+size_t PageEnds() {
+    const auto& e = printing::Recorder.Events;
+    return static_cast<size_t>(std::count(e.begin(), e.end(), "EndPage"));
+}
+
+// The dialog paints its page window once (into a page of its own, the
+// printer's recording kept aside) and may edit the left margin.
+int FakePreviewDialog(std::string_view name) {
+    visit.Name = name;
+    printing::PreviewFrame frame;
+    if (printing::PreviewFrameFor(172, 222, frame)) {
+        const printing::RecordingDevice printer = printing::Recorder;
+        printing::Recorder.Pages.back() = {};
+        printing::PaintPreviewPage(frame);
+        visit.Window = printing::Recorder.Pages.back();
+        visit.PageEndsDuring = PageEnds() - visit.PageEndsBefore;
+        printing::Recorder = printer;
+    }
+    if (!visit.LeftEdit.empty()) printing::ApplyPreviewEdit(printing::PreviewLeft, visit.LeftEdit);
+    return visit.Answer;
+}
+
+bool HasText(const printing::RecordedPage& page, std::u16string_view text) {
+    return std::any_of(page.Texts.begin(), page.Texts.end(),
+                       [&](const printing::DrawnText& t) { return t.Text.find(text) != std::u16string::npos; });
+}
+
+size_t RectsOf(const printing::RecordedPage& page, uint32_t colour) {
+    return static_cast<size_t>(std::count_if(page.Rects.begin(), page.Rects.end(),
+                                             [&](const auto& r) { return r.Fill == colour; }));
+}
+
+class ProgramPreview : public ProgramPrinting {
+  protected:
+    void SetUp() override {
+        ProgramPrinting::SetUp();
+        visit = {};
+        ui::MenuServices.RunDialog = FakePreviewDialog;
+        Settings.PrintWizard = 1;
+        Settings.PrintPreview = 1;
+        Settings.PrintLevel = printing::ModeGdi;
+    }
+    // A wizard job of numbered lines, closed: the preview runs at its close.
+    void PrintLines(int count) {
+        std::string text;
+        for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\r\n";
+        ASSERT_TRUE(commands::CommandServices.WriteOutputLine(true, text, printing::kTextAnsi));
+        visit.PageEndsBefore = PageEnds();
+        printing::ClosePrintJob(false, false);
+    }
+};
+
+TEST_F(ProgramPreview, TheDialogShowsTheFirstPageAndItsAnswerDecidesTheJob) {
+    const struct {
+        int Answer;
+        const char* LeftEdit;
+        bool Printed;
+        int32_t FirstX;  // where "line 1" starts on the printed page
+    } cases[] = {
+        {1, "1.000", true, 300 - 75},  // an inch from the paper's edge, in printable dots
+        {0, "", false, 0},
+        {-1, "", true, -1},  // no dialog to show: the job prints as analysed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Answer);
+        printing::ResetRecordingDevice();
+        visit = {};
+        visit.Answer = c.Answer;
+        visit.LeftEdit = c.LeftEdit;
+        PrintLines(80);
+        EXPECT_EQ(visit.Name, "PREVIEW");
+        // The window shows the first page only, on white paper with grey
+        // unprintable strips and the text area in red; no page was ended meanwhile.
+        EXPECT_TRUE(HasText(visit.Window, u"line 1"));
+        EXPECT_FALSE(HasText(visit.Window, u"line 80"));
+        EXPECT_EQ(visit.PageEndsDuring, 0u);
+        EXPECT_EQ(RectsOf(visit.Window, 0xFFFFFF), 1u);
+        EXPECT_EQ(RectsOf(visit.Window, 0xE0E0E0), 4u);
+        EXPECT_GE(RectsOf(visit.Window, 0x0000FF), 4u);
+        // Scaled: the window's text is smaller than the printer's.
+        ASSERT_FALSE(visit.Window.Texts.empty());
+        EXPECT_LT(visit.Window.Texts[0].FontHeight, 20);
+        const auto& events = printing::Recorder.Events;
+        const bool ended = std::find(events.begin(), events.end(), "EndDoc") != events.end();
+        EXPECT_EQ(ended, c.Printed);
+        if (!c.Printed) {
+            EXPECT_NE(std::find(events.begin(), events.end(), "AbortDoc"), events.end());
+            continue;
+        }
+        ASSERT_GE(printing::Recorder.Pages.size(), 2u);
+        const auto& first = printing::Recorder.Pages[0];
+        EXPECT_TRUE(HasText(first, u"line 1"));
+        EXPECT_TRUE(HasText(printing::Recorder.Pages.back(), u"line 80"));
+        ASSERT_FALSE(first.Texts.empty());
+        if (c.FirstX >= 0) {
+            EXPECT_EQ(first.Texts[0].X, c.FirstX);
+        }
+        // The preview's drawing never reached the printer.
+        EXPECT_EQ(RectsOf(first, 0xE0E0E0), 0u);
+    }
+}
+
+TEST_F(ProgramPreview, ThePrintedScreenFollowsTheSelectionWithThePictureUnderItsCells) {
+    Settings.PrintPreview = 0;
+    // An 8 x 4 picture fitted to the text area keeps its shape: 640 x 320
+    // pixels over rows 1 to 20 of 8 x 16 cells.
+    printing::DibHeader header;
+    header.Width = 8, header.Height = 4, header.BitCount = 24;
+    printing::BackgroundPicture.PictureDib = printing::MakePackedDib(header, nullptr, 0, 4 * 24);
+    console::WindowPaint.CellWidth = 8, console::WindowPaint.CellHeight = 16;
+    Settings.BmpMode = 1;
+    const int16_t cellRect[4] = {1, 1, -1, -1};
+    for (int i = 0; i < 4; ++i) {
+        Settings.BmpCellRect[i].Set(static_cast<uint16_t>(cellRect[i]));
+        Settings.BmpViewRect[i].Set(0);
+    }
+    Feed("row one\r\nrow two\r\nrow three\r\nrow four");
+    Settings.BlockType = 0;
+    emulation::MouseSelection = {1, 2, 80, 3, true, false};
+    for (uint8_t asPage : {0, 1}) {
+        SCOPED_TRACE(int{asPage});
+        printing::ResetRecordingDevice();
+        Settings.PrintScreenAsPage = asPage;
+        Feed(ESC "[2i");
+        const printing::PrintJobState job = printing::PrintJob;
+        printing::ClosePrintJob(false, false);
+        ASSERT_FALSE(printing::Recorder.Pages.empty());
+        printing::RecordedPage all;
+        for (const auto& p : printing::Recorder.Pages)
+            all.Texts.insert(all.Texts.end(), p.Texts.begin(), p.Texts.end());
+        EXPECT_TRUE(HasText(all, u"row two"));
+        EXPECT_TRUE(HasText(all, u"row three"));
+        EXPECT_FALSE(HasText(all, u"row one"));
+        EXPECT_FALSE(HasText(all, u"row four"));
+        const auto& page = printing::Recorder.Pages[0];
+        // The picture covers the two printed rows' 80 columns, from the text area's corner.
+        ASSERT_EQ(page.PictureRects.size(), 1u);
+        const printing::PixelRect r = page.PictureRects[0];
+        EXPECT_EQ(r.X, job.LeftMargin);
+        EXPECT_EQ(r.Y, job.TopMargin);
+        EXPECT_NEAR(r.Height, 2 * job.LineHeight, 1);
+        EXPECT_NEAR(r.Width, 80 * job.CharWidth * job.DpiX / 72, 2);
+    }
+    emulation::ResetMouseSelection();
+    printing::ResetBackgroundPicture();
 }
 
 }  // namespace

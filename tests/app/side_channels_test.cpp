@@ -266,6 +266,33 @@ TEST_F(SideChannels, CaptureToAFileHoldsTheLinesTheHostSent) {
     EXPECT_EQ(ReadFile(File("CAP.TXT")), expected + "         last");
 }
 
+TEST_F(SideChannels, ALoneTabIsCapturedAsATabAndShownAsOneBlank) {
+    for (const bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "fast" : "plain");
+        Run("CAPTURE " + Path("TAB.TXT"));
+        // A tab sent as a sequence moves to the stop and is captured as blanks.
+        Feed("\x1b[H\x1b[2Ja\tb\r\nc\x1b[ID\r\n", fast);
+        EXPECT_EQ(TrimmedRow(1), "a b");
+        EXPECT_EQ(TrimmedRow(2), "c       D");
+        Run("CAPTURE CLOSE");
+        EXPECT_EQ(ReadFile(File("TAB.TXT")), "a\tb\r\nc       D\r\n");
+    }
+    // Capture off: the tab goes to the next stop again.
+    Feed("\x1b[H\x1b[2Jx\ty");
+    EXPECT_EQ(TrimmedRow(1), "x       y");
+}
+
+TEST_F(SideChannels, TypedEchoOnAnotherRowEndsTheCapturedLineFirst) {
+    commands::Settings.FullDuplex = 0;  // the typed text is echoed
+    Run("CAPTURE " + Path("ECHO.TXT"));
+    Feed("host\x1b[3;1H");
+    TypeText("ab");
+    SendQueued();
+    Feed("\x1b[1;10Hc");
+    Run("CAPTURE CLOSE");
+    EXPECT_EQ(ReadFile(File("ECHO.TXT")), "host\r\nab\r\n         c");
+}
+
 TEST_F(SideChannels, MemoryCaptureOfFixedWidthLines) {
     Run("OPENO " + Path("LONG.TXT"));
     Run("CAPTURE LONG");

@@ -1,29 +1,76 @@
 #!/usr/bin/env bash
-# End to end: real mouse clicks (xdotool under Xvfb) in the program under Wine against a telnet
-# host on loopback that shows a line of words and records what it receives: a double-clicked word
-# reaches the host with CR.
+# End to end: real mouse gestures (xdotool under Xvfb) in the program under Wine against a telnet
+# host on loopback that shows a few lines and records what it receives: a drag with Alt held in
+# each selection shape puts its text on the clipboard (read back through the X selection), a
+# double-clicked word reaches the host with CR, and the wheel starts the scroll-back review and
+# ends it again; and a drag with the right button held adjusts the background picture as it moves.
 #
 # Usage: mouse_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
 exe=$1 maker=$2 artifacts=$3
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/e2e_lib.sh"
+command -v xclip >/dev/null || { echo "xclip is not installed"; exit 77; }
 e2e_open mouse "$artifacts"
 e2e_on_finish() { e2e_keep received received.bin; }
 
 e2e_start_display || exit 1
 e2e_start_host "$E2E_PYTHON" "$here/mouse_host.py" "$E2E_WORK" || exit 1
-e2e_settings "$maker" ReconnectMode=0 SaveMode=2 || exit 1
+# The right button adjusts the background picture.
+e2e_settings "$maker" ReconnectMode=0 SaveMode=2 MouseRightClick=4 || exit 1
 cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
 e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 40 || exit 1
 wid=$E2E_WINDOW
-sleep 2
+for _ in $(seq 30); do
+  [ -s "$E2E_WORK/received" ] && break
+  sleep 0.1
+done
+sleep 1
+e2e_focus "$wid"
 import -window "$wid" "$artifacts/e2e_mouse.png" 2>/dev/null
 
-# The client area starts below the menu bar; the first row's cells are a few pixels down.
+# The cells: below the menu bar (19 pixels) and the window's padding (4), 8 by 11 pixels each.
 top=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Position: [0-9]*,\([0-9]*\).*/\1/p')
 left=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Position: \([0-9]*\),.*/\1/p')
-xdotool mousemove "$((left + 10))" "$((top + 19 + 6))" click --repeat 2 --delay 80 1
+# cell COL ROW: the screen point in the middle of the 1-based cell.
+cell() { echo "$((left + 4 + ($1 - 1) * 8 + 4)) $((top + 23 + ($2 - 1) * 11 + 5))"; }
+
+# host_sends BYTES: the host writes BYTES (printf form) to the program.
+host_sends() {
+  printf "$1" >"$E2E_WORK/send.tmp" && mv "$E2E_WORK/send.tmp" "$E2E_WORK/send"
+  for _ in $(seq 30); do [ -e "$E2E_WORK/send" ] || break; sleep 0.05; done
+  sleep 0.3
+}
+
+# alt_drag SHAPE EXPECTED: with the shape set by a host command string, a drag with Alt held from
+# column 3 of row 2 to column 2 of row 3 copies EXPECTED (printf form) to the clipboard.
+alt_drag() {
+  local shape=$1 expected got _
+  expected=$(printf "$2")
+  host_sends "\x1cBLOCKTYPE $shape\x1f"
+  printf 'none' | xclip -selection clipboard
+  xdotool mousemove $(cell 3 2) keydown alt mousedown 1 mousemove $(cell 2 2) mousemove $(cell 2 3) \
+    sleep 0.2 mouseup 1 keyup alt
+  # Alt let go with no key between may open the menu bar, which Escape closes.
+  xdotool key Escape
+  for _ in $(seq 30); do
+    got=$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r')
+    [ "$got" = "$expected" ] && break
+    sleep 0.1
+  done
+  import -window "$wid" "$artifacts/e2e_mouse_$shape.png" 2>/dev/null
+  if [ "$got" = "$expected" ]; then
+    e2e_log "an Alt+drag in $shape shape copied $(printf %q "$expected")"
+  else
+    e2e_fail "an Alt+drag in $shape shape copied $(printf %q "$got"), not $(printf %q "$expected")"
+  fi
+}
+alt_drag COLUMN 'bc\nef'
+alt_drag STREAM 'c\nde'
+alt_drag WRAP 'c de'
+
+# A double-clicked word reaches the host with CR.
+xdotool mousemove $(cell 2 1) click --repeat 2 --delay 80 1
 for _ in $(seq 30); do
   grep -q $'hello\r' "$E2E_WORK/received" 2>/dev/null && break
   sleep 0.1
@@ -32,6 +79,66 @@ if grep -q $'hello\r' "$E2E_WORK/received" 2>/dev/null; then
   e2e_log "a double-clicked word reached the host"
 else
   e2e_fail "the double-clicked word did not reach the host: $(e2e_hex "$E2E_WORK/received" 2>/dev/null)"
+fi
+
+# The wheel turned up starts the review, which keeps typed keys from the host; turned down at the
+# live screen it ends the review, and keys reach the host again.
+: >"$E2E_WORK/received"
+xdotool mousemove $(cell 20 10) click 4
+sleep 1
+import -window "$wid" "$artifacts/e2e_mouse_review.png" 2>/dev/null
+xdotool type --delay 60 z
+sleep 0.3
+xdotool click 5
+sleep 0.5
+xdotool type --delay 60 y
+for _ in $(seq 30); do
+  grep -q y "$E2E_WORK/received" 2>/dev/null && break
+  sleep 0.1
+done
+if grep -q z "$E2E_WORK/received"; then
+  e2e_fail "a key typed after the wheel turned up reached the host: no review started"
+elif grep -q y "$E2E_WORK/received"; then
+  e2e_log "the wheel started the review and ended it"
+else
+  e2e_fail "no key reached the host after the wheel turned down: $(e2e_hex "$E2E_WORK/received")"
+fi
+
+# A grey picture behind the text; the right button pressed in the middle of the window lowers its
+# contrast, and moved up to the top right corner while held raises contrast and brightness.
+"$E2E_PYTHON" - "$E2E_WORK/run/grey.bmp" <<'PY'
+import struct, sys
+w = h = 16
+pixels = bytes([128, 128, 128]) * (w * h)
+info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(pixels), 0, 0, 0, 0)
+head = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(pixels), 0, 0, 14 + len(info))
+open(sys.argv[1], "wb").write(head + info + pixels)
+PY
+host_sends "\x1cBMP grey.bmp WATERMARK\x1f"
+# grey NAME: the red level of a pixel far from any text, in a screenshot named NAME.
+grey() {
+  import -window "$wid" "$artifacts/e2e_mouse_$1.png" 2>/dev/null &&
+    convert "$artifacts/e2e_mouse_$1.png" -crop 1x1+500+200 -depth 8 txt:- 2>/dev/null |
+    sed -n 's/^0,0: (\([0-9]*\),.*/\1/p'
+}
+read -r w h <<<"$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')"
+shown=$(grey picture)
+xdotool mousemove "$((left + w / 2))" "$((top + 19 + (h - 19) / 2))" mousedown 3
+sleep 0.5
+pressed=$(grey pressed)
+xdotool mousemove "$((left + w - 5))" "$((top + 25))"
+sleep 0.5
+moved=$(grey moved)
+xdotool mouseup 3
+e2e_log "the picture's grey: shown ${shown:-?}, pressed ${pressed:-?}, moved ${moved:-?}"
+if [ -z "$shown" ] || [ "$shown" -lt 64 ]; then
+  e2e_fail "the background picture did not show"
+elif [ -z "$pressed" ] || [ "$pressed" -ge "$shown" ]; then
+  e2e_fail "the right button in the middle did not lower the picture's contrast"
+elif [ -z "$moved" ] || [ "$moved" -le "$shown" ]; then
+  e2e_fail "moving with the right button held did not brighten the picture"
+else
+  e2e_log "the right button adjusts the picture as it moves"
 fi
 touch "$E2E_WORK/hangup"
 e2e_close

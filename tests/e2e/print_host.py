@@ -12,6 +12,9 @@ The session writes the step's name into WORKDIR/step; the host runs each new ste
   com         -> the same bytes through the raw passthrough to COM5
   spool       -> the same bytes in transparent print to the spooler queue RAWQUEUE
   wizard      -> the print wizard on, a 250-line report without form feeds in transparent print
+  markup      -> a print-markup document: a large font, a rule, a red picture (written into
+                 WORKDIR) and an EAN-13 barcode
+  preview     -> the preview on and a short job, which the preview dialog holds until answered
 WORKDIR/received gets the bytes the program sends; the file WORKDIR/hangup ends it.
 """
 import os
@@ -92,8 +95,38 @@ def wizard():
     os.write(1, ESC + b"[4i")
 
 
+def write_bmp(path, width, height, rgb):
+    row = bytes([rgb[2], rgb[1], rgb[0]]) * width
+    row += b"\0" * ((4 - len(row) % 4) % 4)
+    pixels = row * height
+    header = b"BM" + (54 + len(pixels)).to_bytes(4, "little") + bytes(4) + (54).to_bytes(4, "little")
+    info = ((40).to_bytes(4, "little") + width.to_bytes(4, "little") + height.to_bytes(4, "little") +
+            (1).to_bytes(2, "little") + (24).to_bytes(2, "little") + bytes(24))
+    with open(path, "wb") as f:
+        f.write(header + info + pixels)
+
+
+def markup():
+    picture = os.path.join(work, "mark.bmp")
+    write_bmp(picture, 120, 60, (255, 0, 0))
+    command("PRINTLEVEL WIZARD")
+    doc = ("<HTML><BODY><PRE>\r\n"
+           "<FONT FACE=\"DejaVu Sans Mono\" POINTSIZE=24>MARKUP BIG HEADING</FONT>\r\n"
+           "<HR SIZE=8>\r\n"
+           "<IMG SRC=Z:" + picture.replace("/", "\\") + ">\r\n"
+           "<BARCODE STYLE=EAN13 SRC=400638133393 POINTSIZE=48>\r\n"
+           "MARKUP BODY LINE\r\n</PRE></BODY></HTML>\r\n")
+    os.write(1, ESC + b"[5i" + doc.encode() + ESC + b"[4i")
+
+
+def preview():
+    command("PREVIEW ON")
+    os.write(1, ESC + b"[5i" + b"PREVIEW PAGE LINE ONE\r\nPREVIEW PAGE LINE TWO\r\n" + ESC + b"[4i")
+
+
 steps = {"passthrough": passthrough, "screen": screen, "raw": raw, "dc2": dc2,
-         "passthru": passthru, "com": com, "spool": spool, "wizard": wizard}
+         "passthru": passthru, "com": com, "spool": spool, "wizard": wizard, "markup": markup,
+         "preview": preview}
 tty.setraw(0)
 os.write(1, b"PRINT HOST READY\r\n")
 done = set()

@@ -6,15 +6,17 @@
 # host's print screen, raw passthrough to a file and to COM5 (one end of a socat pty pair),
 # DC2 ... DC4, the PASSTHRU command, a spooler job to a queue without a driver whose device is a
 # socket listener on loopback (byte-exact), and a
-# 250-line report without form feeds through the print wizard, whose page length it finds.
-# Checked with pdftotext -layout and pdfinfo, and by comparing the raw file's bytes.
+# 250-line report without form feeds through the print wizard, whose page length it finds; a
+# print-markup document (a large font, a rule, a picture, a barcode), and a job held by the print
+# preview, whose page window is photographed before Enter prints it.
+# Checked with pdftotext -layout, pdfinfo and pdftoppm, and by comparing the raw file's bytes.
 #
 # Usage: print_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
 exe=$1 maker=$2 artifacts=$3
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/e2e_lib.sh"
-for tool in /usr/sbin/cupsd lpadmin pdftotext pdfinfo socat; do
+for tool in /usr/sbin/cupsd lpadmin pdftotext pdfinfo pdftoppm socat import convert; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
 done
 [ -x /usr/lib/cups/backend/cups-pdf ] || { echo "skipped: cups-pdf is missing"; exit 77; }
@@ -197,6 +199,78 @@ if pdf=$(step wizard 5 60); then
   pdftotext -layout "$pdf" - 2>/dev/null | grep -q "ITEM 0249" || e2e_fail "wizard: the last line is missing"
 else
   e2e_fail "wizard: no PDF"
+fi
+# colours_in PPM: the share of red, white and dark pixels, and the most bar edges on one row.
+colours_in() {
+  "$E2E_PYTHON" - "$1" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+fields, at = [], 0
+while len(fields) < 4:
+    while data[at:at + 1].isspace():
+        at += 1
+    end = at
+    while not data[end:end + 1].isspace():
+        end += 1
+    fields.append(data[at:end])
+    at = end
+width, height = int(fields[1]), int(fields[2])
+pixels = data[at + 1:]
+red = white = dark = edges = 0
+for y in range(height):
+    row = pixels[y * width * 3:(y + 1) * width * 3]
+    last, changes = False, 0
+    for x in range(width):
+        r, g, b = row[3 * x], row[3 * x + 1], row[3 * x + 2]
+        red += r > 180 and g < 80 and b < 80
+        white += r > 250 and g > 250 and b > 250
+        black = r < 80 and g < 80 and b < 80
+        dark += black
+        changes += black != last
+        last = black
+    edges = max(edges, changes)
+total = width * height
+print(f"{red * 1000 // total} {white * 1000 // total} {dark * 1000 // total} {edges}")
+PY
+}
+
+if pdf=$(step markup 6 30); then
+  text=$(pdftotext -layout "$pdf" - 2>/dev/null)
+  e2e_log "markup PDF: $(echo "$text" | tr -s ' \n' ' ' | head -c 200)"
+  grep -q "MARKUP BIG HEADING" <<<"$text" || e2e_fail "markup: the heading is not in the PDF"
+  grep -q "MARKUP BODY LINE" <<<"$text" || e2e_fail "markup: the body line is not in the PDF"
+  grep -q "<HR\|<IMG\|<BARCODE" <<<"$text" && e2e_fail "markup: tags were printed as text"
+  pdftoppm -r 50 -f 1 -l 1 "$pdf" "$E2E_WORK/markup" 2>/dev/null
+  read -r red _ dark edges <<<"$(colours_in "$(ls "$E2E_WORK"/markup*.ppm | head -n 1)")"
+  e2e_log "markup page: red $red/1000, dark $dark/1000, $edges edges on the busiest row"
+  [ "${red:-0}" -ge 2 ] || e2e_fail "markup: the red picture is not on the page"
+  [ "${edges:-0}" -ge 40 ] || e2e_fail "markup: no barcode's bars on the page"
+else
+  e2e_fail "markup: no PDF"
+fi
+
+# The preview holds the job in its dialog until it is answered.
+echo preview >"$E2E_WORK/step"
+if wid=$(e2e_wait_window "Print Preview" 30); then
+  sleep 1
+  import -window "$wid" "$artifacts/e2e_print_preview.png" 2>/dev/null &&
+    convert "$artifacts/e2e_print_preview.png" "$E2E_WORK/preview.ppm" 2>/dev/null
+  read -r red white dark _ <<<"$(colours_in "$E2E_WORK/preview.ppm" 2>/dev/null)"
+  e2e_log "preview window: red $red/1000, white $white/1000, dark $dark/1000"
+  [ "${red:-0}" -ge 1 ] || e2e_fail "preview: no text area outlined in red"
+  # The page takes about half of the dialog (A4 in the page window) and carries its text.
+  [ "${white:-0}" -ge 300 ] || e2e_fail "preview: no page in the page window"
+  [ "$(pdf_count)" -eq 6 ] || e2e_fail "preview: the job printed before it was answered"
+  e2e_focus "$wid"
+  e2e_type_keys Return
+  if pdf=$(step preview 7 30); then
+    pdftotext -layout "$pdf" - 2>/dev/null | grep -q "PREVIEW PAGE LINE TWO" ||
+      e2e_fail "preview: the printed job lost its text"
+  else
+    e2e_fail "preview: Print did not print the job"
+  fi
+else
+  e2e_fail "preview: no Print Preview dialog"
 fi
 touch "$E2E_WORK/hangup"
 e2e_close

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/settings_record.h"
+#include "printing/pictures/printed_background.h"
 
 namespace {
 
@@ -120,6 +121,44 @@ TEST(BackgroundPicture, PaletteChannelsOnAPaletteDisplay) {
     EXPECT_EQ(printing::AdjustPaletteChannel(100, 1000, 0), 0);
     EXPECT_EQ(printing::AdjustPaletteChannel(200, 1000, 0), 72);
     EXPECT_EQ(printing::AdjustPaletteChannel(200, 500, 1000), 100);
+}
+
+TEST(PrintedBackground, ThePartUnderThePrintedCellsGoesToTheirPlaceOnThePage) {
+    // A 16 x 8 picture stretched over 160 x 80 window pixels (10 to 1), placed
+    // at (0, 0) or (40, 16); cells of 8 x 16 become columns of 30 and lines of 50 dots.
+    const auto placed = [](int16_t x, int16_t y) {
+        PicturePlacementInput in = Layout(16, 8);
+        in.Mode = 0;
+        in.CellRect = {x, y, int16_t(x + 159), int16_t(y + 79)};
+        // Window scrolling and padding do not reach the page.
+        in.ViewCol = 3, in.LeftPad = 7;
+        return in;
+    };
+    const struct {
+        const char* what;
+        PicturePlacementInput in;
+        int left, top, right, bottom;  // printed cells
+        bool drawn;
+        printing::PixelRect dst, src;  // src counted from the bitmap's last row
+    } cases[] = {
+        {"all of it", placed(0, 0), 1, 1, 80, 24, true, {100, 200, 600, 250}, {0, 0, 16, 8}},
+        {"right part", placed(0, 0), 11, 3, 20, 5, true, {100, 200, 300, 150}, {8, 0, 8, 5}},
+        {"top left", placed(0, 0), 1, 1, 10, 2, true, {100, 200, 300, 100}, {0, 5, 8, 3}},
+        {"starts inside", placed(40, 16), 1, 1, 40, 10, true, {250, 250, 600, 250}, {0, 0, 16, 8}},
+        {"none under them", placed(0, 0), 1, 10, 80, 12, false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        printing::PixelRect dst, src;
+        ASSERT_EQ(printing::ScreenPictureRects(c.in, c.left, c.top, c.right, c.bottom, 100, 200, 30,
+                                               50, dst, src),
+                  c.drawn);
+        if (!c.drawn) continue;
+        EXPECT_EQ(std::tie(dst.X, dst.Y, dst.Width, dst.Height),
+                  std::tie(c.dst.X, c.dst.Y, c.dst.Width, c.dst.Height));
+        EXPECT_EQ(std::tie(src.X, src.Y, src.Width, src.Height),
+                  std::tie(c.src.X, c.src.Y, c.src.Width, c.src.Height));
+    }
 }
 
 }  // namespace

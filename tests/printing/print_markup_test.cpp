@@ -314,6 +314,43 @@ TEST_F(MarkupTest, PicturesBarcodesAndTheirFailures) {
     EXPECT_TRUE(Logged("Illegal barcode"));
 }
 
+TEST_F(MarkupTest, OverlaysGoOnEveryPage) {
+    const std::string dir = MakeTempDir();
+    const std::string cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    Shell("convert -size 17x22 xc:red BMP3:form.bmp");
+    // A placeable metafile of 2 by 1 inches with an empty record list.
+    std::vector<uint8_t> wmf = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 0x40, 0x0B, 0xA0, 0x05,
+                                0xA0, 0x05, 0, 0, 0, 0, 0, 0};
+    const uint8_t records[] = {1, 0, 9, 0, 0, 3, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0};
+    wmf.insert(wmf.end(), std::begin(records), std::end(records));
+    WriteFile("form.wmf", wmf);
+    WriteFile("upper.WMF", wmf);
+    // Metafiles cover the whole paper; a picture keeps to the printable area
+    // on a printer that cannot print to the edges.
+    const struct {
+        const char* Name;
+        size_t PerPage;  // pictures drawn on each page
+        int32_t X;
+    } cases[] = {{"form.wmf", 1, -75}, {"upper.WMF", 1, -75}, {"form.bmp", 1, 0}, {"missing.wmf", 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ResetRecordingDevice();
+        ResetMarkupState();
+        PrintDocument(std::string("<HTML><PAGESIZE OVERLAY=") + c.Name +
+                      "><BODY><PRE>\r\nfirst page\r\n\fsecond page\r\n</PRE>\r\n");
+        ASSERT_EQ(Recorder.Pages.size(), 2u);
+        for (const RecordedPage& page : Recorder.Pages) {
+            ASSERT_EQ(page.PictureRects.size(), c.PerPage);
+            if (c.PerPage > 0) {
+                EXPECT_EQ(page.PictureRects[0].X, c.X);
+            }
+        }
+    }
+    std::filesystem::current_path(cwd);
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(MarkupTest, BarcodeArgumentsKeepTheirMeaning) {
     Tag("<BARCODE STYLE=CODE128B SRC=abc ROTATION=-90 BARWIDTH=0.02in CAPTION=off "
         "ADDCHECKCHAR='OFF' BEARERBARS=on SUPPLEMENT=12>");

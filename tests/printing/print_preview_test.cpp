@@ -1,5 +1,6 @@
 // The preview's layout rules on the recording printer (300 dpi letter).
 #include <cmath>
+#include <set>
 
 #include "printing/preview/print_preview.h"
 #include "printing/print_fixture.h"
@@ -97,6 +98,54 @@ TEST_F(PreviewTest, ThePageFitsTheTighterSideAtOneScale) {
     EXPECT_DOUBLE_EQ(PreviewScale(0, 500), 0.0);
     Preview.PhysHeight = 0;
     EXPECT_DOUBLE_EQ(PreviewScale(500, 500), 0.0);
+}
+
+// The page window's drawing of an analysed wizard job in two columns.
+TEST_F(PrintTest, ThePreviewPaintsTheFirstPageInItsColumnsAndLeavesTheJobAsItWas) {
+    commands::Settings.PrintWizard = 1;
+    commands::Settings.PrintLevel = ModeGdi;
+    std::string text;
+    for (int i = 1; i <= 150; ++i) text += "row " + std::to_string(i) + "\r\n";
+    for (size_t at = 0; at < text.size(); at += 200)
+        ASSERT_TRUE(PrintString(text.substr(at, 200), kTextAnsi, 0, true));
+    ASSERT_TRUE(AnalyzePrintJob());
+    PrintJobState& j = PrintJob;
+    j.ColumnWidth = (j.BaseRightMargin - j.LeftMargin) / 2;
+    j.ColumnGutter = 60;
+    j.RightMargin = j.LeftMargin + j.ColumnWidth - j.ColumnGutter;
+    OpenPreviewPage();
+    PreviewFrame frame;
+    ASSERT_TRUE(PreviewFrameFor(172, 222, frame));
+    const PrintJobState before = j;
+    const auto paint = [&] {
+        Recorder.Pages.back() = {};
+        PaintPreviewPage(frame);
+        return Recorder.Pages.back();
+    };
+    const RecordedPage first = paint(), second = paint();
+    // Each paint starts from the same job and draws the same page.
+    ASSERT_EQ(first.Texts.size(), second.Texts.size());
+    for (size_t i = 0; i < first.Texts.size(); ++i)
+        EXPECT_EQ(std::tie(first.Texts[i].X, first.Texts[i].Y, first.Texts[i].Text),
+                  std::tie(second.Texts[i].X, second.Texts[i].Y, second.Texts[i].Text));
+    EXPECT_EQ(std::tie(j.PrintY, j.PrintX, j.PageNumber, j.LineHeight, j.DpiX, j.LeftMargin, j.PageState),
+              std::tie(before.PrintY, before.PrintX, before.PageNumber, before.LineHeight, before.DpiX,
+                       before.LeftMargin, before.PageState));
+    // Both columns of the first page are filled, and nothing from the second.
+    std::set<int32_t> columns;
+    bool last = false;
+    for (const DrawnText& t : first.Texts) {
+        columns.insert(t.X);
+        last = last || t.Text == u"row 150";
+        EXPECT_LT(t.X, frame.PaperWidth);
+        EXPECT_LT(t.Y, frame.PaperHeight);
+    }
+    EXPECT_EQ(columns.size(), 2u);
+    EXPECT_FALSE(last);
+    // The outline's sides, the second column's start and each column's text end.
+    size_t redLines = 0;
+    for (const auto& r : first.Rects) redLines += r.Fill == 0x0000FF && r.Rect.Width == 1;
+    EXPECT_EQ(redLines, 5u);
 }
 
 }  // namespace

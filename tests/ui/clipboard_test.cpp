@@ -73,6 +73,10 @@ TEST_F(ClipboardTest, RangesCopyByBlockType) {
         {{1, 1, 3, 2}, 0, u"ab \r\nefg"},
         {{3, 2, 1, 1}, 0, u"ab \r\nefg"},   // corners in any order
         {{2, 1, 2, 2}, 1, u"b  cd\r\nef"},  // trailing blanks go, the last row stops at the corner
+        // A stream's corners order as cells: from column 4 of row 1 to column 2 of row 2.
+        {{4, 1, 2, 2}, 1, u" cd\r\nef"},
+        {{2, 2, 4, 1}, 1, u" cd\r\nef"},
+        {{4, 1, 2, 1}, 1, u"b  "},
         {{1, 1, 80, 4}, 1, u"ab  cd\r\nefgh\r\n\r\nij"},
         {{1, 1, 80, 2}, 2, u"ab  cd efgh"},  // wrapped rows join with one blank
         {{1, 2, 80, 4}, 2, u"efgh\r\nij"},   // an empty row breaks the line

@@ -1,7 +1,8 @@
 // The whole program against a telnet host on loopback (tests/win32/with_key_host.sh starts it,
 // naming its port in VZ_KEY_HOST_PORT and the file of what it received in VZ_KEY_HOST_LOG): key
 // messages posted to the terminal window reach the host as the VT220 key strings, the host's
-// output reaches the window, and an idle program sleeps.
+// output reaches the window, an idle program sleeps, and a key defined in the key editor sends
+// its new definition.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -471,6 +472,54 @@ TEST_F(ProgramClipboard, LongPasteKeepsPaintingAndStopsAtTheAbortKey) {
     Sleep(1500);
     EXPECT_EQ(ReadWholeFile(log_).size(), stopped) << "the host still receives after the abort";
     EXPECT_LT(stopped - before, text.size() - 2 * text.size() / 52) << "the paste was not cut";
+}
+
+// The key editor, opened from the Macros menu of the running program, defines
+// a key; typing the key then sends the new definition to the host.
+struct FoundForm {
+    DWORD Process;
+    HWND Dialog;
+};
+BOOL CALLBACK FindKeyEditor(HWND window, LPARAM param) {
+    auto* found = reinterpret_cast<FoundForm*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char name[16] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (owner == found->Process && std::string(name) == "#32770" && IsWindowVisible(window) &&
+        FindWindowExW(window, nullptr, L"RichEdit20W", nullptr)) {
+        found->Dialog = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+TEST_F(ProgramKeys, AKeyDefinedInTheKeyEditorSendsItsNewDefinition) {
+    HWND window = StartProgram();
+    ASSERT_NE(window, nullptr) << "no terminal window";
+    ASSERT_TRUE(WaitForBanner(window)) << "the host's banner never appeared";
+    const size_t before = ReadWholeFile(log_).size();
+
+    PostMessageW(window, WM_COMMAND, 705, 0);
+    FoundForm form{process_.dwProcessId, nullptr};
+    for (int waited = 0; waited < 10000 && !form.Dialog; waited += 100) {
+        Sleep(100);
+        EnumWindows(FindKeyEditor, reinterpret_cast<LPARAM>(&form));
+    }
+    ASSERT_NE(form.Dialog, nullptr) << "the key editor did not open";
+    HWND keyName = GetWindow(GetDlgItem(form.Dialog, 101), GW_CHILD);
+    HWND text = FindWindowExW(form.Dialog, nullptr, L"RichEdit20W", nullptr);
+    PostMessageW(keyName, WM_KEYDOWN, VK_F5, 0x3F << 16 | 1);
+    for (wchar_t ch : std::wstring(L"x")) PostMessageW(text, WM_CHAR, ch, 1);
+    Sleep(300);
+    PostMessageW(form.Dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(form.Dialog, IDOK)));
+    for (int waited = 0; waited < 5000 && IsWindow(form.Dialog); waited += 100) Sleep(100);
+    ASSERT_FALSE(IsWindow(form.Dialog)) << "OK did not close the key editor";
+
+    PostMessageW(window, WM_KEYDOWN, VK_F5, 0x3F << 16 | 1);
+    const std::string got = WaitForHostBytes(before + 2);
+    EXPECT_EQ(Escaped(got.substr(std::min(before, got.size()))), Escaped("x\r"));
 }
 
 }  // namespace

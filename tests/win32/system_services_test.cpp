@@ -61,6 +61,19 @@ TEST_F(Win32Services, TicksFollowTheSystemCounter) {
     EXPECT_GE((b.QuadPart - a.QuadPart) * 1000 / f.QuadPart, 9);
 }
 
+TEST_F(Win32Services, SystemErrorTextsHaveNoLineEnd) {
+    platform::SystemServices& system = platform::CurrentSystem();
+    // Error 2 is "file not found" in every language the system has.
+    for (const uint16_t language : {uint16_t{0}, uint16_t{0x0409}, uint16_t{0x7FFF}}) {
+        SCOPED_TRACE(language);
+        const std::string text = system.ErrorMessage(ERROR_FILE_NOT_FOUND, language);
+        ASSERT_FALSE(text.empty());
+        EXPECT_NE(text.back(), '\n');
+        EXPECT_NE(text.back(), '\r');
+    }
+    EXPECT_EQ(system.ErrorMessage(0x20001234u, 0), "");
+}
+
 TEST_F(Win32Services, SearchAndFileTimes) {
     for (const char* name : {"one.txt", "two.txt", "three.dat"}) std::ofstream(dir / name) << "x";
     fs::create_directory(dir / "folder");

@@ -40,6 +40,7 @@
 #include "emulation/operations/term_executor.h"
 #include "emulation/session_services.h"
 #include "printing/win32/print_device_win32.h"
+#include "printing/win32/print_preview_win32.h"
 #include "printing/pictures/background_picture.h"
 #include "printing/pictures/win32/background_picture_win32.h"
 #include "transfer/transfer_interface.h"
@@ -157,6 +158,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     emulation::Services.HoldScreenOn = console::HoldScreenOn;
     FillWindowCommandServices();
     printing::InstallWin32PrintDevice();
+    printing::InstallWin32PrintPreview();
     emulation::InstallAuxPortWin32(console::TerminalWindowHandle);
     ui::InstallPortDialogWin32(console::TerminalWindowHandle);
     emulation::InstallGraphicsWindowWin32();

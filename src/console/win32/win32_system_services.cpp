@@ -229,6 +229,19 @@ class Win32SystemServices final : public SystemServices {
     }
 
     void Sleep(uint32_t milliseconds) override { ::Sleep(milliseconds); }
+
+    std::string ErrorMessage(uint32_t code, uint16_t languageId) override {
+        char text[512] = {};
+        const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+        DWORD n = FormatMessageA(flags, nullptr, code, languageId, text, sizeof text, nullptr);
+        // A language the system has no table for still gets its own text.
+        if (n == 0 && languageId != 0)
+            n = FormatMessageA(flags, nullptr, code, 0, text, sizeof text, nullptr);
+        std::string out(text, n);
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' '))
+            out.pop_back();
+        return out;
+    }
 };
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "commands/host_files.h"
 #include "console/console_primitives.h"
 #include "console/messages.h"
+#include "emulation/receive_loop.h"
+#include "emulation/types/emulator_state.h"
 #include "printing/print_interface.h"
 #include "ui/message_box.h"
 
@@ -130,6 +132,25 @@ void CaptureControl(uint8_t control) {
     if (commands::HostFiles.CaptureMode == 0 || CaptureUnit.Row == 0) return;
     if (control == 10) FlushCaptureLine(true);
     if (control == 0) FlushCaptureLine(false);
+}
+
+bool CaptureTab() {
+    if (commands::HostFiles.CaptureMode == 0) return false;
+    auto& l = console::ConsoleLayer;
+    if (CaptureUnit.Row != 0 && CaptureUnit.Row != l.CursorRow) FlushCaptureLine(true);
+    if (l.CursorCol > l.ScreenWidth && EmulatorState.WrapStyle == kWrapDeferred) {
+        FlushCaptureLine(false);
+        console::WriteString("\r\n");
+    }
+    const char16_t tab = u'\t';
+    CaptureChars(&tab, 1);
+    // The blank stands for the HT on the screen only: the console must not
+    // capture it over the HT.
+    const bool capturing = l.Capturing;
+    l.Capturing = false;
+    WriteRepeatedChar(' ', 1, 0, false, false);
+    l.Capturing = capturing;
+    return true;
 }
 
 }  // namespace emulation

@@ -30,5 +30,8 @@ void StopCapture();
 // The line-end controls the screen operations pass on: 10 a line feed
 // leaves the row, 0 a deferred wrap.
 void CaptureControl(uint8_t control);
+// A lone HT while capturing: the line keeps the HT itself and the screen
+// shows one blank. False (nothing done) when capture is off.
+bool CaptureTab();
 
 }  // namespace emulation

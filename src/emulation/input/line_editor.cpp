@@ -6,7 +6,9 @@
 #include <string_view>
 
 #include "commands/interpreter.h"
+#include "commands/settings_file.h"
 #include "commands/settings_record.h"
+#include "commands/text_viewer.h"
 #include "console/console_primitives.h"
 #include "console/console_settings.h"
 #include "console/key_names.h"
@@ -56,6 +58,17 @@ constexpr int32_t kRightReserve = 4;
 constexpr int kMaxNestedLines = 8;
 int nestedLines = 0;
 
+// A key token of a code past what "0 and the low byte" holds: this byte
+// (never part of UTF-8), then the code's high and low bytes.
+constexpr uint8_t kWideKeyToken = 0xFE;
+
+std::string KeyToken(uint16_t code) {
+    if (code < 256) return std::string(1, static_cast<char>(code));
+    if (code < 512) return std::string{'\0', static_cast<char>(code - 256)};
+    return std::string{static_cast<char>(kWideKeyToken), static_cast<char>(code >> 8),
+                       static_cast<char>(code & 0xFF)};
+}
+
 bool IsDefineLine(std::string_view text) {
     if (text.size() < kDefinePrefix.size()) return false;
     for (size_t i = 0; i < kDefinePrefix.size(); ++i) {
@@ -98,6 +111,11 @@ Unit UnitAt(std::string_view text, size_t i) {
         u.What = Unit::Kind::Token;
         u.Length = 2;
         u.Key = static_cast<uint16_t>(256 + static_cast<uint8_t>(text[i + 1]));
+    } else if (b == kWideKeyToken && i + 2 < text.size()) {
+        u.What = Unit::Kind::Token;
+        u.Length = 3;
+        u.Key = static_cast<uint16_t>(static_cast<uint8_t>(text[i + 1]) << 8 |
+                                      static_cast<uint8_t>(text[i + 2]));
     } else if (b < 32 || b == 127) {
         u.What = Unit::Kind::Control;
         u.Key = b;
@@ -175,18 +193,11 @@ class Editor {
             } else if (!wasLiteral && !isChar && console::SameKeyAnyShift(kKeyF6, code)) {
                 if (!RunNestedCommand()) return {};
             } else if (!wasLiteral && !isChar && code == kKeyAltH) {
-                commands::ExecuteFunction("HELP INDEX");
+                ShowHelpIndex();
             } else if (!wasLiteral && isChar && code == kEnterChar) {
                 return {text_, DefineKey()};
             } else if (wasLiteral || TextIsDefinePrefix() || !EditingKey(code, isChar)) {
-                std::string unit;
-                if (isChar || code < 256) {
-                    unit.assign(1, static_cast<char>(code));
-                } else {
-                    unit.assign(1, '\0');
-                    unit.push_back(static_cast<char>(code - 256));
-                }
-                Put(unit);
+                Put(isChar ? std::string(1, static_cast<char>(code)) : KeyToken(code));
             }
             Redraw();
         }
@@ -235,15 +246,17 @@ class Editor {
     }
 
     void TypeCharacter(char16_t ch) {
-        if (ch == u'?' && pos_ == text_.size() && text_.size() == kDefinePrefix.size() + 2 &&
-            IsDefineLine(text_) && text_[kDefinePrefix.size()] == '\0') {
-            // The key's definition on request, after the key.
-            const auto key =
-                static_cast<uint16_t>(256 + static_cast<uint8_t>(text_[kDefinePrefix.size() + 1]));
-            text_ += ' ';
-            if (MacroExists(key)) text_ += GetMacroText(key);
-            pos_ = text_.size();
-            return;
+        if (ch == u'?' && pos_ == text_.size() && IsDefineLine(text_) &&
+            text_.size() > kDefinePrefix.size()) {
+            const Unit named = UnitAt(text_, kDefinePrefix.size());
+            if (named.What == Unit::Kind::Token &&
+                kDefinePrefix.size() + named.Length == text_.size()) {
+                // The key's definition on request, after the key.
+                text_ += ' ';
+                if (MacroExists(named.Key)) text_ += GetMacroText(named.Key);
+                pos_ = text_.size();
+                return;
+            }
         }
         if (pos_ > 0 && IsCombiningMark(ch)) {
             const size_t before = Previous(pos_);
@@ -313,6 +326,15 @@ class Editor {
         const std::string insert = (blankBefore ? "" : " ") + picked;
         text_.insert(pos_, insert);
         pos_ += insert.size();
+    }
+
+    // Alt-H: the help file's index in the text viewer, outside the
+    // interpreter, so the command being edited keeps its place there.
+    void ShowHelpIndex() {
+        commands::FunctionCall call("HELP INDEX");
+        commands::ViewTextFile(call, commands::SettingsFile.HelpFileName, "INDEX", 1);
+        console::GotoRowCol(row_, start_);
+        console::ClrEol();
     }
 
     // F6: a command read and run in the line; its reply joins the text.
@@ -422,29 +444,63 @@ class Editor {
 };
 
 // The picked rectangle shown in the window only: the ring keeps the cells,
-// so a row is put back from it.
+// so a cell is put back from it.
 struct Rect {
     int32_t Left = 0, Right = 0, Top = 0, Bottom = 0;
+    bool Holds(int32_t row) const { return row >= Top && row <= Bottom; }
 };
 
-void ShowRows(const Rect& r, bool highlight) {
-    const auto& ring = console::TermScreenRing;
-    const int32_t view = ring.ViewLeftColumn;
-    const int32_t width = ConsoleLayer.ScreenWidth;
-    const int32_t left = std::max(r.Left, view + 1);
-    const int32_t right = std::min(r.Right, view + width);
+// Highlights or puts back the columns left..right (ring columns) of a row.
+void ShowSpan(int32_t row, int32_t left, int32_t right, bool highlight) {
+    const int32_t view = console::TermScreenRing.ViewLeftColumn;
+    left = std::max(left, view + 1);
+    right = std::min(right, view + ConsoleLayer.ScreenWidth);
     if (left > right) return;
-    const auto attr = static_cast<console::CellAttribute>(ConsoleLayer.AttrColorMap[4]);
-    std::array<uint32_t, console::kMaxScreenCols + 1> cells{};
-    for (int32_t row = r.Top; row <= r.Bottom; ++row) {
-        if (highlight) {
-            console::SetCellAttrs(row - 1, left - 1 - view, right - 1 - view, attr, false);
-        } else {
-            const int32_t n = std::min<int32_t>(right - left + 1, console::kMaxScreenCols);
-            console::ReadCells(row, left, n, cells.data());
-            console::PutCells(cells.data(), left - 1 - view, row - 1, n);
-        }
+    if (highlight) {
+        const auto attr = static_cast<console::CellAttribute>(ConsoleLayer.AttrColorMap[4]);
+        console::SetCellAttrs(row - 1, left - 1 - view, right - 1 - view, attr, false);
+    } else {
+        std::array<uint32_t, console::kMaxScreenCols + 1> cells{};
+        const int32_t n = std::min<int32_t>(right - left + 1, console::kMaxScreenCols);
+        console::ReadCells(row, left, n, cells.data());
+        console::PutCells(cells.data(), left - 1 - view, row - 1, n);
     }
+}
+
+void ShowRows(const Rect& r, bool highlight) {
+    for (int32_t row = r.Top; row <= r.Bottom; ++row) ShowSpan(row, r.Left, r.Right, highlight);
+}
+
+// The columns of span a that span b leaves out, on one row (a part left of
+// b and a part right of it); an empty span is Left > Right.
+void ShowDifference(int32_t row, int32_t aLeft, int32_t aRight, int32_t bLeft, int32_t bRight,
+                    bool highlight) {
+    if (aLeft > aRight) return;
+    if (bLeft > bRight) {
+        ShowSpan(row, aLeft, aRight, highlight);
+        return;
+    }
+    ShowSpan(row, aLeft, std::min(aRight, bLeft - 1), highlight);
+    ShowSpan(row, std::max(aLeft, bRight + 1), aRight, highlight);
+}
+
+// Moves the highlight from one rectangle to the next, touching only the
+// cells that entered or left it.
+void ShowChange(const Rect& was, const Rect& now) {
+    for (int32_t row = std::min(was.Top, now.Top); row <= std::max(was.Bottom, now.Bottom); ++row) {
+        const int32_t oldLeft = was.Holds(row) ? was.Left : 1,
+                      oldRight = was.Holds(row) ? was.Right : 0;
+        const int32_t newLeft = now.Holds(row) ? now.Left : 1,
+                      newRight = now.Holds(row) ? now.Right : 0;
+        ShowDifference(row, oldLeft, oldRight, newLeft, newRight, false);
+        ShowDifference(row, newLeft, newRight, oldLeft, oldRight, true);
+    }
+}
+
+// A key the picker would read next is already there.
+bool KeyWaiting(bool useMacro) {
+    if (useMacro && TopMacroFrame().Mode == MacroPlaying) return true;
+    return !MacroServices.KeyRingEmpty() || console::KeyPressed();
 }
 
 }  // namespace
@@ -478,18 +534,27 @@ std::string SelectRectangleByKeys(bool useMacro) {
     std::string result;
     for (bool done = false; !done;) {
         Corner& c = corner[static_cast<size_t>(active)];
-        // The view follows the active corner across a ring wider than the window.
-        if (c.Col - 1 < ring.ViewLeftColumn)
-            console::SetViewLeftColumn(c.Col - 1);
-        else if (c.Col > ring.ViewLeftColumn + l.ScreenWidth)
-            console::SetViewLeftColumn(c.Col - l.ScreenWidth);
         const Rect now{
             std::min(corner[0].Col, corner[1].Col), std::max(corner[0].Col, corner[1].Col),
             std::min(corner[0].Row, corner[1].Row), std::max(corner[0].Row, corner[1].Row)};
-        if (showing) ShowRows(shown, false);
-        ShowRows(now, true);
-        shown = now;
-        showing = true;
+        // Keys typed ahead are taken before the window is brought up to date.
+        if (!KeyWaiting(useMacro)) {
+            // The view follows the active corner across a ring wider than the window;
+            // a scrolled view shows other cells, so the highlight is drawn afresh.
+            const int32_t view = ring.ViewLeftColumn;
+            if (c.Col - 1 < view)
+                console::SetViewLeftColumn(c.Col - 1);
+            else if (c.Col > view + l.ScreenWidth)
+                console::SetViewLeftColumn(c.Col - l.ScreenWidth);
+            if (!showing || ring.ViewLeftColumn != view) {
+                if (showing) ShowRows(shown, false);
+                ShowRows(now, true);
+            } else {
+                ShowChange(shown, now);
+            }
+            shown = now;
+            showing = true;
+        }
         console::GotoRowCol(c.Row, c.Col);
 
         const auto key = static_cast<uint16_t>(GetKey(useMacro, false) & ~kFromMacro);

@@ -6,8 +6,9 @@
 // name any key, runs a nested command and takes in its reply, and lets the
 // user pick a screen rectangle with the arrow keys.
 //
-// The edited text is UTF-8; a key code of 256 or more is held as two bytes,
-// 0 and the code's low byte (the form key definitions use).
+// The edited text is UTF-8; a key code from 256 to 511 is held as two bytes,
+// 0 and the code's low byte (the form key definitions use), a higher one as
+// three: 0xFE (which UTF-8 never uses), then its high and low bytes.
 
 #include <cstdint>
 #include <string>

@@ -73,6 +73,14 @@ uint16_t TypedUtf8Char(std::span<const uint8_t> bytes) {
     return ch;
 }
 
+// A key past 511 in a UTF-8 definition (as the line editor writes it): this
+// byte, which UTF-8 never uses, then the code's high and low bytes.
+constexpr uint8_t kWideKeyByte = 0xFE;
+uint16_t WideKeyAt(const std::string& t, size_t i) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(t[i + 1]) << 8 |
+                                 static_cast<uint8_t>(t[i + 2]));
+}
+
 // Reads one key of a definition at i: NUL and a byte, a UTF-8 sequence in a
 // UTF-8 definition, or one byte. False (i moved to the end) for a NUL that
 // ends the text.
@@ -86,6 +94,11 @@ bool ReadDefinitionKey(const MacroRec& rec, size_t& i, MacroKey& key) {
         }
         key = {0, static_cast<uint16_t>(256 + static_cast<uint8_t>(t[i + 1]))};
         i += 2;
+        return true;
+    }
+    if (b == kWideKeyByte && rec.Utf8 != 0 && i + 2 < t.size()) {
+        key = {0, WideKeyAt(t, i)};
+        i += 3;
         return true;
     }
     if (b < 0x80 || rec.Utf8 == 0) {
@@ -349,6 +362,10 @@ bool PeekMacroKey(uint16_t& key) {
     if (rec == nullptr || top.Pos < 1 || top.Pos > rec->Text.size()) return false;
     const std::string& t = rec->Text;
     const auto b = static_cast<uint8_t>(t[top.Pos - 1]);
+    if (b == kWideKeyByte && rec->Utf8 != 0 && top.Pos + 1 < t.size()) {
+        key = WideKeyAt(t, top.Pos - 1);
+        return true;
+    }
     if (b != 0) {
         key = b;
         return true;

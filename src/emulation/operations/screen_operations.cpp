@@ -284,8 +284,7 @@ bool CursorPositionMovesOnlyTheCursor() {
     const auto& h = H();
     return TermOpHandlerFor(OpCursorPosition) == &CursorPositionOp &&
            (h.GraphicsHandled == &NoGraphicsHandled || !ConsoleLayer.GraphicsActive) &&
-           h.ProtectedFields == &ConsoleProtectedFields &&
-           ConsoleLayer.ProtectedFields == 0;
+           h.ProtectedFields() == 0;
 }
 
 bool ErasesChangeOnlyCells() {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "commands/settings_record.h"
+#include "console/console_primitives.h"
 #include "emulation/command_line.h"
 #include "emulation/text/charsets.h"
 #include "emulation/text/composition.h"
@@ -88,30 +90,69 @@ void PutCode(uint32_t code, std::string& out) {
     out.push_back(static_cast<char>(code & 0xFF));
 }
 
-// The character through the table, its decomposition tried when it has no
-// code of its own; "?" for what cannot be sent.
-std::string EncodeThrough(const UniTable* table, char16_t ch, bool singleByte) {
+// The character left of the cursor, or 0 where there is none to build on.
+char16_t CharLeftOfCursor() {
+    const auto& l = console::ConsoleLayer;
+    if (l.StatusMode || l.CursorCol <= 1) return 0;
+    const int32_t column = std::min(l.CursorCol, console::Columns() + 1) - 1;
+    uint32_t cell = 0;
+    if (console::ReadCells(l.CursorRow, column, 1, &cell) != 1) return 0;
+    const char16_t ch = console::CellChar(cell);
+    // A double-width character's filler cell is no base.
+    return ch == 0x200B ? 0 : ch;
+}
+
+// A table code of the character, within what the set can send.
+bool TableCode(const UniTable& table, char16_t ch, bool singleByte, std::string& out) {
+    const uint32_t code = UniReverseLookup(table, ch);
+    if (code == kAbsent || (singleByte && code >= 256)) return false;
+    PutCode(code, out);
+    return true;
+}
+
+// One character of a decomposition. A mark that comes first (typed on its
+// own) may join the character already on the screen: the host then gets a
+// backspace and the combined character's code.
+void EncodePart(const UniTable& table, char16_t ch, bool singleByte, bool onScreen, bool first,
+                int depth, std::string& out) {
+    if (ch < 128) {
+        out.push_back(static_cast<char>(ch));
+        return;
+    }
+    if (TableCode(table, ch, singleByte, out)) return;
+    const std::u16string parts = charsetHooks.DecomposeChar(ch);
+    if (depth < 4 && parts.size() >= 2 && parts[0] != ch) {
+        for (size_t i = 0; i < parts.size(); ++i)
+            EncodePart(table, parts[i], singleByte, onScreen, first && i == 0, depth + 1, out);
+        return;
+    }
+    if (onScreen && first && IsCombiningMark(ch)) {
+        const char16_t before = CharLeftOfCursor();
+        if (before != 0) {
+            const char16_t pair[2] = {before, ch};
+            const char16_t composed = ComposeChars(std::u16string_view(pair, 2), false);
+            std::string code;
+            if (composed != kAbsent && composed != 0 && TableCode(table, composed, singleByte, code)) {
+                out.push_back(static_cast<char>(commands::Settings.BackspaceChar));
+                out += code;
+                return;
+            }
+        }
+    }
+    out.push_back('?');
+}
+
+// The character through the table, else its decomposition one character at
+// a time; "?" for what cannot be sent.
+std::string EncodeThrough(const UniTable* table, char16_t ch, bool singleByte, bool onScreen) {
     if (ch < 128) return std::string(1, static_cast<char>(ch));
     if (table == nullptr) return "?";
     std::string out;
-    const uint32_t code = UniReverseLookup(*table, ch);
-    if (code != kAbsent && (!singleByte || code < 256)) {
-        PutCode(code, out);
-        return out;
-    }
+    if (TableCode(*table, ch, singleByte, out)) return out;
     const std::u16string parts = charsetHooks.DecomposeChar(ch);
-    if (parts.size() < 2 || parts[0] == ch) return "?";
-    for (char16_t p : parts) {
-        if (p < 128) {
-            out.push_back(static_cast<char>(p));
-            continue;
-        }
-        const uint32_t c = UniReverseLookup(*table, p);
-        if (c == kAbsent || (singleByte && c >= 256))
-            out.push_back('?');
-        else
-            PutCode(c, out);
-    }
+    if (parts.empty()) return "?";
+    for (size_t i = 0; i < parts.size(); ++i)
+        EncodePart(*table, parts[i], singleByte, onScreen, i == 0, 1, out);
     return out;
 }
 
@@ -209,7 +250,7 @@ uint8_t MappedHostToUnicode(std::string_view fileName, uint8_t slot, std::span<c
 std::string MappedUnicodeToHost(std::string_view fileName, uint8_t slot, char16_t ch) {
     if (ch < 128) return std::string(1, static_cast<char>(ch));
     if (slot > 1 || !PlainName(fileName)) return "?";
-    return EncodeThrough(SlotTable(MappingFiles.Settings[slot], fileName), ch, false);
+    return EncodeThrough(SlotTable(MappingFiles.Settings[slot], fileName), ch, false, true);
 }
 
 char16_t BuiltinHostToUnicode(uint8_t kind, uint8_t byte) {
@@ -219,7 +260,7 @@ char16_t BuiltinHostToUnicode(uint8_t kind, uint8_t byte) {
 }
 
 std::string BuiltinUnicodeToHost(uint8_t kind, char16_t ch) {
-    return EncodeThrough(KindTable(kind), ch, true);
+    return EncodeThrough(KindTable(kind), ch, true, false);
 }
 
 char16_t T160eLookup(uint32_t a, uint32_t b) {
@@ -227,6 +268,64 @@ char16_t T160eLookup(uint32_t a, uint32_t b) {
     if (a > 255 || b > 255) return kAbsent;
     const UniTable* table = BuiltinTable(kSlotT160e, "t160e");
     return table == nullptr ? kAbsent : static_cast<char16_t>(UniLookup(*table, a * 256 + b));
+}
+
+namespace {
+
+// The T160E characters whose bytes are known without the table file.
+struct T160eCode {
+    char16_t Unicode;
+    const char* Bytes;
+};
+constexpr T160eCode kT160eCodes[] = {
+    {u'\u00AC', "\xA1"}, {u'\u00A8', "\xA2"}, {u'\u02DD', "\xA3"},
+    {u'\u00A3', "\xA4"}, {u'\u2088', "\xAD\x38"},
+};
+
+// The bytes of a character of the set itself (the table file's pairs are
+// the bytes the host's T160E sequences name); empty when it has none.
+std::string T160eCodeOf(char16_t ch) {
+    for (const T160eCode& c : kT160eCodes)
+        if (c.Unicode == ch) return c.Bytes;
+    const UniTable* table = BuiltinTable(kSlotT160e, "t160e");
+    const uint32_t code = table == nullptr ? kAbsent : UniReverseLookup(*table, ch);
+    if (code == kAbsent || code > 0xFFFF) return {};
+    std::string out;
+    PutCode(code, out);
+    return out;
+}
+
+// A diacritic of the set: the mark itself, or its spacing form.
+std::string T160eMark(char16_t mark) {
+    std::string out = T160eCodeOf(mark);
+    if (out.empty()) {
+        const char16_t partner = DiacriticPartner(mark);
+        if (partner != kAbsent) out = T160eCodeOf(partner);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string T160eEncode(char16_t ch) {
+    if (ch < 128) return std::string(1, static_cast<char>(ch));
+    std::string out = T160eCodeOf(ch);
+    if (!out.empty()) return out;
+    // A base and one mark: the diacritic first, as the set writes them.
+    const std::u16string parts = charsetHooks.DecomposeChar(ch);
+    if (parts.size() == 2 && parts[0] != ch) {
+        out = T160eMark(parts[1]);
+        if (!out.empty()) {
+            const std::string base = parts[0] < 128 ? std::string(1, static_cast<char>(parts[0]))
+                                                    : T160eEncode(parts[0]);
+            return out + base;
+        }
+    }
+    // A character the set lacks goes as its low byte, but never as a
+    // control byte the host would act on.
+    const auto low = static_cast<uint8_t>(ch & 0xFF);
+    if (low < 0x20 || (low >= 0x7F && low < 0xA0)) return "?";
+    return std::string(1, static_cast<char>(low));
 }
 
 uint8_t CcciiByteValue(uint8_t c) {
@@ -318,6 +417,7 @@ void InstallMappingFiles() {
     h.BuiltinHostToUnicode = BuiltinHostToUnicode;
     h.BuiltinUnicodeToHost = BuiltinUnicodeToHost;
     h.T160eLookup = T160eLookup;
+    h.T160eEncode = T160eEncode;
     h.CcciiDecode = CcciiDecode;
     h.CcciiEncode = CcciiEncode;
     h.UsmarcDecode = UsmarcDecode;

@@ -55,6 +55,9 @@ std::string MappedUnicodeToHost(std::string_view fileName, uint8_t slot, char16_
 char16_t BuiltinHostToUnicode(uint8_t kind, uint8_t byte);
 std::string BuiltinUnicodeToHost(uint8_t kind, char16_t ch);
 char16_t T160eLookup(uint32_t a, uint32_t b);
+// A character in T160E bytes: the set's own code, else a base with its
+// diacritic first, else the low byte ("?" where that is a control byte).
+std::string T160eEncode(char16_t ch);
 char16_t CcciiDecode(uint8_t b1, uint8_t b2, uint8_t b3);
 std::string CcciiEncode(char16_t ch);
 uint8_t CcciiByteValue(uint8_t c);

@@ -85,14 +85,14 @@ bool Tab() {
 
 }  // namespace
 
-MarkupScanner MarkupScannerPort{NoMarkupTag, NoMarkupPrescan, NoJobOpened};
+MarkupScanner MarkupScannerPort{NoMarkupTag, NoMarkupPrescan, NoJobOpened, NoJobOpened};
 MarkupPageRequest MarkupPage;
 
 void ResetComposer() {
     Composer = ComposerState{};
     Markup = MarkupSwitches{};
     MarkupPage = MarkupPageRequest{};
-    MarkupScannerPort = MarkupScanner{NoMarkupTag, NoMarkupPrescan, NoJobOpened};
+    MarkupScannerPort = MarkupScanner{NoMarkupTag, NoMarkupPrescan, NoJobOpened, NoJobOpened};
 }
 
 void ClearPendingComposerText() {

@@ -42,6 +42,9 @@ struct MarkupScanner {
     bool (*Prescan)(size_t& firstLine, size_t& firstOffset);
     // The analysed job's first page is open (a PCL overlay can be sent now).
     void (*JobOpened)();
+    // The analysed job is open, its page not yet started: the overlays and
+    // colours a markup head set go to the job.
+    void (*HandOverlays)();
 };
 extern MarkupScanner MarkupScannerPort;
 
@@ -95,6 +98,8 @@ struct PrintJobState {
     double LineHeight = 0;
     bool Bold = false, Underline = false, Italic = false;
     std::vector<uint8_t> PagePicture;  // packed device-independent bitmap drawn on each page
+    std::string PageMetafile;          // metafile file played over each page; empty when none
+    int32_t PageMetafileDpi = 120;     // the resolution it is measured at
     uint32_t TextColor = 0, BackColor = 0xFFFFFF;
     int32_t Rotation = 0;
     bool PrintRightToLeft = false;
@@ -287,7 +292,11 @@ int32_t ColumnSpanWidth(double pitch, int32_t dpi, int32_t column, int32_t count
 // The source and destination of the page picture; false when a size is 0.
 bool PagePictureRects(int32_t bitmapWidth, int32_t bitmapHeight, const DeviceCaps& caps,
                       PixelRect& dst, PixelRect& src);
+// The page picture and the page metafile over the whole paper; a metafile
+// that cannot be played is dropped for the rest of the job.
 void DrawPagePicture(const DeviceCaps& caps);
+// The job draws something on every page: an overlay picture, metafile or PCL form.
+bool JobHasPageOverlay();
 
 }  // namespace printing
 

@@ -165,6 +165,7 @@ bool OpenGdiJob() {
     j.Bold = Settings.PrintFontBold != 0;
     j.Underline = j.Italic = false;
     j.PagePicture.clear();
+    j.PageMetafile.clear();
     j.Gutter = 0;
     j.MaxLinesPerPage = -1;
     ResetPageState();
@@ -232,7 +233,7 @@ void SendPclMacroCall() {
 
 bool EndPrintPage() {
     PrintJobState& j = PrintJob;
-    if (j.PrintMode == ModeGdi && (!j.PagePicture.empty() || j.PclMacroPageCount > 0) &&
+    if (j.PrintMode == ModeGdi && JobHasPageOverlay() &&
         !EnsurePrintPage())
         return false;
     if (j.PageState == 2) {
@@ -411,6 +412,7 @@ void CancelPrintJob(bool logIt) {
     j.FontSelected = false;
     j.PageState = 0;
     j.PagePicture.clear();
+    j.PageMetafile.clear();
     if (j.WizardState != 0) FreeWizardBuffer();
     if (logIt) DebugLine("Canceled print job");
 }

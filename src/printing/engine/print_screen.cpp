@@ -12,6 +12,7 @@
 #include "printing/engine/print_host.h"
 #include "printing/engine/print_engine_units.h"
 #include "printing/engine/print_messages.h"
+#include "printing/pictures/background_picture.h"
 
 namespace printing {
 
@@ -100,6 +101,11 @@ void RowColumns(const CellRect& region, bool stream, int32_t row, int32_t& first
 void PrintScreenText() {
     bool stream = false;
     const CellRect region = PrintRegion(stream);
+    // The picture goes under the text: at once without the wizard, else on
+    // the page the analysis sets up once the text is held.
+    const bool picture = BackgroundPictureLoaded();
+    if (picture && !Settings.PrintWizard)
+        PrintHostPort.DrawScreenPicture(region.Left, region.Top, region.Right, region.Bottom);
     for (int32_t row = region.Top; row <= region.Bottom; ++row) {
         const std::string text = ToUtf8(RowText(region, stream, row));
         for (size_t at = 0; at < text.size(); at += 240) {
@@ -110,12 +116,12 @@ void PrintScreenText() {
         }
         if (!PrintString("\r\n", kTextUnchanged, 0, true)) return;
     }
-    PrintHostPort.DrawScreenPicture(region.Left, region.Top, region.Right, region.Bottom);
-    if (PrintJob.WizardState == 1) {
+    if (picture && Settings.PrintWizard && PrintJob.WizardState == 1) {
         if (!AnalyzePrintJob()) {
             CancelPrintJob(true);
             return;
         }
+        PrintHostPort.DrawScreenPicture(region.Left, region.Top, region.Right, region.Bottom);
         PrintJob.WizardState = 2;
         if (!EmitBufferedLines()) CancelPrintJob(true);
     }
@@ -226,7 +232,9 @@ void PrintScreenPage() {
     }
     if (!EnsurePrintPage()) return;
     if (j.PrintMode != ModeGdi && j.PrintMode != ModePassthrough) return;
-    PrintHostPort.DrawScreenPicture(region.Left, region.Top, region.Right, region.Bottom);
+    // A watermark belongs to the window, not to the page.
+    if (Settings.BmpMode != 2)
+        PrintHostPort.DrawScreenPicture(region.Left, region.Top, region.Right, region.Bottom);
     double pitch = j.CharWidth;
     if (pitch == 0) {
         const int32_t average = std::max(1, j.Metrics.AveCharWidth);

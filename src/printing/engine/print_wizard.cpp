@@ -321,6 +321,7 @@ bool AnalyzePrintJob() {
         return true;
     }
     // A markup document's head sets the page up; the text proper follows it.
+    bool markupHead = false;
     {
         std::string head = Wizard.Lines[0].substr(0, 9);
         for (char& c : head) c = static_cast<char>(std::toupper(static_cast<uint8_t>(c)));
@@ -331,6 +332,7 @@ bool AnalyzePrintJob() {
             line < Wizard.Lines.size()) {
             Wizard.FirstLine = line;
             Wizard.FirstOffset = offset;
+            markupHead = true;
         }
     }
     // Form feeds: the largest number of lines between two of them.
@@ -412,6 +414,8 @@ bool AnalyzePrintJob() {
             PrinterErrorBox(j.LastPrintError);
             return false;
         }
+        // Opening the job set its defaults; the head's overlays come after them.
+        if (markupHead) MarkupScannerPort.HandOverlays();
         if (!EnsurePrintPage()) return false;
         MarkupScannerPort.JobOpened();
         if (pageSize < 0 && Settings.GuessLinage) {
@@ -537,7 +541,7 @@ bool AnalyzePrintJob() {
 bool EmitBufferedLines() {
     size_t first = Wizard.FirstLine;
     size_t offset = Wizard.FirstOffset;
-    if (PrintJob.PagePicture.empty() && PrintJob.PclMacroPageCount == 0) {
+    if (!JobHasPageOverlay()) {
         // Blank lines and a form feed at the start would eject an empty page.
         for (size_t i = first; i <= LastLine(); ++i) {
             const std::string_view line =

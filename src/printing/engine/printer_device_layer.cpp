@@ -298,12 +298,23 @@ bool PagePictureRects(int32_t bitmapWidth, int32_t bitmapHeight, const DeviceCap
 }
 
 void DrawPagePicture(const DeviceCaps& caps) {
-    const std::vector<uint8_t>& dib = PrintJob.PagePicture;
-    if (dib.size() < 40) return;
-    const int32_t width = static_cast<int32_t>(devmode::Get32(dib, 4));
-    const int32_t height = std::abs(static_cast<int32_t>(devmode::Get32(dib, 8)));
-    PixelRect dst, src;
-    if (PagePictureRects(width, height, caps, dst, src)) Device().StretchDib(dib, dst, src);
+    PrintJobState& j = PrintJob;
+    const std::vector<uint8_t>& dib = j.PagePicture;
+    if (dib.size() >= 40) {
+        const int32_t width = static_cast<int32_t>(devmode::Get32(dib, 4));
+        const int32_t height = std::abs(static_cast<int32_t>(devmode::Get32(dib, 8)));
+        PixelRect dst, src;
+        if (PagePictureRects(width, height, caps, dst, src)) Device().StretchDib(dib, dst, src);
+    }
+    if (!j.PageMetafile.empty() &&
+        !Device().DrawMetafile(j.PageMetafile, j.PageMetafileDpi,
+                               PixelRect{-caps.OffsetX, -caps.OffsetY, caps.PhysWidth, caps.PhysHeight}))
+        j.PageMetafile.clear();
+}
+
+bool JobHasPageOverlay() {
+    const PrintJobState& j = PrintJob;
+    return !j.PagePicture.empty() || !j.PageMetafile.empty() || j.PclMacroPageCount > 0;
 }
 
 }  // namespace printing

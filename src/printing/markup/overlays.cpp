@@ -119,8 +119,15 @@ void LoadOverlay(std::string_view name) {
     if (ext == "PCL") {
         m.PclOverlayName = full;
     } else if (ext == "EMF" || ext == "WMF") {
-        // Metafiles are not played on pages here; the slot stays empty.
-        m.OverlayPicture.clear();
+        // A metafile that cannot be read leaves the pages without it.
+        int32_t width = 0, height = 0;
+        const int32_t dpi = std::max(1, m.ImageDotsPerInch);
+        if (Device().MeasureMetafile(full, dpi, width, height)) {
+            m.OverlayMetafile = full;
+            m.OverlayMetafileDpi = dpi;
+        } else {
+            m.OverlayMetafile.clear();
+        }
     } else {
         PackedDibPtr dib = LoadPicture(full, kColourPalette);
         if (dib) m.OverlayPicture = dib->Bytes;
@@ -133,6 +140,10 @@ void HandOverlaysToJob() {
     PrintJobState& j = PrintJob;
     const MarkupState& m = Markups;
     if (!m.OverlayPicture.empty()) j.PagePicture = m.OverlayPicture;
+    if (!m.OverlayMetafile.empty()) {
+        j.PageMetafile = m.OverlayMetafile;
+        j.PageMetafileDpi = m.OverlayMetafileDpi;
+    }
     j.TextColor = m.TextColor;
     j.BackColor = m.BackColor;
     j.Rotation = m.Rotation;

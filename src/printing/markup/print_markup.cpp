@@ -404,7 +404,7 @@ void PublishMarkupSwitches() {
 }
 
 void InstallMarkupScanner() {
-    MarkupScannerPort = MarkupScanner{RunTag, Prescan, LoadMarkupPclOverlay};
+    MarkupScannerPort = MarkupScanner{RunTag, Prescan, LoadMarkupPclOverlay, HandOverlaysToJob};
 }
 
 namespace {

@@ -50,6 +50,8 @@ struct MarkupState {
     std::string BaseHref, DefaultExtension;
     bool HasBaseHref = false;
     std::vector<uint8_t> OverlayPicture;  // packed bitmap for every page
+    std::string OverlayMetafile;          // metafile for every page, measured at OverlayMetafileDpi
+    int32_t OverlayMetafileDpi = 120;
     std::string PclOverlayName;
     uint32_t TextColor = 0, BackColor = 0xFFFFFF;
     int32_t Rotation = 0;

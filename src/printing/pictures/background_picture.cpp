@@ -207,6 +207,10 @@ PicturePlacement PlaceBackgroundPicture(const PicturePlacementInput& in) {
 }
 
 PicturePlacement PlaceBackgroundPicture(const PictureRect& paint) {
+    return PlaceBackgroundPicture(PlacementFromSettings(paint));
+}
+
+PicturePlacementInput PlacementFromSettings(const PictureRect& paint) {
     const auto& st = commands::Settings;
     const auto& p = console::WindowPaint;
     PicturePlacementInput in;
@@ -233,7 +237,7 @@ PicturePlacement PlaceBackgroundPicture(const PictureRect& paint) {
     in.ClientWidth = p.ClientWidth;
     in.ClientHeight = p.ClientHeight;
     in.Paint = paint;
-    return PlaceBackgroundPicture(in);
+    return in;
 }
 
 }  // namespace printing

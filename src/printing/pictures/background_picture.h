@@ -70,5 +70,7 @@ struct PicturePlacement {
 PicturePlacement PlaceBackgroundPicture(const PicturePlacementInput& in);
 // The same from the settings and the window's layout.
 PicturePlacement PlaceBackgroundPicture(const PictureRect& paint);
+// The placement's input from the settings and the window's layout.
+PicturePlacementInput PlacementFromSettings(const PictureRect& paint);
 
 }  // namespace printing

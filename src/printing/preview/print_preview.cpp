@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "printing/engine/print_engine_units.h"
+#include "printing/markup/print_markup.h"
 
 namespace printing {
 
@@ -65,7 +66,133 @@ void FollowMargins() {
     if (j.ColumnWidth > 0) j.RightMargin = j.LeftMargin + j.ColumnWidth - j.ColumnGutter;
 }
 
+// No page ends while the preview is open: only the first page is shown, and
+// the printer's page stays as it is.
+bool RefusePageEnd() {
+    return false;
+}
+
+// Colours as the device takes them (blue in the high byte).
+constexpr uint32_t kPaperWhite = 0xFFFFFF, kStripGrey = 0xE0E0E0, kTextAreaRed = 0x0000FF;
+
+int32_t Scaled(double value, double factor) {
+    return Round32(value * factor);
+}
+
+void Fill(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour) {
+    if (width > 0 && height > 0) (void)Device().FillRect(PixelRect{x, y, width, height}, colour, 0);
+}
+
+// The text area outlined, and with columns the start of each further column
+// and the end of each column's text.
+void OutlineTextArea() {
+    const PrintJobState& j = PrintJob;
+    const int32_t right = j.ColumnWidth > 0 ? j.BaseRightMargin : j.RightMargin;
+    const int32_t top = j.TopMargin, height = std::max(1, j.PageBottom - j.TopMargin);
+    Fill(j.LeftMargin, top, right - j.LeftMargin, 1, kTextAreaRed);
+    Fill(j.LeftMargin, j.PageBottom, right - j.LeftMargin + 1, 1, kTextAreaRed);
+    Fill(j.LeftMargin, top, 1, height, kTextAreaRed);
+    Fill(right, top, 1, height, kTextAreaRed);
+    if (j.ColumnWidth <= 0) return;
+    for (int32_t start = j.LeftMargin; start < right; start += j.ColumnWidth) {
+        if (start > j.LeftMargin) Fill(start, top, 1, height, kTextAreaRed);
+        const int32_t end = start + j.ColumnWidth - j.ColumnGutter;
+        if (j.ColumnGutter > 0 && end < right) Fill(end, top, 1, height, kTextAreaRed);
+    }
+}
+
 }  // namespace
+
+bool PreviewFrameFor(int32_t clientWidth, int32_t clientHeight, PreviewFrame& frame) {
+    const PrintJobState& j = PrintJob;
+    // The frame's pixel on each side is not paper.
+    const double s = PreviewScale(clientWidth - 2, clientHeight - 2);
+    if (s <= 0) return false;
+    frame.Scale = s;
+    frame.PaperWidth = Round32(s * Preview.PhysWidth / j.DpiX);
+    frame.PaperHeight = Round32(s * Preview.PhysHeight / j.DpiY);
+    frame.OriginX = 1 + Round32(s * j.OffsetX / j.DpiX);
+    frame.OriginY = 1 + Round32(s * j.OffsetY / j.DpiY);
+    return frame.PaperWidth > 0 && frame.PaperHeight > 0;
+}
+
+void PaintPreviewPage(const PreviewFrame& frame) {
+    PrintJobState& j = PrintJob;
+    if (frame.Scale <= 0 || j.DpiX <= 0 || j.DpiY <= 0) return;
+    // Everything the drawing moves is put back afterwards, so each paint
+    // starts from the job as the dialog left it.
+    const PrintJobState savedJob = j;
+    const MarkupSwitches savedSwitches = Markup;
+    const MarkupPageRequest savedPage = MarkupPage;
+    const MarkupState savedMarkup = Markups;
+    bool (*const savedHook)() = PreviewPageHook;
+
+    const int32_t dpi = std::max(1, Round32(frame.Scale));
+    const double fx = static_cast<double>(dpi) / j.DpiX, fy = static_cast<double>(dpi) / j.DpiY;
+    DeviceCaps caps;
+    caps.DpiX = caps.DpiY = dpi;
+    caps.HorzRes = Scaled(Preview.HorzRes, fx);
+    caps.VertRes = Scaled(Preview.VertRes, fy);
+    caps.PhysWidth = Scaled(Preview.PhysWidth, fx);
+    caps.PhysHeight = Scaled(Preview.PhysHeight, fy);
+    caps.OffsetX = Scaled(j.OffsetX, fx);
+    caps.OffsetY = Scaled(j.OffsetY, fy);
+    j.DpiX = j.DpiY = dpi;
+    j.OffsetX = caps.OffsetX;
+    j.OffsetY = caps.OffsetY;
+    j.PageWidth = caps.HorzRes;
+    j.PageHeight = caps.VertRes;
+    j.LineHeight *= fy;
+    j.AverageCharWidth *= fx;
+    for (int32_t* x : {&j.LeftMargin, &j.RightMargin, &j.BaseLeftMargin, &j.BaseRightMargin,
+                       &j.Gutter, &j.ColumnWidth, &j.ColumnGutter})
+        *x = Scaled(*x, fx);
+    for (int32_t* y : {&j.TopMargin, &j.PageBottom}) *y = Scaled(*y, fy);
+
+    (void)Device().FillRect(PixelRect{-caps.OffsetX - 1, -caps.OffsetY - 1, frame.PaperWidth + 2,
+                                      frame.PaperHeight + 2},
+                            kPaperWhite, 1);
+    DrawPagePicture(caps);
+    const int32_t rightStrip = caps.PhysWidth - caps.OffsetX - caps.HorzRes;
+    const int32_t bottomStrip = caps.PhysHeight - caps.OffsetY - caps.VertRes;
+    Fill(-caps.OffsetX, -caps.OffsetY, caps.OffsetX, caps.PhysHeight, kStripGrey);
+    Fill(0, -caps.OffsetY, caps.HorzRes, caps.OffsetY, kStripGrey);
+    Fill(caps.HorzRes, -caps.OffsetY, rightStrip, caps.PhysHeight, kStripGrey);
+    Fill(0, caps.VertRes, caps.HorzRes, bottomStrip, kStripGrey);
+    OutlineTextArea();
+
+    PreviewPageHook = RefusePageEnd;
+    j.PageState = 2;
+    // Nothing else may run while the window paints.
+    j.PumpWhileBusy = false;
+    j.KeyboardPolling = false;
+    CreatePrintFont(j.Bold, j.Underline, j.Italic, j.FontCharset, true, true);
+    ResetPageState();
+    if (EmitBufferedLines()) (void)FlushComposer();
+    ClearPendingComposerText();
+
+    PreviewPageHook = savedHook;
+    j = savedJob;
+    Markup = savedSwitches;
+    MarkupPage = savedPage;
+    Markups = savedMarkup;
+}
+
+bool RunPrintPreview(int (*dialog)()) {
+    PrintJobState& j = PrintJob;
+    OpenPreviewPage();
+    const uint8_t pageState = j.PageState;
+    bool (*const hook)() = PreviewPageHook;
+    PreviewPageHook = RefusePageEnd;
+    const int answer = dialog();
+    PreviewPageHook = hook;
+    j.PageState = pageState;
+    if (answer == 0) return false;
+    ResetPageState();
+    CreatePrintFont(j.Bold, j.Underline, j.Italic, j.FontCharset, true, true);
+    j.PageNumber = 1;
+    return true;
+}
 
 void OpenPreviewPage() {
     const DeviceCaps caps = Device().Caps();

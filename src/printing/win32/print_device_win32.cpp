@@ -622,6 +622,23 @@ void DebugWindowAppend(std::string_view line) {
 
 }  // namespace
 
+namespace {
+Win32Printer heldPrinter;
+}  // namespace
+
+void BeginPrinterDrawingOn(HDC dc) {
+    heldPrinter = printer;
+    printer.Dc = dc;
+    printer.Font = nullptr;
+    SetBkMode(dc, TRANSPARENT);
+}
+
+void EndPrinterDrawingOn() {
+    DropFont();
+    printer.Dc = heldPrinter.Dc;
+    printer.Font = heldPrinter.Font;
+}
+
 void InstallWin32PrintDevice() {
     SetPrintDevice(Win32Device());
     PrintHostPort.DebugWindowAppend = DebugWindowAppend;

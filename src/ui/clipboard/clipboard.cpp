@@ -61,7 +61,17 @@ void ShowClipboardError(uint16_t messageId) {
                      console::GetMessageText(kMsgClipboardCaption, true), AskButtons::Ok);
 }
 
-ScreenCellRect Normalized(ScreenCellRect r) {
+// The corners in order. A stream runs from one cell to another along the
+// lines, so its corners swap as pairs; a block's columns and rows order
+// separately.
+ScreenCellRect Normalized(ScreenCellRect r, uint8_t blockType) {
+    if (blockType != 0) {
+        if (r.Bottom < r.Top || (r.Bottom == r.Top && r.Right < r.Left)) {
+            std::swap(r.Left, r.Right);
+            std::swap(r.Top, r.Bottom);
+        }
+        return r;
+    }
     if (r.Left > r.Right) std::swap(r.Left, r.Right);
     if (r.Top > r.Bottom) std::swap(r.Top, r.Bottom);
     return r;
@@ -134,7 +144,7 @@ void EndPasteWhenUsedUp() {
 }  // namespace
 
 ClipboardTexts ScreenRangeTexts(const ScreenCellRect& cells, uint8_t blockType) {
-    const ScreenCellRect r = Normalized(cells);
+    const ScreenCellRect r = Normalized(cells, blockType);
     ClipboardTexts t;
     t.Ansi = BuildText<std::string>(r, blockType, [](int row, int a, int b) {
         return console::ReadWindowText(row, a, b, platform::kAnsiCodePage, false);
@@ -157,7 +167,7 @@ void CopyScreenToClipboard(const ScreenCellRect& cells, uint8_t blockType, bool 
         return;
     }
     clip.Empty();
-    const ScreenCellRect r = Normalized(cells);
+    const ScreenCellRect r = Normalized(cells, blockType);
     const ClipboardTexts t = ScreenRangeTexts(r, blockType);
     const bool stored = clip.SetAnsi(t.Ansi) && clip.SetOem(t.Oem) && clip.SetUnicode(t.Unicode);
     if (!stored) {

@@ -1,4 +1,5 @@
 #include "ui/win32/menus_win32.h"
+#include "ui/key_editor/win32/key_editor_win32.h"
 
 #include <commdlg.h>
 #include <shlobj.h>
@@ -477,6 +478,7 @@ void InstallWin32Menus() {
     console::WindowHandlers.MenuCommand = MenuCommand;
     static Win32Clipboard clipboard;
     platform::SetSystemClipboard(&clipboard);
+    InstallKeyEditorWin32();
 }
 
 }  // namespace ui

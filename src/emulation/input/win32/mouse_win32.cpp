@@ -120,7 +120,8 @@ void LeftUp(HWND window, LPARAM lParam) {
         // A click selects nothing, unless its cell holds a double-width character.
         int32_t widths[console::kMaxScreenCols];
         console::MeasureColumnWidths(row - 1, widths);
-        if (col < 1 || col > console::kMaxScreenCols || widths[col - 1] <= console::WindowPaint.CellWidth)
+        if (col < 1 || col > console::kMaxScreenCols ||
+            widths[col - 1] <= console::WindowPaint.CellWidth)
             RemoveShownSelection();
     }
     int32_t c1, r1, c2, r2;
@@ -136,7 +137,8 @@ void OtherDown(MouseButton button, LPARAM lParam) {
     const commands::MouseAction& a = button == MouseButton::Right
                                          ? commands::Settings.MouseRightClick
                                          : commands::Settings.MouseMiddleClick;
-    RunMouseAction(a.Action, a.Argument.Get(), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), col, row);
+    RunMouseAction(a.Action, a.Argument.Get(), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), col,
+                   row);
 }
 
 void OtherDouble(MouseButton button, LPARAM lParam) {
@@ -145,7 +147,8 @@ void OtherDouble(MouseButton button, LPARAM lParam) {
     const commands::MouseAction& a = button == MouseButton::Right
                                          ? commands::Settings.MouseRightDouble
                                          : commands::Settings.MouseMiddleDouble;
-    RunMouseAction(a.Action, a.Argument.Get(), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), col, row);
+    RunMouseAction(a.Action, a.Argument.Get(), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), col,
+                   row);
 }
 
 LPARAM PointParam(POINT p) {
@@ -168,6 +171,10 @@ bool HandleMouse(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESUL
                 int32_t col, row;
                 CellAt(lParam, col, row);
                 ExtendTo(window, col, row);
+            } else if ((wParam & MK_RBUTTON) != 0 && set.MouseRightClick.Action % 128 == 4) {
+                // The right button held where its click adjusts the picture: dragging goes on
+                // adjusting.
+                MouseActions.AdjustPicture(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
             }
             return true;
         case WM_LBUTTONDBLCLK: {

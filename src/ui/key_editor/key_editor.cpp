@@ -1,0 +1,84 @@
+#include "ui/key_editor/key_editor.h"
+
+#include "ui/key_editor/key_text.h"
+
+namespace ui {
+
+KeyEditorServiceTable NullKeyEditorServices() {
+    KeyEditorServiceTable t{};
+    t.DefinedKeys = [] { return std::vector<uint16_t>(); };
+    t.FindDefinition = [](uint16_t, std::string&, bool&) { return false; };
+    t.DefineKey = [](uint16_t, std::string_view) { return false; };
+    t.StartMacro = [](uint16_t) { return false; };
+    return t;
+}
+
+KeyEditorServiceTable KeyEditorServices = NullKeyEditorServices();
+
+std::vector<std::u16string> KeyEditorModel::KeyList(bool allKeys) const {
+    if (allKeys) return AllKeysList();
+    std::vector<std::u16string> out{u"----User-defined keys----"};
+    for (uint16_t key : KeyEditorServices.DefinedKeys()) out.push_back(KeyListText(key));
+    return out;
+}
+
+std::optional<uint16_t> KeyEditorModel::Key() const {
+    // The list's headings name no key.
+    if (keyName_.size() > 4 && keyName_.starts_with(u"----")) return std::nullopt;
+    return KeyNameToCode(keyName_);
+}
+
+std::u16string KeyEditorModel::Choose(std::u16string_view name) {
+    keyName_ = std::u16string(name);
+    modified_ = false;
+    const std::optional<uint16_t> key = Key();
+    std::string text;
+    bool utf8 = false;
+    if (!key || !KeyEditorServices.FindDefinition(*key, text, utf8)) return {};
+    return KeyDefToText(text, utf8);
+}
+
+StoreResult KeyEditorModel::Store(std::u16string_view text) {
+    if (!modified_) return StoreResult::Unchanged;
+    const std::optional<uint16_t> key = Key();
+    if (!key) return StoreResult::NoKey;
+    const std::string definition = TextToKeyDef(text);
+    // Too long a definition is refused before the old one is touched.
+    if (definition.size() > kMaxKeyDefinition) return StoreResult::TooLong;
+    if (!KeyEditorServices.DefineKey(*key, definition)) return StoreResult::Failed;
+    modified_ = false;
+    return StoreResult::Stored;
+}
+
+StoreResult KeyEditorModel::Delete() {
+    const std::optional<uint16_t> key = Key();
+    if (!key) return StoreResult::NoKey;
+    if (!KeyEditorServices.DefineKey(*key, {})) return StoreResult::Failed;
+    modified_ = false;
+    return StoreResult::Stored;
+}
+
+bool KeyEditorModel::Play(std::u16string_view text, StoreResult& stored) {
+    stored = Store(text);
+    if (stored != StoreResult::Stored && stored != StoreResult::Unchanged) return false;
+    const std::optional<uint16_t> key = Key();
+    std::string definition;
+    bool utf8 = false;
+    if (!key || !KeyEditorServices.FindDefinition(*key, definition, utf8)) return false;
+    return KeyEditorServices.StartMacro(*key);
+}
+
+uint16_t StoreMessage(StoreResult result) {
+    switch (result) {
+        case StoreResult::NoKey:
+            return kMsgSelectKeyFirst;
+        case StoreResult::TooLong:
+            return kMsgDefinitionTooLong;
+        case StoreResult::Failed:
+            return kMsgDefinitionNotStored;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace ui

@@ -1,0 +1,382 @@
+#include "ui/key_editor/key_text.h"
+
+#include "commands/settings_record.h"
+#include "console/code_pages.h"
+#include "console/glyphs/font_tables.h"
+#include "console/key_names.h"
+#include "console/utility/utility_strings.h"
+#include "emulation/text/utf8.h"
+
+namespace ui {
+
+namespace {
+
+constexpr uint16_t kF6 = 320;
+constexpr char16_t kCr = u'\r';
+constexpr char16_t kLf = u'\n';
+
+// Names the buttons and the rich-edit control write that the short names
+// spell differently.
+struct KeyAlias {
+    std::u16string_view Name;
+    uint16_t Code;
+};
+constexpr KeyAlias kAliases[] = {
+    {u"aRt", 413}, {u"aDn", 416}, {u"aLt", 411}, {u"aPup", 409}, {u"BTab", 271},
+};
+
+bool IsHexDigit(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
+}
+
+bool AllHex(std::u16string_view s) {
+    if (s.empty()) return false;
+    for (char16_t c : s)
+        if (!IsHexDigit(c)) return false;
+    return true;
+}
+
+uint16_t HexValue(std::u16string_view s) {
+    uint32_t v = 0;
+    for (char16_t c : s) v = v * 16 + (c <= u'9' ? c - u'0' : c - u'A' + 10);
+    return static_cast<uint16_t>(v);
+}
+
+// The four-digit form is what unnamed extended keys are shown as.
+bool IsUnnamedForm(std::u16string_view name) {
+    return name.size() == 4 && AllHex(name);
+}
+
+// An extended key by its short name (exact letter case).
+std::optional<uint16_t> ExtendedKeyByName(std::u16string_view name) {
+    if (name.empty()) return std::nullopt;
+    for (const KeyAlias& alias : kAliases)
+        if (alias.Name == name) return alias.Code;
+    if (IsUnnamedForm(name)) return std::nullopt;
+    for (uint32_t code = 256; code < 512; ++code)
+        if (console::KeyCodeToName(static_cast<uint16_t>(code)) == name)
+            return static_cast<uint16_t>(code);
+    return std::nullopt;
+}
+
+bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char16_t x = a[i], y = b[i];
+        if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 32);
+        if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// A number in a name: four hexadecimal digits as written for unnamed keys,
+// two hexadecimal digits that are no decimal number, else the utility
+// reader's decimal and hexadecimal forms.
+std::optional<uint16_t> NumberInName(std::u16string_view name) {
+    if (IsUnnamedForm(name)) return HexValue(name);
+    std::string narrow;
+    for (char16_t c : name) {
+        if (c > 0x7E) return std::nullopt;
+        narrow += static_cast<char>(c);
+    }
+    uint16_t value = 0;
+    if (console::StrToWordS(narrow, value)) return value;
+    if (name.size() == 2 && AllHex(name)) return HexValue(name);
+    return std::nullopt;
+}
+
+// The control character of "^" and a letter; none for anything else.
+std::optional<uint8_t> ControlOf(std::u16string_view name) {
+    if (name.size() != 2 || name[0] != u'^') return std::nullopt;
+    const char16_t c = name[1];
+    if (c >= u'@' && c <= u'_') return static_cast<uint8_t>(c - 64);
+    if (c >= u'a' && c <= u'z') return static_cast<uint8_t>(c - 96);
+    return std::nullopt;
+}
+
+bool WideCharacter(char32_t c) {
+    if (c > 0xFFFF) return false;
+    const auto ch = static_cast<char16_t>(c);
+    return console::InRangeSet(
+               ch, console::DoubleWidthSet(commands::Settings.ScreenOption6860 ? 1 : 0)) ||
+           console::InRangeSet(ch, console::AmbiguousWidthSet());
+}
+
+void AppendWideAsUtf8(std::u16string_view text, size_t& i, std::string& out) {
+    const char16_t c = text[i];
+    char32_t cp = c;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+        cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+        ++i;
+    }
+    if (cp < 0x80)
+        out += static_cast<char>(cp);
+    else
+        emulation::AppendUtf8(cp, out);
+}
+
+void AppendCodePoint(char32_t cp, std::u16string& out) {
+    if (cp >= 0x10000) {
+        cp -= 0x10000;
+        out += static_cast<char16_t>(0xD800 + (cp >> 10));
+        out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+        out += static_cast<char16_t>(cp);
+    }
+}
+
+// First pass: characters stay, every other key becomes its name in brackets.
+std::u16string CharactersOf(std::string_view def, bool utf8) {
+    std::u16string out;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(def.data());
+    const size_t n = def.size();
+    size_t i = 0;
+    while (i < n) {
+        const uint8_t b = bytes[i];
+        uint16_t code = b;
+        if (b == 0 && i + 1 < n) {
+            code = static_cast<uint16_t>(256 + bytes[i + 1]);
+            i += 2;
+        } else if (b >= 0x80 && utf8) {
+            const emulation::Utf8Step step = emulation::DecodeUtf8(bytes + i, n - i);
+            if (step.status == emulation::Utf8Status::Char) {
+                AppendCodePoint(step.codePoint, out);
+                i += step.length;
+            } else {
+                // A broken sequence is one unknown character, as playback reads it.
+                out += u'\uFFFD';
+                i += std::max<size_t>(std::min<size_t>(emulation::Utf8SeqLength(b), n - i), 1);
+            }
+            continue;
+        } else if (b >= 0x80) {
+            out += platform::BytesToWide(platform::kAnsiCodePage, def.substr(i, 1), 0);
+            ++i;
+            continue;
+        } else {
+            ++i;
+        }
+        if ((code >= 32 && code <= 126) || code == 13 || code == 10) {
+            out += static_cast<char16_t>(code);
+        } else if (code == kF6) {
+            out += kBeginCommandMark;
+        } else {
+            out += u'<';
+            out += console::KeyCodeToName(code);
+            out += u'>';
+        }
+    }
+    return out;
+}
+
+// One literal part of a definition as a command line.
+void EmitLiteralLine(std::u16string_view segment, std::u16string& out) {
+    if (segment.empty()) return;
+    if (segment.front() == u'#' || segment.front() == u'{') {
+        out += segment;
+    } else if (segment.back() == u'|') {
+        out += u"send \"";
+        out += segment.substr(0, segment.size() - 1);
+        out += u"\"|";
+    } else {
+        out += u"send/n \"";
+        out += segment;
+        out += u"\"|";
+    }
+    out += kLf;
+}
+
+}  // namespace
+
+std::u16string KeyDefToText(std::string_view definition, bool utf8) {
+    std::u16string t = CharactersOf(definition, utf8);
+    std::u16string out;
+    int depth = 0;
+    bool inQuotes = false;
+    bool inBraces = false;
+    bool afterTilde = false;
+    size_t start = 0;
+    auto segment = [&](size_t from, size_t to) {
+        return std::u16string_view(t).substr(from, to - from);
+    };
+    for (size_t i = 0; i < t.size(); ++i) {
+        const char16_t c = t[i];
+        if (afterTilde) {
+            afterTilde = false;
+            continue;
+        }
+        if (c == u'"') inQuotes = !inQuotes;
+        if (c == u'~') {
+            afterTilde = true;
+        } else if (c == kBeginCommandMark) {
+            ++depth;
+            if (!inQuotes && depth == 1) {
+                EmitLiteralLine(segment(start, i), out);
+                start = i;
+            }
+        } else if (c == u'|' && !inQuotes && depth == 0 && !inBraces) {
+            EmitLiteralLine(segment(start, i + 1), out);
+            start = i + 1;
+        } else if (c == u'#' && !inQuotes && depth == 0 && !inBraces) {
+            // A pause shows as a line of its own, the text before it as the line before.
+            EmitLiteralLine(segment(start, i), out);
+            EmitLiteralLine(u"#", out);
+            start = i + 1;
+        } else if (c == u'{' && !inQuotes && depth == 0 && !inBraces) {
+            EmitLiteralLine(segment(start, i), out);
+            start = i;
+            inBraces = true;
+        } else if (c == u'}' && !inQuotes && depth == 0 && inBraces) {
+            EmitLiteralLine(segment(start, i + 1), out);
+            start = i + 1;
+            inBraces = false;
+        } else if (c == u'|' && inQuotes && depth >= 1 && !inBraces) {
+            if (depth >= 2) t[i] = kEndCommandMark;
+            --depth;
+        } else if (c == u'|' && !inQuotes && depth >= 1 && !inBraces) {
+            if (depth == 1) {
+                const size_t from =
+                    start < t.size() && t[start] == kBeginCommandMark ? start + 1 : start;
+                out += segment(from, i + 1);
+                out += kLf;
+                start = i + 1;
+            } else {
+                t[i] = kEndCommandMark;
+            }
+            --depth;
+        }
+    }
+    if (start < t.size()) {
+        if (depth >= 1 && t[start] == kBeginCommandMark) {
+            // A command left open at the end is shown as its own line.
+            out += segment(start + 1, t.size());
+            out += kLf;
+        } else {
+            EmitLiteralLine(segment(start, t.size()), out);
+        }
+    }
+    return out;
+}
+
+std::string TextToKeyDef(std::u16string_view text) {
+    std::string def;
+    if (text.empty()) return def;
+    auto addF6 = [&def] {
+        def += '\0';
+        def += '@';
+    };
+    // Pauses and braced groups are shown as they stand in the definition, so
+    // their lines go back as they are; every other line is a command.
+    auto commandLineAt = [&text](size_t at) { return text[at] != u'#' && text[at] != u'{'; };
+    if (text.size() >= 2 && text[0] != kBeginCommandMark && commandLineAt(0)) addF6();
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == kBeginCommandMark) {
+            addF6();
+        } else if (c == kEndCommandMark) {
+            def += '|';
+        } else if (c == u'~') {
+            def += '~';
+            if (i + 1 < text.size()) {
+                ++i;
+                AppendWideAsUtf8(text, i, def);
+            }
+        } else if (c == u'<') {
+            const size_t close = text.find(u'>', i + 1);
+            const bool closed = close != std::u16string_view::npos;
+            const size_t end = closed ? close : text.size();
+            const std::u16string_view name = text.substr(i + 1, end - i - 1);
+            i = closed ? close : text.size() - 1;
+            if (name == u"<" || name == u">") {
+                def += static_cast<char>(name[0]);
+            } else if (name.empty()) {
+                if (!closed) def += '<';
+            } else if (EqualsNoCase(name, u"TAB")) {
+                def += '\t';
+            } else if (EqualsNoCase(name, u"ESC")) {
+                def += '\x1B';
+            } else if (auto key = ExtendedKeyByName(name)) {
+                def += '\0';
+                def += static_cast<char>(*key & 0xFF);
+            } else if (auto control = ControlOf(name)) {
+                def += static_cast<char>(*control);
+            } else if (auto number = NumberInName(name)) {
+                const uint16_t v = *number;
+                if (v > 255 && !IsUnnamedForm(name) && WideCharacter(v)) {
+                    emulation::AppendUtf8(v, def);
+                } else if (v > 255) {
+                    def += '\0';
+                    def += static_cast<char>(v & 0xFF);
+                } else if (v >= 0x80) {
+                    emulation::AppendUtf8(v, def);  // the definition is UTF-8
+                } else {
+                    def += static_cast<char>(v);
+                }
+            } else {
+                def += '<';
+                for (size_t k = 0; k < name.size(); ++k) AppendWideAsUtf8(name, k, def);
+                if (closed) def += '>';
+            }
+        } else if (c == kCr || c == kLf) {
+            // A line break ends a command; the next line is a command of its own.
+            size_t j = i + 1;
+            if (c == kCr && j < text.size() && text[j] == kLf) ++j;
+            while (j < text.size() && (text[j] == kCr || text[j] == kLf)) ++j;
+            i = j - 1;
+            if (j < text.size() && commandLineAt(j)) addF6();
+        } else {
+            AppendWideAsUtf8(text, i, def);
+        }
+    }
+    if (def.empty() || def.back() != '|') def += '|';
+    return def;
+}
+
+std::optional<uint16_t> KeyNameToCode(std::u16string_view name) {
+    if (name.empty()) return std::nullopt;
+    if (name[0] != u'<' || name.size() == 1) {
+        if (name[0] > 0xFF) return std::nullopt;
+        return name[0];
+    }
+    const size_t close = name.find(u'>', 1);
+    const std::u16string_view inner =
+        name.substr(1, (close == std::u16string_view::npos ? name.size() : close) - 1);
+    if (inner == u"<" || inner == u">") return inner[0];
+    if (inner.empty() && close == 1 && name.size() > 2 && name[2] == u'>') return u'>';
+    if (EqualsNoCase(inner, u"TAB")) return 9;
+    if (EqualsNoCase(inner, u"ESC")) return 27;
+    if (auto key = ExtendedKeyByName(inner)) return key;
+    if (auto control = ControlOf(inner)) return *control;
+    // "a" and a character: the Alt key that types it.
+    if (inner.size() == 2 && inner[0] == u'a')
+        if (auto key = ExtendedKeyByName(u"alt" + std::u16string(1, inner[1]))) return key;
+    return NumberInName(inner);
+}
+
+std::u16string KeyListText(uint16_t code) {
+    if (code >= 32 && code <= 254) return std::u16string(1, static_cast<char16_t>(code));
+    return u"<" + console::KeyCodeToName(code) + u">";
+}
+
+const std::vector<uint16_t>& ListedExtendedKeys() {
+    static const std::vector<uint16_t> keys = [] {
+        std::vector<uint16_t> out;
+        for (uint32_t code = 257; code < 512; ++code)
+            if (!IsUnnamedForm(console::KeyCodeToName(static_cast<uint16_t>(code))))
+                out.push_back(static_cast<uint16_t>(code));
+        return out;
+    }();
+    return keys;
+}
+
+std::vector<std::u16string> AllKeysList() {
+    std::vector<std::u16string> out{u"----Available keys----"};
+    for (char16_t c = 33; c <= 126; ++c) out.emplace_back(1, c);
+    for (char16_t d = u'0'; d <= u'9'; ++d) out.push_back(u"<alt" + std::u16string(1, d) + u">");
+    for (uint16_t code = 1; code <= 31; ++code) out.push_back(KeyListText(code));
+    for (uint16_t code : ListedExtendedKeys()) out.push_back(KeyListText(code));
+    return out;
+}
+
+}  // namespace ui
