@@ -33,6 +33,7 @@
 #include "printing/pictures/background_picture.h"
 #include "printing/print_interface.h"
 #include "ui/dialog_interface.h"
+#include "ui/text_prompts.h"
 
 namespace app {
 
@@ -215,10 +216,17 @@ void WireCommands() {
             printing::PrintScreenText);
         emulation::ReceiveLoop.StatusLineDirty = true;
     };
+    // A port that failed to open is forgotten too, so the port named next gets its try.
     s.CloseAuxPort = [] {
-        const uint8_t state = emulation::Services.AuxState();
-        if (state == 2 || state == 3) emulation::Services.AuxClose();
+        if (emulation::Services.AuxState() != 0) emulation::Services.AuxClose();
     };
+    s.AskPortName = [](bool aux) {
+        auto& settings = commands::Settings;
+        return aux ? ui::AskPortName(settings.AuxPortParams, settings.AuxPortName, true)
+                   : ui::AskPortName(settings.RawPortParams, settings.RawPortName, false);
+    };
+    ui::PortPrompt = ui::NullPortPromptHooks();
+    ui::PortPrompt.RawPrinterPort = printing::GetPrinterName;
     s.SetExitCode = [](uint8_t code) { emulation::MainRoutine.ExitCode = code; };
     s.CloneProgram = [](std::string_view argument) -> uint32_t {
         console::ExecProgram(console::ParamStrW(0), commands::Utf8ToWide(argument), false, 1);

@@ -18,6 +18,7 @@
 #include "console/terminal_window.h"
 #include "console/tick_clock.h"
 #include "console/window_paint.h"
+#include "emulation/channels/aux_relay.h"
 #include "emulation/command_line.h"
 #include "emulation/input/keyboard.h"
 #include "emulation/main_routine.h"
@@ -27,6 +28,7 @@
 #include "printing/print_interface.h"
 #include "ui/dialog_interface.h"
 #include "ui/message_box.h"
+#include "ui/text_prompts.h"
 
 namespace app {
 using namespace emulation;
@@ -178,6 +180,14 @@ SessionServices ProgramSessionServices() {
 
 void ComposeSessionServices() {
     Services = ProgramSessionServices();
+    Services.AuxState = [] { return emulation::AuxRelay.State; };
+    Services.AuxClose = emulation::AuxClose;
+    // The relay's window side (its debug window) comes from the Windows entry.
+    emulation::AuxRelay.Hooks = emulation::NullAuxRelayHooks();
+    emulation::AuxRelay.Hooks.ConnectionLost = [] { return !connections::CommIsOpen(); };
+    emulation::AuxRelay.Hooks.ConfigurePort = [](std::string_view port, commands::PortParams& p) {
+        return ui::PortPrompt.ConfigureSerialPort(port, p);
+    };
     Window = WindowGlobals{};
 }
 

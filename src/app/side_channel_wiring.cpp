@@ -9,6 +9,7 @@
 #include "console/console_primitives.h"
 #include "console/messages.h"
 #include "console/status_line.h"
+#include "emulation/channels/aux_relay.h"
 #include "emulation/channels/capture.h"
 #include "emulation/channels/host_data.h"
 #include "emulation/input/keyboard.h"
@@ -52,6 +53,9 @@ commands::HostFileHooks ProgramHostFileHooks() {
         emulation::Keyboard.LastReplyLine = kept.substr(0, 80);
         return emulation::TransmitString(bytes, kEncodingHostBytes);
     };
+    h.OpenAuxInput = emulation::AuxOpenInput;
+    h.ReadAuxInput = emulation::AuxReadInput;
+    h.CloseAuxInput = emulation::AuxCloseInput;
     h.LockKeyboard = [](bool disable) {
         emulation::ReceiveLoop.KeyboardLocked = true;
         if (disable) emulation::ReceiveLoop.KeyboardEnabled = false;
@@ -84,7 +88,7 @@ void WireSideChannels() {
 
     auto& m = ui::MenuServices;
     m.OutputFileOpen = commands::OutputFileOpen;
-    m.InputFileOpen = [] { return commands::HostFiles.Input != nullptr; };
+    m.InputFileOpen = commands::InputFileOpen;
     m.OutputFileName = [] { return commands::HostFiles.OutputFileName; };
     m.InputFileName = [] { return commands::HostFiles.InputFileName; };
     m.CaptureMode = [] { return commands::HostFiles.CaptureMode; };

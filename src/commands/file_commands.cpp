@@ -50,7 +50,7 @@ void OpenInputCommand(FunctionCall& call, bool reply) {
     std::string name = ExpandVariables(word);
     if (name.size() > kMaxName) name.resize(kMaxName);
     OpenInputFile(name, reply, block, &call);
-    if (HostFiles.Input == nullptr && !reply) call.Succeeded = false;
+    if (!InputFileOpen() && !reply) call.Succeeded = false;
 }
 
 void OpenOutputCommand(FunctionCall& call, uint8_t mode, bool extend) {
@@ -346,7 +346,7 @@ void TransmitCommand(FunctionCall& call) {
             f.TransmitRecordLength = 255;
         } else {
             OpenInputFile(word, false, false, &call);
-            if (f.Input == nullptr) f.TransmitActive = false;
+            if (!InputFileOpen()) f.TransmitActive = false;
         }
     }
     if (f.TransmitActive && f.TransmitCrc && f.TransmitLong) call.Succeeded = false;

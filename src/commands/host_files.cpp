@@ -86,6 +86,7 @@ bool FileExists(const std::string& path) {
 
 bool AtEndOfInput() {
     auto& f = HostFiles;
+    if (f.InputAux) return false;  // a port has no end
     if (f.Input == nullptr) return true;
     const int c = std::fgetc(f.Input);
     if (c == EOF) return true;
@@ -136,7 +137,9 @@ bool ReadTextLine(size_t limit, std::string& line, bool& endsLine) {
 void CloseInputStream() {
     auto& f = HostFiles;
     if (f.Input != nullptr) std::fclose(f.Input);
+    if (f.InputAux) HostFileServices.CloseAuxInput();
     f.Input = nullptr;
+    f.InputAux = false;
     f.InputFileName.clear();
     f.InputError = false;
 }
@@ -152,7 +155,11 @@ std::string TrailerText() {
 }  // namespace
 
 HostFileHooks NullHostFileHooks() {
-    return {NoFinish, NoSequence, NoText, NoPrint, NoText, NoTransmit, NoLock};
+    HostFileHooks h{NoFinish, NoSequence, NoText, NoPrint, NoText, NoTransmit, NoLock};
+    h.OpenAuxInput = [](std::string_view) { return false; };
+    h.ReadAuxInput = [](std::string&) { return false; };
+    h.CloseAuxInput = [] {};
+    return h;
 }
 HostFileHooks HostFileServices = NullHostFileHooks();
 
@@ -161,6 +168,7 @@ HostFilesState HostFiles;
 void ResetHostFiles() {
     auto& f = HostFiles;
     if (f.Input != nullptr) std::fclose(f.Input);
+    if (f.InputAux) HostFileServices.CloseAuxInput();
     if (f.Output != nullptr) std::fclose(f.Output);
     f = HostFilesState{};
 }
@@ -236,7 +244,7 @@ bool HostNamedPath(std::string_view name, std::string& path) {
 void OpenInputFile(std::string_view name, bool reply, bool block, FunctionCall* call) {
     auto& f = HostFiles;
     const uint8_t mode = reply ? FileModeReply : FileModePlain;
-    if (f.Input != nullptr || !f.InputFileName.empty()) {
+    if (InputFileOpen() || !f.InputFileName.empty()) {
         if (!reply) {
             Report(call, FileModePlain, "", MessageInputFileOpen);
             return;
@@ -247,10 +255,20 @@ void OpenInputFile(std::string_view name, bool reply, bool block, FunctionCall* 
     f.InputMode = block ? 'B' : 'T';
     f.InputRemainder.clear();
     f.RemainderEndsLine = false;
-    // A COM port is the AUX device's form of the input file, which this build does not open:
-    // read as a file it could wait on the line for ever.
-    std::FILE* stream =
-        path.empty() || IsComPortName(path) ? nullptr : std::fopen(path.c_str(), "rb");
+    // A COM port is the AUX device's form of the input file: its waiting bytes are the records.
+    if (IsComPortName(path)) {
+        if (!HostFileServices.OpenAuxInput(path)) {
+            Report(call, mode, "01", MessageFileNotFound, path);
+            return;
+        }
+        f.InputAux = true;
+        f.InputMode = 'C';
+        f.InputFileName = path;
+        f.InputError = false;
+        ReplyOk(call, mode);
+        return;
+    }
+    std::FILE* stream = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
     if (stream == nullptr) {
         Report(call, mode, "01", MessageFileNotFound, path);
         return;
@@ -266,7 +284,9 @@ void CloseInputFile(uint8_t mode, FunctionCall* call) {
     auto& f = HostFiles;
     bool failed = false;
     if (f.Input != nullptr) failed = std::fclose(f.Input) != 0;
+    if (f.InputAux) HostFileServices.CloseAuxInput();
     f.Input = nullptr;
+    f.InputAux = false;
     f.InputFileName.clear();
     f.InputError = false;
     f.InputRemainder.clear();
@@ -299,6 +319,10 @@ int64_t InputFileSize() {
 }
 
 // --- the output file ---
+
+bool InputFileOpen() {
+    return HostFiles.Input != nullptr || HostFiles.InputAux;
+}
 
 bool OutputFileOpen() {
     return !HostFiles.OutputFileName.empty();
@@ -457,6 +481,16 @@ bool ReadInputRecord(uint32_t recordLength, char& terminator) {
         HostFileServices.ShowStatusMessage(console::GetMessageText(MessageDiskErrorOn, true) +
                                            f.InputFileName);
         return false;
+    } else if (f.InputAux) {
+        if (!HostFileServices.ReadAuxInput(record)) {
+            f.TransmitActive = false;
+            HostFileServices.ShowStatusMessage(console::GetMessageText(MessageDiskErrorOn, true) +
+                                               f.InputFileName);
+            return false;
+        }
+        // Nothing waiting sends nothing, rather than a blank on every pass.
+        if (record.empty()) return false;
+        endsLine = false;
     } else if (AtEndOfInput()) {
         f.TransmitActive = false;
         if (!f.TransmitTrailer.Empty()) Interpreter.FunctionReply = TrailerText();

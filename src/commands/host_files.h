@@ -49,6 +49,11 @@ struct HostFileHooks {
     bool (*TransmitRecord)(std::string_view bytes);
     // After a record that carried its CR: the keyboard locked, and disabled too.
     void (*LockKeyboard)(bool disable);
+    // A COM port as the input file (the AUX device's form): open, the bytes
+    // waiting (false on a line error), close.
+    bool (*OpenAuxInput)(std::string_view name);
+    bool (*ReadAuxInput)(std::string& bytes);
+    void (*CloseAuxInput)();
 };
 HostFileHooks NullHostFileHooks();
 extern HostFileHooks HostFileServices;
@@ -56,8 +61,9 @@ extern HostFileHooks HostFileServices;
 struct HostFilesState {
     // Full paths; cut only where they are shown.
     std::string InputFileName;
-    char InputMode = 'T';  // T text, B block (any bytes)
+    char InputMode = 'T';  // T text, B block (any bytes), C a COM port
     std::FILE* Input = nullptr;
+    bool InputAux = false;  // the input file is a COM port (Input stays null)
     bool InputError = false;
     std::string InputRemainder;
     bool RemainderEndsLine = false;
@@ -129,6 +135,8 @@ bool OpenHostInputFile(std::string_view hostName);
 void EraseOutputFile();
 
 bool OutputFileOpen();
+// A file or a COM port is open as the input file.
+bool InputFileOpen();
 // Writes bytes unchanged to the output file (or the printer for "WPRN").
 [[nodiscard]] bool WriteOutputBytes(std::string_view bytes);
 // Reads up to count bytes of the input file; -1 on a read error.

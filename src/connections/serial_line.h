@@ -74,6 +74,10 @@ class SerialDevice {
     virtual void SetXon() = 0;
     // Blocks up to milliseconds until the device can take more bytes.
     virtual void WaitWritable(int32_t milliseconds) = 0;
+    // Bounds how long one write may wait for the line (a device that holds
+    // its flow-control line off); false when the driver refused. A device
+    // whose writes never wait keeps the default.
+    virtual bool SetWriteTimeout(uint32_t milliseconds) { return true; }
 };
 
 }  // namespace platform

@@ -47,6 +47,10 @@ constexpr uint16_t kMsgUsernameLabel = 366;
 constexpr uint16_t kMsgPasswordCaption = 367;
 constexpr uint16_t kMsgPasswordLabel = 368;
 constexpr uint16_t kMenuItemHostName = 591;
+constexpr uint16_t kMsgRawPortCaption = 369;
+constexpr uint16_t kMsgRawPortLabel = 370;
+constexpr uint16_t kMsgAuxPortCaption = 371;
+constexpr uint16_t kMsgAuxPortLabel = 372;
 
 std::string Cut(std::string_view text, size_t max) {
     return std::string(text.substr(0, std::min(text.size(), max)));
@@ -171,6 +175,31 @@ bool HostNamePrompt() {
 
 bool SocksHostPrompt() {
     return EditSettingsText(commands::Settings.SocksHost, kMsgSocksHostLabel, kMsgSocksHostCaption);
+}
+
+PortPromptHooks NullPortPromptHooks() {
+    PortPromptHooks h{};
+    h.RawPrinterPort = [] { return std::string(); };
+    h.ConfigureSerialPort = [](std::string_view, commands::PortParams&) { return false; };
+    return h;
+}
+PortPromptHooks PortPrompt = NullPortPromptHooks();
+
+bool AskPortName(commands::PortParams& params, commands::PString<255>& name, bool aux) {
+    SetPrompt(console::GetMessageText(aux ? kMsgAuxPortCaption : kMsgRawPortCaption, false),
+              console::GetMessageText(aux ? kMsgAuxPortLabel : kMsgRawPortLabel, false),
+              name.View());
+    std::string typed;
+    if (!RunStringIn(false, typed)) return true;
+    name = std::string_view(typed).substr(0, 255);
+    const std::string port = aux ? name.Str() : PortPrompt.RawPrinterPort();
+    if (port.empty()) return false;
+    if (port.size() >= 4 && (port[0] | 0x20) == 'c' && (port[1] | 0x20) == 'o' &&
+        (port[2] | 0x20) == 'm') {
+        commands::PortParams edited = params;
+        if (PortPrompt.ConfigureSerialPort(port, edited)) params = edited;
+    }
+    return true;
 }
 
 }  // namespace ui

@@ -9,6 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "commands/settings_fields.h"
+
+namespace commands {
+struct PortParams;
+}
+
 namespace ui {
 
 // Text capacities of the shared buffers, in characters, not counting the terminating zero.
@@ -66,6 +72,23 @@ bool LoginPasswordPrompt(std::string_view host, bool userEditable, std::string& 
 // Edit the settings' host name and SOCKS host; true when confirmed.
 bool HostNamePrompt();
 bool SocksHostPrompt();
+
+// What the port prompt asks of units it does not own.
+struct PortPromptHooks {
+    // The raw printer's port as the print device layer resolves the stored
+    // name (a blank one to the automatic choice); empty when there is none.
+    std::string (*RawPrinterPort)();
+    // The system's serial configuration dialog for the port, pre-set from and
+    // confirmed into params; false when cancelled or not available.
+    bool (*ConfigureSerialPort)(std::string_view port, commands::PortParams& params);
+};
+PortPromptHooks NullPortPromptHooks();
+extern PortPromptHooks PortPrompt;
+
+// Asks for the raw printer's port (aux false) or the AUX port, then offers
+// the serial configuration of a COM port. Cancel changes nothing and counts
+// as success; a raw printer that resolves to no port fails.
+bool AskPortName(commands::PortParams& params, commands::PString<255>& name, bool aux);
 
 }  // namespace ui
 

@@ -25,6 +25,7 @@
 #include "console/glyphs/screen_font_model.h"
 #include "console/learn_mode.h"
 #include "console/status_line.h"
+#include "emulation/channels/aux_relay.h"
 #include "emulation/command_line.h"
 #include "emulation/host_ports.h"
 #include "emulation/input/keyboard.h"
@@ -47,6 +48,7 @@
 #include "ui/language_module.h"
 #include "ui/menus/menu_services.h"
 #include "ui/menus/menu_state.h"
+#include "ui/text_prompts.h"
 
 namespace {
 
@@ -91,6 +93,7 @@ using console::LearnModeHooks;
 using console::ScreenFontHooks;
 using console::StatusLineHooks;
 using emulation::AttributeOperationHooks;
+using emulation::AuxRelayHooks;
 using emulation::CharsetHooks;
 using emulation::CommandLineServices;
 using emulation::FieldAndResetHooks;
@@ -111,14 +114,12 @@ using ui::KeyEditorServiceTable;
 using ui::MenuBarHooks;
 using ui::MenuLanguageHooks;
 using ui::MenuServiceTable;
+using ui::PortPromptHooks;
 
 // Slots that keep their do-nothing default until the unit named in the port
 // table of docs/architecture.md lands.
 const std::vector<NamedSlot>& StandIns() {
     static const std::vector<NamedSlot> slots = {
-        VZ_SLOT(SessionServices, AuxState),
-        VZ_SLOT(SessionServices, AuxClose),
-        VZ_SLOT(CommandServiceTable, AskPortName),
     };
     return slots;
 }
@@ -127,6 +128,8 @@ const std::vector<NamedSlot>& StandIns() {
 const std::vector<NamedSlot>& FilledByWindowsEntry() {
     static const std::vector<NamedSlot> slots = {
         VZ_SLOT(PrintHost, DebugWindowAppend),
+        VZ_SLOT(AuxRelayHooks, DebugLogChanged),
+        VZ_SLOT(PortPromptHooks, ConfigureSerialPort),
         VZ_SLOT(SessionServices, MenuHoldsItem),
         VZ_SLOT(MenuLanguageHooks, RefreshMenuBar),
         VZ_SLOT(MenuLanguageHooks, RefreshAccelerators),
@@ -199,6 +202,8 @@ std::vector<Port> ProgramPorts() {
     static const TextConsoleHooks nullTextConsole = commands::NullTextConsoleHooks();
     static const PictureMessagePort nullPictureMessages = printing::NullPictureMessages();
     static const BackgroundPicturePlatform nullBackground = printing::NullBackgroundPicturePort();
+    static const AuxRelayHooks nullAuxRelay = emulation::NullAuxRelayHooks();
+    static const PortPromptHooks nullPortPrompt = ui::NullPortPromptHooks();
     static const MouseActionPort nullMouse = emulation::NullMouseActionPort();
     static const KeyEditorServiceTable nullKeyEditor = ui::NullKeyEditorServices();
     return {
@@ -234,6 +239,8 @@ std::vector<Port> ProgramPorts() {
         PortOf("TextConsoleHooks", commands::TextConsolePort, nullTextConsole),
         PortOf("PictureMessagePort", printing::PictureMessages, nullPictureMessages),
         PortOf("BackgroundPicturePlatform", printing::BackgroundPicturePort, nullBackground),
+        PortOf("AuxRelayHooks", emulation::AuxRelay.Hooks, nullAuxRelay),
+        PortOf("PortPromptHooks", ui::PortPrompt, nullPortPrompt),
         PortOf("MouseActionPort", emulation::MouseActions, nullMouse),
         PortOf("KeyEditorServiceTable", ui::KeyEditorServices, nullKeyEditor),
     };

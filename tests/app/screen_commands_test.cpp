@@ -317,7 +317,13 @@ TEST_F(ScreenCommands, ColourMenuBarAndPortTable) {
          freshPorts},
         {"RAW-SETUP DEFAULT", true, 0, [] { EXPECT_EQ(Settings.RawPortName.View(), ""); },
          [] { Settings.RawPortName = "LPT2"; }},
-        {"RAW-SETUP", false, 0, [] { EXPECT_TRUE(NotAvailable("RAW-SETUP, AUX-SETUP")); }},
+        // The port prompt without its dialog counts as cancelled: nothing changes.
+        {"RAW-SETUP", true, 0,
+         [] {
+             EXPECT_EQ(Settings.RawPortName.View(), "LPT2");
+             EXPECT_FALSE(NotAvailable("RAW-SETUP, AUX-SETUP"));
+         },
+         [] { Settings.RawPortName = "LPT2"; }},
         {"AUX ON", true, 0, [] { EXPECT_EQ(Settings.AuxEnabled, 1); }},
         {"AUX-DEBUG MAYBE", false, 0, [] {}},
     };

@@ -18,9 +18,7 @@
 namespace emulation {
 namespace {
 
-const std::map<std::string, std::vector<TermOp>> kPendingCodes = {
-    {"AuxRelayPending", {277, 278, 279, 280}},
-};
+const std::map<std::string, std::vector<TermOp>> kPendingCodes = {};
 
 class TermOperationEntryPoints : public ::testing::Test {
   public:

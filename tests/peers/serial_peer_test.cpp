@@ -16,37 +16,14 @@
 #include "connections/comm_interface.h"
 #include "connections/posix_serial.h"
 #include "peer_support.h"
+#include "pty_pair.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<uint8_t>;
 
-// A fresh socat pty pair; the test holds the far end.
-class PtyPair {
-  public:
-    explicit PtyPair(const std::string& dir) : near(dir + "/near"), far(dir + "/far") {
-        const std::string socat = peers::FindInPath("socat");
-        if (socat.empty()) return;
-        process_ = std::make_unique<peers::PeerProcess>(
-            std::vector<std::string>{socat, "pty,raw,echo=0,link=" + near,
-                                     "pty,raw,echo=0,link=" + far},
-            dir + "/socat.log");
-        for (int i = 0;
-             i < 250 && (::access(near.c_str(), F_OK) != 0 || ::access(far.c_str(), F_OK) != 0);
-             ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        farFd = ::open(far.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    }
-    ~PtyPair() {
-        if (farFd >= 0) ::close(farFd);
-    }
-    std::string near, far;
-    int farFd = -1;
-
-  private:
-    std::unique_ptr<peers::PeerProcess> process_;
-};
+using peers::PtyPair;
 
 class SerialPeer : public ::testing::Test {
   protected:

@@ -33,7 +33,7 @@ const Row kItems[] = {
     {113, "queue CHOOSEPRINTER"},
     {117, "printer font Courier New; "},
     {1211, "dialog SPOOLSETUP; "},
-    {1210, "dialog RAWPORT; "},
+    {1210, "prompt Raw printer name []; "},
     {121, "dialog INTIN; "},
     {114, "print text; "},
     {116, "queue EJECT"},

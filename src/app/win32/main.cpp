@@ -33,6 +33,7 @@
 #include "console/win32/key_input_win32.h"
 #include "console/win32/locale_win32.h"
 #include "console/win32/terminal_window_win32.h"
+#include "emulation/channels/win32/aux_port_win32.h"
 #include "emulation/graphics/win32/graphics_window_win32.h"
 #include "emulation/input/keyboard.h"
 #include "emulation/input/win32/mouse_win32.h"
@@ -52,6 +53,7 @@
 #include "ui/win32/menus_win32.h"
 #include "ui/win32/message_box_win32.h"
 #include "ui/win32/notice_window_win32.h"
+#include "ui/win32/port_dialog_win32.h"
 
 namespace {
 
@@ -128,6 +130,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     commands::InstallScriptDialogWin32();
     printing::InstallWin32PrintDevice();
     printing::InstallWin32PrintPreview();
+    emulation::InstallAuxPortWin32(console::TerminalWindowHandle);
+    ui::InstallPortDialogWin32(console::TerminalWindowHandle);
     emulation::InstallGraphicsWindowWin32();
     emulation::InstallMouseWin32();
     ui::InstallWin32Menus();

@@ -39,6 +39,14 @@ bool Win32SerialDevice::Open(std::string_view name) {
     return true;
 }
 
+bool Win32SerialDevice::SetWriteTimeout(uint32_t milliseconds) {
+    COMMTIMEOUTS timeouts{};
+    if (!GetCommTimeouts(handle_, &timeouts)) return false;
+    timeouts.WriteTotalTimeoutConstant = milliseconds;
+    timeouts.WriteTotalTimeoutMultiplier = 0;
+    return SetCommTimeouts(handle_, &timeouts) != FALSE;
+}
+
 void Win32SerialDevice::Close() {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;

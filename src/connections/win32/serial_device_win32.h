@@ -29,6 +29,7 @@ class Win32SerialDevice : public platform::SerialDevice {
     void SetBreak(bool on) override;
     void SetXon() override;
     void WaitWritable(int32_t milliseconds) override;
+    bool SetWriteTimeout(uint32_t milliseconds) override;
 
   private:
     int32_t Finish(BOOL ok, DWORD done, OVERLAPPED& record);

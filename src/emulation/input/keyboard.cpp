@@ -1,6 +1,7 @@
 #include "emulation/input/keyboard.h"
 
 #include "commands/host_files.h"
+#include "emulation/channels/aux_relay.h"
 #include "emulation/channels/host_data.h"
 
 #include <algorithm>
@@ -620,7 +621,7 @@ bool ServeDueSource() {
         return true;
     }
     auto& files = commands::HostFiles;
-    if (files.TransmitActive && files.Input != nullptr) {
+    if (files.TransmitActive && commands::InputFileOpen()) {
         TermExecutor.QuietLine = Settings.ReceiveQuiet != 0;
         char terminator = 0;
         const bool callerSends = commands::ReadInputRecord(files.TransmitRecordLength, terminator);
@@ -677,6 +678,7 @@ bool ServeDueSource() {
         return true;
     }
     if (ServeMacro()) return true;
+    if (ServeAuxInput()) return true;
     return ServeTypedKey();
 }
 

@@ -7,7 +7,6 @@ namespace emulation {
 void ScreenPagesPending(TermOp, const TermOpParams&) {}
 void PassthroughPrintPending(TermOp, const TermOpParams&) {}
 void GraphicsPending(TermOp, const TermOpParams&) {}
-void AuxRelayPending(TermOp, const TermOpParams&) {}
 void SoftFontsPending(TermOp, const TermOpParams&) {}
 void RectangleOperationsPending(TermOp, const TermOpParams&) {}
 void FileTransferPending(TermOp, const TermOpParams&) {}
@@ -299,10 +298,10 @@ constexpr TermOpHandler kStandIns[kTermOpCount] = {
     NotInstalled,                // 274 ResetMode
     NotInstalled,                // 275 SetPrivateMode
     NotInstalled,                // 276 ResetPrivateMode
-    AuxRelayPending,             // 277 AuxModeOn
-    AuxRelayPending,             // 278 AuxInputPause
-    AuxRelayPending,             // 279 AuxInputResume
-    AuxRelayPending,             // 280 AuxSelectPort
+    NotInstalled,                // 277 AuxModeOn
+    NotInstalled,                // 278 AuxInputPause
+    NotInstalled,                // 279 AuxInputResume
+    NotInstalled,                // 280 AuxSelectPort
     NotInstalled,                // 281 AnsiDelete
     NotInstalled,                // 282 LinuxColours
     NotInstalled,                // 283 SelectUtf8
@@ -357,7 +356,6 @@ constexpr PendingEntry kPendingEntries[] = {
     {ScreenPagesPending, "ScreenPagesPending"},
     {PassthroughPrintPending, "PassthroughPrintPending"},
     {GraphicsPending, "GraphicsPending"},
-    {AuxRelayPending, "AuxRelayPending"},
     {SoftFontsPending, "SoftFontsPending"},
     {RectangleOperationsPending, "RectangleOperationsPending"},
     {FileTransferPending, "FileTransferPending"},

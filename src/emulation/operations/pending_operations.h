@@ -11,7 +11,6 @@ namespace emulation {
 void ScreenPagesPending(TermOp op, const TermOpParams& params);
 void PassthroughPrintPending(TermOp op, const TermOpParams& params);
 void GraphicsPending(TermOp op, const TermOpParams& params);
-void AuxRelayPending(TermOp op, const TermOpParams& params);
 void SoftFontsPending(TermOp op, const TermOpParams& params);
 void RectangleOperationsPending(TermOp op, const TermOpParams& params);
 void FileTransferPending(TermOp op, const TermOpParams& params);

@@ -1,4 +1,5 @@
 // Puts the operation groups into the executor's dispatch table.
+#include "emulation/channels/aux_relay.h"
 #include "emulation/channels/host_string_ops.h"
 #include "emulation/graphics/sixel_graphics.h"
 #include "emulation/graphics/soft_fonts.h"
@@ -118,6 +119,7 @@ void InstallTermOperations() {
     RegisterHostStringOperations();
     RegisterGraphicsOperations();
     RegisterSoftFontOperations();
+    RegisterAuxRelayOperations();
 }
 
 }  // namespace emulation

@@ -263,17 +263,9 @@ std::unique_ptr<DialogModel> GeneralPage() {
         [](DialogControls& c, int id) {
             // Ticking the Euro box with nothing typed offers the usual code.
             if (id == 126 && c.Checked(126) && c.Text(122).empty()) c.SetText(122, "80");
-            if (id == 142) {
-                std::u16string name;
-                const auto& current = AdvancedWork.Buffer.AuxPortName;
-                if (StringInputPrompt(
-                        u"AUX", u"Port:", name,
-                        std::u16string(current.View().begin(), current.View().end()))) {
-                    AdvancedWork.Buffer.AuxPortName =
-                        platform::WideToBytes(platform::kAnsiCodePage, name);
-                    AdvancedWork.AuxSetupUsed = true;
-                }
-            }
+            if (id == 142 && AskPortName(AdvancedWork.Buffer.AuxPortParams,
+                                         AdvancedWork.Buffer.AuxPortName, true))
+                AdvancedWork.AuxSetupUsed = true;
         });
 }
 

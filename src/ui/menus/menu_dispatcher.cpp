@@ -59,7 +59,6 @@ constexpr char kSendKermit[] = "SENDKERMITCOMM";
 constexpr char kDownloadDir[] = "DOWNDIR";
 constexpr char kSpoolSetup[] = "SPOOLSETUP";
 constexpr char kKeyEditor[] = "KEYEDITOR";
-constexpr char kRawPort[] = "RAWPORT";
 }  // namespace dialog
 
 namespace {
@@ -416,7 +415,7 @@ void Dispatch(uint16_t item) {
             OpenDialog(dialog::kSpoolSetup);
             return;
         case 1210:
-            OpenDialog(dialog::kRawPort);
+            (void)AskPortName(s.RawPortParams, s.RawPortName, false);
             return;
         case 121:
             RunIntIn(s.FlushTimer.Get(), kMsgFlushTimerLabel, kMsgFlushTimerCaption, "flushtimer ");
