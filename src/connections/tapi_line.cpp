@@ -222,12 +222,14 @@ bool TapiLine::Dial(std::string_view modem, std::string_view number, const TapiB
         return true;
     }
     result = kTapiCallState;
-    if (callState_ == kCallDisconnected) {
+    // The idle state that follows the drop of a disconnected call keeps its reason.
+    if (callState_ == kCallDisconnected ||
+        (callState_ == kCallIdle && previousCallState_ == kCallDisconnected)) {
         if (disconnectMode_ == kDisconnectBusy) result = kTapiBusy;
         if (disconnectMode_ == kDisconnectNoAnswer) result = kTapiNoAnswer;
         if (disconnectMode_ == kDisconnectNoDialTone) result = kTapiNoDialTone;
     }
-    lastResult_ = callState_;
+    lastResult_ = callState_ == kCallIdle && previousCallState_ != 0 ? previousCallState_ : callState_;
     Close(true);
     return false;
 }

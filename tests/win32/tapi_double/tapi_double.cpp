@@ -85,6 +85,13 @@ std::string ReadLine(HANDLE h, DWORD ms) {
     std::string line;
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < ms && !stopDial) {
+        // Only what the driver holds is read, so that a stop is never stuck in a read.
+        COMSTAT stat{};
+        DWORD errors = 0;
+        if (!ClearCommError(h, &errors, &stat) || stat.cbInQue == 0) {
+            Sleep(10);
+            continue;
+        }
         char c = 0;
         OVERLAPPED o{};
         o.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -195,6 +202,8 @@ LONG WINAPI VzLineShutdown(HLINEAPP) {
     ClosePort();
     if (window != nullptr) DestroyWindow(window);
     window = nullptr;
+    // The library may be unloaded next: its window procedure goes with it.
+    UnregisterClassW(L"VzTapiDouble", GetModuleHandleW(L"tapi32.dll"));
     callback = nullptr;
     return 0;
 }
