@@ -239,6 +239,12 @@ bool TapiLine::OpenTapi(std::string_view modem, std::string_view number,
     Log("OpenTapi, modem = \"" + std::string(modem) + "\", number = \"" + std::string(number) +
         "\"");
     std::string name(modem);
+    // Without a number nothing is asked of the library.
+    if (number.empty()) {
+        result = kTapiNoNumber;
+        Log("Tapi_dial failed with error " + std::to_string(result) + ", result 0");
+        return false;
+    }
     if (name.empty()) {
         std::vector<std::string> names;
         if (!ListDevices(names, result)) return false;
