@@ -11,13 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "app/composition.h"
 #include "app/connection_wiring.h"
+#include "commands/interpreter.h"
 #include "commands/settings_record.h"
 #include "connections/comm_debug_log.h"
 #include "connections/comm_interface.h"
 #include "connections/win32/serial_device_win32.h"
 #include "connections/win32/tapi_win32.h"
 #include "emulation/main_routine.h"
+#include "ui/message_box.h"
 
 namespace {
 
@@ -195,6 +198,45 @@ TEST_F(ModemWin32, TheStoredConfigurationRulesTheCallOnly) {
         reinterpret_cast<DWORD(WINAPI*)(uint8_t*, DWORD)>(Double("VzTapiConfigAtCall"))(atCall, 64);
     EXPECT_EQ(std::vector<uint8_t>(atCall, atCall + n), std::vector<uint8_t>(block, block + 40));
     EXPECT_EQ(deviceConfig(2), before);
+}
+
+std::vector<std::string> boxes;
+
+// DIAL and HANGUP typed as commands of the composed program, on a serial line
+// to the same modem (COM7, free between calls).
+TEST(ModemWin32Commands, DialAndHangUpOnASerialLine) {
+    if (std::getenv("VZ_MODEM") == nullptr) GTEST_SKIP() << "no modem simulator";
+    app::ComposeProgram();
+    connections::Win32SerialDevice device;
+    connections::AttachProgramSerial(&device);
+    connections::ResetCommLayer();
+    boxes.clear();
+    ui::SetMessageBoxFunction([](std::string_view text) {
+        boxes.emplace_back(text);
+        return 1;
+    });
+    commands::Settings.CommMethod = connections::CommMethodSerial;
+    commands::Settings.SerialPort = 7;
+    commands::Settings.SerialParity = 'n';
+    commands::Settings.SerialDataBits.Set(8);
+    commands::Settings.SerialStopBits.Set(1);
+    commands::Settings.SerialBaud.Set(9600);
+    ASSERT_EQ(connections::CommOpen(true), 0u);
+    commands::ExecuteFunction("DIAL 5550101 0 0");
+    EXPECT_EQ(boxes, std::vector<std::string>{"BAD MODEM STATUS: BUSY"});
+    boxes.clear();
+    commands::ExecuteFunction("DIAL 5550100 0 0");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    Sleep(1100);
+    commands::ExecuteFunction("HANGUP");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    // Back in command mode: the modem answers the next dial.
+    commands::ExecuteFunction("DIAL 5550103 0 0");
+    EXPECT_EQ(boxes, std::vector<std::string>{"BAD MODEM STATUS: NO ANSWER"});
+    ui::SetMessageBoxFunction(nullptr);
+    connections::CommClose();
+    connections::AttachProgramSerial(nullptr);
+    commands::Settings.CommMethod = connections::CommMethodTelnet;
 }
 
 }  // namespace
