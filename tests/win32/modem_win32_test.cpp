@@ -20,6 +20,7 @@
 #include "connections/win32/serial_device_win32.h"
 #include "connections/win32/tapi_win32.h"
 #include "emulation/main_routine.h"
+#include "ui/menus/menu_services.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -87,8 +88,13 @@ class ModemWin32 : public ::testing::Test {
 };
 
 TEST_F(ModemWin32, SetupListsTheDataModemsOnly) {
-    const std::vector<std::string> names = connections::ModemDeviceNames();
+    // As the program's Setup dialog asks for them.
+    app::ComposeProgram();
+    connections::AttachProgramModem(connections::Win32TapiFunctions(&device_));
+    const std::vector<std::string> names = ui::MenuServices.ModemDevices();
     EXPECT_EQ(names, (std::vector<std::string>{"Test Modem A", "Test Modem B"}));
+    ui::MenuServices.ModemSetup("Test Modem A");
+    EXPECT_EQ(commands::Settings.TapiBlock.TapiValue.Get(), 19200u);
     EXPECT_TRUE(connections::CommMethodAvailable(connections::CommMethodModem));
     EXPECT_TRUE(connections::CommMethodBuilt(connections::CommMethodModem));
 }
