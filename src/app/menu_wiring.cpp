@@ -153,6 +153,8 @@ ui::MenuServiceTable ProgramMenuServices() {
     t.CommIsOpen = connections::CommIsOpen;
     t.CommMethodBuilt = connections::CommMethodBuilt;
     t.CommMethodAvailable = connections::CommMethodAvailable;
+    t.ModemDevices = connections::ModemDeviceNames;
+    t.ModemSetup = [](std::string_view modem) { connections::ModemSetupDialog(modem); };
     t.OpenHostName = connections::CommConnectedHostName;
     t.DecomposeChar = [](char16_t ch) { return emulation::charsetHooks.DecomposeChar(ch); };
     t.ComposeChars = [](std::u16string_view sequence) {

@@ -3,6 +3,7 @@
 #include "connections/comm_interface.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "commands/settings_record.h"
 #include "connections/connection_layer.h"
@@ -47,6 +48,31 @@ void AttachProgramSerial(platform::SerialDevice* device) {
 
 void AttachProgramPicLan(const platform::PlanFunctions* functions) {
     connectionLayer.AttachPicLan(functions);
+}
+
+void AttachProgramModem(const platform::TapiFunctions* functions) {
+    connectionLayer.AttachModem(functions);
+}
+
+std::vector<std::string> ModemDeviceNames() {
+    std::vector<std::string> names;
+    uint32_t result = 0;
+    if (connectionLayer.Modem().Attached()) connectionLayer.Modem().ListDevices(names, result);
+    return names;
+}
+
+int32_t ModemSetupDialog(std::string_view modem) {
+    TapiLine& line = connectionLayer.Modem();
+    if (!line.Attached()) return int32_t(kTapiNotLoaded);
+    TapiBlockBytes block;
+    std::memcpy(block.data(), &commands::Settings.TapiBlock, block.size());
+    const int32_t result = line.ConfigDialog(modem, block);
+    if (result == 0) std::memcpy(&commands::Settings.TapiBlock, block.data(), block.size());
+    return result;
+}
+
+void ModemLineCallback(uint32_t device, uint32_t message, uint32_t p1, uint32_t p2, uint32_t p3) {
+    connectionLayer.ModemCallback(device, message, p1, p2, p3);
 }
 
 void SetConnectRunner(ConnectRunner runner) {
@@ -177,11 +203,13 @@ bool CommIsOpen() {
     return connectionLayer.CommIsOpen();
 }
 bool CommMethodAvailable(uint8_t method) {
+    if (method == CommMethodModem) return !ModemDeviceNames().empty();
     return method != CommMethodPicLan || connectionLayer.PicLan().Loaded();
 }
 bool CommMethodBuilt(uint8_t method) {
     return method == CommMethodTelnet || method == CommMethodRlogin || method == CommMethodSsh ||
-           method == CommMethodSerial || (method == CommMethodPicLan && CommMethodAvailable(method));
+           method == CommMethodSerial || (method == CommMethodPicLan && CommMethodAvailable(method)) ||
+           (method == CommMethodModem && connectionLayer.Modem().Attached());
 }
 const ReceiveRing& CommReceiveRing() {
     return connectionLayer.ring;

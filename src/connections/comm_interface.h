@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "connections/receive_ring.h"
 
@@ -13,6 +14,7 @@ namespace platform {
 class Transport;
 class SerialDevice;
 struct PlanFunctions;
+struct TapiFunctions;
 }
 
 namespace connections {
@@ -54,6 +56,17 @@ void AttachProgramConnection(platform::Transport* sockets);
 void AttachProgramSerial(platform::SerialDevice* device);
 // Joins the PicLan library's entries; null leaves the method unavailable.
 void AttachProgramPicLan(const platform::PlanFunctions* functions);
+// Joins the telephony library's line services (modem dialling); null leaves
+// the modem method unavailable.
+void AttachProgramModem(const platform::TapiFunctions* functions);
+// The data-modem line devices the telephony library lists (empty when none
+// or no library).
+std::vector<std::string> ModemDeviceNames();
+// The modem's configuration dialog; a confirmed configuration goes into the
+// settings' TapiBlock. The library's result (0: confirmed).
+int32_t ModemSetupDialog(std::string_view modem);
+// The telephony library's line callback.
+void ModemLineCallback(uint32_t device, uint32_t message, uint32_t p1, uint32_t p2, uint32_t p3);
 
 // How the program runs the connect steps (the platform's CONNECT dialog);
 // null polls them to the end. The program's host asks for it at each connect.

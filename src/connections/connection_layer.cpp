@@ -32,6 +32,7 @@ void ConnectionLayer::Attach(platform::Transport* sockets, ConnectionHost* host,
     host_ = host != nullptr ? host : &silentHost;
     security_ = security != nullptr ? security : &noSecurity;
     telnet.Attach(this, &settings.telnet, security_);
+    modem_.Bind(&serial_, host_);
 }
 
 void ConnectionLayer::Reset() {
@@ -52,6 +53,7 @@ void ConnectionLayer::Reset() {
     rloginSizeAsked_ = false;
     nextRepoll_ = nextKeepAlive_ = 0;
     closedCount_ = 0;
+    modem_.Reset();
 }
 
 bool ConnectionLayer::IsSocketMethod(uint8_t m) {
@@ -72,6 +74,8 @@ void ConnectionLayer::CommSelectMethod() {
         CommState[m] = serial_.Attached() ? kStateClosed : kStateUnavailable;
     if (m == kMethodPicLan && CommState[m] == kStateNotLoaded)
         CommState[m] = piclan_.Loaded() ? kStateClosed : kStateUnavailable;
+    if (m == kMethodModem && CommState[m] == kStateNotLoaded)
+        CommState[m] = modem_.Attached() && serial_.Attached() ? kStateClosed : kStateUnavailable;
     if (IsSocketMethod(m) && CommState[m] == kStateNotLoaded) {
         const uint8_t state =
             sockets_ != nullptr && sockets_->Startup() ? kStateClosed : kStateUnavailable;
@@ -106,7 +110,8 @@ uint8_t ConnectionLayer::CommOpen(uint8_t flag) {
         }
         return result;
     }
-    // Only the socket, serial and PicLan methods have an opener here; the others
+    if (m == kMethodModem && modem_.Attached() && serial_.Attached()) return ModemOpen(flag);
+    // Only the socket, serial, PicLan and modem methods have an opener here; the others
     // fail without side effects.
     if (!IsSocketMethod(m)) return kCommNoLibrary;
     // What cannot be carried out is refused before any socket opens, with
@@ -136,6 +141,7 @@ void ConnectionLayer::CommCloseMethod(uint8_t m) {
     if (CommState[m] != kStateOpen) return;
     if (m == kMethodSerial) serial_.Close();
     if (m == kMethodPicLan) piclan_.Close(CommState[m]);
+    if (m == kMethodModem) modem_.Close(true);
     if (platform::Transport* t = TransportOf(m)) {
         t->Close();
         t->ForgetNotifications();
@@ -155,6 +161,7 @@ void ConnectionLayer::CommShutdown() {
     if (piclan_.Loaded() && CommState[kMethodPicLan] != kStateNotLoaded &&
         CommState[kMethodPicLan] != kStateUnavailable)
         piclan_.Shutdown(CommState[kMethodPicLan]);
+    if (modem_.Attached()) modem_.Shutdown();
     if (sockets_ != nullptr && CommState[kMethodTelnet] != kStateNotLoaded) {
         if (CommState[kMethodTelnet] != kStateUnavailable) sockets_->Shutdown();
         CommState[kMethodTelnet] = CommState[kMethodRlogin] = CommState[kMethodSsh] =
@@ -209,8 +216,39 @@ void ConnectionLayer::Disconnected(bool throughCommOpen) {
     }
 }
 
+uint8_t ConnectionLayer::ModemOpen(uint8_t flag) {
+    const uint8_t m = kMethodModem;
+    // Line settings re-applied to an open connection (flag clear) leave a
+    // connected call as it is: its line belongs to the modem.
+    if (flag == 0 && CommState[m] == kStateOpen && modem_.CallUp()) return kCommOk;
+    if (modem_.State() == 5) {
+        modem_.Close(true);
+        CommDropped(0);
+    }
+    CommState[m] = kStateClosed;
+    uint32_t result = 0;
+    if (!modem_.OpenTapi(settings.ModemName, settings.PhoneNumber, settings.TapiBlock, result))
+        return ModemOpenError(result);
+    CommState[m] = kStateOpen;
+    CommLastError = 0;
+    dropHandled_ = false;
+    host_->UpdateWindowTitle();
+    nextRepoll_ = Now() + 1000;
+    return kCommOk;
+}
+
+void ConnectionLayer::ModemCallback(uint32_t device, uint32_t message, uint32_t p1, uint32_t p2,
+                                    uint32_t p3) {
+    if (!modem_.Callback(device, message, p1, p2, p3)) return;
+    if (Method() == kMethodModem) {
+        CommDropped(1);
+    } else {
+        CommState[kMethodModem] = kStateUnavailable;
+    }
+}
+
 void ConnectionLayer::SerialReceive() {
-    if (CommState[kMethodSerial] != kStateOpen || opening_ || flushing_) return;
+    if (CommState[Method()] != kStateOpen || opening_ || flushing_) return;
     MoreDataPending = false;
     const int32_t room = ring.WriteRoom();
     if (room == 0) {
@@ -249,7 +287,7 @@ void ConnectionLayer::CommReceive(uint8_t mode) {
         if (piclan_.Loaded()) PicLanReceive();
         return;
     }
-    if (m == kMethodSerial) {
+    if (m == kMethodSerial || m == kMethodModem) {
         if (serial_.Attached()) SerialReceive();
         return;
     }

@@ -11,6 +11,7 @@
 #include "connections/receive_ring.h"
 #include "connections/serial_line.h"
 #include "connections/span_search.h"
+#include "connections/tapi_line.h"
 #include "connections/telnet_protocol.h"
 #include "connections/transport.h"
 
@@ -76,6 +77,9 @@ struct ConnectionSettings {
     TelnetSettings telnet;
     SshSettings ssh;
     SerialSettings serial;
+    std::string ModemName;
+    std::string PhoneNumber;
+    TapiBlockBytes TapiBlock{};
 };
 
 using OutputHook = void (*)(uint8_t* bytes, int32_t count);
@@ -105,6 +109,12 @@ class ConnectionLayer : private TelnetLink {
     // The PicLan library's entries for method 4 (null: the library is missing).
     void AttachPicLan(const platform::PlanFunctions* functions) { piclan_.Attach(functions); }
     PicLanLine& PicLan() { return piclan_; }
+    // The telephony library's line services for method 6 (null: no modem dialling).
+    void AttachModem(const platform::TapiFunctions* functions) { modem_.Attach(functions); }
+    TapiLine& Modem() { return modem_; }
+    // The telephony library's line callback; a connected call the host ended
+    // counts as a dropped connection.
+    void ModemCallback(uint32_t device, uint32_t message, uint32_t p1, uint32_t p2, uint32_t p3);
     // The SSH side of the connection (its engine and session output).
     ssh::SshGlue& Ssh() { return *ssh_; }
 
@@ -290,7 +300,11 @@ class ConnectionLayer : private TelnetLink {
     // A settings file can hold any byte here; unknown methods have no handlers.
     uint8_t Method() const { return settings.CommMethod < 8 ? settings.CommMethod : kMethodNone; }
     bool IsTelnet() const { return Method() == kMethodTelnet; }
-    bool IsSerial() const { return Method() == kMethodSerial && serial_.Attached(); }
+    // A serial port, or the line of a connected modem call.
+    bool IsSerial() const {
+        return (Method() == kMethodSerial || Method() == kMethodModem) && serial_.Attached();
+    }
+    uint8_t ModemOpen(uint8_t flag);
     void SerialReceive();
     void PicLanReceive();
     bool IsPicLan() const { return Method() == kMethodPicLan && piclan_.Loaded(); }
@@ -336,6 +350,7 @@ class ConnectionLayer : private TelnetLink {
     std::unique_ptr<ssh::SshGlue> ssh_;
     SerialLine serial_;
     PicLanLine piclan_;
+    TapiLine modem_;
     TelnetSecurity* security_ = nullptr;
     bool notifyRegistered_ = false;
     // Set while a socket open sends its first bytes: no receive may run then,

@@ -1,5 +1,7 @@
 #include "connections/connection_settings.h"
 
+#include <cstring>
+
 namespace connections {
 
 ConnectionSettings ConnectionSettingsFrom(const commands::SettingsRecord& r,
@@ -35,6 +37,10 @@ ConnectionSettings ConnectionSettingsFrom(const commands::SettingsRecord& r,
     s.serial.SerialStopBits = r.SerialStopBits.Get();
     s.serial.SerialBaud = r.SerialBaud.Get();
     s.serial.SerialPort = r.SerialPort;
+    s.ModemName = r.ModemName.Str();
+    s.PhoneNumber = r.PhoneNumber.Str();
+    static_assert(sizeof(r.TapiBlock) == sizeof(s.TapiBlock));
+    std::memcpy(s.TapiBlock.data(), &r.TapiBlock, sizeof(r.TapiBlock));
     return s;
 }
 

@@ -5,7 +5,7 @@ words are verbal with V1 (CR LF word CR LF) and numeric with V0 (digit CR).
 ATD answers by the number dialled (see CALLS). After CONNECT the line is
 relayed to /bin/sh until the escape: one second of silence, "+++", one second
 of silence, which this modem echoes (as the far end would) without a CR
-before its OK. ATH hangs up. Every command line is appended to the log file.
+before its OK; when the shell exits the modem reports NO CARRIER. ATH hangs up. Every command line is appended to the log file.
 
 Usage: modem_simulator.py PTY LOG
 """
@@ -73,8 +73,13 @@ def online():
             shell.kill()
             return
         if shell.stdout in r:
-            out = shell.stdout.read() or b""
-            os.write(fd, out.replace(b"\n", b"\r\n"))
+            out = shell.stdout.read()
+            if out == b"":
+                # The far end hung up: the carrier is gone.
+                shell.wait()
+                result("NO CARRIER")
+                return
+            os.write(fd, (out or b"").replace(b"\n", b"\r\n"))
         if fd in r:
             data = os.read(fd, 4096)
             if data == b"+++" and now - quiet_since >= 1.0:

@@ -163,6 +163,29 @@ TEST_F(CommSettingsTest, AModemMethodWithoutDevicesOpensAsTelnet) {
     EXPECT_EQ(Settings.CommMethod, 2);
 }
 
+TEST_F(CommSettingsTest, TheTelephonyModemsAreListedWithTheirSetup) {
+    ui::MenuServices.ModemDevices = [] {
+        return std::vector<std::string>{"Modem A", "Modem B"};
+    };
+    ui::MenuServices.ModemSetup = [](std::string_view m) {
+        menu_test::Note("setup " + std::string(m));
+    };
+    Settings.CommMethod = 6;
+    Settings.ModemName = "Modem B";
+    Settings.PhoneNumber = "5550100";
+    script.Edits["COMMSETTINGS"] = [](ui::DialogModel& m, FakeControls& f) {
+        EXPECT_TRUE(f.Items[106].Enabled);
+        EXPECT_TRUE(f.Items[106].Checked);
+        EXPECT_EQ(f.SelectedText(202), "Modem B");
+        EXPECT_TRUE(f.Items[203].Enabled);
+        EXPECT_TRUE(f.Items[204].Enabled);
+        Pick(m, f, 202, "Modem A");
+        Click(m, f, 203);
+    };
+    EXPECT_EQ(Choose(576), "setup Modem A; close; open 6 alpha; login; ");
+    EXPECT_EQ(Settings.ModemName.Str(), "Modem A");
+}
+
 TEST_F(CommSettingsTest, SshOptionsReachTheSettingsOnOk) {
     script.Edits["SSHSETUP"] = [](ui::DialogModel& m, FakeControls& f) {
         f.Items[102].Checked = false;

@@ -21,6 +21,7 @@
 #include "connections/win32/host_key_registry_win32.h"
 #include "connections/win32/piclan_win32.h"
 #include "connections/win32/serial_device_win32.h"
+#include "connections/win32/tapi_win32.h"
 #include "console/console_primitives.h"
 #include "console/exit_chain.h"
 #include "console/status_line.h"
@@ -113,6 +114,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     static connections::Win32SerialDevice serialPort;
     connections::AttachProgramSerial(&serialPort);
     connections::AttachProgramPicLan(connections::LoadPicLanLibrary());
+    connections::AttachProgramModem(connections::Win32TapiFunctions(&serialPort));
     console::WindowHandlers.WindowCreated = TerminalWindowCreated;
     // The end of a media play closes its device.
     console::WindowHandlers.MediaNotify = [](WPARAM, LPARAM) { emulation::Services.PlayMedia(""); };

@@ -41,12 +41,6 @@ std::vector<std::string> PortNumbers() {
     return ports;
 }
 
-// The program has no telephony line devices: the modem method is offered
-// greyed.
-std::vector<std::string> ModemDevices() {
-    return {};
-}
-
 class CommSettingsDialog final : public DialogModel {
   public:
     void Open(DialogControls& c) override {
@@ -78,7 +72,7 @@ class CommSettingsDialog final : public DialogModel {
         c.SetText(kPortCombo, std::to_string(w.Port));
         c.SetList(kDataList, kDataParity);
         c.Select(kDataList, FindEntry(kDataParity, w.DataParity));
-        modems_ = ModemDevices();
+        modems_ = MenuServices.ModemDevices();
         if (modems_.empty()) {
             c.Enable(kFirstMethodButton + kModem - 1, false);
             c.Enable(kModemSetup, false);
@@ -100,6 +94,11 @@ class CommSettingsDialog final : public DialogModel {
         if (id >= kFirstMethodButton && id <= kLastMethodButton && c.Checked(id))
             CommWork.Method = static_cast<uint8_t>(id - 100);
         if (id == kSshSetup) MenuServices.RunDialog("SSHSETUP");
+        if (id == kModemSetup) {
+            const int m = c.Selected(kModemList);
+            if (m >= 0 && m < static_cast<int>(modems_.size()))
+                MenuServices.ModemSetup(modems_[static_cast<size_t>(m)]);
+        }
         Enabling(c);
     }
 

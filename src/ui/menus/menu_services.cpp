@@ -41,6 +41,8 @@ MenuServiceTable NullMenuServices() {
     t.CommIsOpen = No;
     t.CommMethodBuilt = [](uint8_t) { return true; };
     t.CommMethodAvailable = [](uint8_t) { return false; };
+    t.ModemDevices = [] { return std::vector<std::string>(); };
+    t.ModemSetup = [](std::string_view) {};
     t.OpenHostName = Empty;
     t.DecomposeChar = [](char16_t ch) { return std::u16string(1, ch); };
     t.ComposeChars = [](std::u16string_view) -> char16_t { return 0xFFFF; };

@@ -73,6 +73,9 @@ struct MenuServiceTable {
     bool (*CommMethodBuilt)(uint8_t method);
     // Whether the connection method can be used here (its library loaded).
     bool (*CommMethodAvailable)(uint8_t method);
+    // The data-modem line devices, and the chosen one's configuration dialog.
+    std::vector<std::string> (*ModemDevices)();
+    void (*ModemSetup)(std::string_view modem);
     std::string (*OpenHostName)();
     // The console's composite glyphs back to their characters; a base
     // character and its combining marks as one character (0xFFFF: none).

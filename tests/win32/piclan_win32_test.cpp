@@ -1,0 +1,136 @@
+// PicLan under Wine through a PLAN32.DLL of the tests' own (tests/win32/
+// plan_double) that carries the bytes over loopback TCP to a scripted host
+// in this process. The library lives in its own folder, so these tests run
+// on their own (the other tests see no PicLan).
+#include <gtest/gtest.h>
+#include <winsock2.h>
+#include <windows.h>
+
+#include <string>
+#include <thread>
+
+#include "app/connection_wiring.h"
+#include "commands/settings_record.h"
+#include "connections/comm_interface.h"
+#include "connections/win32/piclan_win32.h"
+
+namespace {
+
+// A host that answers "ping\r" with "pong\r\n", once per connection.
+class ScriptedHost {
+  public:
+    ScriptedHost() {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        int size = sizeof a;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size);
+        port_ = ntohs(a.sin_port);
+        listen(listener_, 4);
+        thread_ = std::thread([this] {
+            for (;;) {
+                SOCKET s = accept(listener_, nullptr, nullptr);
+                if (s == INVALID_SOCKET) return;
+                std::string got;
+                char buffer[256];
+                int n = 0;
+                while (got.find("ping\r") == std::string::npos &&
+                       (n = recv(s, buffer, sizeof buffer, 0)) > 0)
+                    got.append(buffer, size_t(n));
+                if (n > 0) send(s, "pong\r\n", 6, 0);
+                while (recv(s, buffer, sizeof buffer, 0) > 0) {
+                }
+                closesocket(s);
+            }
+        });
+    }
+    ~ScriptedHost() {
+        closesocket(listener_);
+        thread_.join();
+    }
+    int Port() const { return port_; }
+
+  private:
+    SOCKET listener_ = INVALID_SOCKET;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+class PicLanWin32 : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        wchar_t path[MAX_PATH];
+        GetModuleFileNameW(nullptr, path, MAX_PATH);
+        std::wstring dir(path);
+        dir = dir.substr(0, dir.find_last_of(L'\\')) + L"\\plan_double";
+        SetDllDirectoryW(dir.c_str());
+        host_ = new ScriptedHost;
+    }
+    static void TearDownTestSuite() {
+        delete host_;
+        SetDllDirectoryW(nullptr);
+    }
+    void SetUp() override {
+        app::ComposeConnection();
+        connections::AttachProgramPicLan(connections::LoadPicLanLibrary());
+        connections::ResetCommLayer();
+        commands::Settings.CommMethod = connections::CommMethodPicLan;
+    }
+    void TearDown() override {
+        connections::CommClose();
+        commands::Settings.CommMethod = connections::CommMethodTelnet;
+    }
+    static std::string Port() { return std::to_string(host_->Port()); }
+    static bool ReadUntil(std::string& got, const std::string& text) {
+        const DWORD start = GetTickCount();
+        while (got.find(text) == std::string::npos && GetTickCount() - start < 5000) {
+            connections::CommPollReceive();
+            if (connections::CommInputReady(0)) {
+                got += char(connections::CommReadChar(false, false));
+            } else {
+                Sleep(5);
+            }
+        }
+        return got.find(text) != std::string::npos;
+    }
+    static ScriptedHost* host_;
+};
+ScriptedHost* PicLanWin32::host_ = nullptr;
+
+TEST_F(PicLanWin32, OfferedWhenTheLibraryLoads) {
+    ASSERT_NE(connections::LoadPicLanLibrary(), nullptr);
+    EXPECT_TRUE(connections::CommMethodAvailable(connections::CommMethodPicLan));
+    EXPECT_TRUE(connections::CommMethodBuilt(connections::CommMethodPicLan));
+}
+
+TEST_F(PicLanWin32, BytesReachTheHostAfterARefusedFirstPort) {
+    commands::Settings.HostName = "hosta:1:" + Port();
+    ASSERT_EQ(connections::CommOpen(true), 0u);
+    EXPECT_EQ(connections::CommConnectedHostName(), "HOSTA");
+    auto attempts = reinterpret_cast<int (*)()>(
+        GetProcAddress(GetModuleHandleA("PLAN32.DLL"), "PlanInitAttempts"));
+    ASSERT_NE(attempts, nullptr);
+    EXPECT_EQ(attempts(), 3) << "two busy answers, then the memory";
+    ASSERT_TRUE(connections::CommSendString("ping\r"));
+    std::string got;
+    EXPECT_TRUE(ReadUntil(got, "pong\r\n")) << got;
+}
+
+TEST_F(PicLanWin32, AFailedOpenLeavesTheNextOneWorking) {
+    for (const char* name : {"twin", "nowhere"}) {
+        commands::Settings.HostName = std::string(name) + ":" + Port();
+        EXPECT_EQ(connections::CommOpen(true), 8u) << name;
+        EXPECT_FALSE(connections::CommIsOpen());
+    }
+    commands::Settings.HostName = "HostA:" + Port();
+    ASSERT_EQ(connections::CommOpen(true), 0u);
+    ASSERT_TRUE(connections::CommSendString("ping\r"));
+    std::string got;
+    EXPECT_TRUE(ReadUntil(got, "pong\r\n")) << got;
+}
+
+}  // namespace
