@@ -9,7 +9,8 @@
 # 250-line report without form feeds through the print wizard, whose page length it finds; a
 # print-markup document (a large font, a rule, a picture, a barcode), and a job held by the print
 # preview, whose page window is photographed before Enter prints it.
-# Checked with pdftotext -layout, pdfinfo and pdftoppm, and by comparing the raw file's bytes.
+# Checked with pdftotext (-layout, and -bbox for where the markup page's lines lie), pdfinfo and
+# pdftoppm, and by comparing the raw file's bytes.
 #
 # Usage: print_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -245,6 +246,18 @@ if pdf=$(step markup 6 30); then
   e2e_log "markup page: red $red/1000, dark $dark/1000, $edges edges on the busiest row"
   [ "${red:-0}" -ge 2 ] || e2e_fail "markup: the red picture is not on the page"
   [ "${edges:-0}" -ge 40 ] || e2e_fail "markup: no barcode's bars on the page"
+  # The big first line starts inside the page; the line after the barcode starts below its caption.
+  read -r heading caption body <<<"$(pdftotext -bbox -f 1 -l 1 "$pdf" - 2>/dev/null | "$E2E_PYTHON" -c '
+import re, sys
+words = re.findall(r"yMin=\"([-0-9.]+)\" xMax=\"[-0-9.]+\" yMax=\"([-0-9.]+)\">([^<]*)<", sys.stdin.read())
+top = {w: float(a) for a, b, w in words}
+bottom = max((float(b) for a, b, w in words if w.isdigit()), default=-1)
+print(top.get("HEADING", -1), bottom, top.get("BODY", -1))')"
+  e2e_log "markup lines: heading top $heading, caption bottom $caption, body line top $body (points)"
+  "$E2E_PYTHON" -c "import sys; sys.exit(not float('$heading') >= 0)" ||
+    e2e_fail "markup: the big first line starts above the page"
+  "$E2E_PYTHON" -c "import sys; sys.exit(not 0 <= float('$caption') <= float('$body'))" ||
+    e2e_fail "markup: the line after the barcode overlaps its caption"
 else
   e2e_fail "markup: no PDF"
 fi

@@ -370,6 +370,70 @@ TEST_F(MarkupTest, BarcodeArgumentsKeepTheirMeaning) {
     EXPECT_EQ(Markups.BarStyle, 10);
 }
 
+// A line never starts inside what the lines above it drew, nor above the
+// page's first line: a bigger font at a line's start, a barcode with its
+// caption (drawn by the fake at its full cell height) and a POSTNET code.
+TEST_F(MarkupTest, BigFontsAndBarcodesKeepClearOfTheLinesAround) {
+    const struct {
+        const char* Name;
+        const char* Body;  // the text before the line "next"
+    } cases[] = {
+        {"big font on the first line", "<FONT POINTSIZE=24>BIG</FONT>\r\n"},
+        {"big font mid-page", "small\r\n<FONT POINTSIZE=24>"},
+        {"big font mid-line on the first line", "small <FONT POINTSIZE=24>BIG\r\n"},
+        {"ean-13 of 48 points",
+         "<FONT POINTSIZE=24><BARCODE STYLE=EAN13 SRC=400638133393 POINTSIZE=48>\r\n"},
+        {"ean-13 after text", "a <BARCODE STYLE=EAN13 SRC=400638133393 POINTSIZE=48>\r\n"},
+        {"code 39 without caption", "<BARCODE STYLE=CODE39 SRC=AB12 POINTSIZE=30 CAPTION=OFF>\r\n"},
+        {"postnet", "<BARCODE STYLE=POSTNET SRC=12345>\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ResetRecordingDevice();
+        ResetMarkupState();
+        PrintDocument(std::string("<HTML><BODY><PRE>\r\n") + c.Body + "next\r\nlast\r\n</PRE>\r\n");
+        ASSERT_EQ(Recorder.Pages.size(), 1u);
+        const RecordedPage& page = Recorder.Pages[0];
+        int32_t bottom = 0;  // lowest dot drawn before "next"
+        for (const auto& r : page.Rects) {
+            EXPECT_GE(r.Rect.Y, LastAnalysis.TopMargin);
+            bottom = std::max(bottom, r.Rect.Y + r.Rect.Height);
+        }
+        const DrawnText* next = nullptr;
+        const DrawnText* last = nullptr;
+        for (const DrawnText& t : page.Texts) {
+            EXPECT_GE(t.Y, LastAnalysis.TopMargin) << std::string(t.Text.begin(), t.Text.end());
+            if (t.Text == u"next")
+                next = &t;
+            else if (t.Text == u"last")
+                last = &t;
+            else if (next == nullptr)
+                bottom = std::max(bottom, t.Y + t.FontHeight);
+        }
+        ASSERT_NE(next, nullptr);
+        ASSERT_NE(last, nullptr);
+        EXPECT_GE(next->Y, bottom);
+        // Lines after it keep their ordinary spacing.
+        EXPECT_NEAR(last->Y - next->Y, next->FontHeight, 1);
+    }
+}
+
+// Text that grows in the middle of a line keeps the line's baseline.
+TEST_F(MarkupTest, AFontChangeInsideALineKeepsItsBaseline) {
+    PrintDocument(
+        "<HTML><BODY><PRE>\r\nfirst\r\nsmall <FONT POINTSIZE=24>BIG</FONT>\r\n</PRE>\r\n");
+    ASSERT_EQ(Recorder.Pages.size(), 1u);
+    const DrawnText* small = nullptr;
+    const DrawnText* big = nullptr;
+    for (const DrawnText& t : Recorder.Pages[0].Texts) {
+        if (t.Text.find(u"small") != std::u16string::npos) small = &t;
+        if (t.Text == u"BIG") big = &t;
+    }
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->Y + big->FontHeight * 4 / 5, small->Y + small->FontHeight * 4 / 5);
+}
+
 // PCL overlays: what reaches the printer through the passthrough escape.
 class PclTest : public MarkupTest {
   protected:

@@ -112,6 +112,10 @@ struct PrintJobState {
     uint32_t PrintCharset = 0, PrintCodePage = 0;
     int32_t PrintX = 0;
     double PrintY = 0;
+    // How far down something on the current line reaches beyond the line's own
+    // height (a barcode and its caption): the next line starts no higher.
+    static constexpr double kNoLineBottom = -1e9;
+    double LineBottom = kNoLineBottom;
     int32_t PrintColumn = 1, PrintLine = 1;
     int32_t SavedX = 0, SavedColumn = 1, SavedLine = 1;
     double SavedY = 0;

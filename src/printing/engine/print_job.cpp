@@ -262,6 +262,7 @@ bool EndPrintPage() {
 
 void ResetPageState() {
     PrintJob.PrintY = PrintJob.TopMargin;
+    PrintJob.LineBottom = PrintJobState::kNoLineBottom;
     PrintJob.PrintLine = 1;
     ResetPrintColumn();
 }
@@ -273,7 +274,8 @@ void ResetPrintColumn() {
 
 bool PrintNewLine() {
     PrintJobState& j = PrintJob;
-    j.PrintY += j.LineHeight;
+    j.PrintY = std::max(j.PrintY + j.LineHeight, j.LineBottom);
+    j.LineBottom = PrintJobState::kNoLineBottom;
     ++j.PrintLine;
     bool result = true;
     if (std::lround(j.PrintY + j.Metrics.Height) > j.PageBottom ||

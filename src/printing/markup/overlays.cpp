@@ -54,6 +54,7 @@ class PageCanvas final : public BarcodeCanvas {
   public:
     void FillRect(const DotRect& r) override {
         (void)Device().FillRect(PixelRect{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top}, 0, 0);
+        Reach(r.Bottom);
     }
     void UseFont(std::string_view face) override {
         face_ = face;
@@ -66,7 +67,14 @@ class PageCanvas final : public BarcodeCanvas {
     void Text(int32_t x, int32_t y, std::string_view text, int32_t escapement) override {
         if (escapement != escapement_) Select(escapement);
         (void)Device().DrawText(x, y, Widen(text), {});
+        // Text turned a quarter clockwise runs down the page; other turns stay above y.
+        if (escapement == 0)
+            Reach(int64_t{y} + TextHeight());
+        else if (escapement == 2700)
+            Reach(int64_t{y} + TextWidth(text));
     }
+    // The lowest dot drawn so far; kNoLineBottom when nothing was drawn.
+    double Bottom() const { return bottom_; }
 
   private:
     void Select(int32_t escapement) {
@@ -78,9 +86,11 @@ class PageCanvas final : public BarcodeCanvas {
         (void)Device().SelectFont(request, got_);
         escapement_ = escapement;
     }
+    void Reach(int64_t y) { bottom_ = std::max(bottom_, static_cast<double>(y)); }
     std::string face_;
     FontMetrics got_;
     int32_t escapement_ = 0;
+    double bottom_ = PrintJobState::kNoLineBottom;
 };
 
 // Sets the printer's orientation to landscape and resets the context to it.
@@ -271,6 +281,8 @@ bool PrintBarcodeTag() {
         (void)Device().DrawText(j.PrintX, static_cast<int32_t>(std::lround(j.PrintY)), text, {});
         width = std::max(0, Device().TextWidth(text));
     }
+    // The bars and the caption below them may reach deeper than the line.
+    j.LineBottom = std::max(j.LineBottom, canvas.Bottom());
     j.PrintX = Round32(static_cast<double>(j.PrintX) + width);
     RecomputePrintColumn();
     CreatePrintFont(j.Bold, j.Underline, j.Italic, j.FontCharset, false, false);

@@ -47,6 +47,11 @@ void Ascent(int32_t& ascent) {
     ascent = PrintJob.Metrics.Ascent > 0 ? PrintJob.Metrics.Ascent : static_cast<int32_t>(height * 4 / 5);
 }
 
+bool AtLineStart() {
+    const PrintJobState& j = PrintJob;
+    return j.PrintX == (j.PrintRightToLeft ? j.RightMargin : j.LeftMargin);
+}
+
 // The size a BIG, SMALL or heading sets, for the font and the line spacing.
 void TakeSavedSize(double size) {
     PrintJobState& j = PrintJob;
@@ -193,13 +198,19 @@ void ExecuteTagEffect(int32_t tag, bool closing, bool draw) {
                 j.CharWidth = m.Pitch;
                 RecomputePrintColumn();
             }
-            if (m.Rotation == 0) {
+            if (m.Rotation == 0 && AtLineStart()) {
+                // Nothing on the line yet: no baseline to keep, the line's top stays.
+                RecreateFont(j.Bold);
+            } else if (m.Rotation == 0) {
+                // Text already on the line keeps its baseline, but a taller font
+                // never lifts the line above the page's first line.
+                const double top = std::min(j.PrintY, static_cast<double>(j.TopMargin));
                 int32_t a = 0;
                 Ascent(a);
                 j.PrintY += a;
                 RecreateFont(j.Bold);
                 Ascent(a);
-                j.PrintY -= a;
+                j.PrintY = std::max(j.PrintY - a, top);
             } else {
                 RecreateFont(j.Bold);
             }
