@@ -16,11 +16,15 @@ class BarcodeImage final : public printing::BarcodeCanvas {
                 pixels_[y * width_ + x] = 0;
         if (r.Left < 0 || r.Top < 0 || r.Right > width_ || r.Bottom > height_) outside = true;
     }
-    void UseFont(std::string_view face) override { font = face; }
+    void UseFont(std::string_view face, int32_t points) override {
+        font = face;
+        pointSize = points;
+    }
     int32_t TextHeight() override { return 20; }
     int32_t TextWidth(std::string_view text) override { return static_cast<int32_t>(text.size()) * 10; }
-    void Text(int32_t, int32_t, std::string_view text, int32_t escapement) override {
+    void Text(int32_t x, int32_t, std::string_view text, int32_t escapement) override {
         texts.emplace_back(text);
+        textX.push_back(x);
         lastEscapement = escapement;
     }
     bool Black(int x, int y) const { return pixels_[y * width_ + x] == 0; }
@@ -33,7 +37,9 @@ class BarcodeImage final : public printing::BarcodeCanvas {
     int rects = 0;
     bool outside = false;
     std::string font;
+    int32_t pointSize = 0;
     std::vector<std::string> texts;
+    std::vector<int32_t> textX;
     int32_t lastEscapement = -1;
 
   private:

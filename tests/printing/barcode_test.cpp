@@ -65,6 +65,7 @@ TEST(Barcodes, DecodeInEveryRotation) {
             EXPECT_GT(width, 0);
             EXPECT_FALSE(image.outside);
             EXPECT_EQ(image.font, "Arial");
+            EXPECT_EQ(image.pointSize, kBarcodeCaptionPoints);
             const std::string file = dir + "/" + std::to_string(n++) + ".pgm";
             image.WritePgm(file);
             files += " " + file;
@@ -206,6 +207,39 @@ TEST(Barcodes, SizesTextAndRotations) {
     b.PaintToCanvas(image, 300, 300, 500, 500, 200);
     EXPECT_EQ(image.texts, std::vector<std::string>{"*AB*"});
     EXPECT_EQ(image.lastEscapement, 2700);
+}
+
+// The caption is centred under the bars when it fits; a wider one starts with
+// the bars rather than before them. The image's font is 10 dots a character.
+TEST(Barcodes, CaptionsStartNoFurtherLeftThanTheirBars) {
+    const struct {
+        TStBarCodeType Type;
+        const char* Code;
+        double BarWidth;
+        int32_t Resolution;
+        std::vector<std::string> Texts;
+        std::vector<int32_t> X;  // from the barcode's left edge
+    } cases[] = {
+        {bcEAN_13, "400638133393", 12, 150, {"4006381333931"}, {30}},  // 190 dots of bars
+        {bcEAN_13, "400638133393", 5, 100, {"4006381333931"}, {0}},    // 95 dots of bars
+        {bcEAN_8, "9638507", 5, 100, {"96385074"}, {0}},                // 67 dots, 80 of text
+        {bcCode39, "AB", 12, 300, {"AB"}, {(4 * 51 - 20) / 2}},
+        // The number system digit stands left of the bars, the check digit right of them.
+        {bcUPC_A, "03600029145", 5, 100, {"0", "2", "3600029145"}, {-11, 96, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        TStBarCode b;
+        b.BarCodeType = c.Type;
+        b.Code = c.Code;
+        b.BarWidth = c.BarWidth;
+        BarcodeImage image(1000, 1000);
+        b.PaintToCanvas(image, c.Resolution, c.Resolution, 500, 100, 200);
+        EXPECT_EQ(image.texts, c.Texts);
+        std::vector<int32_t> x;
+        for (int32_t at : image.textX) x.push_back(at - 500);
+        EXPECT_EQ(x, c.X);
+    }
 }
 
 TEST(Postnet, DigitsCheckDigitAndSizes) {

@@ -2,6 +2,7 @@
 // vocabulary, tags in wizard jobs, PCL overlays as the bytes the printer
 // gets, and picture files on pages of their own.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -376,16 +377,26 @@ TEST_F(MarkupTest, BarcodeArgumentsKeepTheirMeaning) {
 TEST_F(MarkupTest, BigFontsAndBarcodesKeepClearOfTheLinesAround) {
     const struct {
         const char* Name;
-        const char* Body;  // the text before the line "next"
+        const char* Body;     // the text before the line "next"
+        const char* Caption;  // the barcode's caption, every character of it, under its bars
     } cases[] = {
-        {"big font on the first line", "<FONT POINTSIZE=24>BIG</FONT>\r\n"},
-        {"big font mid-page", "small\r\n<FONT POINTSIZE=24>"},
-        {"big font mid-line on the first line", "small <FONT POINTSIZE=24>BIG\r\n"},
+        {"big font on the first line", "<FONT POINTSIZE=24>BIG</FONT>\r\n", nullptr},
+        {"big font mid-page", "small\r\n<FONT POINTSIZE=24>", nullptr},
+        {"big font mid-line on the first line", "small <FONT POINTSIZE=24>BIG\r\n", nullptr},
         {"ean-13 of 48 points",
-         "<FONT POINTSIZE=24><BARCODE STYLE=EAN13 SRC=400638133393 POINTSIZE=48>\r\n"},
-        {"ean-13 after text", "a <BARCODE STYLE=EAN13 SRC=400638133393 POINTSIZE=48>\r\n"},
-        {"code 39 without caption", "<BARCODE STYLE=CODE39 SRC=AB12 POINTSIZE=30 CAPTION=OFF>\r\n"},
-        {"postnet", "<BARCODE STYLE=POSTNET SRC=12345>\r\n"},
+         "<FONT POINTSIZE=24><BARCODE STYLE=EAN13 SRC=400638133393 POINTSIZE=48>\r\n",
+         "4006381333931"},
+        {"ean-13 after text", "a <BARCODE STYLE=EAN13 SRC=400638133393 POINTSIZE=48>\r\n",
+         "4006381333931"},
+        {"ean-13 in a 72-point job",
+         "<FONT POINTSIZE=72><BARCODE STYLE=EAN13 SRC=400638133393 POINTSIZE=48>\r\n",
+         "4006381333931"},
+        {"narrow ean-8 with a big caption face size",
+         "<FONT POINTSIZE=48><BARCODE STYLE=EAN8 SRC=9638507 BARWIDTH=0.001in POINTSIZE=48>\r\n",
+         "96385074"},
+        {"code 39 without caption", "<BARCODE STYLE=CODE39 SRC=AB12 POINTSIZE=30 CAPTION=OFF>\r\n",
+         nullptr},
+        {"postnet", "<BARCODE STYLE=POSTNET SRC=12345>\r\n", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -415,6 +426,18 @@ TEST_F(MarkupTest, BigFontsAndBarcodesKeepClearOfTheLinesAround) {
         EXPECT_GE(next->Y, bottom);
         // Lines after it keep their ordinary spacing.
         EXPECT_NEAR(last->Y - next->Y, next->FontHeight, 1);
+        if (c.Caption == nullptr) continue;
+        // The caption is whole, on the printable area, and starts no further left than the bars.
+        int32_t barsLeft = INT32_MAX;
+        for (const auto& r : page.Rects) barsLeft = std::min(barsLeft, r.Rect.X);
+        const DrawnText* caption = nullptr;
+        for (const DrawnText& t : page.Texts)
+            if (t.Text == std::u16string(c.Caption, c.Caption + std::strlen(c.Caption))) caption = &t;
+        ASSERT_NE(caption, nullptr);
+        const int32_t width = static_cast<int32_t>(caption->Text.size()) * (caption->FontHeight * 3 / 5);
+        EXPECT_GE(caption->X, 0);
+        EXPECT_GE(caption->X, barsLeft);
+        EXPECT_LE(caption->X + width, RecordedCaps().HorzRes);
     }
 }
 

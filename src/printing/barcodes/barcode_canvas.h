@@ -14,8 +14,9 @@ class BarcodeCanvas {
   public:
     virtual ~BarcodeCanvas() = default;
     virtual void FillRect(const DotRect& rect) = 0;
-    // The face of the caption text from now on.
-    virtual void UseFont(std::string_view face) = 0;
+    // The face and size of the caption text from now on; the size is in points,
+    // scaled by the canvas's own resolution.
+    virtual void UseFont(std::string_view face, int32_t pointSize) = 0;
     // Height of "Yg0" in the caption font, in dots.
     virtual int32_t TextHeight() = 0;
     virtual int32_t TextWidth(std::string_view text) = 0;

@@ -49,7 +49,7 @@ bool PrintBarcode(BarcodeCanvas& canvas, const BarcodeRequest& r, int32_t& width
         bar.AddCheckChar = r.AddCheckChar;
         bar.Rotation = RotationFromDegrees(r.RotationDegrees);
         if (!bar.IsValid(false)) return false;
-        canvas.UseFont(r.FontName);
+        canvas.UseFont(r.FontName, kBarcodeCaptionPoints);
         const int32_t top = Dots(r.Y, r.ResolutionY);
         const int32_t bottom = Dots(r.Y + r.BarHeight, r.ResolutionY);
         widthDrawn = bar.PaintToCanvas(canvas, r.ResolutionX, r.ResolutionY,

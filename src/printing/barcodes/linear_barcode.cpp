@@ -610,7 +610,9 @@ int32_t TStBarCode::PaintToCanvas(BarcodeCanvas& canvas, int32_t resolutionX, in
             if (SupplementalCode.empty()) t.Text(mainEnd + space, textTop, text.substr(11));
             text = text.substr(1, 10);
         }
-        t.Text((mainEnd - canvas.TextWidth(text)) / 2, textTop, text);
+        // Centred under the bars, but a caption wider than them starts with them:
+        // before the barcode's left edge it may run off the page.
+        t.Text(std::max(0, (mainEnd - canvas.TextWidth(text)) / 2), textTop, text);
         if (addOnStart >= 0)
             t.Text(addOnStart + (x - addOnStart - canvas.TextWidth(SupplementalCode)) / 2,
                    barHeight / 4 - textHeight, SupplementalCode);

@@ -23,6 +23,10 @@ enum TStBarCodeType : uint8_t {
     bcCode93,
     bcCode128,
 };
+// The caption's own size. Only its face follows the caller: a caption in a
+// page's body size would be far wider than the bars it names.
+inline constexpr int32_t kBarcodeCaptionPoints = 8;
+
 enum TStCode128CodeSubset : uint8_t { csCodeA, csCodeB };
 enum TStRotation : uint8_t { rot_0, rot_90, rot_180, rot_270 };
 

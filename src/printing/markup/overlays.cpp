@@ -6,6 +6,7 @@
 
 #include "commands/settings_record.h"
 #include "printing/barcodes/barcode_printing.h"
+#include "printing/barcodes/linear_barcode.h"
 #include "printing/engine/print_engine_units.h"
 #include "printing/engine/print_messages.h"
 #include "printing/markup/pcl_overlay.h"
@@ -56,8 +57,9 @@ class PageCanvas final : public BarcodeCanvas {
         (void)Device().FillRect(PixelRect{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top}, 0, 0);
         Reach(r.Bottom);
     }
-    void UseFont(std::string_view face) override {
+    void UseFont(std::string_view face, int32_t pointSize) override {
         face_ = face;
+        points_ = std::max(1, pointSize);
         Select(0);
     }
     int32_t TextHeight() override { return std::max(1, got_.Height); }
@@ -80,7 +82,7 @@ class PageCanvas final : public BarcodeCanvas {
     void Select(int32_t escapement) {
         const PrintJobState& j = PrintJob;
         FontRequest request;
-        request.Height = -std::max<int32_t>(1, Round32(j.FontSize * j.DpiY / 72));
+        request.Height = -std::max<int32_t>(1, Round32(static_cast<double>(points_) * j.DpiY / 72));
         request.Escapement = escapement;
         request.Face = face_;
         (void)Device().SelectFont(request, got_);
@@ -88,6 +90,7 @@ class PageCanvas final : public BarcodeCanvas {
     }
     void Reach(int64_t y) { bottom_ = std::max(bottom_, static_cast<double>(y)); }
     std::string face_;
+    int32_t points_ = kBarcodeCaptionPoints;
     FontMetrics got_;
     int32_t escapement_ = 0;
     double bottom_ = PrintJobState::kNoLineBottom;

@@ -16,8 +16,9 @@ void GdiBarcodeCanvas::FillRect(const DotRect& r) {
     ::FillRect(dc_, &rect, bars_);
 }
 
-void GdiBarcodeCanvas::UseFont(std::string_view face) {
+void GdiBarcodeCanvas::UseFont(std::string_view face, int32_t pointSize) {
     if (!face.empty()) face_.assign(face.substr(0, LF_FACESIZE - 1));
+    if (pointSize > 0) height_ = -MulDiv(pointSize, GetDeviceCaps(dc_, LOGPIXELSY), 72);
 }
 
 HFONT GdiBarcodeCanvas::MakeFont(int32_t escapement) const {

@@ -20,7 +20,7 @@ class GdiBarcodeCanvas final : public BarcodeCanvas {
     ~GdiBarcodeCanvas() override;
 
     void FillRect(const DotRect& rect) override;
-    void UseFont(std::string_view face) override;
+    void UseFont(std::string_view face, int32_t pointSize) override;
     int32_t TextHeight() override;
     int32_t TextWidth(std::string_view text) override;
     void Text(int32_t x, int32_t y, std::string_view text, int32_t escapement) override;
