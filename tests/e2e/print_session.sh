@@ -240,6 +240,7 @@ if pdf=$(step markup 6 30); then
   e2e_log "markup PDF: $(echo "$text" | tr -s ' \n' ' ' | head -c 200)"
   grep -q "MARKUP BIG HEADING" <<<"$text" || e2e_fail "markup: the heading is not in the PDF"
   grep -q "MARKUP BODY LINE" <<<"$text" || e2e_fail "markup: the body line is not in the PDF"
+  grep -q "4006381333931" <<<"$text" || e2e_fail "markup: the barcode's caption is not whole"
   grep -q "<HR\|<IMG\|<BARCODE" <<<"$text" && e2e_fail "markup: tags were printed as text"
   pdftoppm -r 50 -f 1 -l 1 "$pdf" "$E2E_WORK/markup" 2>/dev/null
   read -r red _ dark edges <<<"$(colours_in "$(ls "$E2E_WORK"/markup*.ppm | head -n 1)")"

@@ -394,6 +394,8 @@ TEST_F(MarkupTest, BigFontsAndBarcodesKeepClearOfTheLinesAround) {
         {"narrow ean-8 with a big caption face size",
          "<FONT POINTSIZE=48><BARCODE STYLE=EAN8 SRC=9638507 BARWIDTH=0.001in POINTSIZE=48>\r\n",
          "96385074"},
+        // Its number system digit stands left of the bars, which start the line.
+        {"upc-a", "<BARCODE STYLE=UPCA SRC=03600029145 POINTSIZE=48>\r\n", "3600029145"},
         {"code 39 without caption", "<BARCODE STYLE=CODE39 SRC=AB12 POINTSIZE=30 CAPTION=OFF>\r\n",
          nullptr},
         {"postnet", "<BARCODE STYLE=POSTNET SRC=12345>\r\n", nullptr},
@@ -414,6 +416,7 @@ TEST_F(MarkupTest, BigFontsAndBarcodesKeepClearOfTheLinesAround) {
         const DrawnText* last = nullptr;
         for (const DrawnText& t : page.Texts) {
             EXPECT_GE(t.Y, LastAnalysis.TopMargin) << std::string(t.Text.begin(), t.Text.end());
+            EXPECT_GE(t.X, 0) << std::string(t.Text.begin(), t.Text.end());
             if (t.Text == u"next")
                 next = &t;
             else if (t.Text == u"last")

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 
 #include "commands/settings_record.h"
 #include "printing/barcodes/barcode_printing.h"
@@ -94,6 +95,34 @@ class PageCanvas final : public BarcodeCanvas {
     FontMetrics got_;
     int32_t escapement_ = 0;
     double bottom_ = PrintJobState::kNoLineBottom;
+};
+
+// Draws nothing: finds how far left of the page's printable area a barcode
+// would reach, measuring its caption in the page's caption font.
+class LeftEdgeProbe final : public BarcodeCanvas {
+  public:
+    explicit LeftEdgeProbe(BarcodeCanvas& page) : page_(page) {}
+    void FillRect(const DotRect& r) override { Reach(r.Left); }
+    void UseFont(std::string_view face, int32_t pointSize) override { page_.UseFont(face, pointSize); }
+    int32_t TextHeight() override { return page_.TextHeight(); }
+    int32_t TextWidth(std::string_view text) override { return page_.TextWidth(text); }
+    void Text(int32_t x, int32_t, std::string_view text, int32_t escapement) override {
+        // Turned half round the text runs left of x; turned a quarter clockwise its
+        // glyphs lie left of x.
+        if (escapement == 1800)
+            Reach(int64_t{x} - TextWidth(text));
+        else if (escapement == 2700)
+            Reach(int64_t{x} - TextHeight());
+        else
+            Reach(x);
+    }
+    // Dots the drawing would lose off the left edge; 0 when all of it is on the page.
+    int32_t Overhang() const { return static_cast<int32_t>(std::clamp<int64_t>(-left_, 0, INT32_MAX)); }
+
+  private:
+    void Reach(int64_t x) { left_ = std::min(left_, x); }
+    BarcodeCanvas& page_;
+    int64_t left_ = 0;
 };
 
 // Sets the printer's orientation to landscape and resets the context to it.
@@ -277,6 +306,15 @@ bool PrintBarcodeTag() {
     r.BarWidth = m.BarWidth * 1000;
     PageCanvas canvas;
     int32_t width = 0;
+    // What the barcode draws left of its position (the number system digit of
+    // UPC-A, bearer bars, a turned code) would be lost before the printable
+    // area's edge: the barcode moves right just far enough to keep all of it.
+    int32_t shift = 0;
+    {
+        LeftEdgeProbe probe(canvas);
+        if (PrintBarcode(probe, r, width)) shift = probe.Overhang();
+    }
+    r.X = j.DpiX == 0 ? 0 : (static_cast<double>(j.PrintX) + shift) / j.DpiX;
     if (!PrintBarcode(canvas, r, width)) {
         DebugLine("Illegal barcode");
         CreatePrintFont(j.Bold, j.Underline, j.Italic, j.FontCharset, false, false);
@@ -286,7 +324,7 @@ bool PrintBarcodeTag() {
     }
     // The bars and the caption below them may reach deeper than the line.
     j.LineBottom = std::max(j.LineBottom, canvas.Bottom());
-    j.PrintX = Round32(static_cast<double>(j.PrintX) + width);
+    j.PrintX = Round32(static_cast<double>(j.PrintX) + width + shift);
     RecomputePrintColumn();
     CreatePrintFont(j.Bold, j.Underline, j.Italic, j.FontCharset, false, false);
     return true;
