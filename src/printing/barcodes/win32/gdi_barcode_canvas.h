@@ -13,7 +13,8 @@ namespace printing {
 
 class GdiBarcodeCanvas final : public BarcodeCanvas {
   public:
-    // pointSize is the caption's size; the device's vertical resolution scales it.
+    // pointSize is the caption's size until UseFont gives one; the device's vertical
+    // resolution scales it.
     GdiBarcodeCanvas(HDC dc, int32_t pointSize);
     GdiBarcodeCanvas(const GdiBarcodeCanvas&) = delete;
     GdiBarcodeCanvas& operator=(const GdiBarcodeCanvas&) = delete;
