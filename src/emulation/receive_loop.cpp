@@ -803,14 +803,24 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass) {
     while (unchecked > 0 && !r.ReceiveOverflow && !r.MonitorMode && d.left > 1 && d.at[0] == kEsc) {
         const uint8_t* text = d.at + 1;
         const uint32_t length = d.left - 1;
-        // No longer sequence fits the sequence buffer.
-        const auto most = static_cast<int32_t>(std::min<uint32_t>(length, kSeqBufferSize));
-        const auto i = static_cast<uint32_t>(
-            connections::FirstSpanStop<false, false>(text, 1, most, 0xFF, 0x20, 0x3F));
-        // A byte outside the text range ends a text peek before the sequence.
-        if (i >= static_cast<uint32_t>(most) || text[i] < 0x20 || text[i] > 0x7E) return;
+        uint32_t i = 1;
+        const bool escape = text[0] >= kEscIntermediateLow && text[0] <= kEscIntermediateHigh;
+        if (escape) {
+            // An escape sequence ends at its second byte, digits included.
+            if (length < 2 || text[1] < kEscFinalLow || text[1] > kEscFinalHigh) return;
+        } else {
+            // No longer sequence fits the sequence buffer.
+            const auto most = static_cast<int32_t>(std::min<uint32_t>(length, kSeqBufferSize));
+            i = static_cast<uint32_t>(
+                connections::FirstSpanStop<false, false>(text, 1, most, 0xFF, 0x20, 0x3F));
+            // A byte outside the text range ends a text peek before the sequence.
+            if (i >= static_cast<uint32_t>(most) || text[i] < 0x20 || text[i] > 0x7E) return;
+        }
         const std::span<const uint8_t> sequence(text, i + 1);
-        if (lane.Known && ExecuteWholeCursorPosition(lane.CursorPositions, sequence, !lane.Owing)) {
+        if (escape) {
+            if (!ExecuteWholeEscapeSequence(sequence, true)) return;
+        } else if (lane.Known &&
+                   ExecuteWholeCursorPosition(lane.CursorPositions, sequence, !lane.Owing)) {
             if (lane.Owing) owed.Count = i + 2;
         } else if (!(lane.Known && ExecuteWholeErase(KnowErases(lane).Erases, sequence)) &&
                    !ExecuteWholeControlSequence(sequence, true)) {
@@ -983,8 +993,11 @@ void ReceivePass(bool fastPath) {
             // A control sequence the recogniser already knows is taken from
             // the ring together with its ESC.
             r.TimeoutDeadline = 0;
-            sequenceDone =
-                read == kEsc && !r.MonitorMode && stopped && ExecuteWholeControlSequence(ahead, true);
+            // So is an escape sequence ESC <intermediate> <final> it knows;
+            // a final among the parameter bytes leaves the peek going on.
+            sequenceDone = read == kEsc && !r.MonitorMode &&
+                           ((stopped && ExecuteWholeControlSequence(ahead, true)) ||
+                            ExecuteWholeEscapeSequence(ahead, true));
             if (!sequenceDone && !textDone) HostIn().Take(1);
         } else {
             HostIn().Poll();
