@@ -749,7 +749,7 @@ bool RunPastTheLastColumn(int32_t n) {
             HostIn().Take(1);
             TermExecutor.QuietLineEnd = false;
             if (col > ConsoleLayer.ScreenWidth && EmulatorState.WrapStyle == kWrapDeferred &&
-                !TermExecutor.QuietLine) {
+                !TermExecutor.QuietLine && lane.Console.Ready) {
                 // What LeftOver does with the byte at a deferred wrap, with
                 // the byte written in the lane.
                 const uint8_t b = d.at[0];
@@ -794,12 +794,12 @@ bool RunPastTheLastColumn(int32_t n) {
 // peek, are taken here as the pass's next rounds would take them, one round
 // each, without going round its loop. Stops, with nothing more taken, at
 // anything those rounds would have to look at more closely.
-void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass) {
+void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool afterText = true) {
     auto& r = ReceiveLoop;
     TextLane lane;
     OwedBytes owed;
     // The run just written most likely followed a cursor position.
-    if (TermExecutor.WholeSequenceOp == OpCursorPosition) PrepareTextLane(lane);
+    if (afterText && TermExecutor.WholeSequenceOp == OpCursorPosition) PrepareTextLane(lane);
     while (unchecked > 0 && !r.ReceiveOverflow && !r.MonitorMode && d.left > 1 && d.at[0] == kEsc) {
         const uint8_t* text = d.at + 1;
         const uint32_t length = d.left - 1;
@@ -895,6 +895,21 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass) {
     }
 }
 
+// After a sequence of length bytes that the fast pass peeked at d.at and took
+// whole: another sequence right after it goes on as after a text run, with
+// the runs and sequences that follow it.
+void TakeAfterSequence(PeekedData& d, uint32_t length, int32_t& unchecked, bool& endPass) {
+    const HostInput::HeadMark& mark = HostIn().Mark();
+    if (unchecked <= 0 || ReceiveLoop.ReceiveOverflow || d.left <= length + 1 ||
+        d.at[length] != kEsc || mark.Base == nullptr || *mark.Flushes != d.flushes ||
+        mark.Base + *mark.Offset != d.at + length || d.skipNul != (Settings.IgnoreNul != 0))
+        return;
+    d.at += length;
+    d.left -= length;
+    d.atHead = true;
+    TakeSequencesAndRuns(d, unchecked, endPass, false);
+}
+
 // After a lone control byte that the fast pass peeked at d.at, took and ran
 // (ExecuteControlByte): the lone control bytes and printable ASCII runs that
 // follow it in the peek (lines of text, mostly), each as the pass's round for
@@ -974,6 +989,7 @@ void ReceivePass(bool fastPath) {
         bool sequenceDone = false;
         bool textDone = false;
         uint32_t peeked = 0;
+        uint32_t sequenceLength = 0;  // with its ESC
         const bool sevenBit = SevenBitReading();
         if (fastPath && unchecked > 0 &&
             (peeked = PeekLikely(peekedData, Settings.IgnoreNul != 0, textAhead,
@@ -995,9 +1011,13 @@ void ReceivePass(bool fastPath) {
             r.TimeoutDeadline = 0;
             // So is an escape sequence ESC <intermediate> <final> it knows;
             // a final among the parameter bytes leaves the peek going on.
-            sequenceDone = read == kEsc && !r.MonitorMode &&
-                           ((stopped && ExecuteWholeControlSequence(ahead, true)) ||
-                            ExecuteWholeEscapeSequence(ahead, true));
+            if (read == kEsc && !r.MonitorMode) {
+                if (stopped && ExecuteWholeControlSequence(ahead, true))
+                    sequenceLength = peeked;
+                else if (ExecuteWholeEscapeSequence(ahead, true))
+                    sequenceLength = 3;
+                sequenceDone = sequenceLength > 0;
+            }
             if (!sequenceDone && !textDone) HostIn().Take(1);
         } else {
             HostIn().Poll();
@@ -1012,7 +1032,10 @@ void ReceivePass(bool fastPath) {
 
         const int32_t columns = Settings.ScreenColumns;
         if (sequenceDone) {
-            if (r.Hooks.MacroKeyWaiting()) endPass = true;
+            if (r.Hooks.MacroKeyWaiting())
+                endPass = true;
+            else
+                TakeAfterSequence(peekedData, sequenceLength, unchecked, endPass);
         } else if (textDone) {
             // Written and taken; so are the sequences and runs right after
             // it that the peek holds whole.
