@@ -913,8 +913,12 @@ bool ExecuteWholeControlSequence(std::span<const uint8_t> waiting, bool escWaiti
 
 bool ExecuteWholeEscapeSequence(std::span<const uint8_t> waiting, bool escWaiting) {
     const auto& e = EmulatorState;
-    if (waiting.size() < 2 || !SeqBuffer.empty() || !AsciiReadAsIn8Bit() ||
-        e.GL == kGSetControlsShown || e.GL == kGSetOemControlsShown || e.GL == kGSetSixelData)
+    // Most escape sequences that come here have no intermediate: they are
+    // turned away before anything else is asked.
+    if (waiting.size() < 2 || (waiting[0] & 0x7F) < kEscIntermediateLow ||
+        (waiting[0] & 0x7F) > kEscIntermediateHigh || !SeqBuffer.empty() ||
+        !AsciiReadAsIn8Bit() || e.GL == kGSetControlsShown || e.GL == kGSetOemControlsShown ||
+        e.GL == kGSetSixelData)
         return false;
     const uint8_t mask = SevenBitReading() ? 0x7F : 0xFF;
     const auto intermediate = static_cast<uint8_t>(waiting[0] & mask);
