@@ -749,7 +749,7 @@ bool RunPastTheLastColumn(int32_t n) {
             HostIn().Take(1);
             TermExecutor.QuietLineEnd = false;
             if (col > ConsoleLayer.ScreenWidth && EmulatorState.WrapStyle == kWrapDeferred &&
-                !TermExecutor.QuietLine) {
+                !TermExecutor.QuietLine && lane.Console.Ready) {
                 // What LeftOver does with the byte at a deferred wrap, with
                 // the byte written in the lane.
                 const uint8_t b = d.at[0];
@@ -794,23 +794,33 @@ bool RunPastTheLastColumn(int32_t n) {
 // peek, are taken here as the pass's next rounds would take them, one round
 // each, without going round its loop. Stops, with nothing more taken, at
 // anything those rounds would have to look at more closely.
-void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass) {
+void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool afterText = true) {
     auto& r = ReceiveLoop;
     TextLane lane;
     OwedBytes owed;
     // The run just written most likely followed a cursor position.
-    if (TermExecutor.WholeSequenceOp == OpCursorPosition) PrepareTextLane(lane);
+    if (afterText && TermExecutor.WholeSequenceOp == OpCursorPosition) PrepareTextLane(lane);
     while (unchecked > 0 && !r.ReceiveOverflow && !r.MonitorMode && d.left > 1 && d.at[0] == kEsc) {
         const uint8_t* text = d.at + 1;
         const uint32_t length = d.left - 1;
-        // No longer sequence fits the sequence buffer.
-        const auto most = static_cast<int32_t>(std::min<uint32_t>(length, kSeqBufferSize));
-        const auto i = static_cast<uint32_t>(
-            connections::FirstSpanStop<false, false>(text, 1, most, 0xFF, 0x20, 0x3F));
-        // A byte outside the text range ends a text peek before the sequence.
-        if (i >= static_cast<uint32_t>(most) || text[i] < 0x20 || text[i] > 0x7E) return;
+        uint32_t i = 1;
+        const bool escape = text[0] >= kEscIntermediateLow && text[0] <= kEscIntermediateHigh;
+        if (escape) {
+            // An escape sequence ends at its second byte, digits included.
+            if (length < 2 || text[1] < kEscFinalLow || text[1] > kEscFinalHigh) return;
+        } else {
+            // No longer sequence fits the sequence buffer.
+            const auto most = static_cast<int32_t>(std::min<uint32_t>(length, kSeqBufferSize));
+            i = static_cast<uint32_t>(
+                connections::FirstSpanStop<false, false>(text, 1, most, 0xFF, 0x20, 0x3F));
+            // A byte outside the text range ends a text peek before the sequence.
+            if (i >= static_cast<uint32_t>(most) || text[i] < 0x20 || text[i] > 0x7E) return;
+        }
         const std::span<const uint8_t> sequence(text, i + 1);
-        if (lane.Known && ExecuteWholeCursorPosition(lane.CursorPositions, sequence, !lane.Owing)) {
+        if (escape) {
+            if (!ExecuteWholeEscapeSequence(sequence, true)) return;
+        } else if (lane.Known &&
+                   ExecuteWholeCursorPosition(lane.CursorPositions, sequence, !lane.Owing)) {
             if (lane.Owing) owed.Count = i + 2;
         } else if (!(lane.Known && ExecuteWholeErase(KnowErases(lane).Erases, sequence)) &&
                    !ExecuteWholeControlSequence(sequence, true)) {
@@ -883,6 +893,21 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass) {
         d.left -= static_cast<uint32_t>(n);
         d.atHead = true;
     }
+}
+
+// After a sequence of length bytes that the fast pass peeked at d.at and took
+// whole: another sequence right after it goes on as after a text run, with
+// the runs and sequences that follow it.
+void TakeAfterSequence(PeekedData& d, uint32_t length, int32_t& unchecked, bool& endPass) {
+    const HostInput::HeadMark& mark = HostIn().Mark();
+    if (unchecked <= 0 || ReceiveLoop.ReceiveOverflow || d.left <= length + 1 ||
+        d.at[length] != kEsc || mark.Base == nullptr || *mark.Flushes != d.flushes ||
+        mark.Base + *mark.Offset != d.at + length || d.skipNul != (Settings.IgnoreNul != 0))
+        return;
+    d.at += length;
+    d.left -= length;
+    d.atHead = true;
+    TakeSequencesAndRuns(d, unchecked, endPass, false);
 }
 
 // After a lone control byte that the fast pass peeked at d.at, took and ran
@@ -964,6 +989,7 @@ void ReceivePass(bool fastPath) {
         bool sequenceDone = false;
         bool textDone = false;
         uint32_t peeked = 0;
+        uint32_t sequenceLength = 0;  // with its ESC
         const bool sevenBit = SevenBitReading();
         if (fastPath && unchecked > 0 &&
             (peeked = PeekLikely(peekedData, Settings.IgnoreNul != 0, textAhead,
@@ -983,8 +1009,15 @@ void ReceivePass(bool fastPath) {
             // A control sequence the recogniser already knows is taken from
             // the ring together with its ESC.
             r.TimeoutDeadline = 0;
-            sequenceDone =
-                read == kEsc && !r.MonitorMode && stopped && ExecuteWholeControlSequence(ahead, true);
+            // So is an escape sequence ESC <intermediate> <final> it knows;
+            // a final among the parameter bytes leaves the peek going on.
+            if (read == kEsc && !r.MonitorMode) {
+                if (stopped && ExecuteWholeControlSequence(ahead, true))
+                    sequenceLength = peeked;
+                else if (ExecuteWholeEscapeSequence(ahead, true))
+                    sequenceLength = 3;
+                sequenceDone = sequenceLength > 0;
+            }
             if (!sequenceDone && !textDone) HostIn().Take(1);
         } else {
             HostIn().Poll();
@@ -999,7 +1032,10 @@ void ReceivePass(bool fastPath) {
 
         const int32_t columns = Settings.ScreenColumns;
         if (sequenceDone) {
-            if (r.Hooks.MacroKeyWaiting()) endPass = true;
+            if (r.Hooks.MacroKeyWaiting())
+                endPass = true;
+            else
+                TakeAfterSequence(peekedData, sequenceLength, unchecked, endPass);
         } else if (textDone) {
             // Written and taken; so are the sequences and runs right after
             // it that the peek holds whole.

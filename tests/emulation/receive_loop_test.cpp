@@ -295,6 +295,30 @@ std::string ParameterFormStream(std::mt19937& rng, size_t pieces) {
     return s;
 }
 
+// What a full-screen file manager draws: cursor positions (the last column
+// and past it among them), bare and short renditions and character set
+// switches between short runs of text and line-drawing characters.
+std::string FileManagerStream(std::mt19937& rng, size_t pieces) {
+    static const char* const sequences[] = {
+        "\x1B(B", "\x1B(0", "\x1B)0", "\x1B[m", "\x1B[0m", "\x1B[1m", "\x1B[7m",
+        "\x1B[30;46m", "\x1B[K", "\x1B[4C", "\x0E", "\x0F", "\x1B(A", "\x1BN", "\x1B[4h",
+        "\x1B[4l"};
+    std::string s;
+    for (size_t i = 0; i < pieces; ++i) {
+        if (rng() % 3 == 0)
+            s += "\x1B[" + std::to_string(1 + rng() % 25) + ";" + std::to_string(76 + rng() % 6) +
+                 "H";
+        else if (rng() % 2 == 0)
+            s += "\x1B[" + std::to_string(1 + rng() % 25) + ";" + std::to_string(1 + rng() % 80) +
+                 "H";
+        const size_t count = rng() % 4;
+        for (size_t k = 0; k < count; ++k) s += sequences[rng() % std::size(sequences)];
+        const size_t n = rng() % 8;
+        for (size_t k = 0; k < n; ++k) s.push_back("qxlkmj .aZ9"[rng() % 11]);
+    }
+    return s;
+}
+
 using StreamMaker = std::string (*)(std::mt19937&, size_t);
 
 void ExpectSameScreen(const char* type, StreamMaker make, bool utf8, void (*start)(const char*),
@@ -365,6 +389,16 @@ TEST_F(ReceiveLoopTest, ColourCursorAndUtf8StreamsGiveTheSameScreenOnBothPaths) 
     for (const char* type : {"LINUX", "VT220", "SCOANSI", "VOVUZIVA", "N7900"}) {
         SCOPED_TRACE(type);
         ExpectSameScreen(type, Utf8Stream, true, start, feed);
+    }
+}
+
+TEST_F(ReceiveLoopTest, FileManagerOutputGivesTheSameScreenOnBothPaths) {
+    current = this;
+    for (const bool utf8 : {false, true}) {
+        for (const char* type : {"LINUX", "VT220", "SCOANSI", "WYSE60"}) {
+            SCOPED_TRACE(testing::Message() << type << (utf8 ? " UTF-8" : ""));
+            ExpectSameScreen(type, FileManagerStream, utf8, StartCurrent, Feed);
+        }
     }
 }
 

@@ -911,6 +911,33 @@ bool ExecuteWholeControlSequence(std::span<const uint8_t> waiting, bool escWaiti
     return true;
 }
 
+bool ExecuteWholeEscapeSequence(std::span<const uint8_t> waiting, bool escWaiting) {
+    const auto& e = EmulatorState;
+    // Most escape sequences that come here have no intermediate: they are
+    // turned away before anything else is asked.
+    if (waiting.size() < 2 || (waiting[0] & 0x7F) < kEscIntermediateLow ||
+        (waiting[0] & 0x7F) > kEscIntermediateHigh || !SeqBuffer.empty() ||
+        !AsciiReadAsIn8Bit() || e.GL == kGSetControlsShown || e.GL == kGSetOemControlsShown ||
+        e.GL == kGSetSixelData)
+        return false;
+    const uint8_t mask = SevenBitReading() ? 0x7F : 0xFF;
+    const auto intermediate = static_cast<uint8_t>(waiting[0] & mask);
+    const auto final = static_cast<uint8_t>(waiting[1] & mask);
+    TermOp op = kTermOpIgnore;
+    TermOpParams params;
+    if (!DecodeRememberedEscape(intermediate, final, op, params)) return false;
+    HostIn().ResumeOutput();
+    HostIn().Take(escWaiting ? 3 : 2);
+    auto& sequenceText = TermExecutor.SequenceText;
+    sequenceText.clear();
+    sequenceText.push_back(kEsc);
+    sequenceText.push_back(intermediate);
+    sequenceText.push_back(final);
+    TermExecutor.WholeSequenceOp = op;
+    FinishTermOp(op, params);
+    return true;
+}
+
 // Whether the recogniser reads whole sequences the way LookUpRememberedDigits
 // and WholeSequenceReadable find them, with the remembered entries of the
 // family now in force.

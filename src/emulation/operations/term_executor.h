@@ -61,6 +61,11 @@ void RunControlByte(uint8_t byte, TermOp op);
 // taking the bytes from the ring, when the recogniser already knows the entry
 // such a sequence matches; false, with nothing done, otherwise.
 bool ExecuteWholeControlSequence(std::span<const uint8_t> waiting, bool escWaiting);
+// The same for an escape sequence ESC <intermediate> <final> whose
+// intermediate and final are the first two bytes of waiting (what follows
+// them is left alone), when the recogniser remembers what it made of it
+// (DecodeRememberedEscape).
+bool ExecuteWholeEscapeSequence(std::span<const uint8_t> waiting, bool escWaiting);
 // What ExecuteWholeControlSequence finds out about a cursor position
 // ESC [ <numbers> H before it reads the numbers, found out once for a burst
 // of them while nothing else changes the recogniser's state.

@@ -112,6 +112,12 @@ struct FastIndex {
     SpelledDigits spelled[kMaxSpelled];
     size_t spelledUsed;
     RememberedDigitsTable digits;
+    // Escape sequences ESC <intermediate> <final>: what the scan made of
+    // them, which depends on nothing but the family and the three bytes.
+    // An intermediate is open once ESC <intermediate> alone was found
+    // incomplete.
+    bool escapeOpen[kEscIntermediates];
+    RememberedEscape escapes[kEscIntermediates][kEscFinals];
     size_t used;
     uint8_t pool[kListPoolSize];
 };
@@ -163,6 +169,9 @@ void BuildFastIndex(FastIndex& ix, const TermFamilyTable& family) {
     for (auto& row : ix.digits.ByFinal) row[0] = row[1] = RememberedDigitsEntry{};
     std::fill(std::begin(ix.digits.SpelledFirst), std::end(ix.digits.SpelledFirst), uint16_t{0});
     ix.spelledUsed = 0;
+    std::fill(std::begin(ix.escapeOpen), std::end(ix.escapeOpen), false);
+    for (auto& row : ix.escapes)
+        for (auto& slot : row) slot.Known = false;
     // Gathered by final byte in the order the table spells them.
     struct Found {
         uint8_t final;
@@ -718,6 +727,26 @@ bool IsSevenBitC1(uint8_t b) {
     return (b >= 0x84 && b <= 0x97) || (b >= 0x9B && b <= 0x9F);
 }
 
+// Remembers what the scan made of ESC <intermediate> (length 2) or
+// ESC <intermediate> <final> (length 3) when the buffer came through as it
+// was: an incomplete pair opens the intermediate, a recognised triple is
+// kept with its operation and parameters.
+void RememberEscape(FastIndex& ix, const SeqBufferText& buf, size_t length, RecogniseStatus status,
+                    TermOp op, const TermOpParams& params) {
+    if (buf.size() != length) return;
+    const size_t i = buf[1] - kEscIntermediateLow;
+    if (length == 2) {
+        if (status == RecogniseStatus::Incomplete) ix.escapeOpen[i] = true;
+        return;
+    }
+    if (status != RecogniseStatus::Recognised || buf[2] < kEscFinalLow || buf[2] > kEscFinalHigh)
+        return;
+    RememberedEscape& slot = ix.escapes[i][buf[2] - kEscFinalLow];
+    slot.Op = op;
+    slot.Params = params;
+    slot.Known = true;
+}
+
 // Everything before the table scan: two-step states, single control bytes,
 // C1 forms, the control-sequence read-ahead and the C332 page select.
 template <bool kRemember, class Scan>
@@ -801,6 +830,15 @@ RecogniseStatus Decode(TermOp& op, TermOpParams& params, Scan scan) {
     }
 
     const ScanRequest request{family, &st, buf.data(), buf.size(), last, first, controlSequence};
+    if constexpr (kRemember) {
+        if (!st.C332Mode && buf[0] == kEsc && (buf.size() == 2 || buf.size() == 3) &&
+            buf[1] >= kEscIntermediateLow && buf[1] <= kEscIntermediateHigh) {
+            const size_t length = buf.size();
+            const RecogniseStatus status = scan(request, op, params);
+            RememberEscape(IndexFor(*family, false), buf, length, status, op, params);
+            return status;
+        }
+    }
     return scan(request, op, params);
 }
 
@@ -856,6 +894,24 @@ bool DecodeDigitsSequenceThroughIndex(const uint8_t* waiting, size_t waitingLeng
     const ScanRequest request{family, &st, text, length, last, st.FirstEntryOf(last), true};
     return ReadParameters(ix.entries[slot->Entry], request, op, params) ==
            RecogniseStatus::Recognised;
+}
+
+bool DecodeRememberedEscape(uint8_t intermediate, uint8_t final, TermOp& op,
+                            TermOpParams& params) {
+    const EmulatorStateData& st = EmulatorState;
+    const TermFamilyTable* family = st.CurrentTermFamily;
+    if (family == nullptr || st.TwoStepState != 0 || st.C332Mode ||
+        intermediate < kEscIntermediateLow || intermediate > kEscIntermediateHigh ||
+        final < kEscFinalLow || final > kEscFinalHigh ||
+        family->ControlOps[kEsc] != kTermOpSequence)
+        return false;
+    const FastIndex& ix = IndexFor(*family, false);
+    const size_t i = intermediate - kEscIntermediateLow;
+    const RememberedEscape& slot = ix.escapes[i][final - kEscFinalLow];
+    if (!ix.escapeOpen[i] || !slot.Known) return false;
+    op = slot.Op;
+    params = slot.Params;
+    return true;
 }
 
 void BuildRecogniserIndexes() {

@@ -249,6 +249,27 @@ enum class RememberedReading : uint8_t { None, PlainList, ThroughIndex };
                                         params);
 }
 
+// Escape sequences ESC <intermediate> <final>, intermediate 0x20-0x2F and
+// final 0x30-0x7E (the character set designations, mostly).
+inline constexpr uint8_t kEscIntermediateLow = 0x20;
+inline constexpr uint8_t kEscIntermediateHigh = 0x2F;
+inline constexpr uint8_t kEscFinalLow = 0x30;
+inline constexpr uint8_t kEscFinalHigh = 0x7E;
+inline constexpr size_t kEscIntermediates = kEscIntermediateHigh - kEscIntermediateLow + 1;
+inline constexpr size_t kEscFinals = kEscFinalHigh - kEscFinalLow + 1;
+struct RememberedEscape {
+    bool Known = false;
+    TermOp Op = 0;
+    TermOpParams Params = {};
+};
+// The operation and parameters DecodeHostSequence gave, for the current
+// family, to the buffer ESC intermediate final after it had found
+// ESC intermediate incomplete, when it has done so before and nothing but
+// the family and the bytes decides it (no two-step state, no page select
+// mode); false when the byte path has to read the sequence itself. The
+// caller sees to the states in which an ESC starts no sequence.
+bool DecodeRememberedEscape(uint8_t intermediate, uint8_t final, TermOp& op, TermOpParams& params);
+
 // Builds CsiFinals, OpenFinals and FirstEntry of EmulatorState and the
 // candidate lists for the current family. SetTerminalType calls it.
 void BuildRecogniserIndexes();
