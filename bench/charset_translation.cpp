@@ -7,7 +7,7 @@
 
 #include "console/code_pages.h"
 #include "emulation/text/charsets.h"
-#include "emulation/text/utf8.h"
+#include "console/text/utf8.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ std::string Utf8Text() {
 
 void Utf8Whole(benchmark::State& state) {
     const std::string text = Utf8Text();
-    for (auto _ : state) benchmark::DoNotOptimize(emulation::Utf8ToWide(text));
+    for (auto _ : state) benchmark::DoNotOptimize(console::Utf8ToWide(text));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(text.size()));
 }
@@ -69,7 +69,7 @@ void Utf8CharacterByCharacter(benchmark::State& state) {
         while (i < text.size()) {
             char16_t ch = 0;
             size_t used = 1;
-            const size_t n = std::min<size_t>(emulation::Utf8SeqLength(bytes[i]), text.size() - i);
+            const size_t n = std::min<size_t>(console::Utf8SeqLength(bytes[i]), text.size() - i);
             emulation::HostToUnicode({bytes + i, n}, emulation::kCharsetUtf8, ch, &used);
             benchmark::DoNotOptimize(ch);
             i += used;

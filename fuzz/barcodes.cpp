@@ -18,7 +18,7 @@ class CountingCanvas final : public printing::BarcodeCanvas {
         if (r.Right < r.Left || r.Bottom < r.Top) std::abort();
         ++rects;
     }
-    void UseFont(std::string_view) override {}
+    void UseFont(std::string_view, int32_t) override {}
     int32_t TextHeight() override { return 12; }
     int32_t TextWidth(std::string_view text) override { return static_cast<int32_t>(text.size()) * 6; }
     void Text(int32_t, int32_t, std::string_view, int32_t) override {}

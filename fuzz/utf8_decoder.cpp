@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "emulation/text/charsets.h"
-#include "emulation/text/utf8.h"
+#include "console/text/utf8.h"
 
 using namespace emulation;
+using namespace console;
 
 namespace {
 

@@ -68,6 +68,8 @@ commands::HostFileHooks ProgramHostFileHooks() {
 void WireSideChannels() {
     commands::HostFileServices = ProgramHostFileHooks();
     emulation::InstallMappingFiles();
+    // The keyboard processor's turn for what the AUX device sends the host.
+    emulation::Keyboard.Hooks.ServeAuxInput = emulation::ServeAuxInput;
 
     console::ConsoleLayer.Hooks.CaptureCells = emulation::CaptureChars;
     console::ConsoleLayer.Hooks.FlushCaptureLine = [] { emulation::CaptureControl(0); };

@@ -8,6 +8,7 @@
 #include "commands/command_support.h"
 #include "console/messages.h"
 #include "console/system_services.h"
+#include "console/utility/utility_strings.h"
 
 namespace commands {
 
@@ -31,17 +32,6 @@ std::u16string Message(uint16_t id) {
 std::u16string Decimal(int64_t v) {
     const std::string s = std::to_string(v);
     return std::u16string(s.begin(), s.end());
-}
-
-bool SameName(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char16_t x = a[i], y = b[i];
-        if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 32);
-        if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
 }
 
 // The next token: blanks skipped, a quoted one to the next quote.
@@ -178,7 +168,7 @@ void RunScriptFile(std::u16string_view arguments, std::u16string& result) {
     }
     const platform::ScriptProcedure* found = nullptr;
     for (const auto& p : list)
-        if (SameName(p.Name, o.Procedure)) found = &p;
+        if (console::EqualsNoCase(p.Name, o.Procedure)) found = &p;
     if (found == nullptr) {
         scripting.ErrorBox(Message(15003) + o.Procedure + Message(15003) + o.File);
         return;

@@ -24,7 +24,7 @@
 #include "emulation/text/charsets.h"
 #include "emulation/text/host_char_display.h"
 #include "emulation/text/national_charsets.h"
-#include "emulation/text/utf8.h"
+#include "console/text/utf8.h"
 #include "emulation/types/emulator_state.h"
 
 namespace emulation {
@@ -413,7 +413,7 @@ bool Utf8Run(uint8_t b, int32_t room, const PeekedData& d, bool bTaken = true) {
     auto& e = EmulatorState;
     const auto& l = ConsoleLayer;
     const bool ascii = b >= 0x20 && b <= 0x7E;
-    if ((!ascii && !IsUtf8BmpLead(b)) || !SeqBuffer.empty() || e.GR != kGSetCodePage ||
+    if ((!ascii && !console::IsUtf8BmpLead(b)) || !SeqBuffer.empty() || e.GR != kGSetCodePage ||
         Settings.CodePage.Get() != kCharsetUtf8 || Settings.EuroChar != 0 ||
         (e.GL != kGSetAscii && e.GL != kGSetAsciiAlt) || Settings.CharsetMode != 0 ||
         e.SingleShiftPending || r.InsertMode || TermExecutor.QuietLine || l.StatusMode ||

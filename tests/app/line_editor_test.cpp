@@ -15,7 +15,7 @@
 #include "console/console_primitives.h"
 #include "console/key_input.h"
 #include "console/screen_buffer.h"
-#include "emulation/text/utf8.h"
+#include "console/text/utf8.h"
 
 namespace {
 
@@ -149,7 +149,7 @@ TEST_F(LineEditor, KeysEditTheLineAndTheRowShowsIt) {
         // The row as UTF-8 text, trailing blanks and the indicator aside.
         std::string shown;
         for (char16_t ch : Cells(kRow, 1, 20))
-            if (ch != console::kFillerChar) emulation::AppendUtf8(ch, shown);
+            if (ch != console::kFillerChar) console::AppendUtf8(ch, shown);
         while (!shown.empty() && shown.back() == ' ') shown.pop_back();
         EXPECT_EQ(shown, c.Shown);
     }

@@ -1,4 +1,4 @@
-#include "emulation/text/utf8.h"
+#include "console/text/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 namespace {
 
-using emulation::DecodeUtf8;
-using emulation::Utf8Status;
+using console::DecodeUtf8;
+using console::Utf8Status;
 
 struct DecodeCase {
     std::vector<uint8_t> bytes;
@@ -71,7 +71,7 @@ TEST(Utf8Decode, EveryScalarValueEncodesInItsShortestFormAndDecodesBack) {
     for (uint32_t cp = 0; cp <= 0x10FFFF; ++cp) {
         if (cp >= 0xD800 && cp <= 0xDFFF) continue;
         uint8_t bytes[4];
-        const size_t n = emulation::EncodeUtf8(cp, bytes);
+        const size_t n = console::EncodeUtf8(cp, bytes);
         const size_t shortest = cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
         ASSERT_EQ(n, shortest) << cp;
         const auto step = DecodeUtf8(bytes, n);
@@ -89,7 +89,7 @@ TEST(Utf8Decode, EveryTwoByteInputIsCharacterOnlyWhenItIsTheShortestForm) {
             ASSERT_GE(step.length, 1);
             if (step.status != Utf8Status::Char) continue;
             uint8_t again[4];
-            const size_t n = emulation::EncodeUtf8(step.codePoint, again);
+            const size_t n = console::EncodeUtf8(step.codePoint, again);
             ASSERT_EQ(n, step.length) << a << " " << b;
             ASSERT_EQ(std::string(again, again + n), std::string(bytes, bytes + n));
         }
@@ -97,17 +97,17 @@ TEST(Utf8Decode, EveryTwoByteInputIsCharacterOnlyWhenItIsTheShortestForm) {
 }
 
 TEST(Utf8Encode, SurrogatesAndOutOfRangeValuesBecomeTheReplacementCharacter) {
-    EXPECT_EQ(emulation::WideToUtf8(u"\u20AC"), "\xE2\x82\xAC");
-    EXPECT_EQ(emulation::WideToUtf8(u"A\u00E9"), "A\xC3\xA9");
-    EXPECT_EQ(emulation::WideToUtf8(u"\U0001F600"), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(console::WideToUtf8(u"\u20AC"), "\xE2\x82\xAC");
+    EXPECT_EQ(console::WideToUtf8(u"A\u00E9"), "A\xC3\xA9");
+    EXPECT_EQ(console::WideToUtf8(u"\U0001F600"), "\xF0\x9F\x98\x80");
     const char16_t loneHigh[] = {0xD83D, u'A'};
-    EXPECT_EQ(emulation::WideToUtf8(std::u16string_view(loneHigh, 2)),
+    EXPECT_EQ(console::WideToUtf8(std::u16string_view(loneHigh, 2)),
               "\xEF\xBF\xBD"
               "A");
     const char16_t loneLow[] = {0xDE00};
-    EXPECT_EQ(emulation::WideToUtf8(std::u16string_view(loneLow, 1)), "\xEF\xBF\xBD");
+    EXPECT_EQ(console::WideToUtf8(std::u16string_view(loneLow, 1)), "\xEF\xBF\xBD");
     std::string out;
-    emulation::AppendUtf8(0x110000, out);
+    console::AppendUtf8(0x110000, out);
     EXPECT_EQ(out, "\xEF\xBF\xBD");
 }
 
@@ -147,23 +147,23 @@ TEST(Utf8Text, MalformedSequencesNeverSwallowTheByteAfterThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
-        EXPECT_EQ(emulation::Utf8ToWide(c.bytes), c.wide);
+        EXPECT_EQ(console::Utf8ToWide(c.bytes), c.wide);
     }
 }
 
 TEST(Utf8Text, ValidTextRoundTrips) {
     const std::string text = "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBD";
-    EXPECT_EQ(emulation::WideToUtf8(emulation::Utf8ToWide(text)), text);
+    EXPECT_EQ(console::WideToUtf8(console::Utf8ToWide(text)), text);
 }
 
 TEST(Utf8Text, SequenceLengthFromTheLeadByte) {
-    EXPECT_EQ(emulation::Utf8SeqLength(0x41), 1);
-    EXPECT_EQ(emulation::Utf8SeqLength(0x7F), 1);
-    EXPECT_EQ(emulation::Utf8SeqLength(0xC3), 2);
-    EXPECT_EQ(emulation::Utf8SeqLength(0xDF), 2);
-    EXPECT_EQ(emulation::Utf8SeqLength(0xE2), 3);
-    EXPECT_EQ(emulation::Utf8SeqLength(0xF0), 3);
-    EXPECT_EQ(emulation::Utf8SeqLength(0x80), 3);
+    EXPECT_EQ(console::Utf8SeqLength(0x41), 1);
+    EXPECT_EQ(console::Utf8SeqLength(0x7F), 1);
+    EXPECT_EQ(console::Utf8SeqLength(0xC3), 2);
+    EXPECT_EQ(console::Utf8SeqLength(0xDF), 2);
+    EXPECT_EQ(console::Utf8SeqLength(0xE2), 3);
+    EXPECT_EQ(console::Utf8SeqLength(0xF0), 3);
+    EXPECT_EQ(console::Utf8SeqLength(0x80), 3);
 }
 
 }  // namespace

@@ -131,7 +131,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     commands::InstallWindowCommandsWin32();
     commands::InstallScriptDialogWin32();
     printing::InstallWin32PrintDevice();
-    printing::InstallWin32PrintPreview();
+    ui::RegisterNamedDialog("PREVIEW", [](HWND owner) {
+        return static_cast<int>(ui::LangDialogBox(GetModuleHandleA(nullptr), "PREVIEW", owner,
+                                                  printing::PrintPreviewDialogProc, 0));
+    });
     emulation::InstallAuxPortWin32(console::TerminalWindowHandle);
     ui::InstallPortDialogWin32(console::TerminalWindowHandle);
     emulation::InstallGraphicsWindowWin32();

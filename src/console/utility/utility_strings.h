@@ -1,5 +1,6 @@
 #pragma once
-// String routines of the utility code used by the barcodes and the key editor.
+// String routines of the utility code used by the barcodes, the key editor
+// and the script runner.
 
 #include <cstdint>
 #include <string>
@@ -22,5 +23,8 @@ bool StrToWordS(std::string_view s, uint16_t& w);
 // sign, and "$", "x", "X", "0x" or "0X" for hexadecimal. Returns 0 on
 // success, else the 1-based position of the first character it cannot use.
 int ValInt32(std::string_view s, int32_t& value);
+
+// Whether two names are equal with ASCII letters compared without case.
+bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
 
 }  // namespace console

@@ -95,19 +95,6 @@ bool NoLineErrors(const char* what, int32_t& inputCount) {
     return false;
 }
 
-std::string FamilySequence(TermOp op) {
-    const TermFamilyTable* family = EmulatorState.CurrentTermFamily;
-    if (family == nullptr) return {};
-    for (uint32_t i = 0; i < family->SeqCount; ++i)
-        if (family->SeqTable[i].Op == op) return std::string(family->SeqTable[i].Seq.view());
-    return {};
-}
-
-bool EightBitFamily() {
-    const TermFamilyTable* family = EmulatorState.CurrentTermFamily;
-    return family != nullptr && family->EightBit != 0;
-}
-
 // The device's settings as the port reports them, read into a record so
 // that a mode text changes only the values it names.
 commands::PortParams ReportedParams(const platform::DeviceControl& dcb) {

@@ -1,7 +1,6 @@
 #include "emulation/input/keyboard.h"
 
 #include "commands/host_files.h"
-#include "emulation/channels/aux_relay.h"
 #include "emulation/channels/host_data.h"
 
 #include <algorithm>
@@ -456,6 +455,7 @@ KeyboardHooks NullKeyboardHooks() {
     h.FreePasteBuffer = [] {};
     h.HostTimeoutExpired = [] {};
     h.StopMedia = [] {};
+    h.ServeAuxInput = [] { return false; };
     h.StopCapture = [] {};
     h.Bell = [] {};
     h.Delay = [](uint32_t) {};
@@ -678,7 +678,7 @@ bool ServeDueSource() {
         return true;
     }
     if (ServeMacro()) return true;
-    if (ServeAuxInput()) return true;
+    if (Keyboard.Hooks.ServeAuxInput()) return true;
     return ServeTypedKey();
 }
 

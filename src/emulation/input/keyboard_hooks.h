@@ -78,6 +78,9 @@ struct KeyboardHooks {
     void (*HostTimeoutExpired)();
     // Stops sound or video that is playing.
     void (*StopMedia)();
+    // The AUX relay's turn: sends what the AUX device has for the host; true
+    // when it sent any.
+    bool (*ServeAuxInput)();
     // CaptureMode := 0.
     void (*StopCapture)();
     // Sounds the bell.

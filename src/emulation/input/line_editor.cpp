@@ -17,7 +17,7 @@
 #include "emulation/input/macros.h"
 #include "emulation/text/charsets.h"
 #include "emulation/text/composition.h"
-#include "emulation/text/utf8.h"
+#include "console/text/utf8.h"
 #include "ui/message_box.h"
 
 namespace emulation {
@@ -122,11 +122,11 @@ Unit UnitAt(std::string_view text, size_t i) {
     } else if (b < 128) {
         u.Ch = b;
     } else {
-        const Utf8Step step =
-            DecodeUtf8(reinterpret_cast<const uint8_t*>(text.data() + i), text.size() - i);
+        const console::Utf8Step step =
+            console::DecodeUtf8(reinterpret_cast<const uint8_t*>(text.data() + i), text.size() - i);
         u.What = Unit::Kind::Wide;
         u.Length = std::max<size_t>(1, step.length);
-        u.Ch = step.status == Utf8Status::Char && step.codePoint <= 0xFFFF
+        u.Ch = step.status == console::Utf8Status::Char && step.codePoint <= 0xFFFF
                    ? static_cast<char16_t>(step.codePoint)
                    : char16_t{0xFFFD};
     }
@@ -135,7 +135,7 @@ Unit UnitAt(std::string_view text, size_t i) {
 
 std::string Utf8Of(char16_t ch) {
     std::string out;
-    AppendUtf8(ch, out);
+    console::AppendUtf8(ch, out);
     return out;
 }
 
@@ -318,7 +318,7 @@ class Editor {
 
     void PickRectangle() {
         console::GotoRowCol(row_, kRectanglePromptColumn);
-        console::WriteWideAttr(Utf8ToWide(kRectanglePrompt), Attr(4));
+        console::WriteWideAttr(console::Utf8ToWide(kRectanglePrompt), Attr(4));
         const std::string picked = SelectRectangleByKeys(useMacro_);
         console::GotoRowCol(row_, start_);
         if (picked.empty()) return;
@@ -352,7 +352,7 @@ class Editor {
             ui::LangMessageBoxShort(console::GetMessageText(kMessageInvalidFunction, true));
         } else {
             text_ += in.FunctionReply.View();
-            text_ += WideToUtf8(in.PendingSendText);
+            text_ += console::WideToUtf8(in.PendingSendText);
             in.FunctionReply = "";
             in.PendingSendText.clear();
             pos_ = text_.size();

@@ -13,7 +13,7 @@
 #include "emulation/input/keys_file.h"
 #include "emulation/session_services.h"
 #include "emulation/text/charsets.h"
-#include "emulation/text/utf8.h"
+#include "console/text/utf8.h"
 #include "emulation/types/term_types.h"
 #include "ui/dialog_interface.h"
 
@@ -106,7 +106,7 @@ bool ReadDefinitionKey(const MacroRec& rec, size_t& i, MacroKey& key) {
         ++i;
         return true;
     }
-    const size_t n = std::min<size_t>(Utf8SeqLength(b), t.size() - i);
+    const size_t n = std::min<size_t>(console::Utf8SeqLength(b), t.size() - i);
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(t.data() + i), n);
     char16_t ch = 0xFFFF;
     size_t used = n;
@@ -410,7 +410,7 @@ KeyChar GetKeyChar(bool useMacro, bool allowPaste) {
         if (key < 0x80 || key > 0xFF) return {key, key < 256, false};
         // Typed text arrives as UTF-8 bytes, one key each.
         std::array<uint8_t, 3> bytes{static_cast<uint8_t>(key)};
-        const size_t need = Utf8SeqLength(bytes[0]);
+        const size_t need = console::Utf8SeqLength(bytes[0]);
         size_t n = 1;
         while (n < need) {
             const uint16_t more = !MacroServices.KeyRingEmpty() ? MacroServices.ReadKeyRing()

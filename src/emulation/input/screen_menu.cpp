@@ -9,7 +9,7 @@
 #include "emulation/input/macros.h"
 #include "emulation/operations/attribute_operations.h"
 #include "emulation/text/charsets.h"
-#include "emulation/text/utf8.h"
+#include "console/text/utf8.h"
 
 namespace emulation {
 namespace {
@@ -149,7 +149,7 @@ class Menu {
     std::string ItemText(int32_t column, int32_t row) const {
         std::u16string text = Chars(column, row);
         text.erase(0, std::min(text.find_first_not_of(u' '), text.size()));
-        return Utf8ToAnsi(WideToUtf8(text));
+        return Utf8ToAnsi(console::WideToUtf8(text));
     }
 
     // To the next (+1) or previous (-1) item that is not blank, into the

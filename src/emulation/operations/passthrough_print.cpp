@@ -51,19 +51,6 @@ bool IsPrefix(std::string_view held, std::string_view end) {
     return !end.empty() && held.size() <= end.size() && end.substr(0, held.size()) == held;
 }
 
-std::string FamilySequence(TermOp op) {
-    const TermFamilyTable* family = EmulatorState.CurrentTermFamily;
-    if (family == nullptr) return {};
-    for (uint32_t i = 0; i < family->SeqCount; ++i)
-        if (family->SeqTable[i].Op == op) return std::string(family->SeqTable[i].Seq.view());
-    return {};
-}
-
-bool EightBitFamily() {
-    const TermFamilyTable* family = EmulatorState.CurrentTermFamily;
-    return family != nullptr && family->EightBit != 0;
-}
-
 bool RmcosHost() {
     return Settings.HostType == kHostRmcos && EmulatorState.CurrentTermFamily == &FamilyWyse60;
 }

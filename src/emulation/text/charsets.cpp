@@ -4,7 +4,7 @@
 
 #include "commands/settings_record.h"
 #include "console/code_pages.h"
-#include "emulation/text/utf8.h"
+#include "console/text/utf8.h"
 
 namespace emulation {
 
@@ -117,11 +117,11 @@ uint8_t Utf8ToUnicode(std::span<const uint8_t> bytes, char16_t& ch, size_t& used
     const uint8_t lead = bytes[0];
     // Four-byte forms give no 16-bit character: their bytes show as they are, like any byte that
     // cannot begin a character (continuation bytes, C0, C1, F5 and above).
-    if (!IsUtf8BmpLead(lead)) return kHostNotChar;
-    const Utf8Step step = DecodeUtf8(bytes.data(), bytes.size());
-    if (step.status == Utf8Status::Incomplete) return kHostIncomplete;
+    if (!console::IsUtf8BmpLead(lead)) return kHostNotChar;
+    const console::Utf8Step step = console::DecodeUtf8(bytes.data(), bytes.size());
+    if (step.status == console::Utf8Status::Incomplete) return kHostIncomplete;
     // A broken sequence is one undecodable character; the byte that broke it is left over.
-    if (step.status == Utf8Status::Char) ch = static_cast<char16_t>(step.codePoint);
+    if (step.status == console::Utf8Status::Char) ch = static_cast<char16_t>(step.codePoint);
     used = step.length;
     return kHostChar;
 }
@@ -290,7 +290,7 @@ std::string UnicodeToHost(char16_t ch, CharsetId code) {
                 return charsetHooks.CcciiEncode(ch);
             case kKindUtf8: {
                 std::string out;
-                AppendUtf8(ch, out);
+                console::AppendUtf8(ch, out);
                 return out;
             }
             default:
@@ -380,7 +380,7 @@ std::string WideToOem(std::u16string_view text) {
 }
 
 std::string Utf8ToAnsi(std::string_view bytes) {
-    return platform::WideToBytes(platform::kAnsiCodePage, Utf8ToWide(bytes));
+    return platform::WideToBytes(platform::kAnsiCodePage, console::Utf8ToWide(bytes));
 }
 
 void ConvertBufferOemAnsi(std::span<uint8_t> buffer, uint8_t from, uint8_t to) {
@@ -431,7 +431,7 @@ std::string ConvertTextEncoding(std::string_view text, uint8_t from, uint8_t to)
             wide = OemToWide(text);
             break;
         case kEncodingUtf8:
-            wide = Utf8ToWide(text);
+            wide = console::Utf8ToWide(text);
             break;
         default:
             return std::string(text);
@@ -442,7 +442,7 @@ std::string ConvertTextEncoding(std::string_view text, uint8_t from, uint8_t to)
         case kEncodingOem:
             return WideToOem(wide);
         case kEncodingUtf8:
-            return WideToUtf8(wide);
+            return console::WideToUtf8(wide);
         default:
             return std::string(text);
     }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "commands/gset_code.h"
 #include "emulation/types/family_tables.h"
@@ -97,5 +98,10 @@ struct EmulatorStateData {
 
 extern EmulatorStateData EmulatorState;
 void ResetEmulatorState();
+
+// The current family's sequence for an operation; empty when it has none.
+std::string FamilySequence(TermOp op);
+// Whether the current family sends and reads 8-bit controls.
+bool EightBitFamily();
 
 }  // namespace emulation

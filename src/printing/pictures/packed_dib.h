@@ -5,11 +5,17 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-#include "printing/print_interface.h"
-
 namespace printing {
+
+// A picture as a device-independent bitmap: header, colour table, rows.
+struct PackedDib;
+struct PackedDibDeleter {
+    void operator()(PackedDib* dib) const;
+};
+using PackedDibPtr = std::unique_ptr<PackedDib, PackedDibDeleter>;
 
 inline constexpr uint32_t kDibHeaderSize = 40;
 inline constexpr uint32_t kCoreHeaderSize = 12;

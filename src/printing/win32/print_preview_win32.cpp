@@ -4,8 +4,6 @@
 
 #include "printing/preview/print_preview.h"
 #include "printing/win32/print_device_win32.h"
-#include "ui/win32/language_dialogs.h"
-#include "ui/win32/menus_win32.h"
 
 namespace printing {
 namespace {
@@ -78,12 +76,11 @@ INT_PTR CALLBACK PreviewDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
     }
 }
 
-int RunPreviewDialog(HWND owner) {
-    return static_cast<int>(ui::LangDialogBox(GetModuleHandleA(nullptr), "PREVIEW", owner,
-                                              PreviewDialogProc, 0));
-}
-
 }  // namespace
+
+INT_PTR CALLBACK PrintPreviewDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    return PreviewDialogProc(dialog, message, wParam, lParam);
+}
 
 void DrawPreviewPage(HDC dc, int32_t width, int32_t height) {
     const RECT client{0, 0, width, height};
@@ -98,10 +95,6 @@ void DrawPreviewPage(HDC dc, int32_t width, int32_t height) {
     PaintPreviewPage(frame);
     EndPrinterDrawingOn();
     RestoreDC(dc, saved);
-}
-
-void InstallWin32PrintPreview() {
-    ui::RegisterNamedDialog("PREVIEW", RunPreviewDialog);
 }
 
 }  // namespace printing

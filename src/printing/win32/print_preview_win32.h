@@ -12,7 +12,8 @@ namespace printing {
 // clipped to the paper, and gets the printer's context back afterwards.
 void DrawPreviewPage(HDC dc, int32_t width, int32_t height);
 
-// Registers the dialog under its template name with the window's dialogs.
-void InstallWin32PrintPreview();
+// The dialog procedure of the "PREVIEW" template; the Windows entry shows it
+// through the language module's dialogs.
+INT_PTR CALLBACK PrintPreviewDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 }  // namespace printing

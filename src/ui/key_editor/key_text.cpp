@@ -5,7 +5,7 @@
 #include "console/glyphs/font_tables.h"
 #include "console/key_names.h"
 #include "console/utility/utility_strings.h"
-#include "emulation/text/utf8.h"
+#include "console/text/utf8.h"
 
 namespace ui {
 
@@ -59,17 +59,6 @@ std::optional<uint16_t> ExtendedKeyByName(std::u16string_view name) {
     return std::nullopt;
 }
 
-bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char16_t x = a[i], y = b[i];
-        if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 32);
-        if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // A number in a name: four hexadecimal digits as written for unnamed keys,
 // two hexadecimal digits that are no decimal number, else the utility
 // reader's decimal and hexadecimal forms.
@@ -114,7 +103,7 @@ void AppendWideAsUtf8(std::u16string_view text, size_t& i, std::string& out) {
     if (cp < 0x80)
         out += static_cast<char>(cp);
     else
-        emulation::AppendUtf8(cp, out);
+        console::AppendUtf8(cp, out);
 }
 
 void AppendCodePoint(char32_t cp, std::u16string& out) {
@@ -140,14 +129,14 @@ std::u16string CharactersOf(std::string_view def, bool utf8) {
             code = static_cast<uint16_t>(256 + bytes[i + 1]);
             i += 2;
         } else if (b >= 0x80 && utf8) {
-            const emulation::Utf8Step step = emulation::DecodeUtf8(bytes + i, n - i);
-            if (step.status == emulation::Utf8Status::Char) {
+            const console::Utf8Step step = console::DecodeUtf8(bytes + i, n - i);
+            if (step.status == console::Utf8Status::Char) {
                 AppendCodePoint(step.codePoint, out);
                 i += step.length;
             } else {
                 // A broken sequence is one unknown character, as playback reads it.
                 out += u'\uFFFD';
-                i += std::max<size_t>(std::min<size_t>(emulation::Utf8SeqLength(b), n - i), 1);
+                i += std::max<size_t>(std::min<size_t>(console::Utf8SeqLength(b), n - i), 1);
             }
             continue;
         } else if (b >= 0x80) {
@@ -292,9 +281,9 @@ std::string TextToKeyDef(std::u16string_view text) {
                 def += static_cast<char>(name[0]);
             } else if (name.empty()) {
                 if (!closed) def += '<';
-            } else if (EqualsNoCase(name, u"TAB")) {
+            } else if (console::EqualsNoCase(name, u"TAB")) {
                 def += '\t';
-            } else if (EqualsNoCase(name, u"ESC")) {
+            } else if (console::EqualsNoCase(name, u"ESC")) {
                 def += '\x1B';
             } else if (auto key = ExtendedKeyByName(name)) {
                 def += '\0';
@@ -304,12 +293,12 @@ std::string TextToKeyDef(std::u16string_view text) {
             } else if (auto number = NumberInName(name)) {
                 const uint16_t v = *number;
                 if (v > 255 && !IsUnnamedForm(name) && WideCharacter(v)) {
-                    emulation::AppendUtf8(v, def);
+                    console::AppendUtf8(v, def);
                 } else if (v > 255) {
                     def += '\0';
                     def += static_cast<char>(v & 0xFF);
                 } else if (v >= 0x80) {
-                    emulation::AppendUtf8(v, def);  // the definition is UTF-8
+                    console::AppendUtf8(v, def);  // the definition is UTF-8
                 } else {
                     def += static_cast<char>(v);
                 }
@@ -344,8 +333,8 @@ std::optional<uint16_t> KeyNameToCode(std::u16string_view name) {
         name.substr(1, (close == std::u16string_view::npos ? name.size() : close) - 1);
     if (inner == u"<" || inner == u">") return inner[0];
     if (inner.empty() && close == 1 && name.size() > 2 && name[2] == u'>') return u'>';
-    if (EqualsNoCase(inner, u"TAB")) return 9;
-    if (EqualsNoCase(inner, u"ESC")) return 27;
+    if (console::EqualsNoCase(inner, u"TAB")) return 9;
+    if (console::EqualsNoCase(inner, u"ESC")) return 27;
     if (auto key = ExtendedKeyByName(inner)) return key;
     if (auto control = ControlOf(inner)) return *control;
     // "a" and a character: the Alt key that types it.

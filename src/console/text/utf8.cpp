@@ -1,6 +1,6 @@
-#include "emulation/text/utf8.h"
+#include "console/text/utf8.h"
 
-namespace emulation {
+namespace console {
 
 Utf8Step DecodeUtf8(const uint8_t* bytes, size_t n) {
     if (n == 0) return {Utf8Status::Incomplete, 0, 0};
@@ -113,4 +113,4 @@ std::string WideToUtf8(std::u16string_view text) {
     return out;
 }
 
-}  // namespace emulation
+}  // namespace console

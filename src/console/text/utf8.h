@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace emulation {
+namespace console {
 
 enum class Utf8Status : uint8_t {
     Char,        // a well-formed character of `length` bytes
@@ -47,4 +47,4 @@ uint8_t Utf8SeqLength(uint8_t lead);
 std::u16string Utf8ToWide(std::string_view bytes);
 std::string WideToUtf8(std::u16string_view text);
 
-}  // namespace emulation
+}  // namespace console
