@@ -89,10 +89,20 @@ class MemoryLink final : public transfer::HostLink {
         if (in_.empty()) return transfer::kNoLinkByte;
         const int b = in_.front();
         in_.pop_front();
+        read_.push_back(uint8_t(b));
+        if (read_.size() > kReadKept) read_.pop_front();
         return b;
     }
     uint32_t BytesWaiting() override { return uint32_t(in_.size()); }
-    bool Unread(uint32_t count) override { return count == 0; }
+    // Steps back over bytes read, as a connection's receive ring does.
+    bool Unread(uint32_t count) override {
+        if (count > read_.size()) return false;
+        for (uint32_t i = 0; i < count; ++i) {
+            in_.push_front(read_.back());
+            read_.pop_back();
+        }
+        return true;
+    }
     bool Send(const uint8_t* bytes, size_t length) override {
         if (corruptEvery == 0) {
             out_.insert(out_.end(), bytes, bytes + length);
@@ -109,6 +119,8 @@ class MemoryLink final : public transfer::HostLink {
   private:
     std::deque<uint8_t>& in_;
     std::deque<uint8_t>& out_;
+    static constexpr size_t kReadKept = 64;
+    std::deque<uint8_t> read_;
     size_t sent_ = 0;
 };
 

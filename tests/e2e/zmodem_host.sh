@@ -1,7 +1,8 @@
 #!/bin/sh
 # The test host for the automatic ZMODEM receive, as the program telnetd runs (with the work
 # folder as its argument): once the test says go, it prints a line, sends host/report.bin with sz
-# and asks for a line back, which it keeps in WORK/typed.
+# and asks for a line back, which it keeps in WORK/typed; once told again, it sends host/small.bin
+# with sz writing to the terminal itself, and shows a prompt.
 work=$1
 echo $$ >>"$work/host.pids"
 i=0
@@ -23,4 +24,10 @@ printf 'after the transfer, type: '
 read -r line
 printf '%s\n' "$line" >"$work/typed"
 printf '\r\nthe host read: %s\r\n' "$line"
+# Then sz as a user runs it at a shell prompt: straight on the terminal, so that its last words
+# ("OO") and the Telnet server's flush at its exit come as they do there; a prompt follows.
+i=0
+while [ ! -e "$work/again" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done
+cd "$work/host" && sz small.bin
+printf 'next$ '
 sleep 30

@@ -3,7 +3,8 @@
 # server on loopback whose host runs lrzsz's sz; the program notices the ZMODEM start on the byte
 # path, receives the file into the download folder (byte-exact) and gives the keyboard back to the
 # session, which the host proves by reading a typed line. A picture of the status window during
-# the transfer goes to artifacts/e2e_zmodem_status.png.
+# the transfer goes to artifacts/e2e_zmodem_status.png. A second file sent by sz straight on the
+# terminal leaves none of its closing bytes in front of the prompt that follows.
 #
 # Usage: zmodem_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -16,6 +17,7 @@ started=$(date +%s)
 
 # Random bytes, every value among them, so that escaping and the Telnet doubling of 0xFF both act.
 head -c 3000000 /dev/urandom >"$E2E_WORK/host/report.bin"
+head -c 20000 /dev/urandom >"$E2E_WORK/host/small.bin"
 
 e2e_start_display || exit 1
 cat >"$E2E_WORK/host.sh" <<SH
@@ -73,4 +75,42 @@ sleep 0.5
 import -window "$wid" "$artifacts/e2e_zmodem_after.png" 2>/dev/null
 [ "$(cat "$E2E_WORK/typed" 2>/dev/null)" = back ] ||
   { echo "FAIL: the host did not read the typed line (got '$(cat "$E2E_WORK/typed" 2>/dev/null)')"; exit 1; }
+
+# The second transfer, sz straight on the terminal: the sender's closing "OO" (of either
+# transfer) is the receiver's and must not be left on the screen in front of what follows. The screen's first rows
+# are read back by an Alt+drag onto the clipboard.
+small="$E2E_WORK/host/small.bin"
+touch "$E2E_WORK/again"
+for _ in $(seq 200); do
+  cmp -s "$E2E_WORK/dl/small.bin" "$small" && break
+  sleep 0.1
+done
+cmp "$E2E_WORK/dl/small.bin" "$small" || e2e_fail "the second file received differs"
+for _ in $(seq 100); do
+  xdotool search --name "Protocol Status" >/dev/null 2>&1 || break
+  sleep 0.1
+done
+sleep 1
+e2e_focus "$wid"
+import -window "$wid" "$artifacts/e2e_zmodem_prompt.png" 2>/dev/null
+if command -v xclip >/dev/null; then
+  # The cells: below the menu bar (19 pixels) and the window's padding (4), 8 by 11 pixels each.
+  top=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Position: [0-9]*,\([0-9]*\).*/\1/p')
+  left=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Position: \([0-9]*\),.*/\1/p')
+  cell() { echo "$((left + 4 + ($1 - 1) * 8 + 4)) $((top + 23 + ($2 - 1) * 11 + 5))"; }
+  printf 'none' | xclip -selection clipboard
+  xdotool mousemove $(cell 1 1) keydown alt mousedown 1 mousemove $(cell 20 4) \
+    mousemove $(cell 40 8) sleep 0.2 mouseup 1 keyup alt
+  xdotool key Escape
+  screen=
+  for _ in $(seq 30); do
+    screen=$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r')
+    [ "$screen" != none ] && break
+    sleep 0.1
+  done
+  e2e_log "the screen's first rows: $(printf %q "$screen")"
+  grep -q 'next\$' <<<"$screen" || e2e_fail "the host's prompt after the second transfer is not on the screen"
+  grep -qE 'OO.{0,2}(after the transfer|next\$)' <<<"$screen" &&
+    e2e_fail "the sender's OO is left in front of the host's next output"
+fi
 e2e_close "ZMODEM automatic receive"

@@ -384,6 +384,40 @@ TEST(ZmodemEngines, TheSendersLastWordsAreTakenAndTheHostsOutputLeft) {
     EXPECT_EQ(std::string(wire.aToB.begin(), wire.aToB.end()), "after");
 }
 
+// What follows the sender's ZFIN: the "OO" is the sender's and goes, whatever
+// line-end or Telnet leftovers come around it; the first byte of anything
+// else is the host's and stays for the terminal, with all after it.
+TEST(ZmodemEngines, TheSendersClosingBytesNeverReachTheTerminal) {
+    const struct {
+        std::string_view after;
+        std::string_view left;
+    } cases[] = {
+        {std::string_view("\r\0\x8aOO$ ", 7), "$ "},
+        // A Telnet server's flush at the sender's exit: a lone Data Mark, before or after.
+        {"\xf2OO$ ", "$ "},
+        {"\r\xf2\nOO$ ", "$ "},
+        {"OO\xf2$ ", "\xf2$ "},
+        {"*OO", ""},
+        {"-OO$ ", "-OO$ "},
+        {"$ ", "$ "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.after)));
+        Wire wire;
+        auto receiver = ZmodemEngine::Create(*wire.portB);
+        receiver->PrepareReceive();
+        ZmodemFraming host(*wire.portA, nullptr);
+        const uint8_t none[4] = {};
+        host.SendHexHeader(kZfin, none);
+        wire.portA->FlushBatch();
+        for (char b : c.after) wire.aToB.push_back(uint8_t(b));
+        while (receiver->ReceiveStep() != kStepFinished) {
+        }
+        EXPECT_EQ(receiver->Proto().Status(), kStatusOk);
+        EXPECT_EQ(std::string(wire.aToB.begin(), wire.aToB.end()), c.left);
+    }
+}
+
 TEST(ZmodemEngines, AttentionStringIsCutToItsField) {
     Wire wire;
     auto receiver = ZmodemEngine::Create(*wire.portB);

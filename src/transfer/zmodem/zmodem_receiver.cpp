@@ -40,6 +40,9 @@ constexpr uint16_t kMaxReinvitations = 30;
 // the wakeup of a receiver that sleeps between its subpackets.
 constexpr int kStreamingLooks = 32;
 
+// Telnet's Data Mark command byte (RFC 854).
+constexpr int kTelnetDataMark = 242;
+
 bool StreamContinues(TransferPort& port) {
     for (int i = 0; i < kStreamingLooks; ++i)
         if (port.PollReady()) return true;
@@ -613,9 +616,13 @@ int ZmodemEngine::ReceiveStep() {
                 const int c = port_->GetChar();
                 if (c == 'O') {
                     if (++oCount_ >= 2) state_ = kRxCleanup;
-                } else if (c != 0x0D && c != 0x8A && c != 0x0A && c != 0 && c != '*') {
+                } else if (c != 0x0D && c != 0x8A && c != 0x0A && c != 0 && c != '*' &&
+                           c != kTelnetDataMark) {
                     // The line end of the sender's ZFIN goes too, with the
-                    // NUL a Telnet line puts after its CR.
+                    // NUL a Telnet line puts after its CR, and the lone Data
+                    // Mark byte a Telnet server's output flush leaves when
+                    // the sender resets its terminal on the way out: it can
+                    // come before the "OO", which must not reach the screen.
                     // The host's output after the transfer belongs to the
                     // terminal.
                     port_->UngetChars(1);
