@@ -12,6 +12,7 @@
 #include "console/console_settings.h"
 #include "console/console_window_port.h"
 #include "console/screen_buffer.h"
+#include "emulation/channels/aux_relay.h"
 #include "emulation/operations/passthrough_print.h"
 #include "emulation/operations/screen_operations.h"
 #include "emulation/operations/screen_pages.h"
@@ -68,4 +69,6 @@ inline void StartHeadlessTerminal(platform::ConsoleWindowPort& window, int32_t (
     // more will come, as when a host hangs up inside a transparent print.
     ResetPassthrough();
     Passthrough.Hooks.ConnectionLost = [] { return !connections::CommInputReady(0); };
+    // The AUX relay's two-way mode ends the same way.
+    AuxRelay.Hooks.ConnectionLost = [] { return !connections::CommInputReady(0); };
 }
