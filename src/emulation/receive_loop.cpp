@@ -789,6 +789,43 @@ bool RunPastTheLastColumn(int32_t n) {
     return true;
 }
 
+// Text in another set in GL (line drawing, mostly) that a peek found whole,
+// n bytes at d.at, the ring's head: each group of identical bytes is written
+// and taken as FastRun writes it, one round of the pass each. True when all
+// of it is written; false where the pass is to go on.
+[[gnu::noinline]] bool PeekedSetText(PeekedData& d, uint32_t n, int32_t& unchecked) {
+    auto& r = ReceiveLoop;
+    const auto& e = EmulatorState;
+    // The byte after the text ends its last group as FastRun's reading of
+    // identical bytes would end it, whichever way bytes are read.
+    const uint8_t after = d.at[n];
+    if (after == 0 || after >= 0x80 || !AsciiReadAsIn8Bit()) return false;
+    while (n > 0) {
+        const int32_t columns = Settings.ScreenColumns;
+        const uint8_t b = d.at[0];
+        if (e.GL == kGSetAscii || e.GL == kGSetAsciiAlt || e.SingleShiftPending ||
+            !RunsWrittenWhole(columns) || !IsPrintable(b))
+            return false;
+        const auto limit = static_cast<uint32_t>(
+            std::clamp<int32_t>(columns - ConsoleLayer.CursorCol + 1, 1, kMaxRun));
+        uint32_t k = 1;
+        while (k < n && k < limit && d.at[k] == b) ++k;
+        HostIn().Take(k);
+        TermExecutor.QuietLineEnd = false;
+        if (!TermExecutor.QuietLine) WriteRepeatedChar(b, static_cast<uint8_t>(k), 0, true, false);
+        r.LastGraphicChar = b;
+        r.LastGraphicTranslated = true;
+        r.LastGraphicCodePage = 0;
+        --unchecked;
+        d.at += k;
+        d.left -= k;
+        d.atHead = true;
+        n -= k;
+        if (n > 0 && (unchecked <= 0 || r.ReceiveOverflow)) return false;
+    }
+    return true;
+}
+
 // After a text run written from the peeked data: the control sequences the
 // recogniser knows and the text runs between them, each found whole in the
 // peek, are taken here as the pass's next rounds would take them, one round
@@ -876,6 +913,12 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool
         const auto count = static_cast<int32_t>(std::min<uint32_t>(left, kMaxRun));
         const int32_t n = connections::FirstSpanStop<false, false>(run, 1, count, 0xFF, 0x20, 0x7E);
         if (n >= count) return;
+        if (EmulatorState.GL != kGSetAscii && EmulatorState.GL != kGSetAsciiAlt) {
+            owed.Settle();
+            if (lane.Known) lane.End();
+            if (!PeekedSetText(d, static_cast<uint32_t>(n), unchecked)) return;
+            continue;
+        }
         if (!lane.Known && !lane.Spent && TermExecutor.WholeSequenceOp == OpCursorPosition)
             PrepareTextLane(lane);
         if (!lane.Known || !TextRunInLane(lane, run, static_cast<uint32_t>(n), owed)) {
