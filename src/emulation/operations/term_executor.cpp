@@ -341,20 +341,31 @@ void DesignateOp(TermOp op, const TermOpParams& p) {
     if (e.GRSlot == slot) e.GR = set;
 }
 
-// Whether a designation whose designator is its one final byte would leave
-// every set as it is: full-screen programs send the same one again and again.
-bool DesignationChangesNothing(TermOp op, const TermOpParams& p) {
-    if ((op != OpDesignateG0 && DesignatedSlot(op) == 0) || p[0] < '0' || p[0] > 0xFF)
-        return false;
+// A designation whose designator is its one final byte (no bytes to wait
+// for), carried out as DesignateOp would; full-screen programs send the same
+// few again and again, and one that leaves every set as it is changes
+// nothing. False, with nothing done, for any other operation.
+bool DesignateByFinal(TermOp op, const TermOpParams& p) {
     const uint8_t slot = DesignatedSlot(op);
-    const auto& e = EmulatorState;
+    if ((slot == 0 && op != OpDesignateG0) || p[0] < '0' || p[0] > 0xFF) return false;
+    auto& e = EmulatorState;
     const auto designator = static_cast<uint8_t>(p[0]);
     uint8_t set = kGSetAscii;
     uint8_t national = kNationalNone;
     SetForDesignator(&designator, 1, DesignatesOf96(op), set, national);
-    return e.GSlots[slot] == set && e.NationalSlots[slot] == national &&
-           (e.NationalExtra != slot || (e.GL == set && commands::Settings.CharsetMode == national)) &&
-           (e.GRSlot != slot || e.GR == set);
+    // What a plain code's start clears; a designation sends no reply.
+    auto& x = TermExecutor;
+    x.QuietLine = false;
+    x.QuietLineEnd = false;
+    x.Reply.clear();
+    e.GSlots[slot] = set;
+    e.NationalSlots[slot] = national;
+    if (e.NationalExtra == slot) {
+        e.GL = set;
+        commands::Settings.CharsetMode = national;
+    }
+    if (e.GRSlot == slot) e.GR = set;
+    return true;
 }
 
 void SelectUtf8Op(TermOp, const TermOpParams&) {
@@ -962,11 +973,7 @@ bool ExecuteWholeEscapeSequence(std::span<const uint8_t> waiting, bool escWaitin
     sequenceText.push_back(intermediate);
     sequenceText.push_back(final);
     TermExecutor.WholeSequenceOp = op;
-    if (DesignationChangesNothing(op, params)) {
-        StartPlainTermOp();
-        return true;
-    }
-    FinishTermOp(op, params);
+    if (!DesignateByFinal(op, params)) FinishTermOp(op, params);
     return true;
 }
 
