@@ -789,6 +789,86 @@ bool RunPastTheLastColumn(int32_t n) {
     return true;
 }
 
+// PeekedSetText's groups written as one run of characters where each group
+// would write its characters one cell after another inside the line: the
+// text fits before the last column, every byte shows a character of its
+// own, and nothing is shifted, kept quiet or watched per character. True
+// when written and taken; false, with nothing done, otherwise.
+bool SetTextWrittenWhole(PeekedData& d, uint32_t n, int32_t& unchecked) {
+    const auto& e = EmulatorState;
+    const auto& l = ConsoleLayer;
+    const int32_t columns = Settings.ScreenColumns;
+    if (n < 2 || e.SingleShiftPending || e.GL == kGSetAscii || e.GL == kGSetAsciiAlt ||
+        e.GL == kGSetSixelData || e.GL == kGSetN7900Graphics || ReceiveLoop.InsertMode ||
+        TermExecutor.QuietLine || l.StatusMode || l.DirectWrite ||
+        l.ScreenWidth < columns || !RunsWrittenWhole(columns) ||
+        static_cast<int64_t>(l.CursorCol) + n > columns)
+        return false;
+    char16_t units[kMaxRun];
+    int32_t groups = 0;
+    for (uint32_t k = 0; k < n; ++k) {
+        const uint8_t b = d.at[k];
+        if (k == 0 || b != d.at[k - 1]) {
+            if (!IsPrintable(b)) return false;
+            ++groups;
+        }
+        units[k] = ByteToUnicode(b, e.GL);
+        if (units[k] == 0 || units[k] == 0xFFFF) return false;
+    }
+    if (groups > unchecked) return false;
+    HostIn().Take(n);
+    TermExecutor.QuietLineEnd = false;
+    console::WriteScreenUnits(std::u16string_view(units, n));
+    WrapAfterWrite();
+    auto& r = ReceiveLoop;
+    r.LastGraphicChar = d.at[n - 1];
+    r.LastGraphicTranslated = true;
+    r.LastGraphicCodePage = 0;
+    unchecked -= groups;
+    d.at += n;
+    d.left -= n;
+    d.atHead = true;
+    return true;
+}
+
+// Text in another set in GL (line drawing, mostly) that a peek found whole,
+// n bytes at d.at, the ring's head: each group of identical bytes is written
+// and taken as FastRun writes it, one round of the pass each. True when all
+// of it is written; false where the pass is to go on.
+[[gnu::noinline]] bool PeekedSetText(PeekedData& d, uint32_t n, int32_t& unchecked) {
+    auto& r = ReceiveLoop;
+    const auto& e = EmulatorState;
+    // The byte after the text ends its last group as FastRun's reading of
+    // identical bytes would end it, whichever way bytes are read.
+    const uint8_t after = d.at[n];
+    if (after == 0 || after >= 0x80 || !AsciiReadAsIn8Bit()) return false;
+    if (SetTextWrittenWhole(d, n, unchecked)) return true;
+    while (n > 0) {
+        const int32_t columns = Settings.ScreenColumns;
+        const uint8_t b = d.at[0];
+        if (e.GL == kGSetAscii || e.GL == kGSetAsciiAlt || e.SingleShiftPending ||
+            !RunsWrittenWhole(columns) || !IsPrintable(b))
+            return false;
+        const auto limit = static_cast<uint32_t>(
+            std::clamp<int32_t>(columns - ConsoleLayer.CursorCol + 1, 1, kMaxRun));
+        uint32_t k = 1;
+        while (k < n && k < limit && d.at[k] == b) ++k;
+        HostIn().Take(k);
+        TermExecutor.QuietLineEnd = false;
+        if (!TermExecutor.QuietLine) WriteRepeatedChar(b, static_cast<uint8_t>(k), 0, true, false);
+        r.LastGraphicChar = b;
+        r.LastGraphicTranslated = true;
+        r.LastGraphicCodePage = 0;
+        --unchecked;
+        d.at += k;
+        d.left -= k;
+        d.atHead = true;
+        n -= k;
+        if (n > 0 && (unchecked <= 0 || r.ReceiveOverflow)) return false;
+    }
+    return true;
+}
+
 // After a text run written from the peeked data: the control sequences the
 // recogniser knows and the text runs between them, each found whole in the
 // peek, are taken here as the pass's next rounds would take them, one round
@@ -876,6 +956,12 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool
         const auto count = static_cast<int32_t>(std::min<uint32_t>(left, kMaxRun));
         const int32_t n = connections::FirstSpanStop<false, false>(run, 1, count, 0xFF, 0x20, 0x7E);
         if (n >= count) return;
+        if (EmulatorState.GL != kGSetAscii && EmulatorState.GL != kGSetAsciiAlt) {
+            owed.Settle();
+            if (lane.Known) lane.End();
+            if (!PeekedSetText(d, static_cast<uint32_t>(n), unchecked)) return;
+            continue;
+        }
         if (!lane.Known && !lane.Spent && TermExecutor.WholeSequenceOp == OpCursorPosition)
             PrepareTextLane(lane);
         if (!lane.Known || !TextRunInLane(lane, run, static_cast<uint32_t>(n), owed)) {

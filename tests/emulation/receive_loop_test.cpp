@@ -302,7 +302,7 @@ std::string FileManagerStream(std::mt19937& rng, size_t pieces) {
     static const char* const sequences[] = {
         "\x1B(B", "\x1B(0", "\x1B)0", "\x1B[m", "\x1B[0m", "\x1B[1m", "\x1B[7m",
         "\x1B[30;46m", "\x1B[K", "\x1B[4C", "\x0E", "\x0F", "\x1B(A", "\x1BN", "\x1B[4h",
-        "\x1B[4l"};
+        "\x1B[4l", "\x1B)B", "\x1B*0", "\x1B~", "\x1B(B\x1B(B", "\x1B(0\x1B(0"};
     std::string s;
     for (size_t i = 0; i < pieces; ++i) {
         if (rng() % 3 == 0)
@@ -315,6 +315,8 @@ std::string FileManagerStream(std::mt19937& rng, size_t pieces) {
         for (size_t k = 0; k < count; ++k) s += sequences[rng() % std::size(sequences)];
         const size_t n = rng() % 8;
         for (size_t k = 0; k < n; ++k) s.push_back("qxlkmj .aZ9"[rng() % 11]);
+        // A box's edge, long enough to reach the last column from most places.
+        if (rng() % 16 == 0) s += "m" + std::string(20 + rng() % 70, 'q') + "j";
     }
     return s;
 }

@@ -219,49 +219,38 @@ void RightShiftOp(TermOp op, const TermOpParams&) {
     e.GRSlot = slot;
 }
 
-void DesignateOp(TermOp op, const TermOpParams& p) {
-    auto& e = EmulatorState;
-    uint8_t slot = 0;
+// The G slot a designation fills.
+uint8_t DesignatedSlot(TermOp op) {
     switch (op) {
         case OpDesignateG1:
         case OpDesignateG1Of96:
-            slot = 1;
-            break;
+            return 1;
         case OpDesignateG2:
         case OpDesignateG2Of96:
-            slot = 2;
-            break;
+            return 2;
         case OpDesignateG3:
         case OpDesignateG3Of96:
-            slot = 3;
-            break;
+            return 3;
         default:
-            break;
+            return 0;
     }
-    const bool of96 = op == OpDesignateG1Of96 || op == OpDesignateG2Of96 || op == OpDesignateG3Of96;
-    e.GSlots[slot] = kGSetAscii;
-    e.NationalSlots[slot] = kNationalNone;
+}
 
-    // An intermediate designator is followed by its final byte from the
-    // connection; only bytes already waiting are taken, and only a few, so a
-    // host cannot hold the terminal here.
-    ByteText<8> designator;
-    designator.push_back(static_cast<uint8_t>(p[0]));
-    while (designator[designator.size() - 1] < '0' && designator.size() < designator.Capacity()) {
-        if (!HostIn().Ready(0)) break;
-        const int next = HostIn().Read(SevenBitReading(), commands::Settings.IgnoreNul != 0);
-        if (next == kNoHostByte) break;
-        designator.push_back(static_cast<uint8_t>(next));
-    }
+bool DesignatesOf96(TermOp op) {
+    return op == OpDesignateG1Of96 || op == OpDesignateG2Of96 || op == OpDesignateG3Of96;
+}
 
-    uint8_t set = kGSetAscii;
-    uint8_t national = kNationalNone;
-    const auto& font = e.SoftFontName;
-    bool isSoftFont = !font.empty() && font.size() == designator.size();
+// The set (and national replacement set) a designator names.
+void SetForDesignator(const uint8_t* designator, size_t length, bool of96, uint8_t& set,
+                      uint8_t& national) {
+    set = kGSetAscii;
+    national = kNationalNone;
+    const auto& font = EmulatorState.SoftFontName;
+    bool isSoftFont = !font.empty() && font.size() == length;
     for (size_t i = 0; isSoftFont && i < font.size(); ++i) isSoftFont = font[i] == designator[i];
     if (isSoftFont) {
         set = kGSetSoftFont;
-    } else if (designator.size() == 2 && designator[0] == '%' && designator[1] == '5') {
+    } else if (length == 2 && designator[0] == '%' && designator[1] == '5') {
         set = kGSetDecSupplemental;
     } else {
         switch (designator[0]) {
@@ -320,6 +309,29 @@ void DesignateOp(TermOp op, const TermOpParams& p) {
                 break;
         }
     }
+}
+
+void DesignateOp(TermOp op, const TermOpParams& p) {
+    auto& e = EmulatorState;
+    const uint8_t slot = DesignatedSlot(op);
+    e.GSlots[slot] = kGSetAscii;
+    e.NationalSlots[slot] = kNationalNone;
+
+    // An intermediate designator is followed by its final byte from the
+    // connection; only bytes already waiting are taken, and only a few, so a
+    // host cannot hold the terminal here.
+    ByteText<8> designator;
+    designator.push_back(static_cast<uint8_t>(p[0]));
+    while (designator[designator.size() - 1] < '0' && designator.size() < designator.Capacity()) {
+        if (!HostIn().Ready(0)) break;
+        const int next = HostIn().Read(SevenBitReading(), commands::Settings.IgnoreNul != 0);
+        if (next == kNoHostByte) break;
+        designator.push_back(static_cast<uint8_t>(next));
+    }
+
+    uint8_t set = kGSetAscii;
+    uint8_t national = kNationalNone;
+    SetForDesignator(designator.data(), designator.size(), DesignatesOf96(op), set, national);
     e.GSlots[slot] = set;
     e.NationalSlots[slot] = national;
     if (e.NationalExtra == slot) {
@@ -327,6 +339,33 @@ void DesignateOp(TermOp op, const TermOpParams& p) {
         commands::Settings.CharsetMode = national;
     }
     if (e.GRSlot == slot) e.GR = set;
+}
+
+// A designation whose designator is its one final byte (no bytes to wait
+// for), carried out as DesignateOp would; full-screen programs send the same
+// few again and again, and one that leaves every set as it is changes
+// nothing. False, with nothing done, for any other operation.
+bool DesignateByFinal(TermOp op, const TermOpParams& p) {
+    const uint8_t slot = DesignatedSlot(op);
+    if ((slot == 0 && op != OpDesignateG0) || p[0] < '0' || p[0] > 0xFF) return false;
+    auto& e = EmulatorState;
+    const auto designator = static_cast<uint8_t>(p[0]);
+    uint8_t set = kGSetAscii;
+    uint8_t national = kNationalNone;
+    SetForDesignator(&designator, 1, DesignatesOf96(op), set, national);
+    // What a plain code's start clears; a designation sends no reply.
+    auto& x = TermExecutor;
+    x.QuietLine = false;
+    x.QuietLineEnd = false;
+    x.Reply.clear();
+    e.GSlots[slot] = set;
+    e.NationalSlots[slot] = national;
+    if (e.NationalExtra == slot) {
+        e.GL = set;
+        commands::Settings.CharsetMode = national;
+    }
+    if (e.GRSlot == slot) e.GR = set;
+    return true;
 }
 
 void SelectUtf8Op(TermOp, const TermOpParams&) {
@@ -934,7 +973,7 @@ bool ExecuteWholeEscapeSequence(std::span<const uint8_t> waiting, bool escWaitin
     sequenceText.push_back(intermediate);
     sequenceText.push_back(final);
     TermExecutor.WholeSequenceOp = op;
-    FinishTermOp(op, params);
+    if (!DesignateByFinal(op, params)) FinishTermOp(op, params);
     return true;
 }
 
