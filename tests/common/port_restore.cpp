@@ -38,6 +38,7 @@
 #include "emulation/session_services.h"
 #include "emulation/text/charsets.h"
 #include "printing/engine/print_host.h"
+#include "transfer/host_link.h"
 #include "printing/pictures/background_picture.h"
 #include "printing/pictures/jpeg_reader.h"
 #include "ui/key_editor/key_editor.h"
@@ -93,6 +94,7 @@ class PortRestore final : public ::testing::EmptyTestEventListener {
         clock_ = &platform::CurrentClock();
         keys_ = platform::CurrentKeySource();
         strings_ = &platform::CurrentStringSource();
+        hostLink_ = transfer::HostLinkInstalled() ? &transfer::Link() : nullptr;
     }
     void OnTestEnd(const ::testing::TestInfo&) override {
         for (Kept& k : kept_) k.Put();
@@ -102,6 +104,7 @@ class PortRestore final : public ::testing::EmptyTestEventListener {
         platform::SetKeySource(keys_);
         if (&platform::CurrentStringSource() != strings_)
             platform::SetStringSource(strings_ == defaultStrings_ ? nullptr : strings_);
+        transfer::SetHostLink(hostLink_);
     }
 
   private:
@@ -121,6 +124,7 @@ class PortRestore final : public ::testing::EmptyTestEventListener {
     platform::Clock* clock_ = nullptr;
     platform::KeySource* keys_ = nullptr;
     platform::StringSource* strings_ = nullptr;
+    transfer::HostLink* hostLink_ = nullptr;
 };
 
 // Registered before main runs; gtest owns the listener from here on.
