@@ -20,6 +20,7 @@
 #include "console/key_names.h"
 #include "console/learn_mode.h"
 #include "console/messages.h"
+#include "console/screen_buffer.h"
 #include "console/status_line.h"
 #include "console/tick_clock.h"
 #include "emulation/channels/aux_relay.h"
@@ -95,6 +96,7 @@ class PortRestore final : public ::testing::EmptyTestEventListener {
         keys_ = platform::CurrentKeySource();
         strings_ = &platform::CurrentStringSource();
         hostLink_ = transfer::HostLinkInstalled() ? &transfer::Link() : nullptr;
+        window_ = console::ConsoleScreen.Window;
     }
     void OnTestEnd(const ::testing::TestInfo&) override {
         for (Kept& k : kept_) k.Put();
@@ -105,6 +107,8 @@ class PortRestore final : public ::testing::EmptyTestEventListener {
         if (&platform::CurrentStringSource() != strings_)
             platform::SetStringSource(strings_ == defaultStrings_ ? nullptr : strings_);
         transfer::SetHostLink(hostLink_);
+        // A fake window is often the fixture's member, gone by now.
+        console::ConsoleScreen.Window = window_;
     }
 
   private:
@@ -125,6 +129,7 @@ class PortRestore final : public ::testing::EmptyTestEventListener {
     platform::KeySource* keys_ = nullptr;
     platform::StringSource* strings_ = nullptr;
     transfer::HostLink* hostLink_ = nullptr;
+    platform::ConsoleWindowPort* window_ = nullptr;
 };
 
 // Registered before main runs; gtest owns the listener from here on.
