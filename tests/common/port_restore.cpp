@@ -10,6 +10,7 @@
 #include "commands/command_services.h"
 #include "commands/interpreter.h"
 #include "commands/print_commands.h"
+#include "commands/settings_record.h"
 #include "commands/startup_services.h"
 #include "commands/text_console.h"
 #include "commands/variables.h"
@@ -88,6 +89,9 @@ class PortRestore final : public ::testing::EmptyTestEventListener {
         Keep(ui::PortPrompt);
         Keep(emulation::MouseActions);
         Keep(ui::KeyEditorServices);
+        // The live settings too: a test that checks them against the defaults must not see what
+        // another test chose.
+        Keep(commands::Settings);
     }
 
     void OnTestStart(const ::testing::TestInfo&) override {
