@@ -120,8 +120,16 @@ TEST_F(ProgramServices, ErrorCodesReadAsTheSystemsTextOrTheProgramsMessage) {
 // A millisecond counter the test moves.
 class SteppedClock final : public platform::Clock {
   public:
-    SteppedClock() { platform::SetClock(this); }
-    ~SteppedClock() override { platform::SetClock(nullptr); }
+    // The day's tick count carries on from the last counter read, so it starts afresh on this
+    // counter and again when the real one comes back.
+    SteppedClock() {
+        platform::SetClock(this);
+        console::ResetTickClock();
+    }
+    ~SteppedClock() override {
+        platform::SetClock(nullptr);
+        console::ResetTickClock();
+    }
     uint32_t Milliseconds() override { return now; }
     bool PerformanceFrequency(int64_t&) override { return false; }
     bool PerformanceCounter(int64_t&) override { return false; }

@@ -59,6 +59,7 @@ class TerminalWindowTest : public ::testing::Test {
         commands::ResetSettingsToDefaults();
         commands::ResetSettingsFileState();
         connections::ResetCommLayer();
+        ResetTerminalWindowUnit();
     }
 
     void Open(uint8_t method) {

@@ -228,7 +228,6 @@ class MainRoutineTest : public ::testing::Test {
         connections::ResetCommLayer();
         ui::ResetMenuDispatch();
         Services = FakeServices();
-        savedKeyboard = Keyboard.Hooks;
         FakeKeyboard(Keyboard.Hooks);
         // A configured Telnet host that connects; the first pass ends the run.
         world.Globals.CommMethod = 2;
@@ -267,7 +266,9 @@ class MainRoutineTest : public ::testing::Test {
     }
 
     FakeWorld world;
-    KeyboardHooks savedKeyboard;
+    // Taken once when the test starts: the tests call SetUp again for each case, and by then the
+    // hooks are already the fakes.
+    KeyboardHooks savedKeyboard = Keyboard.Hooks;
 };
 
 const std::vector<std::string> NormalCloseDown = {

@@ -68,6 +68,7 @@ class PrintTest : public ::testing::Test {
         ResetPrintHost();
         ResetRecordingDevice();
         platform::SetClock(nullptr);
+        console::ResetTickClock();
         commands::ResetSettingsToDefaults();
     }
     static std::vector<std::string> PageLines(size_t page) {

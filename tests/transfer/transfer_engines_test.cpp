@@ -223,8 +223,16 @@ TEST(TransferEngines, LongAsciiDelaysKeepTheWindowAliveAndCancelWorks) {
 // few hundred steps.
 class RacingClock final : public platform::Clock {
   public:
-    RacingClock() { platform::SetClock(this); }
-    ~RacingClock() override { platform::SetClock(nullptr); }
+    // The day's tick count carries on from the last counter read, so it starts afresh on this
+    // counter and again when the real one comes back.
+    RacingClock() {
+        platform::SetClock(this);
+        console::ResetTickClock();
+    }
+    ~RacingClock() override {
+        platform::SetClock(nullptr);
+        console::ResetTickClock();
+    }
     uint32_t Milliseconds() override { return ms += 50; }
     bool PerformanceFrequency(int64_t&) override { return false; }
     bool PerformanceCounter(int64_t&) override { return false; }

@@ -10,43 +10,17 @@
 #include <string>
 
 #include "../common/peer_required.h"
-#include "app/connection_wiring.h"
-#include "commands/settings_record.h"
-#include "connections/comm_debug_log.h"
-#include "connections/comm_interface.h"
-#include "connections/win32/socket_notify.h"
-#include "connections/win32/winsock_transport.h"
-#include "console/screen_buffer.h"
-#include "emulation/main_routine.h"
+#include "winsock_session.h"
 
 namespace connections {
 namespace {
-
-LRESULT CALLBACK RloginNoticeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (HandleSocketNotify(message, wParam, lParam)) return 0;
-    return DefWindowProcW(window, message, wParam, lParam);
-}
 
 class WinsockRlogin : public ::testing::Test {
   protected:
     void SetUp() override {
         const char* port = std::getenv("VZ_RLOGIN_PORT");
         if (port == nullptr || *port == 0) VZ_SKIP_WITHOUT_PEER("VZ_RLOGIN_PORT is not set");
-        commands::ResetSettingsToDefaults();
-        emulation::ResetMainRoutine();
-        console::ResetConsoleScreen();
-        app::ComposeConnection();
-        AttachProgramConnection(&sockets_);
-        ResetCommLayer();
-        ResetCommDebugLog();
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = RloginNoticeProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"VzRloginNoticeTest";
-        RegisterClassW(&wc);
-        window_ = CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                wc.hInstance, nullptr);
-        sockets_.SetNotifyWindow(window_);
+        window_ = OpenWinsockSession(sockets_);
         commands::Settings.CommMethod = CommMethodRlogin;
         commands::Settings.HostName = std::string("127.0.0.1:") + port;
         commands::Settings.UserName = std::getenv("VZ_RLOGIN_USER");
@@ -55,33 +29,9 @@ class WinsockRlogin : public ::testing::Test {
         commands::Settings.CommDebug = 1;
     }
     void TearDown() override {
-        if (window_ == nullptr) return;
-        CommClose();
-        CommShutdown();
-        sockets_.SetNotifyWindow(nullptr);
-        DestroyWindow(window_);
-        AttachProgramConnection(nullptr);
-        SetProgramConnectionHost(nullptr);
-        ResetCommLayer();
-        ResetCommDebugLog();
+        if (window_ != nullptr) CloseWinsockSession(sockets_, window_);
     }
-    // Pumps messages and reads until the text holds needle.
-    bool ReadUntil(const std::string& needle, DWORD milliseconds = 10000) {
-        const DWORD start = GetTickCount();
-        while (GetTickCount() - start < milliseconds) {
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-            CommPoll();
-            while (CommInputReady(0)) {
-                const int b = CommReadChar(false, false);
-                if (b == CommNothingReceived) break;
-                text_ += char(b);
-            }
-            if (text_.find(needle) != std::string::npos) return true;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        }
-        return false;
-    }
+    bool ReadUntil(const std::string& needle) { return ReadSessionUntil(text_, needle); }
 
     WinsockTransport sockets_;
     HWND window_ = nullptr;

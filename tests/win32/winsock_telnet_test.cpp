@@ -11,29 +11,12 @@
 #include <string>
 
 #include "../common/peer_required.h"
-#include "app/connection_wiring.h"
-#include "commands/settings_record.h"
-#include "connections/comm_debug_log.h"
-#include "connections/comm_interface.h"
 #include "connections/connection_layer.h"
 #include "connections/receive_ring.h"
-#include "connections/win32/socket_notify.h"
-#include "connections/win32/winsock_transport.h"
-#include "console/screen_buffer.h"
-#include "emulation/main_routine.h"
+#include "winsock_session.h"
 
 namespace connections {
 namespace {
-
-int notices = 0;
-
-LRESULT CALLBACK NoticeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (HandleSocketNotify(message, wParam, lParam)) {
-        ++notices;
-        return 0;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
-}
 
 // Real Winsock, with every byte that crosses the wire kept.
 class RecordingWinsock : public WinsockTransport {
@@ -63,32 +46,12 @@ bool Holds(const std::string& haystack, const std::string& needle) {
 
 constexpr int IAC = 255, WILL = 251, DO = 253, SB = 250, SE = 240;
 
-// A hidden window standing in for the terminal window.
-HWND MakeNoticeWindow() {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = NoticeWindowProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"VzSocketNoticeTest";
-    RegisterClassW(&wc);
-    return CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
-                         nullptr);
-}
-
 class WinsockTelnet : public ::testing::Test {
   protected:
     void SetUp() override {
         const char* port = std::getenv("VZ_TELNET_PORT");
         if (port == nullptr || *port == 0) VZ_SKIP_WITHOUT_PEER("VZ_TELNET_PORT is not set");
-        commands::ResetSettingsToDefaults();
-        emulation::ResetMainRoutine();
-        console::ResetConsoleScreen();
-        app::ComposeConnection();
-        AttachProgramConnection(&sockets_);
-        ResetCommLayer();
-        ResetCommDebugLog();
-        window_ = MakeNoticeWindow();
-        sockets_.SetNotifyWindow(window_);
-        notices = 0;
+        window_ = OpenWinsockSession(sockets_);
         commands::Settings.CommMethod = CommMethodTelnet;
         commands::Settings.HostName = std::string("127.0.0.1:") + port;
         commands::Settings.TelnetNegotiation = 1;
@@ -99,39 +62,11 @@ class WinsockTelnet : public ::testing::Test {
         commands::Settings.CommDebug = 1;  // the checks read the negotiation's log
     }
     void TearDown() override {
-        if (window_ == nullptr) return;
-        CommClose();
-        CommShutdown();
-        sockets_.SetNotifyWindow(nullptr);
-        DestroyWindow(window_);
-        AttachProgramConnection(nullptr);
-        SetProgramConnectionHost(nullptr);
-        ResetCommLayer();
-        ResetCommDebugLog();
+        if (window_ != nullptr) CloseWinsockSession(sockets_, window_);
     }
 
-    // Pumps messages and reads as the emulator does, until the text holds
-    // needle or the deadline passes. Without poll only the socket notices
-    // bring bytes in.
     bool ReadUntil(const std::string& needle, DWORD milliseconds = 10000, bool poll = true) {
-        const DWORD start = GetTickCount();
-        while (GetTickCount() - start < milliseconds) {
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-            if (poll) CommPoll();
-            while (CommInputReady(0)) {
-                uint8_t run[245];
-                const uint32_t n = CommReadRun(run, 245, 32, 126);
-                text_.append(run, run + n);
-                if (n > 0) continue;
-                const int b = CommReadChar(false, false);
-                if (b == CommNothingReceived) break;
-                text_ += char(b);
-            }
-            if (text_.find(needle) != std::string::npos) return true;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        }
-        return false;
+        return ReadSessionUntil(text_, needle, milliseconds, poll);
     }
     bool Ask(const std::string& line, const std::string& answer, bool poll = true) {
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -163,7 +98,7 @@ TEST_F(WinsockTelnet, NegotiatesReadsThroughNoticesAndSeesTheClose) {
     std::string ready = text_;
     for (char& ch : ready) ch = char(toupper(uint8_t(ch)));
     EXPECT_NE(ready.find("READY TERM=VT220"), std::string::npos) << text_;
-    EXPECT_GT(notices, 0);
+    EXPECT_GT(socketNotices, 0);
     const std::string& log = CommDebugState.CommDebugText;
     EXPECT_TRUE(Holds(log, "[S:IAC SB TERMTYP 0 VT220 IAC SE]")) << log;
     // The host's ECHO and SUPPRESS-GO-AHEAD are accepted; its echo makes the
@@ -182,7 +117,7 @@ TEST_F(WinsockTelnet, NegotiatesReadsThroughNoticesAndSeesTheClose) {
     // bring the answer into the ring.
     ReadUntil("\x01never", 200);  // whatever was still on its way
     ASSERT_TRUE(CommReceiveRing().Empty());
-    const int before = notices;
+    const int before = socketNotices;
     ASSERT_TRUE(CommSendString("hello\r"));
     const DWORD start = GetTickCount();
     while (CommReceiveRing().Empty() && GetTickCount() - start < 10000) {
@@ -190,7 +125,7 @@ TEST_F(WinsockTelnet, NegotiatesReadsThroughNoticesAndSeesTheClose) {
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
     }
-    EXPECT_GT(notices, before);
+    EXPECT_GT(socketNotices, before);
     EXPECT_FALSE(CommReceiveRing().Empty());
     EXPECT_TRUE(ReadUntil("GOT[hello]", 4000, false)) << text_;
     EXPECT_EQ(std::count(text_.begin(), text_.end(), char(IAC)), 0);
@@ -307,19 +242,20 @@ TEST(WinsockStaging, AnEmptiedSocketIsAskedAgainAfterItsNextNotice) {
     LoopbackPair pair;
     ASSERT_NO_FATAL_FAILURE(pair.Connect());
     WinsockTransport& t = pair.t;
-    HWND window = MakeNoticeWindow();
+    HWND window = MakeSocketNoticeWindow();
     ASSERT_NE(window, nullptr);
     t.SetNotifyWindow(window);
     ASSERT_EQ(t.EnsureNotifications(false, false), platform::NotifyResult::Registered);
-    notices = 0;
+    socketNotices = 0;
     auto awaitNotice = [&] {
-        const int before = notices;
-        for (int i = 0; i < 500 && notices == before; ++i) {
+        const int before = socketNotices;
+        for (int i = 0; i < 500 && socketNotices == before; ++i) {
             MSG msg;
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-            if (notices == before) MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            if (socketNotices == before)
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
         }
-        return notices > before;
+        return socketNotices > before;
     };
 
     ASSERT_EQ(::send(pair.host, "abc", 3, 0), 3);
