@@ -133,8 +133,23 @@ e2e_wait_window() {
 }
 
 # Gives the window the keyboard: there is no window manager, so the test sets the X focus itself.
+# The start-up greeting (the about box, titled with the product name alone, shown with the main
+# window) is waited out first: without a window manager, X hands the focus back to the root when
+# the greeting's window goes, so a focus set before that would be lost with it and the keys
+# pressed next would reach nothing.
 e2e_focus() {
-  local wid=$1
+  local wid=$1 _
+  if [ -z "${E2E_GREETING_GONE:-}" ]; then
+    for _ in $(seq 30); do
+      xdotool search --onlyvisible --name '^Wendrosta *$' >/dev/null 2>&1 && break
+      sleep 0.1
+    done
+    for _ in $(seq 100); do
+      xdotool search --onlyvisible --name '^Wendrosta *$' >/dev/null 2>&1 || break
+      sleep 0.1
+    done
+    E2E_GREETING_GONE=1
+  fi
   xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid" 2>/dev/null || true
 }
 
