@@ -51,6 +51,7 @@ void ConnectionLayer::Reset() {
     EncryptOutputHook = nullptr;
     notifyRegistered_ = opening_ = flushing_ = crPending_ = dropHandled_ = false;
     rloginSizeAsked_ = false;
+    rloginUrgentWaiting_ = false;
     nextRepoll_ = nextKeepAlive_ = 0;
     closedCount_ = 0;
     modem_.Reset();
@@ -324,7 +325,8 @@ void ConnectionLayer::CommReceive(uint8_t mode) {
         while (t->Urgent() == platform::UrgentState::BeforeMark) {
             if (t->Receive(dropped, int32_t(sizeof dropped)) <= 0) break;
         }
-        if (!notifyRegistered_ && t->Urgent() == platform::UrgentState::AtMark) {
+        if (rloginUrgentWaiting_ ||
+            (!notifyRegistered_ && t->Urgent() == platform::UrgentState::AtMark)) {
             RloginUrgentData();
             if (CommState[m] != kStateOpen) return;
         }

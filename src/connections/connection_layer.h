@@ -369,6 +369,9 @@ class ConnectionLayer : private TelnetLink {
     uint32_t nextRepoll_ = 0;
     // The Rlogin host asked for the window size; later changes are sent too.
     bool rloginSizeAsked_ = false;
+    // An urgent notice came before its byte could be read: the byte is read
+    // on a later receive instead of waiting for a second notice.
+    bool rloginUrgentWaiting_ = false;
     uint8_t rloginWindowMessage_[12] = {0xFF, 0xFF, 's', 's'};
     uint32_t nextKeepAlive_ = 0;
 };

@@ -107,6 +107,7 @@ uint8_t ConnectionLayer::SocketOpen(uint8_t flag) {
     security_->TelnetEncryptSupport("SRP", 0);
     if (m == kMethodRlogin) {
         rloginSizeAsked_ = false;
+        rloginUrgentWaiting_ = false;
         SendRloginConnectionString();
     } else if (m == kMethodTelnet && settings.telnet.TelnetNegotiation) {
         telnet.SendInitialOffers();
@@ -162,7 +163,13 @@ void ConnectionLayer::RloginUrgentData() {
     if (Method() != kMethodRlogin || !CommIsOpen() || sockets_ == nullptr) return;
     uint8_t urgent[10];
     const int32_t n = sockets_->ReceiveUrgent(urgent, int32_t(sizeof urgent));
-    host_->CommDebugLog("OOB data: recv = " + Num(n) + " data = " + Num(n > 0 ? urgent[0] : 0));
+    // The notice can come with the urgent pointer, before the byte itself: the
+    // byte is then read on a later receive (a host asking for the window size
+    // would otherwise never get it).
+    const bool waiting = n < 0 && sockets_->LastError() == platform::kSockWouldBlock;
+    if (!(waiting && rloginUrgentWaiting_))
+        host_->CommDebugLog("OOB data: recv = " + Num(n) + " data = " + Num(n > 0 ? urgent[0] : 0));
+    rloginUrgentWaiting_ = waiting;
     for (int32_t i = 0; i < n; ++i) {
         switch (urgent[i]) {
             case 2:    // flush

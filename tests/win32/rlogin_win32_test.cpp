@@ -42,6 +42,8 @@ TEST_F(WinsockRlogin, LoginCommandAndWindowSize) {
     ASSERT_EQ(CommOpen(true), 0u);
     ASSERT_TRUE(ReadUntil("assword:")) << text_;
     ASSERT_TRUE(CommSendString(std::string(std::getenv("VZ_RLOGIN_PASSWORD")) + "\r"));
+    // The command waits for the shell's prompt: the login may flush what was typed ahead.
+    ASSERT_TRUE(ReadUntil("$ ")) << text_;
     ASSERT_TRUE(CommSendString("echo rl-$((6*7))\r"));
     ASSERT_TRUE(ReadUntil("rl-42")) << text_;
     ASSERT_TRUE(CommSendString("stty size\r"));
