@@ -1,8 +1,8 @@
 // ZMODEM through the composed program's Telnet connection to a real telnet
-// server on loopback (socat hands the connection to telnetd, which runs
-// lrzsz's sz or rz instead of a login), with the Telnet binary setting on and
-// off: files full of the bytes Telnet treats specially arrive byte-exact
-// both ways.
+// server on loopback (socat hands the TCP connection itself to telnetd, as
+// inetd does, and telnetd runs lrzsz's sz or rz instead of a login), with the
+// Telnet binary setting on and off: files full of the bytes Telnet treats
+// specially arrive byte-exact both ways.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -80,7 +80,7 @@ class ZmodemOverTelnet : public emulation_test::TerminalTest,
             std::vector<std::string>{"/usr/bin/timeout", "15", socat,
                                      "TCP-LISTEN:" + std::to_string(port) +
                                          ",bind=127.0.0.1,reuseaddr",
-                                     "EXEC:/usr/sbin/telnetd -h -E " + script},
+                                     "EXEC:/usr/sbin/telnetd -h -E " + script + ",nofork"},
             Dir() + "/socat.log");
         for (int i = 0; i < 250 && !peers::Listening(port); ++i) ::usleep(20000);
         ASSERT_TRUE(peers::Listening(port)) << "socat did not start listening";
@@ -131,6 +131,10 @@ TEST_P(ZmodemOverTelnet, TheHostsSzArrivesByteExact) {
     std::ofstream(Dir() + "/host/down.bin", std::ios::binary) << data;
     Connect("sz -q down.bin");
     EXPECT_TRUE(RunUntilAfter(40));
+    // The "rz" line's pads before the ZMODEM start stay as text; nothing of
+    // the transfer, nor of the Synch telnetd sends as sz resets its terminal,
+    // comes before the host's next line.
+    EXPECT_EQ(TrimmedRow(1), "**after");
     const std::string got = ReadAll(Dir() + "/downloads/down.bin");
     EXPECT_TRUE(got == data) << got.size() << " bytes of " << data.size();
 }
