@@ -4,13 +4,13 @@
 // Telnet binary setting on and off: files full of the bytes Telnet treats
 // specially arrive byte-exact both ways.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
-#include <fstream>
-#include <unistd.h>
 
 #include "../common/peer_required.h"
 #include "../emulation/terminal_test_fixture.h"
@@ -29,9 +29,9 @@ using Clock = std::chrono::steady_clock;
 // Runs of the bytes Telnet gives a meaning to (NUL, CR, CR NUL, CR LF, IAC,
 // IAC IAC) between random stretches, every byte value among them.
 std::string TelnetHardBytes(size_t size) {
-    static const std::string pieces[] = {std::string(1, '\0'), "\r", std::string("\r\0", 2),
-                                         "\r\n", "\xFF", "\xFF\xFF", std::string("\xFF\r\0", 3),
-                                         "\r\r\n\n", std::string("\0\0\0", 3)};
+    static const std::string pieces[] = {
+        std::string(1, '\0'),       "\r",       std::string("\r\0", 2),  "\r\n", "\xFF", "\xFF\xFF",
+        std::string("\xFF\r\0", 3), "\r\r\n\n", std::string("\0\0\0", 3)};
     std::mt19937 rng(7);
     std::string data;
     while (data.size() < size) {
@@ -77,10 +77,10 @@ class ZmodemOverTelnet : public emulation_test::TerminalTest,
         // for the same data again then ends with the connection, failing
         // the test instead of hanging it.
         server_ = std::make_unique<peers::PeerProcess>(
-            std::vector<std::string>{"/usr/bin/timeout", "15", socat,
-                                     "TCP-LISTEN:" + std::to_string(port) +
-                                         ",bind=127.0.0.1,reuseaddr",
-                                     "EXEC:/usr/sbin/telnetd -h -E " + script + ",nofork"},
+            std::vector<std::string>{
+                "/usr/bin/timeout", "15", socat,
+                "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr",
+                "EXEC:/usr/sbin/telnetd -h -E " + script + ",nofork"},
             Dir() + "/socat.log");
         for (int i = 0; i < 250 && !peers::Listening(port); ++i) ::usleep(20000);
         ASSERT_TRUE(peers::Listening(port)) << "socat did not start listening";
