@@ -248,7 +248,12 @@ void TelnetProtocol::HandleWill(uint8_t option) {
 void TelnetProtocol::HandleWont(uint8_t option) {
     if (option == kOptBinary) {
         // Back to the network virtual terminal: CR NUL is a bare CR again.
+        // A host that was sending in binary keeps doing so until its WONT is
+        // acknowledged, so it gets the DONT; a WONT that only refuses our DO
+        // needs no answer. A later WILL is agreed to afresh.
+        if (state_.hostBinary) SendChecked(kDONT, kOptBinary);
         state_.hostBinary = 0;
+        state_.binarySent = 0;
         return;
     }
     if (option != kOptEcho) return;

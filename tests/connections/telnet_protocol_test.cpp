@@ -51,6 +51,12 @@ TEST(TelnetNegotiation, RepliesFollowTheOptionTables) {
     } cases[] = {
         {"WILL SGA once", nullptr, B({IAC, WILL, 3, IAC, WILL, 3}), B({IAC, DO, 3})},
         {"WILL BINARY", nullptr, B({IAC, WILL, 0, IAC, WILL, 0}), B({IAC, DO, 0})},
+        // A host leaving binary keeps sending in binary until it has the DONT;
+        // offered again later, binary is agreed afresh.
+        {"WONT BINARY after WILL", nullptr, B({IAC, WILL, 0, IAC, WONT, 0, IAC, WILL, 0}),
+         B({IAC, DO, 0, IAC, DONT, 0, IAC, DO, 0})},
+        {"WONT BINARY refusing the offer", [](TelnetSettings& s) { s.TelnetBinary = true; },
+         B({IAC, WONT, 0, IAC, WONT, 0}), B({})},
         {"WILL unknown", nullptr, B({IAC, WILL, 5}), B({IAC, DONT, 5})},
         {"WILL ENCRYPT refused", [](TelnetSettings& s) { s.SrpEncryptMode = 0; },
          B({IAC, WILL, 38}), B({IAC, DONT, 38})},

@@ -46,7 +46,8 @@ e2e_free_port() {
 }
 
 # Starts a telnet server on loopback that runs PROGRAM (an executable without arguments) for each
-# connection, without a login; sets E2E_PORT.
+# connection, without a login; sets E2E_PORT. telnetd gets the TCP connection itself, as under
+# inetd, so that its urgent data (the Synch of an output flush) stays TCP urgent data.
 e2e_start_telnet() {
   local program=$1
   if ! command -v socat >/dev/null 2>&1 || [ ! -x /usr/sbin/telnetd ]; then
@@ -55,7 +56,7 @@ e2e_start_telnet() {
   fi
   E2E_PORT=$(e2e_free_port)
   socat "TCP-LISTEN:$E2E_PORT,bind=127.0.0.1,reuseaddr,fork" \
-    "EXEC:/usr/sbin/telnetd -h -E $program" 2>"$E2E_WORK/socat.log" &
+    "EXEC:/usr/sbin/telnetd -h -E $program,nofork" 2>"$E2E_WORK/socat.log" &
   E2E_SOCAT_PID=$!
   local hex i=0
   hex=$(printf '%04X' "$E2E_PORT")

@@ -112,5 +112,7 @@ if command -v xclip >/dev/null; then
   grep -q 'next\$' <<<"$screen" || e2e_fail "the host's prompt after the second transfer is not on the screen"
   grep -qE 'OO.{0,2}(after the transfer|next\$)' <<<"$screen" &&
     e2e_fail "the sender's OO is left in front of the host's next output"
+  # The Telnet server's Synch as sz ends is a command: its Data Mark byte is never shown ("ò").
+  grep -q $'\xc3\xb2' <<<"$screen" && e2e_fail "a Telnet Data Mark byte reached the screen"
 fi
 e2e_close "ZMODEM automatic receive"

@@ -1,6 +1,8 @@
 // The Telnet side of the connection layer against a real telnet server on
 // loopback: socat hands each connection to telnetd, which runs a fixed script
-// instead of a login.
+// instead of a login. telnetd gets the TCP connection itself, as it does
+// under inetd, so that its urgent data crosses as TCP urgent data (through a
+// socat relay the out-of-band byte would be dropped).
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,7 @@ while IFS= read -r line; do
     ff) printf 'FF[\377]\n';;
     cr) printf 'A\rB\n';;
     hex*) printf 'HEX[%s]\n' "$(printf '%s' "$line" | od -An -tx1 | tr -d ' \n')";;
+    synch) echo ONE; sleep 0.2; /usr/bin/python3 -c 'import termios; termios.tcflush(1, termios.TCOFLUSH)'; sleep 0.2; echo TWO;;
     quit) echo BYE; sleep 0.3; exit 0;;
     *) echo "GOT[$line]";;
   esac
@@ -51,7 +54,7 @@ class TelnetPeer : public ::testing::Test {
         server_ = std::make_unique<PeerProcess>(
             std::vector<std::string>{
                 socat, "TCP-LISTEN:" + std::to_string(port_) + ",bind=127.0.0.1,reuseaddr,fork",
-                "EXEC:/usr/sbin/telnetd -h -E " + script},
+                "EXEC:/usr/sbin/telnetd -h -E " + script + ",nofork"},
             dir_->path() + "/socat.log");
         for (int i = 0; i < 250 && !Listening(port_); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -160,6 +163,20 @@ TEST_F(TelnetPeer, CarriageReturnNulAndLineEnds) {
     EXPECT_TRUE(PeerClient::Contains(c->socket.sent, {'c', 'r', 13, 0}));
 }
 
+// The script flushes its output: telnetd sends a Synch, IAC DM with the IAC
+// as TCP urgent data. Read in line, it is one command, and no byte of it
+// reaches the reader.
+TEST_F(TelnetPeer, TheHostsSynchIsReadAsACommand) {
+    auto c = Connect(true);
+    ASSERT_TRUE(Ready(*c)) << c->host.Log();
+    c->data.clear();
+    ASSERT_TRUE(Ask(*c, "synch", "TWO\r\n")) << c->Text();
+    EXPECT_TRUE(c->host.Logged("[R:IAC DM]")) << c->host.Log();
+    // What the host flushed may be gone; nothing else is there.
+    const std::string text = c->Text();
+    EXPECT_TRUE(text == "ONE\r\nTWO\r\n" || text == "TWO\r\n") << text;
+}
+
 TEST_F(TelnetPeer, HostClosingIsHandledByReconnectMode) {
     for (uint8_t mode : {0, 2}) {
         auto c = Connect();
@@ -196,6 +213,43 @@ TEST_F(TelnetPeer, ReconnectsAfterTheHostCloses) {
     ASSERT_TRUE(Ready(*c)) << c->host.Log();
     EXPECT_TRUE(c->layer->CommIsOpen());
     EXPECT_TRUE(Ask(*c, "hello", "GOT[hello]")) << c->Text();
+}
+
+// A host that sends Telnet's Synch the two ways TCP can mark it: the IAC as
+// the urgent byte and the DM after it (as BSD-derived servers do), and IAC DM
+// sent urgent together (the DM marked). Either way the reader gets every data
+// byte around it and nothing of the command.
+constexpr const char* kUrgentHost = R"PY(
+import socket, sys, time
+srv = socket.socket()
+srv.bind(("127.0.0.1", 0))
+srv.listen(1)
+print(srv.getsockname()[1], flush=True)
+c, _ = srv.accept()
+for data, flags in [(b"one", 0), (b"\xff", socket.MSG_OOB), (b"\xf2two", 0),
+                    (b"\xff\xf2", socket.MSG_OOB), (b"three\r\n", 0)]:
+    c.send(data, flags)
+    time.sleep(0.1)
+c.recv(1)
+)PY";
+
+TEST(TelnetUrgentData, ASynchSentAsUrgentDataIsACommand) {
+    TempDir dir;
+    const std::string script = dir.path() + "/urgent.py";
+    std::ofstream(script) << kUrgentHost;
+    PeerProcess server({"/usr/bin/python3", script}, dir.path() + "/port");
+    uint16_t port = 0;
+    for (int i = 0; i < 250 && port == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::ifstream(dir.path() + "/port") >> port;
+    }
+    ASSERT_NE(port, 0) << "the host did not start";
+    PeerClient c("127.0.0.1:" + std::to_string(port));
+    c.layer->settings.telnet.TelnetNegotiation = false;
+    ASSERT_EQ(c.layer->CommOpen(1), kCommOk) << c.host.Log();
+    ASSERT_TRUE(c.ReadUntil("three\r\n", 5000)) << c.Text();
+    EXPECT_EQ(c.Text(), "onetwothree\r\n");
+    EXPECT_EQ(std::count(c.host.log.begin(), c.host.log.end(), "[R:IAC DM]"), 2) << c.host.Log();
 }
 
 }  // namespace

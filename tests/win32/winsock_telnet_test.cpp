@@ -173,6 +173,20 @@ TEST_F(WinsockTelnet, DoublesIacBothWaysAndStaysClosedAfterTheHostCloses) {
     EXPECT_FALSE(CommSendByte('x'));
 }
 
+// The host's script flushes its output: telnetd sends a Synch, IAC DM with the IAC as TCP urgent
+// data. Read in line it is one command, and no byte of it reaches the reader.
+TEST_F(WinsockTelnet, TheHostsSynchIsReadAsACommand) {
+    commands::Settings.TelnetBinary = 1;
+    ASSERT_EQ(CommOpen(true), 0u) << CommDebugState.CommDebugText;
+    ASSERT_TRUE(ReadUntil("READY TERM=")) << text_ << CommDebugState.CommDebugText;
+    ASSERT_TRUE(ReadUntil("\n")) << text_;
+    text_.clear();
+    ASSERT_TRUE(Ask("synch", "TWO\r\n")) << text_;
+    EXPECT_TRUE(Holds(CommDebugState.CommDebugText, "[R:IAC DM]")) << CommDebugState.CommDebugText;
+    // What the host flushed may be gone; nothing else is there.
+    EXPECT_TRUE(text_ == "ONE\r\nTWO\r\n" || text_ == "TWO\r\n") << text_;
+}
+
 // A transport connected to a listener on loopback, and the listener's side of the connection.
 struct LoopbackPair {
     SOCKET listener = INVALID_SOCKET;

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Runs a command with a telnet server on loopback: socat hands each connection
 # to telnetd, which runs a fixed script (or the program named by
-# VZ_TELNET_HOST) instead of a login. The port goes to the command in
-# VZ_TELNET_PORT; socat is always stopped.
+# VZ_TELNET_HOST) instead of a login. telnetd gets the TCP connection itself,
+# as under inetd, so that its urgent data stays TCP urgent data. The port goes
+# to the command in VZ_TELNET_PORT; socat is always stopped.
 set -u
 if ! command -v socat >/dev/null 2>&1 || [ ! -x /usr/sbin/telnetd ]; then
   echo "socat or /usr/sbin/telnetd is not installed; running without a peer" >&2
@@ -20,6 +21,7 @@ while IFS= read -r line; do
     ff) printf 'FF[\377]\n';;
     cr) printf 'A\rB\n';;
     hex*) printf 'HEX[%s]\n' "$(printf '%s' "$line" | od -An -tx1 | tr -d ' \n')";;
+    synch) echo ONE; sleep 0.2; python3 -c 'import termios; termios.tcflush(1, termios.TCOFLUSH)'; sleep 0.2; echo TWO;;
     quit) echo BYE; sleep 0.3; exit 0;;
     *) echo "GOT[$line]";;
   esac
@@ -29,7 +31,7 @@ chmod 700 "$dir/host.sh"
 host=${VZ_TELNET_HOST:-$dir/host.sh}
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 socat "TCP-LISTEN:$port,bind=127.0.0.1,reuseaddr,fork" \
-  "EXEC:/usr/sbin/telnetd -h -E $host" 2>"$dir/socat.log" &
+  "EXEC:/usr/sbin/telnetd -h -E $host,nofork" 2>"$dir/socat.log" &
 socat_pid=$!
 cleanup() {
   kill "$socat_pid" 2>/dev/null
