@@ -257,6 +257,30 @@ bool WriteShortRun(const uint8_t* bytes, int32_t n, uint32_t codePage, bool sixt
     return true;
 }
 
+// WriteShortRun for characters already converted (the text of a set in GL,
+// line drawing mostly): one pass into ring and window cells where the run
+// stays on the ring line; false, with nothing done, anywhere else.
+bool WriteShortUnits(const char16_t* text, int32_t n) {
+    auto& l = L();
+    const int32_t sel = l.AttrSelection;
+    if (l.StatusMode || l.DirectWrite || l.ProtectMode != 0 || sel == kSelectionInherit || n < 1 ||
+        n > kMaxRun || l.CursorRow < 1 || l.CursorRow > l.ScreenRows || !TermScreenRingUsable() ||
+        l.CursorCol + n - 1 > RingCols())
+        return false;
+    const int32_t wcol = ShownTextColumn(l.CursorCol);
+    if (wcol < 0 || static_cast<int64_t>(l.CursorCol) + n - 1 >= R().ViewRightLimit) return false;
+    const CellAttribute attr = sel == kSelectionDirect ? l.DirectAttr : l.AttrColorMap[sel & 15];
+    char16_t units[kMaxRun];
+    StoredLineGraphicsRun(text, n, units);
+    const size_t at = RingCellIndex(l.CursorRow, l.CursorCol);
+    cell_runs::JoinCells(units, n, attr, R().Cells.data() + at);
+    cell_runs::MaskBytes(R().Flags.data() + at, n, 0xFE, 0);
+    if (l.Capturing) l.Hooks.CaptureCells(units, n);
+    PutShownRun(units, attr, n, wcol, l.CursorRow - 1, !HasFillerChar(units, n), false);
+    AdvanceCursorCol(n);
+    return true;
+}
+
 void WrapBeforePrintable() {
     // A printable byte at the pending-wrap position starts the next line first instead
     // of landing past the end of the line.
@@ -424,6 +448,11 @@ void WriteScreenUnits(std::u16string_view text) {
     if (!WindowUp()) return;
     Prologue();
     NormalizeCursor();
+    if (text.size() <= static_cast<size_t>(kMaxRun) &&
+        WriteShortUnits(text.data(), static_cast<int32_t>(text.size()))) {
+        ClampCursor();
+        return;
+    }
     auto& l = L();
     const WriteColour wc = ResolveColour(false);
     char16_t units[kMaxRun];

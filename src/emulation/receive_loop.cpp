@@ -798,7 +798,7 @@ bool SetTextWrittenWhole(PeekedData& d, uint32_t n, int32_t& unchecked) {
     const auto& e = EmulatorState;
     const auto& l = ConsoleLayer;
     const int32_t columns = Settings.ScreenColumns;
-    if (n < 2 || e.SingleShiftPending || e.GL == kGSetAscii || e.GL == kGSetAsciiAlt ||
+    if (n < 1 || e.SingleShiftPending || e.GL == kGSetAscii || e.GL == kGSetAsciiAlt ||
         e.GL == kGSetSixelData || e.GL == kGSetN7900Graphics || ReceiveLoop.InsertMode ||
         TermExecutor.QuietLine || l.StatusMode || l.DirectWrite ||
         l.ScreenWidth < columns || !RunsWrittenWhole(columns) ||
