@@ -617,8 +617,9 @@ struct TextLane {
     // cursor and cells between runs would prepare the lane for nearly every
     // run.
     bool Spent = false;
-    // A cursor position operation keeps it.
+    // A cursor position operation keeps it, and so does a cursor forward.
     bool KeptByCursorPosition = false;
+    bool KeptByCursorForward = false;
     // So does an erase that changes only cells (ErasesInPlace); found out
     // with Erases at the first erase while the lane holds.
     bool KeptByErases = false;
@@ -630,6 +631,10 @@ struct TextLane {
     // They may leave their bytes owed (OwedBytes): they change nothing but
     // the cursor, with the caret held, and runs are written in the lane.
     bool Owing = false;
+    // A rendition, a set designation or text of another set came since the
+    // last run: the lane holds across them, but the colour and the sets are
+    // looked at again before the next run (LaneStillHolds).
+    bool Recheck = false;
     // Something the lane does not hold across came: the rest of the take
     // goes the general way.
     void End() {
@@ -647,6 +652,7 @@ struct TextLane {
     lane.Owing = false;
     PrepareWholeCursorPositions(lane.CursorPositions);
     lane.KeptByCursorPosition = lane.CursorPositions.OnlyMoves;
+    lane.KeptByCursorForward = CursorForwardMovesOnlyTheCursor();
     lane.ErasesKnown = false;
     if (r.MonitorMode || !AsciiReadAsIn8Bit() || !SeqBuffer.empty() ||
         (e.GL != kGSetAscii && e.GL != kGSetAsciiAlt) || Settings.CharsetMode != 0 ||
@@ -656,6 +662,34 @@ struct TextLane {
         return;
     console::PrepareReceivedTextLane(lane.Console);
     lane.Owing = lane.Console.Ready && lane.KeptByCursorPosition;
+}
+
+// Operations the lane holds across, looking again at what they change (the
+// colour, the sets) before the next run: a rendition list taken whole (its
+// operation is left as kTermOpIgnore) and the set designations.
+bool KeepsLaneWithRecheck(TermOp op) {
+    return op == kTermOpIgnore || (op >= OpDesignateG0 && op <= OpDesignateG3Of96);
+}
+
+// Before a run after KeepsLaneWithRecheck's operations or text of another
+// set: what PrepareTextLane asks that they may have changed, asked again,
+// and the console's lane prepared afresh (the colour); a lane the state had
+// turned away is prepared whole. False where the lane cannot take the run.
+bool LaneStillHolds(TextLane& lane) {
+    lane.Recheck = false;
+    if (!lane.Console.Ready) {
+        PrepareTextLane(lane);
+        return lane.Console.Ready;
+    }
+    const auto& e = EmulatorState;
+    const auto& l = ConsoleLayer;
+    if (!AsciiReadAsIn8Bit() || (e.GL != kGSetAscii && e.GL != kGSetAsciiAlt) ||
+        Settings.CharsetMode != 0 || e.SingleShiftPending || l.ProtectMode != 0 ||
+        l.AttrSelection == console::kSelectionInherit || TermExecutor.QuietLine ||
+        ReceiveLoop.InsertMode)
+        return false;
+    console::PrepareReceivedTextLane(lane.Console);
+    return lane.Console.Ready;
 }
 
 // The erases of ErasesChangeOnlyCells: with the screen unit's handlers they
@@ -818,7 +852,7 @@ bool SetTextWrittenWhole(PeekedData& d, uint32_t n, int32_t& unchecked) {
     if (groups > unchecked) return false;
     HostIn().Take(n);
     TermExecutor.QuietLineEnd = false;
-    console::WriteScreenUnits(std::u16string_view(units, n));
+    console::WriteSetTextRun(std::u16string_view(units, n));
     WrapAfterWrite();
     auto& r = ReceiveLoop;
     r.LastGraphicChar = d.at[n - 1];
@@ -908,10 +942,13 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool
         }
         if (lane.Known) {
             const TermOp op = TermExecutor.WholeSequenceOp;
-            const bool kept = op == OpCursorPosition
-                                  ? lane.KeptByCursorPosition
-                                  : ErasesInPlace(op) && KnowErases(lane).KeptByErases;
-            if (!kept) lane.End();
+            if (KeepsLaneWithRecheck(op)) {
+                lane.Recheck = true;
+            } else if (!(op == OpCursorPosition  ? lane.KeptByCursorPosition
+                         : op == OpCursorForward ? lane.KeptByCursorForward
+                                                 : ErasesInPlace(op) && KnowErases(lane).KeptByErases)) {
+                lane.End();
+            }
         }
         --unchecked;
         d.atHead = false;
@@ -958,12 +995,14 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool
         if (n >= count) return;
         if (EmulatorState.GL != kGSetAscii && EmulatorState.GL != kGSetAsciiAlt) {
             owed.Settle();
-            if (lane.Known) lane.End();
+            lane.Recheck = true;
             if (!PeekedSetText(d, static_cast<uint32_t>(n), unchecked)) return;
             continue;
         }
         if (!lane.Known && !lane.Spent && TermExecutor.WholeSequenceOp == OpCursorPosition)
             PrepareTextLane(lane);
+        else if (lane.Known && lane.Recheck && !LaneStillHolds(lane))
+            lane.End();
         if (!lane.Known || !TextRunInLane(lane, run, static_cast<uint32_t>(n), owed)) {
             if (lane.Known && RunPastTheLastColumn(n)) {
                 if (!RunPiecesInLane(lane, d, static_cast<uint32_t>(n), owed, unchecked, endPass))
