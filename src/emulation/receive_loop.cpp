@@ -248,6 +248,30 @@ bool PeekedTextRun(const uint8_t* head, uint32_t length) {
     return true;
 }
 
+// WriteRepeatedChar(b, n, 0, true, false) for n bytes b of another set in GL:
+// where each would write its character in the next cell inside the line, as
+// SetTextWrittenWhole finds, the n characters are written as one run.
+void WriteSetChars(uint8_t b, uint32_t n) {
+    const auto& e = EmulatorState;
+    const auto& l = ConsoleLayer;
+    const int32_t columns = Settings.ScreenColumns;
+    if (n >= 1 && n <= kMaxRun && b < 0x80 && IsPrintable(b) && SeqBuffer.empty() &&
+        !e.SingleShiftPending && e.GL != kGSetAscii && e.GL != kGSetAsciiAlt &&
+        e.GL != kGSetSixelData && e.GL != kGSetN7900Graphics && !ReceiveLoop.InsertMode &&
+        !TermExecutor.QuietLine && !l.StatusMode && !l.DirectWrite && l.ScreenWidth >= columns &&
+        RunsWrittenWhole(columns) && static_cast<int64_t>(l.CursorCol) + n <= columns) {
+        const char16_t unit = ByteToUnicode(b, e.GL);
+        if (unit != 0 && unit != 0xFFFF) {
+            char16_t units[kMaxRun];
+            std::fill_n(units, n, unit);
+            console::WriteSetTextRun(std::u16string_view(units, n));
+            WrapAfterWrite();
+            return;
+        }
+    }
+    WriteRepeatedChar(b, static_cast<uint8_t>(n), 0, true, false);
+}
+
 // Gathers a run starting with b and writes it; returns the byte that ended the
 // run (read ahead) or -1.
 int FastRun(uint8_t b, int32_t room, std::span<const uint8_t> ahead, bool aheadStopped) {
@@ -347,7 +371,7 @@ int FastRun(uint8_t b, int32_t room, std::span<const uint8_t> ahead, bool aheadS
             n += got;
         }
     }
-    if (!TermExecutor.QuietLine) WriteRepeatedChar(b, static_cast<uint8_t>(n), 0, true, false);
+    if (!TermExecutor.QuietLine) WriteSetChars(b, n);
     r.LastGraphicChar = b;
     r.LastGraphicTranslated = true;
     r.LastGraphicCodePage = 0;
@@ -889,7 +913,7 @@ bool SetTextWrittenWhole(PeekedData& d, uint32_t n, int32_t& unchecked) {
         while (k < n && k < limit && d.at[k] == b) ++k;
         HostIn().Take(k);
         TermExecutor.QuietLineEnd = false;
-        if (!TermExecutor.QuietLine) WriteRepeatedChar(b, static_cast<uint8_t>(k), 0, true, false);
+        if (!TermExecutor.QuietLine) WriteSetChars(b, k);
         r.LastGraphicChar = b;
         r.LastGraphicTranslated = true;
         r.LastGraphicCodePage = 0;
