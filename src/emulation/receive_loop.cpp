@@ -967,7 +967,13 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool
         if (lane.Known) {
             const TermOp op = TermExecutor.WholeSequenceOp;
             if (KeepsLaneWithRecheck(op)) {
-                lane.Recheck = true;
+                // The lane reads cursor positions as the recogniser reads
+                // them only while ASCII is read as in 8-bit mode.
+                if (!AsciiReadAsIn8Bit() || EmulatorState.GL == kGSetControlsShown ||
+                    EmulatorState.GL == kGSetOemControlsShown)
+                    lane.End();
+                else
+                    lane.Recheck = true;
             } else if (!(op == OpCursorPosition  ? lane.KeptByCursorPosition
                          : op == OpCursorForward ? lane.KeptByCursorForward
                                                  : ErasesInPlace(op) && KnowErases(lane).KeptByErases)) {
