@@ -208,6 +208,8 @@ void WriteReceivedText(std::string_view bytes, uint32_t codePage);
 struct ReceivedTextLane {
     bool Ready = false;
     CellAttribute Attr = 0;
+    // The byte table of code page 1252.
+    const char16_t* Table = nullptr;
     int32_t RingCols = 0;
 };
 void PrepareReceivedTextLane(ReceivedTextLane& lane);
@@ -219,6 +221,10 @@ void WriteScreenChar(char16_t ch);
 // Characters already converted, one cell each, as WriteScreenChar would write
 // them one by one outside the inherited colour selection (254), at once.
 void WriteScreenUnits(std::u16string_view text);
+// The same for a run of a set in GL (line drawing, mostly) that is mostly
+// short and stays on its line: stored in ring and window cells in one pass
+// where it can be.
+void WriteSetTextRun(std::u16string_view text);
 void WriteWideAttr(std::u16string_view text, uint8_t attr);
 void WriteWideCharAttr(char16_t ch, uint8_t attr);
 void GotoRowCol(int32_t row, int32_t column);

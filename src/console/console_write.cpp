@@ -55,10 +55,16 @@ struct GlyphTableCache {
     // Every printable ASCII byte stands for itself.
     bool AsciiSame = false;
 };
-GlyphTableCache glyphTableCache;
+// Two pages are kept: received text on one page is often interleaved with
+// writes on another (the spaces of a character insert), and refreshing a
+// table for each switch cost more than the writes.
+GlyphTableCache glyphTableCaches[2];
+uint8_t glyphTableNextSlot = 0;
 
-[[gnu::noinline]] void RefreshGlyphTable(uint32_t codePage, uint32_t generation) {
-    auto& c = glyphTableCache;
+[[gnu::noinline]] const GlyphTableCache* RefreshGlyphTable(uint32_t codePage,
+                                                          uint32_t generation) {
+    auto& c = glyphTableCaches[glyphTableNextSlot];
+    glyphTableNextSlot ^= 1;
     c.Source = ConsoleScreen.Converter.GlyphByteTable;
     c.CodePage = codePage;
     c.Generation = generation;
@@ -69,16 +75,16 @@ GlyphTableCache glyphTableCache;
     c.NoLineGraphics = c.Table != nullptr && std::none_of(c.Table, c.Table + 256, [](char16_t ch) {
                            return static_cast<char16_t>(ch - kBoxDrawingBase) < kLineGraphicsSlots;
                        });
+    return &c;
 }
 
 inline const GlyphTableCache* GlyphByteTableEntry(uint32_t codePage) {
     const auto source = ConsoleScreen.Converter.GlyphByteTable;
     if (source == nullptr) return nullptr;
-    const auto& c = glyphTableCache;
     const uint32_t generation = platform::CodePagesGeneration();
-    if (source != c.Source || codePage != c.CodePage || generation != c.Generation)
-        RefreshGlyphTable(codePage, generation);
-    return &c;
+    for (const auto& c : glyphTableCaches)
+        if (source == c.Source && codePage == c.CodePage && generation == c.Generation) return &c;
+    return RefreshGlyphTable(codePage, generation);
 }
 
 const char16_t* GlyphByteTable(uint32_t codePage) {
@@ -147,8 +153,9 @@ void WriteUnits(const char16_t* units, int32_t count, int32_t run, const WriteCo
 // PutWindowChars for a run whose first cell is shown (col >= 0, n >= 1); a run of
 // no fillers over cells of none is written in place. sixteenUnits: units holds
 // at least sixteen characters, of which only the run's are shown.
-void PutShownRun(const char16_t* units, CellAttribute attr, int32_t n, int32_t col, int32_t row,
-                 bool noFillers, bool sixteenUnits) {
+[[gnu::always_inline]] inline void PutShownRun(const char16_t* units, CellAttribute attr,
+                                               int32_t n, int32_t col, int32_t row, bool noFillers,
+                                               bool sixteenUnits) {
     auto& s = ConsoleScreen;
     if (!noFillers || !ConsoleScreenAllocated() || row >= s.Rows || col >= s.Cols) {
         PutWindowChars(units, attr, n, col, row);
@@ -257,6 +264,30 @@ bool WriteShortRun(const uint8_t* bytes, int32_t n, uint32_t codePage, bool sixt
     return true;
 }
 
+// WriteShortRun for characters already converted (the text of a set in GL,
+// line drawing mostly): one pass into ring and window cells where the run
+// stays on the ring line; false, with nothing done, anywhere else.
+bool WriteShortUnits(const char16_t* text, int32_t n) {
+    auto& l = L();
+    const int32_t sel = l.AttrSelection;
+    if (l.StatusMode || l.DirectWrite || l.ProtectMode != 0 || sel == kSelectionInherit || n < 1 ||
+        n > kMaxRun || l.CursorRow < 1 || l.CursorRow > l.ScreenRows || !TermScreenRingUsable() ||
+        l.CursorCol + n - 1 > RingCols())
+        return false;
+    const int32_t wcol = ShownTextColumn(l.CursorCol);
+    if (wcol < 0 || static_cast<int64_t>(l.CursorCol) + n - 1 >= R().ViewRightLimit) return false;
+    const CellAttribute attr = sel == kSelectionDirect ? l.DirectAttr : l.AttrColorMap[sel & 15];
+    char16_t units[kMaxRun];
+    StoredLineGraphicsRun(text, n, units);
+    const size_t at = RingCellIndex(l.CursorRow, l.CursorCol);
+    cell_runs::JoinCells(units, n, attr, R().Cells.data() + at);
+    cell_runs::MaskBytes(R().Flags.data() + at, n, 0xFE, 0);
+    if (l.Capturing) l.Hooks.CaptureCells(units, n);
+    PutShownRun(units, attr, n, wcol, l.CursorRow - 1, !HasFillerChar(units, n), false);
+    AdvanceCursorCol(n);
+    return true;
+}
+
 void WrapBeforePrintable() {
     // A printable byte at the pending-wrap position starts the next line first instead
     // of landing past the end of the line.
@@ -353,6 +384,7 @@ void PrepareReceivedTextLane(ReceivedTextLane& lane) {
         !entry->AsciiSame || !entry->NoFillers)
         return;
     lane.Attr = sel == kSelectionDirect ? l.DirectAttr : l.AttrColorMap[sel & 15];
+    lane.Table = entry->Table;
     lane.RingCols = RingCols();
     lane.Ready = true;
 }
@@ -389,11 +421,11 @@ bool WriteReceivedTextInLane(const ReceivedTextLane& lane, const uint8_t* bytes,
     uint8_t* flags = R().Flags.data() + at;
     if (shortRun) {
         if (!cell_runs::WidenPrintableShortRun(bytes, n, units))
-            cell_runs::TranslateShortRun(bytes, n, glyphTableCache.Table, units);
+            cell_runs::TranslateShortRun(bytes, n, lane.Table, units);
         cell_runs::JoinShortRun(units, n, lane.Attr, line);
         cell_runs::MaskShortRun(flags, n, 0xFE);
     } else {
-        const char16_t* table = glyphTableCache.Table;
+        const char16_t* table = lane.Table;
         for (int32_t k = 0; k < n; ++k) units[k] = table[bytes[k]];
         cell_runs::JoinCells(units, n, lane.Attr, line);
         cell_runs::MaskBytes(flags, n, 0xFE, 0);
@@ -420,10 +452,18 @@ bool WriteReceivedTextInLane(const ReceivedTextLane& lane, const uint8_t* bytes,
     return true;
 }
 
-void WriteScreenUnits(std::u16string_view text) {
-    if (!WindowUp()) return;
+namespace {
+
+// WriteScreenUnits once the window is up and the cursor normalized; short:
+// try WriteShortUnits first.
+void WriteUnitsAtCursor(std::u16string_view text, bool shortFirst) {
     Prologue();
     NormalizeCursor();
+    if (shortFirst && text.size() <= static_cast<size_t>(kMaxRun) &&
+        WriteShortUnits(text.data(), static_cast<int32_t>(text.size()))) {
+        ClampCursor();
+        return;
+    }
     auto& l = L();
     const WriteColour wc = ResolveColour(false);
     char16_t units[kMaxRun];
@@ -443,6 +483,16 @@ void WriteScreenUnits(std::u16string_view text) {
         i += static_cast<size_t>(run);
     }
     ClampCursor();
+}
+
+}  // namespace
+
+void WriteScreenUnits(std::u16string_view text) {
+    if (WindowUp()) WriteUnitsAtCursor(text, false);
+}
+
+void WriteSetTextRun(std::u16string_view text) {
+    if (WindowUp()) WriteUnitsAtCursor(text, true);
 }
 
 void WriteScreenChar(char16_t ch) {

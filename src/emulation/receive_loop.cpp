@@ -248,6 +248,30 @@ bool PeekedTextRun(const uint8_t* head, uint32_t length) {
     return true;
 }
 
+// WriteRepeatedChar(b, n, 0, true, false) for n bytes b of another set in GL:
+// where each would write its character in the next cell inside the line, as
+// SetTextWrittenWhole finds, the n characters are written as one run.
+void WriteSetChars(uint8_t b, uint32_t n) {
+    const auto& e = EmulatorState;
+    const auto& l = ConsoleLayer;
+    const int32_t columns = Settings.ScreenColumns;
+    if (n >= 1 && n <= kMaxRun && b < 0x80 && IsPrintable(b) && SeqBuffer.empty() &&
+        !e.SingleShiftPending && e.GL != kGSetAscii && e.GL != kGSetAsciiAlt &&
+        e.GL != kGSetSixelData && e.GL != kGSetN7900Graphics && !ReceiveLoop.InsertMode &&
+        !TermExecutor.QuietLine && !l.StatusMode && !l.DirectWrite && l.ScreenWidth >= columns &&
+        RunsWrittenWhole(columns) && static_cast<int64_t>(l.CursorCol) + n <= columns) {
+        const char16_t unit = ByteToUnicode(b, e.GL);
+        if (unit != 0 && unit != 0xFFFF) {
+            char16_t units[kMaxRun];
+            std::fill_n(units, n, unit);
+            console::WriteSetTextRun(std::u16string_view(units, n));
+            WrapAfterWrite();
+            return;
+        }
+    }
+    WriteRepeatedChar(b, static_cast<uint8_t>(n), 0, true, false);
+}
+
 // Gathers a run starting with b and writes it; returns the byte that ended the
 // run (read ahead) or -1.
 int FastRun(uint8_t b, int32_t room, std::span<const uint8_t> ahead, bool aheadStopped) {
@@ -347,7 +371,7 @@ int FastRun(uint8_t b, int32_t room, std::span<const uint8_t> ahead, bool aheadS
             n += got;
         }
     }
-    if (!TermExecutor.QuietLine) WriteRepeatedChar(b, static_cast<uint8_t>(n), 0, true, false);
+    if (!TermExecutor.QuietLine) WriteSetChars(b, n);
     r.LastGraphicChar = b;
     r.LastGraphicTranslated = true;
     r.LastGraphicCodePage = 0;
@@ -617,8 +641,9 @@ struct TextLane {
     // cursor and cells between runs would prepare the lane for nearly every
     // run.
     bool Spent = false;
-    // A cursor position operation keeps it.
+    // A cursor position operation keeps it, and so does a cursor forward.
     bool KeptByCursorPosition = false;
+    bool KeptByCursorForward = false;
     // So does an erase that changes only cells (ErasesInPlace); found out
     // with Erases at the first erase while the lane holds.
     bool KeptByErases = false;
@@ -630,6 +655,10 @@ struct TextLane {
     // They may leave their bytes owed (OwedBytes): they change nothing but
     // the cursor, with the caret held, and runs are written in the lane.
     bool Owing = false;
+    // A rendition, a set designation or text of another set came since the
+    // last run: the lane holds across them, but the colour and the sets are
+    // looked at again before the next run (LaneStillHolds).
+    bool Recheck = false;
     // Something the lane does not hold across came: the rest of the take
     // goes the general way.
     void End() {
@@ -647,6 +676,7 @@ struct TextLane {
     lane.Owing = false;
     PrepareWholeCursorPositions(lane.CursorPositions);
     lane.KeptByCursorPosition = lane.CursorPositions.OnlyMoves;
+    lane.KeptByCursorForward = CursorForwardMovesOnlyTheCursor();
     lane.ErasesKnown = false;
     if (r.MonitorMode || !AsciiReadAsIn8Bit() || !SeqBuffer.empty() ||
         (e.GL != kGSetAscii && e.GL != kGSetAsciiAlt) || Settings.CharsetMode != 0 ||
@@ -656,6 +686,34 @@ struct TextLane {
         return;
     console::PrepareReceivedTextLane(lane.Console);
     lane.Owing = lane.Console.Ready && lane.KeptByCursorPosition;
+}
+
+// Operations the lane holds across, looking again at what they change (the
+// colour, the sets) before the next run: a rendition list taken whole (its
+// operation is left as kTermOpIgnore) and the set designations.
+bool KeepsLaneWithRecheck(TermOp op) {
+    return op == kTermOpIgnore || (op >= OpDesignateG0 && op <= OpDesignateG3Of96);
+}
+
+// Before a run after KeepsLaneWithRecheck's operations or text of another
+// set: what PrepareTextLane asks that they may have changed, asked again,
+// and the console's lane prepared afresh (the colour); a lane the state had
+// turned away is prepared whole. False where the lane cannot take the run.
+bool LaneStillHolds(TextLane& lane) {
+    lane.Recheck = false;
+    if (!lane.Console.Ready) {
+        PrepareTextLane(lane);
+        return lane.Console.Ready;
+    }
+    const auto& e = EmulatorState;
+    const auto& l = ConsoleLayer;
+    if (!AsciiReadAsIn8Bit() || (e.GL != kGSetAscii && e.GL != kGSetAsciiAlt) ||
+        Settings.CharsetMode != 0 || e.SingleShiftPending || l.ProtectMode != 0 ||
+        l.AttrSelection == console::kSelectionInherit || TermExecutor.QuietLine ||
+        ReceiveLoop.InsertMode)
+        return false;
+    console::PrepareReceivedTextLane(lane.Console);
+    return lane.Console.Ready;
 }
 
 // The erases of ErasesChangeOnlyCells: with the screen unit's handlers they
@@ -798,7 +856,7 @@ bool SetTextWrittenWhole(PeekedData& d, uint32_t n, int32_t& unchecked) {
     const auto& e = EmulatorState;
     const auto& l = ConsoleLayer;
     const int32_t columns = Settings.ScreenColumns;
-    if (n < 2 || e.SingleShiftPending || e.GL == kGSetAscii || e.GL == kGSetAsciiAlt ||
+    if (n < 1 || e.SingleShiftPending || e.GL == kGSetAscii || e.GL == kGSetAsciiAlt ||
         e.GL == kGSetSixelData || e.GL == kGSetN7900Graphics || ReceiveLoop.InsertMode ||
         TermExecutor.QuietLine || l.StatusMode || l.DirectWrite ||
         l.ScreenWidth < columns || !RunsWrittenWhole(columns) ||
@@ -818,7 +876,7 @@ bool SetTextWrittenWhole(PeekedData& d, uint32_t n, int32_t& unchecked) {
     if (groups > unchecked) return false;
     HostIn().Take(n);
     TermExecutor.QuietLineEnd = false;
-    console::WriteScreenUnits(std::u16string_view(units, n));
+    console::WriteSetTextRun(std::u16string_view(units, n));
     WrapAfterWrite();
     auto& r = ReceiveLoop;
     r.LastGraphicChar = d.at[n - 1];
@@ -855,7 +913,7 @@ bool SetTextWrittenWhole(PeekedData& d, uint32_t n, int32_t& unchecked) {
         while (k < n && k < limit && d.at[k] == b) ++k;
         HostIn().Take(k);
         TermExecutor.QuietLineEnd = false;
-        if (!TermExecutor.QuietLine) WriteRepeatedChar(b, static_cast<uint8_t>(k), 0, true, false);
+        if (!TermExecutor.QuietLine) WriteSetChars(b, k);
         r.LastGraphicChar = b;
         r.LastGraphicTranslated = true;
         r.LastGraphicCodePage = 0;
@@ -908,10 +966,19 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool
         }
         if (lane.Known) {
             const TermOp op = TermExecutor.WholeSequenceOp;
-            const bool kept = op == OpCursorPosition
-                                  ? lane.KeptByCursorPosition
-                                  : ErasesInPlace(op) && KnowErases(lane).KeptByErases;
-            if (!kept) lane.End();
+            if (KeepsLaneWithRecheck(op)) {
+                // The lane reads cursor positions as the recogniser reads
+                // them only while ASCII is read as in 8-bit mode.
+                if (!AsciiReadAsIn8Bit() || EmulatorState.GL == kGSetControlsShown ||
+                    EmulatorState.GL == kGSetOemControlsShown)
+                    lane.End();
+                else
+                    lane.Recheck = true;
+            } else if (!(op == OpCursorPosition  ? lane.KeptByCursorPosition
+                         : op == OpCursorForward ? lane.KeptByCursorForward
+                                                 : ErasesInPlace(op) && KnowErases(lane).KeptByErases)) {
+                lane.End();
+            }
         }
         --unchecked;
         d.atHead = false;
@@ -958,12 +1025,14 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool
         if (n >= count) return;
         if (EmulatorState.GL != kGSetAscii && EmulatorState.GL != kGSetAsciiAlt) {
             owed.Settle();
-            if (lane.Known) lane.End();
+            lane.Recheck = true;
             if (!PeekedSetText(d, static_cast<uint32_t>(n), unchecked)) return;
             continue;
         }
         if (!lane.Known && !lane.Spent && TermExecutor.WholeSequenceOp == OpCursorPosition)
             PrepareTextLane(lane);
+        else if (lane.Known && lane.Recheck && !LaneStillHolds(lane))
+            lane.End();
         if (!lane.Known || !TextRunInLane(lane, run, static_cast<uint32_t>(n), owed)) {
             if (lane.Known && RunPastTheLastColumn(n)) {
                 if (!RunPiecesInLane(lane, d, static_cast<uint32_t>(n), owed, unchecked, endPass))

@@ -287,6 +287,10 @@ bool CursorPositionMovesOnlyTheCursor() {
            h.ProtectedFields() == 0;
 }
 
+bool CursorForwardMovesOnlyTheCursor() {
+    return TermOpHandlerFor(OpCursorForward) == &CursorForwardOp;
+}
+
 bool ErasesChangeOnlyCells() {
     return TermOpHandlerFor(OpEraseToEndOfLine) == &EraseLineOp &&
            TermOpHandlerFor(OpEraseLine) == &EraseLineOp &&

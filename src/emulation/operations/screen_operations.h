@@ -119,6 +119,9 @@ void CursorPositionOp(TermOp op, const TermOpParams& p);
 // (and whether the caret is to be placed): no graphics mode hook, no
 // protected fields to skip.
 bool CursorPositionMovesOnlyTheCursor();
+// The cursor forward operation (ESC [ n C) is the screen unit's own, which
+// moves nothing but the cursor.
+bool CursorForwardMovesOnlyTheCursor();
 // What the cursor position operation does with row and column parameters
 // while CursorPositionMovesOnlyTheCursor().
 void CursorPositionOnlyMoves(int32_t row, int32_t col);

@@ -962,18 +962,22 @@ bool ExecuteWholeEscapeSequence(std::span<const uint8_t> waiting, bool escWaitin
     const uint8_t mask = SevenBitReading() ? 0x7F : 0xFF;
     const auto intermediate = static_cast<uint8_t>(waiting[0] & mask);
     const auto final = static_cast<uint8_t>(waiting[1] & mask);
-    TermOp op = kTermOpIgnore;
-    TermOpParams params;
-    if (!DecodeRememberedEscape(intermediate, final, op, params)) return false;
+    const RememberedEscape* known = RememberedEscapeFor(intermediate, final);
+    if (known == nullptr) return false;
+    const TermOp op = known->Op;
     HostIn().ResumeOutput();
     HostIn().Take(escWaiting ? 3 : 2);
     auto& sequenceText = TermExecutor.SequenceText;
-    sequenceText.clear();
-    sequenceText.push_back(kEsc);
-    sequenceText.push_back(intermediate);
-    sequenceText.push_back(final);
+    sequenceText.Bytes[0] = kEsc;
+    sequenceText.Bytes[1] = intermediate;
+    sequenceText.Bytes[2] = final;
+    sequenceText.Length = 3;
     TermExecutor.WholeSequenceOp = op;
-    if (!DesignateByFinal(op, params)) FinishTermOp(op, params);
+    // A designation reads the entry in place; any other operation gets a
+    // copy, as it may build the indexes that hold the entry again.
+    if (DesignateByFinal(op, known->Params)) return true;
+    const TermOpParams params = known->Params;
+    FinishTermOp(op, params);
     return true;
 }
 

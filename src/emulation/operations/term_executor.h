@@ -64,7 +64,7 @@ bool ExecuteWholeControlSequence(std::span<const uint8_t> waiting, bool escWaiti
 // The same for an escape sequence ESC <intermediate> <final> whose
 // intermediate and final are the first two bytes of waiting (what follows
 // them is left alone), when the recogniser remembers what it made of it
-// (DecodeRememberedEscape).
+// (RememberedEscapeFor).
 bool ExecuteWholeEscapeSequence(std::span<const uint8_t> waiting, bool escWaiting);
 // What ExecuteWholeControlSequence finds out about a cursor position
 // ESC [ <numbers> H before it reads the numbers, found out once for a burst

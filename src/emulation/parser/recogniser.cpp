@@ -896,22 +896,18 @@ bool DecodeDigitsSequenceThroughIndex(const uint8_t* waiting, size_t waitingLeng
            RecogniseStatus::Recognised;
 }
 
-bool DecodeRememberedEscape(uint8_t intermediate, uint8_t final, TermOp& op,
-                            TermOpParams& params) {
+const RememberedEscape* RememberedEscapeFor(uint8_t intermediate, uint8_t final) {
     const EmulatorStateData& st = EmulatorState;
     const TermFamilyTable* family = st.CurrentTermFamily;
     if (family == nullptr || st.TwoStepState != 0 || st.C332Mode ||
         intermediate < kEscIntermediateLow || intermediate > kEscIntermediateHigh ||
         final < kEscFinalLow || final > kEscFinalHigh ||
         family->ControlOps[kEsc] != kTermOpSequence)
-        return false;
+        return nullptr;
     const FastIndex& ix = IndexFor(*family, false);
     const size_t i = intermediate - kEscIntermediateLow;
     const RememberedEscape& slot = ix.escapes[i][final - kEscFinalLow];
-    if (!ix.escapeOpen[i] || !slot.Known) return false;
-    op = slot.Op;
-    params = slot.Params;
-    return true;
+    return ix.escapeOpen[i] && slot.Known ? &slot : nullptr;
 }
 
 void BuildRecogniserIndexes() {

@@ -266,9 +266,10 @@ struct RememberedEscape {
 // family, to the buffer ESC intermediate final after it had found
 // ESC intermediate incomplete, when it has done so before and nothing but
 // the family and the bytes decides it (no two-step state, no page select
-// mode); false when the byte path has to read the sequence itself. The
-// caller sees to the states in which an ESC starts no sequence.
-bool DecodeRememberedEscape(uint8_t intermediate, uint8_t final, TermOp& op, TermOpParams& params);
+// mode); nullptr when the byte path has to read the sequence itself. The
+// caller sees to the states in which an ESC starts no sequence. The entry
+// stays as it is until the family's indexes are built again.
+const RememberedEscape* RememberedEscapeFor(uint8_t intermediate, uint8_t final);
 
 // Builds CsiFinals, OpenFinals and FirstEntry of EmulatorState and the
 // candidate lists for the current family. SetTerminalType calls it.
