@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "commands/command_services.h"
+#include "commands/dde_client.h"
+#include "commands/host_files.h"
 #include "commands/interpreter.h"
 #include "commands/print_commands.h"
 #include "commands/settings_record.h"
 #include "commands/startup_services.h"
 #include "commands/text_console.h"
 #include "commands/variables.h"
+#include "connections/comm_debug_log.h"
 #include "console/console_neighbours.h"
 #include "console/console_primitives.h"
 #include "console/glyphs/glyph_fallback.h"
@@ -36,6 +39,7 @@
 #include "emulation/operations/passthrough_print.h"
 #include "emulation/operations/screen_operations.h"
 #include "emulation/operations/shown_character_operations.h"
+#include "emulation/main_routine.h"
 #include "emulation/receive_loop.h"
 #include "emulation/session_services.h"
 #include "emulation/text/charsets.h"
@@ -92,6 +96,13 @@ class PortRestore final : public ::testing::EmptyTestEventListener {
         // The live settings too: a test that checks them against the defaults must not see what
         // another test chose.
         Keep(commands::Settings);
+        // State the units carry from one call to the next: a debug log a test filled, a DDE
+        // error it left, the exit code a main-loop test set would all meet the next test.
+        Keep(connections::CommDebugState);
+        Keep(commands::DdeClient);
+        Keep(emulation::MainRoutine);
+        // What the status row last showed: an AUX indicator left lit is not redrawn afterwards.
+        Keep(console::StatusLine);
     }
 
     void OnTestStart(const ::testing::TestInfo&) override {
@@ -104,6 +115,10 @@ class PortRestore final : public ::testing::EmptyTestEventListener {
     }
     void OnTestEnd(const ::testing::TestInfo&) override {
         for (Kept& k : kept_) k.Put();
+        // The host files hold open files, so they are closed rather than copied back; a transmit
+        // left running (or set to stop after one record) would otherwise swallow the next
+        // test's first input record.
+        commands::ResetHostFiles();
         // The defaults are what the getters give with nothing installed.
         if (&platform::CurrentClock() != clock_)
             platform::SetClock(clock_ == defaultClock_ ? nullptr : clock_);
