@@ -3,6 +3,7 @@
 // lambda reaching the test's own locals) can never fire in a later test of the same process.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -112,6 +113,8 @@ class PortRestore final : public ::testing::EmptyTestEventListener {
         strings_ = &platform::CurrentStringSource();
         hostLink_ = transfer::HostLinkInstalled() ? &transfer::Link() : nullptr;
         window_ = console::ConsoleScreen.Window;
+        std::error_code ignored;
+        folder_ = std::filesystem::current_path(ignored);
     }
     void OnTestEnd(const ::testing::TestInfo&) override {
         for (Kept& k : kept_) k.Put();
@@ -128,6 +131,10 @@ class PortRestore final : public ::testing::EmptyTestEventListener {
         transfer::SetHostLink(hostLink_);
         // A fake window is often the fixture's member, gone by now.
         console::ConsoleScreen.Window = window_;
+        // A test that runs CD leaves the process in another folder.
+        std::error_code ignored;
+        if (!folder_.empty() && std::filesystem::current_path(ignored) != folder_)
+            std::filesystem::current_path(folder_, ignored);
     }
 
   private:
@@ -149,6 +156,7 @@ class PortRestore final : public ::testing::EmptyTestEventListener {
     platform::StringSource* strings_ = nullptr;
     transfer::HostLink* hostLink_ = nullptr;
     platform::ConsoleWindowPort* window_ = nullptr;
+    std::filesystem::path folder_;
 };
 
 // Registered before main runs; gtest owns the listener from here on.
