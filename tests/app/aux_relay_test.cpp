@@ -45,6 +45,8 @@ class AuxRelayProgram : public command_test::ComposedCommands {
     void TearDown() override {
         platform::SetPromptDialogs(nullptr);
         ui::PortPrompt = ui::NullPortPromptHooks();
+        // Detached here, not in the test, so that a test that stopped early leaves no port behind.
+        emulation::AttachAuxInputDevice(nullptr);
         emulation::ResetAuxRelay();
         emulation::AttachAuxDevice(nullptr);
         current_ = nullptr;
@@ -114,6 +116,7 @@ class AuxRelayProgram : public command_test::ComposedCommands {
     }
 
     connections::PosixSerialDevice device_;
+    connections::PosixSerialDevice inputDevice_;  // a COM port opened as the input file
     std::unique_ptr<peers::TempDir> dir_;
     std::unique_ptr<peers::PtyPair> pty_;
     std::string deviceGot_;
@@ -263,7 +266,7 @@ TEST_F(AuxRelayProgram, DebugLogKeepsItsNewestLinesWithinTheCap) {
 }
 
 TEST_F(AuxRelayProgram, ComPortOpenedAsTheInputFileSendsWhatTheDeviceHolds) {
-    connections::PosixSerialDevice input;
+    connections::PosixSerialDevice& input = inputDevice_;
     input.MapName("COM4", pty_->near);
     emulation::AttachAuxInputDevice(&input);
     // Without settings after the name the port dialog decides, and there is none here.

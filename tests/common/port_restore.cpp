@@ -3,17 +3,21 @@
 // lambda reaching the test's own locals) can never fire in a later test of the same process.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "commands/command_services.h"
+#include "commands/dde_client.h"
+#include "commands/host_files.h"
 #include "commands/interpreter.h"
 #include "commands/print_commands.h"
 #include "commands/settings_record.h"
 #include "commands/startup_services.h"
 #include "commands/text_console.h"
 #include "commands/variables.h"
+#include "connections/comm_debug_log.h"
 #include "console/console_neighbours.h"
 #include "console/console_primitives.h"
 #include "console/glyphs/glyph_fallback.h"
@@ -36,6 +40,7 @@
 #include "emulation/operations/passthrough_print.h"
 #include "emulation/operations/screen_operations.h"
 #include "emulation/operations/shown_character_operations.h"
+#include "emulation/main_routine.h"
 #include "emulation/receive_loop.h"
 #include "emulation/session_services.h"
 #include "emulation/text/charsets.h"
@@ -92,6 +97,13 @@ class PortRestore final : public ::testing::EmptyTestEventListener {
         // The live settings too: a test that checks them against the defaults must not see what
         // another test chose.
         Keep(commands::Settings);
+        // State the units carry from one call to the next: a debug log a test filled, a DDE
+        // error it left, the exit code a main-loop test set would all meet the next test.
+        Keep(connections::CommDebugState);
+        Keep(commands::DdeClient);
+        Keep(emulation::MainRoutine);
+        // What the status row last showed: an AUX indicator left lit is not redrawn afterwards.
+        Keep(console::StatusLine);
     }
 
     void OnTestStart(const ::testing::TestInfo&) override {
@@ -101,9 +113,15 @@ class PortRestore final : public ::testing::EmptyTestEventListener {
         strings_ = &platform::CurrentStringSource();
         hostLink_ = transfer::HostLinkInstalled() ? &transfer::Link() : nullptr;
         window_ = console::ConsoleScreen.Window;
+        std::error_code ignored;
+        folder_ = std::filesystem::current_path(ignored);
     }
     void OnTestEnd(const ::testing::TestInfo&) override {
         for (Kept& k : kept_) k.Put();
+        // The host files hold open files, so they are closed rather than copied back; a transmit
+        // left running (or set to stop after one record) would otherwise swallow the next
+        // test's first input record.
+        commands::ResetHostFiles();
         // The defaults are what the getters give with nothing installed.
         if (&platform::CurrentClock() != clock_)
             platform::SetClock(clock_ == defaultClock_ ? nullptr : clock_);
@@ -113,6 +131,10 @@ class PortRestore final : public ::testing::EmptyTestEventListener {
         transfer::SetHostLink(hostLink_);
         // A fake window is often the fixture's member, gone by now.
         console::ConsoleScreen.Window = window_;
+        // A test that runs CD leaves the process in another folder.
+        std::error_code ignored;
+        if (!folder_.empty() && std::filesystem::current_path(ignored) != folder_)
+            std::filesystem::current_path(folder_, ignored);
     }
 
   private:
@@ -134,6 +156,7 @@ class PortRestore final : public ::testing::EmptyTestEventListener {
     platform::StringSource* strings_ = nullptr;
     transfer::HostLink* hostLink_ = nullptr;
     platform::ConsoleWindowPort* window_ = nullptr;
+    std::filesystem::path folder_;
 };
 
 // Registered before main runs; gtest owns the listener from here on.

@@ -34,6 +34,7 @@
 #include "console/globals.h"
 #include "console/win32/install_services.h"
 #include "console/win32/screen_font_win32.h"
+#include "dialog_driving.h"
 #include "terminal_window_fixture.h"
 #include "ui/dialog_interface.h"
 #include "ui/message_box.h"
@@ -44,13 +45,11 @@
 namespace {
 
 using commands::Settings;
+using dialog_test::Field;
+using dialog_test::PostPress;
+using dialog_test::TextOf;
+using dialog_test::Type;
 using window_test::Pump;
-
-std::string TextOf(HWND window) {
-    char text[512] = {};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
 
 // What the user does once the dialog is up; runs from a timer inside the dialog's own loop.
 struct Driver {
@@ -63,21 +62,8 @@ struct Driver {
 };
 Driver driver;
 
-BOOL CALLBACK FindDialog(HWND window, LPARAM found) {
-    char name[16] = {};
-    GetClassNameA(window, name, sizeof name);
-    if (std::string(name) == "#32770" && IsWindowVisible(window)) {
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-void CALLBACK DriveDialog(HWND, UINT, UINT_PTR timer, DWORD) {
-    HWND dialog = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&dialog));
-    if (!dialog) return;
-    KillTimer(nullptr, timer);
+// Runs once the dialog is up: the action, a picture, then OK or Cancel.
+void DriveDialog(HWND dialog) {
     driver.Seen = dialog;
     driver.Caption = TextOf(dialog);
     if (driver.Act) driver.Act(dialog);
@@ -86,16 +72,7 @@ void CALLBACK DriveDialog(HWND, UINT, UINT_PTR timer, DWORD) {
     while (PeekMessageA(&msg, dialog, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
     if (driver.Check) driver.Check(dialog);
     if (!driver.Shot.empty()) window_test::TakeShot(dialog, true).Save("dialog_" + driver.Shot);
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(driver.Ok ? IDOK : IDCANCEL, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, driver.Ok ? IDOK : IDCANCEL)));
-}
-
-void Type(HWND dialog, int control, const std::string& text) {
-    SetDlgItemTextA(dialog, control, text.c_str());
-}
-
-std::string Field(HWND dialog, int control) {
-    return TextOf(GetDlgItem(dialog, control));
+    PostPress(dialog, driver.Ok ? IDOK : IDCANCEL);
 }
 
 class DialogsWin32 : public window_test::TerminalWindowFixture {
@@ -120,7 +97,7 @@ class DialogsWin32 : public window_test::TerminalWindowFixture {
     // Chooses the menu item with the driver armed; the fields it saw are returned.
     void Choose(uint16_t item, Driver d) {
         driver = std::move(d);
-        SetTimer(nullptr, 0, 50, DriveDialog);
+        dialog_test::WhenDialogOpens(DriveDialog, 50);
         ui::MenuDispatch.PendingCommand.clear();
         SendMessageW(window, WM_COMMAND, MAKEWPARAM(item, 0), 0);
         ASSERT_NE(driver.Seen, nullptr) << "no dialog for item " << item;
@@ -302,27 +279,16 @@ std::vector<Step> steps;
 size_t stepsDone = 0;
 std::vector<HWND> stepDialogs;
 
-BOOL CALLBACK FindNewDialog(HWND window, LPARAM found) {
-    char name[16] = {};
-    GetClassNameA(window, name, sizeof name);
-    if (std::string(name) == "#32770" && IsWindowVisible(window) &&
-        std::find(stepDialogs.begin(), stepDialogs.end(), window) == stepDialogs.end()) {
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 void CALLBACK DriveSteps(HWND, UINT, UINT_PTR timer, DWORD) {
-    HWND dialog = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindNewDialog, reinterpret_cast<LPARAM>(&dialog));
+    HWND dialog = dialog_test::FindDialog([](HWND window) {
+        return std::find(stepDialogs.begin(), stepDialogs.end(), window) == stepDialogs.end();
+    });
     if (!dialog || stepsDone >= steps.size()) return;
     stepDialogs.push_back(dialog);
     const Step& step = steps[stepsDone++];
     if (stepsDone == steps.size()) KillTimer(nullptr, timer);
     if (step.Act) step.Act(dialog);
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(step.Button, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, step.Button)));
+    PostPress(dialog, step.Button);
 }
 
 // File > Save Settings As, then the offered desktop link: the link on the
@@ -401,12 +367,12 @@ TEST_F(DialogsWin32, TheColourEditorKeepsDefaultsOnlyOnOk) {
                      reinterpret_cast<LPARAM>(GetDlgItem(d, 411)));
     };
     driver = {mono, "", false};
-    SetTimer(nullptr, 0, 50, DriveDialog);
+    dialog_test::WhenDialogOpens(DriveDialog, 50);
     EXPECT_FALSE(ui::EditColors());
     ASSERT_NE(driver.Seen, nullptr);
     EXPECT_EQ(map[0], 0x1E) << "Cancel kept the defaults";
     driver = {mono, "color_editor"};
-    SetTimer(nullptr, 0, 50, DriveDialog);
+    dialog_test::WhenDialogOpens(DriveDialog, 50);
     EXPECT_TRUE(ui::EditColors());
     EXPECT_EQ(driver.Caption, "Edit Colors");
     EXPECT_EQ(map[0], 0x07);
@@ -446,23 +412,12 @@ std::vector<ChainStep> chain;
 size_t nextStep = 0;
 std::vector<std::string> stepCaptions;
 
-BOOL CALLBACK FindActiveDialog(HWND window, LPARAM found) {
-    char name[16] = {};
-    GetClassNameA(window, name, sizeof name);
-    if (std::string(name) == "#32770" && IsWindowVisible(window) && IsWindowEnabled(window)) {
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 void CALLBACK RunChainStep(HWND, UINT, UINT_PTR timer, DWORD) {
     if (nextStep >= chain.size()) {
         KillTimer(nullptr, timer);
         return;
     }
-    HWND dialog = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindActiveDialog, reinterpret_cast<LPARAM>(&dialog));
+    HWND dialog = dialog_test::FindActiveDialog();
     if (!dialog || TextOf(dialog).rfind(chain[nextStep].Caption, 0) != 0) return;
     const ChainStep step = chain[nextStep++];
     stepCaptions.push_back(TextOf(dialog));
@@ -471,9 +426,7 @@ void CALLBACK RunChainStep(HWND, UINT, UINT_PTR timer, DWORD) {
     MSG msg;
     while (PeekMessageA(&msg, dialog, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
     if (!step.Shot.empty()) window_test::TakeShot(dialog, true).Save("dialog_" + step.Shot);
-    for (int button : step.Buttons)
-        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
+    for (int button : step.Buttons) PostPress(dialog, button);
 }
 
 void Arm(std::vector<ChainStep> s) {
@@ -481,11 +434,6 @@ void Arm(std::vector<ChainStep> s) {
     nextStep = 0;
     stepCaptions.clear();
     SetTimer(nullptr, 0, 50, RunChainStep);
-}
-
-void Press(HWND dialog, int button) {
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
 }
 
 std::string ComboText(HWND dialog, int control) {
@@ -517,8 +465,8 @@ TEST_F(DialogsWin32, ThePaletteEditorRecoloursThroughTheSystemsColourDialog) {
     static COLORREF panelShown;
     auto plan = [](int last, const char* shot) {
         return std::vector<ChainStep>{
-            {"Edit Colors", [](HWND d) { Press(d, 412); }, "", {}},
-            {"Color Map", [](HWND d) { Press(d, 604); }, "", {}},
+            {"Edit Colors", [](HWND d) { PostPress(d, 412); }, "", {}},
+            {"Color Map", [](HWND d) { PostPress(d, 604); }, "", {}},
             {"Col",  // the system's colour dialog
              [](HWND d) {
                  Type(d, 706, "18");
@@ -797,8 +745,7 @@ ScriptSteps scriptSteps;
 
 void CALLBACK DriveScriptWindows(HWND, UINT, UINT_PTR timer, DWORD) {
     auto& s = scriptSteps;
-    HWND dialog = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindActiveDialog, reinterpret_cast<LPARAM>(&dialog));
+    HWND dialog = dialog_test::FindActiveDialog();
     if (s.Next >= s.Steps.size() || ++s.Ticks > 400) {
         KillTimer(nullptr, timer);
         // Whatever is still open goes, so that the run cannot hang.
@@ -816,11 +763,6 @@ std::string BoxText(HWND box) {
 
 bool IsBox(HWND dialog) {
     return GetDlgItem(dialog, 0xFFFF) != nullptr;
-}
-
-void Click(HWND dialog, int id) {
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
 std::string RowText(HWND list, int row, int column) {
@@ -871,13 +813,13 @@ TEST_F(DialogsWin32, TheScriptRunnerListsTheProceduresAndRunsThePickedOne) {
             SetFocus(GetDlgItem(d, 105));
             hint = TextOf(GetDlgItem(d, 110));
             Type(d, 102, "  ");
-            Click(d, IDOK);
+            PostPress(d, IDOK);
             return true;
         },
         [](HWND d) {
             if (!IsBox(d)) return false;
             refusal = BoxText(d);
-            Click(d, IDOK);
+            PostPress(d, IDOK);
             return true;
         },
         [&](HWND d) {
@@ -886,7 +828,7 @@ TEST_F(DialogsWin32, TheScriptRunnerListsTheProceduresAndRunsThePickedOne) {
             SendDlgItemMessageA(d, 108, CB_SETCURSEL, 0, 0);
             RedrawWindow(d, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_INVALIDATE);
             window_test::TakeShot(d, true).Save("dialog_script_runner");
-            Click(d, IDOK);
+            PostPress(d, IDOK);
             return true;
         },
         [&](HWND d) {
@@ -904,7 +846,7 @@ TEST_F(DialogsWin32, TheScriptRunnerListsTheProceduresAndRunsThePickedOne) {
             if (!IsBox(d)) return false;
             listed = BoxText(d);
             listStatus = TextOf(GetDlgItem(GetWindow(d, GW_OWNER), 202));
-            Click(d, IDOK);
+            PostPress(d, IDOK);
             return true;
         },
         [&](HWND d) {
@@ -918,7 +860,7 @@ TEST_F(DialogsWin32, TheScriptRunnerListsTheProceduresAndRunsThePickedOne) {
         [](HWND d) {
             if (!IsBox(d)) return false;
             value = BoxText(d);
-            Click(d, IDOK);
+            PostPress(d, IDOK);
             return true;
         },
     };

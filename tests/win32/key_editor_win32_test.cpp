@@ -12,6 +12,7 @@
 
 #include "app/menu_wiring.h"
 #include "commands/settings_record.h"
+#include "dialog_driving.h"
 #include "emulation/input/macros.h"
 #include "terminal_window_fixture.h"
 #include "ui/message_box.h"
@@ -21,6 +22,7 @@
 namespace {
 
 using namespace std::string_literals;
+using dialog_test::Press;
 
 constexpr uint16_t kEditItem = 705;
 constexpr int kKeyBox = 101;
@@ -30,25 +32,15 @@ std::vector<std::function<void(HWND)>> steps;
 size_t nextStep = 0;
 std::vector<std::string> shownMessages;
 
-BOOL CALLBACK FindDialog(HWND window, LPARAM found) {
-    char name[16] = {};
-    GetClassNameA(window, name, sizeof name);
-    if (std::string(name) == "#32770" && IsWindowVisible(window)) {
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // Each step runs from a timer inside the form's own loop, so a step after OK
 // only runs when the form is still open.
-void CALLBACK RunStep(HWND, UINT, UINT_PTR timer, DWORD) {
-    HWND dialog = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&dialog));
-    if (!dialog) return;
-    KillTimer(nullptr, timer);
-    if (nextStep < steps.size()) steps[nextStep++](dialog);
-    if (nextStep < steps.size()) SetTimer(nullptr, 0, 30, RunStep);
+void ArmStep(UINT intervalMs) {
+    dialog_test::WhenDialogOpens(
+        [](HWND dialog) {
+            if (nextStep < steps.size()) steps[nextStep++](dialog);
+            if (nextStep < steps.size()) ArmStep(30);
+        },
+        intervalMs);
 }
 
 HWND TextArea(HWND dialog) {
@@ -59,11 +51,6 @@ std::u16string AreaText(HWND dialog) {
     wchar_t text[512] = {};
     GetWindowTextW(TextArea(dialog), text, 512);
     return std::u16string(text, text + wcslen(text));
-}
-
-void Click(HWND dialog, int id) {
-    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
 void TypeKeyName(HWND dialog, wchar_t ch) {
@@ -102,7 +89,7 @@ class KeyEditorWin32 : public window_test::TerminalWindowFixture {
     void RunForm(std::vector<std::function<void(HWND)>> actions) {
         steps = std::move(actions);
         nextStep = 0;
-        SetTimer(nullptr, 0, 50, RunStep);
+        ArmStep(50);
         SendMessageW(window, WM_COMMAND, MAKEWPARAM(kEditItem, 0), 0);
         window_test::Pump();
     }
@@ -115,7 +102,7 @@ TEST_F(KeyEditorWin32, StoresTheEditedKeyAndRefusesOkWithoutOne) {
     RunForm({
         [](HWND d) {
             ASSERT_NE(TextArea(d), nullptr);
-            Click(d, IDOK);
+            Press(d, IDOK);
         },
         [&](HWND d) {
             ASSERT_EQ(shownMessages.size(), 1u);
@@ -147,10 +134,10 @@ TEST_F(KeyEditorWin32, StoresTheEditedKeyAndRefusesOkWithoutOne) {
             HoldKeys({VK_CONTROL});
             SendMessageW(area, WM_KEYDOWN, VK_F3, 0);
             HoldKeys({VK_CONTROL, VK_SHIFT});
-            Click(d, kTokenRight);
+            Press(d, kTokenRight);
             HoldKeys({});
             EXPECT_EQ(AreaText(d), typed + u"\u00E9<^f3><aRt>");
-            Click(d, IDOK);
+            Press(d, IDOK);
         },
     });
     EXPECT_EQ(nextStep, 2u);
@@ -164,7 +151,7 @@ TEST_F(KeyEditorWin32, StoresTheEditedKeyAndRefusesOkWithoutOne) {
     RunForm({[&](HWND d) {
         TypeKeyName(d, L'q');
         shown = AreaText(d);
-        Click(d, IDCANCEL);
+        Press(d, IDCANCEL);
     }});
     while (!shown.empty() && (shown.back() == u'\r' || shown.back() == u'\n')) shown.pop_back();
     EXPECT_EQ(shown, typed + u"\u00E9<^f3><aRit>|");
@@ -191,7 +178,7 @@ TEST_F(KeyEditorWin32, CharactersTheEditingFaceLacksGetAFallbackFace) {
         SendMessageW(area, EM_REPLACESEL, 1, reinterpret_cast<LPARAM>(L"a\x65E5"));
         latin = FaceAt(area, 0);
         han = FaceAt(area, 1);
-        Click(d, IDCANCEL);
+        Press(d, IDCANCEL);
     }});
     commands::Settings.FontFallbackList = "";
     EXPECT_EQ(latin, L"Courier New");

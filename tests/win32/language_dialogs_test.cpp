@@ -14,6 +14,7 @@
 #include "console/terminal_window.h"
 #include "console/win32/install_services.h"
 #include "console/win32/terminal_window_win32.h"
+#include "dialog_driving.h"
 #include "ui/dialog_interface.h"
 #include "ui/win32/language_module_handle.h"
 
@@ -21,61 +22,18 @@ namespace {
 
 constexpr WORD kGerman = 0x0407;
 
-std::string WindowTextOf(HWND window) {
-    char text[512] = {};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
-
 std::string MenuText(HMENU menu, UINT position) {
     char text[128] = {};
     GetMenuStringA(menu, position, text, sizeof text, MF_BYPOSITION);
     return text;
 }
 
-// What the user does once the dialog is up; runs from a timer inside the dialog's own loop.
-struct DialogDriver {
-    std::function<void(HWND)> act;
-    HWND seen = nullptr;
-    std::string caption;
-};
-DialogDriver driver;
-
-BOOL CALLBACK FindDialog(HWND window, LPARAM found) {
-    char name[16] = {};
-    GetClassNameA(window, name, sizeof name);
-    if (std::string(name) == "#32770" && IsWindowVisible(window)) {
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-void CALLBACK DriveDialog(HWND, UINT, UINT_PTR timer, DWORD) {
-    HWND dialog = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&dialog));
-    if (!dialog) return;
-    KillTimer(nullptr, timer);
-    driver.seen = dialog;
-    driver.caption = WindowTextOf(dialog);
-    driver.act(dialog);
-}
-
-// Arms the driver for the next dialog; a dialog that never appears leaves seen null.
-void WhenDialogOpens(std::function<void(HWND)> act) {
-    driver = DialogDriver{};
-    driver.act = std::move(act);
-    SetTimer(nullptr, 0, 30, DriveDialog);
-}
-
-void Type(HWND dialog, int control, const std::string& text) {
-    SendDlgItemMessageA(dialog, control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-}
-
-void Press(HWND dialog, int button) {
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
-}
+using dialog_test::Press;
+using dialog_test::TextOf;
+using dialog_test::Type;
+using dialog_test::WhenDialogOpens;
+// The dialog the last armed wait met.
+const dialog_test::DialogWait& driver = dialog_test::nextDialog;
 
 class LanguageDialogs : public ::testing::Test {
   protected:
@@ -110,7 +68,7 @@ TEST_F(LanguageDialogs, GermanModuleReplacesMenusAcceleratorsAndDialogs) {
     // "STRINGIN" comes from the module, "PASSWORD" (which it lacks) from the program.
     static std::string cancelText;
     auto cancel = [](HWND dialog) {
-        cancelText = WindowTextOf(GetDlgItem(dialog, IDCANCEL));
+        cancelText = TextOf(GetDlgItem(dialog, IDCANCEL));
         Press(dialog, IDCANCEL);
     };
     WhenDialogOpens(cancel);
@@ -166,8 +124,8 @@ TEST_F(LanguageDialogs, ModuleWithTheWrongMenuLanguageIsNotListed) {
 
 TEST_F(LanguageDialogs, StringPromptsReturnWhatWasTypedWithinTheirCapacity) {
     WhenDialogOpens([](HWND dialog) {
-        EXPECT_EQ(WindowTextOf(GetDlgItem(dialog, 3)), "Label");
-        EXPECT_EQ(WindowTextOf(GetDlgItem(dialog, 4)), "start");
+        EXPECT_EQ(TextOf(GetDlgItem(dialog, 3)), "Label");
+        EXPECT_EQ(TextOf(GetDlgItem(dialog, 4)), "start");
         Type(dialog, 4, std::string(300, 'x'));
         Press(dialog, IDOK);
     });
@@ -199,7 +157,7 @@ TEST_F(LanguageDialogs, StringPromptsReturnWhatWasTypedWithinTheirCapacity) {
 
     commands::Settings.HostName = "old.example";
     WhenDialogOpens([](HWND dialog) {
-        EXPECT_EQ(WindowTextOf(GetDlgItem(dialog, 4)), "old.example");
+        EXPECT_EQ(TextOf(GetDlgItem(dialog, 4)), "old.example");
         Type(dialog, 4, "new.example:23");
         Press(dialog, IDOK);
     });
@@ -214,9 +172,9 @@ TEST_F(LanguageDialogs, LoginPromptReturnsWhatWasTypedWithinTheMaximums) {
     WhenDialogOpens([](HWND dialog) {
         // The user name is known: the caret waits in the password field.
         EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 6));
-        EXPECT_EQ(WindowTextOf(GetDlgItem(dialog, 5)), "host.example");
+        EXPECT_EQ(TextOf(GetDlgItem(dialog, 5)), "host.example");
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 5)));
-        EXPECT_EQ(WindowTextOf(GetDlgItem(dialog, 4)), "carol");
+        EXPECT_EQ(TextOf(GetDlgItem(dialog, 4)), "carol");
         Type(dialog, 6, "");
         okEnabledWhileEmpty = IsWindowEnabled(GetDlgItem(dialog, IDOK));
         Press(dialog, IDOK);  // refused: the password is empty
