@@ -48,9 +48,14 @@ class ConnectionLink final : public transfer::HostLink {
     void Take(size_t count) override { connections::CommTakeData(uint32_t(count)); }
     bool Unread(uint32_t count) override { return connections::CommUnreadBytes(count); }
     bool Send(const uint8_t* bytes, size_t length) override {
-        return connections::CommSendBlock(bytes, length);
+        // A host that has closed may still take a write or two into its
+        // socket's void: those are not sent.
+        return !connections::CommHostClosed() && connections::CommSendBlock(bytes, length);
     }
     void SendBreak() override { connections::CommSendBreak(); }
+    bool Closed() override {
+        return !connections::CommIsOpen() || connections::CommHostClosed();
+    }
 };
 
 ConnectionLink connectionLink;

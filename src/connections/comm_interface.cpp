@@ -202,6 +202,10 @@ int16_t CommLastError() {
 bool CommIsOpen() {
     return connectionLayer.CommIsOpen();
 }
+
+bool CommHostClosed() {
+    return connectionLayer.HostClosed();
+}
 bool CommMethodAvailable(uint8_t method) {
     if (method == CommMethodModem) return !ModemDeviceNames().empty();
     return method != CommMethodPicLan || connectionLayer.PicLan().Loaded();

@@ -137,6 +137,9 @@ void CommShutdown();
 std::string CommErrorText(uint8_t code);  // message 12000 + code
 int16_t CommLastError();
 bool CommIsOpen();
+// The host has closed the open connection (kept open until the program
+// ends): a transfer waiting for its answers waits in vain.
+bool CommHostClosed();
 // Whether this program can open the method at all (the socket methods).
 bool CommMethodBuilt(uint8_t method);
 // Whether a method can be used here: PicLan needs its library.

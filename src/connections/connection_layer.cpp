@@ -521,6 +521,11 @@ bool ConnectionLayer::CommWaitInput(int32_t milliseconds) {
     // Bytes already taken off the socket are not waited for.
     if (MoreDataPending || (m == kMethodSsh && ssh_ != nullptr && ssh_->Pending() > 0)) return true;
     t->Wait(milliseconds);
+    // Asking how many bytes wait cannot tell a host that closed from a quiet
+    // one, and a closed socket ends every wait at once: a socket that is
+    // readable with nothing to read is read, so that the close is found.
+    if (ReceiveMode == 1 && m != kMethodSsh && t->Readable() > 0 && t->BytesAvailable() == 0)
+        CommReceive(0);
     return true;
 }
 

@@ -141,6 +141,9 @@ class ConnectionLayer : private TelnetLink {
     void CommClose();
     void CommShutdown();
     bool CommIsOpen() const;
+    // The host has closed the connection, which is left open until the
+    // program ends: nothing more arrives and nothing sent reaches it.
+    bool HostClosed() const { return dropHandled_ && CommIsOpen(); }
     std::u16string CommErrorText(uint8_t code);
     void CommConnectionLost();
     uint8_t SocketOpen(uint8_t flag);

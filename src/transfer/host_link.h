@@ -39,6 +39,9 @@ class HostLink {
     // soon as one arrives; the engines call it when a step found nothing to
     // do, so that a waiting transfer neither spins nor sleeps past its data.
     virtual void WaitForInput(uint32_t milliseconds);
+    // The connection is gone (closed by the host, or by us): nothing more
+    // will arrive than what waits, and nothing sent can reach the host.
+    virtual bool Closed() { return false; }
 
   protected:
     ~HostLink() = default;

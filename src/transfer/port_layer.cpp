@@ -61,6 +61,10 @@ bool TransferPort::PollReady() {
     return link.ByteReady();
 }
 
+bool TransferPort::LinkLost() {
+    return !PollReady() && LinkInUse().Closed();
+}
+
 void TransferPort::DiscardInput() {
     for (int n = 0; n < 16 * kMaxReadsPerStep && PollReady(); ++n) LinkInUse().ReadByte();
 }

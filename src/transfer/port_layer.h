@@ -112,6 +112,9 @@ class TransferPort {
     HostLink& LinkInUse();
     // Bytes ready, polling the link once when none are.
     bool PollReady();
+    // The connection is gone and every byte it brought has been read: the
+    // other side will never answer.
+    bool LinkLost();
     // Reads and drops the bytes waiting now (of a stream that never pauses,
     // a bounded number).
     void DiscardInput();

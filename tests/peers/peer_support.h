@@ -128,6 +128,11 @@ class PeerProcess {
         }
     }
     bool Running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+    // Kills the server's whole process group at once, as a host that goes
+    // away does: no goodbye, the connection just closes.
+    void KillGroup() {
+        if (pid_ > 0) ::kill(-pid_, SIGKILL);
+    }
 
   private:
     pid_t pid_ = -1;

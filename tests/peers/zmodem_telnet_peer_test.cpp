@@ -9,8 +9,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "../common/peer_required.h"
 #include "../emulation/terminal_test_fixture.h"
@@ -152,5 +154,101 @@ TEST_P(ZmodemOverTelnet, TheHostsRzReceivesByteExact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Binary, ZmodemOverTelnet, ::testing::Bool());
+
+// The host goes away in the middle of a transfer (the server killed, the
+// connection simply closed): the transfer ends within seconds as a send
+// failure, rather than after its time-outs and retries.
+class HostDropsMidTransfer : public ZmodemOverTelnet {
+  protected:
+    void BeforeType() override {
+        ZmodemOverTelnet::BeforeType();
+        commands::Settings.DownloadDir = Dir() + "/downloads/";
+        commands::Settings.DownloadLock = 1;
+        commands::Settings.XferDebug = 1;
+    }
+    void TearDown() override {
+        stop_ = true;
+        if (watcher_.joinable()) watcher_.join();
+        ZmodemOverTelnet::TearDown();
+    }
+
+    // Kills the server once a file in folder has grown to bytes.
+    void KillWhenGrown(const std::string& folder, uintmax_t bytes) {
+        watcher_ = std::thread([this, folder, bytes] {
+            const auto end = Clock::now() + std::chrono::seconds(30);
+            while (!stop_ && Clock::now() < end) {
+                std::error_code ec;
+                for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+                    if (entry.file_size(ec) < bytes || ec) continue;
+                    server_->KillGroup();
+                    killedAt_ = Clock::now();
+                    killed_ = true;
+                    return;
+                }
+                ::usleep(2000);
+            }
+        });
+    }
+
+    // Waits for the transfer's watcher; how long the transfer ran on after
+    // the kill, or a failure when the host was never killed.
+    // The transfer log's line for the failure.
+    std::string FailureLogged() {
+        std::ifstream log(Dir() + "/downloads/xfer.log");
+        for (std::string line; std::getline(log, line);)
+            if (line.find("Transfer failed") != std::string::npos) return line;
+        return "";
+    }
+
+    ::testing::AssertionResult EndedWithin(std::chrono::seconds limit) {
+        const auto ended = Clock::now();
+        stop_ = true;
+        watcher_.join();
+        if (!killed_) return ::testing::AssertionFailure() << "the transfer ended before the kill";
+        const auto ran = std::chrono::duration_cast<std::chrono::milliseconds>(ended - killedAt_);
+        if (ran > limit) return ::testing::AssertionFailure() << "ran on " << ran.count() << " ms";
+        return ::testing::AssertionSuccess();
+    }
+
+    std::thread watcher_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> killed_{false};
+    Clock::time_point killedAt_;
+};
+
+TEST_P(HostDropsMidTransfer, ADownloadEndsAsASendFailureKeepingWhatArrived) {
+    Start("VT220");
+    commands::Settings.ZmodemAutoReceive = 0;
+    const std::string data = TelnetHardBytes(16 << 20);
+    std::ofstream(Dir() + "/host/down.bin", std::ios::binary) << data;
+    Connect("sz -q down.bin");
+    const auto seen = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < seen && TrimmedRow(1).find("**") == std::string::npos) {
+        emulation::ReceiveFromHost();
+        ::usleep(1000);
+    }
+    ASSERT_NE(TrimmedRow(1).find("**"), std::string::npos) << TrimmedRow(1);
+    KillWhenGrown(Dir() + "/downloads", 256 << 10);
+    ASSERT_EQ(commands::ExecuteFunction("ZRECEIVE/S"), 0u);
+    EXPECT_TRUE(EndedWithin(std::chrono::seconds(10)));
+    EXPECT_EQ(std::string(commands::Interpreter.FunctionReply.View()), "07");
+    EXPECT_NE(FailureLogged().find("2921"), std::string::npos) << FailureLogged();
+    const std::string got = ReadAll(Dir() + "/downloads/down.bin");
+    EXPECT_TRUE(data.compare(0, got.size(), got) == 0) << "the kept part differs";
+}
+
+TEST_P(HostDropsMidTransfer, AnUploadEndsAsASendFailure) {
+    Start("VT220");
+    const std::string data = TelnetHardBytes(16 << 20);
+    std::ofstream(Dir() + "/up.bin", std::ios::binary) << data;
+    Connect("rz -q -y");
+    KillWhenGrown(Dir() + "/host", 256 << 10);
+    ASSERT_EQ(commands::ExecuteFunction("ZSEND/S \"" + Dir() + "/up.bin\""), 0u);
+    EXPECT_TRUE(EndedWithin(std::chrono::seconds(10)));
+    EXPECT_EQ(std::string(commands::Interpreter.FunctionReply.View()), "07");
+    EXPECT_NE(FailureLogged().find("2921"), std::string::npos) << FailureLogged();
+}
+
+INSTANTIATE_TEST_SUITE_P(Binary, HostDropsMidTransfer, ::testing::Values(true));
 
 }  // namespace

@@ -369,6 +369,9 @@ int ZmodemEngine::TransmitStep() {
     const bool headerWait = state_ == kTxHandshake || state_ == kTxFileInfoAnswer ||
                             state_ == kTxBlockAnswer || state_ == kTxEofAnswer ||
                             state_ == kTxEofWait || state_ == kTxFinishAnswer;
+    // A host gone before the end answers nothing: fail as a send would,
+    // rather than wait out the time-outs and their retries.
+    if (state_ < kTxFinish && port_->LinkLost()) sendFailed_ = true;
     if (BeginStep(headerWait, kTxError, kTxCleanup)) return kStepGoOn;
     int result = kStepGoOn;
     const uint16_t status = p.Status();
@@ -657,6 +660,8 @@ int ZmodemEngine::TransmitStep() {
 
         case kTxError: {
             const uint16_t failure = p.Status() == kStatusOk ? kZCancelled : p.Status();
+            // A block the connection refused ends the send: the log says so.
+            if (failure == kStatusSendFailed) port_->ReportError(kStatusSendFailed);
             if (fileStarted_) p.FinishReadingHook(p);
             if (!loggedFailure_) {
                 loggedFailure_ = true;

@@ -287,6 +287,9 @@ int ZmodemEngine::ReceiveStep() {
     ProtocolRecord& p = *proto_;
     if (state_ == kRxDone) return kStepFinished;
     const bool headerWait = state_ == kRxHeader || state_ == kRxDataHeader || state_ == kRxWaitEof;
+    // A host gone before the end answers nothing: fail as a send would,
+    // rather than wait out the time-outs and their retries.
+    if (state_ < kRxFinish && port_->LinkLost()) sendFailed_ = true;
     if (BeginStep(headerWait, kRxFailed, kRxCleanup)) return kStepGoOn;
     int result = kStepGoOn;
     const uint16_t status = p.Status();
