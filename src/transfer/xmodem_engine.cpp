@@ -129,6 +129,13 @@ bool XmodemEngine::StepPreamble() {
         port_->ReportError(kStatusCancelled);
         return true;
     }
+    // A host gone before the end answers nothing: fail as a refused send,
+    // rather than wait out the time-outs and their retries.
+    if (port_->LinkLost()) {
+        port_->ReportError(kStatusSendFailed);
+        p.SetStatus(kStatusSendFailed);
+        return true;
+    }
     if (p.ForceStatus || TickTimerExpired(p.StatusTimer)) {
         p.ForceStatus = false;
         StartTickTimer(p.StatusTimer, p.StatusInterval);

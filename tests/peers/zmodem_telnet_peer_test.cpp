@@ -217,24 +217,35 @@ class HostDropsMidTransfer : public ZmodemOverTelnet {
 };
 
 TEST_P(HostDropsMidTransfer, ADownloadEndsAsASendFailureKeepingWhatArrived) {
-    Start("VT220");
-    commands::Settings.ZmodemAutoReceive = 0;
-    const std::string data = TelnetHardBytes(16 << 20);
-    std::ofstream(Dir() + "/host/down.bin", std::ios::binary) << data;
-    Connect("sz -q down.bin");
-    const auto seen = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < seen && TrimmedRow(1).find("**") == std::string::npos) {
-        emulation::ReceiveFromHost();
-        ::usleep(1000);
+    // ZMODEM and YMODEM (which shares the XMODEM engine's steps).
+    const struct {
+        const char* host;
+        const char* command;
+    } cases[] = {{"sz -q down.bin", "ZRECEIVE/S"}, {"sb -q down.bin", "YRECEIVE/S"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        Start("VT220");
+        commands::Settings.ZmodemAutoReceive = 0;
+        const std::string data = TelnetHardBytes(16 << 20);
+        std::ofstream(Dir() + "/host/down.bin", std::ios::binary) << data;
+        Connect(c.host);
+        // The host's sender starts (sz shows its start, sb nothing).
+        const auto seen = Clock::now() + std::chrono::seconds(1);
+        while (Clock::now() < seen && TrimmedRow(1).empty()) {
+            emulation::ReceiveFromHost();
+            ::usleep(1000);
+        }
+        KillWhenGrown(Dir() + "/downloads", 256 << 10);
+        ASSERT_EQ(commands::ExecuteFunction(c.command), 0u);
+        EXPECT_TRUE(EndedWithin(std::chrono::seconds(10)));
+        EXPECT_EQ(std::string(commands::Interpreter.FunctionReply.View()), "07");
+        EXPECT_NE(FailureLogged().find("2921"), std::string::npos) << FailureLogged();
+        const std::string got = ReadAll(Dir() + "/downloads/down.bin");
+        EXPECT_TRUE(data.compare(0, got.size(), got) == 0) << "the kept part differs";
+        // The next case starts afresh.
+        TearDown();
+        stop_ = killed_ = false;
     }
-    ASSERT_NE(TrimmedRow(1).find("**"), std::string::npos) << TrimmedRow(1);
-    KillWhenGrown(Dir() + "/downloads", 256 << 10);
-    ASSERT_EQ(commands::ExecuteFunction("ZRECEIVE/S"), 0u);
-    EXPECT_TRUE(EndedWithin(std::chrono::seconds(10)));
-    EXPECT_EQ(std::string(commands::Interpreter.FunctionReply.View()), "07");
-    EXPECT_NE(FailureLogged().find("2921"), std::string::npos) << FailureLogged();
-    const std::string got = ReadAll(Dir() + "/downloads/down.bin");
-    EXPECT_TRUE(data.compare(0, got.size(), got) == 0) << "the kept part differs";
 }
 
 TEST_P(HostDropsMidTransfer, AnUploadEndsAsASendFailure) {

@@ -399,12 +399,21 @@ StepResult KermitEngine::DataAnswer(const PacketReader& r) {
     return kStepGoOn;
 }
 
+// A host gone before the end answers nothing: the transfer fails as a
+// refused send, rather than waiting out the time-outs and their retries.
+void KermitEngine::EndIfHostGone(State failedState) {
+    if (!port_->LinkLost()) return;
+    port_->ReportError(kStatusSendFailed);
+    proto_->SetStatus(kStatusSendFailed);
+    state_ = failedState;
+}
+
 StepResult KermitEngine::TransmitStep() {
     ProtocolRecord& p = *proto_;
     if (state_ == kDone) return kStepFinished;
     if (state_ != kTxFailed && state_ != kTxDrain && state_ != kTxSuccess &&
-        p.Status() != kStatusCancelled)
-        Aborted();
+        p.Status() != kStatusCancelled && !Aborted())
+        EndIfHostGone(kTxFailed);
     StatusTimerStep();
     bool timedOut = false;
     switch (state_) {
@@ -756,8 +765,8 @@ StepResult KermitEngine::ReceiveStep() {
     ProtocolRecord& p = *proto_;
     if (state_ == kDone) return kStepFinished;
     if (state_ != kRxFailed && state_ != kRxCancelled && state_ != kRxBatchDone &&
-        p.Status() != kStatusCancelled)
-        Aborted();
+        p.Status() != kStatusCancelled && !Aborted())
+        EndIfHostGone(kRxFailed);
     StatusTimerStep();
     bool timedOut = false;
     switch (state_) {

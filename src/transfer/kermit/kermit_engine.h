@@ -103,6 +103,7 @@ class KermitEngine {
     void RunSteps(StepResult (KermitEngine::*step)());
     void Background();
     bool Aborted();  // the user's cancel: the cancel is sent, the state set
+    void EndIfHostGone(State failedState);
     void StatusTimerStep();
     // Reads what waits: kPacket with the packet in reader_, kBad for a bad
     // one, kIncomplete while waiting; timedOut when the reply timer ran out.
