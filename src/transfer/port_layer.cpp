@@ -62,7 +62,7 @@ bool TransferPort::PollReady() {
 }
 
 bool TransferPort::LinkLost() {
-    return !PollReady() && LinkInUse().Closed();
+    return LinkInUse().Closed() && !PollReady();
 }
 
 void TransferPort::DiscardInput() {
