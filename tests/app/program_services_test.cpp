@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "../common/installed_clock.h"
 #include "../emulation/terminal_test_fixture.h"
 #include "app/composition.h"
 #include "commands/console_screens.h"
@@ -118,21 +119,9 @@ TEST_F(ProgramServices, ErrorCodesReadAsTheSystemsTextOrTheProgramsMessage) {
 }
 
 // A millisecond counter the test moves.
-class SteppedClock final : public platform::Clock {
+class SteppedClock final : public testclock::InstalledClock {
   public:
-    // The day's tick count carries on from the last counter read, so it starts afresh on this
-    // counter and again when the real one comes back.
-    SteppedClock() {
-        platform::SetClock(this);
-        console::ResetTickClock();
-    }
-    ~SteppedClock() override {
-        platform::SetClock(nullptr);
-        console::ResetTickClock();
-    }
     uint32_t Milliseconds() override { return now; }
-    bool PerformanceFrequency(int64_t&) override { return false; }
-    bool PerformanceCounter(int64_t&) override { return false; }
     void Sleep(uint32_t ms) override { now += ms; }
     uint32_t now = 55 * 1000;
 };

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/installed_clock.h"
 #include "../common/transfer_fixtures.h"
 #include "commands/interpreter.h"
 #include "commands/settings_record.h"
@@ -221,21 +222,9 @@ TEST(TransferEngines, LongAsciiDelaysKeepTheWindowAliveAndCancelWorks) {
 
 // A clock that moves 50 ms at every reading, so waits of seconds pass in a
 // few hundred steps.
-class RacingClock final : public platform::Clock {
+class RacingClock final : public testclock::InstalledClock {
   public:
-    // The day's tick count carries on from the last counter read, so it starts afresh on this
-    // counter and again when the real one comes back.
-    RacingClock() {
-        platform::SetClock(this);
-        console::ResetTickClock();
-    }
-    ~RacingClock() override {
-        platform::SetClock(nullptr);
-        console::ResetTickClock();
-    }
     uint32_t Milliseconds() override { return ms += 50; }
-    bool PerformanceFrequency(int64_t&) override { return false; }
-    bool PerformanceCounter(int64_t&) override { return false; }
     void Sleep(uint32_t) override {}
     uint32_t ms = 1000;
 };

@@ -368,7 +368,13 @@ TEST(ZmodemEngines, ALinkThatCannotSendEndsTheTransferAtOnce) {
     }
 }
 
-TEST(ZmodemEngines, TheSendersLastWordsAreTakenAndTheHostsOutputLeft) {
+// A receiver handed the sender's ZFIN and then the bytes given, run to its
+// end: its status, and what it left on the line for the terminal.
+struct AfterZfin {
+    uint16_t status;
+    std::string left;
+};
+AfterZfin ReceiveAfterZfin(std::string_view after) {
     Wire wire;
     auto receiver = ZmodemEngine::Create(*wire.portB);
     receiver->PrepareReceive();
@@ -376,12 +382,17 @@ TEST(ZmodemEngines, TheSendersLastWordsAreTakenAndTheHostsOutputLeft) {
     const uint8_t none[4] = {};
     host.SendHexHeader(kZfin, none);
     wire.portA->FlushBatch();
-    // A Telnet line puts a NUL after the header's CR.
-    for (uint8_t b : std::string_view("\0OOafter", 8)) wire.aToB.push_back(b);
+    for (char b : after) wire.aToB.push_back(uint8_t(b));
     while (receiver->ReceiveStep() != kStepFinished) {
     }
-    EXPECT_EQ(receiver->Proto().Status(), kStatusOk);
-    EXPECT_EQ(std::string(wire.aToB.begin(), wire.aToB.end()), "after");
+    return {receiver->Proto().Status(), std::string(wire.aToB.begin(), wire.aToB.end())};
+}
+
+TEST(ZmodemEngines, TheSendersLastWordsAreTakenAndTheHostsOutputLeft) {
+    // A Telnet line puts a NUL after the header's CR.
+    const AfterZfin end = ReceiveAfterZfin(std::string_view("\0OOafter", 8));
+    EXPECT_EQ(end.status, kStatusOk);
+    EXPECT_EQ(end.left, "after");
 }
 
 // What follows the sender's ZFIN: the "OO" is the sender's and goes, whatever
@@ -403,18 +414,9 @@ TEST(ZmodemEngines, TheSendersClosingBytesNeverReachTheTerminal) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.after)));
-        Wire wire;
-        auto receiver = ZmodemEngine::Create(*wire.portB);
-        receiver->PrepareReceive();
-        ZmodemFraming host(*wire.portA, nullptr);
-        const uint8_t none[4] = {};
-        host.SendHexHeader(kZfin, none);
-        wire.portA->FlushBatch();
-        for (char b : c.after) wire.aToB.push_back(uint8_t(b));
-        while (receiver->ReceiveStep() != kStepFinished) {
-        }
-        EXPECT_EQ(receiver->Proto().Status(), kStatusOk);
-        EXPECT_EQ(std::string(wire.aToB.begin(), wire.aToB.end()), c.left);
+        const AfterZfin end = ReceiveAfterZfin(c.after);
+        EXPECT_EQ(end.status, kStatusOk);
+        EXPECT_EQ(end.left, c.left);
     }
 }
 

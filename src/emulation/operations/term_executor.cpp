@@ -311,6 +311,19 @@ void SetForDesignator(const uint8_t* designator, size_t length, bool of96, uint8
     }
 }
 
+// The set a designation chose goes into its slot, and into GL or GR where
+// that slot is the one invoked there.
+static void PutDesignatedSet(uint8_t slot, uint8_t set, uint8_t national) {
+    auto& e = EmulatorState;
+    e.GSlots[slot] = set;
+    e.NationalSlots[slot] = national;
+    if (e.NationalExtra == slot) {
+        e.GL = set;
+        commands::Settings.CharsetMode = national;
+    }
+    if (e.GRSlot == slot) e.GR = set;
+}
+
 void DesignateOp(TermOp op, const TermOpParams& p) {
     auto& e = EmulatorState;
     const uint8_t slot = DesignatedSlot(op);
@@ -332,13 +345,7 @@ void DesignateOp(TermOp op, const TermOpParams& p) {
     uint8_t set = kGSetAscii;
     uint8_t national = kNationalNone;
     SetForDesignator(designator.data(), designator.size(), DesignatesOf96(op), set, national);
-    e.GSlots[slot] = set;
-    e.NationalSlots[slot] = national;
-    if (e.NationalExtra == slot) {
-        e.GL = set;
-        commands::Settings.CharsetMode = national;
-    }
-    if (e.GRSlot == slot) e.GR = set;
+    PutDesignatedSet(slot, set, national);
 }
 
 // A designation whose designator is its one final byte (no bytes to wait
@@ -348,7 +355,6 @@ void DesignateOp(TermOp op, const TermOpParams& p) {
 bool DesignateByFinal(TermOp op, const TermOpParams& p) {
     const uint8_t slot = DesignatedSlot(op);
     if ((slot == 0 && op != OpDesignateG0) || p[0] < '0' || p[0] > 0xFF) return false;
-    auto& e = EmulatorState;
     const auto designator = static_cast<uint8_t>(p[0]);
     uint8_t set = kGSetAscii;
     uint8_t national = kNationalNone;
@@ -358,13 +364,7 @@ bool DesignateByFinal(TermOp op, const TermOpParams& p) {
     x.QuietLine = false;
     x.QuietLineEnd = false;
     x.Reply.clear();
-    e.GSlots[slot] = set;
-    e.NationalSlots[slot] = national;
-    if (e.NationalExtra == slot) {
-        e.GL = set;
-        commands::Settings.CharsetMode = national;
-    }
-    if (e.GRSlot == slot) e.GR = set;
+    PutDesignatedSet(slot, set, national);
     return true;
 }
 
