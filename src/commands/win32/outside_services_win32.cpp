@@ -2,6 +2,7 @@
 
 #include <windows.h>
 // The system headers below need windows.h first.
+#include <dde.h>
 #include <ddeml.h>
 #include <mmsystem.h>
 #include <oleauto.h>
@@ -141,6 +142,41 @@ class StringHandle {
     bool failed = false;
 };
 
+// Hands the conversation windows any DDE message still queued from an earlier
+// transaction; a conversation window drops a message no transaction awaits.
+void DispatchWaitingDdeMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, WM_DDE_FIRST, WM_DDE_LAST, PM_REMOVE))
+        DispatchMessageW(&msg);
+}
+
+bool UnderWine() {
+    static const bool wine =
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return wine;
+}
+
+// Wine's DDE server posts a positive WM_DDE_ACK after the data of every
+// request, and Wine's synchronous wait ends at the first message for the
+// conversation that is not the awaited reply: left to arrive during the next
+// transaction, that acknowledgement made an EXECUTE return before the server
+// had acted on it. It is posted right after the data, so it is taken here.
+void TakeAcknowledgementAfterData() {
+    if (!UnderWine()) return;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, WM_DDE_FIRST, WM_DDE_LAST, PM_REMOVE)) {
+            const bool ack = msg.message == WM_DDE_ACK;
+            DispatchMessageW(&msg);
+            if (ack) return;
+        }
+        const DWORD waited = GetTickCount() - start;
+        if (waited >= 250) return;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 250 - waited, QS_POSTMESSAGE);
+    }
+}
+
 class DdeWin32 final : public DdeServices {
   public:
     uint32_t Initialize() override {
@@ -175,6 +211,7 @@ class DdeWin32 final : public DdeServices {
         if (kind == DdeTransaction::Poke) type = XTYP_POKE;
         if (kind == DdeTransaction::Request) type = XTYP_REQUEST;
         DWORD result = 0;
+        DispatchWaitingDdeMessages();
         const HDDEDATA answer =
             DdeClientTransaction(data.empty() ? nullptr : const_cast<LPBYTE>(data.data()),
                                  static_cast<DWORD>(data.size()), conv, itemHandle.handle, format,
@@ -193,6 +230,7 @@ class DdeWin32 final : public DdeServices {
             reply.assign(size, 0);
             if (size != 0) DdeGetData(answer, reply.data(), size, 0);
             DdeFreeDataHandle(answer);
+            TakeAcknowledgementAfterData();
         }
         return true;
     }
