@@ -40,6 +40,7 @@ class ScreenFontWin32Test : public window_test::TerminalWindowFixture {
                                    int from = 0) {
         int end = row ? shot.Width : shot.Height;
         int start = -1;
+        if (from < 0) return {-1, 0};
         for (int i = from; i < end; ++i) {
             uint32_t px = row ? shot.At(i, fixed) : shot.At(fixed, i);
             if (px == colour && start < 0) start = i;
@@ -64,7 +65,6 @@ class ScreenFontWin32Test : public window_test::TerminalWindowFixture {
 TEST_F(ScreenFontWin32Test, ThreeSizesOfTwoFacesMakeTheGridTheWindowIsFittedTo) {
     HWND window = QuietWindow();
     ASSERT_NE(window, nullptr);
-    const uint32_t block = Shot::Rgb(console::ConsoleScreen.ScreenPalette[7]);
     for (const char* face : {"DejaVu Sans Mono", "Liberation Mono"}) {
         for (const char* size : {"12", "16", "24"}) {
             SCOPED_TRACE(std::string(face) + " " + size);
@@ -83,6 +83,9 @@ TEST_F(ScreenFontWin32Test, ThreeSizesOfTwoFacesMakeTheGridTheWindowIsFittedTo) 
                 if (c == ' ') c = '_';
             shot.Save(name);
             const auto& p = console::WindowPaint;
+            // The reverse-video colour as painted, whatever palette an earlier test left.
+            const uint32_t block = shot.At(p.LeftPad + p.CellWidth / 2, p.TopPad + p.CellHeight / 2);
+            ASSERT_NE(block, shot.At(p.LeftPad + p.CellWidth / 2, p.TopPad + 3 * p.CellHeight / 2));
             int midRow = p.TopPad + p.CellHeight / 2;
             auto first = Run(shot, midRow, true, block);
             auto tenth = Run(shot, midRow, true, block, first.first + first.second);
