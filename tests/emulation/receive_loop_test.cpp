@@ -404,6 +404,41 @@ TEST_F(ReceiveLoopTest, FileManagerOutputGivesTheSameScreenOnBothPaths) {
     }
 }
 
+// Designations and rendition lists the whole path met before are carried out
+// again from what it kept; what they mean may change between two passes (the
+// set "<" names, the rendition handler, the terminal type), and the next one
+// must then be read afresh, as the plain path reads it.
+TEST_F(ReceiveLoopTest, RepeatedDesignationsAndRenditionsFollowWhatTheyMeanNow) {
+    auto kindRow = [this](bool fast) {
+        Start("VT220");
+        commands::Settings.CharsetKind = commands::kGSetAscii;
+        Feed("\x1B(<q\x1B(Bq\x1B(<q\x1B(Bq", fast);
+        commands::Settings.CharsetKind = commands::kGSetLineDrawing;
+        Feed("\x1B(<q\x1B(Bq\x1B(<q", fast);
+        return Cells(1, 1, 7);
+    };
+    EXPECT_EQ(kindRow(false), u"qqqq\u2500q\u2500");
+    EXPECT_EQ(kindRow(true), kindRow(false));
+
+    static int renditions = 0;
+    renditions = 0;
+    Feed("\x1B[7mA\x1B[mB\x1B[7mC\x1B[mD");
+    RegisterTermOp(OpSelectGraphicRendition, [](TermOp, const TermOpParams&) { ++renditions; });
+    Feed("\x1B[7mE\x1B[mF\x1B[7mG");
+    EXPECT_EQ(renditions, 3);
+    ResetTermOpHandlers();
+
+    // The file manager's output, its second half under another type.
+    current = this;
+    auto switchHalfway = [](std::string_view bytes, bool fast) {
+        const size_t half = bytes.size() / 2;
+        Feed(bytes.substr(0, half), fast);
+        ASSERT_TRUE(SetTerminalType("SCOANSI", false));
+        Feed(bytes.substr(half), fast);
+    };
+    ExpectSameScreen("VT220", FileManagerStream, false, StartCurrent, switchHalfway);
+}
+
 TEST_F(ReceiveLoopTest, CursorWritesGiveTheSameScreenOnBothPaths) {
     current = this;
     for (const char* type : {"LINUX", "VT220", "SCOANSI", "WYSE60"}) {
