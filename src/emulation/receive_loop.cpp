@@ -695,6 +695,13 @@ bool KeepsLaneWithRecheck(TermOp op) {
     return op == kTermOpIgnore || (op >= OpDesignateG0 && op <= OpDesignateG3Of96);
 }
 
+// The operations after which a run prepares the lane: a cursor position,
+// and those the lane holds across, which full-screen programs send between
+// the pieces of one line.
+bool LanePreparedAfter(TermOp op) {
+    return op == OpCursorPosition || op == OpCursorForward || KeepsLaneWithRecheck(op);
+}
+
 // Before a run after KeepsLaneWithRecheck's operations or text of another
 // set: what PrepareTextLane asks that they may have changed, asked again,
 // and the console's lane prepared afresh (the colour); a lane the state had
@@ -975,6 +982,28 @@ struct RepeatsGuard {
     }
 };
 
+// After a designation at text (its intermediate and final, i + 1 bytes
+// with what follows in length) carried out from what was kept: the same
+// designation again at once changes nothing more, and each is taken as the
+// next round without another look, its bytes owed, once the round before
+// it has ended as TakeSequencesAndRuns ends one. False where the take is to
+// end; the last one's round is left to end there.
+[[gnu::noinline]] bool SameDesignationsAgain(const uint8_t* text, uint32_t length, uint32_t& i,
+                                             OwedBytes& owed, int32_t& unchecked, bool& endPass) {
+    while (length - (i + 1) >= 3 && text[i + 1] == kEsc && text[i + 2] == text[0] &&
+           text[i + 3] == text[1]) {
+        --unchecked;
+        if (ReceiveLoop.Hooks.MacroKeyWaiting()) {
+            endPass = true;
+            return false;
+        }
+        if (unchecked <= 0 || ReceiveLoop.ReceiveOverflow) return false;
+        owed.Count += 3;
+        i += 3;
+    }
+    return true;
+}
+
 // After a text run written from the peeked data: the control sequences the
 // recogniser knows and the text runs between them, each found whole in the
 // peek, are taken here as the pass's next rounds would take them, one round
@@ -1007,6 +1036,8 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool
         if (escape) {
             if (RepeatWholeDesignation(sequence)) {
                 owed.Count += 3;
+                d.atHead = false;
+                if (!SameDesignationsAgain(text, length, i, owed, unchecked, endPass)) return;
             } else {
                 // Whatever else runs may read the ring after the sequence.
                 owed.Settle();
@@ -1096,7 +1127,7 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool
             if (!PeekedSetText(d, static_cast<uint32_t>(n), unchecked)) return;
             continue;
         }
-        if (!lane.Known && !lane.Spent && TermExecutor.WholeSequenceOp == OpCursorPosition)
+        if (!lane.Known && !lane.Spent && LanePreparedAfter(TermExecutor.WholeSequenceOp))
             PrepareTextLane(lane);
         else if (lane.Known && lane.Recheck && !LaneStillHolds(lane))
             lane.End();

@@ -428,6 +428,21 @@ TEST_F(ReceiveLoopTest, RepeatedDesignationsAndRenditionsFollowWhatTheyMeanNow) 
     EXPECT_EQ(renditions, 3);
     ResetTermOpHandlers();
 
+    // Long rows of one designation again and again, more than a pass takes
+    // between its checks, between short runs.
+    current = this;
+    auto designations = [](std::mt19937& rng, size_t pieces) {
+        std::string s;
+        for (size_t i = 0; i < pieces / 10; ++i) {
+            s += rng() % 2 ? "ab" : "\x1B[5;7Hqq";
+            const char* designation = rng() % 2 ? "\x1B(0" : "\x1B(B";
+            for (size_t k = 1 + rng() % 150; k > 0; --k) s += designation;
+            s += "xq";
+        }
+        return s;
+    };
+    ExpectSameScreen("VT220", designations, false, StartCurrent, Feed);
+
     // The file manager's output, its second half under another type.
     current = this;
     auto switchHalfway = [](std::string_view bytes, bool fast) {
@@ -437,6 +452,26 @@ TEST_F(ReceiveLoopTest, RepeatedDesignationsAndRenditionsFollowWhatTheyMeanNow) 
         Feed(bytes.substr(half), fast);
     };
     ExpectSameScreen("VT220", FileManagerStream, false, StartCurrent, switchHalfway);
+}
+
+// Cursor forward moves between the runs of a line go straight to the screen
+// unit's move, and to a handler registered in its place when there is one.
+TEST_F(ReceiveLoopTest, CursorForwardMovesBetweenRunsReachARegisteredHandler) {
+    Feed("\x1B[2;1Hab\x1B[3Ccd\x1B[12Cef");
+    EXPECT_EQ(Cells(2, 1, 21), u"ab   cd            ef");
+    // This one also changes the set "<" names, which the designation after
+    // it must see.
+    static int moves = 0;
+    moves = 0;
+    RegisterTermOp(OpCursorForward, [](TermOp, const TermOpParams& p) {
+        moves += p[0];
+        commands::Settings.CharsetKind = commands::kGSetLineDrawing;
+    });
+    commands::Settings.CharsetKind = commands::kGSetAscii;
+    Feed("\x1B[3;1Hab\x1B(<q\x1B(Bq\x1B(<q\x1B[3Ccd\x1B(<q\x1B(B\x1B[12Cef");
+    EXPECT_EQ(moves, 15);
+    EXPECT_EQ(Cells(3, 1, 10), u"abqqqcd\u2500ef");
+    ResetTermOpHandlers();
 }
 
 TEST_F(ReceiveLoopTest, CursorWritesGiveTheSameScreenOnBothPaths) {

@@ -1168,7 +1168,7 @@ bool ExecuteWholeEscapeSequence(std::span<const uint8_t> waiting, bool escWaitin
 // Whether the recogniser reads whole sequences the way LookUpRememberedDigits
 // and WholeSequenceReadable find them, with the remembered entries of the
 // family now in force.
-static bool RememberedDigitsInForce() {
+[[gnu::always_inline]] static inline bool RememberedDigitsInForce() {
     const auto& e = EmulatorState;
     const TermFamilyTable* family = e.CurrentTermFamily;
     return SeqBuffer.empty() && AsciiReadAsIn8Bit() && family != nullptr &&
@@ -1199,6 +1199,14 @@ void PrepareWholeErases(WholeErases& facts) {
         facts.CharsBias = chars.Bias;
         facts.CharsSpelled = table.SpelledFirst['X'];
     }
+    const RememberedDigitsEntry& forward = table.ByFinal['C'][1];
+    if (e.CsiFinals.Has('C') && forward.Entry != 0 && forward.PlainList && forward.Count >= 1 &&
+        forward.Op == OpCursorForward && kPlainCodes.Plain[OpCursorForward] &&
+        CursorForwardMovesOnlyTheCursor()) {
+        facts.Forward = TermOpHandlerFor(OpCursorForward);
+        facts.ForwardBias = forward.Bias;
+        facts.ForwardSpelled = table.SpelledFirst['C'];
+    }
 }
 
 bool ExecuteWholeErase(const WholeErases& facts, std::span<const uint8_t> waiting) {
@@ -1211,18 +1219,27 @@ bool ExecuteWholeErase(const WholeErases& facts, std::span<const uint8_t> waitin
         handler = facts.Line;
         op = facts.LineOp;
         recogniser_detail::FillParams(params, facts.LineBias);
-    } else if (length >= 3 && length <= 5 && waiting[length - 1] == 'X' &&
-               facts.Chars != nullptr &&
-               (facts.CharsSpelled & recogniser_detail::FirstByteBit(waiting[1])) == 0) {
+    } else if (length >= 3 && length <= 5) {
+        const uint8_t final = waiting[length - 1];
+        const uint16_t first = recogniser_detail::FirstByteBit(waiting[1]);
+        if (final == 'X' && facts.Chars != nullptr && (facts.CharsSpelled & first) == 0) {
+            handler = facts.Chars;
+            op = facts.CharsOp;
+            recogniser_detail::FillParams(params, facts.CharsBias);
+        } else if (final == 'C' && facts.Forward != nullptr &&
+                   (facts.ForwardSpelled & first) == 0) {
+            handler = facts.Forward;
+            op = OpCursorForward;
+            recogniser_detail::FillParams(params, facts.ForwardBias);
+        } else {
+            return false;
+        }
         uint32_t value = 0;
         for (size_t k = 1; k + 1 < length; ++k) {
             const uint32_t digit = static_cast<uint32_t>(waiting[k]) - '0';
             if (digit > 9) return false;
             value = value * 10 + digit;
         }
-        handler = facts.Chars;
-        op = facts.CharsOp;
-        recogniser_detail::FillParams(params, facts.CharsBias);
         params[0] = static_cast<int32_t>(value);
     } else {
         return false;

@@ -129,11 +129,17 @@ struct WholeErases {
     TermOp CharsOp = 0;
     int8_t CharsBias = 0;
     uint16_t CharsSpelled = 0;
+    // ESC [ <digits> C, the cursor forward move that full-screen programs
+    // send between the pieces of a line, whose first digit no entry spells
+    // out, when its handler is the screen unit's own move.
+    TermOpHandler Forward = nullptr;
+    int8_t ForwardBias = 0;
+    uint16_t ForwardSpelled = 0;
 };
 void PrepareWholeErases(WholeErases& facts);
 // ExecuteWholeControlSequence(waiting, true) for waiting "[K" or "[", one
-// to three digits and "X", through prepared facts; false, with nothing
-// done, for anything else.
+// to three digits and "X" or "C", through prepared facts; false, with
+// nothing done, for anything else.
 bool ExecuteWholeErase(const WholeErases& facts, std::span<const uint8_t> waiting);
 // Whole multibyte characters of the received text may be written as a run
 // (the built-in display of operation 262 is in place).
