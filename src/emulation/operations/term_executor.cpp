@@ -379,7 +379,8 @@ struct KeptDesignation {
 struct KeptRendition {
     // The bytes after the ESC, "[" to "m".
     uint8_t Length = 0;
-    uint8_t Bytes[6] = {};
+    // Kept lists are at most 6 bytes; the rest stays zero.
+    uint8_t Bytes[8] = {};
     uint8_t Given = 0;
     int32_t Values[kTermOpParamCount] = {};
     // The remembered entry that read them, where it was and what it held.
@@ -731,10 +732,15 @@ void RunControlByte(uint8_t byte, TermOp op) {
     FinishTermOp(op, TermOpParams{});
 }
 
-bool AsciiReadAsIn8Bit() {
+// AsciiReadAsIn8Bit for the paths that ask it for every sequence.
+[[gnu::always_inline]] static inline bool AsciiReadAsIn8BitHere() {
     const uint8_t euro = commands::Settings.EuroChar;
     return EmulatorState.GR != kGSetCodePage ||
            (commands::Settings.CodePage.Get() == kCharsetUtf8 && (euro == 0 || euro >= 0x80));
+}
+
+bool AsciiReadAsIn8Bit() {
+    return AsciiReadAsIn8BitHere();
 }
 
 bool ExecuteControlByte(uint8_t byte) {
@@ -964,11 +970,12 @@ static void CopyBytes(uint8_t* to, const uint8_t* from, size_t n) {
                                             values, given))
         return false;
     // Only short lists are kept: the ones programs send again and again.
-    if (keep && waiting.size() <= sizeof KeptRendition::Bytes && given <= kTermOpParamCount) {
+    if (keep && waiting.size() <= 6 && given <= kTermOpParamCount) {
         auto& w = WholeRepeats;
         auto& kept = w.Renditions[w.NextRendition];
         w.NextRendition = static_cast<uint8_t>((w.NextRendition + 1) % WholeRepeatsState::kKept);
         kept.Length = static_cast<uint8_t>(waiting.size());
+        std::fill(std::begin(kept.Bytes), std::end(kept.Bytes), uint8_t{0});
         for (size_t k = 0; k < waiting.size(); ++k) kept.Bytes[k] = waiting[k];
         kept.Given = static_cast<uint8_t>(given);
         for (size_t k = 0; k < given; ++k) kept.Values[k] = values[k];
@@ -997,7 +1004,7 @@ bool RepeatWholeRendition(std::span<const uint8_t> waiting) {
         size_t k = 0;
         while (k < n && kept.Bytes[k] == waiting[k]) ++k;
         if (k < n) continue;
-        if (!SeqBuffer.empty() || !AsciiReadAsIn8Bit()) return false;
+        if (!SeqBuffer.empty() || !AsciiReadAsIn8BitHere()) return false;
         if (kept.Checked != RepeatsBurst.Number) {
             // The first use in a burst: the recogniser must still read the
             // bytes with the same entry, and the entry with the same values.
@@ -1012,7 +1019,12 @@ bool RepeatWholeRendition(std::span<const uint8_t> waiting) {
             kept.Checked = RepeatsBurst.Number;
             RepeatsBurst.Checked = true;
         }
-        KeepWholeSequence(waiting, 0);
+        // KeepWholeSequence, the kept bytes copied as one block.
+        HostIn().ResumeOutput();
+        auto& text = TermExecutor.SequenceText;
+        text.Bytes[0] = kEsc;
+        std::memcpy(text.Bytes + 1, kept.Bytes, sizeof kept.Bytes);
+        text.Length = static_cast<uint8_t>(n + 1);
         StartPlainTermOp();
         SelectRenditionValues(kept.Values, kept.Given);
         auto& x = TermExecutor;
@@ -1067,7 +1079,7 @@ bool ExecuteWholeControlSequence(std::span<const uint8_t> waiting, bool escWaiti
 // sequence up.
 [[gnu::always_inline]] inline bool EscapeSequencesTakenWhole() {
     const auto& e = EmulatorState;
-    return SeqBuffer.empty() && AsciiReadAsIn8Bit() && e.GL != kGSetControlsShown &&
+    return SeqBuffer.empty() && AsciiReadAsIn8BitHere() && e.GL != kGSetControlsShown &&
            e.GL != kGSetOemControlsShown && e.GL != kGSetSixelData;
 }
 
