@@ -695,6 +695,13 @@ bool KeepsLaneWithRecheck(TermOp op) {
     return op == kTermOpIgnore || (op >= OpDesignateG0 && op <= OpDesignateG3Of96);
 }
 
+// The operations after which a run prepares the lane: a cursor position,
+// and those the lane holds across, which full-screen programs send between
+// the pieces of one line.
+bool LanePreparedAfter(TermOp op) {
+    return op == OpCursorPosition || op == OpCursorForward || KeepsLaneWithRecheck(op);
+}
+
 // Before a run after KeepsLaneWithRecheck's operations or text of another
 // set: what PrepareTextLane asks that they may have changed, asked again,
 // and the console's lane prepared afresh (the colour); a lane the state had
@@ -927,6 +934,76 @@ bool SetTextWrittenWhole(PeekedData& d, uint32_t n, int32_t& unchecked) {
     return true;
 }
 
+// What may run inside a burst of whole repeats (StartWholeRepeats) without
+// changing what the recogniser remembers or what a designator names: the
+// designations themselves, rendition lists and the screen unit's own cursor
+// moves and erases in place.
+struct RepeatsGuard {
+    // After op ran: a new burst unless op is one of those.
+    static void After(TermOp op) {
+        if (!RepeatsBurst.Checked || op == kTermOpIgnore ||
+            (op >= OpDesignateG0 && op <= OpDesignateG3Of96))
+            return;
+        // Cursor moves come between nearly every piece of a redraw.
+        if ((op == OpCursorForward || op == OpCursorPosition) &&
+            catalogue_detail::OperationCatalogue.Registered[op] ==
+                (op == OpCursorForward ? &CursorForwardOp : &CursorPositionOp))
+            return;
+        Check(op);
+    }
+    [[gnu::noinline]] static void Check(TermOp op) {
+        TermOpHandler own = nullptr;
+        switch (op) {
+            case OpCursorPosition:
+                own = &CursorPositionOp;
+                break;
+            case OpCursorForward:
+                own = &CursorForwardOp;
+                break;
+            case OpEraseToEndOfLine:
+            case OpEraseLine:
+            case OpEraseToStartOfLine:
+                own = &EraseLineOp;
+                break;
+            case OpEraseCharacters:
+                own = &EraseCharactersOp;
+                break;
+            case OpEraseToEndOfScreen:
+            case OpEraseToStartOfScreen:
+                own = &EraseScreenOp;
+                break;
+            default:
+                break;
+        }
+        // The handler registered for op; an op left to its built-in handler
+        // starts a new burst too.
+        if (own == nullptr || catalogue_detail::OperationCatalogue.Registered[op] != own)
+            StartWholeRepeats();
+    }
+};
+
+// After a designation at text (its intermediate and final, i + 1 bytes
+// with what follows in length) carried out from what was kept: the same
+// designation again at once changes nothing more, and each is taken as the
+// next round without another look, its bytes owed, once the round before
+// it has ended as TakeSequencesAndRuns ends one. False where the take is to
+// end; the last one's round is left to end there.
+[[gnu::noinline]] bool SameDesignationsAgain(const uint8_t* text, uint32_t length, uint32_t& i,
+                                             OwedBytes& owed, int32_t& unchecked, bool& endPass) {
+    while (length - (i + 1) >= 3 && text[i + 1] == kEsc && text[i + 2] == text[0] &&
+           text[i + 3] == text[1]) {
+        --unchecked;
+        if (ReceiveLoop.Hooks.MacroKeyWaiting()) {
+            endPass = true;
+            return false;
+        }
+        if (unchecked <= 0 || ReceiveLoop.ReceiveOverflow) return false;
+        owed.Count += 3;
+        i += 3;
+    }
+    return true;
+}
+
 // After a text run written from the peeked data: the control sequences the
 // recogniser knows and the text runs between them, each found whole in the
 // peek, are taken here as the pass's next rounds would take them, one round
@@ -936,6 +1013,7 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool
     auto& r = ReceiveLoop;
     TextLane lane;
     OwedBytes owed;
+    StartWholeRepeats();
     // The run just written most likely followed a cursor position.
     if (afterText && TermExecutor.WholeSequenceOp == OpCursorPosition) PrepareTextLane(lane);
     while (unchecked > 0 && !r.ReceiveOverflow && !r.MonitorMode && d.left > 1 && d.at[0] == kEsc) {
@@ -956,13 +1034,34 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool
         }
         const std::span<const uint8_t> sequence(text, i + 1);
         if (escape) {
-            if (!ExecuteWholeEscapeSequence(sequence, true)) return;
+            if (RepeatWholeDesignation(sequence)) {
+                owed.Count += 3;
+                d.atHead = false;
+                if (!SameDesignationsAgain(text, length, i, owed, unchecked, endPass)) return;
+            } else {
+                // Whatever else runs may read the ring after the sequence.
+                owed.Settle();
+                if (!ExecuteWholeEscapeSequence(sequence, true, true)) return;
+                RepeatsGuard::After(TermExecutor.WholeSequenceOp);
+            }
+        } else if (text[i] == 'm') {
+            if (RepeatWholeRendition(sequence)) {
+                owed.Count += i + 2;
+            } else {
+                owed.Settle();
+                if (!ExecuteWholeRendition(sequence, true)) return;
+                RepeatsGuard::After(TermExecutor.WholeSequenceOp);
+            }
         } else if (lane.Known &&
                    ExecuteWholeCursorPosition(lane.CursorPositions, sequence, !lane.Owing)) {
-            if (lane.Owing) owed.Count = i + 2;
-        } else if (!(lane.Known && ExecuteWholeErase(KnowErases(lane).Erases, sequence)) &&
-                   !ExecuteWholeControlSequence(sequence, true)) {
-            return;
+            if (lane.Owing) owed.Count += i + 2;
+        } else if (!(lane.Known && ExecuteWholeErase(KnowErases(lane).Erases, sequence))) {
+            // An erase through the lane's facts ran the screen unit's own
+            // handler; anything else may also read the ring after the
+            // sequence, and may change what the repeats were read with.
+            owed.Settle();
+            if (!ExecuteWholeControlSequence(sequence, true)) return;
+            RepeatsGuard::After(TermExecutor.WholeSequenceOp);
         }
         if (lane.Known) {
             const TermOp op = TermExecutor.WholeSequenceOp;
@@ -998,10 +1097,9 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool
             return;
         d.at = run;
         d.left = left;
-        if (run[0] == kEsc) {
-            owed.Settle();
-            continue;
-        }
+        // The bytes owed by the sequences before it are taken with the next
+        // run's, or before anything that may read the ring.
+        if (run[0] == kEsc) continue;
         if (run[0] > 0x7E) {
             // UTF-8 text after the sequence goes on in its run, as the pass's round for its
             // first byte would write it.
@@ -1029,7 +1127,7 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool
             if (!PeekedSetText(d, static_cast<uint32_t>(n), unchecked)) return;
             continue;
         }
-        if (!lane.Known && !lane.Spent && TermExecutor.WholeSequenceOp == OpCursorPosition)
+        if (!lane.Known && !lane.Spent && LanePreparedAfter(TermExecutor.WholeSequenceOp))
             PrepareTextLane(lane);
         else if (lane.Known && lane.Recheck && !LaneStillHolds(lane))
             lane.End();

@@ -404,6 +404,76 @@ TEST_F(ReceiveLoopTest, FileManagerOutputGivesTheSameScreenOnBothPaths) {
     }
 }
 
+// Designations and rendition lists the whole path met before are carried out
+// again from what it kept; what they mean may change between two passes (the
+// set "<" names, the rendition handler, the terminal type), and the next one
+// must then be read afresh, as the plain path reads it.
+TEST_F(ReceiveLoopTest, RepeatedDesignationsAndRenditionsFollowWhatTheyMeanNow) {
+    auto kindRow = [this](bool fast) {
+        Start("VT220");
+        commands::Settings.CharsetKind = commands::kGSetAscii;
+        Feed("\x1B(<q\x1B(Bq\x1B(<q\x1B(Bq", fast);
+        commands::Settings.CharsetKind = commands::kGSetLineDrawing;
+        Feed("\x1B(<q\x1B(Bq\x1B(<q", fast);
+        return Cells(1, 1, 7);
+    };
+    EXPECT_EQ(kindRow(false), u"qqqq\u2500q\u2500");
+    EXPECT_EQ(kindRow(true), kindRow(false));
+
+    static int renditions = 0;
+    renditions = 0;
+    Feed("\x1B[7mA\x1B[mB\x1B[7mC\x1B[mD");
+    RegisterTermOp(OpSelectGraphicRendition, [](TermOp, const TermOpParams&) { ++renditions; });
+    Feed("\x1B[7mE\x1B[mF\x1B[7mG");
+    EXPECT_EQ(renditions, 3);
+    ResetTermOpHandlers();
+
+    // Long rows of one designation again and again, more than a pass takes
+    // between its checks, between short runs.
+    current = this;
+    auto designations = [](std::mt19937& rng, size_t pieces) {
+        std::string s;
+        for (size_t i = 0; i < pieces / 10; ++i) {
+            s += rng() % 2 ? "ab" : "\x1B[5;7Hqq";
+            const char* designation = rng() % 2 ? "\x1B(0" : "\x1B(B";
+            for (size_t k = 1 + rng() % 150; k > 0; --k) s += designation;
+            s += "xq";
+        }
+        return s;
+    };
+    ExpectSameScreen("VT220", designations, false, StartCurrent, Feed);
+
+    // The file manager's output, its second half under another type.
+    current = this;
+    auto switchHalfway = [](std::string_view bytes, bool fast) {
+        const size_t half = bytes.size() / 2;
+        Feed(bytes.substr(0, half), fast);
+        ASSERT_TRUE(SetTerminalType("SCOANSI", false));
+        Feed(bytes.substr(half), fast);
+    };
+    ExpectSameScreen("VT220", FileManagerStream, false, StartCurrent, switchHalfway);
+}
+
+// Cursor forward moves between the runs of a line go straight to the screen
+// unit's move, and to a handler registered in its place when there is one.
+TEST_F(ReceiveLoopTest, CursorForwardMovesBetweenRunsReachARegisteredHandler) {
+    Feed("\x1B[2;1Hab\x1B[3Ccd\x1B[12Cef");
+    EXPECT_EQ(Cells(2, 1, 21), u"ab   cd            ef");
+    // This one also changes the set "<" names, which the designation after
+    // it must see.
+    static int moves = 0;
+    moves = 0;
+    RegisterTermOp(OpCursorForward, [](TermOp, const TermOpParams& p) {
+        moves += p[0];
+        commands::Settings.CharsetKind = commands::kGSetLineDrawing;
+    });
+    commands::Settings.CharsetKind = commands::kGSetAscii;
+    Feed("\x1B[3;1Hab\x1B(<q\x1B(Bq\x1B(<q\x1B[3Ccd\x1B(<q\x1B(B\x1B[12Cef");
+    EXPECT_EQ(moves, 15);
+    EXPECT_EQ(Cells(3, 1, 10), u"abqqqcd\u2500ef");
+    ResetTermOpHandlers();
+}
+
 TEST_F(ReceiveLoopTest, CursorWritesGiveTheSameScreenOnBothPaths) {
     current = this;
     for (const char* type : {"LINUX", "VT220", "SCOANSI", "WYSE60"}) {

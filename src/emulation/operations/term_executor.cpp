@@ -21,6 +21,7 @@ namespace emulation {
 using enum commands::GSetCode;
 
 TermExecutorState TermExecutor;
+WholeRepeatsBurst RepeatsBurst;
 
 void ResetTermExecutor() {
     TermExecutor = TermExecutorState{};
@@ -348,23 +349,73 @@ void DesignateOp(TermOp op, const TermOpParams& p) {
     PutDesignatedSet(slot, set, national);
 }
 
+// What DesignateByFinal does once it knows the set: a plain code's start
+// clears these, and a designation sends no reply.
+[[gnu::always_inline]] inline void DesignateChosen(uint8_t slot, uint8_t set, uint8_t national) {
+    auto& x = TermExecutor;
+    x.QuietLine = false;
+    x.QuietLineEnd = false;
+    x.Reply.clear();
+    PutDesignatedSet(slot, set, national);
+}
+
+// A designation or rendition list taken whole, kept for StartWholeRepeats'
+// bursts.
+struct KeptDesignation {
+    uint8_t Intermediate = 0;
+    uint8_t Final = 0;
+    TermOp Op = 0;
+    uint8_t Slot = 0;
+    uint8_t Set = 0;
+    uint8_t National = 0;
+    // What the set was chosen from: the recogniser's entry, and the choice
+    // of "<" (a soft font's name, which could also be the designator, was
+    // empty).
+    const RememberedEscape* Entry = nullptr;
+    int32_t Designator = 0;
+    uint8_t CharsetKind = 0;
+    uint64_t Checked = 0;
+};
+struct KeptRendition {
+    // The bytes after the ESC, "[" to "m".
+    uint8_t Length = 0;
+    // Kept lists are at most 6 bytes; the rest stays zero.
+    uint8_t Bytes[8] = {};
+    uint8_t Given = 0;
+    int32_t Values[kTermOpParamCount] = {};
+    // The remembered entry that read them, where it was and what it held.
+    const RememberedDigitsEntry* Entry = nullptr;
+    RememberedDigitsEntry Held;
+    uint64_t Checked = 0;
+};
+struct WholeRepeatsState {
+    static constexpr uint8_t kKept = 2;
+    KeptDesignation Designations[kKept];
+    KeptRendition Renditions[kKept];
+    uint8_t NextDesignation = 0;
+    uint8_t NextRendition = 0;
+};
+WholeRepeatsState WholeRepeats;
+
 // A designation whose designator is its one final byte (no bytes to wait
 // for), carried out as DesignateOp would; full-screen programs send the same
 // few again and again, and one that leaves every set as it is changes
 // nothing. False, with nothing done, for any other operation.
-bool DesignateByFinal(TermOp op, const TermOpParams& p) {
+// With kept, the operation and the set chosen go there too.
+bool DesignateByFinal(TermOp op, const TermOpParams& p, KeptDesignation* kept = nullptr) {
     const uint8_t slot = DesignatedSlot(op);
     if ((slot == 0 && op != OpDesignateG0) || p[0] < '0' || p[0] > 0xFF) return false;
     const auto designator = static_cast<uint8_t>(p[0]);
     uint8_t set = kGSetAscii;
     uint8_t national = kNationalNone;
     SetForDesignator(&designator, 1, DesignatesOf96(op), set, national);
-    // What a plain code's start clears; a designation sends no reply.
-    auto& x = TermExecutor;
-    x.QuietLine = false;
-    x.QuietLineEnd = false;
-    x.Reply.clear();
-    PutDesignatedSet(slot, set, national);
+    if (kept != nullptr) {
+        kept->Op = op;
+        kept->Slot = slot;
+        kept->Set = set;
+        kept->National = national;
+    }
+    DesignateChosen(slot, set, national);
     return true;
 }
 
@@ -681,10 +732,15 @@ void RunControlByte(uint8_t byte, TermOp op) {
     FinishTermOp(op, TermOpParams{});
 }
 
-bool AsciiReadAsIn8Bit() {
+// AsciiReadAsIn8Bit for the paths that ask it for every sequence.
+[[gnu::always_inline]] static inline bool AsciiReadAsIn8BitHere() {
     const uint8_t euro = commands::Settings.EuroChar;
     return EmulatorState.GR != kGSetCodePage ||
            (commands::Settings.CodePage.Get() == kCharsetUtf8 && (euro == 0 || euro >= 0x80));
+}
+
+bool AsciiReadAsIn8Bit() {
+    return AsciiReadAsIn8BitHere();
 }
 
 bool ExecuteControlByte(uint8_t byte) {
@@ -901,7 +957,8 @@ static void CopyBytes(uint8_t* to, const uint8_t* from, size_t n) {
 // when the remembered entry reads it as a plain list. Its bytes are read as
 // they are: all of them are below 0x80, which 7-bit reading leaves alone.
 // False, with nothing done, otherwise.
-static bool ExecuteRenditionList(std::span<const uint8_t> waiting, bool escWaiting) {
+[[gnu::always_inline]] static inline bool ExecuteRenditionList(std::span<const uint8_t> waiting,
+                                                               bool escWaiting, bool keep) {
     const RememberedDigitsEntry* entry = nullptr;
     if (LookUpRememberedDigits(waiting.data(), waiting.size(), 0xFF, entry) !=
             RememberedReading::PlainList ||
@@ -912,6 +969,21 @@ static bool ExecuteRenditionList(std::span<const uint8_t> waiting, bool escWaiti
     if (!recogniser_detail::ReadPlainValues(waiting.data() + 1, waiting.size() - 2, 0xFF, *entry,
                                             values, given))
         return false;
+    // Only short lists are kept: the ones programs send again and again.
+    if (keep && waiting.size() <= 6 && given <= kTermOpParamCount) {
+        auto& w = WholeRepeats;
+        auto& kept = w.Renditions[w.NextRendition];
+        w.NextRendition = static_cast<uint8_t>((w.NextRendition + 1) % WholeRepeatsState::kKept);
+        kept.Length = static_cast<uint8_t>(waiting.size());
+        std::fill(std::begin(kept.Bytes), std::end(kept.Bytes), uint8_t{0});
+        for (size_t k = 0; k < waiting.size(); ++k) kept.Bytes[k] = waiting[k];
+        kept.Given = static_cast<uint8_t>(given);
+        for (size_t k = 0; k < given; ++k) kept.Values[k] = values[k];
+        kept.Entry = entry;
+        kept.Held = *entry;
+        kept.Checked = RepeatsBurst.Number;
+        RepeatsBurst.Checked = true;
+    }
     KeepWholeSequence(waiting, static_cast<uint32_t>(waiting.size() + (escWaiting ? 1 : 0)));
     StartPlainTermOp();
     auto& x = TermExecutor;
@@ -920,9 +992,61 @@ static bool ExecuteRenditionList(std::span<const uint8_t> waiting, bool escWaiti
     return true;
 }
 
+static bool SameEntry(const RememberedDigitsEntry& a, const RememberedDigitsEntry& b) {
+    return a.Entry == b.Entry && a.PlainList == b.PlainList && a.Count == b.Count &&
+           a.Bias == b.Bias && a.Op == b.Op;
+}
+
+bool RepeatWholeRendition(std::span<const uint8_t> waiting) {
+    const size_t n = waiting.size();
+    for (auto& kept : WholeRepeats.Renditions) {
+        if (kept.Length != n) continue;
+        size_t k = 0;
+        while (k < n && kept.Bytes[k] == waiting[k]) ++k;
+        if (k < n) continue;
+        if (!SeqBuffer.empty() || !AsciiReadAsIn8BitHere()) return false;
+        if (kept.Checked != RepeatsBurst.Number) {
+            // The first use in a burst: the recogniser must still read the
+            // bytes with the same entry, and the entry with the same values.
+            const RememberedDigitsEntry* entry = nullptr;
+            if (LookUpRememberedDigits(waiting.data(), n, 0xFF, entry) !=
+                    RememberedReading::PlainList ||
+                entry != kept.Entry || !SameEntry(*entry, kept.Held) ||
+                entry->Op != OpSelectGraphicRendition || !RenditionValuesApply(entry->Bias)) {
+                kept.Length = 0;
+                return false;
+            }
+            kept.Checked = RepeatsBurst.Number;
+            RepeatsBurst.Checked = true;
+        }
+        // KeepWholeSequence, the kept bytes copied as one block.
+        HostIn().ResumeOutput();
+        auto& text = TermExecutor.SequenceText;
+        text.Bytes[0] = kEsc;
+        std::memcpy(text.Bytes + 1, kept.Bytes, sizeof kept.Bytes);
+        text.Length = static_cast<uint8_t>(n + 1);
+        StartPlainTermOp();
+        SelectRenditionValues(kept.Values, kept.Given);
+        auto& x = TermExecutor;
+        if (!x.Reply.empty()) SendReply();
+        x.WholeSequenceOp = kTermOpIgnore;
+        return true;
+    }
+    return false;
+}
+
+bool ExecuteWholeRendition(std::span<const uint8_t> waiting, bool escWaiting) {
+    if (SeqBuffer.empty() && AsciiReadAsIn8Bit() && !waiting.empty() && waiting.back() == 'm' &&
+        ExecuteRenditionList(waiting, escWaiting, true)) {
+        TermExecutor.WholeSequenceOp = kTermOpIgnore;
+        return true;
+    }
+    return ExecuteWholeControlSequence(waiting, escWaiting);
+}
+
 bool ExecuteWholeControlSequence(std::span<const uint8_t> waiting, bool escWaiting) {
     if (!SeqBuffer.empty() || !AsciiReadAsIn8Bit() || waiting.empty()) return false;
-    if (waiting.back() == 'm' && ExecuteRenditionList(waiting, escWaiting)) {
+    if (waiting.back() == 'm' && ExecuteRenditionList(waiting, escWaiting, false)) {
         TermExecutor.WholeSequenceOp = kTermOpIgnore;
         return true;
     }
@@ -950,7 +1074,51 @@ bool ExecuteWholeControlSequence(std::span<const uint8_t> waiting, bool escWaiti
     return true;
 }
 
-bool ExecuteWholeEscapeSequence(std::span<const uint8_t> waiting, bool escWaiting) {
+
+// What ExecuteWholeEscapeSequence asks of the state before it looks the
+// sequence up.
+[[gnu::always_inline]] inline bool EscapeSequencesTakenWhole() {
+    const auto& e = EmulatorState;
+    return SeqBuffer.empty() && AsciiReadAsIn8BitHere() && e.GL != kGSetControlsShown &&
+           e.GL != kGSetOemControlsShown && e.GL != kGSetSixelData;
+}
+
+bool RepeatWholeDesignation(std::span<const uint8_t> waiting) {
+    if (waiting.size() < 2) return false;
+    for (auto& kept : WholeRepeats.Designations) {
+        if (kept.Entry == nullptr || kept.Intermediate != waiting[0] || kept.Final != waiting[1])
+            continue;
+        if (!EscapeSequencesTakenWhole()) return false;
+        if (kept.Checked != RepeatsBurst.Number) {
+            // The first use in a burst: the recogniser must still give the
+            // same entry, and the designator still name the same set.
+            const RememberedEscape* known = RememberedEscapeFor(kept.Intermediate, kept.Final);
+            if (known != kept.Entry || known->Op != kept.Op ||
+                known->Params[0] != kept.Designator || !EmulatorState.SoftFontName.empty() ||
+                commands::Settings.CharsetKind != kept.CharsetKind) {
+                kept.Entry = nullptr;
+                return false;
+            }
+            kept.Checked = RepeatsBurst.Number;
+            RepeatsBurst.Checked = true;
+        }
+        HostIn().ResumeOutput();
+        auto& sequenceText = TermExecutor.SequenceText;
+        sequenceText.Bytes[0] = kEsc;
+        sequenceText.Bytes[1] = kept.Intermediate;
+        sequenceText.Bytes[2] = kept.Final;
+        sequenceText.Length = 3;
+        TermExecutor.WholeSequenceOp = kept.Op;
+        DesignateChosen(kept.Slot, kept.Set, kept.National);
+        return true;
+    }
+    return false;
+}
+
+// ExecuteWholeEscapeSequence, keeping a designation it carries out where
+// keep asks for it.
+[[gnu::always_inline]] static inline bool EscapeSequenceWhole(std::span<const uint8_t> waiting,
+                                                              bool escWaiting, bool keep) {
     const auto& e = EmulatorState;
     // Most escape sequences that come here have no intermediate: they are
     // turned away before anything else is asked.
@@ -974,17 +1142,45 @@ bool ExecuteWholeEscapeSequence(std::span<const uint8_t> waiting, bool escWaitin
     sequenceText.Length = 3;
     TermExecutor.WholeSequenceOp = op;
     // A designation reads the entry in place; any other operation gets a
-    // copy, as it may build the indexes that hold the entry again.
-    if (DesignateByFinal(op, known->Params)) return true;
+    // copy, as it may build the indexes that hold the entry again. Only a
+    // designation whose bytes stand as they are read is kept (a repeat
+    // compares them unmasked), and only while no soft font has a name.
+    KeptDesignation designation;
+    keep = keep && waiting[0] == intermediate && waiting[1] == final &&
+           e.SoftFontName.empty();
+    if (DesignateByFinal(op, known->Params, keep ? &designation : nullptr)) {
+        if (keep) {
+            auto& w = WholeRepeats;
+            designation.Intermediate = intermediate;
+            designation.Final = final;
+            designation.Entry = known;
+            designation.Designator = known->Params[0];
+            designation.CharsetKind = commands::Settings.CharsetKind;
+            designation.Checked = RepeatsBurst.Number;
+            RepeatsBurst.Checked = true;
+            w.Designations[w.NextDesignation] = designation;
+            w.NextDesignation =
+                static_cast<uint8_t>((w.NextDesignation + 1) % WholeRepeatsState::kKept);
+        }
+        return true;
+    }
     const TermOpParams params = known->Params;
     FinishTermOp(op, params);
     return true;
 }
 
+bool ExecuteWholeEscapeSequence(std::span<const uint8_t> waiting, bool escWaiting) {
+    return EscapeSequenceWhole(waiting, escWaiting, false);
+}
+
+bool ExecuteWholeEscapeSequence(std::span<const uint8_t> waiting, bool escWaiting, bool keep) {
+    return EscapeSequenceWhole(waiting, escWaiting, keep);
+}
+
 // Whether the recogniser reads whole sequences the way LookUpRememberedDigits
 // and WholeSequenceReadable find them, with the remembered entries of the
 // family now in force.
-static bool RememberedDigitsInForce() {
+[[gnu::always_inline]] static inline bool RememberedDigitsInForce() {
     const auto& e = EmulatorState;
     const TermFamilyTable* family = e.CurrentTermFamily;
     return SeqBuffer.empty() && AsciiReadAsIn8Bit() && family != nullptr &&
@@ -1015,6 +1211,14 @@ void PrepareWholeErases(WholeErases& facts) {
         facts.CharsBias = chars.Bias;
         facts.CharsSpelled = table.SpelledFirst['X'];
     }
+    const RememberedDigitsEntry& forward = table.ByFinal['C'][1];
+    if (e.CsiFinals.Has('C') && forward.Entry != 0 && forward.PlainList && forward.Count >= 1 &&
+        forward.Op == OpCursorForward && kPlainCodes.Plain[OpCursorForward] &&
+        CursorForwardMovesOnlyTheCursor()) {
+        facts.Forward = TermOpHandlerFor(OpCursorForward);
+        facts.ForwardBias = forward.Bias;
+        facts.ForwardSpelled = table.SpelledFirst['C'];
+    }
 }
 
 bool ExecuteWholeErase(const WholeErases& facts, std::span<const uint8_t> waiting) {
@@ -1027,18 +1231,27 @@ bool ExecuteWholeErase(const WholeErases& facts, std::span<const uint8_t> waitin
         handler = facts.Line;
         op = facts.LineOp;
         recogniser_detail::FillParams(params, facts.LineBias);
-    } else if (length >= 3 && length <= 5 && waiting[length - 1] == 'X' &&
-               facts.Chars != nullptr &&
-               (facts.CharsSpelled & recogniser_detail::FirstByteBit(waiting[1])) == 0) {
+    } else if (length >= 3 && length <= 5) {
+        const uint8_t final = waiting[length - 1];
+        const uint16_t first = recogniser_detail::FirstByteBit(waiting[1]);
+        if (final == 'X' && facts.Chars != nullptr && (facts.CharsSpelled & first) == 0) {
+            handler = facts.Chars;
+            op = facts.CharsOp;
+            recogniser_detail::FillParams(params, facts.CharsBias);
+        } else if (final == 'C' && facts.Forward != nullptr &&
+                   (facts.ForwardSpelled & first) == 0) {
+            handler = facts.Forward;
+            op = OpCursorForward;
+            recogniser_detail::FillParams(params, facts.ForwardBias);
+        } else {
+            return false;
+        }
         uint32_t value = 0;
         for (size_t k = 1; k + 1 < length; ++k) {
             const uint32_t digit = static_cast<uint32_t>(waiting[k]) - '0';
             if (digit > 9) return false;
             value = value * 10 + digit;
         }
-        handler = facts.Chars;
-        op = facts.CharsOp;
-        recogniser_detail::FillParams(params, facts.CharsBias);
         params[0] = static_cast<int32_t>(value);
     } else {
         return false;

@@ -66,6 +66,36 @@ bool ExecuteWholeControlSequence(std::span<const uint8_t> waiting, bool escWaiti
 // them is left alone), when the recogniser remembers what it made of it
 // (RememberedEscapeFor).
 bool ExecuteWholeEscapeSequence(std::span<const uint8_t> waiting, bool escWaiting);
+// The designations and rendition lists output sends again and again (a
+// full-screen program's redraw uses the same few) are kept as they were
+// read when taken whole, and the same bytes again are carried out from what
+// was kept. StartWholeRepeats begins a burst in which each kept one is
+// checked against what the recogniser remembers once, at its first use; the
+// caller begins another wherever anything may have changed that or what a
+// designator names.
+struct WholeRepeatsBurst {
+    uint64_t Number = 1;
+    // Something kept was checked (or kept) in this burst.
+    bool Checked = false;
+};
+extern WholeRepeatsBurst RepeatsBurst;
+inline void StartWholeRepeats() {
+    auto& b = RepeatsBurst;
+    if (!b.Checked) return;
+    ++b.Number;
+    b.Checked = false;
+}
+// ExecuteWholeEscapeSequence that keeps a designation it carries out (with
+// keep), and ExecuteWholeControlSequence that keeps a rendition list.
+bool ExecuteWholeEscapeSequence(std::span<const uint8_t> waiting, bool escWaiting, bool keep);
+bool ExecuteWholeRendition(std::span<const uint8_t> waiting, bool escWaiting);
+// ExecuteWholeEscapeSequence(waiting, true) for a kept designation, and
+// ExecuteWholeControlSequence(waiting, true) for a kept rendition list, with
+// the sequence's bytes (its ESC and waiting) left in the ring for the caller
+// to take; the operation reads nothing of the ring. False, with nothing
+// done, for anything else.
+bool RepeatWholeDesignation(std::span<const uint8_t> waiting);
+bool RepeatWholeRendition(std::span<const uint8_t> waiting);
 // What ExecuteWholeControlSequence finds out about a cursor position
 // ESC [ <numbers> H before it reads the numbers, found out once for a burst
 // of them while nothing else changes the recogniser's state.
@@ -99,11 +129,17 @@ struct WholeErases {
     TermOp CharsOp = 0;
     int8_t CharsBias = 0;
     uint16_t CharsSpelled = 0;
+    // ESC [ <digits> C, the cursor forward move that full-screen programs
+    // send between the pieces of a line, whose first digit no entry spells
+    // out, when its handler is the screen unit's own move.
+    TermOpHandler Forward = nullptr;
+    int8_t ForwardBias = 0;
+    uint16_t ForwardSpelled = 0;
 };
 void PrepareWholeErases(WholeErases& facts);
 // ExecuteWholeControlSequence(waiting, true) for waiting "[K" or "[", one
-// to three digits and "X", through prepared facts; false, with nothing
-// done, for anything else.
+// to three digits and "X" or "C", through prepared facts; false, with
+// nothing done, for anything else.
 bool ExecuteWholeErase(const WholeErases& facts, std::span<const uint8_t> waiting);
 // Whole multibyte characters of the received text may be written as a run
 // (the built-in display of operation 262 is in place).
