@@ -213,10 +213,17 @@ struct ReceivedTextLane {
     int32_t RingCols = 0;
 };
 void PrepareReceivedTextLane(ReceivedTextLane& lane);
+// PrepareReceivedTextLane for a ready lane after what changes no more than
+// the layer's colour and modes (renditions, set designations, cells written
+// in the lane): the ring, the window and the byte table are as it found them.
+void RefreshReceivedTextLane(ReceivedTextLane& lane);
 // WriteReceivedText(bytes, 1252) of n (1..256) printable ASCII bytes with
 // sixteen readable, through a ready lane; false, with nothing done, where
 // the run needs WriteReceivedText itself (a row or window edge, a filler).
 bool WriteReceivedTextInLane(const ReceivedTextLane& lane, const uint8_t* bytes, int32_t n);
+// WriteSetTextRun of n (1..256) characters of a set in GL, converted, through
+// a ready lane; false, with nothing done, where WriteSetTextRun is needed.
+bool WriteSetUnitsInLane(const ReceivedTextLane& lane, const char16_t* text, int32_t n);
 void WriteScreenChar(char16_t ch);
 // Characters already converted, one cell each, as WriteScreenChar would write
 // them one by one outside the inherited colour selection (254), at once.

@@ -389,51 +389,92 @@ void PrepareReceivedTextLane(ReceivedTextLane& lane) {
     lane.Ready = true;
 }
 
-bool WriteReceivedTextInLane(const ReceivedTextLane& lane, const uint8_t* bytes, int32_t n) {
-    // Longer runs are taken by the receive pass in pieces of at most this.
-    constexpr int32_t kLongestRun = 256;
+namespace {
+
+// Longer runs are taken by the receive pass in pieces of at most this.
+constexpr int32_t kLongestLaneRun = 256;
+// Runs this short (a border's one cell, mostly) are stored a cell at a time:
+// cheaper than the sixteen-cell steps.
+constexpr int32_t kTinyLaneRun = 3;
+
+// Where a run of a lane goes: its ring cells and window cells, found with
+// what WriteShortRun and PutShownRun ask of the cursor and the cells there.
+struct LaneSpot {
+    size_t At = 0;
+    size_t Start = 0;
+    int32_t WindowCol = 0;
+    int32_t WindowRow = 0;
+    int32_t Shown = 0;
+    bool ShortRun = false;
+    bool ShortWindow = false;
+};
+
+[[gnu::always_inline]] inline bool FindLaneSpot(const ReceivedTextLane& lane, int32_t n,
+                                                LaneSpot& spot) {
     auto& l = L();
     auto& s = ConsoleScreen;
     const int32_t row = l.CursorRow;
     const int32_t col = l.CursorCol;
     // The cursor where NormalizeCursor leaves it, and the run inside the ring
     // line and the view.
-    if (n < 1 || n > kLongestRun || row < 1 || row > l.ScreenRows || row > l.LastRow || col < 1 ||
-        col + n - 1 > lane.RingCols || row > s.Rows)
+    if (n < 1 || n > kLongestLaneRun || row < 1 || row > l.ScreenRows || row > l.LastRow ||
+        col < 1 || col + n - 1 > lane.RingCols || row > s.Rows)
         return false;
     const int32_t wcol = ShownTextColumn(col);
     if (wcol < 0 || static_cast<int64_t>(col) + n - 1 >= R().ViewRightLimit) return false;
-    const size_t at = RingCellIndex(row, col);
-    const bool shortRun = n < cell_runs::kShortRun;
-    if (shortRun && (at + cell_runs::kShortRun > R().Cells.size() ||
-                     at + cell_runs::kShortRun > R().Flags.size()))
+    spot.At = RingCellIndex(row, col);
+    spot.ShortRun = n < cell_runs::kShortRun;
+    if (spot.ShortRun && (spot.At + cell_runs::kShortRun > R().Cells.size() ||
+                          spot.At + cell_runs::kShortRun > R().Flags.size()))
         return false;
-    const int32_t wrow = row - 1;
-    const int32_t m = std::min(n, s.Cols - wcol);
-    const size_t start = WindowRowStart(wrow) + static_cast<size_t>(wcol);
-    char16_t* chars = s.Chars.data() + start;
-    const bool shortWindow = shortRun && start + cell_runs::kShortRun <= s.Chars.size();
-    if (shortWindow ? cell_runs::AnyFillerInShortRun(chars, m) : HasFillerChar(chars, m))
-        return false;
+    spot.WindowCol = wcol;
+    spot.WindowRow = row - 1;
+    spot.Shown = std::min(n, s.Cols - wcol);
+    spot.Start = WindowRowStart(spot.WindowRow) + static_cast<size_t>(wcol);
+    const char16_t* chars = s.Chars.data() + spot.Start;
+    spot.ShortWindow = spot.ShortRun && spot.Start + cell_runs::kShortRun <= s.Chars.size();
+    if (n <= kTinyLaneRun) {
+        for (int32_t k = 0; k < spot.Shown; ++k)
+            if (chars[k] == kFillerChar) return false;
+        return true;
+    }
+    return !(spot.ShortWindow ? cell_runs::AnyFillerInShortRun(chars, spot.Shown)
+                              : HasFillerChar(chars, spot.Shown));
+}
 
-    char16_t units[kLongestRun];
-    uint32_t* line = R().Cells.data() + at;
-    uint8_t* flags = R().Flags.data() + at;
-    if (shortRun) {
-        if (!cell_runs::WidenPrintableShortRun(bytes, n, units))
-            cell_runs::TranslateShortRun(bytes, n, lane.Table, units);
+// The n characters (sixteen readable for a short run) into the ring and
+// window cells the spot found, and the cursor after them.
+[[gnu::always_inline]] inline void StoreLaneRun(const ReceivedTextLane& lane,
+                                                const LaneSpot& spot, const char16_t* units,
+                                                int32_t n) {
+    auto& l = L();
+    auto& s = ConsoleScreen;
+    uint32_t* line = R().Cells.data() + spot.At;
+    uint8_t* flags = R().Flags.data() + spot.At;
+    const uint32_t high = static_cast<uint32_t>(lane.Attr) << 16;
+    if (n <= kTinyLaneRun) {
+        for (int32_t k = 0; k < n; ++k) {
+            line[k] = units[k] | high;
+            flags[k] = static_cast<uint8_t>(flags[k] & 0xFE);
+        }
+    } else if (spot.ShortRun) {
         cell_runs::JoinShortRun(units, n, lane.Attr, line);
         cell_runs::MaskShortRun(flags, n, 0xFE);
     } else {
-        const char16_t* table = lane.Table;
-        for (int32_t k = 0; k < n; ++k) units[k] = table[bytes[k]];
         cell_runs::JoinCells(units, n, lane.Attr, line);
         cell_runs::MaskBytes(flags, n, 0xFE, 0);
     }
     if (l.Capturing) l.Hooks.CaptureCells(units, n);
     ScreenWindow().RemoveSelection();
-    CellAttribute* attrs = s.Attrs.data() + start;
-    if (shortWindow) {
+    const int32_t m = spot.Shown;
+    char16_t* chars = s.Chars.data() + spot.Start;
+    CellAttribute* attrs = s.Attrs.data() + spot.Start;
+    if (m <= kTinyLaneRun) {
+        for (int32_t k = 0; k < m; ++k) {
+            chars[k] = units[k];
+            attrs[k] = lane.Attr;
+        }
+    } else if (spot.ShortWindow) {
         cell_runs::PutShortRun(units, m, lane.Attr, chars, attrs);
     } else if (m >= cell_runs::kShortRun) {
         std::memcpy(chars, units, sizeof(char16_t) * static_cast<size_t>(m));
@@ -444,11 +485,57 @@ bool WriteReceivedTextInLane(const ReceivedTextLane& lane, const uint8_t* bytes,
             attrs[k] = lane.Attr;
         }
     }
-    ScreenWindow().InvalidateCells(wcol, wcol + m - 1, wrow, wrow);
+    ScreenWindow().InvalidateCells(spot.WindowCol, spot.WindowCol + m - 1, spot.WindowRow,
+                                   spot.WindowRow);
     // The caret waits (the lane holds it back), and the cursor stays inside
     // the line or on its pending-wrap position.
-    l.CursorCol = col + n;
+    l.CursorCol += n;
     l.CaretPending = true;
+}
+
+}  // namespace
+
+void RefreshReceivedTextLane(ReceivedTextLane& lane) {
+    auto& l = L();
+    const int32_t sel = l.AttrSelection;
+    if (l.GraphicsActive || (AttrCursorSetting() && l.AttrCursorShown) || l.StatusMode ||
+        l.DirectWrite || l.ProtectMode != 0 || sel == kSelectionInherit || l.CaretHold <= 0) {
+        lane.Ready = false;
+        return;
+    }
+    lane.Attr = sel == kSelectionDirect ? l.DirectAttr : l.AttrColorMap[sel & 15];
+}
+
+bool WriteReceivedTextInLane(const ReceivedTextLane& lane, const uint8_t* bytes, int32_t n) {
+    LaneSpot spot;
+    if (!FindLaneSpot(lane, n, spot)) return false;
+    char16_t units[kLongestLaneRun];
+    if (spot.ShortRun) {
+        if (!cell_runs::WidenPrintableShortRun(bytes, n, units))
+            cell_runs::TranslateShortRun(bytes, n, lane.Table, units);
+    } else {
+        const char16_t* table = lane.Table;
+        for (int32_t k = 0; k < n; ++k) units[k] = table[bytes[k]];
+    }
+    StoreLaneRun(lane, spot, units, n);
+    return true;
+}
+
+bool WriteSetUnitsInLane(const ReceivedTextLane& lane, const char16_t* text, int32_t n) {
+    LaneSpot spot;
+    if (!FindLaneSpot(lane, n, spot)) return false;
+    char16_t units[kLongestLaneRun];
+    // The cells of a short run are stored sixteen at a time.
+    if (n > kTinyLaneRun) std::memset(units, 0, sizeof(char16_t) * cell_runs::kShortRun);
+    StoredLineGraphicsRun(text, n, units);
+    // A filler among the characters takes WriteSetTextRun's window writer.
+    if (n <= kTinyLaneRun) {
+        for (int32_t k = 0; k < n; ++k)
+            if (units[k] == kFillerChar) return false;
+    } else if (spot.ShortRun ? cell_runs::AnyFillerInShortRun(units, n) : HasFillerChar(units, n)) {
+        return false;
+    }
+    StoreLaneRun(lane, spot, units, n);
     return true;
 }
 

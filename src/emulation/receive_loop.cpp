@@ -659,6 +659,9 @@ struct TextLane {
     // last run: the lane holds across them, but the colour and the sets are
     // looked at again before the next run (LaneStillHolds).
     bool Recheck = false;
+    // Text of another set went the general way since: the console's lane is
+    // prepared whole, not only its colour read again.
+    bool Reprepare = false;
     // Something the lane does not hold across came: the rest of the take
     // goes the general way.
     void End() {
@@ -673,6 +676,7 @@ struct TextLane {
     const auto& l = ConsoleLayer;
     lane.Known = true;
     lane.Console.Ready = false;
+    lane.Reprepare = false;
     lane.Owing = false;
     PrepareWholeCursorPositions(lane.CursorPositions);
     lane.KeptByCursorPosition = lane.CursorPositions.OnlyMoves;
@@ -702,6 +706,16 @@ bool LanePreparedAfter(TermOp op) {
     return op == OpCursorPosition || op == OpCursorForward || KeepsLaneWithRecheck(op);
 }
 
+// The console's lane looked at again after what LaneStillHolds and
+// SetTextInLane recheck.
+void RefreshConsoleLane(TextLane& lane) {
+    if (lane.Reprepare || !lane.Console.Ready)
+        console::PrepareReceivedTextLane(lane.Console);
+    else
+        console::RefreshReceivedTextLane(lane.Console);
+    lane.Reprepare = false;
+}
+
 // Before a run after KeepsLaneWithRecheck's operations or text of another
 // set: what PrepareTextLane asks that they may have changed, asked again,
 // and the console's lane prepared afresh (the colour); a lane the state had
@@ -709,6 +723,7 @@ bool LanePreparedAfter(TermOp op) {
 bool LaneStillHolds(TextLane& lane) {
     lane.Recheck = false;
     if (!lane.Console.Ready) {
+        lane.Reprepare = false;
         PrepareTextLane(lane);
         return lane.Console.Ready;
     }
@@ -719,7 +734,7 @@ bool LaneStillHolds(TextLane& lane) {
         l.AttrSelection == console::kSelectionInherit || TermExecutor.QuietLine ||
         ReceiveLoop.InsertMode)
         return false;
-    console::PrepareReceivedTextLane(lane.Console);
+    RefreshConsoleLane(lane);
     return lane.Console.Ready;
 }
 
@@ -785,6 +800,66 @@ struct OwedBytes {
     }
     HostIn().Take(owed.Count + length);
     owed.Count = 0;
+    return true;
+}
+
+// PeekedSetText's text (n bytes at d.at, the ring's head with the owed
+// bytes before it) written through the lane where SetTextWrittenWhole would
+// write it as one run: the same checks, with the window and the colour
+// taken from the lane, prepared again after a rendition. False, with
+// nothing done, where PeekedSetText is to take it.
+[[gnu::noinline]] bool SetTextInLane(TextLane& lane, PeekedData& d, uint32_t n, OwedBytes& owed,
+                                     int32_t& unchecked) {
+    auto& r = ReceiveLoop;
+    const auto& e = EmulatorState;
+    const auto& l = ConsoleLayer;
+    const int32_t columns = Settings.ScreenColumns;
+    const uint8_t after = d.at[n];
+    if (after == 0 || after >= 0x80 || e.SingleShiftPending || e.GL == kGSetAscii ||
+        e.GL == kGSetAsciiAlt || e.GL == kGSetSixelData || e.GL == kGSetN7900Graphics ||
+        r.InsertMode || TermExecutor.QuietLine || l.StatusMode || l.DirectWrite ||
+        l.ScreenWidth < columns || !RunsWrittenWhole(columns) ||
+        static_cast<int64_t>(l.CursorCol) + n > columns || !AsciiReadAsIn8Bit() ||
+        !SeqBuffer.empty() || Settings.CharsetMode != 0)
+        return false;
+    if (!lane.Known) {
+        if (lane.Spent || !LanePreparedAfter(TermExecutor.WholeSequenceOp)) return false;
+        PrepareTextLane(lane);
+    }
+    if (!lane.Console.Ready || lane.Recheck) {
+        // The colour as the last rendition left it; a later ASCII run looks
+        // at the sets again.
+        RefreshConsoleLane(lane);
+        lane.Recheck = true;
+        if (!lane.Console.Ready) return false;
+    }
+    char16_t units[kMaxRun];
+    int32_t groups = 0;
+    char16_t unit = 0;
+    for (uint32_t k = 0; k < n; ++k) {
+        const uint8_t b = d.at[k];
+        if (k == 0 || b != d.at[k - 1]) {
+            if (!IsPrintable(b)) return false;
+            unit = ByteToUnicode(b, e.GL);
+            if (unit == 0 || unit == 0xFFFF) return false;
+            ++groups;
+        }
+        units[k] = unit;
+    }
+    if (groups > unchecked ||
+        !console::WriteSetUnitsInLane(lane.Console, units, static_cast<int32_t>(n)))
+        return false;
+    HostIn().Take(owed.Count + n);
+    owed.Count = 0;
+    TermExecutor.QuietLineEnd = false;
+    WrapAfterWrite();
+    r.LastGraphicChar = d.at[n - 1];
+    r.LastGraphicTranslated = true;
+    r.LastGraphicCodePage = 0;
+    unchecked -= groups;
+    d.at += n;
+    d.left -= n;
+    d.atHead = true;
     return true;
 }
 
@@ -1122,8 +1197,10 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool
         const int32_t n = connections::FirstSpanStop<false, false>(run, 1, count, 0xFF, 0x20, 0x7E);
         if (n >= count) return;
         if (EmulatorState.GL != kGSetAscii && EmulatorState.GL != kGSetAsciiAlt) {
+            if (SetTextInLane(lane, d, static_cast<uint32_t>(n), owed, unchecked)) continue;
             owed.Settle();
             lane.Recheck = true;
+            lane.Reprepare = true;
             if (!PeekedSetText(d, static_cast<uint32_t>(n), unchecked)) return;
             continue;
         }
