@@ -1201,6 +1201,20 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool
             owed.Settle();
             lane.Recheck = true;
             lane.Reprepare = true;
+            if (ConsoleLayer.CursorCol >= Settings.ScreenColumns) {
+                // On the last column or past it (a box's right edge, mostly)
+                // the byte is written alone, as the pass's round writes it.
+                if (!IsPrintable(run[0])) return;
+                HostIn().Take(1);
+                TermExecutor.QuietLineEnd = false;
+                endPass = LeftOver(run[0]);
+                --unchecked;
+                d.at += 1;
+                d.left -= 1;
+                d.atHead = true;
+                if (endPass) return;
+                continue;
+            }
             if (!PeekedSetText(d, static_cast<uint32_t>(n), unchecked)) return;
             continue;
         }
