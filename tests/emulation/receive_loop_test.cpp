@@ -404,6 +404,55 @@ TEST_F(ReceiveLoopTest, FileManagerOutputGivesTheSameScreenOnBothPaths) {
     }
 }
 
+// Boxes drawn in line drawing as a full-screen program draws them: edges on
+// and near the last column, runs that reach it or wrap past it, with the wrap
+// turned off and on, in insert mode, in protected fields and between
+// renditions.
+std::string BoxEdgeStream(std::mt19937& rng, size_t pieces) {
+    static const char* const sequences[] = {
+        "\x1B(B",  "\x1B[m",   "\x1B[7m",     "\x1B[1;33;44m", "\x1B[4h", "\x1B[4l",
+        "\x1B[?7l", "\x1B[?7h", "\x1B[1\"q", "\x1B[0\"q",     "\x0E",    "\x0F",
+        "\x1B[3C",  "\x1B[K"};
+    static const char kBox[] = "qxlkjmtuvwn";
+    std::string s;
+    for (size_t i = 0; i < pieces; ++i) {
+        const uint32_t column = rng() % 2 ? 70 + rng() % 12 : 1 + rng() % 80;
+        s += "\x1B[" + std::to_string(1 + rng() % 25) + ";" + std::to_string(column) + "H";
+        for (size_t k = rng() % 3; k > 0; --k) s += sequences[rng() % std::size(sequences)];
+        s += "\x1B(0";
+        const size_t n = 1 + rng() % (rng() % 4 == 0 ? 24 : 4);
+        const char edge = kBox[rng() % (std::size(kBox) - 1)];
+        for (size_t k = 0; k < n; ++k)
+            s.push_back(rng() % 3 ? edge : kBox[rng() % (std::size(kBox) - 1)]);
+        if (rng() % 2) s += "\x1B(B";
+        if (rng() % 4 == 0) s += "ab";
+        if (rng() % 10 == 0) s += "\r\n";
+    }
+    return s;
+}
+
+// The fixture's start with bitmaps for the box-drawing characters, which
+// then take the glyphs' own characters.
+void StartCurrentWithGlyphs(const char* type) {
+    current->Start(type);
+    for (int32_t n = 0; n < console::kLineGraphicsSlots; ++n) console::SetLineGraphicsGlyph(n, true);
+}
+
+TEST_F(ReceiveLoopTest, BoxEdgesInLineDrawingGiveTheSameScreenOnBothPaths) {
+    current = this;
+    for (const bool glyphs : {false, true}) {
+        for (const bool utf8 : {false, true}) {
+            for (const char* type : {"VT220", "LINUX", "SCOANSI", "WYSE60"}) {
+                SCOPED_TRACE(testing::Message()
+                             << type << (utf8 ? " UTF-8" : "") << (glyphs ? " glyphs" : ""));
+                ExpectSameScreen(type, BoxEdgeStream, utf8,
+                                 glyphs ? StartCurrentWithGlyphs : StartCurrent, Feed);
+            }
+        }
+    }
+    for (int32_t n = 0; n < console::kLineGraphicsSlots; ++n) console::SetLineGraphicsGlyph(n, false);
+}
+
 // Designations and rendition lists the whole path met before are carried out
 // again from what it kept; what they mean may change between two passes (the
 // set "<" names, the rendition handler, the terminal type), and the next one
