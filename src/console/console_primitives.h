@@ -223,7 +223,9 @@ void RefreshReceivedTextLane(ReceivedTextLane& lane);
 bool WriteReceivedTextInLane(const ReceivedTextLane& lane, const uint8_t* bytes, int32_t n);
 // WriteSetTextRun of n (1..256) characters of a set in GL, converted, through
 // a ready lane; false, with nothing done, where WriteSetTextRun is needed.
-bool WriteSetUnitsInLane(const ReceivedTextLane& lane, const char16_t* text, int32_t n);
+// singleChar: WriteScreenChar of text[0] instead.
+bool WriteSetUnitsInLane(const ReceivedTextLane& lane, const char16_t* text, int32_t n,
+                         bool singleChar = false);
 void WriteScreenChar(char16_t ch);
 // Characters already converted, one cell each, as WriteScreenChar would write
 // them one by one outside the inherited colour selection (254), at once.

@@ -409,6 +409,9 @@ struct LaneSpot {
     bool ShortWindow = false;
 };
 
+// tiny: runs of up to kTinyLaneRun cells, mostly single ones, are looked at
+// a cell at a time (line drawing; ASCII runs are seldom that short).
+template <bool tiny>
 [[gnu::always_inline]] inline bool FindLaneSpot(const ReceivedTextLane& lane, int32_t n,
                                                 LaneSpot& spot) {
     auto& l = L();
@@ -433,7 +436,7 @@ struct LaneSpot {
     spot.Start = WindowRowStart(spot.WindowRow) + static_cast<size_t>(wcol);
     const char16_t* chars = s.Chars.data() + spot.Start;
     spot.ShortWindow = spot.ShortRun && spot.Start + cell_runs::kShortRun <= s.Chars.size();
-    if (n <= kTinyLaneRun) {
+    if (tiny && n <= kTinyLaneRun) {
         for (int32_t k = 0; k < spot.Shown; ++k)
             if (chars[k] == kFillerChar) return false;
         return true;
@@ -444,15 +447,16 @@ struct LaneSpot {
 
 // The n characters (sixteen readable for a short run) into the ring and
 // window cells the spot found, and the cursor after them.
+template <bool tiny>
 [[gnu::always_inline]] inline void StoreLaneRun(const ReceivedTextLane& lane,
                                                 const LaneSpot& spot, const char16_t* units,
-                                                int32_t n) {
+                                                int32_t n, bool singleChar = false) {
     auto& l = L();
     auto& s = ConsoleScreen;
     uint32_t* line = R().Cells.data() + spot.At;
     uint8_t* flags = R().Flags.data() + spot.At;
     const uint32_t high = static_cast<uint32_t>(lane.Attr) << 16;
-    if (n <= kTinyLaneRun) {
+    if (tiny && n <= kTinyLaneRun) {
         for (int32_t k = 0; k < n; ++k) {
             line[k] = units[k] | high;
             flags[k] = static_cast<uint8_t>(flags[k] & 0xFE);
@@ -469,7 +473,7 @@ struct LaneSpot {
     const int32_t m = spot.Shown;
     char16_t* chars = s.Chars.data() + spot.Start;
     CellAttribute* attrs = s.Attrs.data() + spot.Start;
-    if (m <= kTinyLaneRun) {
+    if (tiny && m <= kTinyLaneRun) {
         for (int32_t k = 0; k < m; ++k) {
             chars[k] = units[k];
             attrs[k] = lane.Attr;
@@ -485,8 +489,10 @@ struct LaneSpot {
             attrs[k] = lane.Attr;
         }
     }
-    ScreenWindow().InvalidateCells(spot.WindowCol, spot.WindowCol + m - 1, spot.WindowRow,
-                                   spot.WindowRow);
+    // A character written alone repaints the cell after it too, as the
+    // window's single-cell writer does.
+    ScreenWindow().InvalidateCells(spot.WindowCol, spot.WindowCol + m - (singleChar ? 0 : 1),
+                                   spot.WindowRow, spot.WindowRow);
     // The caret waits (the lane holds it back), and the cursor stays inside
     // the line or on its pending-wrap position.
     l.CursorCol += n;
@@ -508,7 +514,7 @@ void RefreshReceivedTextLane(ReceivedTextLane& lane) {
 
 bool WriteReceivedTextInLane(const ReceivedTextLane& lane, const uint8_t* bytes, int32_t n) {
     LaneSpot spot;
-    if (!FindLaneSpot(lane, n, spot)) return false;
+    if (!FindLaneSpot<false>(lane, n, spot)) return false;
     char16_t units[kLongestLaneRun];
     if (spot.ShortRun) {
         if (!cell_runs::WidenPrintableShortRun(bytes, n, units))
@@ -517,13 +523,14 @@ bool WriteReceivedTextInLane(const ReceivedTextLane& lane, const uint8_t* bytes,
         const char16_t* table = lane.Table;
         for (int32_t k = 0; k < n; ++k) units[k] = table[bytes[k]];
     }
-    StoreLaneRun(lane, spot, units, n);
+    StoreLaneRun<false>(lane, spot, units, n);
     return true;
 }
 
-bool WriteSetUnitsInLane(const ReceivedTextLane& lane, const char16_t* text, int32_t n) {
+bool WriteSetUnitsInLane(const ReceivedTextLane& lane, const char16_t* text, int32_t n,
+                         bool singleChar) {
     LaneSpot spot;
-    if (!FindLaneSpot(lane, n, spot)) return false;
+    if (!FindLaneSpot<true>(lane, n, spot)) return false;
     char16_t units[kLongestLaneRun];
     // The cells of a short run are stored sixteen at a time.
     if (n > kTinyLaneRun) std::memset(units, 0, sizeof(char16_t) * cell_runs::kShortRun);
@@ -535,7 +542,7 @@ bool WriteSetUnitsInLane(const ReceivedTextLane& lane, const char16_t* text, int
     } else if (spot.ShortRun ? cell_runs::AnyFillerInShortRun(units, n) : HasFillerChar(units, n)) {
         return false;
     }
-    StoreLaneRun(lane, spot, units, n);
+    StoreLaneRun<true>(lane, spot, units, n, singleChar);
     return true;
 }
 

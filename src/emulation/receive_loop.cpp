@@ -803,6 +803,50 @@ struct OwedBytes {
     return true;
 }
 
+// The lane made ready for text of another set: prepared where a run of
+// ASCII would prepare it, with the colour as the last rendition left it.
+// A later ASCII run looks at the sets again.
+bool SetTextLaneReady(TextLane& lane) {
+    if (!lane.Known) {
+        if (lane.Spent || !LanePreparedAfter(TermExecutor.WholeSequenceOp)) return false;
+        PrepareTextLane(lane);
+    }
+    if (!lane.Console.Ready || lane.Recheck) {
+        RefreshConsoleLane(lane);
+        lane.Recheck = true;
+    }
+    return lane.Console.Ready;
+}
+
+// LeftOver(b) for a byte of another set in GL, taken, with the cursor on the
+// last column (a box's right edge): its character written through the lane
+// as WriteRepeatedChar writes one character, where nothing watches or
+// shifts it. False, with nothing done, where LeftOver is to write it.
+[[gnu::noinline]] bool LastColumnSetCharInLane(TextLane& lane, uint8_t b) {
+    auto& r = ReceiveLoop;
+    const auto& e = EmulatorState;
+    auto& l = ConsoleLayer;
+    if (l.CursorCol != Settings.ScreenColumns || l.CursorCol > l.ScreenWidth || b >= 0x80 ||
+        e.SingleShiftPending || e.GL == kGSetAscii || e.GL == kGSetAsciiAlt ||
+        e.GL == kGSetSixelData || e.GL == kGSetN7900Graphics || r.InsertMode ||
+        TermExecutor.QuietLine || l.StatusMode || l.DirectWrite || l.ProtectMode != 0 ||
+        l.AttrSelection == console::kSelectionInherit || !r.WaitForText.Empty() ||
+        r.AutoLoginState != 0 || !SeqBuffer.empty() || Settings.CharsetMode != 0 ||
+        !SetTextLaneReady(lane))
+        return false;
+    const char16_t ch = ByteToUnicode(b, e.GL);
+    if (ch == 0 || ch == 0xFFFF || !console::WriteSetUnitsInLane(lane.Console, &ch, 1, true))
+        return false;
+    WrapAfterWrite();
+    if (l.CursorCol > l.ScreenWidth && e.WrapStyle == kWrapStay) StayOnLastColumn();
+    WrapAfterWrite();
+    r.CaptureRow = l.CursorRow;
+    r.LastGraphicChar = b;
+    r.LastGraphicTranslated = true;
+    r.LastGraphicCodePage = 1252;
+    return true;
+}
+
 // PeekedSetText's text (n bytes at d.at, the ring's head with the owed
 // bytes before it) written through the lane where SetTextWrittenWhole would
 // write it as one run: the same checks, with the window and the colour
@@ -822,17 +866,7 @@ struct OwedBytes {
         static_cast<int64_t>(l.CursorCol) + n > columns || !AsciiReadAsIn8Bit() ||
         !SeqBuffer.empty() || Settings.CharsetMode != 0)
         return false;
-    if (!lane.Known) {
-        if (lane.Spent || !LanePreparedAfter(TermExecutor.WholeSequenceOp)) return false;
-        PrepareTextLane(lane);
-    }
-    if (!lane.Console.Ready || lane.Recheck) {
-        // The colour as the last rendition left it; a later ASCII run looks
-        // at the sets again.
-        RefreshConsoleLane(lane);
-        lane.Recheck = true;
-        if (!lane.Console.Ready) return false;
-    }
+    if (!SetTextLaneReady(lane)) return false;
     char16_t units[kMaxRun];
     int32_t groups = 0;
     char16_t unit = 0;
@@ -1084,87 +1118,99 @@ struct RepeatsGuard {
 // peek, are taken here as the pass's next rounds would take them, one round
 // each, without going round its loop. Stops, with nothing more taken, at
 // anything those rounds would have to look at more closely.
-void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool afterText = true) {
+// executed: d.at holds a sequence of that many bytes that the pass ran and
+// took in its own round; the take goes on with what follows it.
+void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool afterText = true,
+                          uint32_t executed = 0) {
     auto& r = ReceiveLoop;
     TextLane lane;
     OwedBytes owed;
     StartWholeRepeats();
     // The run just written most likely followed a cursor position.
     if (afterText && TermExecutor.WholeSequenceOp == OpCursorPosition) PrepareTextLane(lane);
-    while (unchecked > 0 && !r.ReceiveOverflow && !r.MonitorMode && d.left > 1 && d.at[0] == kEsc) {
-        const uint8_t* text = d.at + 1;
-        const uint32_t length = d.left - 1;
-        uint32_t i = 1;
-        const bool escape = text[0] >= kEscIntermediateLow && text[0] <= kEscIntermediateHigh;
-        if (escape) {
-            // An escape sequence ends at its second byte, digits included.
-            if (length < 2 || text[1] < kEscFinalLow || text[1] > kEscFinalHigh) return;
-        } else {
-            // No longer sequence fits the sequence buffer.
-            const auto most = static_cast<int32_t>(std::min<uint32_t>(length, kSeqBufferSize));
-            i = static_cast<uint32_t>(
-                connections::FirstSpanStop<false, false>(text, 1, most, 0xFF, 0x20, 0x3F));
-            // A byte outside the text range ends a text peek before the sequence.
-            if (i >= static_cast<uint32_t>(most) || text[i] < 0x20 || text[i] > 0x7E) return;
-        }
-        const std::span<const uint8_t> sequence(text, i + 1);
-        if (escape) {
-            if (RepeatWholeDesignation(sequence)) {
-                owed.Count += 3;
-                d.atHead = false;
-                if (!SameDesignationsAgain(text, length, i, owed, unchecked, endPass)) return;
+    for (;;) {
+        // The bytes of the sequence just run, before the text after it.
+        uint32_t ran = executed;
+        executed = 0;
+        if (ran == 0) {
+            if (unchecked <= 0 || r.ReceiveOverflow || r.MonitorMode || d.left <= 1 ||
+                d.at[0] != kEsc)
+                return;
+            const uint8_t* text = d.at + 1;
+            const uint32_t length = d.left - 1;
+            uint32_t i = 1;
+            const bool escape = text[0] >= kEscIntermediateLow && text[0] <= kEscIntermediateHigh;
+            if (escape) {
+                // An escape sequence ends at its second byte, digits included.
+                if (length < 2 || text[1] < kEscFinalLow || text[1] > kEscFinalHigh) return;
             } else {
-                // Whatever else runs may read the ring after the sequence.
+                // No longer sequence fits the sequence buffer.
+                const auto most = static_cast<int32_t>(std::min<uint32_t>(length, kSeqBufferSize));
+                i = static_cast<uint32_t>(
+                    connections::FirstSpanStop<false, false>(text, 1, most, 0xFF, 0x20, 0x3F));
+                // A byte outside the text range ends a text peek before the sequence.
+                if (i >= static_cast<uint32_t>(most) || text[i] < 0x20 || text[i] > 0x7E) return;
+            }
+            const std::span<const uint8_t> sequence(text, i + 1);
+            if (escape) {
+                if (RepeatWholeDesignation(sequence)) {
+                    owed.Count += 3;
+                    d.atHead = false;
+                    if (!SameDesignationsAgain(text, length, i, owed, unchecked, endPass)) return;
+                } else {
+                    // Whatever else runs may read the ring after the sequence.
+                    owed.Settle();
+                    if (!ExecuteWholeEscapeSequence(sequence, true, true)) return;
+                    RepeatsGuard::After(TermExecutor.WholeSequenceOp);
+                }
+            } else if (text[i] == 'm') {
+                if (RepeatWholeRendition(sequence)) {
+                    owed.Count += i + 2;
+                } else {
+                    owed.Settle();
+                    if (!ExecuteWholeRendition(sequence, true)) return;
+                    RepeatsGuard::After(TermExecutor.WholeSequenceOp);
+                }
+            } else if (lane.Known &&
+                       ExecuteWholeCursorPosition(lane.CursorPositions, sequence, !lane.Owing)) {
+                if (lane.Owing) owed.Count += i + 2;
+            } else if (!(lane.Known && ExecuteWholeErase(KnowErases(lane).Erases, sequence))) {
+                // An erase through the lane's facts ran the screen unit's own
+                // handler; anything else may also read the ring after the
+                // sequence, and may change what the repeats were read with.
                 owed.Settle();
-                if (!ExecuteWholeEscapeSequence(sequence, true, true)) return;
+                if (!ExecuteWholeControlSequence(sequence, true)) return;
                 RepeatsGuard::After(TermExecutor.WholeSequenceOp);
             }
-        } else if (text[i] == 'm') {
-            if (RepeatWholeRendition(sequence)) {
-                owed.Count += i + 2;
-            } else {
-                owed.Settle();
-                if (!ExecuteWholeRendition(sequence, true)) return;
-                RepeatsGuard::After(TermExecutor.WholeSequenceOp);
-            }
-        } else if (lane.Known &&
-                   ExecuteWholeCursorPosition(lane.CursorPositions, sequence, !lane.Owing)) {
-            if (lane.Owing) owed.Count += i + 2;
-        } else if (!(lane.Known && ExecuteWholeErase(KnowErases(lane).Erases, sequence))) {
-            // An erase through the lane's facts ran the screen unit's own
-            // handler; anything else may also read the ring after the
-            // sequence, and may change what the repeats were read with.
-            owed.Settle();
-            if (!ExecuteWholeControlSequence(sequence, true)) return;
-            RepeatsGuard::After(TermExecutor.WholeSequenceOp);
-        }
-        if (lane.Known) {
-            const TermOp op = TermExecutor.WholeSequenceOp;
-            if (KeepsLaneWithRecheck(op)) {
-                // The lane reads cursor positions as the recogniser reads
-                // them only while ASCII is read as in 8-bit mode.
-                if (!AsciiReadAsIn8Bit() || EmulatorState.GL == kGSetControlsShown ||
-                    EmulatorState.GL == kGSetOemControlsShown)
+            if (lane.Known) {
+                const TermOp op = TermExecutor.WholeSequenceOp;
+                if (KeepsLaneWithRecheck(op)) {
+                    // The lane reads cursor positions as the recogniser reads
+                    // them only while ASCII is read as in 8-bit mode.
+                    if (!AsciiReadAsIn8Bit() || EmulatorState.GL == kGSetControlsShown ||
+                        EmulatorState.GL == kGSetOemControlsShown)
+                        lane.End();
+                    else
+                        lane.Recheck = true;
+                } else if (!(op == OpCursorPosition  ? lane.KeptByCursorPosition
+                             : op == OpCursorForward ? lane.KeptByCursorForward
+                                                     : ErasesInPlace(op) && KnowErases(lane).KeptByErases)) {
                     lane.End();
-                else
-                    lane.Recheck = true;
-            } else if (!(op == OpCursorPosition  ? lane.KeptByCursorPosition
-                         : op == OpCursorForward ? lane.KeptByCursorForward
-                                                 : ErasesInPlace(op) && KnowErases(lane).KeptByErases)) {
-                lane.End();
+                }
             }
+            --unchecked;
+            d.atHead = false;
+            if (r.Hooks.MacroKeyWaiting()) {
+                endPass = true;
+                return;
+            }
+            if (unchecked <= 0 || r.ReceiveOverflow) return;
+            ran = i + 2;
         }
-        --unchecked;
-        d.atHead = false;
-        if (r.Hooks.MacroKeyWaiting()) {
-            endPass = true;
-            return;
-        }
-        if (unchecked <= 0 || r.ReceiveOverflow) return;
         // The text right after the sequence, while the ring's head is still
         // there with nothing flushed.
-        const uint8_t* run = text + i + 1;
-        const uint32_t left = length - (i + 1);
+        const uint8_t* run = d.at + ran;
+        const uint32_t left = d.left - ran;
         const HostInput::HeadMark& mark = HostIn().Mark();
         if (left == 0 || mark.Base == nullptr || *mark.Flushes != d.flushes ||
             mark.Base + *mark.Offset + owed.Count != run ||
@@ -1199,15 +1245,17 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool
         if (EmulatorState.GL != kGSetAscii && EmulatorState.GL != kGSetAsciiAlt) {
             if (SetTextInLane(lane, d, static_cast<uint32_t>(n), owed, unchecked)) continue;
             owed.Settle();
-            lane.Recheck = true;
-            lane.Reprepare = true;
             if (ConsoleLayer.CursorCol >= Settings.ScreenColumns) {
                 // On the last column or past it (a box's right edge, mostly)
                 // the byte is written alone, as the pass's round writes it.
                 if (!IsPrintable(run[0])) return;
                 HostIn().Take(1);
                 TermExecutor.QuietLineEnd = false;
-                endPass = LeftOver(run[0]);
+                if (!LastColumnSetCharInLane(lane, run[0])) {
+                    lane.Recheck = true;
+                    lane.Reprepare = true;
+                    endPass = LeftOver(run[0]);
+                }
                 --unchecked;
                 d.at += 1;
                 d.left -= 1;
@@ -1215,6 +1263,8 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool
                 if (endPass) return;
                 continue;
             }
+            lane.Recheck = true;
+            lane.Reprepare = true;
             if (!PeekedSetText(d, static_cast<uint32_t>(n), unchecked)) return;
             continue;
         }
@@ -1240,18 +1290,11 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool
 }
 
 // After a sequence of length bytes that the fast pass peeked at d.at and took
-// whole: another sequence right after it goes on as after a text run, with
-// the runs and sequences that follow it.
+// whole: the text or the sequence right after it goes on as after a
+// sequence TakeSequencesAndRuns ran, with the runs and sequences that follow.
 void TakeAfterSequence(PeekedData& d, uint32_t length, int32_t& unchecked, bool& endPass) {
-    const HostInput::HeadMark& mark = HostIn().Mark();
-    if (unchecked <= 0 || ReceiveLoop.ReceiveOverflow || d.left <= length + 1 ||
-        d.at[length] != kEsc || mark.Base == nullptr || *mark.Flushes != d.flushes ||
-        mark.Base + *mark.Offset != d.at + length || d.skipNul != (Settings.IgnoreNul != 0))
-        return;
-    d.at += length;
-    d.left -= length;
-    d.atHead = true;
-    TakeSequencesAndRuns(d, unchecked, endPass, false);
+    if (unchecked <= 0 || ReceiveLoop.ReceiveOverflow || d.left <= length) return;
+    TakeSequencesAndRuns(d, unchecked, endPass, false, length);
 }
 
 // After a lone control byte that the fast pass peeked at d.at, took and ran
