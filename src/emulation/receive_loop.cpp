@@ -1294,6 +1294,13 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool
 // sequence TakeSequencesAndRuns ran, with the runs and sequences that follow.
 void TakeAfterSequence(PeekedData& d, uint32_t length, int32_t& unchecked, bool& endPass) {
     if (unchecked <= 0 || ReceiveLoop.ReceiveOverflow || d.left <= length) return;
+    // Other bytes after it (line ends, mostly) go round the pass.
+    const uint8_t next = d.at[length];
+    if (next != kEsc && (next < 0x20 || next > 0x7E)) return;
+    const HostInput::HeadMark& mark = HostIn().Mark();
+    if (mark.Base == nullptr || *mark.Flushes != d.flushes ||
+        mark.Base + *mark.Offset != d.at + length || d.skipNul != (Settings.IgnoreNul != 0))
+        return;
     TakeSequencesAndRuns(d, unchecked, endPass, false, length);
 }
 
