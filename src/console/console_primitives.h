@@ -211,6 +211,8 @@ struct ReceivedTextLane {
     // The byte table of code page 1252.
     const char16_t* Table = nullptr;
     int32_t RingCols = 0;
+    // Box-drawing characters have line-graphics glyphs of their own.
+    bool LineGlyphs = false;
 };
 void PrepareReceivedTextLane(ReceivedTextLane& lane);
 // PrepareReceivedTextLane for a ready lane after what changes no more than

@@ -386,6 +386,7 @@ void PrepareReceivedTextLane(ReceivedTextLane& lane) {
     lane.Attr = sel == kSelectionDirect ? l.DirectAttr : l.AttrColorMap[sel & 15];
     lane.Table = entry->Table;
     lane.RingCols = RingCols();
+    lane.LineGlyphs = ConsoleScreen.LineGraphicsGlyphs.any();
     lane.Ready = true;
 }
 
@@ -534,7 +535,11 @@ bool WriteSetUnitsInLane(const ReceivedTextLane& lane, const char16_t* text, int
     char16_t units[kLongestLaneRun];
     // The cells of a short run are stored sixteen at a time.
     if (n > kTinyLaneRun) std::memset(units, 0, sizeof(char16_t) * cell_runs::kShortRun);
-    StoredLineGraphicsRun(text, n, units);
+    if (lane.LineGlyphs) {
+        for (int32_t k = 0; k < n; ++k) units[k] = StoredLineGraphics(text[k]);
+    } else {
+        std::memcpy(units, text, sizeof(char16_t) * static_cast<size_t>(n));
+    }
     // A filler among the characters takes WriteSetTextRun's window writer.
     if (n <= kTinyLaneRun) {
         for (int32_t k = 0; k < n; ++k)

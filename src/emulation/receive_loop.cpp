@@ -662,6 +662,10 @@ struct TextLane {
     // Text of another set went the general way since: the console's lane is
     // prepared whole, not only its colour read again.
     bool Reprepare = false;
+    // An operation that may change the colour came since (anything held
+    // across but a kept designation run from what was kept, which changes
+    // only the sets): the colour is read again.
+    bool Recolour = false;
     // Something the lane does not hold across came: the rest of the take
     // goes the general way.
     void End() {
@@ -677,6 +681,7 @@ struct TextLane {
     lane.Known = true;
     lane.Console.Ready = false;
     lane.Reprepare = false;
+    lane.Recolour = false;
     lane.Owing = false;
     PrepareWholeCursorPositions(lane.CursorPositions);
     lane.KeptByCursorPosition = lane.CursorPositions.OnlyMoves;
@@ -711,9 +716,10 @@ bool LanePreparedAfter(TermOp op) {
 void RefreshConsoleLane(TextLane& lane) {
     if (lane.Reprepare || !lane.Console.Ready)
         console::PrepareReceivedTextLane(lane.Console);
-    else
+    else if (lane.Recolour)
         console::RefreshReceivedTextLane(lane.Console);
     lane.Reprepare = false;
+    lane.Recolour = false;
 }
 
 // Before a run after KeepsLaneWithRecheck's operations or text of another
@@ -1152,8 +1158,10 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool
                 if (i >= static_cast<uint32_t>(most) || text[i] < 0x20 || text[i] > 0x7E) return;
             }
             const std::span<const uint8_t> sequence(text, i + 1);
+            bool keptDesignation = false;
             if (escape) {
                 if (RepeatWholeDesignation(sequence)) {
+                    keptDesignation = true;
                     owed.Count += 3;
                     d.atHead = false;
                     if (!SameDesignationsAgain(text, length, i, owed, unchecked, endPass)) return;
@@ -1188,10 +1196,12 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool
                     // The lane reads cursor positions as the recogniser reads
                     // them only while ASCII is read as in 8-bit mode.
                     if (!AsciiReadAsIn8Bit() || EmulatorState.GL == kGSetControlsShown ||
-                        EmulatorState.GL == kGSetOemControlsShown)
+                        EmulatorState.GL == kGSetOemControlsShown) {
                         lane.End();
-                    else
+                    } else {
                         lane.Recheck = true;
+                        if (!keptDesignation) lane.Recolour = true;
+                    }
                 } else if (!(op == OpCursorPosition  ? lane.KeptByCursorPosition
                              : op == OpCursorForward ? lane.KeptByCursorForward
                                                      : ErasesInPlace(op) && KnowErases(lane).KeptByErases)) {
