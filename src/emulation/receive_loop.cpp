@@ -853,6 +853,22 @@ bool SetTextLaneReady(TextLane& lane) {
     return true;
 }
 
+// What follows a run of set text written whole (n bytes at d.at, in groups
+// of identical bytes): the wrap, the last graphic character for repeats, and
+// the peek moved past the run.
+void SetTextRunWritten(PeekedData& d, uint32_t n, int32_t groups, int32_t& unchecked) {
+    TermExecutor.QuietLineEnd = false;
+    WrapAfterWrite();
+    auto& r = ReceiveLoop;
+    r.LastGraphicChar = d.at[n - 1];
+    r.LastGraphicTranslated = true;
+    r.LastGraphicCodePage = 0;
+    unchecked -= groups;
+    d.at += n;
+    d.left -= n;
+    d.atHead = true;
+}
+
 // PeekedSetText's text (n bytes at d.at, the ring's head with the owed
 // bytes before it) written through the lane where SetTextWrittenWhole would
 // write it as one run: the same checks, with the window and the colour
@@ -891,15 +907,7 @@ bool SetTextLaneReady(TextLane& lane) {
         return false;
     HostIn().Take(owed.Count + n);
     owed.Count = 0;
-    TermExecutor.QuietLineEnd = false;
-    WrapAfterWrite();
-    r.LastGraphicChar = d.at[n - 1];
-    r.LastGraphicTranslated = true;
-    r.LastGraphicCodePage = 0;
-    unchecked -= groups;
-    d.at += n;
-    d.left -= n;
-    d.atHead = true;
+    SetTextRunWritten(d, n, groups, unchecked);
     return true;
 }
 
@@ -999,15 +1007,7 @@ bool SetTextWrittenWhole(PeekedData& d, uint32_t n, int32_t& unchecked) {
     HostIn().Take(n);
     TermExecutor.QuietLineEnd = false;
     console::WriteSetTextRun(std::u16string_view(units, n));
-    WrapAfterWrite();
-    auto& r = ReceiveLoop;
-    r.LastGraphicChar = d.at[n - 1];
-    r.LastGraphicTranslated = true;
-    r.LastGraphicCodePage = 0;
-    unchecked -= groups;
-    d.at += n;
-    d.left -= n;
-    d.atHead = true;
+    SetTextRunWritten(d, n, groups, unchecked);
     return true;
 }
 
