@@ -365,25 +365,35 @@ void WriteReceivedText(std::string_view text, uint32_t codePage) {
     WriteScreenBytes(text, codePage, true);
 }
 
+namespace {
+// The cursor row's part of the lane: no graphics to leave and no cell cursor
+// to take off, a text row's colour without fields, a caret held back. Takes
+// the colour where they hold.
+inline bool TakeLaneColour(ReceivedTextLane& lane) {
+    auto& l = L();
+    const int32_t sel = l.AttrSelection;
+    if (l.GraphicsActive || (AttrCursorSetting() && l.AttrCursorShown) || l.StatusMode ||
+        l.DirectWrite || l.ProtectMode != 0 || sel == kSelectionInherit || l.CaretHold <= 0)
+        return false;
+    lane.Attr = sel == kSelectionDirect ? l.DirectAttr : l.AttrColorMap[sel & 15];
+    return true;
+}
+}  // namespace
+
 // What WriteScreenBytes, WriteShortRun and PutShownRun ask of everything but
 // the cursor before they write a short run on code page 1252 whole: a window
 // and its arrays, no graphics to leave and no cell cursor to take off, a
 // text row's colour without fields, a byte table that keeps printable ASCII
 // and shows no filler or line graphics, a ring, and a caret held back.
 void PrepareReceivedTextLane(ReceivedTextLane& lane) {
-    auto& l = L();
     lane.Ready = false;
-    const int32_t sel = l.AttrSelection;
-    if (l.GraphicsActive || (AttrCursorSetting() && l.AttrCursorShown) ||
-        l.StatusMode || l.DirectWrite || l.ProtectMode != 0 || sel == kSelectionInherit ||
-        l.CaretHold <= 0 || !TermScreenRingUsable() || !ConsoleScreenAllocated() ||
+    if (!TakeLaneColour(lane) || !TermScreenRingUsable() || !ConsoleScreenAllocated() ||
         !ScreenWindow().WindowExists())
         return;
     const GlyphTableCache* entry = GlyphByteTableEntry(1252);
     if (entry == nullptr || entry->Table == nullptr || !entry->NoLineGraphics ||
         !entry->AsciiSame || !entry->NoFillers)
         return;
-    lane.Attr = sel == kSelectionDirect ? l.DirectAttr : l.AttrColorMap[sel & 15];
     lane.Table = entry->Table;
     lane.RingCols = RingCols();
     lane.LineGlyphs = ConsoleScreen.LineGraphicsGlyphs.any();
@@ -503,14 +513,7 @@ template <bool tiny>
 }  // namespace
 
 void RefreshReceivedTextLane(ReceivedTextLane& lane) {
-    auto& l = L();
-    const int32_t sel = l.AttrSelection;
-    if (l.GraphicsActive || (AttrCursorSetting() && l.AttrCursorShown) || l.StatusMode ||
-        l.DirectWrite || l.ProtectMode != 0 || sel == kSelectionInherit || l.CaretHold <= 0) {
-        lane.Ready = false;
-        return;
-    }
-    lane.Attr = sel == kSelectionDirect ? l.DirectAttr : l.AttrColorMap[sel & 15];
+    if (!TakeLaneColour(lane)) lane.Ready = false;
 }
 
 bool WriteReceivedTextInLane(const ReceivedTextLane& lane, const uint8_t* bytes, int32_t n) {
