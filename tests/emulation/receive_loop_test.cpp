@@ -503,6 +503,47 @@ TEST_F(ReceiveLoopTest, RepeatedDesignationsAndRenditionsFollowWhatTheyMeanNow) 
     ExpectSameScreen("VT220", FileManagerStream, false, StartCurrent, switchHalfway);
 }
 
+// Private modes and other marked sequences as full-screen programs send them,
+// again and again between runs and cursor positions: the whole path reads
+// each one from what the recogniser made of the same bytes before, and what
+// they do to what follows (wrap, origin, insert, cursor) must be what the
+// plain path gets; halfway the type changes, and with it what they mean.
+TEST_F(ReceiveLoopTest, PrivateModesGiveTheSameScreenOnBothPaths) {
+    current = this;
+    auto privateModes = [](std::mt19937& rng, size_t pieces) {
+        static const char* const sequences[] = {
+            "\x1B[?25l", "\x1B[?25h", "\x1B[?7l",  "\x1B[?7h",   "\x1B[?6h", "\x1B[?6l",
+            "\x1B[?1h",  "\x1B[?1l",  "\x1B[?12l", "\x1B[?9999h", "\x1B[?;h", "\x1B[?25;7l",
+            "\x1B[=5h",  "\x1B[=5l",  "\x1B[>4;1m", "\x1B[<1h",   "\x1B[?5W", "\x1B[4h",
+            "\x1B[4l",   "\x1B[5;20r", "\x1B[r",   "\x1B[?0007l", "\x1B[?7;25h"};
+        std::string s;
+        for (size_t i = 0; i < pieces; ++i) {
+            if (rng() % 3 == 0)
+                s += "\x1B[" + std::to_string(1 + rng() % 25) + ";" +
+                     std::to_string(70 + rng() % 12) + "H";
+            const size_t count = 1 + rng() % 3;
+            for (size_t k = 0; k < count; ++k) s += sequences[rng() % std::size(sequences)];
+            const size_t n = rng() % 14;
+            for (size_t k = 0; k < n; ++k) s.push_back(static_cast<char>('a' + rng() % 26));
+            if (rng() % 8 == 0) s += "\r\n";
+        }
+        return s;
+    };
+    auto switchHalfway = [](std::string_view bytes, bool fast) {
+        const size_t half = bytes.size() / 2;
+        Feed(bytes.substr(0, half), fast);
+        ASSERT_TRUE(SetTerminalType("SCOANSI", false));
+        Feed(bytes.substr(half), fast);
+    };
+    for (const bool utf8 : {false, true}) {
+        for (const char* type : {"VT220", "LINUX", "SCOANSI", "WYSE60"}) {
+            SCOPED_TRACE(testing::Message() << type << (utf8 ? " UTF-8" : ""));
+            ExpectSameScreen(type, privateModes, utf8, StartCurrent, Feed);
+        }
+        ExpectSameScreen("VT220", privateModes, utf8, StartCurrent, switchHalfway);
+    }
+}
+
 // Cursor forward moves between the runs of a line go straight to the screen
 // unit's move, and to a handler registered in its place when there is one.
 TEST_F(ReceiveLoopTest, CursorForwardMovesBetweenRunsReachARegisteredHandler) {

@@ -1057,7 +1057,8 @@ bool ExecuteWholeControlSequence(std::span<const uint8_t> waiting, bool escWaiti
     uint8_t text[kSeqBufferSize + kBlock];
     TermOp op = kTermOpIgnore;
     TermOpParams params;
-    if (!DecodeRememberedDigitsSequence(waiting.data(), waiting.size(), mask, text, op, params))
+    if (!DecodeRememberedDigitsSequence(waiting.data(), waiting.size(), mask, text, op, params) &&
+        !DecodeRememberedMarkedSequence(waiting.data(), waiting.size(), mask, text, op, params))
         return false;
     HostIn().ResumeOutput();
     HostIn().Take(static_cast<uint32_t>(waiting.size() + (escWaiting ? 1 : 0)));

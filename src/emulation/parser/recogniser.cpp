@@ -89,6 +89,35 @@ inline constexpr size_t kMaxSpelled = kMaxSeqCount;
 
 constexpr size_t kListPoolSize = 16384;
 
+// A control sequence ESC [ <marker> <digits and separators> <final>, the
+// marker one of "<=>?" (private modes, mostly), of at most kMarkedLength
+// bytes: what the scan made of it, which depends on nothing but the family
+// and the bytes. Slots are chosen by the bytes; a sequence whose slot another
+// one took is scanned again.
+inline constexpr size_t kMarkedLength = 12;
+inline constexpr size_t kMarkedSlots = 32;
+struct RememberedMarked {
+    uint8_t length;  // 0: empty
+    uint8_t bytes[kMarkedLength];
+    TermOp op;
+    TermOpParams params;
+};
+
+constexpr bool IsMarkedSequence(const uint8_t* buf, size_t length) {
+    if (length < 4 || length > kMarkedLength || buf[0] != kEsc || buf[1] != '[' ||
+        buf[2] < '<' || buf[2] > '?' || buf[length - 1] < 0x40 || buf[length - 1] > 0x7E)
+        return false;
+    for (size_t i = 3; i + 1 < length; ++i)
+        if (!IsDigitOrSeparator(buf[i])) return false;
+    return true;
+}
+
+constexpr size_t MarkedSlotOf(const uint8_t* buf, size_t length) {
+    uint32_t h = static_cast<uint32_t>(length);
+    for (size_t i = 2; i < length; ++i) h = h * 31 + buf[i];
+    return (h ^ (h >> 7)) % kMarkedSlots;
+}
+
 struct FastIndex {
     const TermFamilyTable* family;
     bool built;
@@ -118,6 +147,7 @@ struct FastIndex {
     // incomplete.
     bool escapeOpen[kEscIntermediates];
     RememberedEscape escapes[kEscIntermediates][kEscFinals];
+    RememberedMarked marked[kMarkedSlots];
     size_t used;
     uint8_t pool[kListPoolSize];
 };
@@ -172,6 +202,7 @@ void BuildFastIndex(FastIndex& ix, const TermFamilyTable& family) {
     std::fill(std::begin(ix.escapeOpen), std::end(ix.escapeOpen), false);
     for (auto& row : ix.escapes)
         for (auto& slot : row) slot.Known = false;
+    for (auto& slot : ix.marked) slot.length = 0;
     // Gathered by final byte in the order the table spells them.
     struct Found {
         uint8_t final;
@@ -814,6 +845,27 @@ RecogniseStatus Decode(TermOp& op, TermOpParams& params, Scan scan) {
                     Remember(*slot, ix, lastMatchedEntry);
                     return status;
                 }
+                if (ix.usable && IsMarkedSequence(buf.data(), buf.size())) {
+                    RememberedMarked& slot = ix.marked[MarkedSlotOf(buf.data(), buf.size())];
+                    if (slot.length == buf.size() &&
+                        std::equal(buf.data(), buf.data() + buf.size(), slot.bytes)) {
+                        op = slot.op;
+                        params = slot.params;
+                        return RecogniseStatus::Recognised;
+                    }
+                    if (const uint32_t literal = LiteralEntryFor(*family, buf); literal != 0)
+                        first = literal;
+                    const ScanRequest request{family, &st,   buf.data(), buf.size(),
+                                              last,   first, true};
+                    const RecogniseStatus status = ScanIndexed(request, op, params);
+                    if (status == RecogniseStatus::Recognised) {
+                        slot.length = static_cast<uint8_t>(buf.size());
+                        std::copy_n(buf.data(), buf.size(), slot.bytes);
+                        slot.op = op;
+                        slot.params = params;
+                    }
+                    return status;
+                }
             }
         }
     } else if (!csi && buf[0] == kEsc && buf.size() >= 2) {
@@ -894,6 +946,25 @@ bool DecodeDigitsSequenceThroughIndex(const uint8_t* waiting, size_t waitingLeng
     const ScanRequest request{family, &st, text, length, last, st.FirstEntryOf(last), true};
     return ReadParameters(ix.entries[slot->Entry], request, op, params) ==
            RecogniseStatus::Recognised;
+}
+
+bool DecodeRememberedMarkedSequence(const uint8_t* waiting, size_t waitingLength, uint8_t mask,
+                                    uint8_t* text, TermOp& op, TermOpParams& params) {
+    const EmulatorStateData& st = EmulatorState;
+    const size_t length = waitingLength + 1;
+    if (length > kMarkedLength ||
+        !recogniser_detail::WholeSequenceReadable(waiting, waitingLength, mask))
+        return false;
+    text[0] = kEsc;
+    for (size_t k = 1; k < length; ++k) text[k] = static_cast<uint8_t>(waiting[k - 1] & mask);
+    if (!IsMarkedSequence(text, length) || !st.CsiFinals.Has(text[length - 1])) return false;
+    const FastIndex& ix = IndexFor(*st.CurrentTermFamily, false);
+    if (!ix.usable || !ix.csi) return false;
+    const RememberedMarked& slot = ix.marked[MarkedSlotOf(text, length)];
+    if (slot.length != length || !std::equal(text, text + length, slot.bytes)) return false;
+    op = slot.op;
+    params = slot.params;
+    return true;
 }
 
 const RememberedEscape* RememberedEscapeFor(uint8_t intermediate, uint8_t final) {

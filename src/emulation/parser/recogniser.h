@@ -249,6 +249,15 @@ enum class RememberedReading : uint8_t { None, PlainList, ThroughIndex };
                                         params);
 }
 
+// A whole control sequence ESC [ <marker> <digits and separators> <final>
+// (a private mode, mostly; the marker one of "<=>?") held outside SeqBuffer,
+// as DecodeRememberedDigitsSequence takes one: true, with what
+// DecodeHostSequence gave it and its bytes in text, when the current family
+// has already recognised these very bytes; false, with nothing changed but
+// text, otherwise.
+bool DecodeRememberedMarkedSequence(const uint8_t* waiting, size_t waitingLength, uint8_t mask,
+                                    uint8_t* text, TermOp& op, TermOpParams& params);
+
 // Escape sequences ESC <intermediate> <final>, intermediate 0x20-0x2F and
 // final 0x30-0x7E (the character set designations, mostly).
 inline constexpr uint8_t kEscIntermediateLow = 0x20;
