@@ -259,7 +259,7 @@ void WriteSetChars(uint8_t b, uint32_t n) {
         !e.SingleShiftPending && e.GL != kGSetAscii && e.GL != kGSetAsciiAlt &&
         e.GL != kGSetSixelData && e.GL != kGSetN7900Graphics && !ReceiveLoop.InsertMode &&
         !TermExecutor.QuietLine && !l.StatusMode && !l.DirectWrite && l.ScreenWidth >= columns &&
-        RunsWrittenWhole(columns) && static_cast<int64_t>(l.CursorCol) + n <= columns) {
+        RunsWrittenWhole(columns) && static_cast<int64_t>(l.CursorCol) + n <= columns + 1) {
         const char16_t unit = ByteToUnicode(b, e.GL);
         if (unit != 0 && unit != 0xFFFF) {
             char16_t units[kMaxRun];
@@ -990,7 +990,7 @@ bool SetTextWrittenWhole(PeekedData& d, uint32_t n, int32_t& unchecked) {
         e.GL == kGSetSixelData || e.GL == kGSetN7900Graphics || ReceiveLoop.InsertMode ||
         TermExecutor.QuietLine || l.StatusMode || l.DirectWrite ||
         l.ScreenWidth < columns || !RunsWrittenWhole(columns) ||
-        static_cast<int64_t>(l.CursorCol) + n > columns)
+        static_cast<int64_t>(l.CursorCol) + n > columns + 1)
         return false;
     char16_t units[kMaxRun];
     int32_t groups = 0;
