@@ -222,27 +222,30 @@ label_of() {
 
 echo "streams: $megabytes MB each, JumpScroll $jump, terminals on CPUs $cpus, $runs run(s) each," \
   "host $host, client $client, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-declare -A rate method peak
+declare -A rate method peak figures
 terminals=()
 for t in vovuziva xterm urxvt st putty null; do [[ "$wanted" == *" $t "* ]] && terminals+=("$t"); done
+# The runs of one stream take the terminals in turn, so that a slow spell of the machine falls
+# on every terminal's runs alike instead of on all the runs of one.
 for s in $streams; do
-  for t in "${terminals[@]}"; do
-    figures=() m=- k=0
-    for ((r = 0; r < runs; r++)); do
+  for t in "${terminals[@]}"; do figures[$t,$s]= method[$t,$s]=- peak[$t,$s]=0; done
+  for ((r = 0; r < runs; r++)); do
+    for t in "${terminals[@]}"; do
       read -r -a cmd <<<"$(command_of $t)"
       # Font names carry no spaces on the command line above; they get them back here.
       for i in "${!cmd[@]}"; do cmd[$i]=${cmd[$i]//DejaVu_Sans_Mono/DejaVu Sans Mono}; done
       out=$(measure "$t" "$s" "${cmd[@]}")
       [ "$out" = failed ] && continue
       read -r f m kk <<<"$out"
-      figures+=("$f")
-      [ "$kk" -gt "$k" ] && k=$kk
-    done
-    if [ ${#figures[@]} -gt 0 ]; then
-      rate[$t,$s]=$(printf '%s\n' "${figures[@]}" | sort -g | awk '{ v[NR] = $1 } END {
-        if (NR % 2) print v[(NR + 1) / 2]; else printf "%.2f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
+      figures[$t,$s]+="$f "
       method[$t,$s]=$m
-      peak[$t,$s]=$k
+      [ "$kk" -gt "${peak[$t,$s]}" ] && peak[$t,$s]=$kk
+    done
+  done
+  for t in "${terminals[@]}"; do
+    if [ -n "${figures[$t,$s]}" ]; then
+      rate[$t,$s]=$(printf '%s\n' ${figures[$t,$s]} | sort -g | awk '{ v[NR] = $1 } END {
+        if (NR % 2) print v[(NR + 1) / 2]; else printf "%.2f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
     else
       rate[$t,$s]=failed
     fi

@@ -1146,7 +1146,12 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool
             const uint32_t length = d.left - 1;
             uint32_t i = 1;
             const bool escape = text[0] >= kEscIntermediateLow && text[0] <= kEscIntermediateHigh;
-            if (escape) {
+            // ESC <final> (ESC M, ESC 7 and the like) is its two bytes.
+            const bool twoBytes = text[0] >= kEscFinalLow && text[0] <= kEscFinalHigh &&
+                                  text[0] != '[';
+            if (twoBytes) {
+                i = 0;
+            } else if (escape) {
                 // An escape sequence ends at its second byte, digits included.
                 if (length < 2 || text[1] < kEscFinalLow || text[1] > kEscFinalHigh) return;
             } else {
@@ -1159,7 +1164,12 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool
             }
             const std::span<const uint8_t> sequence(text, i + 1);
             bool keptDesignation = false;
-            if (escape) {
+            if (twoBytes) {
+                // Whatever runs may read the ring after the sequence.
+                owed.Settle();
+                if (!ExecuteWholeTwoByteEscape(sequence, true)) return;
+                RepeatsGuard::After(TermExecutor.WholeSequenceOp);
+            } else if (escape) {
                 if (RepeatWholeDesignation(sequence)) {
                     keptDesignation = true;
                     owed.Count += 3;
@@ -1420,6 +1430,8 @@ void ReceivePass(bool fastPath) {
                     sequenceLength = peeked;
                 else if (ExecuteWholeEscapeSequence(ahead, true))
                     sequenceLength = 3;
+                else if (ExecuteWholeTwoByteEscape(ahead, true))
+                    sequenceLength = 2;
                 sequenceDone = sequenceLength > 0;
             }
             if (!sequenceDone && !textDone) HostIn().Take(1);

@@ -503,19 +503,22 @@ TEST_F(ReceiveLoopTest, RepeatedDesignationsAndRenditionsFollowWhatTheyMeanNow) 
     ExpectSameScreen("VT220", FileManagerStream, false, StartCurrent, switchHalfway);
 }
 
-// Private modes and other marked sequences as full-screen programs send them,
-// again and again between runs and cursor positions: the whole path reads
-// each one from what the recogniser made of the same bytes before, and what
-// they do to what follows (wrap, origin, insert, cursor) must be what the
-// plain path gets; halfway the type changes, and with it what they mean.
-TEST_F(ReceiveLoopTest, PrivateModesGiveTheSameScreenOnBothPaths) {
+// Private modes, other marked sequences and two-byte escapes (ESC M, ESC 7)
+// as full-screen programs send them, again and again between runs and cursor
+// positions: the whole path reads each one from what the recogniser made of
+// the same bytes before, and what they do to what follows (wrap, origin,
+// insert, cursor, scrolling) must be what the plain path gets; halfway the
+// type changes, and with it what they mean.
+TEST_F(ReceiveLoopTest, PrivateModesAndShortEscapesGiveTheSameScreenOnBothPaths) {
     current = this;
     auto privateModes = [](std::mt19937& rng, size_t pieces) {
         static const char* const sequences[] = {
             "\x1B[?25l", "\x1B[?25h", "\x1B[?7l",  "\x1B[?7h",   "\x1B[?6h", "\x1B[?6l",
             "\x1B[?1h",  "\x1B[?1l",  "\x1B[?12l", "\x1B[?9999h", "\x1B[?;h", "\x1B[?25;7l",
             "\x1B[=5h",  "\x1B[=5l",  "\x1B[>4;1m", "\x1B[<1h",   "\x1B[?5W", "\x1B[4h",
-            "\x1B[4l",   "\x1B[5;20r", "\x1B[r",   "\x1B[?0007l", "\x1B[?7;25h"};
+            "\x1B[4l",   "\x1B[5;20r", "\x1B[r",   "\x1B[?0007l", "\x1B[?7;25h",
+            "\x1BM",     "\x1B" "7",  "\x1B" "8",  "\x1B" "D",   "\x1B" "E", "\x1B=",
+            "\x1B>",     "\x1BH",     "\x1B" "c",  "\x1B" "0",   "\x1B~",    "\x1BN"};
         std::string s;
         for (size_t i = 0; i < pieces; ++i) {
             if (rng() % 3 == 0)

@@ -1174,6 +1174,24 @@ bool ExecuteWholeEscapeSequence(std::span<const uint8_t> waiting, bool escWaitin
     return EscapeSequenceWhole(waiting, escWaiting, false);
 }
 
+bool ExecuteWholeTwoByteEscape(std::span<const uint8_t> waiting, bool escWaiting) {
+    if (waiting.empty() || waiting[0] == '[' || !EscapeSequencesTakenWhole()) return false;
+    const auto final = static_cast<uint8_t>(waiting[0] & (SevenBitReading() ? 0x7F : 0xFF));
+    const RememberedEscape* known = RememberedEscapeFinal(final);
+    if (known == nullptr) return false;
+    const TermOp op = known->Op;
+    const TermOpParams params = known->Params;
+    HostIn().ResumeOutput();
+    HostIn().Take(escWaiting ? 2 : 1);
+    auto& sequenceText = TermExecutor.SequenceText;
+    sequenceText.Bytes[0] = kEsc;
+    sequenceText.Bytes[1] = final;
+    sequenceText.Length = 2;
+    TermExecutor.WholeSequenceOp = op;
+    FinishTermOp(op, params);
+    return true;
+}
+
 bool ExecuteWholeEscapeSequence(std::span<const uint8_t> waiting, bool escWaiting, bool keep) {
     return EscapeSequenceWhole(waiting, escWaiting, keep);
 }

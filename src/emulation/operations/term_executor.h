@@ -66,6 +66,9 @@ bool ExecuteWholeControlSequence(std::span<const uint8_t> waiting, bool escWaiti
 // them is left alone), when the recogniser remembers what it made of it
 // (RememberedEscapeFor).
 bool ExecuteWholeEscapeSequence(std::span<const uint8_t> waiting, bool escWaiting);
+// The same for an escape sequence ESC <final> whose final is the first byte of
+// waiting (RememberedEscapeFinal).
+bool ExecuteWholeTwoByteEscape(std::span<const uint8_t> waiting, bool escWaiting);
 // The designations and rendition lists output sends again and again (a
 // full-screen program's redraw uses the same few) are kept as they were
 // read when taken whole, and the same bytes again are carried out from what

@@ -147,6 +147,8 @@ struct FastIndex {
     // incomplete.
     bool escapeOpen[kEscIntermediates];
     RememberedEscape escapes[kEscIntermediates][kEscFinals];
+    // ESC <final>, by its final byte.
+    RememberedEscape escapeFinals[kEscFinals];
     RememberedMarked marked[kMarkedSlots];
     size_t used;
     uint8_t pool[kListPoolSize];
@@ -203,6 +205,7 @@ void BuildFastIndex(FastIndex& ix, const TermFamilyTable& family) {
     for (auto& row : ix.escapes)
         for (auto& slot : row) slot.Known = false;
     for (auto& slot : ix.marked) slot.length = 0;
+    for (auto& slot : ix.escapeFinals) slot.Known = false;
     // Gathered by final byte in the order the table spells them.
     struct Found {
         uint8_t final;
@@ -890,6 +893,19 @@ RecogniseStatus Decode(TermOp& op, TermOpParams& params, Scan scan) {
             RememberEscape(IndexFor(*family, false), buf, length, status, op, params);
             return status;
         }
+        if (!st.C332Mode && buf.size() == 2 && buf[0] == kEsc && buf[1] >= kEscFinalLow &&
+            buf[1] <= kEscFinalHigh && buf[1] != '[') {
+            const uint8_t final = buf[1];
+            const RecogniseStatus status = scan(request, op, params);
+            if (status == RecogniseStatus::Recognised && buf.size() == 2) {
+                RememberedEscape& slot =
+                    IndexFor(*family, false).escapeFinals[final - kEscFinalLow];
+                slot.Op = op;
+                slot.Params = params;
+                slot.Known = true;
+            }
+            return status;
+        }
     }
     return scan(request, op, params);
 }
@@ -979,6 +995,16 @@ const RememberedEscape* RememberedEscapeFor(uint8_t intermediate, uint8_t final)
     const size_t i = intermediate - kEscIntermediateLow;
     const RememberedEscape& slot = ix.escapes[i][final - kEscFinalLow];
     return ix.escapeOpen[i] && slot.Known ? &slot : nullptr;
+}
+
+const RememberedEscape* RememberedEscapeFinal(uint8_t final) {
+    const EmulatorStateData& st = EmulatorState;
+    const TermFamilyTable* family = st.CurrentTermFamily;
+    if (family == nullptr || st.TwoStepState != 0 || st.C332Mode || final < kEscFinalLow ||
+        final > kEscFinalHigh || final == '[' || family->ControlOps[kEsc] != kTermOpSequence)
+        return nullptr;
+    const RememberedEscape& slot = IndexFor(*family, false).escapeFinals[final - kEscFinalLow];
+    return slot.Known ? &slot : nullptr;
 }
 
 void BuildRecogniserIndexes() {

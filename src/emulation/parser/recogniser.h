@@ -279,6 +279,10 @@ struct RememberedEscape {
 // caller sees to the states in which an ESC starts no sequence. The entry
 // stays as it is until the family's indexes are built again.
 const RememberedEscape* RememberedEscapeFor(uint8_t intermediate, uint8_t final);
+// The same for the buffer ESC final (final 0x30-0x7E, "[" excepted: ESC M,
+// ESC 7, ESC D and the like), which the byte path always reads with its two
+// bytes.
+const RememberedEscape* RememberedEscapeFinal(uint8_t final);
 
 // Builds CsiFinals, OpenFinals and FirstEntry of EmulatorState and the
 // candidate lists for the current family. SetTerminalType calls it.
