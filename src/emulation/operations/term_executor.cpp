@@ -1076,6 +1076,20 @@ bool ExecuteWholeControlSequence(std::span<const uint8_t> waiting, bool escWaiti
 }
 
 
+// An escape sequence taken whole: its ESC (when escWaiting) and the n bytes
+// after it come off the ring, and are kept as the sequence run, with its
+// operation.
+[[gnu::always_inline]] inline void TakeWholeEscape(const uint8_t* after, uint8_t n,
+                                                   bool escWaiting, TermOp op) {
+    HostIn().ResumeOutput();
+    HostIn().Take(escWaiting ? n + 1u : n);
+    auto& sequenceText = TermExecutor.SequenceText;
+    sequenceText.Bytes[0] = kEsc;
+    for (uint8_t k = 0; k < n; ++k) sequenceText.Bytes[k + 1] = after[k];
+    sequenceText.Length = static_cast<uint8_t>(n + 1);
+    TermExecutor.WholeSequenceOp = op;
+}
+
 // What ExecuteWholeEscapeSequence asks of the state before it looks the
 // sequence up.
 [[gnu::always_inline]] inline bool EscapeSequencesTakenWhole() {
@@ -1134,14 +1148,8 @@ bool RepeatWholeDesignation(std::span<const uint8_t> waiting) {
     const RememberedEscape* known = RememberedEscapeFor(intermediate, final);
     if (known == nullptr) return false;
     const TermOp op = known->Op;
-    HostIn().ResumeOutput();
-    HostIn().Take(escWaiting ? 3 : 2);
-    auto& sequenceText = TermExecutor.SequenceText;
-    sequenceText.Bytes[0] = kEsc;
-    sequenceText.Bytes[1] = intermediate;
-    sequenceText.Bytes[2] = final;
-    sequenceText.Length = 3;
-    TermExecutor.WholeSequenceOp = op;
+    const uint8_t bytes[2] = {intermediate, final};
+    TakeWholeEscape(bytes, 2, escWaiting, op);
     // A designation reads the entry in place; any other operation gets a
     // copy, as it may build the indexes that hold the entry again. Only a
     // designation whose bytes stand as they are read is kept (a repeat
@@ -1181,13 +1189,7 @@ bool ExecuteWholeTwoByteEscape(std::span<const uint8_t> waiting, bool escWaiting
     if (known == nullptr) return false;
     const TermOp op = known->Op;
     const TermOpParams params = known->Params;
-    HostIn().ResumeOutput();
-    HostIn().Take(escWaiting ? 2 : 1);
-    auto& sequenceText = TermExecutor.SequenceText;
-    sequenceText.Bytes[0] = kEsc;
-    sequenceText.Bytes[1] = final;
-    sequenceText.Length = 2;
-    TermExecutor.WholeSequenceOp = op;
+    TakeWholeEscape(&final, 1, escWaiting, op);
     FinishTermOp(op, params);
     return true;
 }
