@@ -44,6 +44,8 @@ void Run(const uint8_t* data, size_t size, bool fast) {
     TermExecutor.QuietLine = (options & 0x20) != 0;
     ReceiveLoop.InsertMode = (options & 0x40) != 0;
     console::SetJumpScrollSetting(!fast ? 0 : (data[0] & 0x40) ? 50 : 100);
+    // Scrolled lines wait for the window's paint interval, or are written to it at once.
+    Window.Due = !fast || (data[0] & 0x20) == 0;
     // A Telnet line, where IAC and CR NUL are the connection's, or a line
     // that carries every byte as data.
     connections::connectionLayer.settings.CommMethod =

@@ -29,6 +29,7 @@ class HeadlessWindow final : public platform::ConsoleWindowPort {
     void InvalidateCells(int32_t, int32_t, int32_t, int32_t) override {}
     void InvalidateWindow() override {}
     void UpdateWindow() override {}
+    bool PaintDue() override { return Due; }
     void ScrollCellPixels(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
     void DrawRowNow(int32_t, int32_t, int32_t) override {}
     void CursorMoved() override {}
@@ -37,6 +38,8 @@ class HeadlessWindow final : public platform::ConsoleWindowPort {
     void ScreenSizeChanged(int32_t, int32_t) override {}
     void MessageBeep(uint32_t) override {}
     void Tone(uint32_t, uint32_t) override {}
+
+    bool Due = true;  // what PaintDue answers
 };
 
 // Everything the byte path touches back to its start, the window and ring in

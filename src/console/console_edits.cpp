@@ -79,6 +79,11 @@ void EraseWindowSpan(int32_t row, int64_t c1, int64_t c2, CellAttribute attr) {
 [[gnu::always_inline]] inline void EraseShownRingSpan(int32_t row, int32_t from, int32_t to,
                                                       uint32_t blank) {
     const size_t line = static_cast<size_t>(RingLineOf(row)) * static_cast<size_t>(R().Width);
+    if (WindowRowAwaitsRepaint(row, to - 1)) {
+        cell_runs::FillCellsClearFlags(R().Cells.data() + line + (from - 1),
+                                       R().Flags.data() + line + (from - 1), to - from + 1, blank);
+        return;
+    }
     EraseWindowRowSpanAndRing(row - 1, from - 1, to - 1, CellAttr(blank), R().Cells.data() + line,
                               R().Flags.data() + line, blank);
 }
@@ -180,7 +185,8 @@ bool JumpRows(int32_t top, int32_t bottom, int32_t n, uint32_t blank) {
     const int64_t before = l.PendingScrollLines;
     l.PendingScrollLines = static_cast<int32_t>(std::min<int64_t>(before + count, INT32_MAX));
     const int64_t pending = l.PendingScrollLines;
-    if (jump == 100 ? pending > l.ScreenRows : pending * 2 > l.ScreenRows) {
+    if (jump == 100 ? pending > l.ScreenRows && ScreenWindow().PaintDue()
+                    : pending * 2 > l.ScreenRows) {
         if (l.PendingRowsTop == 0) {
             RedrawScreen();
         } else {
@@ -324,13 +330,20 @@ void ScrollScreenUp() {
             ClrEol();
         }
     } else if (jump == 100) {
-        if (l.PendingScrollLines > l.ScreenRows) {
+        // The window's cells are written from the ring when a paint would show them.
+        if (l.PendingScrollLines > l.ScreenRows && ScreenWindow().PaintDue()) {
             ClrEol();
             RedrawScreen();
             ScreenWindow().UpdateWindow();
         } else {
             ClrEol();
         }
+    } else if (l.PendingScrollLines > 1) {
+        // Jump scroll was turned off with lines still to be shown: the window's cells lag the
+        // ring, so they are written from it instead of moved.
+        ClrEol();
+        RedrawScreen();
+        ScreenWindow().UpdateWindow();
     } else {
         ScrollWindowUp();
         ClrEolKeepCursor();
@@ -448,6 +461,8 @@ void ClrScr() {
     ++l.CaretHold;
     l.CursorRow = 1;
     l.CursorCol = 1;
+    // Every window cell is blanked with the ring's: no scrolled lines are left to show.
+    l.PendingScrollLines = 0;
     ClrEos();
     if (!l.DirectWrite && TermScreenRingUsable()) {
         uint32_t blank = BlankCell();

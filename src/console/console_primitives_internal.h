@@ -97,6 +97,21 @@ inline int32_t ShownTextColumn(int32_t c) {
 // Window column of ring column c, -1 when it is not shown.
 int32_t ShownColumn(int32_t c);
 
+// Window columns 0..lastCol of text row `row` lag behind the ring: lines scrolled in a jump
+// are still to be shown, and the repaint that shows them writes these cells from the ring.
+// A write to the ring there needs no window write now.
+inline bool WindowRowAwaitsRepaint(int32_t row, int32_t lastCol) {
+    const auto& l = L();
+    if (l.PendingScrollLines == 0) [[likely]]
+        return false;
+    if (l.PendingRowsTop != 0 && (row < l.PendingRowsTop || row > l.PendingRowsBottom))
+        return false;
+    const auto& r = R();
+    const int32_t first = ClampInt(r.ViewLeftColumn, 0, r.Width - 1);
+    return row >= 1 && row <= std::min(l.ScreenRows, ConsoleScreen.Rows) &&
+           lastCol < std::min({l.ScreenWidth, ConsoleScreen.Cols, r.Width - first});
+}
+
 // Brings the cursor back inside the screen without placing the caret.
 inline void NormalizeCursor() {
     auto& l = L();

@@ -25,6 +25,10 @@ class ConsoleWindowPort {
     virtual void InvalidateWindow() = 0;
     // Paints whatever is invalid now.
     virtual void UpdateWindow() = 0;
+    // A forced paint would show now: a window that paints at most once an interval says
+    // whether that interval has passed since its last one. Lines scrolled in jumps are
+    // written to the window's cells only when it has.
+    virtual bool PaintDue() { return true; }
 
     // The pixels of the area move by dx columns and dy rows (clipped to the area);
     // with a background picture the window only invalidates the area instead.

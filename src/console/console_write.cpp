@@ -161,6 +161,7 @@ void WriteUnits(const char16_t* units, int32_t count, int32_t run, const WriteCo
         PutWindowChars(units, attr, n, col, row);
         return;
     }
+    if (WindowRowAwaitsRepaint(row + 1, col + std::min(n, s.Cols - col) - 1)) return;
     ScreenWindow().RemoveSelection();
     const int32_t m = std::min(n, s.Cols - col);
     const size_t start = WindowRowStart(row) + static_cast<size_t>(col);
@@ -480,8 +481,13 @@ template <bool tiny>
         cell_runs::MaskBytes(flags, n, 0xFE, 0);
     }
     if (l.Capturing) l.Hooks.CaptureCells(units, n);
-    ScreenWindow().RemoveSelection();
     const int32_t m = spot.Shown;
+    if (WindowRowAwaitsRepaint(spot.WindowRow + 1, spot.WindowCol + m - 1)) {
+        l.CursorCol += n;
+        l.CaretPending = true;
+        return;
+    }
+    ScreenWindow().RemoveSelection();
     char16_t* chars = s.Chars.data() + spot.Start;
     CellAttribute* attrs = s.Attrs.data() + spot.Start;
     if (tiny && m <= kTinyLaneRun) {

@@ -2,6 +2,7 @@
 
 #include "console/console_primitives.h"
 #include "console/console_settings.h"
+#include "console/screen_buffer.h"
 #include "console/status_line.h"
 
 namespace console {
@@ -13,8 +14,16 @@ void StatusIdleUpdate() {
     // Full jump scrolling keeps its lines back while more output is waiting,
     // so a burst costs one repaint when it ends instead of one per tick.
     const bool moreWaiting = layer.Hooks.CommInputReady(0);
-    if (layer.PendingScrollLines != 0 && !(JumpScrollSetting() >= 100 && moreWaiting))
-        RedrawScreen();
+    if (layer.PendingScrollLines != 0) {
+        if (!(JumpScrollSetting() >= 100 && moreWaiting)) {
+            RedrawScreen();
+        } else if (ScreenWindow().PaintDue()) {
+            // Output that keeps coming without scrolling further is still shown once a
+            // paint interval.
+            RedrawScreen();
+            ScreenWindow().UpdateWindow();
+        }
+    }
     StatusLineIdle();
     if (layer.CaretPending) PlaceCaret();
 }

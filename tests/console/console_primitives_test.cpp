@@ -1088,11 +1088,16 @@ TEST_F(ConsolePrimitivesTest, WritingMakesNoHeapAllocation) {
     EXPECT_EQ(test_support::HeapAllocations(), before);
 }
 
-// Lines that jump scrolling held back reach the window at the idle refresh,
-// unless full jump scrolling still sees output waiting.
+// Lines held back by full jump scroll are shown when the output stops, and while it keeps
+// coming, once a paint interval has passed.
 TEST_F(ConsolePrimitivesTest, IdleRefreshPaintsHeldBackScrollLines) {
     static bool waiting;
-    for (bool outputWaiting : {true, false}) {
+    struct Case {
+        bool outputWaiting, paintDue;
+        int32_t heldAfter;
+    };
+    for (const Case c : {Case{true, false, 5}, Case{true, true, 0}, Case{false, false, 0}}) {
+        SCOPED_TRACE(testing::Message() << "waiting " << c.outputWaiting << " due " << c.paintDue);
         console_test::ResetConsoleForTest(window);
         SetJumpScrollSetting(100);
         waiting = true;
@@ -1104,10 +1109,11 @@ TEST_F(ConsolePrimitivesTest, IdleRefreshPaintsHeldBackScrollLines) {
             WriteCharCtl(10);
         }
         ASSERT_EQ(ConsoleLayer.PendingScrollLines, 5);
-        waiting = outputWaiting;
+        waiting = c.outputWaiting;
+        window.Due = c.paintDue;
         StatusIdleUpdate();
-        EXPECT_EQ(ConsoleLayer.PendingScrollLines, outputWaiting ? 5 : 0);
-        if (!outputWaiting) {
+        EXPECT_EQ(ConsoleLayer.PendingScrollLines, c.heldAfter);
+        if (c.heldAfter == 0) {
             ExpectWindowMatchesRing();
             EXPECT_EQ(RingRow(23).substr(0, 5), "line5");
         }

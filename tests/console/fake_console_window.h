@@ -36,6 +36,7 @@ class FakeConsoleWindow final : public platform::ConsoleWindowPort {
     int ViewTracks = 0;
     int ScrollBarResets = 0;
     int SelectionRemovals = 0;
+    bool Due = true;  // what PaintDue answers
 
     void Clear() { *this = FakeConsoleWindow{}; }
 
@@ -47,6 +48,7 @@ class FakeConsoleWindow final : public platform::ConsoleWindowPort {
     }
     void InvalidateWindow() override { ++WholeInvalidations; }
     void UpdateWindow() override { ++Updates; }
+    bool PaintDue() override { return Due; }
     void ScrollCellPixels(int32_t l, int32_t r, int32_t t, int32_t b, int32_t dx,
                           int32_t dy) override {
         Scrolls.push_back({l, r, t, b, dx, dy});

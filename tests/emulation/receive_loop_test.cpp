@@ -335,6 +335,8 @@ void ExpectSameScreen(const char* type, StreamMaker make, bool utf8, void (*star
                 EmulatorState.GR = 14;
             }
             feed(stream, fast);
+            // Lines scrolled in a jump are shown from the ring once the output stops.
+            console::StatusIdleUpdate();
         };
         run(true);
         const auto fastCells = console::TermScreenRing.Cells;
@@ -773,8 +775,10 @@ TEST_F(ReceiveLoopTest, JumpScrollingOperationsShowWhatThePlainPathShows) {
     struct Case {
         uint16_t jump;
         bool burst;  // output waiting all along
+        bool due;    // a paint would show at once
     };
-    const Case cases[] = {{100, true}, {100, false}, {50, true}, {50, false}};
+    const Case cases[] = {{100, true, true},  {100, true, false}, {100, false, true},
+                          {50, true, true},   {50, false, true}};
     auto windowCells = [] {
         std::vector<uint32_t> cells(static_cast<size_t>(console::ConsoleScreen.Cols) *
                                     static_cast<size_t>(console::ConsoleScreen.Rows));
@@ -788,11 +792,12 @@ TEST_F(ReceiveLoopTest, JumpScrollingOperationsShowWhatThePlainPathShows) {
         for (const Case& c : cases) {
             for (uint32_t seed = 1; seed <= 12; ++seed) {
                 SCOPED_TRACE(testing::Message() << type << " jump " << c.jump << " burst "
-                                                << c.burst << " seed " << seed);
+                                                << c.burst << " due " << c.due << " seed " << seed);
                 std::mt19937 rng(seed);
                 const std::string stream = ScrollingOpsStream(rng, 300);
                 Start(type);
                 console::SetJumpScrollSetting(c.jump);
+                window.Due = c.due;
                 if (c.burst) ConsoleLayer.Hooks.CommInputReady = [](int32_t) { return true; };
                 for (size_t at = 0; at < stream.size(); at += 40) {
                     Feed(std::string_view(stream).substr(at, 40), true);

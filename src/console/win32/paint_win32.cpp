@@ -183,6 +183,9 @@ class Win32Window final : public platform::ConsoleWindowPort {
             ::UpdateWindow(Window());
         }
     }
+    bool PaintDue() override {
+        return !Window() || GetTickCount() - lastForcedPaint >= kPaintIntervalMs;
+    }
     void ScrollCellPixels(int32_t left, int32_t right, int32_t top, int32_t bottom, int32_t dx,
                           int32_t dy) override {
         HWND window = Window();
