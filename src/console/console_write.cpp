@@ -161,9 +161,9 @@ void WriteUnits(const char16_t* units, int32_t count, int32_t run, const WriteCo
         PutWindowChars(units, attr, n, col, row);
         return;
     }
-    if (WindowRowAwaitsRepaint(row + 1, col + std::min(n, s.Cols - col) - 1)) return;
-    ScreenWindow().RemoveSelection();
     const int32_t m = std::min(n, s.Cols - col);
+    if (WindowRowAwaitsRepaint(row + 1, col + m - 1)) return;
+    ScreenWindow().RemoveSelection();
     const size_t start = WindowRowStart(row) + static_cast<size_t>(col);
     char16_t* chars = s.Chars.data() + start;
     // With sixteen units given, a short run is put as sixteen where the
