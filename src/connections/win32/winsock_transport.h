@@ -80,7 +80,7 @@ class WinsockTransport : public platform::Transport {
     // the ring fills from here: under Wine every socket call is a round trip to the server,
     // so one large receive serves many ring fills, and the bytes held here answer "how many
     // wait" without a call.
-    static constexpr int32_t kStagingSize = 1024 * 1024;
+    static constexpr int32_t kStagingSize = 4 * 1024 * 1024;
     // A receive of at least this much is taken as output streaming in faster than it is shown.
     static constexpr int32_t kStreamingReceive = 16 * 1024;
     std::unique_ptr<uint8_t[]> staging_;
