@@ -286,8 +286,11 @@ class ConnectionLayer : private TelnetLink {
     uint32_t CommPoll();
     void CommSendBreak();
     void CommBreakCancel();
-    // Serial lines resume output as if XON had arrived.
-    void CommSetXon();
+    // Serial lines resume output as if XON had arrived. Every sequence the
+    // host sends asks this, so the answer for other lines is inline.
+    void CommSetXon() {
+        if (IsSerial()) SerialSetXon();
+    }
     bool CommFlowKeysLocal() const;
     void CommDropped(uint8_t reason);
 
@@ -307,6 +310,7 @@ class ConnectionLayer : private TelnetLink {
     bool IsSerial() const {
         return (Method() == kMethodSerial || Method() == kMethodModem) && serial_.Attached();
     }
+    void SerialSetXon();
     uint8_t ModemOpen(uint8_t flag);
     void SerialReceive();
     void PicLanReceive();

@@ -226,8 +226,8 @@ void ConnectionLayer::CommSendBreak() {
     }
 }
 
-void ConnectionLayer::CommSetXon() {
-    if (IsSerial() && CommIsOpen()) serial_.SetXon();
+void ConnectionLayer::SerialSetXon() {
+    if (CommIsOpen()) serial_.SetXon();
 }
 
 void ConnectionLayer::CommBreakCancel() {

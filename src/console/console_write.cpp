@@ -529,7 +529,7 @@ bool WriteReceivedTextInLane(const ReceivedTextLane& lane, const uint8_t* bytes,
     if (spot.ShortRun) {
         if (!cell_runs::WidenPrintableShortRun(bytes, n, units))
             cell_runs::TranslateShortRun(bytes, n, lane.Table, units);
-    } else {
+    } else if (!cell_runs::WidenPrintableRun(bytes, n, units)) {
         const char16_t* table = lane.Table;
         for (int32_t k = 0; k < n; ++k) units[k] = table[bytes[k]];
     }

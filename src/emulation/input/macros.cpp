@@ -277,10 +277,6 @@ bool MacroIsPlaying() {
     return Top().Mode != MacroIdle;
 }
 
-const MacroFrame& TopMacroFrame() {
-    return Top();
-}
-
 void SetTopMacroMode(int32_t mode) {
     Top().Mode = mode;
 }

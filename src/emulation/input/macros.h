@@ -117,7 +117,10 @@ void StopMacros();
 bool RunErrorKeyMacro();
 // The top frame's mode is not idle.
 bool MacroIsPlaying();
-const MacroFrame& TopMacroFrame();
+// Asked by the receive loop after nearly every piece of host output.
+inline const MacroFrame& TopMacroFrame() {
+    return Macros.Frames.back();
+}
 // Sets the top frame's mode (the keyboard resumes a pause, key transmission
 // drops one).
 void SetTopMacroMode(int32_t mode);
