@@ -6,8 +6,7 @@
 
 namespace app {
 
-// Every entry pointed at the unit that provides it (the least behaviour for
-// units still to come).
+// Every entry pointed at the unit that provides it.
 emulation::SessionServices ProgramSessionServices();
 // Installs that table as emulation::Services and resets the globals the
 // snapshot keeps here (the window's menu name).

@@ -1,6 +1,5 @@
 // What loading and saving the settings call of the other units, as the
-// program fills it: the units that exist answer, those still to come do the
-// least.
+// program fills it.
 #include "app/startup_wiring.h"
 
 #include <algorithm>
