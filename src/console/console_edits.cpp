@@ -317,33 +317,23 @@ void ScrollScreenUp() {
         SettleTurnedRows();
         R().TopLine = (RingLineOf(1) + 1) % R().LineCount;
     }
-    uint16_t jump = JumpScrollSetting();
-    if (jump >= 1 && jump <= 99) {
-        if (static_cast<int64_t>(l.PendingScrollLines) * 2 > l.ScreenRows) {
-            ClrEol();
-            RedrawScreen();
-            ScreenWindow().UpdateWindow();
-        } else if (l.PendingScrollLines == 1 && !CommInputReady(100)) {
-            ScrollWindowUp();
-            ClrEol();
-        } else {
-            ClrEol();
-        }
-    } else if (jump == 100) {
-        // The window's cells are written from the ring when a paint would show them.
-        if (l.PendingScrollLines > l.ScreenRows && ScreenWindow().PaintDue()) {
-            ClrEol();
-            RedrawScreen();
-            ScreenWindow().UpdateWindow();
-        } else {
-            ClrEol();
-        }
-    } else if (l.PendingScrollLines > 1) {
-        // Jump scroll was turned off with lines still to be shown: the window's cells lag the
-        // ring, so they are written from it instead of moved.
+    const uint16_t jump = JumpScrollSetting();
+    const bool jumping = jump >= 1 && jump <= 100;
+    // Whether the window's cells are written from the ring now: a partial jump once half a
+    // screen is pending, a full one once more than a screen is and a paint would show it, and
+    // with jump scroll off when it was turned off with lines still to be shown (the window's
+    // cells lag the ring, so they are written from it instead of moved).
+    const bool redraw = jump == 100 ? l.PendingScrollLines > l.ScreenRows &&
+                                          ScreenWindow().PaintDue()
+                        : jumping   ? static_cast<int64_t>(l.PendingScrollLines) * 2 > l.ScreenRows
+                                    : l.PendingScrollLines > 1;
+    if (redraw) {
         ClrEol();
         RedrawScreen();
         ScreenWindow().UpdateWindow();
+    } else if (jumping) {
+        if (jump <= 99 && l.PendingScrollLines == 1 && !CommInputReady(100)) ScrollWindowUp();
+        ClrEol();
     } else {
         ScrollWindowUp();
         ClrEolKeepCursor();
