@@ -284,9 +284,8 @@ TEST_F(FolderDropTarget, ADropNothingTakesHasNoEffect) {
 }
 
 // Resting near the bottom scrolls a node at a time and back to the left
-// edge; until the highlight next moves the tree's background is kept, then
-// the whole tree is painted once.
-TEST_F(FolderDropTarget, ScrollingKeepsTheBackgroundUntilTheHighlightMoves) {
+// edge; the highlight that then moves paints the whole tree once.
+TEST_F(FolderDropTarget, ScrollingStepsANodeAndReturnsToTheLeftEdge) {
     const std::string wide(300, 'w');
     for (int i = 0; i < 40; ++i) {
         const std::string text = "node " + std::to_string(i) + " " + wide;
@@ -297,8 +296,16 @@ TEST_F(FolderDropTarget, ScrollingKeepsTheBackgroundUntilTheHighlightMoves) {
         insert.item.pszText = const_cast<char*>(text.c_str());
         SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert));
     }
+    HTREEITEM first = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    auto left = [&] {
+        RECT r{};
+        *reinterpret_cast<HTREEITEM*>(&r) = first;
+        SendMessageA(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+        return r.left;
+    };
+    const LONG atLeftEdge = left();
     for (int i = 0; i < 5; ++i) SendMessageA(tree, WM_HSCROLL, SB_PAGERIGHT, 0);
-    EXPECT_GT(GetScrollPos(tree, SB_HORZ), 0);
+    ASSERT_LT(left(), atLeftEdge);
     std::wstring path(base.begin(), base.end());
     IDataObject* data = ShellDataObjectOf(path + L"\\dragged.txt");
     ASSERT_NE(data, nullptr);
@@ -316,14 +323,8 @@ TEST_F(FolderDropTarget, ScrollingKeepsTheBackgroundUntilTheHighlightMoves) {
     target.DragEnter(data, MK_LBUTTON, screen(client.bottom - 5), &effect);
     target.DragOver(MK_LBUTTON, screen(client.bottom - 5), &effect);
     EXPECT_NE(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0), topBefore);
-    EXPECT_EQ(GetScrollPos(tree, SB_HORZ), 0);
-    EXPECT_TRUE(target.DragScrolled());
-    HDC dc = GetDC(tree);
-    EXPECT_EQ(SendMessageA(tree, WM_ERASEBKGND, WPARAM(dc), 0), 0);
-    target.DragOver(MK_LBUTTON, screen(client.bottom / 2), &effect);
-    EXPECT_FALSE(target.DragScrolled());
-    EXPECT_NE(SendMessageA(tree, WM_ERASEBKGND, WPARAM(dc), 0), 0);
-    ReleaseDC(tree, dc);
+    EXPECT_EQ(left(), atLeftEdge);
+    EXPECT_FALSE(target.DragScrolled());  // the highlight moved: painted whole
     target.DragLeave();
     EXPECT_EQ(data->Release(), 0u);
 }

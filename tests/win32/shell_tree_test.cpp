@@ -195,7 +195,7 @@ TEST_F(ShellTreeTest, ChangesTouchOnlyTheirNodesAndKeepTheSelection) {
 TEST_F(ShellTreeTest, AShortcutShowsTheArrowOverlay) {
     ftp::ShellTree shell(tree, nullptr);
     ASSERT_TRUE(shell.FillTree());
-    ASSERT_TRUE(shell.SelectPath(base));
+    ASSERT_TRUE(shell.SelectPath(base + "\\c.txt"));
     HTREEITEM link = shell.FindNodeByPath(base + "\\link.lnk");
     ASSERT_NE(link, nullptr);
     ASSERT_TRUE(shell.ItemOf(link)->IsLink);

@@ -108,6 +108,8 @@ void FolderTreeDropTarget::AutoScroll(POINT client, HTREEITEM node) {
     SendMessageA(tree_, TVM_SELECTITEM, TVGN_FIRSTVISIBLE, LPARAM(newTop));
     if (toLeft) {
         SendMessageA(tree_, WM_HSCROLL, SB_LEFT, 0);
+        // Some tree views know no SB_LEFT; the thumb at 0 is the same place.
+        SendMessageA(tree_, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
         SendMessageA(tree_, WM_SETREDRAW, TRUE, 0);
     }
     dragScrolled_ = true;
@@ -148,8 +150,10 @@ HRESULT FolderTreeDropTarget::DragOver(DWORD keys, POINTL point, DWORD* effect) 
     if (IDropTarget* target = targetOf_(GetParent(tree_), pathAt_(tree_, node))) {
         DWORD answer = offered;
         if (SUCCEEDED(target->DragEnter(data_, keys, point, &answer))) {
-            answer = offered;
-            if (SUCCEEDED(target->DragOver(keys, point, &answer))) *effect = answer & offered;
+            if (answer != DROPEFFECT_NONE) {
+                answer = offered;
+                if (SUCCEEDED(target->DragOver(keys, point, &answer))) *effect = answer & offered;
+            }
             target->DragLeave();
         }
         target->Release();
