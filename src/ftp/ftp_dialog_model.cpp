@@ -72,8 +72,12 @@ bool SetDirectory(const std::string& target) {
     return true;
 }
 
+void NoStatusShown(const std::string&) {}
+FtpStatusHook statusHook = NoStatusShown;
+
 bool Transfer() {
     FtpConnParamsState& p = FtpConnParams;
+    statusHook(p.Status);
     int32_t result = 0;
     if (p.Connection == 0) {
         InetLastResponse();
@@ -85,6 +89,10 @@ bool Transfer() {
 }
 
 }  // namespace
+
+void SetFtpStatusHook(FtpStatusHook hook) {
+    statusHook = hook ? hook : NoStatusShown;
+}
 
 void ResetFtpConnParams() {
     FtpConnParams = FtpConnParamsState{};

@@ -73,6 +73,12 @@ bool FtpPutClicked();
 // folder, or a virtual item (a path beginning with "::").
 void FtpLocalItemSelected(const std::string& path, bool isFile, bool isFolder);
 
+// Shown at once when a transfer is about to start ("Receiving file ...",
+// "Sending file ..."), since the window's texts are otherwise shown only
+// after each step; nullptr shows nothing.
+using FtpStatusHook = void (*)(const std::string& status);
+void SetFtpStatusHook(FtpStatusHook hook);
+
 // The new-connection form's port text: 1 to 65535, else nothing and no
 // connection is tried.
 bool FtpParsePortField(const std::string& text, uint16_t& port);

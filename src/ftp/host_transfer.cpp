@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "commands/settings_record.h"
+#include "console/device_names.h"
 #include "console/messages.h"
 #include "ftp/ftp_host.h"
 #include "ftp/ftp_transfer.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr console::MessageId kMsgInvalidFunction = 607;
 constexpr console::MessageId kMsgOutputOnlyIn = 616;
+constexpr console::MessageId kMsgNameNotAllowed = 28700;
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -44,17 +46,6 @@ std::string FolderKey(std::string_view folder) {
     return key;
 }
 
-bool IsDeviceName(std::string_view component) {
-    std::string base = Upper(component.substr(0, component.find('.')));
-    while (!base.empty() && base.back() == ' ') base.pop_back();
-    static constexpr std::string_view kDevices[] = {"CON",    "PRN",    "AUX",    "NUL",
-                                                    "CLOCK$", "CONIN$", "CONOUT$"};
-    for (std::string_view d : kDevices)
-        if (base == d) return true;
-    return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
-           base[3] >= '0' && base[3] <= '9';
-}
-
 // A name that could reach past its folder or a device: a ":" other than a
 // drive's, a ".." component, a device as any component.
 bool UnsafeLocalName(std::string_view name) {
@@ -67,7 +58,7 @@ bool UnsafeLocalName(std::string_view name) {
         size_t end = start;
         while (end < name.size() && !IsSeparator(name[end])) ++end;
         const std::string_view component = name.substr(start, end - start);
-        if (component == ".." || IsDeviceName(component)) return true;
+        if (component == ".." || console::IsDeviceName(component)) return true;
         start = end + 1;
     }
     return false;
@@ -113,7 +104,8 @@ std::optional<FtpAddress> ParseFtpAddress(std::string_view address, const FtpAdd
     const std::string_view login = address.substr(0, at);
     const size_t colon = login.find(':');
     a.User.assign(login.substr(0, colon));
-    if (colon != std::string_view::npos) {
+    const bool passwordGiven = colon != std::string_view::npos;
+    if (passwordGiven) {
         a.Password.assign(login.substr(colon + 1));
         UrlDecodeInPlace(a.Password);
     }
@@ -139,6 +131,9 @@ std::optional<FtpAddress> ParseFtpAddress(std::string_view address, const FtpAdd
     }
     a.Host.assign(host);
     UrlDecodeInPlace(a.Host);
+    // The stored password belongs to the connection's host: any other host
+    // named by the address gets only what the address itself gives.
+    if (!passwordGiven && Upper(a.Host) != Upper(defaults.Host)) a.Password.clear();
     return a;
 }
 
@@ -217,8 +212,13 @@ std::string HostUrlTransfer(int code, std::string_view address, std::string_view
     const commands::SettingsRecord& s = commands::Settings;
     const std::string downloadDir(s.DownloadDir.View());
     if (where && ReduceLocalName(local, where->RemotePath, download, s.DownloadLock, downloadDir) ==
-                     LocalNameVerdict::Refused)
+                     LocalNameVerdict::Refused) {
+        // A file to send is read, not written: the download folder has no
+        // say over it, so its refusal is a failure of its own.
+        if (!download)
+            return fail(console::GetMessageText(kMsgNameNotAllowed, true) + local, "01");
         return fail(console::GetMessageText(kMsgOutputOnlyIn, true) + downloadDir, "03");
+    }
 
     int32_t result = int32_t(kErrorInternetBase);
     InternetLibrary.InetResponseText[0] = '\0';

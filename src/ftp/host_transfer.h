@@ -27,7 +27,9 @@ struct FtpAddress {
 };
 // [user[:password]@]host[:port]/path, or a bare path on the default host;
 // nothing when the address cannot be used (an "@" without a "/", a port
-// that is not a number from 1 to 65535).
+// that is not a number from 1 to 65535). The default password goes only to
+// the default host; another host without a password in the address gets an
+// empty one.
 std::optional<FtpAddress> ParseFtpAddress(std::string_view address, const FtpAddress& defaults);
 
 enum class LocalNameVerdict { Ok, Refused };
@@ -40,8 +42,9 @@ LocalNameVerdict ReduceLocalName(std::string& local, std::string_view remotePath
                                  uint8_t lock, std::string_view downloadDir);
 
 // One host-started transfer; the /S forms' reply ("00" transferred, "01"
-// failed, "02" no Internet library, "03" refused by the download folder
-// rules), empty for the interactive forms, which report failures themselves.
+// failed or a file to send under a refused name, "02" no Internet library,
+// "03" a download refused by the download folder rules), empty for the
+// interactive forms, which report failures themselves.
 std::string HostUrlTransfer(int code, std::string_view address, std::string_view local, bool binary,
                             bool passive);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/exit_chain.h"
+
 namespace ftp {
 
 InternetLibraryState InternetLibrary;
@@ -11,6 +13,24 @@ namespace {
 
 InternetLibraryLoader libraryLoader = nullptr;
 constexpr char kUserAgent[] = "VovuzIva";
+
+// The shared handle is closed when the program ends: the unit links itself
+// into the exit chain once, when it first opens that handle.
+bool exitLinked = false;
+console::ExitProcedure savedExitProc = nullptr;
+
+void InternetExitProc() {
+    console::ExitChain.ExitProc = savedExitProc;
+    exitLinked = false;
+    UnloadWinInet();
+}
+
+void LinkExitProc() {
+    if (exitLinked) return;
+    exitLinked = true;
+    savedExitProc = console::ExitChain.ExitProc;
+    console::ExitChain.ExitProc = InternetExitProc;
+}
 
 }  // namespace
 
@@ -90,6 +110,7 @@ InetHandle OpenUrl(const std::string& url) {
             InetLastResponse();
             return 0;
         }
+        LinkExitProc();
     }
     const InetHandle handle =
         lib.Functions.InternetOpenUrl(lib.SharedInternetHandle, url.c_str(), nullptr, 0, 0, 0);

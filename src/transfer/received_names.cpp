@@ -1,36 +1,10 @@
 #include "transfer/received_names.h"
 
-#include <array>
-
+#include "console/device_names.h"
 #include "transfer/transfer_files.h"
 #include "transfer/transfer_tools.h"
 
 namespace transfer {
-
-namespace {
-
-bool IsDeviceName(std::string_view name) {
-    // The device is the part before the first dot; trailing blanks do not count.
-    std::string base = UpperCaseName(name.substr(0, name.find('.')));
-    while (!base.empty() && base.back() == ' ') base.pop_back();
-    static constexpr std::array<std::string_view, 7> kPlain = {"CON",    "PRN",     "AUX",   "NUL",
-                                                               "CONIN$", "CONOUT$", "CLOCK$"};
-    for (std::string_view d : kPlain)
-        if (base == d) return true;
-    if (!base.starts_with("COM") && !base.starts_with("LPT")) return false;
-    const std::string_view unit = std::string_view(base).substr(3);
-    if (unit.size() == 1 && unit[0] >= '0' && unit[0] <= '9') return true;
-    // Windows takes the superscript digits one to three for devices too, in
-    // the ANSI code page (B9, B2, B3) and in UTF-8 (C2 and the same byte).
-    auto superscript = [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b == 0xB9 || b == 0xB2 || b == 0xB3;
-    };
-    if (unit.size() == 1 && superscript(unit[0])) return true;
-    return unit.size() == 2 && static_cast<unsigned char>(unit[0]) == 0xC2 && superscript(unit[1]);
-}
-
-}  // namespace
 
 std::string SafeReceivedName(std::string_view hostName) {
     const size_t cut = hostName.find_last_of("/\\");
@@ -52,7 +26,7 @@ std::string SafeReceivedName(std::string_view hostName) {
     while (lead < safe.size() && safe[lead] == ' ') ++lead;
     safe.erase(0, lead);
     if (safe.empty()) return {};
-    if (IsDeviceName(safe)) safe.insert(safe.begin(), '_');
+    if (console::IsDeviceName(safe)) safe.insert(safe.begin(), '_');
     return safe;
 }
 

@@ -42,8 +42,19 @@ TEST(FtpAddressParse, FillsWhatIsMissingAndRefusesBadAddresses) {
     EXPECT_EQ(bare->Port, 21);
     EXPECT_EQ(bare->RemotePath, "sub/f.txt");
 
-    const auto noPassword = ParseFtpAddress("u@h/f", defaults);
-    EXPECT_EQ(noPassword->Password, "pw");
+    // The stored password goes only to the connection's own host.
+    struct PasswordCase {
+        const char* address;
+        const char* password;
+    } passwords[] = {{"u@connected/f", "pw"},   {"u@CONNECTED:2121/f", "pw"},
+                     {"u@otherhost/f", ""},     {"u@127.0.0.1/f", ""},
+                     {"u:given@otherhost/f", "given"}, {"u:@otherhost/f", ""},
+                     {"@otherhost/f", ""},      {"u@/f", ""}};
+    for (const PasswordCase& c : passwords) {
+        const auto parsed = ParseFtpAddress(c.address, defaults);
+        ASSERT_TRUE(parsed) << c.address;
+        EXPECT_EQ(parsed->Password, c.password) << c.address;
+    }
 
     for (const char* bad : {"u@host", "u@host:65536/f", "u@host:99999999/f", "u@host:x21/f",
                             "u@host:/f", "u@host:0/f"})
@@ -78,6 +89,9 @@ TEST(LocalName, FollowsTheLockAndRefusesWhatCouldLeaveTheFolder) {
         {"COM1", "f", false, 0, false, ""},
         {"lpt9.log", "f", true, 0, false, ""},
         {"COM10", "f", true, 0, true, "COM10"},
+        {"COM\xB9", "f", false, 0, false, ""},  // superscript digits name the ports too
+        {"", "dir/lpt\xC2\xB2.txt", true, 0, false, ""},
+        {"d\\Com\xB3 .log", "f", true, 0, false, ""},
         {"C:x.bin", "f", true, 1, true, "C:x.bin"},  // a drive's current folder is a folder
         {"C:x.bin", "f", true, 2, false, ""},
         {"C:\\x\\y.bin", "f", false, 2, true, "C:\\x\\y.bin"},  // a source, not written

@@ -16,6 +16,7 @@
 #include "../emulation/terminal_test_fixture.h"
 #include "app/composition.h"
 #include "commands/interpreter.h"
+#include "commands/password_scramble.h"
 #include "commands/settings_record.h"
 #include "connections/comm_interface.h"
 #include "connections/posix_transport.h"
@@ -195,10 +196,63 @@ TEST_F(FtpHostCommands, FailuresReplyOneAndNeverTouchTheConnection) {
     EXPECT_FALSE(std::filesystem::exists(local + "/s.bin"));
     commands::Settings.CommMethod = connections::CommMethodTelnet;
 
+    // A file to send under a device's name fails as itself, not as a
+    // download refused by the folder rules; a download to a device written
+    // with a superscript digit is refused and writes nothing.
+    EXPECT_EQ(HostCommand("FTPPUT/S " + Address("p.bin") + " " + local + "/COM1"), "01");
+    EXPECT_EQ(HostCommand("FTPGET/S " + Address("f.bin") + " " + local + "/COM\xB9"), "03");
+    EXPECT_EQ(HostCommand("FTPGET/S " + Address("f.bin") + " " + local + "/lpt\xC2\xB2.txt"),
+              "03");
+    EXPECT_FALSE(std::filesystem::exists(local + "/COM\xB9"));
+    EXPECT_FALSE(std::filesystem::exists(local + "/lpt\xC2\xB2.txt"));
+    EXPECT_TRUE(messages.empty());
+    commands::ExecuteFunction("FTPPUT " + Address("p.bin") + " NUL");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "FILE NAME NOT ALLOWED: NUL");
+    messages.clear();
+
     // Without the Internet library: "02".
     ftp::SetInternetLibraryLoader(nullptr);
     EXPECT_EQ(HostCommand("FTPPUT/S " + Address("f.bin") + " " + local + "/ok.bin"), "02");
     EXPECT_TRUE(messages.empty());
+}
+
+// The stored password belongs to the host the terminal is connected to
+// (127.0.0.1 here): a second server on 127.0.0.2, which logs every login it
+// is given, never sees it, whatever user the address names.
+TEST_F(FtpHostCommands, TheStoredPasswordGoesOnlyToTheConnectionsHost) {
+    const std::string secret = "stored secret";
+    ASSERT_TRUE(StartPyftpdlib(server, root, "ftpu", secret));
+    port = server.Port();
+    const std::string logins = local + "/other-logins.txt";
+    PortServer other;
+    ASSERT_TRUE(StartPyftpdlib(other, root, "alice", "alices own", 0,
+                               {"--bind=127.0.0.2", "--pass-log=" + logins}));
+    const std::string otherHost = "127.0.0.2:" + std::to_string(other.Port());
+    WriteFile(root + "/f.bin", "payload");
+    commands::Settings.Password = commands::ScramblePassword(secret);
+
+    // The connection's own host gets the stored password.
+    EXPECT_EQ(HostCommand("FTPGET/S ftpu@127.0.0.1:" + std::to_string(port) + "/f.bin " + local +
+                          "/same.bin"),
+              "00");
+    EXPECT_EQ(ReadFile(local + "/same.bin"), "payload");
+    // Another host named without a password gets none.
+    for (const std::string& user : {"alice", "ftpu", ""})
+        EXPECT_EQ(HostCommand("FTPGET/S " + user + "@" + otherHost + "/f.bin " + local + "/o.bin"),
+                  "01")
+            << user;
+    // A password the address gives goes where the address says.
+    EXPECT_EQ(HostCommand("FTPGET/S alice:alices%20own@" + otherHost + "/f.bin " + local +
+                          "/given.bin"),
+              "00");
+    EXPECT_EQ(ReadFile(local + "/given.bin"), "payload");
+    other.Stop();
+    const std::string seen = ReadFile(logins);
+    EXPECT_EQ(seen.find(secret), std::string::npos) << seen;
+    EXPECT_NE(seen.find("alice\t\n"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("alice\talices own\n"), std::string::npos) << seen;
+    commands::Settings.Password = "";
 }
 
 TEST_F(FtpHostCommands, InteractiveFailureShowsTheServersWordsAsText) {

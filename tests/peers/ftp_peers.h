@@ -89,11 +89,14 @@ inline bool HavePyftpdlib() {
     return std::system("/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null") == 0;
 }
 
-// pyftpdlib serving root to user/password; rate limits the data connections.
+// pyftpdlib serving root to user/password; rate limits the data connections;
+// options are the server script's own ("--bind=127.0.0.2", "--pass-log=FILE").
 inline bool StartPyftpdlib(PortServer& server, const std::string& root, const std::string& user,
-                           const std::string& password, int rate = 0) {
-    std::vector<std::string> argv = {"/usr/bin/python3", VZ_SOURCE_DIR "/tests/peers/ftp_server.py",
-                                     root, user, password};
+                           const std::string& password, int rate = 0,
+                           const std::vector<std::string>& options = {}) {
+    std::vector<std::string> argv = {"/usr/bin/python3", VZ_SOURCE_DIR "/tests/peers/ftp_server.py"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), {root, user, password});
     if (rate > 0) argv.push_back(std::to_string(rate));
     return server.Start(argv, root);
 }

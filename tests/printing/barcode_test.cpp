@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "barcode_image.h"
+#include "console/utility/utility_errors.h"
 #include "picture_fixtures.h"
 #include "printing/barcodes/barcode_errors.h"
 #include "printing/barcodes/barcode_printing.h"
@@ -91,6 +95,50 @@ TEST(Barcodes, DecodeInEveryRotation) {
         const DecodeCase& c = cases[i % std::size(cases)];
         EXPECT_EQ(found[i], c.decoded) << c.code << " in rotation " << i / std::size(cases);
     }
+}
+
+// The barcodes' errors are the utility code's own, their texts read from
+// the library's message table, so a language's table words them.
+std::vector<uint8_t> translatedTable;
+std::span<const uint8_t> TranslatedLibrary(const std::string& name) {
+    if (name == "TARVELON_STRINGS_ENGLISH") return translatedTable;
+    return console::CompiledResource(name);
+}
+
+TEST(Barcodes, RaiseTheUtilityErrorsWithTheTablesTexts) {
+    const std::u16string text = u"Ung\u00FCltiges Zeichen";
+    translatedTable = {'S', 'T', 'R', '0'};
+    auto put = [](uint32_t v) {
+        for (int i = 0; i < 4; ++i) translatedTable.push_back(uint8_t(v >> (8 * i)));
+    };
+    put(1);
+    put(141);
+    put(20);
+    put(uint32_t(text.size()));
+    for (char16_t c : text) translatedTable.insert(translatedTable.end(), {uint8_t(c), uint8_t(c >> 8)});
+    console::SetResourceLocator(TranslatedLibrary);
+    console::CloseMessageTables();
+    TStBarCode b;
+    b.BarCodeType = bcCode39;
+    b.Code = "AB*C";
+    try {
+        b.IsValid(true);
+        ADD_FAILURE() << "no error raised";
+    } catch (const console::EStBarCodeError& e) {
+        EXPECT_EQ(e.ErrorCode, 141);
+        EXPECT_STREQ(e.what(), "Ung\xFCltiges Zeichen");
+    }
+    TStPNBarCode postnet;
+    try {
+        postnet.SetPostalCode("1234");
+        ADD_FAILURE() << "accepted";
+    } catch (const console::EStException& e) {
+        EXPECT_NE(dynamic_cast<const console::EStPNBarCodeError*>(&e), nullptr);
+        EXPECT_EQ(e.ErrorCode, 210);
+        EXPECT_STREQ(e.what(), "");  // the table has no text for it
+    }
+    console::SetResourceLocator(nullptr);
+    console::CloseMessageTables();
 }
 
 TEST(Barcodes, RefuseInvalidInputWithTheirMessages) {

@@ -158,7 +158,14 @@ TEST_F(FolderDropTarget, AFileListGoesToTheShellsTargetOfTheFolder) {
     std::printf("shell drop target: %s, drop result 0x%08lx, copied: %s\n",
                 shellHasTarget ? "yes" : "no", static_cast<unsigned long>(dropped),
                 text.empty() ? "no" : text.c_str());
-    if (shellHasTarget && SUCCEEDED(dropped) && !text.empty()) EXPECT_EQ(text, "dragged");
+    // The drop is reported as done exactly when the file arrived.
+    if (text.empty()) {
+        EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
+    } else {
+        EXPECT_EQ(text, "dragged");
+        EXPECT_TRUE(SUCCEEDED(dropped));
+        EXPECT_EQ(effect, DWORD(DROPEFFECT_COPY));
+    }
     // Either way the held data is given back.
     EXPECT_EQ(data->Release(), 0u);
 }
@@ -182,7 +189,7 @@ class RecordingTarget : public IDropTarget {
     HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
         calls += "DragEnter ";
         entered = data;
-        *effect = DROPEFFECT_MOVE;
+        *effect = enterAnswer;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
@@ -198,9 +205,12 @@ class RecordingTarget : public IDropTarget {
         calls += "Drop ";
         dropped = data;
         dropKeys = keys;
+        if (FAILED(dropResult)) return dropResult;
         *effect = DROPEFFECT_MOVE;
         return S_OK;
     }
+    DWORD enterAnswer = DROPEFFECT_MOVE;
+    HRESULT dropResult = S_OK;
     std::string calls;
     IDataObject* entered = nullptr;
     IDataObject* dropped = nullptr;
@@ -233,6 +243,90 @@ TEST_F(FolderDropTarget, TheDropIsForwardedWithItsOwnDataObject) {
     EXPECT_EQ(recorder.dropKeys & MK_LBUTTON, DWORD(MK_LBUTTON));
     EXPECT_EQ(entered->Release(), 0u);  // the held one was given back
     EXPECT_EQ(dropped->Release(), 0u);
+}
+
+IDropTarget* NoTarget(HWND, const std::string&) {
+    return nullptr;
+}
+
+// A drop that nothing takes answers no effect, so a source that deletes
+// after a move keeps its files: no shell target, a target that refuses the
+// drag, a target whose drop fails.
+TEST_F(FolderDropTarget, ADropNothingTakesHasNoEffect) {
+    std::wstring path(base.begin(), base.end());
+    struct Case {
+        const char* what;
+        ftp::DropTargetOf targetOf;
+        DWORD enterAnswer;
+        HRESULT dropResult;
+    } cases[] = {{"no target", NoTarget, DROPEFFECT_MOVE, S_OK},
+                 {"refused", Recorder, DROPEFFECT_NONE, S_OK},
+                 {"failed", Recorder, DROPEFFECT_MOVE, E_FAIL}};
+    for (const Case& c : cases) {
+        IDataObject* data = ShellDataObjectOf(path + L"\\dragged.txt");
+        ASSERT_NE(data, nullptr);
+        recorder = RecordingTarget{};
+        recorder.enterAnswer = c.enterAnswer;
+        recorder.dropResult = c.dropResult;
+        ftp::FolderTreeDropTarget target(tree, PathAt, c.targetOf);
+        DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+        target.DragEnter(data, MK_LBUTTON, onNode, &effect);
+        effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+        target.DragOver(MK_LBUTTON, onNode, &effect);
+        if (c.targetOf == NoTarget || c.enterAnswer == DROPEFFECT_NONE) {
+            EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE)) << c.what;
+        }
+        effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+        target.Drop(data, 0, onNode, &effect);
+        EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE)) << c.what;
+        EXPECT_EQ(data->Release(), 0u);
+    }
+}
+
+// Resting near the bottom scrolls a node at a time and back to the left
+// edge; the highlight that then moves paints the whole tree once.
+TEST_F(FolderDropTarget, ScrollingStepsANodeAndReturnsToTheLeftEdge) {
+    const std::string wide(300, 'w');
+    for (int i = 0; i < 40; ++i) {
+        const std::string text = "node " + std::to_string(i) + " " + wide;
+        TVINSERTSTRUCTA insert{};
+        insert.hParent = TVI_ROOT;
+        insert.hInsertAfter = TVI_LAST;
+        insert.item.mask = TVIF_TEXT;
+        insert.item.pszText = const_cast<char*>(text.c_str());
+        SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert));
+    }
+    HTREEITEM first = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    auto left = [&] {
+        RECT r{};
+        *reinterpret_cast<HTREEITEM*>(&r) = first;
+        SendMessageA(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+        return r.left;
+    };
+    const LONG atLeftEdge = left();
+    for (int i = 0; i < 5; ++i) SendMessageA(tree, WM_HSCROLL, SB_PAGERIGHT, 0);
+    ASSERT_LT(left(), atLeftEdge);
+    std::wstring path(base.begin(), base.end());
+    IDataObject* data = ShellDataObjectOf(path + L"\\dragged.txt");
+    ASSERT_NE(data, nullptr);
+    recorder = RecordingTarget{};
+    ftp::FolderTreeDropTarget target(tree, PathAt, Recorder);
+    RECT client{};
+    GetClientRect(tree, &client);
+    auto screen = [&](int y) {
+        POINT p{20, y};
+        ClientToScreen(tree, &p);
+        return POINTL{p.x, p.y};
+    };
+    const LRESULT topBefore = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0);
+    DWORD effect = DROPEFFECT_COPY;
+    target.DragEnter(data, MK_LBUTTON, screen(client.bottom - 5), &effect);
+    target.DragOver(MK_LBUTTON, screen(client.bottom - 5), &effect);
+    EXPECT_NE(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0), topBefore);
+    EXPECT_EQ(left(), atLeftEdge);
+    EXPECT_FALSE(target.DragScrolled());  // the highlight moved: painted whole
+    target.DragLeave();
+    EXPECT_EQ(data->Release(), 0u);
 }
 
 // A folder the drag rests on opens when the hover time runs out; a drag

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <commctrl.h>
+#include <shlobj.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -14,6 +17,7 @@
 #include "../common/peer_required.h"
 #include "app/ftp_wiring.h"
 #include "commands/interpreter.h"
+#include "commands/password_scramble.h"
 #include "commands/settings_file.h"
 #include "commands/settings_record.h"
 #include "console/utility/utility_errors.h"
@@ -23,6 +27,8 @@
 #include "ftp/ftp_dialog_model.h"
 #include "ftp/ftp_host.h"
 #include "ftp/ftp_transfer.h"
+#include "ftp/host_transfer.h"
+#include "connections/comm_interface.h"
 #include "ftp/internet_library.h"
 #include "ftp/win32/file_xfer_window.h"
 #include "ftp/win32/ftp_dialog_ids.h"
@@ -240,6 +246,38 @@ TEST_F(FtpWinInet, TheBlockTransferShowsItsProgressInTheTransferWindow) {
     progress = emulation::NullBlockTransferProgress();
 }
 
+// A host's FTPGET naming another host than the connection's gets no stored
+// password through the system's Internet library: the second server logs
+// every login it is given.
+TEST_F(FtpWinInet, AnotherHostNeverGetsTheStoredPassword) {
+    if (Env("VZ_FTP_OTHER_LOG").empty())
+        VZ_SKIP_WITHOUT_PEER("no FTP peer (run through with_ftp_peers.sh)");
+    app::ConnectFtpToProgram();
+    ftp::FtpHost.PollKeyboard = Pump;
+    ftp::FtpHost.ConnectedHostName = [] { return std::string("127.0.0.1"); };
+    commands::ResetSettingsToDefaults();
+    commands::Settings.CommMethod = connections::CommMethodTelnet;
+    commands::Settings.UserName = "alice";
+    const std::string secret = "stored secret";
+    commands::Settings.Password = commands::ScramblePassword(secret);
+    std::ofstream(Wine(root + "/other.bin"), std::ios::binary) << "other";
+    const std::string other = "127.0.0.2:" + Env("VZ_FTP_OTHER_PORT");
+    const std::string local = Wine(root + "/got-other.bin");
+    for (const std::string& user : {"alice", ""})
+        EXPECT_EQ(ftp::HostUrlTransfer(ftp::kFtpGetReplyCode, user + "@" + other + "/other.bin",
+                                       local, true, true),
+                  "01")
+            << user;
+    EXPECT_EQ(ftp::HostUrlTransfer(ftp::kFtpGetReplyCode,
+                                   "alice:alices%20own@" + other + "/other.bin", local, true, true),
+              "00");
+    EXPECT_EQ(ReadAll(local), "other");
+    const std::string logins = ReadAll(Env("VZ_FTP_OTHER_LOG"));
+    EXPECT_EQ(logins.find(secret), std::string::npos) << logins;
+    EXPECT_NE(logins.find("alice\talices own\n"), std::string::npos) << logins;
+    commands::ResetSettingsToDefaults();
+}
+
 TEST_F(FtpWinInet, TheSettingsFileLoadsFromAnHttpUrl) {
     if (!HavePeers()) VZ_SKIP_WITHOUT_PEER("no HTTP peer (run through with_ftp_peers.sh)");
     commands::ResetSettingsToDefaults();
@@ -293,12 +331,43 @@ void Settle(HWND dialog) {
 }
 
 struct DialogRun {
-    std::string port, local, user, password, server;
+    std::string port, local, chosen, outside, user, password, server;
     bool formSeen = false, mainSeen = false;
     std::vector<std::string> hostDirs;
-    std::string statusAfterGet, statusAfterPut, statusAfterSub;
+    std::string statusAfterGet, statusAfterPut, statusAfterSub, statusDuringGet;
     bool listedAfterPut = false, upAndSubListed = false;
+    std::string pcDirAfterNotice;
+    bool noticeShown = false;
+    std::string pcDirAfterFileGet, statusAfterFileGet;
+    bool fileGetShown = false;
+    int fileNodeChildren = -1;
 } run;
+
+// The node whose text is text, anywhere in the tree.
+HTREEITEM TreeNode(HWND tree, const std::string& text, HTREEITEM from = TVI_ROOT) {
+    for (auto n = reinterpret_cast<HTREEITEM>(
+             SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(from)));
+         n; n = reinterpret_cast<HTREEITEM>(
+                SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(n)))) {
+        char buffer[MAX_PATH] = {};
+        TVITEMA item{};
+        item.mask = TVIF_TEXT;
+        item.hItem = n;
+        item.pszText = buffer;
+        item.cchTextMax = sizeof buffer;
+        SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+        if (text == buffer) return n;
+        if (HTREEITEM inside = TreeNode(tree, text, n)) return inside;
+    }
+    return nullptr;
+}
+
+// The status line as the progress window first repaints during "<<".
+HWND statusWindow = nullptr;
+void RecordStatusDuringTransfer() {
+    if (run.statusDuringGet.empty()) run.statusDuringGet = ItemText(statusWindow, VZ_FTP_STATUS);
+    ftp::RefreshFileXferWindow();
+}
 
 // Acts on the new-connection form, then on the FTP window, as a user would.
 void CALLBACK DriveFtpDialogs(HWND, UINT, UINT_PTR timer, DWORD) {
@@ -334,9 +403,41 @@ void CALLBACK DriveFtpDialogs(HWND, UINT, UINT_PTR timer, DWORD) {
     Choose(main, 0);  // HOME
     run.hostDirs.push_back(ItemText(main, VZ_FTP_HOST_DIR));
 
+    // A file made next to the chosen folder's parent, as the Explorer tells
+    // the shell: the chosen folder stays the PC folder.
+    HWND tree = GetDlgItem(main, VZ_FTP_TREE);
+    const std::string noticed = run.outside + "\\next-" + run.server + ".txt";
+    std::ofstream(noticed) << "next";
+    SHChangeNotify(SHCNE_CREATE, SHCNF_PATHA, noticed.c_str(), nullptr);
+    for (int i = 0; i < 50 && !TreeNode(tree, "next-" + run.server + ".txt"); ++i) {
+        Sleep(10);
+        Pump();
+    }
+    run.noticeShown = TreeNode(tree, "next-" + run.server + ".txt") != nullptr;
+    run.pcDirAfterNotice = ItemText(main, VZ_FTP_PC_DIR);
+
+    statusWindow = main;
+    ftp::FtpHost.RefreshProgressWindow = RecordStatusDuringTransfer;
     Choose(main, ListIndex(list, "get.bin"));
     Click(main, VZ_FTP_GET);
     run.statusAfterGet = ItemText(main, VZ_FTP_STATUS);
+    ftp::FtpHost.RefreshProgressWindow = ftp::RefreshFileXferWindow;
+
+    // With the received file selected, "<<" reads the file's folder again:
+    // the next file shows beside it and the file gets no expand mark.
+    if (HTREEITEM file = TreeNode(tree, "get.bin")) {
+        SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(file));
+        Choose(main, ListIndex(list, "get2.bin"));
+        Click(main, VZ_FTP_GET);
+        run.statusAfterFileGet = ItemText(main, VZ_FTP_STATUS);
+        run.pcDirAfterFileGet = ItemText(main, VZ_FTP_PC_DIR);
+        run.fileGetShown = TreeNode(tree, "get2.bin") != nullptr;
+        TVITEMA item{};
+        item.mask = TVIF_CHILDREN;
+        item.hItem = TreeNode(tree, "get.bin");
+        if (item.hItem) SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+        run.fileNodeChildren = item.hItem ? item.cChildren : -1;
+    }
     SetDlgItemTextA(main, VZ_FTP_PC_FILE, (run.local + "\\put.bin").c_str());
     Click(main, VZ_FTP_PUT);
     run.statusAfterPut = ItemText(main, VZ_FTP_STATUS);
@@ -356,19 +457,27 @@ TEST_F(FtpWinInet, TheFtpWindowBrowsesAndMovesFilesEachWay) {
         SCOPED_TRACE(server.name);
         const std::string root = server.root;
         CreateDirectoryA(Wine(root + "/sub").c_str(), nullptr);
-        const std::string local = Wine(this->root + "/pc-" + server.name);
+        // The PC side: <area>\pc\chosen is the folder chosen for downloads.
+        const std::string area = Wine(this->root + "/pc-" + server.name);
+        const std::string local = area + "\\pc";
+        CreateDirectoryA(area.c_str(), nullptr);
         CreateDirectoryA(local.c_str(), nullptr);
+        const std::string chosen = local + "\\chosen";
+        CreateDirectoryA(chosen.c_str(), nullptr);
         const std::string data = Bytes(30000);
         std::ofstream(Wine(root + "/get.bin"), std::ios::binary) << data;
+        std::ofstream(Wine(root + "/get2.bin"), std::ios::binary) << data.substr(0, 999);
         std::ofstream(local + "\\put.bin", std::ios::binary) << data.substr(0, 777);
         run = DialogRun{};
         run.port = std::to_string(server.port);
         run.local = local;
+        run.chosen = chosen;
+        run.outside = area;
         run.user = server.user;
         run.password = server.password;
         run.server = server.name;
         commands::ResetSettingsToDefaults();
-        commands::Settings.DownloadDir = run.local;
+        commands::Settings.DownloadDir = run.chosen;
         SetTimer(nullptr, 0, 100, DriveFtpDialogs);
         // "FTP (different host)" from the menu: its command runs in the main loop.
         ui::ResetMenuDispatch();
@@ -384,8 +493,18 @@ TEST_F(FtpWinInet, TheFtpWindowBrowsesAndMovesFilesEachWay) {
         const std::string sub = home + (home == "/" ? "" : "/") + "sub";
         EXPECT_EQ(run.hostDirs, (std::vector<std::string>{home, sub, home, home}))
             << run.statusAfterSub;
+        EXPECT_TRUE(run.noticeShown);
+        EXPECT_EQ(run.pcDirAfterNotice, chosen);
+        EXPECT_EQ(run.statusDuringGet,
+                  "Receiving file " + chosen + "\\get.bin from 127.0.0.1 ...");
         EXPECT_EQ(run.statusAfterGet, "File receive completed");
-        EXPECT_TRUE(ReadAll(run.local + "\\get.bin") == data);
+        EXPECT_TRUE(ReadAll(chosen + "\\get.bin") == data);
+        EXPECT_FALSE(std::ifstream(area + "\\get.bin").good());
+        EXPECT_EQ(run.statusAfterFileGet, "File receive completed");
+        EXPECT_EQ(run.pcDirAfterFileGet, chosen);
+        EXPECT_EQ(ReadAll(chosen + "\\get2.bin"), data.substr(0, 999));
+        EXPECT_TRUE(run.fileGetShown);
+        EXPECT_EQ(run.fileNodeChildren, 0);
         EXPECT_EQ(run.statusAfterPut, "File send complete");
         EXPECT_EQ(ReadAll(Wine(root + "/put.bin")), data.substr(0, 777));
         EXPECT_TRUE(run.listedAfterPut);

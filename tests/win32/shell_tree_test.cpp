@@ -119,4 +119,105 @@ TEST_F(ShellTreeTest, RefreshNodeReadsTheFolderAgainAndKeepsWhatWasOpen) {
     DeleteFileA((base + "\\new.txt").c_str());
 }
 
+// A file's node stands for its folder: the folder is read again, the file
+// keeps no expand mark, the new file shows and the selection stays.
+TEST_F(ShellTreeTest, RefreshingAFileReadsItsFolderAndKeepsTheSelection) {
+    ftp::ShellTree shell(tree, NoShortcuts);
+    ASSERT_TRUE(shell.FillTree());
+    ASSERT_TRUE(shell.SelectPath(base + "\\c.txt"));
+    HTREEITEM file = shell.FindNodeByPath(base + "\\c.txt");
+    std::ofstream(base + "\\d.txt") << "d";
+    shell.RefreshNode(file);
+    HTREEITEM folder = shell.FindNodeByPath(base);
+    EXPECT_EQ(ChildNames(folder, shell),
+              (std::vector<std::string>{"a_dir", "b_dir", "c.txt", "d.txt", "z.txt"}));
+    file = shell.FindNodeByPath(base + "\\c.txt");
+    TVITEMA item{};
+    item.mask = TVIF_CHILDREN;
+    item.hItem = file;
+    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(item.cChildren, 0);
+    ASSERT_NE(shell.SelectedItem(), nullptr);
+    EXPECT_EQ(lstrcmpiA(shell.SelectedItem()->Path.c_str(), (base + "\\c.txt").c_str()), 0);
+    // Reading the folder again and again takes no more slots.
+    const size_t slots = shell.ItemSlots();
+    for (int i = 0; i < 3; ++i) shell.RefreshNode(folder);
+    EXPECT_EQ(shell.ItemSlots(), slots);
+    DeleteFileA((base + "\\d.txt").c_str());
+}
+
+// Shell notices change only the nodes they name: the selection stays where
+// the user put it unless its own node goes.
+TEST_F(ShellTreeTest, ChangesTouchOnlyTheirNodesAndKeepTheSelection) {
+    ftp::ShellTree shell(tree, NoShortcuts);
+    ASSERT_TRUE(shell.FillTree());
+    ASSERT_TRUE(shell.SelectPath(base + "\\a_dir\\deep"));
+    HTREEITEM selected = reinterpret_cast<HTREEITEM>(
+        SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    HTREEITEM folder = shell.FindNodeByPath(base);
+    auto selectedPath = [&] { return shell.SelectedItem() ? shell.SelectedItem()->Path : ""; };
+
+    std::ofstream(base + "\\new.txt") << "new";
+    shell.ItemAdded(base + "\\new.txt");
+    std::ofstream(base + "\\b_dir\\inside.txt") << "x";
+    shell.ItemAdded(base + "\\b_dir\\inside.txt");  // b_dir was never read
+    EXPECT_EQ(ChildNames(folder, shell),
+              (std::vector<std::string>{"a_dir", "b_dir", "c.txt", "new.txt", "z.txt"}));
+    EXPECT_EQ(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD,
+                           LPARAM(shell.FindNodeByPath(base + "\\b_dir"))),
+              0);
+    EXPECT_EQ(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0), LPARAM(selected));
+
+    ASSERT_TRUE(MoveFileA((base + "\\a_dir").c_str(), (base + "\\a_ren").c_str()));
+    shell.ItemRenamed(base + "\\a_dir", base + "\\a_ren");
+    EXPECT_EQ(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0), LPARAM(selected));
+    EXPECT_EQ(lstrcmpiA(selectedPath().c_str(), (base + "\\a_ren\\deep").c_str()), 0)
+        << selectedPath();
+
+    DeleteFileA((base + "\\new.txt").c_str());
+    shell.ItemRemoved(base + "\\new.txt");
+    EXPECT_EQ(ChildNames(folder, shell),
+              (std::vector<std::string>{"a_ren", "b_dir", "c.txt", "z.txt"}));
+    EXPECT_EQ(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0), LPARAM(selected));
+
+    // The selected folder itself goes: the selection moves to the node
+    // after it in tree order.
+    RemoveDirectoryA((base + "\\a_ren\\deep\\deeper").c_str());
+    RemoveDirectoryA((base + "\\a_ren\\deep").c_str());
+    shell.ItemRemoved(base + "\\a_ren\\deep");
+    EXPECT_EQ(lstrcmpiA(selectedPath().c_str(), (base + "\\b_dir").c_str()), 0)
+        << selectedPath();
+    DeleteFileA((base + "\\b_dir\\inside.txt").c_str());
+    RemoveDirectoryA((base + "\\a_ren").c_str());
+}
+
+// A shortcut shown (no filter) carries the shortcut arrow as its overlay.
+TEST_F(ShellTreeTest, AShortcutShowsTheArrowOverlay) {
+    ftp::ShellTree shell(tree, nullptr);
+    ASSERT_TRUE(shell.FillTree());
+    ASSERT_TRUE(shell.SelectPath(base + "\\c.txt"));
+    HTREEITEM link = shell.FindNodeByPath(base + "\\link.lnk");
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(shell.ItemOf(link)->IsLink);
+    EXPECT_EQ(SendMessageA(tree, TVM_GETITEMSTATE, WPARAM(link), TVIS_OVERLAYMASK),
+              LRESULT(INDEXTOOVERLAYMASK(2)));
+    HTREEITEM plain = shell.FindNodeByPath(base + "\\c.txt");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(SendMessageA(tree, TVM_GETITEMSTATE, WPARAM(plain), TVIS_OVERLAYMASK), 0);
+}
+
+TEST(ShellAttributes, ArchivesTheShellOpensAsFoldersAreFiles) {
+    struct Case {
+        uint32_t attributes;
+        bool file;
+    } cases[] = {{SFGAO_FILESYSTEM, true},
+                 {SFGAO_FILESYSTEM | SFGAO_STREAM, true},
+                 {SFGAO_FILESYSTEM | SFGAO_FOLDER, false},
+                 {SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_STREAM, true},  // a .zip
+                 {SFGAO_FOLDER | SFGAO_STREAM, false},                    // not on a disk
+                 {SFGAO_FOLDER, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ftp::ShellAttributesAreFile(c.attributes), c.file) << std::hex << c.attributes;
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Runs a command with an FTP server (pyftpdlib), a throttled one and Python's
-# http.server on loopback, all serving one private folder, and (when vsftpd is
+# http.server on loopback, all serving one private folder, a second pyftpdlib
+# on 127.0.0.2 (user alice, password "alices own") that logs every login it is
+# given to VZ_FTP_OTHER_LOG (one "user<TAB>password" line each), and (when vsftpd is
 # installed and this runs as root) vsftpd serving a second folder to a user
 # of its own, removed afterwards. The command gets VZ_FTP_PORT,
 # VZ_FTP_SLOW_PORT, VZ_HTTP_PORT, VZ_FTP_ROOT and, for vsftpd,
@@ -40,6 +42,8 @@ mkdir "$dir/root"
 start ftp /usr/bin/python3 -u "$here/../peers/ftp_server.py" "$dir/root" ftpu 'pa ss'
 start slow /usr/bin/python3 -u "$here/../peers/ftp_server.py" "$dir/root" ftpu 'pa ss' 200000
 start http /usr/bin/python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$dir/root"
+start other /usr/bin/python3 -u "$here/../peers/ftp_server.py" --bind=127.0.0.2 \
+  --pass-log="$dir/other-logins.txt" "$dir/root" alice 'alices own'
 if [ -x /usr/sbin/vsftpd ] && [ "$(id -u)" = 0 ]; then
   vs_user=vzw$$
   chmod 755 "$dir"
@@ -80,5 +84,7 @@ CONF
 fi
 VZ_FTP_PORT=$(head -1 "$dir/ftp.out") \
 VZ_FTP_SLOW_PORT=$(head -1 "$dir/slow.out") \
+VZ_FTP_OTHER_PORT=$(head -1 "$dir/other.out") \
+VZ_FTP_OTHER_LOG="$dir/other-logins.txt" \
 VZ_HTTP_PORT=$(sed -n 's/.* port \([0-9]*\).*/\1/p' "$dir/http.out" | head -1) \
 VZ_FTP_ROOT="$dir/root" "$@"

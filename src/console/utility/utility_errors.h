@@ -96,6 +96,7 @@ inline constexpr int32_t stscShellVersionError = 110;
 inline constexpr int32_t stscBadCodeLength11or12 = 140;
 inline constexpr int32_t stscBadCharacter = 141;
 inline constexpr int32_t stscBadCheckCharacter = 142;
+inline constexpr int32_t stscBadCodeLength6 = 143;
 inline constexpr int32_t stscBadCodeLength7or8 = 144;
 inline constexpr int32_t stscBadCodeLength12or13 = 145;
 inline constexpr int32_t stscBadSupplementLength = 146;

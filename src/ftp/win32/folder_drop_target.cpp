@@ -32,8 +32,21 @@ IDropTarget* ShellDropTargetOf(HWND owner, const std::string& path) {
     return target;
 }
 
+FolderTreeDropTarget::FolderTreeDropTarget(HWND tree, TreePathAt pathAt, DropTargetOf targetOf)
+    : tree_(tree), pathAt_(pathAt), targetOf_(targetOf) {
+    SetWindowSubclass(tree_, TreeProc, 0, reinterpret_cast<DWORD_PTR>(this));
+}
+
 FolderTreeDropTarget::~FolderTreeDropTarget() {
+    RemoveWindowSubclass(tree_, TreeProc, 0);
     if (data_) data_->Release();
+}
+
+LRESULT CALLBACK FolderTreeDropTarget::TreeProc(HWND window, UINT message, WPARAM wParam,
+                                                LPARAM lParam, UINT_PTR, DWORD_PTR self) {
+    if (message == WM_ERASEBKGND && reinterpret_cast<FolderTreeDropTarget*>(self)->dragScrolled_)
+        return 0;
+    return DefSubclassProc(window, message, wParam, lParam);
 }
 
 HRESULT FolderTreeDropTarget::QueryInterface(REFIID riid, void** object) {
@@ -64,6 +77,12 @@ void FolderTreeDropTarget::Highlight(HTREEITEM node) {
     if (node == dropNode_) return;
     SendMessageA(tree_, TVM_SELECTITEM, TVGN_DROPHILITE, LPARAM(node));
     dropNode_ = node;
+    // After scrolling the whole tree is painted once, its background too.
+    if (dragScrolled_) {
+        dragScrolled_ = false;
+        InvalidateRect(tree_, nullptr, TRUE);
+        UpdateWindow(tree_);
+    }
     if (node) SetTimer(GetParent(tree_), kDropHoverTimer, kDropExpandInterval, nullptr);
 }
 
@@ -83,10 +102,21 @@ void FolderTreeDropTarget::AutoScroll(POINT client, HTREEITEM node) {
     }
     if (!newTop) return;
     Sleep(30);
+    // Each step also brings the tree back to its left edge.
+    const bool toLeft = GetScrollPos(tree_, SB_HORZ) != 1;
+    if (toLeft) SendMessageA(tree_, WM_SETREDRAW, FALSE, 0);
     SendMessageA(tree_, TVM_SELECTITEM, TVGN_FIRSTVISIBLE, LPARAM(newTop));
+    if (toLeft) {
+        SendMessageA(tree_, WM_HSCROLL, SB_LEFT, 0);
+        // Some tree views know no SB_LEFT; the thumb at 0 is the same place.
+        SendMessageA(tree_, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
+        SendMessageA(tree_, WM_SETREDRAW, TRUE, 0);
+    }
+    dragScrolled_ = true;
 }
 
 HRESULT FolderTreeDropTarget::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) {
+    dragScrolled_ = false;
     if (data_) data_->Release();
     data_ = nullptr;
     if (!OffersFileList(data)) {
@@ -113,11 +143,19 @@ HRESULT FolderTreeDropTarget::DragOver(DWORD keys, POINTL point, DWORD* effect) 
     ScreenToClient(tree_, &client);
     AutoScroll(client, node);
     // The shell decides the effect; its target is told the drag left before
-    // it is released, as a drag source would.
+    // it is released, as a drag source would. Without a target, or when it
+    // refuses, nothing can be dropped here.
+    const DWORD offered = *effect;
+    *effect = DROPEFFECT_NONE;
     if (IDropTarget* target = targetOf_(GetParent(tree_), pathAt_(tree_, node))) {
-        target->DragEnter(data_, keys, point, effect);
-        target->DragOver(keys, point, effect);
-        target->DragLeave();
+        DWORD answer = offered;
+        if (SUCCEEDED(target->DragEnter(data_, keys, point, &answer))) {
+            if (answer != DROPEFFECT_NONE) {
+                answer = offered;
+                if (SUCCEEDED(target->DragOver(keys, point, &answer))) *effect = answer & offered;
+            }
+            target->DragLeave();
+        }
         target->Release();
     }
     Highlight(node);
@@ -154,12 +192,24 @@ HRESULT FolderTreeDropTarget::Drop(IDataObject* data, DWORD keys, POINTL point, 
         *effect = DROPEFFECT_NONE;
         return S_OK;
     }
+    // A drop is reported as done only with the effect the shell's target
+    // answered for it: a source that deletes after a move must not lose
+    // files that nothing took.
+    const DWORD offered = *effect;
+    *effect = DROPEFFECT_NONE;
     IDropTarget* target = targetOf_(GetParent(tree_), pathAt_(tree_, node));
     if (!target) return S_OK;
-    DWORD enterEffect = *effect;
-    target->DragEnter(data, keys, point, &enterEffect);
-    const HRESULT result = target->Drop(data, keys | MK_LBUTTON, point, effect);
+    DWORD answer = offered;
+    HRESULT result = target->DragEnter(data, keys, point, &answer);
+    if (FAILED(result) || answer == DROPEFFECT_NONE) {
+        if (SUCCEEDED(result)) target->DragLeave();
+        target->Release();
+        return S_OK;
+    }
+    answer = offered;
+    result = target->Drop(data, keys | MK_LBUTTON, point, &answer);
     target->Release();
+    if (SUCCEEDED(result)) *effect = answer & offered;
     return result;
 }
 

@@ -28,8 +28,7 @@ IDropTarget* ShellDropTargetOf(HWND owner, const std::string& path);
 
 class FolderTreeDropTarget : public IDropTarget {
   public:
-    FolderTreeDropTarget(HWND tree, TreePathAt pathAt, DropTargetOf targetOf = ShellDropTargetOf)
-        : tree_(tree), pathAt_(pathAt), targetOf_(targetOf) {}
+    FolderTreeDropTarget(HWND tree, TreePathAt pathAt, DropTargetOf targetOf = ShellDropTargetOf);
     virtual ~FolderTreeDropTarget();
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
@@ -46,7 +45,14 @@ class FolderTreeDropTarget : public IDropTarget {
     // The hover timer ran out: the highlighted folder opens.
     void HoverElapsed();
 
+    // Set when the tree scrolled itself during the drag, until the highlight
+    // next moves: the tree's background is not erased meanwhile, so the
+    // scrolled rows are not wiped before the one repaint that follows.
+    bool DragScrolled() const { return dragScrolled_; }
+
   private:
+    static LRESULT CALLBACK TreeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                     UINT_PTR id, DWORD_PTR self);
     HTREEITEM NodeAt(POINTL screen) const;
     void Highlight(HTREEITEM node);
     void AutoScroll(POINT client, HTREEITEM node);
@@ -58,6 +64,7 @@ class FolderTreeDropTarget : public IDropTarget {
     IDataObject* data_ = nullptr;  // held from DragEnter to DragLeave or Drop
     HTREEITEM dropNode_ = nullptr;
     bool dragging_ = false;
+    bool dragScrolled_ = false;
 };
 
 // True when the data offers a file list in global memory.

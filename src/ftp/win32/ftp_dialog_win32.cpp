@@ -52,21 +52,45 @@ std::string PathOfNode(HWND, HTREEITEM node) {
     return item ? item->Path : std::string();
 }
 
-// A file or folder made, removed or renamed elsewhere: the folders that
-// hold it are read again where the tree has read them already.
+// Set while the window itself changes the tree: the selection may pass
+// over other nodes on the way, and only where it ends counts.
+bool treeWork = false;
+
+void ShowModel(HWND dialog);
+void TakeEdits(HWND dialog);
+
+// Runs a change of the tree; when the selected item is another one after
+// it (its node went, or it was renamed), the PC folder follows.
+template <class Work>
+void ChangeTree(HWND dialog, Work work) {
+    const ShellItem* before = shellTree->SelectedItem();
+    const std::string pathBefore = before ? before->Path : std::string();
+    treeWork = true;
+    work();
+    treeWork = false;
+    const ShellItem* after = shellTree->SelectedItem();
+    if (after && after->Path != pathBefore) {
+        TakeEdits(dialog);
+        FtpLocalItemSelected(after->Path, after->IsFile, after->IsFolder);
+        ShowModel(dialog);
+    }
+}
+
+// A file or folder made, removed or renamed elsewhere changes only its own
+// node, so the folder the user chose stays chosen.
 void TreeChanged(void* context, const ShellChange& change) {
     HWND tree = static_cast<HWND>(context);
-    constexpr uint32_t kShapes = neFileCreate | neFolderCreate | neFileDelete | neFolderDelete |
-                                 neFileRename | neFolderRename;
-    if (!shellTree || !(change.Events & kShapes)) return;
-    for (const std::string& path : {change.OldPath, change.NewPath}) {
-        if (path.empty()) continue;
-        std::string folder = path.substr(0, path.find_last_of('\\'));
-        if (folder.size() == 2 && folder[1] == ':') folder += '\\';
-        HTREEITEM node = shellTree->FindNodeByPath(folder);
-        if (node && SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(node)))
-            shellTree->RefreshNode(node);
-    }
+    if (!shellTree || treeWork) return;
+    ChangeTree(GetParent(tree), [&] {
+        if (change.Events & (neFileCreate | neFolderCreate | neDriveAdd))
+            shellTree->ItemAdded(change.OldPath);
+        if (change.Events & (neFileDelete | neFolderDelete | neDriveRemove))
+            shellTree->ItemRemoved(change.OldPath);
+        if ((change.Events & (neFileRename | neFolderRename)) && !change.NewPath.empty())
+            shellTree->ItemRenamed(change.OldPath, change.NewPath);
+        if (change.Events & (neMediaInsert | neMediaRemove | neNetShare | neNetUnShare))
+            shellTree->ItemUpdated(change.OldPath);
+    });
 }
 ShellNotification* shellNotification = nullptr;
 
@@ -104,6 +128,12 @@ void ShowStatusNow(HWND dialog, const std::string& text) {
     UpdateWindow(GetDlgItem(dialog, VZ_FTP_STATUS));
 }
 
+// The window the model's status goes to while a transfer runs.
+HWND statusDialog = nullptr;
+void ShowModelStatus(const std::string& text) {
+    if (statusDialog) ShowStatusNow(statusDialog, text);
+}
+
 INT_PTR CALLBACK FtpMainProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     HWND tree = GetDlgItem(dialog, VZ_FTP_TREE);
     switch (message) {
@@ -122,6 +152,8 @@ INT_PTR CALLBACK FtpMainProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
             for (const auto& c : captions) SetText(dialog, c.id, Text(c.text));
             CheckDlgButton(dialog, VZ_FTP_BINARY,
                            FtpConnParams.Binary ? BST_CHECKED : BST_UNCHECKED);
+            statusDialog = dialog;
+            SetFtpStatusHook(ShowModelStatus);
             shellTree = new ShellTree(tree, AcceptItem);
             shellTree->FillTree();
             if (shellTree->SelectPath(FtpConnParams.LocalFolder)) {
@@ -144,6 +176,8 @@ INT_PTR CALLBACK FtpMainProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
             if (wParam == kDropHoverTimer && dropTarget) dropTarget->HoverElapsed();
             return TRUE;
         case WM_DESTROY:
+            SetFtpStatusHook(nullptr);
+            statusDialog = nullptr;
             if (dropTarget) {
                 RevokeDragDrop(tree);
                 dropTarget->Release();
@@ -169,6 +203,7 @@ INT_PTR CALLBACK FtpMainProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
                 return FALSE;
             }
             if (header->code == TVN_SELCHANGEDA || header->code == TVN_SELCHANGEDW) {
+                if (treeWork) return FALSE;
                 auto* view = reinterpret_cast<NMTREEVIEWA*>(lParam);
                 if (const ShellItem* item =
                         shellTree ? shellTree->ItemOf(view->itemNew.hItem) : nullptr) {
@@ -200,10 +235,12 @@ INT_PTR CALLBACK FtpMainProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
                     TakeEdits(dialog);
                     ShowStatusNow(dialog, "");
                     const bool ok = FtpGetClicked();
-                    if (ok && shellTree)
-                        shellTree->RefreshNode(reinterpret_cast<HTREEITEM>(
-                            SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)));
                     ShowModel(dialog);
+                    if (ok && shellTree)
+                        ChangeTree(dialog, [&] {
+                            shellTree->RefreshNode(reinterpret_cast<HTREEITEM>(
+                                SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)));
+                        });
                     return TRUE;
                 }
                 case VZ_FTP_PUT:

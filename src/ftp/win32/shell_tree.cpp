@@ -42,14 +42,15 @@ std::unique_ptr<ShellItem> MakeItem(IShellFolder* parent, PCUITEMID_CHILD child,
                                     PCIDLIST_ABSOLUTE absolute) {
     auto item = std::make_unique<ShellItem>();
     item->Pidl = ILClone(absolute);
-    SFGAOF attributes =
-        SFGAO_FOLDER | SFGAO_FILESYSTEM | SFGAO_HASSUBFOLDER | SFGAO_LINK | SFGAO_HIDDEN;
+    SFGAOF attributes = SFGAO_FOLDER | SFGAO_FILESYSTEM | SFGAO_HASSUBFOLDER | SFGAO_LINK |
+                        SFGAO_SHARE | SFGAO_HIDDEN | SFGAO_STREAM;
     if (FAILED(parent->GetAttributesOf(1, &child, &attributes))) attributes = 0;
     item->IsFolder = attributes & SFGAO_FOLDER;
     item->IsFileSystem = attributes & SFGAO_FILESYSTEM;
-    item->IsFileFolder = item->IsFolder && item->IsFileSystem;
-    item->IsFile = item->IsFileSystem && !item->IsFolder;
+    item->IsFile = ShellAttributesAreFile(attributes);
+    item->IsFileFolder = item->IsFolder && item->IsFileSystem && !item->IsFile;
     item->IsLink = attributes & SFGAO_LINK;
+    item->IsShared = attributes & SFGAO_SHARE;
     item->IsHidden = attributes & SFGAO_HIDDEN;
     item->HasSubFolder = attributes & SFGAO_HASSUBFOLDER;
     item->Path = NameOf(parent, child, SHGDN_FORPARSING);
@@ -63,6 +64,11 @@ std::unique_ptr<ShellItem> MakeItem(IShellFolder* parent, PCUITEMID_CHILD child,
 }
 
 }  // namespace
+
+bool ShellAttributesAreFile(uint32_t attributes) {
+    return (attributes & SFGAO_FILESYSTEM) &&
+           (!(attributes & SFGAO_FOLDER) || (attributes & SFGAO_STREAM));
+}
 
 ShellItem::~ShellItem() {
     if (Pidl) ILFree(Pidl);
@@ -109,29 +115,62 @@ const ShellItem* ShellTree::SelectedItem() const {
     return ItemOf(reinterpret_cast<HTREEITEM>(SendMessageA(tree_, TVM_GETNEXTITEM, TVGN_CARET, 0)));
 }
 
-HTREEITEM ShellTree::AddNode(HTREEITEM parent, std::unique_ptr<ShellItem> item) {
+namespace {
+
+// A node's icons, overlay and text as the shell gives them for an item: icon
+// indexes into the system image list, the overlay the shared hand (image 1)
+// or the shortcut arrow (image 2).
+TVITEMA NodeLook(const ShellItem& item) {
     SHFILEINFOA closed{}, open{};
-    SHGetFileInfoA(reinterpret_cast<LPCSTR>(item->Pidl), 0, &closed, sizeof closed,
+    SHGetFileInfoA(reinterpret_cast<LPCSTR>(item.Pidl), 0, &closed, sizeof closed,
                    SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
-    SHGetFileInfoA(reinterpret_cast<LPCSTR>(item->Pidl), 0, &open, sizeof open,
+    SHGetFileInfoA(reinterpret_cast<LPCSTR>(item.Pidl), 0, &open, sizeof open,
                    SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_OPENICON);
+    TVITEMA look{};
+    look.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE;
+    look.pszText = const_cast<char*>(item.DisplayName.c_str());
+    look.iImage = closed.iIcon;
+    look.iSelectedImage = item.IsFolder ? open.iIcon : closed.iIcon;
+    look.stateMask = TVIS_OVERLAYMASK;
+    look.state = item.IsShared ? INDEXTOOVERLAYMASK(1) : item.IsLink ? INDEXTOOVERLAYMASK(2) : 0;
+    return look;
+}
+
+}  // namespace
+
+void ShellTree::ShowItem(HTREEITEM node, const ShellItem& item) {
+    TVITEMA look = NodeLook(item);
+    look.hItem = node;
+    SendMessageA(tree_, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&look));
+}
+
+HTREEITEM ShellTree::AddNode(HTREEITEM parent, std::unique_ptr<ShellItem> item) {
     TVINSERTSTRUCTA insert{};
     insert.hParent = parent;
     insert.hInsertAfter = TVI_LAST;
-    insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_CHILDREN | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
-    insert.item.pszText = const_cast<char*>(item->DisplayName.c_str());
-    insert.item.iImage = closed.iIcon;
-    insert.item.iSelectedImage = item->IsFolder ? open.iIcon : closed.iIcon;
+    insert.item = NodeLook(*item);
+    insert.item.mask |= TVIF_PARAM | TVIF_CHILDREN;
     insert.item.cChildren = item->IsFolder && (item->HasSubFolder || showFiles_) ? 1 : 0;
-    items_.push_back(std::move(item));
-    insert.item.lParam = LPARAM(items_.size() - 1);
+    insert.item.lParam = LPARAM(StoreItem(std::move(item)));
     return reinterpret_cast<HTREEITEM>(
         SendMessageA(tree_, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
+}
+
+size_t ShellTree::StoreItem(std::unique_ptr<ShellItem> item) {
+    if (freeSlots_.empty()) {
+        items_.push_back(std::move(item));
+        return items_.size() - 1;
+    }
+    const size_t slot = freeSlots_.back();
+    freeSlots_.pop_back();
+    items_[slot] = std::move(item);
+    return slot;
 }
 
 bool ShellTree::FillTree() {
     SendMessageA(tree_, TVM_DELETEITEM, 0, LPARAM(TVI_ROOT));
     items_.clear();
+    freeSlots_.clear();
     PIDLIST_ABSOLUTE desktopPidl = nullptr;
     if (!desktop_ || FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, &desktopPidl)))
         return false;
@@ -234,6 +273,11 @@ HTREEITEM FirstChild(HWND tree, HTREEITEM node) {
         SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(node)));
 }
 
+HTREEITEM ParentOf(HWND tree, HTREEITEM node) {
+    return reinterpret_cast<HTREEITEM>(
+        SendMessageA(tree, TVM_GETNEXTITEM, TVGN_PARENT, LPARAM(node)));
+}
+
 bool Expanded(HWND tree, HTREEITEM node) {
     return SendMessageA(tree, TVM_GETITEMSTATE, WPARAM(node), TVIS_EXPANDED) & TVIS_EXPANDED;
 }
@@ -299,9 +343,55 @@ bool ShellTree::SelectPath(const std::string& path) {
     return true;
 }
 
+HTREEITEM ShellTree::ParentNodeOf(PCIDLIST_ABSOLUTE pidl) const {
+    PIDLIST_ABSOLUTE parent = ILClone(pidl);
+    HTREEITEM node = parent && ILRemoveLastID(parent) ? FindNodeByPidl(parent) : nullptr;
+    ILFree(parent);
+    return node;
+}
+
+PIDLIST_ABSOLUTE ShellTree::ParsePath(const std::string& path) const {
+    const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    if (n <= 1 || !desktop_) return nullptr;
+    std::wstring wide(size_t(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), n);
+    PIDLIST_RELATIVE parsed = nullptr;
+    if (FAILED(desktop_->ParseDisplayName(nullptr, nullptr, wide.data(), nullptr, &parsed, nullptr)))
+        return nullptr;
+    return reinterpret_cast<PIDLIST_ABSOLUTE>(parsed);
+}
+
+// The items of a node's subtree (and of the node itself when it goes too)
+// give their slots back before the nodes are deleted.
+void ShellTree::FreeItems(HTREEITEM node, bool withNode) {
+    auto free = [&](HTREEITEM n) {
+        TVITEMA item{};
+        item.mask = TVIF_PARAM;
+        item.hItem = n;
+        if (SendMessageA(tree_, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)) &&
+            size_t(item.lParam) < items_.size() && items_[size_t(item.lParam)]) {
+            items_[size_t(item.lParam)].reset();
+            freeSlots_.push_back(size_t(item.lParam));
+        }
+        return false;
+    };
+    Walk(tree_, FirstChild(tree_, node), free);
+    if (withNode) {
+        free(node);
+        SendMessageA(tree_, TVM_DELETEITEM, 0, LPARAM(node));
+        return;
+    }
+    while (HTREEITEM child = FirstChild(tree_, node))
+        SendMessageA(tree_, TVM_DELETEITEM, 0, LPARAM(child));
+}
+
 void ShellTree::RefreshNode(HTREEITEM node) {
     if (!node) node = FirstChild(tree_, TVI_ROOT);
     if (!node) return;
+    // A file's node holds nothing: the folder it lies in is read again.
+    if (const ShellItem* item = ItemOf(node); item && !item->IsFolder) {
+        if (HTREEITEM parent = ParentOf(tree_, node)) node = parent;
+    }
     // The folders open below the node, to open again once it is read anew.
     std::vector<PIDLIST_ABSOLUTE> open;
     Walk(tree_, FirstChild(tree_, node), [&](HTREEITEM n) {
@@ -309,19 +399,10 @@ void ShellTree::RefreshNode(HTREEITEM node) {
         if (item && Expanded(tree_, n)) open.push_back(ILClone(item->Pidl));
         return false;
     });
+    const ShellItem* selectedItem = SelectedItem();
+    PIDLIST_ABSOLUTE selected = selectedItem ? ILClone(selectedItem->Pidl) : nullptr;
     SendMessageA(tree_, WM_SETREDRAW, FALSE, 0);
-    // The items of the nodes about to go are freed with them.
-    Walk(tree_, FirstChild(tree_, node), [&](HTREEITEM n) {
-        TVITEMA item{};
-        item.mask = TVIF_PARAM;
-        item.hItem = n;
-        if (SendMessageA(tree_, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)) &&
-            size_t(item.lParam) < items_.size())
-            items_[size_t(item.lParam)].reset();
-        return false;
-    });
-    while (HTREEITEM child = FirstChild(tree_, node))
-        SendMessageA(tree_, TVM_DELETEITEM, 0, LPARAM(child));
+    FreeItems(node, false);
     TVITEMA mark{};
     mark.mask = TVIF_CHILDREN;
     mark.hItem = node;
@@ -336,8 +417,107 @@ void ShellTree::RefreshNode(HTREEITEM node) {
         }
         ILFree(pidl);
     }
+    // The user's choice survives the reading: its node is selected again.
+    if (selected) {
+        if (HTREEITEM n = FindNodeByPidl(selected))
+            SendMessageA(tree_, TVM_SELECTITEM, TVGN_CARET, LPARAM(n));
+        ILFree(selected);
+    }
     SendMessageA(tree_, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(tree_, nullptr, TRUE);
+}
+
+void ShellTree::ItemAdded(const std::string& path) {
+    PIDLIST_ABSOLUTE pidl = ParsePath(path);
+    if (!pidl) return;
+    // A folder never read is left alone: it is read when it opens.
+    HTREEITEM parent = ParentNodeOf(pidl);
+    if (parent && FirstChild(tree_, parent) && !FindNodeByPidl(pidl) && !FindNodeByPath(path)) {
+        auto item = ShellItemFromPidl(pidl);
+        if (item && (!filter_ || filter_(*item))) {
+            AddNode(parent, std::move(item));
+            SortChildren(parent);
+        }
+    }
+    ILFree(pidl);
+}
+
+void ShellTree::ItemRemoved(const std::string& path) {
+    HTREEITEM node = FindNodeByPath(path);
+    if (!node || node == FirstChild(tree_, TVI_ROOT)) return;
+    // Only when the selection is in what goes does it move on, to the node
+    // that follows in tree order (or, at the end, the one before).
+    HTREEITEM selected =
+        reinterpret_cast<HTREEITEM>(SendMessageA(tree_, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    bool inside = false;
+    for (HTREEITEM n = selected; n && !inside; n = ParentOf(tree_, n)) inside = n == node;
+    if (inside) {
+        HTREEITEM next = nullptr;
+        for (HTREEITEM n = node; n && !next; n = ParentOf(tree_, n))
+            next = reinterpret_cast<HTREEITEM>(
+                SendMessageA(tree_, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(n)));
+        if (!next)
+            next = reinterpret_cast<HTREEITEM>(
+                SendMessageA(tree_, TVM_GETNEXTITEM, TVGN_PREVIOUSVISIBLE, LPARAM(node)));
+        SendMessageA(tree_, TVM_SELECTITEM, TVGN_CARET, LPARAM(next));
+    }
+    FreeItems(node, true);
+}
+
+void ShellTree::ItemRenamed(const std::string& oldPath, const std::string& newPath) {
+    HTREEITEM node = FindNodeByPath(oldPath);
+    auto folderOf = [](const std::string& p) { return p.substr(0, p.find_last_of('\\') + 1); };
+    if (!node || lstrcmpiA(folderOf(oldPath).c_str(), folderOf(newPath).c_str()) != 0) {
+        // Moved to another folder: gone here, new there.
+        if (node) ItemRemoved(oldPath);
+        ItemAdded(newPath);
+        return;
+    }
+    PIDLIST_ABSOLUTE pidl = ParsePath(newPath);
+    std::unique_ptr<ShellItem> renamed = pidl ? ShellItemFromPidl(pidl) : nullptr;
+    ILFree(pidl);
+    if (!renamed) return;
+    // The nodes below a renamed folder keep their places under the new name.
+    Walk(tree_, FirstChild(tree_, node), [&](HTREEITEM n) {
+        TVITEMA item{};
+        item.mask = TVIF_PARAM;
+        item.hItem = n;
+        if (!SendMessageA(tree_, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)) ||
+            size_t(item.lParam) >= items_.size() || !items_[size_t(item.lParam)])
+            return false;
+        std::unique_ptr<ShellItem>& slot = items_[size_t(item.lParam)];
+        if (slot->Path.size() <= oldPath.size()) return false;
+        PIDLIST_ABSOLUTE moved = ParsePath(newPath + slot->Path.substr(oldPath.size()));
+        if (auto again = moved ? ShellItemFromPidl(moved) : nullptr) slot = std::move(again);
+        ILFree(moved);
+        return false;
+    });
+    TVITEMA item{};
+    item.mask = TVIF_PARAM;
+    item.hItem = node;
+    if (!SendMessageA(tree_, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)) ||
+        size_t(item.lParam) >= items_.size())
+        return;
+    std::unique_ptr<ShellItem>& slot = items_[size_t(item.lParam)];
+    slot = std::move(renamed);
+    ShowItem(node, *slot);
+    if (HTREEITEM parent = ParentOf(tree_, node)) SortChildren(parent);
+}
+
+void ShellTree::ItemUpdated(const std::string& path) {
+    HTREEITEM node = FindNodeByPath(path);
+    if (!node) return;
+    PIDLIST_ABSOLUTE pidl = ParsePath(path);
+    std::unique_ptr<ShellItem> now = pidl ? ShellItemFromPidl(pidl) : nullptr;
+    ILFree(pidl);
+    TVITEMA item{};
+    item.mask = TVIF_PARAM;
+    item.hItem = node;
+    if (!now || !SendMessageA(tree_, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)) ||
+        size_t(item.lParam) >= items_.size())
+        return;
+    items_[size_t(item.lParam)] = std::move(now);
+    ShowItem(node, *items_[size_t(item.lParam)]);
 }
 
 }  // namespace ftp

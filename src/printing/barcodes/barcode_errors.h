@@ -1,43 +1,26 @@
 #pragma once
-// The utility code's exceptions that carry a message number, as the barcode
-// components raise them. They never leave the barcode units: the print
-// routine turns them into a false result.
+// The barcodes raise the utility code's exceptions, each with its numbered
+// message from the library's table. They never leave the barcode units: the
+// print routine turns them into a false result.
 #include <cstdint>
-#include <stdexcept>
-#include <string>
+
+#include "console/utility/utility_errors.h"
 
 namespace printing {
 
-class EStException : public std::runtime_error {
-  public:
-    EStException(const std::string& message, int32_t code)
-        : std::runtime_error(message), ErrorCode(code) {}
-    int32_t ErrorCode;
-};
-class EStBarCodeError : public EStException {
-    using EStException::EStException;
-};
-class EStPNBarCodeError : public EStException {
-    using EStException::EStException;
-};
+using console::EStBarCodeError;
+using console::EStException;
+using console::EStPNBarCodeError;
+using console::RaiseStCodeError;
 
 // Message numbers of the barcode errors.
-inline constexpr int32_t kStInvalidUpcALength = 140;
-inline constexpr int32_t kStInvalidCharacter = 141;
-inline constexpr int32_t kStInvalidCheckCharacter = 142;
-inline constexpr int32_t kStInvalidUpcELength = 143;
-inline constexpr int32_t kStInvalidEan8Length = 144;
-inline constexpr int32_t kStInvalidEan13Length = 145;
-inline constexpr int32_t kStInvalidSupplementLength = 146;
-inline constexpr int32_t kStInvalidPostnetLength = 210;
-
-// The utility library's text of a message number; empty when it has none.
-std::string StMessageText(int32_t code);
-
-// Raises E with the text of code and code as its ErrorCode.
-template <class E>
-[[noreturn]] void RaiseStCodeError(int32_t code) {
-    throw E(StMessageText(code), code);
-}
+inline constexpr int32_t kStInvalidUpcALength = console::stscBadCodeLength11or12;
+inline constexpr int32_t kStInvalidCharacter = console::stscBadCharacter;
+inline constexpr int32_t kStInvalidCheckCharacter = console::stscBadCheckCharacter;
+inline constexpr int32_t kStInvalidUpcELength = console::stscBadCodeLength6;
+inline constexpr int32_t kStInvalidEan8Length = console::stscBadCodeLength7or8;
+inline constexpr int32_t kStInvalidEan13Length = console::stscBadCodeLength12or13;
+inline constexpr int32_t kStInvalidSupplementLength = console::stscBadSupplementLength;
+inline constexpr int32_t kStInvalidPostnetLength = console::stscBadPostnetLength;
 
 }  // namespace printing
