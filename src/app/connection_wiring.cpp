@@ -10,6 +10,7 @@
 #include "console/messages.h"
 #include "console/screen_buffer.h"
 #include "console/terminal_window.h"
+#include "console/window_paint.h"
 #include "emulation/input/keyboard.h"
 #include "emulation/line_errors.h"
 #include "emulation/main_routine.h"
@@ -96,8 +97,7 @@ class ProgramHost : public connections::ConnectionHost {
         return !name.empty();
     }
     bool TelnetPasswordPrompt(std::string& password) override {
-        ui::PasswordPrompt(password);
-        return true;
+        return ui::PasswordPrompt(password);
     }
     void SshMessageBox(std::string_view text) override { ui::CaptionedMessageBox(text, "SSH"); }
     void CaptionedMessageBox(std::string_view text, std::string_view caption) override {
@@ -107,10 +107,27 @@ class ProgramHost : public connections::ConnectionHost {
         console::PumpWindowMessages();
         return emulation::MainRoutine.ExitCode == 0;
     }
+    // Keys are taken as in any nested wait: only the abort keys act, and
+    // only a press during this wait ends it.
+    bool ReplyWait() override {
+        const bool aborted = emulation::Keyboard.AbortRequested;
+        emulation::PollKeyboard(false);
+        return (aborted || !emulation::Keyboard.AbortRequested) &&
+               emulation::MainRoutine.ExitCode == 0;
+    }
     // The window stays alive while the login waits; closing it stops the login.
     bool SshLoginWait() override {
         console::PumpWindowMessages();
         return emulation::MainRoutine.ExitCode == 0;
+    }
+
+    // The client area the window last reported; none before it has one.
+    bool WindowPixelSize(int32_t& width, int32_t& height) override {
+        const console::WindowPaintState& p = console::WindowPaint;
+        if (p.ClientWidth <= 0 || p.ClientHeight <= 0) return false;
+        width = p.ClientWidth;
+        height = p.ClientHeight;
+        return true;
     }
 
     // The quiet wait is timed by the keyboard's clock.

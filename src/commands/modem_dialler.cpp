@@ -103,7 +103,10 @@ ModemDialPort ModemDialDefaults() {
 }
 
 bool ReadModemLine(std::string& line, int32_t seconds) {
-    const int32_t deadline = console::DeadlineAfterTicks(int64_t(seconds) * 18);
+    return ReadModemLineUntil(line, console::DeadlineAfterTicks(int64_t(seconds) * 18));
+}
+
+bool ReadModemLineUntil(std::string& line, int32_t deadline) {
     line.clear();
     for (;;) {
         ModemDial.WaitTurn();
@@ -115,7 +118,7 @@ bool ReadModemLine(std::string& line, int32_t seconds) {
             if (b == 13 && !line.empty()) return true;
         }
         if (line.size() >= kLineMax) return true;
-        if (b < 0 && console::DeadlinePassed(deadline)) return false;
+        if (console::DeadlinePassed(deadline)) return false;
     }
 }
 
@@ -153,8 +156,11 @@ bool DialModem(std::string_view numberText, std::string_view waitText,
         }
         ModemDial.SetQuietLine(quiet);
         (void)ModemDial.Send("ATV1E1\r");
+        // The 3 seconds hold for the whole answer: echo-like lines without
+        // end do not make a modem that answers.
+        const int32_t answerBy = console::DeadlineAfterTicks(3 * 18);
         bool answered = false;
-        while ((answered = ReadModemLine(line, 3)) && IsEcho(line)) {
+        while ((answered = ReadModemLineUntil(line, answerBy)) && IsEcho(line)) {
         }
         if (!answered) {
             if (!ModemDial.AbortRequested()) Report(MessageModemNotResponding, {});
@@ -173,8 +179,9 @@ bool DialModem(std::string_view numberText, std::string_view waitText,
         ModemDial.RestoreCursorState();
         ModemDial.MarkStatusLineDirty();
         line.clear();
+        const int32_t resultBy = console::DeadlineAfterTicks(500 * 18);
         while (!ModemDial.AbortRequested()) {
-            const bool got = ReadModemLine(line, 500);
+            const bool got = ReadModemLineUntil(line, resultBy);
             if (got && !quiet) ModemDial.ShowLine(line);
             if (ModemDial.AbortRequested()) break;
             if (got && (line == "RING" || line == "DIALTONE" || IsEcho(line))) continue;
@@ -211,15 +218,19 @@ void HangUpModem() {
     };
     (void)ModemDial.Send("+++");
     std::string line;
+    // The escape's guard times fit twice the 2-second read: lines without
+    // end that are not OK do not keep the hang-up waiting.
+    const int32_t escapedBy = console::DeadlineAfterTicks(2 * 2 * 18);
     for (;;) {
         // The escape's echo comes without a CR: a time-out on it alone is
         // no failure.
         if (!ReadModemLine(line, 2)) {
-            if (line != "+++") return fail();
+            if (line != "+++" || console::DeadlinePassed(escapedBy)) return fail();
             continue;
         }
         if (!quiet) ModemDial.ShowLine(line);
         if (IsOk(line)) break;
+        if (console::DeadlinePassed(escapedBy)) return fail();
     }
     (void)ModemDial.Send("ATH\r");
     if (!ReadModemLine(line, 2) || line != "ATH") return fail();

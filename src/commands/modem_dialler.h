@@ -47,6 +47,10 @@ inline constexpr uint16_t MessageAbortDial = 921;
 // One line of modem output, upper case, at most 80 characters; false when
 // the time ran out or the user aborted (line then holds what came).
 bool ReadModemLine(std::string& line, int32_t seconds);
+// The same against a day-clock deadline, which several reads may share. The
+// deadline is checked on every turn: a line that keeps sending (noise, NULs)
+// cannot hold the read past it.
+bool ReadModemLineUntil(std::string& line, int32_t deadline);
 // Dials number (the stored one when empty) with a pause of wait tenths of
 // a second between at most count retries; false for malformed arguments,
 // before anything is sent.

@@ -95,6 +95,9 @@ class ConnectionHost {
     // Called by loops that poll a library: keeps the window alive; false
     // when the user wants the wait to stop.
     virtual bool KeepWaiting() { return true; }
+    // Called while a Telnet security reply is awaited: keeps the window
+    // alive; false when the user pressed the abort key (Alt-A).
+    virtual bool ReplyWait() { return true; }
     // The window's client area in pixels; false when there is no window.
     virtual bool WindowPixelSize(int32_t& width, int32_t& height) { return false; }
 };

@@ -12,6 +12,12 @@ namespace connections {
 
 namespace {
 
+// The library gives the handle as 32 bits: the invalid handle may come as
+// all ones in either width, and a null handle is no handle either.
+bool UsableCommHandle(int64_t handle) {
+    return handle != 0 && handle != -1 && handle != int64_t(0xFFFFFFFF);
+}
+
 constexpr size_t kBlockSize = 200;
 constexpr size_t kValueOffset = 24;
 constexpr uint16_t kMessageConnectingTo = 402;
@@ -209,7 +215,7 @@ bool TapiLine::Dial(std::string_view modem, std::string_view number, const TapiB
     }
     if (callState_ == kCallConnected) {
         int64_t handle = -1;
-        if (tapi_->GetCommHandle(line_, call_, handle) != 0 || handle == -1 ||
+        if (tapi_->GetCommHandle(line_, call_, handle) != 0 || !UsableCommHandle(handle) ||
             !tapi_->AdoptHandle(handle)) {
             Close(true);
             result = kTapiGetIdFailed;

@@ -141,13 +141,15 @@ void UsernamePrompt(std::string& name) {
     name = RunStringIn(false, typed) ? typed : std::string();
 }
 
-void PasswordPrompt(std::string& password) {
+bool PasswordPrompt(std::string& password) {
     SetPrompt(console::GetMessageText(kMsgPasswordCaption, false),
               console::GetMessageText(kMsgPasswordLabel, false), {});
     std::string typed;
     WipeText(password);
-    if (RunStringIn(true, typed)) password = typed;
+    const bool confirmed = RunStringIn(true, typed);
+    if (confirmed) password = typed;
     WipeText(typed);
+    return confirmed;
 }
 
 bool LoginPasswordPrompt(std::string_view host, bool userEditable, std::string& user,

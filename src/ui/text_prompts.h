@@ -63,8 +63,8 @@ bool StringInputPrompt(std::u16string_view caption, std::u16string_view label,
                        std::u16string& result, std::u16string_view initial);
 // Asks for a user name; empty when cancelled.
 void UsernamePrompt(std::string& name);
-// Asks for a password; empty when cancelled.
-void PasswordPrompt(std::string& password);
+// Asks for a password; empty and false when cancelled.
+bool PasswordPrompt(std::string& password);
 // The login-and-password prompt; on OK the user (when editable) and the password take the typed
 // text cut to their maximums.
 bool LoginPasswordPrompt(std::string_view host, bool userEditable, std::string& user,

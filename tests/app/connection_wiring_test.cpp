@@ -20,6 +20,7 @@
 #include "console/console_primitives.h"
 #include "console/screen_buffer.h"
 #include "console/terminal_window.h"
+#include "console/window_paint.h"
 #include "emulation/input/keyboard.h"
 #include "emulation/input/macros.h"
 #include "emulation/line_errors.h"
@@ -110,6 +111,19 @@ TEST_F(ProgramWiring, AutoLoginStartsAtStartUpAndOnReconnect) {
     connections::CommPollReceive();
     EXPECT_EQ(socket.opens, 2);
     EXPECT_EQ(emulation::ReceiveLoop.AutoLoginState, 1);
+}
+
+// Rlogin's window-size message carries the window's client area in pixels
+// beside the rows and columns.
+TEST_F(ProgramWiring, RloginWindowSizeCarriesThePixels) {
+    commands::Settings.CommMethod = connections::CommMethodRlogin;
+    console::WindowPaint.ClientWidth = 800;
+    console::WindowPaint.ClientHeight = 600;
+    ASSERT_EQ(connections::CommOpen(true), 0u);
+    Sent();
+    connections::connectionLayer.RloginSendWindowSize(80, 24);
+    EXPECT_EQ(Sent(), std::string("\xFF\xFFss\x00\x18\x00\x50\x03\x20\x02\x58", 12));
+    console::ResetWindowPaint();
 }
 
 // "." in a command's coordinates stands for the cursor's column or row.

@@ -23,6 +23,7 @@ struct Script {
     int drops = 0;
     std::vector<uint8_t> config = std::vector<uint8_t>(8, 7);
     std::vector<std::vector<uint8_t>> applied;
+    int64_t handle = 77;
     ConnectionLayer* layer = nullptr;
 } script;
 
@@ -72,7 +73,7 @@ platform::TapiFunctions Library() {
         return int32_t(0);
     };
     t.GetCommHandle = [](uint32_t, uint32_t, int64_t& h) {
-        h = 77;
+        h = script.handle;
         return int32_t(0);
     };
     t.GetCallRate = [](uint32_t, uint32_t& rate) {
@@ -175,6 +176,21 @@ TEST_F(TapiLineTest, AConnectedCallsHandleIsClosedOnceByTheLine) {
     layer.CommShutdown();
     EXPECT_EQ(device.closes, 1);
     EXPECT_EQ(script.drops, 1);
+}
+
+// A null or invalid handle for the connected call is never given to the
+// serial line, however wide the library wrote it: the call is dropped.
+TEST_F(TapiLineTest, AnInvalidCallHandleIsNotAdopted) {
+    for (int64_t bad : {int64_t(0), int64_t(-1), int64_t(0xFFFFFFFF)}) {
+        SCOPED_TRACE(bad);
+        script.handle = bad;
+        script.drops = 0;
+        handedHandle = 12345;
+        EXPECT_NE(layer.CommOpen(1), kCommOk);
+        EXPECT_EQ(handedHandle, 12345);
+        EXPECT_FALSE(device.IsOpen());
+        EXPECT_EQ(script.drops, 1);
+    }
 }
 
 TEST_F(TapiLineTest, LineSettingsWithTheFlagClearKeepTheCall) {

@@ -47,6 +47,9 @@ class RecordingLink : public SecurityLink {
     InputHookFn inputHook = nullptr;
     OutputHookFn outputHook = nullptr;
     uint8_t authMode = 1;
+    uint8_t encryptMode = 1;
+    int encryptionLost = 0;
+    bool passwordGiven = true;
     std::string user = "someone";
     std::string password = "secret";
 
@@ -72,6 +75,8 @@ class RecordingLink : public SecurityLink {
     uint32_t Ticks() override { return 100; }
     bool DeadlinePassed(uint32_t) override { return input.empty(); }
     uint8_t SrpAuthMode() override { return authMode; }
+    uint8_t SrpEncryptMode() override { return encryptMode; }
+    void EncryptionLost() override { ++encryptionLost; }
     std::string UserName() override { return user; }
     void SetUserName(std::string_view name) override { user = std::string(name); }
     std::string ExpandVariables(std::string_view text) override { return std::string(text); }
@@ -80,13 +85,18 @@ class RecordingLink : public SecurityLink {
         return true;
     }
     bool PasswordPrompt(std::string& p) override {
-        p = password;
-        return true;
+        p = passwordGiven ? password : "";
+        return passwordGiven;
     }
     void MessageBox(std::string_view text) override { boxes.emplace_back(text); }
     std::string MessageText(uint16_t id) override {
-        return id == 14002 ? "SRP authentication failed"
-                           : id == 14003 ? "Encryption protocol error" : "";
+        switch (id) {
+            case 14002: return "SRP authentication failed";
+            case 14003: return "Encryption protocol error";
+            case 28100: return "unsafe group";
+            case 28101: return "unusable value";
+            default: return "";
+        }
     }
     bool Logged(std::string_view line) const {
         for (const auto& l : log)
@@ -112,6 +122,20 @@ class TelnetSecurity : public ::testing::Test {
     void Encrypt(const std::string& body) {
         std::string all = S({255, 250, 38}) + body + S({255, 240});
         TelnetEncryptDispatch(reinterpret_cast<const uint8_t*>(all.data()), int32_t(all.size()));
+    }
+    // Output encrypted with type after the host's SUPPORT, the key, its IV
+    // acceptance and the key id.
+    void RunOutput(uint8_t type) {
+        Encrypt(S({1, type}));
+        GiveKey();
+        Encrypt(S({2, type, 2}));
+        Encrypt(S({8, 0}));
+        ASSERT_NE(link.outputHook, nullptr);
+    }
+    static void GiveKey() {
+        Bytes key(40);
+        for (size_t i = 0; i < key.size(); ++i) key[i] = uint8_t(i);
+        TelnetEncryptSessionKey(key.data(), 40, false);
     }
     RecordingLink link;
 };
@@ -165,6 +189,80 @@ TEST(Cast, StreamsRoundTripByteByByte) {
             EXPECT_EQ(other, enc);
         }
     }
+}
+
+bool SevensRandom(uint8_t* out, size_t n) {
+    std::memset(out, 7, n);
+    return true;
+}
+
+constexpr char kGroup1024[] =
+    "EEAF0AB9ADB38DD69C33F80AFA8FC5E86072618775FF3C0B9EA2314C9C256576D674DF7496EA81D3383B4813"
+    "D692C6E0E0D5D8E250B98BE48E495C1D6089DAD15DC7D7B46154D6B6CE8EF4AD69B15D4982559B297BCF1885"
+    "C529F566660E57EC68EDBC3C05726CC02FD4CBF4976EAA9AFD5138FE8376435B9FC61D2FC0EB06E3";
+
+// A group is taken when n is a published SRP prime or a safe prime and g is
+// neither 0, 1, n-1 nor n; a prime whose n-1 has small factors, or a prime
+// that is not safe, is not.
+TEST(Srp, OnlySafeGroupsAreAccepted) {
+    const std::string published2048 =
+        "AC6BDB41324A9A9BF166DE5E1389582FAF72B6651987EE07FC3192943DB56050A37329CBB4A099ED8193E075"
+        "7767A13DD52312AB4B03310DCD7F48A9DA04FD50E8083969EDB767B0CF6095179A163AB3661A05FBD5FAAAE8"
+        "2918A9962F0B93B855F97993EC975EEAA80D740ADBF4FF747359D041D5C33EA71D281E446B14773BCA97B43A"
+        "23FB801676BD207A436C6481F1D2B9078717461A5B9D32E688F87748544523B524B0D57D5EA77A2775D2ECFA"
+        "032CFBDBF52FB3786160279004E57AE6AF874E7303CE53299CCC041C7BC308D82A5698F3A8D0C38271AE35F8"
+        "E9DBFBB694B5C803D89F7AE435DE236D525F54759B65E372FCD68EF20FA7111F9E4AFF73";
+    // A safe prime that is not among the SRP groups (the second Oakley group).
+    const std::string otherSafe =
+        "FFFFFFFFFFFFFFFFC90FDAA22168C234C4C6628B80DC1CD129024E088A67CC74020BBEA63B139B22514A0879"
+        "8E3404DDEF9519B3CD3A431B302B0A6DF25F14374FE1356D6D51C245E485B576625E7EC6F44C42E9A637ED6B"
+        "0BFF5CB6F406B7EDEE386BFB5A899FA5AE9F24117C4B1FE649286651ECE65381FFFFFFFFFFFFFFFF";
+    // Prime, but (n-1)/2 is not.
+    const std::string notSafe =
+        "E10ACB912B786476B235224C3C8673DDAE5FF309509913FF0255A3BDAAA8AF6D28A1EFD0AC664FB5FEDF86"
+        "E8C90B6AD006AF968E7C78F38086530E8D0FE183F04B7FBDC2BFC7954CCBA9E217CE68ADFF3B9A489937B8"
+        "8E6B17100E9F7599827A432E05616924E2D52861F9B6525ABBC9A14F555BA030BCBD01C4BE439EFEE9B9";
+    // Prime, with n-1 a product of primes below 2^16.
+    const std::string smooth =
+        "10AAEA3782E87AA42A16BFA531AF1D74B03974C1CBF3501D9F7BF112667E750B3C685E46A2073D109EA0058"
+        "274322EEFA628CD44919BE88360F003023E3597C63B95DEB2B8C9FB77D8EEE973000877DFDD7ECF61752ACD"
+        "36F11172143196B2DFF11464712028FA8C88196C88DEE935BD5C427DCF9EE812F5EF8F414317E009DF9C3D";
+    const Bytes n1024 = Hex(kGroup1024);
+    Bytes nMinus1 = n1024;
+    nMinus1.back() -= 1;
+    struct Case {
+        Bytes n;
+        Bytes g;
+        bool accepted;
+    } cases[] = {
+        {n1024, {2}, true},
+        {Hex(published2048), {2}, true},
+        {Hex(otherSafe), {2}, true},
+        {Hex(notSafe), {2}, false},
+        {Hex(smooth), {2}, false},
+        {n1024, {1}, false},
+        {n1024, {0}, false},
+        {n1024, nMinus1, false},
+        {n1024, n1024, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(srp::SrpGroupAcceptable(c.n.data(), c.n.size(), c.g.data(), c.g.size()),
+                  c.accepted)
+            << srp::SrpToHex(c.n.data(), 8) << " g " << c.g.size();
+    }
+
+    // In a sound group, B of 1 or n-1 fixes the secret whatever the password:
+    // no key comes of it.
+    const uint8_t g = 2, salt[4] = {1, 2, 3, 4};
+    srp::SetSrpRandomSource(SevensRandom);
+    for (const Bytes& b : {Bytes{1}, nMinus1}) {
+        srp::SrpClient* c = srp::SrpClientOpen("user", n1024.data(), n1024.size(), &g, 1, salt, 4);
+        ASSERT_TRUE(srp::SrpClientGenExp(c));
+        srp::SrpClientPassword(c, "pw");
+        EXPECT_EQ(srp::SrpClientGetKey(c, b.data(), b.size()), nullptr);
+        srp::SrpClientFree(c);
+    }
+    srp::SetSrpRandomSource(nullptr);
 }
 
 TEST(Srp, HexTextAndSessionKeyInterleave) {
@@ -307,6 +405,89 @@ TEST_F(TelnetSecurity, KeyIdentifiersAreEscapedAndBounded) {
     EXPECT_EQ(link.sent.back(), S({255, 250, 38, 8, 0, 255, 240}));
 }
 
+// With encryption required only the CAST-128 types are offered and taken.
+TEST_F(TelnetSecurity, RequiredEncryptionHasNoFortyBitTypes) {
+    link.encryptMode = 2;
+    TelnetEncryptSupport("SRP", false);
+    TelnetEncryptSendSupport();
+    ASSERT_EQ(link.sent.size(), 2u);
+    EXPECT_EQ(link.sent[1], S({255, 250, 38, 1, 10, 11, 255, 240}));
+    link.sent.clear();
+    GiveKey();
+    Encrypt(S({1, 9, 8}));
+    EXPECT_EQ(TelnetEncrypt.outputType, 0);
+    Encrypt(S({0, 8, 1, 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_TRUE(link.Logged(">>>SRP: Can't find ttype CAST5_40_CFB64 (8) for initial negotiation"));
+    EXPECT_TRUE(link.sent.empty());
+    Encrypt(S({1, 9, 11}));
+    EXPECT_EQ(TelnetEncrypt.outputType, 11);
+}
+
+// A host's REQUEST-END and END give up encryption only where the settings
+// allow clear text; where they require it, the connection is given up
+// instead, with the output still encrypted and no END sent.
+TEST_F(TelnetSecurity, RequiredEncryptionIsNeverGivenUp) {
+    for (uint8_t mode : {1, 2}) {
+        SCOPED_TRACE(int(mode));
+        link.encryptMode = mode;
+        link.encryptionLost = 0;
+        TelnetEncryptSupport("SRP", false);
+        RunOutput(10);
+        Encrypt(S({0, 10, 1, 1, 2, 3, 4, 5, 6, 7, 8}));
+        Encrypt(S({3}));
+        ASSERT_NE(link.inputHook, nullptr);
+        link.sent.clear();
+        Encrypt(S({6}));
+        Encrypt(S({4}));
+        if (mode == 2) {
+            EXPECT_EQ(link.encryptionLost, 2);
+            EXPECT_TRUE(link.sent.empty());
+            EXPECT_NE(link.outputHook, nullptr);
+            EXPECT_NE(link.inputHook, nullptr);
+        } else {
+            EXPECT_EQ(link.encryptionLost, 0);
+            ASSERT_EQ(link.sent.size(), 1u);
+            EXPECT_EQ(link.sent[0], S({255, 250, 38, 4, 255, 240}));
+            EXPECT_EQ(link.outputHook, nullptr);
+            EXPECT_EQ(link.inputHook, nullptr);
+        }
+    }
+}
+
+// A repeated FB64_IV_OK for a running stream changes nothing: the stream
+// goes on where it was instead of repeating its key stream.
+TEST_F(TelnetSecurity, ARepeatedIvAcceptanceLeavesTheStreamRunning) {
+    for (uint8_t type : {10, 11}) {
+        SCOPED_TRACE(int(type));
+        Bytes once(16, 'a'), twice(16, 'a');
+        TelnetEncryptSupport("SRP", false);
+        RunOutput(type);
+        link.outputHook(once.data(), 5);
+        link.outputHook(once.data() + 5, 11);
+        TelnetEncryptSupport("SRP", false);
+        RunOutput(type);
+        link.outputHook(twice.data(), 5);
+        link.sent.clear();
+        Encrypt(S({2, type, 2}));
+        EXPECT_TRUE(link.sent.empty());
+        link.outputHook(twice.data() + 5, 11);
+        EXPECT_EQ(once, twice);
+    }
+}
+
+// START before any session key would decrypt under a key anyone knows: it
+// is refused as a START without an input type is.
+TEST_F(TelnetSecurity, StartWithoutASessionKeyIsRefused) {
+    Encrypt(S({0, 10, 1, 1, 2, 3, 4, 5, 6, 7, 8}));
+    ASSERT_EQ(TelnetEncrypt.inputType, 10);
+    link.sent.clear();
+    Encrypt(S({3}));
+    EXPECT_EQ(link.inputHook, nullptr);
+    EXPECT_TRUE(link.Logged("SRP: Warning, Cannot decrypt input stream!!!"));
+    ASSERT_EQ(link.sent.size(), 1u);
+    EXPECT_EQ(link.sent[0], S({255, 250, 38, 6, 255, 240}));
+}
+
 TEST_F(TelnetSecurity, AuthSendChoosesSrpOrTheNullType) {
     const std::string send5 = S({255, 250, 37, 1, 6, 0, 5, 0, 255, 240});
     const std::string sendOther = S({255, 250, 37, 1, 6, 0, 255, 240});
@@ -346,8 +527,9 @@ TEST_F(TelnetSecurity, RepliesReadFromTheConnection) {
         {S({5, 0, 3, 1, 2}), false, 0, ""},
         {S({6, 0, 1, 255, 240}), false, 0, ""},
         {S({5, 0, 1, 255, 7}), false, 0, ""},
-        // A weak group is refused: no exponent goes out.
-        {S({5, 0, 9, 0, 1, 23, 0, 1, 2, 0, 1, 9, 255, 240}), true, kSrpParams, ""},
+        // A weak group is refused and ends the login: no exponent goes out.
+        {S({5, 0, 9, 0, 1, 23, 0, 1, 2, 0, 1, 9, 255, 240}), true, kSrpReject,
+         "SRP authentication failed: unsafe group"},
     };
     for (const Case& c : cases) {
         link.sent.clear();
@@ -364,6 +546,28 @@ TEST_F(TelnetSecurity, RepliesReadFromTheConnection) {
             EXPECT_EQ(link.boxes[0], c.box);
         }
     }
+    // Cancel in the password dialog ends the login after the exponent: the
+    // host's challenge then gets no proof.
+    link.passwordGiven = false;
+    link.sent.clear();
+    srp::SetSrpRandomSource(SevensRandom);
+    const Bytes n = Hex(kGroup1024);
+    std::string params = S({5, 0, 9, 0, 128});
+    for (uint8_t b : n) params += b == 255 ? S({255, 255}) : S({b});
+    params += S({0, 1, 2, 0, 2, 1, 2, 255, 240});
+    link.input.assign(params.begin(), params.end());
+    bool cancelled = false;
+    SrpAuthReply(cancelled);
+    ASSERT_EQ(link.sent.size(), 1u);
+    EXPECT_EQ(link.sent[0].substr(0, 7), S({255, 250, 37, 0, 5, 0, 8}));
+    EXPECT_EQ(SrpLastReply, kSrpReject);
+    const std::string challenge = S({5, 0, 3, 7, 7, 7, 255, 240});
+    link.input.assign(challenge.begin(), challenge.end());
+    SrpAuthReply(cancelled);
+    EXPECT_EQ(link.sent.size(), 1u);
+    link.passwordGiven = true;
+    srp::SetSrpRandomSource(nullptr);
+
     // Reply data beyond the cap is read through IAC SE and dropped.
     link.input.assign({5, 0, 1});
     link.input.insert(link.input.end(), 5000, 'z');

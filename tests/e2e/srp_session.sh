@@ -5,7 +5,11 @@
 #   good: the password typed into the password dialog; the server sees both directions encrypted
 #         with the type its list puts first, its replies split into single bytes, and a typed line
 #         arrives decrypted;
-#   bad:  a wrong password is rejected by the server and the program shows its failure box.
+#   bad:  a wrong password is rejected by the server and the program shows its failure box;
+# and with login and encryption required, against the server playing a host in the middle:
+#   mitm:   g = n (the secret would be 1 whatever the password): no exponent leaves, a box says why;
+#   reqend: the host asks the program to stop encrypting after the first line: the program closes
+#           the connection and says why, and no later typed line reaches the server.
 # Usage: srp_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
 exe=$1 maker=$2 artifacts=$3
@@ -22,6 +26,8 @@ e2e_on_finish() {
   if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; fi
   e2e_keep server-good.log server-good.log
   e2e_keep server-bad.log server-bad.log
+  e2e_keep server-mitm.log server-mitm.log
+  e2e_keep server-reqend.log server-reqend.log
 }
 e2e_open srp "$artifacts"
 e2e_start_display || exit 1
@@ -40,7 +46,7 @@ server_said() {
 }
 
 # Starts the server for case NAME with its options and the program against it, and types PASSWORD
-# into the password dialog.
+# into the password dialog (none when PASSWORD is "-").
 start_case() {
   local name=$1 password=$2 port _
   shift 2
@@ -51,6 +57,7 @@ start_case() {
   server_said "$name" "LISTENING $port" 10 || { e2e_fail "$name: the server did not start"; return 1; }
   e2e_log "$name: starting the program against 127.0.0.1:$port"
   e2e_start_program "$E2E_WORK/run/VOVUZIVA.exe" "TELNET://127.0.0.1:$port"
+  [ "$password" = - ] && return 0
   local wid
   wid=$(e2e_wait_window "Password" 60) || { e2e_fail "$name: no password dialog"; return 1; }
   e2e_focus "$wid"
@@ -83,22 +90,61 @@ if start_case good "pass word" types=9,8 split=1; then
 fi
 end_case
 
-if start_case bad "not it"; then
-  server_said bad REJECT 30 || e2e_fail "bad: the server did not reject the wrong password"
-  # The failure box is a window of its own beside the terminal window.
-  box=
-  for _ in $(seq 100); do
+# Waits up to SECONDS for a box (a window of its own beside the terminal window, whose id TERMINAL
+# is when known: its title loses the host once the connection is closed) and keeps its picture as
+# SHOT; false when none came.
+box_shown() {
+  local shot=$1 seconds=$2 terminal=${3:-} box= _
+  for _ in $(seq $((seconds * 10))); do
     box=$(xdotool search --name "^(VOVUZIVA|Wendrosta)" 2>/dev/null | while read -r w; do
+      [ "$w" = "$terminal" ] && continue
       n=$(xdotool getwindowname "$w" 2>/dev/null)
       case "$n" in *127.0.0.1*) ;; *) echo "$w" ;; esac
     done | head -n 1)
     [ -n "$box" ] && break
     sleep 0.1
   done
-  if [ -n "$box" ]; then
-    import -window "$box" "$E2E_ARTIFACTS/e2e_srp_rejected.png" 2>/dev/null
-  else
-    e2e_fail "bad: no failure box"
+  [ -n "$box" ] || return 1
+  import -window "$box" "$E2E_ARTIFACTS/$shot" 2>/dev/null
+  return 0
+}
+
+if start_case bad "not it"; then
+  server_said bad REJECT 30 || e2e_fail "bad: the server did not reject the wrong password"
+  box_shown e2e_srp_rejected.png 10 || e2e_fail "bad: no failure box"
+fi
+end_case
+
+e2e_settings "$maker" ReconnectMode=0 SaveMode=2 SrpAuthMode=2 SrpEncryptMode=2 UserName=srpuser ||
+  exit 1
+if start_case mitm - attack=gn; then
+  server_said mitm "IS 5 0 0 0" 30 || e2e_fail "mitm: the login did not start"
+  box_shown e2e_srp_unsafe_group.png 30 || e2e_fail "mitm: no box saying why"
+  sleep 1
+  grep -q "^IS 5 0 8 " "$E2E_WORK/server-mitm.log" && e2e_fail "mitm: an exponent went to g = n"
+  grep -q "^ACCEPT" "$E2E_WORK/server-mitm.log" && e2e_fail "mitm: the forged login was taken"
+fi
+end_case
+
+if start_case reqend "pass word" then=request-end; then
+  server_said reqend "INPUT-ENCRYPTED 10" 30 || e2e_fail "reqend: the program's output was not encrypted"
+  wid=$(e2e_wait_window "127.0.0.1" 30) || e2e_fail "reqend: no terminal window"
+  if [ -n "$wid" ]; then
+    e2e_focus "$wid"
+    sleep 0.3
+    xdotool type --delay 40 "first line"
+    xdotool key Return
+    server_said reqend "LINE first line" 30 || e2e_fail "reqend: the first line did not arrive"
+    server_said reqend "SENT-REQUEST-END" 10 || e2e_fail "reqend: the server did not ask"
+    box_shown e2e_srp_encryption_ended.png 30 "$wid" || e2e_fail "reqend: no box saying why"
+    xdotool key Return
+    sleep 0.5
+    e2e_focus "$wid"
+    xdotool type --delay 40 "in clear"
+    xdotool key Return
+    sleep 2
+    grep -q "^CLIENT-END" "$E2E_WORK/server-reqend.log" && e2e_fail "reqend: the program stopped encrypting"
+    grep -q "^LINE in clear" "$E2E_WORK/server-reqend.log" && e2e_fail "reqend: a line left in clear"
   fi
 fi
 e2e_close "Telnet SRP"

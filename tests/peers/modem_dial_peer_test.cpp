@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <termios.h>
+
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -273,6 +276,101 @@ TEST_F(ComposedDial, DialAndHangUpCommands) {
     EXPECT_EQ(LastModemCommand(), "ATH");
     commands::ExecuteFunction("DIAL 5550100 5x");
     EXPECT_EQ(Messages, std::vector<std::string>{"INVALID FUNCTION"});
+}
+
+// A line that never stops sending (NULs, or lines of noise) does not hold DIAL or HANGUP past their time
+// limits: "Modem not responding" comes in their seconds, not when the line
+// falls quiet. The flood (from a pty the test holds, faster than the program
+// reads) stops by itself after a while, so that a deadline checked only in
+// quiet moments fails the test instead of hanging it.
+class FloodedDial : public command_test::ComposedCommands {
+  protected:
+    void SetUp() override {
+        ComposedCommands::SetUp();
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master_, 0);
+        ASSERT_EQ(::grantpt(master_), 0);
+        ASSERT_EQ(::unlockpt(master_), 0);
+        const std::string port = ::ptsname(master_);
+        // Held open in raw mode, so that the bytes reach the program as they
+        // come and the far end never sees the line hung up.
+        slave_ = ::open(port.c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(slave_, 0);
+        termios t{};
+        ::tcgetattr(slave_, &t);
+        ::cfmakeraw(&t);
+        ::tcsetattr(slave_, TCSANOW, &t);
+        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+        device_.MapName("com2", port);
+        connections::AttachProgramSerial(&device_);
+        commands::Settings.CommMethod = connections::CommMethodSerial;
+        commands::Settings.SerialPort = 2;
+        commands::Settings.SerialParity = 'n';
+        commands::Settings.SerialDataBits.Set(8);
+        commands::Settings.SerialBaud.Set(9600);
+        ASSERT_EQ(connections::CommOpen(true), 0u);
+    }
+    void TearDown() override {
+        StopFlood();
+        connections::CommClose();
+        connections::AttachProgramSerial(nullptr);
+        commands::Settings.CommMethod = connections::CommMethodTelnet;
+        if (slave_ >= 0) ::close(slave_);
+        if (master_ >= 0) ::close(master_);
+        ComposedCommands::TearDown();
+    }
+    // Writes the bytes again and again for the seconds, and drops what the
+    // program sends.
+    void Flood(const std::string& bytes, int seconds) {
+        stop_ = false;
+        flooder_ = std::thread([this, bytes, seconds] {
+            std::string block;
+            while (block.size() < 4096) block += bytes;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+            char sink[256];
+            while (!stop_ && std::chrono::steady_clock::now() < end) {
+                while (::read(master_, sink, sizeof sink) > 0) {
+                }
+                if (::write(master_, block.data(), block.size()) <= 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+    }
+    void StopFlood() {
+        stop_ = true;
+        if (flooder_.joinable()) flooder_.join();
+    }
+    int master_ = -1, slave_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread flooder_;
+    connections::PosixSerialDevice device_;
+};
+
+TEST_F(FloodedDial, DeadlinesHoldWhileTheLineKeepsSending) {
+    using command_test::Messages;
+    // DIAL's one second of showing what the line holds runs long while the
+    // host's output keeps coming: its limit leaves room for that, far below
+    // the flood's length.
+    struct Case {
+        const char* command;
+        std::string flood;
+        double limit;  // seconds: the waits the command may spend
+    } cases[] = {
+        {"DIAL 5550100 0 0", std::string(16, '\0'), 1 + 3 + 6},
+        {"HANGUP", std::string(16, '\0'), 2},
+        {"HANGUP", "NOISE\r", 2 * 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + (c.flood[0] == 0 ? " NULs" : " " + c.flood));
+        Messages.clear();
+        Flood(c.flood, 25);
+        const auto start = std::chrono::steady_clock::now();
+        commands::ExecuteFunction(c.command);
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+        StopFlood();
+        EXPECT_EQ(Messages, std::vector<std::string>{"Modem not responding"});
+        EXPECT_LT(spent.count(), c.limit + 1.5);
+    }
 }
 
 }  // namespace

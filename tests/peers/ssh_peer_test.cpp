@@ -16,6 +16,13 @@ namespace {
 
 using connections::kCommOk;
 using connections::kCommSshLoginFailed;
+
+// The text the program shows for a failed login.
+inline std::string FailureText(connections::ConnectionLayer& layer) {
+    std::string text;
+    for (char16_t ch : layer.CommErrorText(kCommSshLoginFailed)) text += char(ch);
+    return text;
+}
 using SshClient = BasicPeerClient<SshPeerHost>;
 
 class SshPeer : public ::testing::Test {
@@ -162,10 +169,11 @@ TEST_F(SshPeer, AServerThatTakesNoPasswordEndsTheLoginWithAReason) {
     auto c = Client({sshd_->Password(), sshd_->Password(), sshd_->Password()});
     EXPECT_EQ(c->layer->CommOpen(1), kCommSshLoginFailed);
     EXPECT_EQ(c->host.prompts, 1);
-    ASSERT_EQ(c->host.boxes.size(), 1u) << c->host.Log();
-    EXPECT_EQ(c->host.boxes[0].rfind("The server does not accept a password for this user", 0), 0u)
-        << c->host.boxes[0];
-    EXPECT_NE(c->host.boxes[0].find("publickey"), std::string::npos) << c->host.boxes[0];
+    EXPECT_TRUE(c->host.boxes.empty()) << c->host.Log();
+    const std::string why = FailureText(*c->layer);
+    EXPECT_NE(why.find(": The server does not accept a password for this user"), std::string::npos)
+        << why;
+    EXPECT_NE(why.find("publickey"), std::string::npos) << why;
 }
 
 TEST_F(SshPeer, TheSessionEndingRunsTheDisconnectHandling) {
@@ -224,8 +232,9 @@ TEST(SshChatterPeer, AServerThatNeverCompletesTheLoginIsDropped) {
         c.layer->settings.CommMethod = connections::kMethodSsh;
         EXPECT_EQ(c.layer->CommOpen(1), kCommSshLoginFailed) << k.mode;
         EXPECT_GT(c.host.waits, 1) << k.mode;
-        ASSERT_EQ(c.host.boxes.size(), 1u) << k.mode << c.host.Log();
-        EXPECT_EQ(c.host.boxes[0].rfind(k.reason, 0), 0u) << c.host.boxes[0];
+        EXPECT_TRUE(c.host.boxes.empty()) << k.mode << c.host.Log();
+        const std::string why = FailureText(*c.layer);
+        EXPECT_NE(why.find(std::string(": ") + k.reason), std::string::npos) << why;
         EXPECT_EQ(c.host.prompts, 0) << k.mode;
     }
 }

@@ -4,8 +4,14 @@
 // command's output on the screen.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
 #include "../emulation/terminal_test_fixture.h"
 #include "app/composition.h"
+#include "commands/interpreter.h"
 #include "connections/ssh/host_key_cache.h"
 #include "sshd_peer.h"
 #include "ui/message_box.h"
@@ -89,7 +95,7 @@ int RecordSshBox(std::string_view text, std::string_view caption) {
 
 // A login banner reaches the screen and the login goes through with one
 // password; a server that takes no password ends the login with its reason
-// in the "SSH" box after one dialog.
+// in the failure's message after one dialog.
 TEST_F(ProgramSsh, BannerAndAServerThatTakesNoPassword) {
     peers::TempDir banner;
     std::ofstream(banner.path() + "/banner") << "Authorised use only\n";
@@ -132,13 +138,74 @@ TEST_F(ProgramSsh, BannerAndAServerThatTakesNoPassword) {
             connections::CommClose();
         } else {
             EXPECT_NE(result, 0u);
-            ASSERT_EQ(sshBoxes.size(), 1u);
-            EXPECT_EQ(sshBoxes[0].rfind("SSH: The server does not accept a password", 0), 0u)
-                << sshBoxes[0];
+            EXPECT_TRUE(sshBoxes.empty());
+            const std::string why = connections::CommErrorText(uint8_t(result));
+            EXPECT_EQ(why.rfind("SSH login failed: The server does not accept a password", 0), 0u)
+                << why;
         }
         ui::SetCaptionedBoxFunction(previous);
         connections::ssh::SetHostKeyStore(nullptr);
     }
+}
+
+// A server whose key exchange is refused (here a packet that claims a
+// megabyte) is dropped before the user hears of it, and the user hears once,
+// with the reason.
+std::string chatterLog;
+std::vector<std::string> failureBoxes;
+bool closedBeforeEachBox = true;
+
+bool ServerSawClose() {
+    for (int i = 0; i < 100; ++i) {
+        std::ifstream in(chatterLog);
+        std::stringstream s;
+        s << in.rdbuf();
+        if (s.str().find("CLOSED") != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+int RecordFailureBox(std::string_view text) {
+    failureBoxes.emplace_back(text);
+    closedBeforeEachBox = closedBeforeEachBox && ServerSawClose();
+    return ui::MessageBoxOk;
+}
+
+int RecordCaptionedFailureBox(std::string_view text, std::string_view caption) {
+    return RecordFailureBox(std::string(caption) + ": " + std::string(text));
+}
+
+TEST_F(ProgramSsh, ARefusedKeyExchangeClosesFirstThenSaysWhyOnce) {
+    if (!peers::Executable("/usr/bin/python3")) VZ_SKIP_WITHOUT_PEER("python3 is not installed");
+    Start("VT220");
+    peers::TempDir dir;
+    chatterLog = dir.path() + "/server.log";
+    const uint16_t port = peers::FreePort();
+    peers::PeerProcess server({"/usr/bin/python3",
+                               std::string(VZ_SOURCE_DIR) + "/tests/peers/ssh_chatter_server.py",
+                               std::to_string(port), "lying"},
+                              chatterLog);
+    for (int i = 0; i < 250 && !peers::Listening(port); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(peers::Listening(port));
+    connections::PosixTransport sockets;
+    connections::AttachProgramConnection(&sockets);
+    connections::ResetCommLayer();
+    failureBoxes.clear();
+    closedBeforeEachBox = true;
+    const auto previous = ui::SetMessageBoxFunction(RecordFailureBox);
+    const auto previousCaptioned = ui::SetCaptionedBoxFunction(RecordCaptionedFailureBox);
+    commands::Settings.CommMethod = connections::CommMethodSsh;
+    commands::Settings.HostName = "127.0.0.1:" + std::to_string(port);
+    commands::ExecuteFunction("CONNECT");
+    ui::SetMessageBoxFunction(previous);
+    ui::SetCaptionedBoxFunction(previousCaptioned);
+    ASSERT_EQ(failureBoxes.size(), 1u) << (failureBoxes.empty() ? "" : failureBoxes[0]);
+    EXPECT_EQ(failureBoxes[0].rfind("SSH login failed: Bad packet length", 0), 0u)
+        << failureBoxes[0];
+    EXPECT_TRUE(closedBeforeEachBox);
+    EXPECT_FALSE(connections::CommIsOpen());
 }
 
 }  // namespace

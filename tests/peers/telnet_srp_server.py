@@ -13,11 +13,23 @@ Usage: telnet_srp_server.py PORT USER PASSWORD [options as key=value]
   accept=1          0: never answers RESPONSE
   iv=8              length of the IV it sends (7 makes a bad one)
   split=0           1: sends every REPLY one byte per segment
+  stall=0           seconds to stop for in the middle of PARAMS
+As a server in the middle that does not know the password:
+  group=smooth      a 1037-bit prime whose n-1 has only small factors
+  attack=gn         g = n and B = 1, so that S = 1: takes any proof and
+                    forges its own from that S
+  B=0|1|n           sends that B in CHALLENGE
+After the first line the client types (answered as usual):
+  then=request-end  asks the client to stop encrypting (REQUEST-END)
+  then=end          stops encrypting its own output (END) and sends
+                    "injected in clear" unencrypted
+  then=ivok         sends FB64_IV_OK for the client's running stream again
 One connection is served; every line the client types is answered with
 "got: LINE", and the log (stdout) records each step.
 """
 import hashlib
 import os
+import random
 import socket
 import sys
 import time
@@ -26,9 +38,50 @@ from Cryptodome.Cipher import CAST
 
 IAC, SB, SE, WILL, WONT, DO, DONT = 255, 250, 240, 251, 252, 253, 254
 AUTH, ENCRYPT = 37, 38
-N_HEX = ("E10ACB912B786476B235224C3C8673DDAE5FF309509913FF0255A3BDAAA8AF6D28A1EFD0AC664FB5FEDF86E8C"
-         "90B6AD006AF968E7C78F38086530E8D0FE183F04B7FBDC2BFC7954CCBA9E217CE68ADFF3B9A489937B88E6B"
-         "17100E9F7599827A432E05616924E2D52861F9B6525ABBC9A14F555BA030BCBD01C4BE439EFEE9B9")
+# The published 1024-bit SRP group (g = 2).
+N_HEX = ("EEAF0AB9ADB38DD69C33F80AFA8FC5E86072618775FF3C0B9EA2314C9C256576D674DF7496EA81D3383B4813"
+         "D692C6E0E0D5D8E250B98BE48E495C1D6089DAD15DC7D7B46154D6B6CE8EF4AD69B15D4982559B297BCF1885"
+         "C529F566660E57EC68EDBC3C05726CC02FD4CBF4976EAA9AFD5138FE8376435B9FC61D2FC0EB06E3")
+
+
+def probably_prime(n, rounds=20):
+    if n < 4:
+        return n in (2, 3)
+    d, s = n - 1, 0
+    while d % 2 == 0:
+        d, s = d // 2, s + 1
+    rng = random.Random(n)
+    for _ in range(rounds):
+        x = pow(rng.randrange(2, n - 2), d, n)
+        if x in (1, n - 1):
+            continue
+        for _ in range(s - 1):
+            x = pow(x, 2, n)
+            if x == n - 1:
+                break
+        else:
+            return False
+    return True
+
+
+def smooth_prime(bits, seed=47):
+    """A prime n whose n-1 is a product of primes below 2^16: the discrete
+    logarithm of A falls apart into small ones (Pohlig-Hellman)."""
+    sieve = bytearray([1]) * (1 << 16)
+    sieve[0:2] = b"\0\0"
+    for i in range(2, 256):
+        if sieve[i]:
+            sieve[i * i::i] = bytearray(len(sieve[i * i::i]))
+    primes = [i for i in range(1 << 16) if sieve[i]]
+    rng = random.Random(seed)
+    while True:
+        n = 2
+        while n.bit_length() < bits - 16:
+            n *= rng.choice(primes)
+        for p in primes:
+            c = n * p
+            if c.bit_length() == bits - 1 and probably_prime(2 * c + 1):
+                return 2 * c + 1
 
 
 def log(*parts):
@@ -136,8 +189,13 @@ class Server:
         self.accept = opts.get("accept", "1") == "1"
         self.iv_len = int(opts.get("iv", "8"))
         self.split = opts.get("split", "0") == "1"
-        self.n = int(N_HEX, 16)
-        self.g = 2
+        self.stall = float(opts.get("stall", "0"))
+        self.attack = opts.get("attack", "")
+        self.forced_b = opts.get("B")
+        self.then = opts.get("then", "")
+        self.lines = 0
+        self.n = smooth_prime(1037) if opts.get("group") == "smooth" else int(N_HEX, 16)
+        self.g = self.n if self.attack == "gn" else 2
         self.salt = bytes(range(1, 17))
         x = int.from_bytes(sha1(self.salt, sha1(self.user + b":" + self.password)), "big")
         self.v = pow(self.g, x, self.n)
@@ -249,16 +307,28 @@ class Server:
             a = int.from_bytes(data, "big")
             b = int.from_bytes(os.urandom(32), "big")
             B = (self.v + pow(self.g, b, self.n)) % self.n
+            if self.attack == "gn":
+                B = 1
+            elif self.forced_b is not None:
+                B = {"0": 0, "1": 1, "n": self.n}[self.forced_b]
             self.B = to_bytes(B)
             u = int.from_bytes(sha1(self.B)[:4], "big")
             S = pow(a * pow(self.v, u, self.n), b, self.n)
+            if self.attack == "gn":
+                S = 1  # (B - v)^e with B = 1 and v = g^x mod n = 0
             self.session = session_key(to_bytes(S))
-            self.reply(3, self.B)
+            # An empty B is sent as one zero byte.
+            self.reply(3, self.B or b"\0")
         elif cmd == 4:  # RESPONSE
             hn, hg = sha1(to_bytes(self.n)), sha1(to_bytes(self.g))
             m1 = sha1(bytes(x ^ y for x, y in zip(hn, hg)), sha1(self.user), self.salt, self.A,
                       self.B, self.session)
-            if data != m1 or self.names != self.user:
+            if self.attack == "gn":
+                # The proof is taken as it comes: the forged answer needs
+                # only S, which the attack fixed.
+                m1 = data
+                log("FORGED")
+            elif data != m1 or self.names != self.user:
                 log("REJECT")
                 self.reply(1, b"bad password")
                 return
@@ -272,7 +342,13 @@ class Server:
             self.maybe_client_is()
 
     def reply(self, cmd, data):
-        self.send_reply(sub(AUTH, bytes([2, 5, 0, cmd]) + data))
+        message = sub(AUTH, bytes([2, 5, 0, cmd]) + data)
+        if self.stall and cmd == 9:
+            self.send(message[:8])
+            log("STALLED")
+            time.sleep(self.stall)
+            message = message[8:]
+        self.send_reply(message)
 
     # -- ENCRYPT
     def key_for(self, t, ours):
@@ -341,8 +417,24 @@ class Server:
         elif cmd == 3:  # START: what follows from the client is encrypted
             self.dec = self.in_stream
             log("INPUT-ENCRYPTED", self.in_type)
+        elif cmd == 4:  # END: what follows from the client is clear text
+            self.dec = None
+            log("CLIENT-END")
         elif cmd == 5:  # REQUEST-START
             pass
+
+    def after_first_line(self):
+        if self.then == "request-end":
+            self.send(sub(ENCRYPT, bytes([6])))
+            log("SENT-REQUEST-END")
+        elif self.then == "end":
+            self.send(sub(ENCRYPT, bytes([4])))
+            self.enc = None
+            self.send(b"\r\ninjected in clear\r\n$ ")
+            log("SENT-END")
+        elif self.then == "ivok":
+            self.send(sub(ENCRYPT, bytes([2, self.in_type, 2])))
+            log("SENT-IVOK")
 
     def data(self, b):
         if b in (10, 0):
@@ -352,6 +444,9 @@ class Server:
             log("LINE", text)
             self.send(("\r\ngot: " + text + "\r\n$ ").encode("latin-1"))
             self.line = bytearray()
+            self.lines += 1
+            if self.lines == 1:
+                self.after_first_line()
         else:
             self.line.append(b)
 

@@ -73,6 +73,7 @@ bool SshGlue::Connect(ConnectionHost& host) {
     }
     Wipe(output_);
     ForgetLogin();
+    loginFailure_.clear();
     SshServices& services = *this;
     engine_ = std::make_unique<SshEngine>(services, config);
 
@@ -112,9 +113,9 @@ bool SshGlue::Connect(ConnectionHost& host) {
         if (engine_->State() == kSshSessionStarted) break;
         if (engine_->State() == kSshClosed) {
             ForgetLogin();
-            // The user learns why, unless the user ended it.
-            if (!engine_->CancelledByUser() && !engine_->FatalMessage().empty())
-                host.SshMessageBox(engine_->FatalMessage());
+            // The user learns why, unless the user ended it: in the failure's
+            // one message, shown after the connection has been closed.
+            if (!engine_->CancelledByUser()) loginFailure_ = engine_->FatalMessage();
             return false;
         }
     }

@@ -30,6 +30,9 @@ class SshGlue final : private SshServices {
     // Runs the login over the layer's open socket until the session has
     // started (true) or the login failed, was cancelled or timed out.
     bool Connect(ConnectionHost& host);
+    // Why the last login failed, for the one message the user sees once the
+    // connection is closed; empty when the user ended it or nothing says why.
+    const std::string& LoginFailure() const { return loginFailure_; }
     // The session output for the receive ring: at most capacity bytes. The
     // socket is read only when no output is held. closed reports that the
     // peer closed or the session ended (after the last output is handed out).
@@ -66,6 +69,7 @@ class SshGlue final : private SshServices {
     std::unique_ptr<SshEngine> engine_;
     SecureBytes output_;
     uint32_t dialogMs_ = 0;
+    std::string loginFailure_;
     std::string hostName_;
     uint16_t port_ = 22;
     std::string user_, password_;

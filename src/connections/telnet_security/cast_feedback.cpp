@@ -194,6 +194,9 @@ int32_t CastIs(uint8_t type, const uint8_t* data, int32_t length) {
 int32_t CastReply(uint8_t type, const uint8_t* data, int32_t length) {
     FeedbackRecord& r = records[Slot(type)];
     int32_t& state = r.state[kDirEncrypt];
+    // A running stream keeps its place: going back to its IV would repeat
+    // the key stream already used.
+    if (state == 0) return state;
     const uint8_t code = length >= 1 ? data[0] : 0;
     if (code == kFb64IvOk) {
         SetIv(r.streams[kDirEncrypt], r.tempFeed);

@@ -88,12 +88,18 @@ bool SrpTelnetSecurity::RandomBytes(uint8_t* out, size_t count) {
     return ssh::RandomBytes(out, count);
 }
 
+// A direction going back to clear text makes the send path ask again
+// whether the settings let it send.
 void SrpTelnetSecurity::SetInputHook(telsec::InputHookFn hook) {
-    if (layer_ != nullptr) layer_->EncryptInputHook = hook;
+    if (layer_ == nullptr) return;
+    layer_->EncryptInputHook = hook;
+    if (hook == nullptr) layer_->SecurityChecked = false;
 }
 
 void SrpTelnetSecurity::SetOutputHook(telsec::OutputHookFn hook) {
-    if (layer_ != nullptr) layer_->EncryptOutputHook = hook;
+    if (layer_ == nullptr) return;
+    layer_->EncryptOutputHook = hook;
+    if (hook == nullptr) layer_->SecurityChecked = false;
 }
 
 bool SrpTelnetSecurity::ReadByte(uint8_t& out, uint32_t deadline) {
@@ -103,6 +109,17 @@ bool SrpTelnetSecurity::ReadByte(uint8_t& out, uint32_t deadline) {
         layer_->CommPollReceive();
         if (!layer_->ring.Empty()) break;
         if (platform::Transport* t = layer_->Sockets()) t->Wait(kReplyWaitMs);
+        // The window stays alive while the host is slow, and the abort key
+        // gives the reply up. Nothing a pumped message runs may read the
+        // ring meanwhile: the reply's bytes are this loop's.
+        const bool guard = layer_->InputGuard;
+        layer_->InputGuard = true;
+        const bool goOn = host_->ReplyWait();
+        layer_->InputGuard = guard;
+        if (!goOn) {
+            host_->CommDebugLog("SRP: waiting for the host's reply given up");
+            return false;
+        }
     }
     out = layer_->ring.GetByte(layer_->EncryptInputHook);
     layer_->ring.NoteConsumed();
@@ -121,6 +138,20 @@ bool SrpTelnetSecurity::DeadlinePassed(uint32_t deadline) {
 
 uint8_t SrpTelnetSecurity::SrpAuthMode() {
     return layer_ != nullptr ? layer_->settings.telnet.SrpAuthMode : 0;
+}
+
+uint8_t SrpTelnetSecurity::SrpEncryptMode() {
+    return layer_ != nullptr ? layer_->settings.telnet.SrpEncryptMode : 0;
+}
+
+void SrpTelnetSecurity::EncryptionLost() {
+    if (layer_ == nullptr) return;
+    host_->CommDebugLog("Encryption required but ended by the host: connection closed");
+    // What the host sent after the end would be read in clear: it goes too.
+    layer_->ring.Flush();
+    layer_->CommClose();
+    host_->UpdateWindowTitle();
+    host_->LangMessageBoxShort("Encryption failed");
 }
 
 std::string SrpTelnetSecurity::UserName() {

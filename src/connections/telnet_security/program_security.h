@@ -38,6 +38,8 @@ class SrpTelnetSecurity : public TelnetSecurity, public telsec::SecurityLink {
     uint32_t Ticks() override;
     bool DeadlinePassed(uint32_t deadline) override;
     uint8_t SrpAuthMode() override;
+    uint8_t SrpEncryptMode() override;
+    void EncryptionLost() override;
     std::string UserName() override;
     void SetUserName(std::string_view name) override;
     std::string ExpandVariables(std::string_view text) override;

@@ -17,6 +17,8 @@ class NullLink : public SecurityLink {
     uint32_t Ticks() override { return 0; }
     bool DeadlinePassed(uint32_t) override { return true; }
     uint8_t SrpAuthMode() override { return 0; }
+    uint8_t SrpEncryptMode() override { return 0; }
+    void EncryptionLost() override {}
     std::string UserName() override { return {}; }
     void SetUserName(std::string_view) override {}
     std::string ExpandVariables(std::string_view text) override { return std::string(text); }

@@ -34,6 +34,12 @@ class SecurityLink {
     virtual uint32_t Ticks() = 0;
     virtual bool DeadlinePassed(uint32_t deadline) = 0;
     virtual uint8_t SrpAuthMode() = 0;
+    // `SrpEncryptMode`: 2 when the settings require encryption.
+    virtual uint8_t SrpEncryptMode() = 0;
+    // Encryption the settings require has ended in one direction: the
+    // connection is closed, what it still held is dropped, and the user is
+    // told, so that nothing more is sent or shown in clear.
+    virtual void EncryptionLost() = 0;
     // The user name setting, and storing the name the user gave.
     virtual std::string UserName() = 0;
     virtual void SetUserName(std::string_view name) = 0;

@@ -74,6 +74,42 @@ int HexDigit(char c) {
     return 0;
 }
 
+// The published SRP groups that fit the record (1024, 1536 and 2048 bits):
+// known safe primes, taken without the slow primality test.
+const char* const kPublishedGroups[] = {
+    "EEAF0AB9ADB38DD69C33F80AFA8FC5E86072618775FF3C0B9EA2314C9C256576D674DF7496EA81D3383B4813"
+    "D692C6E0E0D5D8E250B98BE48E495C1D6089DAD15DC7D7B46154D6B6CE8EF4AD69B15D4982559B297BCF1885"
+    "C529F566660E57EC68EDBC3C05726CC02FD4CBF4976EAA9AFD5138FE8376435B9FC61D2FC0EB06E3",
+    "9DEF3CAFB939277AB1F12A8617A47BBBDBA51DF499AC4C80BEEEA9614B19CC4D5F4F5F556E27CBDE51C6A94B"
+    "E4607A291558903BA0D0F84380B655BB9A22E8DCDF028A7CEC67F0D08134B1C8B97989149B609E0BE3BAB63D"
+    "47548381DBC5B1FC764E3F4B53DD9DA1158BFD3E2B9C8CF56EDF019539349627DB2FD53D24B7C48665772E43"
+    "7D6C7F8CE442734AF7CCB7AE837C264AE3A9BEB87F8A2FE9B8B5292E5A021FFF5E91479E8CE7A28C2442C6F3"
+    "15180F93499A234DCF76E3FED135F9BB",
+    "AC6BDB41324A9A9BF166DE5E1389582FAF72B6651987EE07FC3192943DB56050A37329CBB4A099ED8193E075"
+    "7767A13DD52312AB4B03310DCD7F48A9DA04FD50E8083969EDB767B0CF6095179A163AB3661A05FBD5FAAAE8"
+    "2918A9962F0B93B855F97993EC975EEAA80D740ADBF4FF747359D041D5C33EA71D281E446B14773BCA97B43A"
+    "23FB801676BD207A436C6481F1D2B9078717461A5B9D32E688F87748544523B524B0D57D5EA77A2775D2ECFA"
+    "032CFBDBF52FB3786160279004E57AE6AF874E7303CE53299CCC041C7BC308D82A5698F3A8D0C38271AE35F8"
+    "E9DBFBB694B5C803D89F7AE435DE236D525F54759B65E372FCD68EF20FA7111F9E4AFF73",
+};
+
+// Rounds of the probable-prime test: a composite passes with a chance far
+// below anything a host could arrange.
+constexpr int kPrimeRounds = 40;
+
+// Whether value mod n is 0, 1 or n-1: the values that make the shared
+// secret independent of the password.
+bool Degenerate(BigInteger value, BigInteger n) {
+    if (mpz_sgn(n->value) <= 0) return true;
+    mpz_t r;
+    mpz_init(r);
+    mpz_mod(r, value->value, n->value);
+    mpz_add_ui(r, r, 1);
+    const bool bad = mpz_cmp_ui(r, 2) <= 0 || mpz_cmp(r, n->value) == 0;
+    mpz_clear(r);
+    return bad;
+}
+
 // Holds big numbers for one computation and frees them on every way out.
 struct Numbers {
     std::vector<BigInteger> held;
@@ -189,6 +225,37 @@ void BigIntegerMulInt(BigInteger result, BigInteger a, uint32_t value) {
     mpz_mul_ui(result->value, a->value, value);
 }
 
+bool SrpGroupAcceptable(const uint8_t* n, size_t nLength, const uint8_t* g, size_t gLength) {
+    Numbers k;
+    BigInteger nn = k.Add(BigIntegerFromBytes(n, nLength));
+    BigInteger gg = k.Add(BigIntegerFromBytes(g, gLength));
+    // 1 < g < n-1: g = 1 and g = n-1 generate groups of one and two elements.
+    mpz_t limit;
+    mpz_init(limit);
+    mpz_sub_ui(limit, nn->value, 1);
+    const bool gInRange = mpz_cmp_ui(gg->value, 1) > 0 && mpz_cmp(gg->value, limit) < 0;
+    if (!gInRange || mpz_sgn(nn->value) <= 0) {
+        mpz_clear(limit);
+        return false;
+    }
+    const std::string hex = SrpToHex(n, nLength);
+    for (const char* published : kPublishedGroups) {
+        if (hex == published) {
+            mpz_clear(limit);
+            return true;
+        }
+    }
+    // A safe prime: n - 1 = 2q with q prime leaves no small subgroup in
+    // which the secret exponent could be read off A.
+    bool safe = mpz_probab_prime_p(nn->value, kPrimeRounds) != 0;
+    if (safe) {
+        mpz_fdiv_q_2exp(limit, limit, 1);
+        safe = mpz_probab_prime_p(limit, kPrimeRounds) != 0;
+    }
+    mpz_clear(limit);
+    return safe;
+}
+
 SrpClient* SrpClientOpen(std::string_view userName, const uint8_t* n, size_t nLength,
                          const uint8_t* g, size_t gLength, const uint8_t* s, size_t sLength) {
     if (nLength > kSrpMaxNumber || gLength > kSrpMaxNumber || sLength > kSrpMaxSalt)
@@ -228,6 +295,7 @@ bool SrpClientGenExp(SrpClient* c) {
     BigInteger n = k.Add(BigIntegerFromBytes(c->n, c->nLength));
     BigInteger A = k.Add(BigIntegerFromInt(0));
     BigIntegerModExp(A, g, a, n);
+    if (Degenerate(A, n)) return false;
     c->ALength = BigIntegerToBytes(A, c->A, sizeof c->A);
     HashAdd(c->proofHash, c->A, c->ALength);
     HashAdd(c->hostProofHash, c->A, c->ALength);
@@ -266,7 +334,7 @@ const uint8_t* SrpClientGetKey(SrpClient* c, const uint8_t* B, size_t BLength) {
     Numbers k;
     BigInteger b = k.Add(BigIntegerFromBytes(B, BLength));
     BigInteger n = k.Add(BigIntegerFromBytes(c->n, c->nLength));
-    if (BigIntegerCmp(b, n) >= 0 || BigIntegerCmpInt(b, 0) == 0) return nullptr;
+    if (BigIntegerCmp(b, n) >= 0 || Degenerate(b, n)) return nullptr;
     BigInteger v = k.Add(BigIntegerFromBytes(c->v, c->vLength));
     if (BigIntegerCmp(b, v) < 0) BigIntegerAdd(b, b, n);
     BigIntegerSub(b, b, v);
@@ -277,6 +345,7 @@ const uint8_t* SrpClientGetKey(SrpClient* c, const uint8_t* B, size_t BLength) {
     BigIntegerAdd(e, e, a);
     BigInteger S = k.Add(BigIntegerFromInt(0));
     BigIntegerModExp(S, b, e, n);
+    if (Degenerate(S, n)) return nullptr;
     uint8_t secret[kSrpMaxNumber];
     const size_t sLength = BigIntegerToBytes(S, secret, sizeof secret);
     SrpSessionKey(c->sessionKey, secret, sLength);

@@ -74,10 +74,17 @@ void SetSrpRandomSource(SrpRandomSource source);
 // memory runs out. The whole user name enters the computation.
 SrpClient* SrpClientOpen(std::string_view userName, const uint8_t* n, size_t nLength,
                          const uint8_t* g, size_t gLength, const uint8_t* s, size_t sLength);
-// A as bytes (length in ALength); false when no random bytes could be drawn.
+// A as bytes (length in ALength); false when no random bytes could be drawn
+// or A came out as 0, 1 or n-1.
 bool SrpClientGenExp(SrpClient* client);
 void SrpClientPassword(SrpClient* client, std::string_view password);
-// The 40-byte session key, or nullptr when B cannot be used.
+// Whether n and g make a group SRP is safe in: n one of the published SRP
+// primes or a safe prime (n and (n-1)/2 both prime), and 1 < g < n-1. Any
+// other group lets a host that does not know the password learn it or fix
+// the key.
+bool SrpGroupAcceptable(const uint8_t* n, size_t nLength, const uint8_t* g, size_t gLength);
+// The 40-byte session key, or nullptr when B cannot be used (0, 1 or n-1
+// mod n, not below n, u of 0) or the secret S it gives is 0, 1 or n-1.
 const uint8_t* SrpClientGetKey(SrpClient* client, const uint8_t* B, size_t BLength);
 const uint8_t* SrpClientResponse(const SrpClient* client);
 // 0 when the host's proof is right, 1 when wrong.

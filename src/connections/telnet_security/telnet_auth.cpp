@@ -23,6 +23,8 @@ constexpr uint8_t kAuth = 0, kResponse = 4, kExp = 8;
 constexpr uint8_t kIac = 255, kSe = 240;
 constexpr uint16_t kMessageNoCrypt = 14001;
 constexpr uint16_t kMessageFailed = 14002;
+constexpr uint16_t kMessageUnsafeGroup = 28100;
+constexpr uint16_t kMessageUnusableValue = 28101;
 // About five seconds of the day clock for the rest of a reply.
 constexpr uint32_t kReplyTicks = 90;
 // Groups smaller than this give no protection worth the name.
@@ -92,6 +94,17 @@ size_t SignificantBits(const uint8_t* bytes, size_t length) {
     return bits;
 }
 
+// Ends the exchange as failed: the client is released, so nothing more is
+// sent for it and a later ACCEPT cannot count; the user is told why unless
+// the user ended it.
+void EndFailed(std::string_view why, uint16_t reason) {
+    Link().DebugLog(why);
+    SrpClientClose();
+    SrpLastReply = kSrpReject;
+    if (reason != 0)
+        Link().MessageBox(Link().MessageText(kMessageFailed) + ": " + Link().MessageText(reason));
+}
+
 void HandleParams(const std::vector<uint8_t>& data) {
     size_t pos = 0;
     const uint8_t *n = nullptr, *g = nullptr, *s = nullptr;
@@ -99,12 +112,15 @@ void HandleParams(const std::vector<uint8_t>& data) {
     if (!TakeField(data, pos, n, nLength) || !TakeField(data, pos, g, gLength) ||
         !TakeField(data, pos, s, sLength))
         return;
-    // A weak group (n under 1024 bits, g below 2) or numbers too long to
-    // hold are refused: no exponent is computed for them.
-    if (SignificantBits(n, nLength) < kMinModulusBits || SignificantBits(g, gLength) < 2 ||
-        nLength > srp::kSrpMaxNumber || gLength > srp::kSrpMaxNumber ||
-        sLength > srp::kSrpMaxSalt) {
-        Link().DebugLog("SRP: unusable group parameters refused");
+    // A weak group (n under 1024 bits, not a safe prime, g outside 2..n-2)
+    // or numbers too long to hold are refused: no exponent is computed for
+    // them, and nothing is sent.
+    if (SignificantBits(n, nLength) < kMinModulusBits || nLength > srp::kSrpMaxNumber ||
+        gLength > srp::kSrpMaxNumber || sLength > srp::kSrpMaxSalt ||
+        !srp::SrpGroupAcceptable(n, nLength, g, gLength)) {
+        EndFailed("SRP: unsafe group refused (n of " +
+                      std::to_string(SignificantBits(n, nLength)) + " bits)",
+                  kMessageUnsafeGroup);
         return;
     }
     SrpClientClose();
@@ -118,17 +134,19 @@ void HandleParams(const std::vector<uint8_t>& data) {
     }
     SendIs(kExp, Auth.client->A, Auth.client->ALength);
     std::string password;
-    Link().PasswordPrompt(password);
-    srp::SrpClientPassword(Auth.client, password);
+    const bool given = Link().PasswordPrompt(password);
+    if (given) srp::SrpClientPassword(Auth.client, password);
     OPENSSL_cleanse(password.data(), password.size());
+    // Cancel ends the login: no proof is made from an empty password.
+    if (!given) EndFailed("SRP: password prompt cancelled, authentication ended", 0);
 }
 
 void HandleChallenge(const std::vector<uint8_t>& data) {
     if (Auth.client == nullptr) return;
-    // Without a key there is no proof to send: the exchange stops here and
-    // the host decides what follows.
+    // Without a key there is no proof to send: the exchange ends as failed,
+    // since only a host in the middle sends such a value.
     if (srp::SrpClientGetKey(Auth.client, data.data(), data.size()) == nullptr) {
-        Link().DebugLog("SRP: the host's public value cannot be used");
+        EndFailed("SRP: the host's public value cannot be used", kMessageUnusableValue);
         return;
     }
     SendIs(kResponse, srp::SrpClientResponse(Auth.client), srp::kSrpProofLength);

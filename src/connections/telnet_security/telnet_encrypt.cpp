@@ -125,6 +125,12 @@ void HandleReply(const uint8_t* data, int32_t length) {
                 EncryptTypeName(t), t));
         return;
     }
+    // Once the type's stream runs, a REPLY (a repeated FB64_IV_OK) would put
+    // it back to its first IV and repeat its key stream: it is ignored.
+    if (CastState(t, kDirEncrypt) == 0) {
+        Log(Fmt(">>>%s: Reply for running type %s ignored", e.name, EncryptTypeName(t)));
+        return;
+    }
     const int32_t state = CastReply(t, data + 1, length - 1);
     if (length >= 2 && data[1] == kFb64IvOk) {
         // The type has sent ENC_KEYID 0: that is now the encrypting key id.
@@ -143,9 +149,23 @@ void HandleReply(const uint8_t* data, int32_t length) {
     if (state == 0 && e.autoEncrypt) StartOutput(t);
 }
 
+// The settings require encryption both ways for the whole session.
+bool Required() {
+    return Link().SrpEncryptMode() == 2;
+}
+
+// With encryption required, only the 128-bit types are offered and taken:
+// the type lists travel in clear, and a host in the middle could otherwise
+// talk both sides down to a 40-bit key.
+bool Offered(uint8_t type, bool required) {
+    return !required || type == kCast128Cfb64 || type == kCast128Ofb64;
+}
+
 void HandleStart() {
     TelnetEncryptState& e = TelnetEncrypt;
-    if (e.inputType == 0) {
+    // Without a session key the stream would run under a key anyone knows:
+    // as good as no input type.
+    if (e.inputType == 0 || !e.keyGiven) {
         Log(Fmt("%s: Warning, Cannot decrypt input stream!!!", e.name));
         SendRequestEnd();
         return;
@@ -164,6 +184,11 @@ void HandleStart() {
 }
 
 void HandleEnd() {
+    if (Required() && TelnetEncrypt.inputOn) {
+        Log(Fmt(">>>%s: Input may not go back to clear text", TelnetEncrypt.name));
+        Link().EncryptionLost();
+        return;
+    }
     Link().SetInputHook(nullptr);
     TelnetEncrypt.inputOn = false;
     Log(Fmt(">>>%s: Input is back to clear text", TelnetEncrypt.name));
@@ -173,6 +198,13 @@ void HandleEnd() {
 void HandleRequestEnd() {
     TelnetEncryptState& e = TelnetEncrypt;
     if (!e.outputOn) return;
+    // Required encryption is never given up: the connection ends instead,
+    // before anything can leave in clear.
+    if (Required()) {
+        Log(Fmt(">>>%s: Output may not go back to clear text", e.name));
+        Link().EncryptionLost();
+        return;
+    }
     Send(std::string(1, char(kEnd)));
     Link().SetOutputHook(nullptr);
     e.outputOn = false;
@@ -226,8 +258,10 @@ void TelnetEncryptSupport(std::string_view name, bool server) {
     e.server = server;
     e.verbose = !server;
     std::string body(1, char(kSupport));
+    const bool required = Required();
     for (uint8_t t : kTypeTable) {
         CastInit(t);
+        if (!Offered(t, required)) continue;
         e.canEncrypt |= Bit(t);
         e.canDecrypt |= Bit(t);
         Log(Fmt(">>>%s: I will support %s", e.name, EncryptTypeName(t)));

@@ -199,7 +199,9 @@ int32_t GetCommHandle(uint32_t line, uint32_t call, int64_t& handle) {
         return LINEERR_STRUCTURETOOSMALL;
     DWORD value = 0;
     std::memcpy(&value, bytes.data() + v->dwStringOffset, 4);
-    handle = int64_t(value);
+    // Handles are 32-bit values sign-extended on 64-bit Windows, so that
+    // INVALID_HANDLE_VALUE keeps its meaning.
+    handle = int64_t(int32_t(value));
     return 0;
 }
 
