@@ -119,6 +119,10 @@ uint8_t ConnectionLayer::SocketOpen(uint8_t flag) {
         host_->CommErrorBox(Narrow(host_->GetMessageText(kMessageOobInline)) + Num(t.LastError()),
                             1);
     }
+    // Keys, replies and transfer acknowledgements are small writes: none may
+    // wait for the host to acknowledge the one before it.
+    if (!t.SetOption(platform::SocketOption::NoDelay, 1))
+        host_->CommDebugLog("setsockopt(tcp_nodelay) error: " + Num(t.LastError()));
     LogSocketOptions();
     ReceiveMode = 1;
     t.ForgetNotifications();
