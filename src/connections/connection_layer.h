@@ -325,6 +325,7 @@ class ConnectionLayer : private TelnetLink {
     void SocketErrorCheck();
     void Disconnected(bool throughCommOpen);
     bool TelnetPeekCommands();
+    bool TelnetStep(bool take);
     void DropPendingNul();
     bool SendTelnetEscaped(const uint8_t* bytes, int32_t count);
     void LogSocketOptions();
