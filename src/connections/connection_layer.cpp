@@ -320,14 +320,12 @@ void ConnectionLayer::CommReceive(uint8_t mode) {
     }
     if (m == kMethodRlogin) {
         // Output the host flushed with its urgent byte is dropped up to the
-        // mark; where no notice reports the urgent byte, it is read here.
-        uint8_t dropped[100];
-        while (t->Urgent() == platform::UrgentState::BeforeMark) {
-            if (t->Receive(dropped, int32_t(sizeof dropped)) <= 0) break;
-        }
-        if (rloginUrgentWaiting_ ||
-            (!notifyRegistered_ && t->Urgent() == platform::UrgentState::AtMark)) {
-            RloginUrgentData();
+        // mark. At the mark the urgent byte is read before anything else, even
+        // where a notice will report it: a receive past the mark could not be
+        // told from one before it.
+        RloginDropToMark(*t);
+        if (rloginUrgentWaiting_ || t->Urgent() == platform::UrgentState::AtMark) {
+            RloginReadUrgent();
             if (CommState[m] != kStateOpen) return;
         }
     }
