@@ -2,6 +2,9 @@
 // this side refuses, over and over, each answered by the negotiation table.
 // The connection layer reads the storm from a loopback socket through its
 // byte reader, as the terminal does, while the host drains the answers.
+// Beside it, floods of commands that need no answer: IAC NOP, a subnegotiation
+// far too long to keep, and a NEW-ENVIRON one full of junk, each against plain
+// text of the same size.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -44,15 +47,38 @@ void RunHost(int listener, const std::string& storm, size_t& answered) {
     close(fd);
 }
 
-// Range 0: requests in the storm; range 1: 1 sends plain text of the same
-// size instead, the pace the storm is measured against.
+enum Flood : int64_t { OptionStorm, PlainText, NopFlood, LongSubnegotiation, EnvironJunk };
+
+// The bytes of one flood of about the given size, followed by the end mark.
+std::string MakeFlood(Flood kind, size_t size) {
+    std::string bytes;
+    bytes.reserve(size + 16);
+    switch (kind) {
+        case OptionStorm:
+            while (bytes.size() < size) bytes += "\xFF\xFD\x63\xFF\xFB\x63";  // DO 99, WILL 99
+            break;
+        case PlainText:
+            while (bytes.size() < size) bytes += "abcdef";
+            break;
+        case NopFlood:
+            while (bytes.size() < size) bytes += "\xFF\xF1";
+            break;
+        case LongSubnegotiation:
+        case EnvironJunk: {
+            // IAC SB of an option nobody asked about, or NEW-ENVIRON IS, then
+            // bytes without an IAC; only the final IAC SE ends it.
+            bytes += kind == EnvironJunk ? std::string("\xFF\xFA\x27\x00", 4) : "\xFF\xFA\x63";
+            for (size_t i = 0; bytes.size() < size; ++i) bytes += char('A' + i % 26);
+            bytes += "\xFF\xF0";
+            break;
+        }
+    }
+    return bytes + "END";
+}
+
+// Range 0: the kind of flood; range 1: its size in bytes.
 void BM_TelnetOptionStorm(benchmark::State& state) {
-    const int requests = int(state.range(0));
-    const bool plain = state.range(1) != 0;
-    std::string storm;
-    for (int i = 0; i < requests / 2; ++i)
-        storm += plain ? "abcdef" : "\xFF\xFD\x63\xFF\xFB\x63";  // DO 99, WILL 99
-    storm += "END";
+    const std::string storm = MakeFlood(Flood(state.range(0)), size_t(state.range(1)));
     size_t answered = 0;
     for (auto _ : state) {
         const int listener = socket(AF_INET, SOCK_STREAM, 0);
@@ -77,8 +103,11 @@ void BM_TelnetOptionStorm(benchmark::State& state) {
             close(listener);
             return;
         }
-        std::string tail;
-        while (tail != "END") {
+        // The last three bytes read, kept without allocating: the reader's
+        // own cost must not hide the layer's.
+        uint32_t tail = 0;
+        constexpr uint32_t kEnd = ('E' << 16) | ('N' << 8) | 'D';
+        while (tail != kEnd) {
             if (!layer.CommInputReady(0)) {
                 if (!layer.CommIsOpen()) break;
                 socket.Wait(20);
@@ -86,20 +115,27 @@ void BM_TelnetOptionStorm(benchmark::State& state) {
             }
             const int c = layer.CommReadChar(false, false);
             if (c < 0) continue;
-            tail = (tail + char(c)).substr(tail.size() >= 2 ? tail.size() - 2 : 0);
+            tail = ((tail << 8) | uint32_t(c)) & 0xFFFFFF;
         }
         layer.CommClose();
         host.join();
         close(listener);
     }
     state.counters["answer_bytes"] = double(answered);
-    state.SetItemsProcessed(state.iterations() * requests);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(storm.size()));
 }
 
 }  // namespace
 
+// The option storm is 600000 requests of three bytes each.
 BENCHMARK(BM_TelnetOptionStorm)
-    ->Args({600000, 0})
-    ->Args({600000, 1})
+    ->ArgNames({"flood", "bytes"})
+    ->Args({OptionStorm, 1800000})
+    ->Args({PlainText, 1800000})
+    ->Args({NopFlood, 4 << 20})
+    ->Args({PlainText, 4 << 20})
+    ->Args({LongSubnegotiation, 8 << 20})
+    ->Args({PlainText, 8 << 20})
+    ->Args({EnvironJunk, 4 << 20})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -325,14 +325,12 @@ void ConnectionLayer::CommReceive(uint8_t mode) {
     }
     if (m == kMethodRlogin) {
         // Output the host flushed with its urgent byte is dropped up to the
-        // mark; where no notice reports the urgent byte, it is read here.
-        uint8_t dropped[100];
-        while (t->Urgent() == platform::UrgentState::BeforeMark) {
-            if (t->Receive(dropped, int32_t(sizeof dropped)) <= 0) break;
-        }
-        if (rloginUrgentWaiting_ ||
-            (!notifyRegistered_ && t->Urgent() == platform::UrgentState::AtMark)) {
-            RloginUrgentData();
+        // mark. At the mark the urgent byte is read before anything else, even
+        // where a notice will report it: a receive past the mark could not be
+        // told from one before it.
+        RloginDropToMark(*t);
+        if (rloginUrgentWaiting_ || t->Urgent() == platform::UrgentState::AtMark) {
+            RloginReadUrgent();
             if (CommState[m] != kStateOpen) return;
         }
     }
@@ -386,13 +384,31 @@ void ConnectionLayer::DropPendingNul() {
     if (ring.PeekByte(EncryptInputHook) == 0) TakeInput();
 }
 
+// One step of the Telnet processor at the head of the ring. Where the bytes
+// need no decoding, a run of commands that needs no answer (a flood of NOPs,
+// a long subnegotiation) is taken in one piece instead of byte by byte.
+bool ConnectionLayer::TelnetStep(bool take) {
+    if (EncryptInputHook == nullptr && !ring.Empty()) {
+        const int32_t n =
+            telnet.TakeQuietCommands(ring.storage + ring.read, ring.ContiguousWaiting());
+        if (n > 0) {
+            ring.read = (ring.read + n) & ReceiveRing::kMask;
+            ring.decodedAhead = std::max(0, ring.decodedAhead - n);
+            ring.NoteConsumed();
+            // The processor itself receives more, or sends what was gathered.
+            if (!ring.Empty()) return false;
+        }
+    }
+    return telnet.TelnetProcessIac(take);
+}
+
 // Runs the Telnet processor over commands at the head without taking a
 // doubled 255; true when a literal 255 data byte is ready.
 bool ConnectionLayer::TelnetPeekCommands() {
     DropPendingNul();
     while (!ring.Empty() &&
            (ring.PeekByte(EncryptInputHook) == telnet::kIAC || telnet.Collecting())) {
-        if (telnet.TelnetProcessIac(false)) return true;
+        if (TelnetStep(false)) return true;
     }
     return false;
 }
@@ -454,7 +470,7 @@ int ConnectionLayer::CommReadChar(bool strip8, bool skipNul) {
             DropPendingNul();
             while (!ring.Empty() &&
                    (ring.PeekByte(EncryptInputHook) == telnet::kIAC || telnet.Collecting())) {
-                if (telnet.TelnetProcessIac(true)) return strip8 ? 0x7F : 0xFF;
+                if (TelnetStep(true)) return strip8 ? 0x7F : 0xFF;
             }
             if (telnet.Collecting()) return kNoByte;
         }

@@ -325,10 +325,15 @@ class ConnectionLayer : private TelnetLink {
     void SocketErrorCheck();
     void Disconnected(bool throughCommOpen);
     bool TelnetPeekCommands();
+    bool TelnetStep(bool take);
     void DropPendingNul();
     bool SendTelnetEscaped(const uint8_t* bytes, int32_t count);
     void LogSocketOptions();
     void SendRloginConnectionString();
+    // Drops the host's output that lies before its urgent mark; a receive
+    // never reads past the mark, so the drop ends exactly there.
+    void RloginDropToMark(platform::Transport& t);
+    void RloginReadUrgent();
     uint32_t Now() { return host_->Milliseconds(); }
 
     // TelnetLink

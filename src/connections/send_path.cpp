@@ -106,19 +106,33 @@ bool ConnectionLayer::CommSecurityReady() {
     return true;
 }
 
-// Telnet escaping of a block: IAC is doubled and a CR gets its NUL.
+// Telnet escaping of a block: IAC is doubled and a CR gets its NUL. The
+// escaped block leaves in one send: a packet split from its CR NUL would wait
+// for the host's delayed acknowledgement before its last byte could go.
 bool ConnectionLayer::SendTelnetEscaped(const uint8_t* bytes, int32_t count) {
-    int32_t pos = 0;
-    while (pos < count) {
-        int32_t stop = pos;
-        while (stop < count && bytes[stop] != telnet::kIAC && bytes[stop] != 13) ++stop;
-        if (stop == count) return CommSendBuffer(bytes + pos, count - pos);
-        if (!CommSendBuffer(bytes + pos, stop - pos + 1)) return false;
-        const uint8_t extra = bytes[stop] == telnet::kIAC ? telnet::kIAC : 0;
-        if (!CommSendBuffer(&extra, 1)) return false;
-        pos = stop + 1;
+    const uint8_t* const end = bytes + count;
+    const uint8_t* stop = bytes;
+    while (stop != end && *stop != telnet::kIAC && *stop != 13) ++stop;
+    if (stop == end) return CommSendBuffer(bytes, count);
+    // Short blocks (keys, replies, transfer packets) are escaped on the stack.
+    uint8_t local[1024];
+    std::vector<uint8_t> large;
+    uint8_t* out = local;
+    if (count > int32_t(sizeof local) / 2) {
+        large.resize(size_t(count) * 2);
+        out = large.data();
     }
-    return true;
+    int32_t n = int32_t(stop - bytes);
+    std::copy(bytes, stop, out);
+    for (const uint8_t* p = stop; p != end; ++p) {
+        out[n++] = *p;
+        if (*p == telnet::kIAC) {
+            out[n++] = telnet::kIAC;
+        } else if (*p == 13) {
+            out[n++] = 0;
+        }
+    }
+    return CommSendBuffer(out, n);
 }
 
 bool ConnectionLayer::CommSendByte(uint8_t b) {

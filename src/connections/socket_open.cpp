@@ -119,6 +119,10 @@ uint8_t ConnectionLayer::SocketOpen(uint8_t flag) {
         host_->CommErrorBox(Narrow(host_->GetMessageText(kMessageOobInline)) + Num(t.LastError()),
                             1);
     }
+    // Keys, replies and transfer acknowledgements are small writes: none may
+    // wait for the host to acknowledge the one before it.
+    if (!t.SetOption(platform::SocketOption::NoDelay, 1))
+        host_->CommDebugLog("setsockopt(tcp_nodelay) error: " + Num(t.LastError()));
     LogSocketOptions();
     ReceiveMode = 1;
     t.ForgetNotifications();
@@ -159,7 +163,23 @@ void ConnectionLayer::SendRloginConnectionString() {
         host_->CommDebugLog("Rlogin connection string not sent");
 }
 
+void ConnectionLayer::RloginDropToMark(platform::Transport& t) {
+    uint8_t dropped[100];
+    while (t.Urgent() == platform::UrgentState::BeforeMark) {
+        if (t.Receive(dropped, int32_t(sizeof dropped)) <= 0) break;
+    }
+}
+
+// The platform's notice of urgent data: what the host flushed goes first, so
+// that the byte is never taken while output before its mark still waits.
 void ConnectionLayer::RloginUrgentData() {
+    if (Method() != kMethodRlogin || !CommIsOpen() || sockets_ == nullptr) return;
+    RloginDropToMark(*sockets_);
+    if (!CommIsOpen() || sockets_->Urgent() == platform::UrgentState::BeforeMark) return;
+    RloginReadUrgent();
+}
+
+void ConnectionLayer::RloginReadUrgent() {
     if (Method() != kMethodRlogin || !CommIsOpen() || sockets_ == nullptr) return;
     uint8_t urgent[10];
     const int32_t n = sockets_->ReceiveUrgent(urgent, int32_t(sizeof urgent));

@@ -1,6 +1,7 @@
 #include "connections/telnet_protocol.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace connections {
 
@@ -50,6 +51,13 @@ const char* KnownOptionName(uint8_t option) {
 const char* const kCommandNames[16] = {"SE",      "NOP",   "DM",      "BREAK", "IP", "AO",
                                        "AYT",     "EC",    "EL",      "GA",    "SB", "WILLTEL",
                                        "WONTTEL", "DOTEL", "DONTTEL", "IAC"};
+
+// The log's line for each command from SE to IAC, made once: a host can send
+// millions of them.
+constexpr std::string_view kCommandLines[16] = {
+    "IAC SE", "IAC NOP", "IAC DM",      "IAC BREAK",   "IAC IP",    "IAC AO",
+    "IAC AYT", "IAC EC", "IAC EL",      "IAC GA",      "IAC SB",    "IAC WILLTEL",
+    "IAC WONTTEL", "IAC DOTEL", "IAC DONTTEL", "IAC IAC"};
 
 const char* const kEncryptNames[9] = {"IS",          "SUPPORT",   "REPLY",
                                       "START",       "END",       "REQUEST-START",
@@ -111,6 +119,33 @@ bool TelnetProtocol::TelnetProcessIac(bool take) {
     return literal;
 }
 
+int32_t TelnetProtocol::TakeQuietCommands(const uint8_t* bytes, int32_t count) {
+    // Answers waiting from this pass go out where the byte-wise path decides.
+    if (!replies_.empty()) return 0;
+    int32_t i = 0;
+    while (i < count) {
+        if (collector_.count == 0) {
+            // IAC and a command between SE and GA: it is only logged.
+            if (i + 1 >= count || bytes[i] != kIAC || bytes[i + 1] < kSE || bytes[i + 1] >= kSB)
+                break;
+            link_->LogReceived(kCommandLines[bytes[i + 1] - kSE]);
+            i += 2;
+            continue;
+        }
+        // Inside a subnegotiation, the data up to its next IAC. The kind of an
+        // AUTHENTICATION subnegotiation is looked at byte by byte.
+        if (collector_.count < 3 || subIac_ ||
+            (collector_.bytes[2] == kOptAuthentication && collector_.count < 4))
+            break;
+        const void* iac = std::memchr(bytes + i, kIAC, size_t(count - i));
+        const int32_t end = iac != nullptr ? int32_t(static_cast<const uint8_t*>(iac) - bytes) : count;
+        if (end == i) break;
+        SubnegotiationRun(bytes + i, end - i);
+        i = end;
+    }
+    return i;
+}
+
 bool TelnetProtocol::ProcessHeadByte(bool take) {
     const uint8_t c = link_->PeekInput();
     if (collector_.count == 0) {
@@ -155,7 +190,11 @@ void TelnetProtocol::HandleCommandByte(uint8_t c) {
         return;
     }
     collector_.count = 0;
-    link_->LogReceived("IAC " + TelnetCommandName(c));
+    if (c >= kSE) {
+        link_->LogReceived(kCommandLines[c - kSE]);
+    } else {
+        link_->LogReceived("IAC " + TelnetCommandName(c));
+    }
 }
 
 void TelnetProtocol::HandleOption(uint8_t command, uint8_t option) {
@@ -397,6 +436,16 @@ void TelnetProtocol::SubnegotiationData(uint8_t c) {
         if (security_->SrpAuthReply()) collector_.count = 0;
         link_->RefreshTitle();
     }
+}
+
+// SubnegotiationData for a run of data bytes at once.
+void TelnetProtocol::SubnegotiationRun(const uint8_t* bytes, int32_t count) {
+    if (overflowed_) return;
+    const int32_t room = 3 + TelnetCollector::kMaxData - collector_.count;
+    const int32_t kept = std::min(count, room);
+    std::memcpy(collector_.bytes + collector_.count, bytes, size_t(kept));
+    collector_.count = uint8_t(collector_.count + kept);
+    if (count > room) SubnegotiationData(bytes[kept]);
 }
 
 void TelnetProtocol::FinishSubnegotiation() {

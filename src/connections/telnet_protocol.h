@@ -144,6 +144,11 @@ class TelnetProtocol {
     // or a command is being collected). True when a literal 255 data byte is
     // ready; with take clear that byte stays at the head, for the next reader.
     bool TelnetProcessIac(bool take);
+    // Works through the commands at the start of bytes (the waiting input, not
+    // taken yet) that need neither an answer nor the caller: subnegotiation
+    // data and the commands that only go to the log. Returns how many bytes
+    // the caller must now take as consumed; it stops before anything else.
+    int32_t TakeQuietCommands(const uint8_t* bytes, int32_t count);
 
     bool TelnetSendOption(uint8_t command, uint8_t option);
     // Sends the answers the processor has gathered, in order, as one piece;
@@ -170,6 +175,7 @@ class TelnetProtocol {
     void HandleDont(uint8_t option);
     void SubnegotiationByte(uint8_t c);
     void SubnegotiationData(uint8_t c);
+    void SubnegotiationRun(const uint8_t* bytes, int32_t count);
     void FinishSubnegotiation();
     void Dispatch(const TelnetCollector& done);
     void LogSubnegotiation(const TelnetCollector& c, bool ended);

@@ -171,6 +171,54 @@ TEST_F(TransferLink, XsendCommandReachesRxThroughTheProgramsConnection) {
     std::filesystem::remove_all(dir);
 }
 
+// A transfer's packet leaves as one send, its CR NUL and doubled 0xFF
+// included, on a socket that does not hold small writes back: a packet split
+// in two would wait for the host's delayed acknowledgement of the first part.
+TEST(TransferLinkSends, APacketLeavesInOneSendWithoutDelay) {
+    struct CountingTransport : connections::PosixTransport {
+        int sends = 0;
+        int32_t Send(const uint8_t* bytes, int32_t count) override {
+            ++sends;
+            return PosixTransport::Send(bytes, count);
+        }
+    };
+    console_test::FakeConsoleWindow window;
+    commands::ResetSettingsToDefaults();
+    console_test::ResetConsoleForTest(window);
+    app::ComposeProgram();
+    CountingTransport socket;
+    transfer_test::LoopbackTelnetHost loopback;
+    ASSERT_TRUE(loopback.ConnectProgram(socket));
+    int32_t noDelay = 0;
+    EXPECT_TRUE(socket.GetOption(platform::SocketOption::NoDelay, noDelay));
+    EXPECT_EQ(noDelay, 1);
+
+    uint16_t status = 1;
+    auto port = transfer::TransferPort::OpenDefault(1, 19200, status);
+    ASSERT_TRUE(port);
+    const std::string packet = "\x01# Y\xFF\xFFz\r";
+    const std::string wire = "\x01# Y\xFF\xFF\xFF\xFFz\r";
+    socket.sends = 0;
+    port->PutString(packet);
+    port->FlushBatch();
+    EXPECT_EQ(socket.sends, 1);
+    std::string got;
+    pollfd p{loopback.Socket(), POLLIN, 0};
+    while (got.size() < wire.size() + 1 && ::poll(&p, 1, 1000) > 0) {
+        char buffer[64];
+        const ssize_t n = ::read(loopback.Socket(), buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, size_t(n));
+    }
+    EXPECT_EQ(got, wire + std::string(1, '\0'));
+    port.reset();
+    connections::CommClose();
+    connections::AttachProgramConnection(nullptr);
+    connections::ResetCommLayer();
+    console::SetScreenWindow(nullptr);
+    commands::ResetSettingsToDefaults();
+}
+
 }  // namespace
 
 namespace {

@@ -326,16 +326,40 @@ TEST(CommSend, TelnetEscaping) {
         {"string of one IAC", 1, B({255}), B({255, 255})},
         {"string with IAC", 1, B({'a', 255, 13}), B({'a', 255, 255, 13, 0})},
         {"block", 2, B({255, 13, 10}), B({255, 255, 13, 0, 10})},
+        {"block ending in CR", 2, B({1, 'Y', 13}), B({1, 'Y', 13, 0})},
+        {"block of IACs and CRs", 2, B({13, 255, 13, 255}), B({13, 0, 255, 255, 13, 0, 255, 255})},
         {"plain block", 2, S("hello"), S("hello")},
     };
     for (const Case& c : cases) {
         OpenRig rig;
+        rig.socket.sendSizes.clear();
         bool ok = false;
         if (c.kind == 0) ok = rig.layer->CommSendByte(c.in[0]);
         if (c.kind == 1) ok = rig.layer->CommSendString(std::string(c.in.begin(), c.in.end()));
         if (c.kind == 2) ok = rig.layer->CommSendBlock(c.in.data(), int32_t(c.in.size()));
         EXPECT_TRUE(ok) << c.what;
         EXPECT_EQ(rig.socket.TakeSent(), c.out) << c.what;
+        // One call, one send: escaping never splits what the caller handed over.
+        EXPECT_EQ(rig.socket.sendSizes, std::vector<int32_t>{int32_t(c.out.size())}) << c.what;
+    }
+    // A block far longer than the stack's room is escaped whole as well.
+    OpenRig rig;
+    rig.socket.sendSizes.clear();
+    Bytes block(5000, 255), wire(10000, 255);
+    block[4999] = 13;
+    wire[9998] = 13;
+    wire[9999] = 0;
+    EXPECT_TRUE(rig.layer->CommSendBlock(block.data(), int32_t(block.size())));
+    EXPECT_EQ(rig.socket.TakeSent(), wire);
+    EXPECT_EQ(rig.socket.sendSizes, std::vector<int32_t>{10000});
+}
+
+// Interactive connections never hold a small write back for the host's
+// acknowledgement of the one before.
+TEST(CommOpen, SocketsSendSmallWritesAtOnce) {
+    for (const uint8_t method : {kMethodTelnet, kMethodRlogin}) {
+        OpenRig rig(method);
+        EXPECT_EQ(rig.socket.options[platform::SocketOption::NoDelay], 1) << int(method);
     }
 }
 

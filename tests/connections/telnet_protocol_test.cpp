@@ -285,16 +285,26 @@ TEST(TelnetCollector, OnlyDataReachesTheReader) {
          "[R:IAC NOP]"},
         {"split across receives",
          Cat({S("a"), B({IAC}), B({SB, 24}), B({1, IAC}), B({SE}), S("b")}), S("ab"), nullptr},
+        {"a run of commands that are only logged",
+         Cat({S("a"), B({IAC, 241, IAC, 242, IAC, 249, IAC, 240, IAC, 241}), S("b")}), S("ab"),
+         "[R:IAC GA]"},
+        {"an AUTHENTICATION REPLY among long data",
+         Cat({B({IAC, SB, 37, 2}), Bytes(100, 'q'), B({IAC, SE}), S("z")}), S("z"),
+         "[R:iac-string overflow]"},
     };
-    for (const Case& c : cases) {
-        Rig rig;
-        rig.socket.maxChunk = 3;
-        Bytes data;
-        rig.Feed(c.in, &data);
-        EXPECT_EQ(data, c.data) << c.what;
-        EXPECT_FALSE(rig.layer->telnet.Collecting()) << c.what;
-        if (c.logged != nullptr) {
-            EXPECT_TRUE(rig.host.Logged(c.logged)) << c.what;
+    // In small pieces the processor sees the bytes one by one; in one piece
+    // it takes runs of commands that need no answer at once.
+    for (const int chunk : {3, 65536}) {
+        for (const Case& c : cases) {
+            Rig rig;
+            rig.socket.maxChunk = chunk;
+            Bytes data;
+            rig.Feed(c.in, &data);
+            EXPECT_EQ(data, c.data) << c.what << " " << chunk;
+            EXPECT_FALSE(rig.layer->telnet.Collecting()) << c.what << " " << chunk;
+            if (c.logged != nullptr) {
+                EXPECT_TRUE(rig.host.Logged(c.logged)) << c.what << " " << chunk;
+            }
         }
     }
 }

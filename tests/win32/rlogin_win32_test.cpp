@@ -55,5 +55,33 @@ TEST_F(WinsockRlogin, LoginCommandAndWindowSize) {
     ASSERT_TRUE(ReadUntil("30 100")) << text_;
 }
 
+// A host that flushes its output with the urgent byte 2: what it sent before
+// the mark never reaches the screen, and everything after it does, each time.
+TEST(WinsockRloginFlush, DropsExactlyWhatLiesBeforeTheMark) {
+    const char* port = std::getenv("VZ_RLOGIN_FLUSH_PORT");
+    if (port == nullptr || *port == 0) VZ_SKIP_WITHOUT_PEER("VZ_RLOGIN_FLUSH_PORT is not set");
+    WinsockTransport sockets;
+    HWND window = OpenWinsockSession(sockets);
+    commands::Settings.CommMethod = CommMethodRlogin;
+    commands::Settings.HostName = std::string("127.0.0.1:") + port;
+    commands::Settings.UserName = "flush";
+    commands::Settings.CommDebug = 1;
+    ASSERT_EQ(CommOpen(true), 0u);
+    std::string text;
+    for (int round = 1; round <= 3; ++round) {
+        const std::string n = std::to_string(round);
+        ASSERT_TRUE(CommSendString("go " + n + "\r"));
+        // The text, the urgent byte and the text after it all arrive before
+        // anything is read.
+        Sleep(300);
+        ASSERT_TRUE(ReadSessionUntil(text, "after-mark-" + n + "$")) << text;
+    }
+    EXPECT_EQ(text.find("flushed"), std::string::npos) << text;
+    EXPECT_NE(CommDebugState.CommDebugText.find("[OOB data: recv = 1 data = 2]"),
+              std::string::npos)
+        << CommDebugState.CommDebugText;
+    CloseWinsockSession(sockets, window);
+}
+
 }  // namespace
 }  // namespace connections

@@ -410,11 +410,24 @@ bool WinsockTransport::NameOf(const Ipv4Address& address, std::string& name) {
 }
 
 platform::UrgentState WinsockTransport::Urgent() {
-    u_long atMark = TRUE;
-    if (socket_ == INVALID_SOCKET || ioctlsocket(socket_, SIOCATMARK, &atMark) != 0)
-        return platform::UrgentState::None;
-    // Winsock answers TRUE when no urgent data waits.
-    return atMark ? platform::UrgentState::None : platform::UrgentState::BeforeMark;
+    if (socket_ == INVALID_SOCKET) return platform::UrgentState::None;
+    // An urgent byte not yet read puts the socket in the exception set.
+    fd_set urgent;
+    FD_ZERO(&urgent);
+    FD_SET(socket_, &urgent);
+    timeval zero{0, 0};
+    if (::select(0, nullptr, nullptr, &urgent, &zero) <= 0) return platform::UrgentState::None;
+    // A receive stops at the mark, so what was taken off the socket ahead of
+    // the ring lies before it.
+    if (Staged() > 0) return platform::UrgentState::BeforeMark;
+    // With urgent data kept out of line, Winsock answers FALSE while the urgent
+    // byte waits, and TRUE when none does; Wine answers FALSE only
+    // once the reads have reached the mark. So TRUE while the byte waits means
+    // ordinary data before the mark is still unread, and FALSE leaves nothing
+    // that can be known to lie before it.
+    u_long noUrgent = TRUE;
+    if (ioctlsocket(socket_, SIOCATMARK, &noUrgent) != 0) return platform::UrgentState::None;
+    return noUrgent ? platform::UrgentState::BeforeMark : platform::UrgentState::AtMark;
 }
 
 int32_t WinsockTransport::ReceiveUrgent(uint8_t* bytes, int32_t count) {
