@@ -50,7 +50,10 @@ uint64_t DdeStartServer(std::u16string_view service, std::u16string_view topic) 
         DdeClient.LastError = DdeServerNotStarted;
         return 0;
     }
-    const int32_t deadline = DdeHooks.Ticks() + 180;
+    // The deadline is a tick of the day: near midnight it lies past the
+    // wrap, where an unwrapped sum would never be reached.
+    int32_t deadline = (DdeHooks.Ticks() + 180) % console::TicksPerDay;
+    if (deadline == 0) deadline = console::TicksPerDay;
     for (;;) {
         const uint64_t conversation = dde.Connect(service, u"SYSTEM");
         if (conversation != 0) return conversation;

@@ -1,11 +1,13 @@
 #include "commands/exit_commands.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "commands/command_services.h"
 #include "commands/command_support.h"
+#include "commands/host_command_origin.h"
 #include "commands/interpreter.h"
 #include "commands/line_commands.h"
 #include "commands/settings_file.h"
@@ -85,6 +87,19 @@ void HexPatchCommand(FunctionCall& call) {
     std::vector<uint8_t> values(bytes.size() / 2);
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (!HexByte(std::string_view(bytes).substr(2 * i, 2), values[i])) {
+            call.Succeeded = false;
+            return;
+        }
+    }
+    // The host may not patch its way past the user's protections: the
+    // download lock and folder, and the switches that let it send commands.
+    if (HostCommandOrigin.Running) {
+        const auto overlaps = [&](size_t first, size_t size) {
+            return offset < first + size && first < offset + values.size();
+        };
+        if (overlaps(offsetof(SettingsRecord, RemoteCmd11), 2) ||
+            overlaps(offsetof(SettingsRecord, DownloadLock),
+                     1 + sizeof(SettingsRecord::DownloadDir))) {
             call.Succeeded = false;
             return;
         }

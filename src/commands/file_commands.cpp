@@ -11,6 +11,7 @@
 #include "commands/directory_lister.h"
 #include "commands/file_engines.h"
 #include "commands/function_prompt.h"
+#include "commands/host_command_origin.h"
 #include "commands/host_files.h"
 #include "commands/interpreter.h"
 #include "commands/screen_area_writers.h"
@@ -244,13 +245,27 @@ void DirReplyCommand(FunctionCall& call) {
     call.SetReply(picked.substr(0, kMaxPattern));
 }
 
+bool SameFolderText(std::string a, std::string b) {
+    UpperCaseAscii(a);
+    UpperCaseAscii(b);
+    return a == b;
+}
+
 void DownloadDirCommand(FunctionCall& call, uint8_t lock) {
     std::string dir = call.NextToken();
-    if (dir.empty()) {
+    if (dir.empty()) lock = 0;
+    if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir.push_back('\\');
+    // The lock and the folder it holds are the user's: a host's command
+    // string may raise the lock, never lower it or move a locked folder.
+    if (HostCommandOrigin.Running && Settings.DownloadLock != 0 &&
+        (lock < Settings.DownloadLock || !SameFolderText(dir, Settings.DownloadDir.Str()))) {
+        call.Succeeded = false;
+        return;
+    }
+    if (lock == 0) {
         Settings.DownloadLock = 0;
         return;
     }
-    if (dir.back() != '\\' && dir.back() != '/') dir.push_back('\\');
     AssignZeroFilled(Settings.DownloadDir, dir);
     Settings.DownloadLock = lock;
 }

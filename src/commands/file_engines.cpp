@@ -40,6 +40,28 @@ bool UpperEquals(std::string_view a, std::string_view upper) {
     return true;
 }
 
+// The same file under two names: the same file where the system can tell
+// (its identity), else the same full path (without regard to case on
+// Windows, whose names ignore it).
+bool SameFile(std::string_view a, std::string_view b) {
+    std::error_code error;
+    const auto pa = std::filesystem::u8path(a);
+    const auto pb = std::filesystem::u8path(b);
+    if (std::filesystem::equivalent(pa, pb, error) && !error) return true;
+    std::error_code errorA, errorB;
+    std::u8string fa = std::filesystem::weakly_canonical(std::filesystem::absolute(pa, errorA), errorA)
+                         .generic_u8string();
+    std::u8string fb = std::filesystem::weakly_canonical(std::filesystem::absolute(pb, errorB), errorB)
+                         .generic_u8string();
+    if (errorA || errorB) return false;
+#ifdef _WIN32
+    for (std::u8string* f : {&fa, &fb})
+        for (char8_t& c : *f)
+            if (c >= u8'a' && c <= u8'z') c = static_cast<char8_t>(c - 32);
+#endif
+    return fa == fb;
+}
+
 }  // namespace
 
 FileEngineHooks FileEngines = DefaultFileEngines();
@@ -96,12 +118,17 @@ bool CopyFileCommand(FunctionCall& call, std::string_view source, std::string_vi
         if (slash != std::string_view::npos)
             TextConsolePort.SetPrintBasePath(source.substr(0, slash + 1));
     }
-    // The source is opened (or fetched) before the target is made, so a
-    // missing source leaves no empty target behind.
-    std::vector<uint8_t> urlData;
+    // Opening a file for writing empties it: a copy onto its own source
+    // would destroy what it copies.
+    if (!toPrinter && !url && SameFile(source, target)) return fail();
+    // The source is opened (or its fetch started) before the target is made,
+    // so a missing source leaves no empty target behind. A URL is copied a
+    // piece at a time, whatever its length.
+    ftp::UrlFile stream;
     std::FILE* in = nullptr;
     if (url) {
-        if (!ftp::ReadWholeStream(source, urlData, 16u << 20)) return fail();
+        ftp::StreamAssign(stream, source);
+        if (ftp::StreamReset(stream, 1) != ftp::kIoOk) return fail();
     } else {
         in = std::fopen(std::string(source).c_str(), "rb");
         if (in == nullptr) return fail();
@@ -111,19 +138,18 @@ bool CopyFileCommand(FunctionCall& call, std::string_view source, std::string_vi
         out = std::fopen(std::string(target).c_str(), "wb");
         if (out == nullptr) {
             if (in) std::fclose(in);
+            ftp::StreamClose(stream);
             return fail();
         }
     }
     const size_t block = toPrinter ? 250 : 2048;
     std::vector<uint8_t> buffer(block);
-    size_t urlPos = 0;
     bool ok = true;
     for (;;) {
-        size_t n;
+        size_t n = 0;
         if (url) {
-            n = std::min(block, urlData.size() - urlPos);
-            std::copy_n(urlData.begin() + static_cast<std::ptrdiff_t>(urlPos), n, buffer.begin());
-            urlPos += n;
+            // A read that fails is a copy cut short, not the end of the data.
+            if (ftp::StreamRead(stream, buffer.data(), block, n) != ftp::kIoOk) ok = false;
         } else {
             n = std::fread(buffer.data(), 1, block, in);
             if (n == 0 && std::ferror(in)) ok = false;
@@ -140,6 +166,7 @@ bool CopyFileCommand(FunctionCall& call, std::string_view source, std::string_vi
         if (!ok) break;
     }
     if (in) std::fclose(in);
+    ftp::StreamClose(stream);
     if (out && std::fclose(out) != 0) ok = false;
     // A copy cut short is not the file: no partial target is left behind.
     if (!ok && out) std::remove(std::string(target).c_str());

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "commands/command_services.h"
 #include "commands/command_support.h"
 #include "commands/interpreter.h"
 #include "commands/settings_record.h"
+#include "console/console_primitives.h"
 #include "console/messages.h"
 #include "transfer/received_names.h"
 
@@ -21,6 +24,10 @@ constexpr uint8_t kHostUnix = 7;
 constexpr size_t kLongRecord = 77;
 constexpr size_t kMaxRecord = 255;
 constexpr char kCr = '\r';
+constexpr uint16_t kMessageUnableToTransmit = 909;
+// OutputKeptLength of a file the open made, and of a device the open did not.
+constexpr int64_t kMadeByOpen = -1;
+constexpr int64_t kNotOurs = -2;
 
 void NoFinish() {}
 std::string NoSequence(uint16_t) {
@@ -81,6 +88,41 @@ bool FileExists(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) return false;
     std::fclose(f);
+    return true;
+}
+
+// The length of an existing file, -1 when none can be opened; read the way
+// the files are opened.
+int64_t FileLength(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return -1;
+    const bool ok = std::fseek(f, 0, SEEK_END) == 0;
+    const long size = ok ? std::ftell(f) : -1;
+    std::fclose(f);
+    return size;
+}
+
+// A name beside path that no file has yet, for a replacement to be written to.
+std::string FreshNameBeside(const std::string& path) {
+    for (int i = 0; i < 1000; ++i) {
+        const std::string fresh = path + ".~" + std::to_string(i);
+        if (!FileExists(fresh)) return fresh;
+    }
+    return {};
+}
+
+// Puts the finished fresh file in place of name; false leaves name as it was.
+bool ReplaceWithFresh(const std::string& fresh, const std::string& name) {
+    if (std::rename(fresh.c_str(), name.c_str()) == 0) return true;
+    // Windows will not rename onto an existing file: the old one steps aside
+    // first, so that one of the two copies exists at every moment.
+    const std::string old = FreshNameBeside(name);
+    if (old.empty() || std::rename(name.c_str(), old.c_str()) != 0) return false;
+    if (std::rename(fresh.c_str(), name.c_str()) != 0) {
+        std::rename(old.c_str(), name.c_str());
+        return false;
+    }
+    std::remove(old.c_str());
     return true;
 }
 
@@ -170,6 +212,7 @@ void ResetHostFiles() {
     if (f.Input != nullptr) std::fclose(f.Input);
     if (f.InputAux) HostFileServices.CloseAuxInput();
     if (f.Output != nullptr) std::fclose(f.Output);
+    if (!f.OutputFresh.empty()) std::remove(f.OutputFresh.c_str());
     f = HostFilesState{};
 }
 
@@ -179,12 +222,51 @@ bool CapturedDataWaiting() {
     return !HostFiles.CaptureBuffer.empty() || !HostFiles.CaptureBlocks.empty();
 }
 
+bool CapturedRecordWaiting() {
+    return CapturedDataWaiting() || HostFiles.RecordWrittenFrom >= 0;
+}
+
+namespace {
+
+// The file the output bytes are going to now.
+std::string OutputWritePath() {
+    return HostFiles.OutputFresh.empty() ? HostFiles.OutputFileName : HostFiles.OutputFresh;
+}
+
+// A long plain record goes to the output file while it arrives instead of
+// waiting whole in memory; where it began is kept so that it can be taken
+// back when it turns out bad.
+void WriteThroughWaitingBlocks() {
+    auto& f = HostFiles;
+    if (f.RecordWrittenFrom < 0) {
+        if (std::fflush(f.Output) != 0) return;
+        const long at = std::ftell(f.Output);
+        if (at < 0) return;
+        f.RecordWrittenFrom = at;
+    }
+    while (!f.CaptureBlocks.empty()) {
+        if (!WriteOutputBytes(f.CaptureBlocks.front())) return;  // kept; the record's end reports it
+        f.CaptureBlocks.pop_front();
+    }
+}
+
+}  // namespace
+
 void CaptureBlockAppend() {
     auto& f = HostFiles;
     if (f.CaptureBuffer.empty()) return;
-    if (OutputFileOpen() || (f.CaptureBlocks.size() + 1) * CaptureBufferSize <= CaptureListCap)
-        f.CaptureBlocks.push_back(std::move(f.CaptureBuffer));
+    const bool fits = (f.CaptureBlocks.size() + 1) * CaptureBufferSize <= CaptureListCap;
+    // Only the printer takes a record it cannot give back: that one waits whole.
+    const bool printer = OutputFileOpen() && f.Output == nullptr;
+    if (fits || printer) f.CaptureBlocks.push_back(std::move(f.CaptureBuffer));
     f.CaptureBuffer.clear();
+    if (f.Output != nullptr && !f.CaptureCoded &&
+        f.CaptureBlocks.size() * CaptureBufferSize >= CaptureWriteThrough)
+        WriteThroughWaitingBlocks();
+}
+
+void KeepWrittenRecord() {
+    HostFiles.RecordWrittenFrom = -1;
 }
 
 void CaptureByte(uint8_t b) {
@@ -211,6 +293,13 @@ void PurgeLineQueue() {
     f.CaptureBlocks.clear();
     f.CaptureBuffer.clear();
     f.HostDataSum = 0;
+    if (f.RecordWrittenFrom >= 0 && f.Output != nullptr && std::fflush(f.Output) == 0) {
+        std::error_code error;
+        std::filesystem::resize_file(std::filesystem::path(OutputWritePath()),
+                                     static_cast<uintmax_t>(f.RecordWrittenFrom), error);
+        std::fseek(f.Output, static_cast<long>(f.RecordWrittenFrom), SEEK_SET);
+    }
+    f.RecordWrittenFrom = -1;
 }
 
 // --- names ---
@@ -330,16 +419,38 @@ bool OutputFileOpen() {
 
 namespace {
 
-// Steps 4 to 6 of the opens: the file created (or extended) at path.
-void CreateOutput(const std::string& path, bool append, uint8_t mode, FunctionCall* call) {
+// Steps 4 to 6 of the opens: the file created (or extended) at path. An
+// existing file is not cut at the open: the new content is written beside
+// it and takes its place when the output file is closed.
+void CreateOutput(const std::string& path, bool append, uint8_t mode, FunctionCall* call,
+                  bool replaceEmpty = true) {
     auto& f = HostFiles;
+    f.OutputFresh.clear();
+    f.OutputKeptLength = kMadeByOpen;
+    f.OutputWritten = false;
+    f.RecordWrittenFrom = -1;
+    f.OutputReplaceEmpty = replaceEmpty;
     if (Upper(path) != "WPRN") {
-        std::FILE* stream = std::fopen(path.c_str(), append ? "ab" : "wb");
+        // A device or anything else that is not a plain file is written as it is.
+        std::error_code error;
+        const bool exists = FileExists(path);
+        const bool plain = std::filesystem::is_regular_file(std::filesystem::path(path), error);
+        std::string writeTo = path;
+        if (exists && !plain) {
+            f.OutputKeptLength = kNotOurs;
+        } else if (append) {
+            f.OutputKeptLength = exists ? FileLength(path) : kMadeByOpen;
+        } else if (exists) {
+            writeTo = FreshNameBeside(path);
+        }
+        std::FILE* stream =
+            writeTo.empty() ? nullptr : std::fopen(writeTo.c_str(), append ? "ab" : "wb");
         if (stream == nullptr) {
             Report(call, mode, "03", MessageFileOrFolderError);
             return;
         }
         f.Output = stream;
+        if (writeTo != path) f.OutputFresh = writeTo;
     }
     f.Reader = CodedReaderState{};
     f.OutputFileName = path;
@@ -396,6 +507,16 @@ void CloseOutputFile(uint8_t mode, FunctionCall* call) {
         HostFileServices.FinishPendingRecord();
         if (f.Output != nullptr) failed = std::fclose(f.Output) != 0;
         f.Output = nullptr;
+        if (!f.OutputFresh.empty()) {
+            // A host that named a file and sent nothing leaves it as it was.
+            if (failed || (!f.OutputWritten && !f.OutputReplaceEmpty))
+                std::remove(f.OutputFresh.c_str());
+            else if (!ReplaceWithFresh(f.OutputFresh, f.OutputFileName))
+                failed = true;
+            if (failed) std::remove(f.OutputFresh.c_str());
+            f.OutputFresh.clear();
+        }
+        f.RecordWrittenFrom = -1;
         f.LastReceivedFile = f.OutputFileName;
         std::string upper = Upper(f.OutputFileName);
         if (Settings.AutoShowGif != 0 && upper.size() >= 4 && upper.substr(upper.size() - 4) == ".GIF")
@@ -413,7 +534,7 @@ bool OpenHostOutputFile(std::string_view hostName) {
     CloseOutputFile(FileModeQuiet);
     std::string path;
     if (!HostNamedPath(hostName, path)) return false;
-    OpenOutputFile(path, FileModeQuiet);
+    CreateOutput(path, false, FileModeQuiet, nullptr, false);
     return OutputFileOpen();
 }
 
@@ -431,11 +552,24 @@ void EraseOutputFile() {
     if (f.Output != nullptr) std::fclose(f.Output);
     f.Output = nullptr;
     f.OutputFileName.clear();
-    if (!name.empty() && Upper(name) != "WPRN") std::remove(name.c_str());
+    if (name.empty() || Upper(name) == "WPRN") return;
+    if (!f.OutputFresh.empty()) {
+        std::remove(f.OutputFresh.c_str());
+    } else if (f.OutputKeptLength >= 0) {
+        std::error_code error;
+        std::filesystem::resize_file(std::filesystem::path(name),
+                                     static_cast<uintmax_t>(f.OutputKeptLength), error);
+    } else if (f.OutputKeptLength == kMadeByOpen) {
+        std::remove(name.c_str());
+    }
+    f.OutputFresh.clear();
+    f.OutputKeptLength = kMadeByOpen;
+    f.RecordWrittenFrom = -1;
 }
 
 bool WriteOutputBytes(std::string_view bytes) {
     auto& f = HostFiles;
+    f.OutputWritten = true;
     if (bytes.empty()) return true;
     if (Upper(f.OutputFileName) == "WPRN") return HostFileServices.PrintText(bytes);
     if (f.Output == nullptr) return false;
@@ -552,16 +686,25 @@ bool ReadInputRecord(uint32_t recordLength, char& terminator) {
         record = block ? "\x12" + record + "\x14" : "\x12" + record + "\r\n\x14";
 
     bool callerSends = false;
+    bool lock = false;
     if (withCr) {
         if (record.size() < kMaxRecord) {
             record.push_back(kCr);
-            HostFileServices.LockKeyboard(Settings.NoKeyboardLock == 0 && Settings.HostType == kHostImos);
+            lock = true;
         } else {
             callerSends = true;
             terminator = kCr;
         }
     }
-    (void)HostFileServices.TransmitRecord(record);
+    // A record the host did not get would leave a gap in the file it
+    // rebuilds: the transmission stops there and says so.
+    if (!HostFileServices.TransmitRecord(record)) {
+        f.TransmitActive = false;
+        console::WriteString(console::GetMessageText(kMessageUnableToTransmit, true));
+        return false;
+    }
+    if (lock)
+        HostFileServices.LockKeyboard(Settings.NoKeyboardLock == 0 && Settings.HostType == kHostImos);
     return callerSends;
 }
 

@@ -71,6 +71,16 @@ struct HostFilesState {
 
     std::string OutputFileName;  // "WPRN": the printer, no file
     std::FILE* Output = nullptr;
+    // Where the bytes go while an existing file is being replaced: a fresh
+    // file beside it, put in its place when the output file is closed.
+    std::string OutputFresh;
+    // The length an extended file had when it was opened (-1: the open made
+    // it; -2: a device), so that a cancel can give it back as it was.
+    int64_t OutputKeptLength = -1;
+    // Something was written since the open: a host-named file replaces the
+    // old one only then.
+    bool OutputWritten = false;
+    bool OutputReplaceEmpty = true;
     std::string LastReceivedFile;
 
     // TRANSMIT.
@@ -89,6 +99,10 @@ struct HostFilesState {
     std::deque<std::string> CaptureBlocks;  // full buffers, oldest first
     uint8_t HostDataSum = 0;
     bool HostDataChecked = false;
+    // Where in the output file the record now arriving began, once part of
+    // it has been written through (-1: nothing of it written yet); a record
+    // that is refused is cut off there.
+    int64_t RecordWrittenFrom = -1;
     CodedReaderState Reader;
 };
 extern HostFilesState HostFiles;
@@ -98,10 +112,15 @@ void ResetHostFiles();
 // Bytes kept in the capture list while no output file is open: host data
 // that nobody writes out cannot grow memory without end.
 inline constexpr size_t CaptureListCap = 1u << 20;
+// Bytes of a plain record kept in the list before they are written through to
+// the output file ahead of the record's end.
+inline constexpr size_t CaptureWriteThrough = 64u << 10;
 inline constexpr size_t CaptureBufferSize = 255;
 inline constexpr size_t CodedRecordCapacity = 2048;
 
 bool CapturedDataWaiting();
+// Captured bytes wait, or a record partly written through waits for its end.
+bool CapturedRecordWaiting();
 // Moves CaptureBuffer into the list (dropped when the list is at its cap).
 void CaptureBlockAppend();
 // Appends one byte to CaptureBuffer, moving a full buffer into the list.
@@ -109,8 +128,11 @@ void CaptureByte(uint8_t b);
 // The next piece of captured data (oldest block first, CaptureBuffer last);
 // empty when none waits.
 std::string TakeCapturePiece();
-// Every captured byte and the host-data sum dropped.
+// Every captured byte and the host-data sum dropped, with what of the record
+// was already written through.
 void PurgeLineQueue();
+// The record now complete: what was written through of it stays.
+void KeepWrittenRecord();
 
 // The path an output file of that name gets under the download-folder rules
 // (DownloadLock, DownloadDir); false, with the refusal reported by mode, when
@@ -131,7 +153,9 @@ void CloseOutputFile(uint8_t mode, FunctionCall* call = nullptr);
 // now open.
 bool OpenHostOutputFile(std::string_view hostName);
 bool OpenHostInputFile(std::string_view hostName);
-// Removes a partly received output file (a cancelled download); it is closed first.
+// Drops what a cancelled download wrote to the output file, which is closed
+// first: a file it made is removed, a file it was to replace stays as it was,
+// and an extended file goes back to its old length.
 void EraseOutputFile();
 
 bool OutputFileOpen();

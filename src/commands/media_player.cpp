@@ -57,12 +57,28 @@ std::string DownloadToTemp(std::string_view url) {
             name.resize(dot);
         name += "." + ext;
     }
-    std::vector<uint8_t> data;
-    if (!ftp::ReadWholeStream(url, data, 16u << 20)) return {};
-    const size_t got = data.size();
+    // The media may be of any length: it goes to the file a piece at a time,
+    // and a read that fails leaves no file.
+    ftp::UrlFile stream;
+    ftp::StreamAssign(stream, url);
+    if (ftp::StreamReset(stream, 1) != ftp::kIoOk) return {};
     std::FILE* f = std::fopen(name.c_str(), "wb");
-    if (f == nullptr) return {};
-    const bool whole = std::fwrite(data.data(), 1, got, f) == got;
+    if (f == nullptr) {
+        ftp::StreamClose(stream);
+        return {};
+    }
+    std::vector<uint8_t> piece(ftp::kUrlBufferSize);
+    bool whole = true;
+    for (;;) {
+        size_t got = 0;
+        if (ftp::StreamRead(stream, piece.data(), piece.size(), got) != ftp::kIoOk) whole = false;
+        if (got == 0) break;
+        if (std::fwrite(piece.data(), 1, got, f) != got) {
+            whole = false;
+            break;
+        }
+    }
+    ftp::StreamClose(stream);
     const bool closed = std::fclose(f) == 0;
     if (!whole || !closed) {
         media.RemoveFile(name);

@@ -77,7 +77,7 @@ constexpr SettingsRecord MakeDefaultSettings() {
     r.MouseLeftDouble.Action = 8;
     r.MouseRightClick.Action = 7;
     r.EnvironmentText = "OZMEL=${OZM_PROGRAM}";
-    r.RemoteCmd1C = 1;
+    r.RemoteCmd1C = 0;
     r.MainTimerInterval.Set(1);
     r.CtrlRPassthrough = 1;
     r.LoginWizard = 1;

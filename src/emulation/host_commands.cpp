@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "commands/host_command_origin.h"
 #include "commands/interpreter.h"
 #include "commands/settings_record.h"
 #include "connections/comm_interface.h"
@@ -73,7 +74,11 @@ void ReceiveHostCommand() {
     l.CursorVisible = true;
     l.StatusMode = true;
     l.AttrSelection = kReverseSelection;
+    // Whatever the command runs inside it came from the host as well.
+    const bool wasHost = commands::HostCommandOrigin.Running;
+    commands::HostCommandOrigin.Running = true;
     const uint32_t status = commands::ExecuteFunction(text);
+    commands::HostCommandOrigin.Running = wasHost;
     if (!commands::Interpreter.FunctionSucceeded && !RunErrorKeyMacro() &&
         (status == commands::FunctionOk || status == commands::FunctionUnknown)) {
         const int answer = ui::QuestionBox(console::GetMessageText(kMessageSuppressQuestion, true),

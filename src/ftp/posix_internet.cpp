@@ -486,6 +486,8 @@ bool ReadFile(InetHandle handle, void* buffer, uint32_t count, uint32_t* read) {
         if (want == 0) return lastError = 0, true;
         const ssize_t n = h->socket.Receive(buffer, want);
         if (n < 0) return Fail(kErrorInternetTimeout), false;
+        // The server closing before the length it gave is data lost, not its end.
+        if (n == 0 && h->remaining) return Fail(kErrorInternetConnectionReset), false;
         if (h->remaining) *h->remaining -= uint64_t(n);
         *read = uint32_t(n);
         return lastError = 0, true;

@@ -15,6 +15,8 @@
 #include "command_test_fixture.h"
 #include "commands/host_files.h"
 #include "connections/posix_transport.h"
+#include "console/key_queue.h"
+#include "emulation/channels/block_transfer.h"
 
 namespace {
 
@@ -40,9 +42,21 @@ def block(n, data):
     if not full: head += bytes([len(data), 255 - len(data)])
     area = data + b'\xa0' * (128 - len(data))
     return head + area + bytes([sum(area) & 255])
-wr((b'\x1br2' if mode == 'down' else b'\x1br1') + name + b'\x1d' + bytes([sum(name) & 255]))
+wr((b'\x1br2' if mode != 'up' else b'\x1br1') + name + b'\x1d' + bytes([sum(name) & 255]))
 if rd() != 6: finish(4)
 wr(b'\x02')
+if mode == 'junk':
+    # No block ever comes: bytes that are none, without a pause, until the PC cancels.
+    import select, time
+    while rd() != 0x15: pass
+    start = time.monotonic()
+    junk = b'x' * 65536
+    while time.monotonic() - start < 20:
+        wr(junk)
+        if select.select([0], [], [], 0)[0] and rd() == 0x18:
+            open('elapsed', 'w').write(str(time.monotonic() - start))
+            finish(0)
+    finish(7)
 if mode == 'down':
     while rd() != 0x15: pass
     data = open('payload', 'rb').read()
@@ -188,6 +202,41 @@ TEST_F(BlockTransferPeer, RefusalsCountForTheWholeTransfer) {
     // Eight blocks take more: the 21st refusal cancels and the host sees CAN.
     std::ofstream(folder + "/pc/eight.bin", std::ios::binary) << Bytes(7 * 128 + 10, 6);
     EXPECT_EQ(RunHost({"up", "eight.bin", "3"}), 6);
+}
+
+// A host that sends bytes without pause and never a block: the user's Esc
+// and the progress window's Cancel still stop the download within a second.
+TEST_F(BlockTransferPeer, AHostSendingNoBlocksCanStillBeCancelled) {
+    static std::chrono::steady_clock::time_point opened;
+    const struct {
+        const char* what;
+        emulation::BlockTransferProgress progress;
+    } cases[] = {
+        {"Esc",
+         {.Open = [](std::string_view, std::string_view, int64_t) { (void)console::PutKeyEntry(27); },
+          .Update = [](int64_t) {},
+          .Cancelled = [] { return false; },
+          .Close = [] {}}},
+        {"the window's Cancel",
+         {.Open = [](std::string_view, std::string_view,
+                     int64_t) { opened = std::chrono::steady_clock::now(); },
+          .Update = [](int64_t) {},
+          .Cancelled =
+              [] { return std::chrono::steady_clock::now() - opened > std::chrono::milliseconds(200); },
+          .Close = [] {}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        emulation::BlockProgress = c.progress;
+        emulation::Keyboard.AbortRequested = false;
+        ASSERT_EQ(RunHost({"junk", "junk.bin"}), 0);
+        double elapsed = 99;
+        std::ifstream(folder + "/host/elapsed") >> elapsed;
+        EXPECT_LT(elapsed, 1.0);
+        EXPECT_FALSE(commands::OutputFileOpen());
+        EXPECT_FALSE(std::filesystem::exists(folder + "/pc/junk.bin"));
+    }
+    emulation::BlockProgress = emulation::NullBlockTransferProgress();
 }
 
 }  // namespace

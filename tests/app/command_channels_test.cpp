@@ -3,7 +3,11 @@
 // host sends in its output. Each must leave the same settings and screen.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+
 #include "command_test_fixture.h"
+#include "commands/host_command_origin.h"
 #include "commands/password_scramble.h"
 #include "commands/settings_record.h"
 #include "console/console_primitives.h"
@@ -174,6 +178,66 @@ TEST_F(CommandChannels, FsAndRsStartACommandStringWhenTheSettingAllows) {
     Feed("\r\n\x1cSTATUS OFF\x1f\x1eSTATUS OFF\x1f");
     EXPECT_EQ(Settings.StatusLine, 1);
     EXPECT_NE(TrimmedRow(ConsoleLayer.CursorRow).find("STATUS OFF"), std::string::npos);
+}
+
+// New settings let no host command through: what a host puts on the screen
+// (a file the user looks at) cannot delete a file or start a program.
+TEST_F(CommandChannels, NewSettingsRunNoHostCommand) {
+    commands::ResetSettingsToDefaults();
+    const std::string victim = ::testing::TempDir() + "keep_me.txt";
+    std::FILE* f = std::fopen(victim.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("precious", f);
+    std::fclose(f);
+    Feed("\r\n\x1c" "DELETE " + victim + "\x1f\x1e" "DELETE " + victim + "\x1f\x11" "DELETE " +
+         victim + "\x1f");
+    EXPECT_TRUE(std::filesystem::exists(victim));
+    std::remove(victim.c_str());
+}
+
+// The download lock and the remote-command switches are the user's: a host's
+// command string cannot lower or move them, while the same commands typed
+// keep their meaning.
+TEST_F(CommandChannels, AHostCommandNeverLowersTheUsersProtections) {
+    Settings.RemoteCmd1C = 1;
+    const char* refused[] = {
+        "DOWNLOAD-DIR",
+        "DOWNLOAD-LOCK",
+        "DOWNLOAD-DIR C:\\SAFE\\",
+        "DOWNLOAD-LOCK C:\\ELSEWHERE\\",
+        "HEXPATCH 9DC 00",    // the lock
+        "HEXPATCH 9DD 0358",  // the folder's length and first byte
+        "HEXPATCH 7D6 00",    // the DC1 switch
+        "HEXPATCH 7D5 0000",  // ends on the DC1 switch
+        "HEXPATCH 7D7 00",    // the FS switch
+    };
+    for (const char* line : refused) {
+        SCOPED_TRACE(line);
+        ASSERT_EQ(commands::ExecuteFunction("DOWNLOAD-LOCK C:\\SAFE\\"), commands::FunctionOk);
+        Settings.RemoteCmd11 = 1;
+        Settings.RemoteCmd1C = 1;
+        Feed(std::string("\x1c") + line + "\x1f");
+        EXPECT_FALSE(commands::Interpreter.FunctionSucceeded);
+        EXPECT_EQ(Settings.DownloadLock, 2);
+        EXPECT_EQ(Settings.DownloadDir.View(), "C:\\SAFE\\");
+        EXPECT_EQ(Settings.RemoteCmd11, 1);
+        EXPECT_EQ(Settings.RemoteCmd1C, 1);
+    }
+    EXPECT_FALSE(commands::HostCommandOrigin.Running);
+
+    // Raising the lock on the same folder, and patching elsewhere, are allowed.
+    ASSERT_EQ(commands::ExecuteFunction("DOWNLOAD-DIR C:\\SAFE\\"), commands::FunctionOk);
+    Feed("\x1c" "DOWNLOAD-LOCK c:\\safe\x1f");
+    EXPECT_EQ(Settings.DownloadLock, 2);
+    Feed("\x1c" "HEXPATCH 7D8 01\x1f");
+    EXPECT_TRUE(commands::Interpreter.FunctionSucceeded);
+    EXPECT_EQ(Settings.SingleInstance, 1);
+
+    // Typed by the user, the same commands do what they say.
+    ASSERT_EQ(commands::ExecuteFunction("HEXPATCH 7D7 00"), commands::FunctionOk);
+    EXPECT_EQ(Settings.RemoteCmd1C, 0);
+    ASSERT_EQ(commands::ExecuteFunction("DOWNLOAD-DIR"), commands::FunctionOk);
+    EXPECT_EQ(Settings.DownloadLock, 0);
 }
 
 TEST_F(CommandChannels, SuppressingHostCommandsLastsWhileItsNoticeIsOpen) {

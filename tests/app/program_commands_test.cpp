@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../common/installed_clock.h"
 #include "command_test_fixture.h"
 #include "commands/command_support.h"
 #include "commands/dde_client.h"
@@ -463,6 +464,29 @@ TEST_F(OutsideCommands, DdeStartsAMissingServerAndSurvivesItsClose) {
     EXPECT_EQ(dde.Log, std::vector<std::string>{"uninit"});
 }
 
+// A server that never answers is given up after about ten seconds, at any
+// time of day: the last ten seconds before the tick count wraps as well.
+TEST_F(OutsideCommands, AServerThatNeverAnswersIsGivenUpEvenAtTheDaysEnd) {
+    struct SteppingClock : testclock::InstalledClock {
+        uint32_t now = 0;
+        uint32_t Milliseconds() override { return now += 55; }
+        void Sleep(uint32_t ms) override { now += ms; }
+    };
+    for (const uint32_t fromDayEnd : {uint32_t{100000}, uint32_t{5000}, uint32_t{55}}) {
+        SCOPED_TRACE(fromDayEnd);
+        SteppingClock clock;
+        clock.now = static_cast<uint32_t>(console::TicksPerDay) * 55u - fromDayEnd;
+        FakeDde dde;
+        FakeShell shell;
+        dde.ConnectsUntilUp = 100000;
+        commands::ExecuteFunction("DDEINITIATE Slow Topic");
+        EXPECT_EQ(commands::DdeClient.Conversation, 0u);
+        // Each connect costs a tick here: 180 of them are the ten seconds.
+        EXPECT_LT(dde.Log.size(), 400u);
+        commands::ResetDdeClient();
+    }
+}
+
 TEST_F(OutsideCommands, MediaPlaybackAndMciStrings) {
     FakeMedia media;
     media.Returns["where"] = "0 0 160 120";
@@ -518,20 +542,23 @@ TEST_F(OutsideCommands, MediaPlaybackAndMciStrings) {
     EXPECT_FALSE(commands::MediaPlayer.MediaOpen);
 }
 
+constexpr uint64_t kMediaBytes = (17u << 20) + 3;
+
 TEST(MediaPlayer, DownloadedMediaAreDeletedOnceTheDeviceLetsGo) {
     FakeMedia media;
-    // An Internet library whose every URL holds "RIFF".
+    // An Internet library whose every URL holds 17 MB of "R".
     ftp::SetInternetLibraryLoader([](ftp::InternetFunctions& t) {
         t.InternetOpen = [](const char*, uint32_t, const char*, const char*, uint32_t) {
             return ftp::InetHandle(1);
         };
         t.InternetOpenUrl = [](ftp::InetHandle, const char*, const char*, uint32_t, uint32_t,
                                uintptr_t) { return ftp::InetHandle(2); };
+        // Past the 16 MB a download was once cut at, in the pieces asked for.
         t.InternetReadFile = [](ftp::InetHandle, void* b, uint32_t count, uint32_t* read) {
-            static bool given = false;
-            *read = given ? 0 : std::min<uint32_t>(count, 4);
-            std::copy_n("RIFF", *read, static_cast<char*>(b));
-            given = !given;
+            static uint64_t left = kMediaBytes;
+            *read = static_cast<uint32_t>(std::min<uint64_t>(count, left));
+            std::fill_n(static_cast<char*>(b), *read, 'R');
+            left = *read == 0 ? kMediaBytes : left - *read;
             return true;
         };
         t.InternetWriteFile = [](ftp::InetHandle, const void*, uint32_t, uint32_t*) { return false; };
@@ -563,6 +590,7 @@ TEST(MediaPlayer, DownloadedMediaAreDeletedOnceTheDeviceLetsGo) {
     ASSERT_TRUE(
         commands::PlayMedia("http://h/x/clip.a$v?q=1", commands::NoPlacement, 0, 0, 0, false));
     const std::string temp = media.TempFolder + "/OZM1.tmp";
+    EXPECT_EQ(std::filesystem::file_size(temp), kMediaBytes);
     EXPECT_EQ(media.Commands.at(0), "open \"" + temp + "\" alias mysound style child parent 1234");
     ASSERT_EQ(commands::MediaPlayer.TempFiles.size(), 1u);
     media.DeleteWorks = true;

@@ -170,6 +170,21 @@ TEST_F(SideChannels, TransmitSendsTheInputFileInItsForms) {
     EXPECT_EQ(Passes(1), "\x12" + std::string(255, 'n') + "\r\n\x14\r\x07\x02");
 }
 
+// A record the host never got stops the transmission: the next one would
+// arrive in its place.
+TEST_F(SideChannels, TransmitStopsAtARecordThatCannotBeSent) {
+    Start("VT220", emulation_test::Line::RecordedRlogin);
+    std::ofstream(File("T.TXT"), std::ios::binary) << "one\r\ntwo\r\nthree\r\n";
+    Run("TRANSMIT " + Path("T.TXT"));
+    EXPECT_EQ(Passes(1), "one\r");
+    socket.sendError = 10054;
+    Passes(1);
+    EXPECT_FALSE(commands::HostFiles.TransmitActive);
+    EXPECT_NE(TrimmedRow(console::ConsoleLayer.CursorRow).find("UNABLE TO TRANSMIT"), std::string::npos);
+    socket.sendError = 0;
+    EXPECT_EQ(Passes(3), "");
+}
+
 TEST_F(SideChannels, ABlockFileGoesOutAsCodedLines) {
     std::ofstream(File("B.BIN"), std::ios::binary) << std::string("AAAA\r\n");
     Run("OPENI BLOCK " + Path("B.BIN"));
@@ -215,6 +230,47 @@ TEST_F(SideChannels, LongBlocksGetOneAnswerAndEveryByteIsKept) {
     EXPECT_TRUE(ReadFile(File("LONG.BIN")) == data);
 }
 
+// A long block goes to the file while it arrives rather than waiting whole
+// in memory; one whose checksum fails is taken back out of the file.
+TEST_F(SideChannels, ALongBlockIsWrittenThroughAndTakenBackWhenBad) {
+    auto block = [](const std::string& data, int sumDelta) {
+        unsigned sum = 0;
+        for (char c : data) sum += static_cast<uint8_t>(c);
+        const unsigned c = (256 - (sum + sumDelta) % 256) % 256;
+        return "\x12" + data + "\x17" + char(0x30 + c / 16) + char(0x30 + c % 16) + "\x14";
+    };
+    std::string data;
+    for (size_t i = 0; i < (300u << 10); ++i) data.push_back(static_cast<char>('a' + i % 23));
+    const struct {
+        const char* what;
+        int sumDelta;
+        std::string answer;
+        size_t fileLength;
+    } cases[] = {
+        {"good", 0, "OK\r", data.size()},
+        {"bad checksum", 1, "RRR\r", data.size()},
+        {"good again", 0, "OK\r", 2 * data.size()},
+    };
+    // The block is larger than the receive ring: it comes from the line as it is read.
+    Start("VT220", emulation_test::Line::RecordedRlogin);
+    commands::Settings.CtrlRPassthrough = 1;
+    commands::Settings.DownloadDir = folder + "/";
+    Run("OPENO " + Path("HUGE.BIN"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = block(data, c.sumDelta);
+        socket.inbound.assign(bytes.begin(), bytes.end());
+        Feed("");
+        EXPECT_TRUE(socket.inbound.empty());
+        EXPECT_LE(commands::HostFiles.CaptureBlocks.size() * commands::CaptureBufferSize,
+                  commands::CaptureWriteThrough);
+        EXPECT_EQ(Passes(), c.answer);
+        EXPECT_EQ(std::filesystem::file_size(File("HUGE.BIN")), c.fileLength);
+    }
+    Run("CLOSEO");
+    EXPECT_TRUE(ReadFile(File("HUGE.BIN")) == data + data);
+}
+
 TEST_F(SideChannels, HostCommandTextStopsAt255Bytes) {
     commands::Settings.RemoteCmd11 = 1;
     Feed("\x11SET LONGVAR=" + std::string(300, '7') + "\x1f");
@@ -242,7 +298,9 @@ TEST_F(SideChannels, ACodedRecordLongerThanTheRecordIsRefused) {
     Run("CAPTURE CODED");
     // Lines that wrap at the screen's edge continue one record: 2400 characters in all.
     Feed(std::string(2400, 'x') + "~1\r\n");
-    Passes();
+    // Answered as a bad record, never as one written.
+    EXPECT_EQ(Passes(), "RRR");
+    EXPECT_EQ(emulation::Keyboard.LastReplyLine.View(), "RRR");
     Run("CAPTURE OFF");
     Run("CLOSEO");
     EXPECT_EQ(ReadFile(File("BIG.BIN")), "");
@@ -361,6 +419,96 @@ TEST_F(SideChannels, HostNamedFilesStayPlainNamesInTheDownloadFolder) {
         EXPECT_EQ(commands::OutputFileOpen(), c.open);
         if (c.open) EXPECT_EQ(commands::HostFiles.OutputFileName, folder + "/report.txt");
     }
+}
+
+// A copy onto its own source, under any of its names, fails and leaves it whole.
+TEST_F(SideChannels, ACopyOntoItselfFailsAndChangesNothing) {
+    std::ofstream(File("A.TXT"), std::ios::binary) << "the only copy";
+    std::filesystem::create_directory(File("SUB"));
+    std::filesystem::create_symlink(File("A.TXT"), File("LINK.TXT"));
+    for (const std::string target : {"A.TXT", "./A.TXT", "SUB/../A.TXT", "LINK.TXT"}) {
+        SCOPED_TRACE(target);
+        Run("COPY/S A.TXT " + target);
+        EXPECT_EQ(Reply(), "01");
+        EXPECT_EQ(ReadFile(File("A.TXT")), "the only copy");
+    }
+    Run("COPY/S A.TXT B.TXT");
+    EXPECT_EQ(Reply(), "00");
+    EXPECT_EQ(ReadFile(File("B.TXT")), "the only copy");
+}
+
+// A file the host names is replaced only by a download that completes; a
+// cancelled one leaves every file as it was and nothing beside them.
+TEST_F(SideChannels, ACancelledDownloadLeavesTheFilesItNamedAsTheyWere) {
+    using emulation::BuildBlock;
+    Start("C332", emulation_test::Line::RecordedRlogin);
+    commands::Settings.DownloadDir = folder + "/";
+    auto name = [](const std::string& n) {
+        unsigned sum = 0;
+        for (char c : n) sum += static_cast<uint8_t>(c);
+        return "\x1br2" + n + "\x1d" + std::string(1, static_cast<char>(sum & 0xFF));
+    };
+    auto write = [&](const std::string& n, const std::string& text) {
+        std::ofstream(File(n), std::ios::binary) << text;
+    };
+    auto entries = [&] {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++n;
+        return n;
+    };
+    const std::string oldText = "the user's own text\r\n";
+    const std::string block = BuildBlock(1, std::string(128, 'n'));
+    write("KEEP.TXT", oldText);
+
+    // Named, then cancelled by the host, by the user, or by a name that was never sent to.
+    const struct {
+        const char* what;
+        std::string after;
+        bool userCancels;
+    } cancels[] = {
+        {"named only", "", false},
+        {"the host's CAN", "\x02" + block + "\x18", false},
+        {"the user's cancel", "\x02" + block, true},
+        {"named again", name("OTHER.TXT"), false},
+    };
+    for (const auto& c : cancels) {
+        SCOPED_TRACE(c.what);
+        Feed(name("KEEP.TXT"));
+        EXPECT_EQ(SendQueued(), "\x06");
+        EXPECT_EQ(ReadFile(File("KEEP.TXT")), oldText);
+        if (c.userCancels) emulation::Keyboard.AbortRequested = true;
+        Feed(c.after);
+        emulation::Keyboard.AbortRequested = false;
+        SendQueued();
+        commands::CloseOutputFile(commands::FileModeQuiet);
+        EXPECT_EQ(ReadFile(File("KEEP.TXT")), oldText);
+        std::filesystem::remove(File("OTHER.TXT"));
+        EXPECT_EQ(entries(), 1u);
+    }
+
+    // A file the download made is removed by its cancel.
+    Feed(name("NEW.TXT") + "\x02" + block + "\x18");
+    EXPECT_FALSE(std::filesystem::exists(File("NEW.TXT")));
+    SendQueued();
+
+    // A download that completes replaces the file whole.
+    Feed(name("KEEP.TXT"));
+    EXPECT_EQ(SendQueued(), "\x06");
+    Feed("\x02" + BuildBlock(1, "fresh"));
+    EXPECT_EQ(Sent(), "\x15\x06");
+    EXPECT_EQ(ReadFile(File("KEEP.TXT")), "fresh");
+    EXPECT_EQ(entries(), 1u);
+
+    // Extended with OPENE, a cancel gives the file back as it was.
+    write("LOG.TXT", oldText);
+    Run("OPENE " + Path("LOG.TXT"));
+    ASSERT_TRUE(commands::OutputFileOpen());
+    Feed("\x02" + block + "\x18");
+    EXPECT_FALSE(commands::OutputFileOpen());
+    EXPECT_EQ(ReadFile(File("LOG.TXT")), oldText);
+    Run("OPENE " + Path("LOG.TXT"));
+    Feed("\x02" + BuildBlock(1, "more"));
+    EXPECT_EQ(ReadFile(File("LOG.TXT")), oldText + "more");
 }
 
 // The PC's half of a download: what it answers to a stream of blocks.

@@ -126,6 +126,24 @@ TEST_F(SettingsFileTest, NameWithPathIsTakenAsGiven) {
     EXPECT_TRUE(SettingsFile.SettingsLoaded);
 }
 
+// Host command strings are the user's choice: a new record has FS off, and a
+// stored file keeps whatever it holds.
+TEST_F(SettingsFileTest, HostCommandsByFsAreOffInNewSettingsAndKeptFromAFile) {
+    dialogs.pickFirstRun = true;
+    dialogs.firstRunPick = {"IMOS", "vt100", 2, 9600};
+    ASSERT_TRUE(StartWithDefaultName());
+    EXPECT_EQ(Settings.RemoteCmd1C, 0);
+    EXPECT_EQ(Settings.RemoteCmd11, 0);
+    for (uint8_t stored : {uint8_t{0}, uint8_t{1}}) {
+        SettingsRecord r = RecordWithMarker(1);
+        r.RemoteCmd1C = stored;
+        WriteSettings(currentFolder + "wendrosta.def", r, commands::kSettingsFileSize);
+        commands::ResetSettingsToDefaults();
+        ASSERT_TRUE(StartWithDefaultName());
+        EXPECT_EQ(Settings.RemoteCmd1C, stored);
+    }
+}
+
 // ---- Upgrades by length -------------------------------------------------
 
 // A record whose older-stage fields differ from the newer ones, so each

@@ -84,7 +84,6 @@ std::vector<ExpectedField> ExpectedDefaults() {
         {1738, Hex("08 00 00"), "MouseLeftDouble"},
         {1747, Hex("07 00 00"), "MouseRightClick"},
         {1750, Counted("OZMEL=${OZM_PROGRAM}"), "EnvironmentText"},
-        {2007, Hex("01"), "RemoteCmd1C"},
         {2782, Hex("01 00 01 01"), "MainTimerInterval CtrlRPassthrough LoginWizard"},
         {2786, Counted("login:|logon:|user:|username:"), "LoginPrompts"},
         {3042, Counted("password:"), "PasswordPrompts"},

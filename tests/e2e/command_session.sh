@@ -35,7 +35,7 @@ e2e_start_host "$E2E_PYTHON" "$here/command_host.py" "$E2E_WORK" || exit 1
 # Alt with a letter a key of the terminal rather than a menu's, nothing asked at the end.
 # Both width classes keep one cell size, so that SCREENMODE 100X30 widens the window around the
 # same cells (a wide class of its own would switch to its smaller font).
-e2e_settings "$maker" AllowAccelerators=0 KeyFileName=SESSION.KYS SaveMode=2 StatusLine=0 \
+e2e_settings "$maker" AllowAccelerators=0 KeyFileName=SESSION.KYS SaveMode=2 StatusLine=0 RemoteCmd1C=1 \
   FontCellSize=12,8,12,8 || exit 1
 cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
 e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 40 || exit 1

@@ -17,7 +17,7 @@ e2e_on_finish() { e2e_keep received received.bin; }
 e2e_start_display || exit 1
 e2e_start_host "$E2E_PYTHON" "$here/mouse_host.py" "$E2E_WORK" || exit 1
 # The right button adjusts the background picture.
-e2e_settings "$maker" ReconnectMode=0 SaveMode=2 MouseRightClick=4 || exit 1
+e2e_settings "$maker" ReconnectMode=0 SaveMode=2 MouseRightClick=4 RemoteCmd1C=1 || exit 1
 cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
 e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 40 || exit 1
 wid=$E2E_WINDOW

@@ -15,7 +15,7 @@ e2e_on_finish() { e2e_keep received received.bin; }
 
 e2e_start_display || exit 1
 e2e_start_host "$E2E_PYTHON" "$here/outside_host.py" "$E2E_WORK" || exit 1
-e2e_settings "$maker" AllowAccelerators=0 SaveMode=2 || exit 1
+e2e_settings "$maker" AllowAccelerators=0 SaveMode=2 RemoteCmd1C=1 || exit 1
 cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
 # The tests' DDE server is found by its service name on the program's path.
 dde="$(cd "$(dirname "$exe")/tests/dde_server" && pwd)"

@@ -60,7 +60,7 @@ std::string BuildBlock(uint8_t number, std::string_view data) {
 
 void BlockUpload() {
     uint8_t answer = 0;
-    if (!TimedReadByte(answer, kWaitSeconds, false) || answer != kBlockNak) {
+    if (!TimedReadByte(answer, kWaitSeconds, false, true) || answer != kBlockNak) {
         commands::CloseInputFile(commands::FileModeQuiet);
         return;
     }
@@ -89,7 +89,7 @@ void BlockUpload() {
         for (;;) {
             const auto* bytes = reinterpret_cast<const uint8_t*>(block.data());
             if (!connections::CommSendBlock(bytes, block.size())) connections::CommPoll();
-            if (!TimedReadByte(answer, kWaitSeconds, false) || answer == kBlockNak) {
+            if (!TimedReadByte(answer, kWaitSeconds, false, true) || answer == kBlockNak) {
                 ++failures;
                 connections::CommPoll();
                 if (Keyboard.AbortRequested || failures > kBlockFailureLimit) {
@@ -125,20 +125,27 @@ void BlockDownload() {
     for (bool complete = false; !complete && !cancel;) {
         BlockProgress.Update(done);
         uint8_t head = 0;
-        if (!TimedReadByte(head, kWaitSeconds, false) || head == kBlockCan) {
+        if (!TimedReadByte(head, kWaitSeconds, false, true) || head == kBlockCan) {
             cancel = true;
             break;
         }
-        if (head != kBlockFull && head != kBlockShort) continue;
+        if (head != kBlockFull && head != kBlockShort) {
+            // Bytes between blocks are skipped, but the user can still stop.
+            if (Stopping()) {
+                cancel = true;
+                break;
+            }
+            continue;
+        }
         bool failed = false;
         uint8_t number = 0;
         uint8_t complement = 0;
-        if (!TimedReadByte(number, kWaitSeconds, false)) {
+        if (!TimedReadByte(number, kWaitSeconds, false, true)) {
             failed = true;
         } else if (number != expected) {
             cancel = true;
             break;
-        } else if (!TimedReadByte(complement, kWaitSeconds, false)) {
+        } else if (!TimedReadByte(complement, kWaitSeconds, false, true)) {
             failed = true;
         } else if (complement != 255 - number) {
             cancel = true;
@@ -149,7 +156,7 @@ void BlockDownload() {
             uint8_t l = 0;
             uint8_t lc = 0;
             // A length beyond the block's data cannot be a short block.
-            if (!TimedReadByte(l, kWaitSeconds, false) || !TimedReadByte(lc, kWaitSeconds, false) ||
+            if (!TimedReadByte(l, kWaitSeconds, false, true) || !TimedReadByte(lc, kWaitSeconds, false, true) ||
                 lc != 255 - l || l >= kBlockData)
                 failed = true;
             length = l;
@@ -159,12 +166,12 @@ void BlockDownload() {
             uint8_t sum = 0;
             for (size_t i = 0; i < kBlockData && !failed; ++i) {
                 uint8_t b = 0;
-                if (!TimedReadByte(b, kWaitSeconds, false)) failed = true;
+                if (!TimedReadByte(b, kWaitSeconds, false, true)) failed = true;
                 data.push_back(static_cast<char>(b));
                 sum = static_cast<uint8_t>(sum + b);
             }
             uint8_t check = 0;
-            if (!failed && (!TimedReadByte(check, kWaitSeconds, false) || check != sum)) failed = true;
+            if (!failed && (!TimedReadByte(check, kWaitSeconds, false, true) || check != sum)) failed = true;
         }
         if (!failed) {
             // A block that cannot be written is never acknowledged.

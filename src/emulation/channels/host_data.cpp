@@ -37,16 +37,49 @@ void Notice(uint16_t id, std::string_view after = {}) {
     ui::LangMessageBoxShort(console::GetMessageText(id, true) + std::string(after));
 }
 
+// Bytes read without a look at the keyboard, and when it was last looked at.
+struct BusyReadState {
+    uint32_t bytesSincePoll = 0;
+    uint32_t lastPoll = 0;
+};
+BusyReadState BusyRead;
+
+constexpr uint32_t kBytesBetweenClockReads = 1024;
+constexpr uint32_t kPollMilliseconds = 50;
+
+void PollDuringRead(bool transfer) {
+    BusyRead.bytesSincePoll = 0;
+    BusyRead.lastPoll = console::MilliCount();
+    if (transfer)
+        PollKeyboardDuringTransfer();
+    else
+        PollKeyboard(false);
+}
+
+// A host that never pauses must not keep the keys and the window waiting:
+// while bytes keep coming the keyboard is still looked at every 50 ms.
+bool PollDueWhileBusy() {
+    if (++BusyRead.bytesSincePoll < kBytesBetweenClockReads) return false;
+    BusyRead.bytesSincePoll = 0;
+    return console::MilliCount() - BusyRead.lastPoll >= kPollMilliseconds;
+}
+
 // One byte before the deadline, polling the keyboard meanwhile; -1 on
 // time-out or abort.
-int ReadBefore(int32_t deadline, bool sevenBit) {
+int ReadBefore(int32_t deadline, bool sevenBit, bool transfer = false) {
     for (;;) {
         const int c = connections::CommReadChar(sevenBit, false);
-        if (c != connections::CommNothingReceived) return c;
+        if (c != connections::CommNothingReceived) {
+            if (PollDueWhileBusy()) {
+                PollDuringRead(transfer);
+                if (Keyboard.AbortRequested) return -1;
+            }
+            return c;
+        }
         // What arrived meanwhile is taken at once, not at the next message.
         connections::CommPollReceive();
         if (connections::CommInputReady(0)) continue;
-        PollKeyboard(false);
+        PollDuringRead(transfer);
         if (Keyboard.AbortRequested || console::DeadlinePassed(deadline)) return -1;
         console::Delay(1);
     }
@@ -59,8 +92,9 @@ void Reply(std::string_view text) {
 
 }  // namespace
 
-bool TimedReadByte(uint8_t& byte, uint32_t seconds, bool sevenBit) {
-    const int c = ReadBefore(console::DeadlineAfterTicks(seconds * kTicksPerSecond), sevenBit);
+bool TimedReadByte(uint8_t& byte, uint32_t seconds, bool sevenBit, bool transfer) {
+    const int c =
+        ReadBefore(console::DeadlineAfterTicks(seconds * kTicksPerSecond), sevenBit, transfer);
     if (c < 0) return false;
     byte = static_cast<uint8_t>(c);
     return true;
@@ -137,7 +171,7 @@ bool DecodeCodedLine(std::string_view record) {
 }
 
 bool CapturedRecordDue() {
-    return commands::CapturedDataWaiting() && commands::OutputFileOpen();
+    return commands::CapturedRecordWaiting() && commands::OutputFileOpen();
 }
 
 bool FinishCodedRecord(char& ch) {
@@ -145,25 +179,26 @@ bool FinishCodedRecord(char& ch) {
     const auto& s = commands::Settings;
     bool result = false;
     std::string record = commands::TakeCapturePiece();
-    if (f.HostDataChecked && f.HostDataSum != 0) {
+    // A coded record is decoded whole; one that does not fit the record is
+    // refused as a bad record is, so that the host sends it again instead of
+    // taking it as written.
+    bool tooLong = false;
+    if (f.CaptureCoded && !record.empty()) {
+        while (commands::CapturedDataWaiting()) record += commands::TakeCapturePiece();
+        tooLong = record.size() > commands::CodedRecordCapacity;
+        if (tooLong) Notice(kMessageRecordTooLong);
+    }
+    if (tooLong || (f.HostDataChecked && f.HostDataSum != 0)) {
         Keyboard.LastReplyLine = "RRR";
         Reply("RRR");
         commands::PurgeLineQueue();
         ch = '\r';
         result = true;
-    } else if (!record.empty()) {
+    } else if (!record.empty() || f.RecordWrittenFrom >= 0) {
         Keyboard.LastReplyLine = "OK";
         bool ok = true;
         if (f.CaptureCoded) {
-            // A coded record is decoded whole; one that does not fit the
-            // record is refused instead of being cut and acknowledged.
-            while (commands::CapturedDataWaiting()) record += commands::TakeCapturePiece();
-            if (record.size() > commands::CodedRecordCapacity) {
-                Keyboard.LastReplyLine = "X";
-                Notice(kMessageRecordTooLong);
-            } else {
-                ok = DecodeCodedLine(record);
-            }
+            ok = DecodeCodedLine(record);
         } else {
             // Every piece waiting now belongs to this record: one answer for all.
             ok = commands::WriteOutputBytes(record);
@@ -173,6 +208,7 @@ bool FinishCodedRecord(char& ch) {
         if (!ok) {
             commands::PurgeLineQueue();
         } else {
+            commands::KeepWrittenRecord();
             ch = '\r';
             result = true;
             if (f.HostDataChecked) {
@@ -192,7 +228,7 @@ bool FinishCodedRecord(char& ch) {
 }
 
 void FinishPendingRecord() {
-    if (!commands::CapturedDataWaiting()) return;
+    if (!commands::CapturedRecordWaiting()) return;
     char ch = 0;
     if (FinishCodedRecord(ch)) Reply(std::string(1, ch));
 }

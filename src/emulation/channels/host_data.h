@@ -9,9 +9,10 @@
 
 namespace emulation {
 
-// Waits up to seconds for one byte, polling the keyboard; false on time-out
-// or abort.
-bool TimedReadByte(uint8_t& byte, uint32_t seconds, bool sevenBit);
+// Waits up to seconds for one byte, polling the keyboard (also while bytes
+// keep coming); false on time-out or abort. In a transfer Esc and Ctrl-X
+// abort as in the other protocols.
+bool TimedReadByte(uint8_t& byte, uint32_t seconds, bool sevenBit, bool transfer = false);
 // The 8-bit sum of the bytes (the naming checksum).
 uint8_t ByteSum(std::string_view bytes);
 

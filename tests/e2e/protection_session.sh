@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# End to end: with a settings file made fresh, a scripted telnet host (protection_host.py) sends
+# command strings that would start a program, delete a file and move the download folder, after
+# FS, RS and DC1; nothing of it may happen. Then the user's own COPY/S commands, typed at the
+# local command line, answer the host truthfully: a copy onto itself fails and leaves the file,
+# and a copy of a 17 MB file from a URL (Python's http.server on loopback) arrives whole.
+#
+# Usage: protection_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
+set -uo pipefail
+exe=$1 maker=$2 artifacts=$3
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/e2e_lib.sh"
+e2e_open protection "$artifacts" www
+HTTP_PID=
+e2e_on_finish() {
+  if [ -n "$HTTP_PID" ]; then kill "$HTTP_PID" 2>/dev/null; wait "$HTTP_PID" 2>/dev/null; fi
+  e2e_keep received received.bin
+}
+
+e2e_start_display || exit 1
+e2e_start_host "$E2E_PYTHON" "$here/protection_host.py" "$E2E_WORK" || exit 1
+e2e_settings "$maker" SaveMode=2 || exit 1
+cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
+printf 'the user keeps this\r\n' >"$E2E_WORK/run/victim.txt"
+printf 'copied onto itself\r\n' >"$E2E_WORK/run/same.txt"
+head -c $((17 * 1024 * 1024 + 4321)) /dev/urandom >"$E2E_WORK/www/big.bin"
+port=$(e2e_free_port)
+"$E2E_PYTHON" -m http.server "$port" --bind 127.0.0.1 --directory "$E2E_WORK/www" \
+  >"$E2E_WORK/http.log" 2>&1 &
+HTTP_PID=$!
+# The Internet library must not send a loopback address to a proxy.
+unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY
+export no_proxy=127.0.0.1,localhost
+e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 40 || exit 1
+
+for _ in $(seq 200); do [ -f "$E2E_WORK/sent" ] && break; sleep 0.1; done
+[ -f "$E2E_WORK/sent" ] || e2e_fail "the host never sent its command strings"
+sleep 3
+import -window "$E2E_WINDOW" "$artifacts/e2e_protection_screen.png" 2>/dev/null || true
+if [ "$(cat "$E2E_WORK/run/victim.txt" 2>/dev/null)" = $'the user keeps this\r' ]; then
+  e2e_log "the host's DELETE changed nothing"
+else
+  e2e_fail "the host's DELETE reached the file"
+fi
+[ -e "$E2E_WORK/launched.txt" ] && e2e_fail "the host's LAUNCH started a program"
+
+wid=$E2E_WINDOW
+e2e_focus "$wid"
+xdotool mousemove --window "$wid" 20 200 click 1 2>/dev/null || true
+sleep 0.3
+command() {  # the local command line: Alt-F, the line, Enter
+  xdotool key --delay 60 alt+f
+  sleep 0.3
+  xdotool type --delay 30 "$1"
+  xdotool key Return
+  sleep 0.5
+}
+command "COPY/S same.txt same.txt"
+want=$'01\r'
+e2e_wait_received "${#want}" 100 || e2e_fail "COPY onto itself gave no answer"
+command "COPY/S http://127.0.0.1:$port/big.bin big.bin"
+want+=$'00\r'
+e2e_wait_received "${#want}" 600 || e2e_fail "the URL copy gave no answer"
+
+got=$(e2e_hex "$E2E_WORK/received")
+expected=$(printf '%s' "$want" | e2e_hex)
+if [ "$got" = "$expected" ]; then
+  e2e_log "the host received exactly: $got"
+else
+  e2e_fail "the host received '$got', expected '$expected'"
+fi
+[ "$(cat "$E2E_WORK/run/same.txt")" = $'copied onto itself\r' ] ||
+  e2e_fail "COPY onto itself changed the file"
+if cmp -s "$E2E_WORK/www/big.bin" "$E2E_WORK/run/big.bin"; then
+  e2e_log "the URL copy arrived whole: $(stat -c %s "$E2E_WORK/run/big.bin") bytes"
+else
+  e2e_fail "the URL copy is not the file ($(stat -c %s "$E2E_WORK/run/big.bin" 2>/dev/null) bytes)"
+fi
+e2e_close

@@ -1,0 +1,78 @@
+// COPY from a URL as the composed program runs it, against Python's
+// http.server and a server that stops sending before the length it gave:
+// the reply says whether the whole file arrived.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "../emulation/terminal_test_fixture.h"
+#include "app/composition.h"
+#include "commands/interpreter.h"
+#include "ftp/internet_library.h"
+#include "ftp/posix_internet.h"
+#include "ftp_peers.h"
+
+namespace {
+
+using namespace ftp_peers;
+
+// Answers every request with a length of a megabyte and 5000 bytes of body.
+constexpr const char* kShortServer = R"(
+import socket
+s = socket.socket()
+s.bind(('127.0.0.1', 0))
+s.listen(5)
+print('Serving HTTP on port %d' % s.getsockname()[1], flush=True)
+while True:
+    c, _ = s.accept()
+    c.recv(65536)
+    c.sendall(b'HTTP/1.0 200 OK\r\nContent-Length: 1000000\r\n\r\n' + b'x' * 5000)
+    c.close()
+)";
+
+class UrlCopy : public emulation_test::TerminalTest {
+  protected:
+    void BeforeType() override { app::ComposeProgram(); }
+    void SetUp() override {
+        root = TempFolder("vz-urlcopy");
+        local = TempFolder("vz-urlcopy-local");
+        Start("VT220");
+        ftp::SetInternetLibraryLoader(ftp::LoadPosixInternet);
+    }
+    void TearDown() override {
+        ftp::SetInternetLibraryLoader(nullptr);
+        TerminalTest::TearDown();
+        http.Stop();
+        std::filesystem::remove_all(root);
+        std::filesystem::remove_all(local);
+    }
+    std::string Reply() { return commands::Interpreter.FunctionReply.Str(); }
+
+    PortServer http;
+    std::string root, local;
+};
+
+// Past the 16 MB that the copy once held in memory, and not a whole number of pieces.
+TEST_F(UrlCopy, AFileOfSeventeenMegabytesArrivesWhole) {
+    std::string data = BinaryBytes((17u << 20) + 12345);
+    WriteFile(root + "/big.bin", data);
+    ASSERT_TRUE(StartHttpServer(http, root));
+    const std::string target = local + "/big.bin";
+    commands::ExecuteFunction("COPY/S http://127.0.0.1:" + std::to_string(http.Port()) +
+                              "/big.bin " + target);
+    EXPECT_EQ(Reply(), "00");
+    ASSERT_EQ(std::filesystem::file_size(target), data.size());
+    EXPECT_TRUE(ReadFile(target) == data);
+}
+
+TEST_F(UrlCopy, AStreamThatStopsEarlyIsAFailedCopy) {
+    ASSERT_TRUE(http.Start({"/usr/bin/python3", "-u", "-c", kShortServer}, root, "Serving HTTP"));
+    const std::string target = local + "/short.bin";
+    commands::ExecuteFunction("COPY/S http://127.0.0.1:" + std::to_string(http.Port()) +
+                              "/x.bin " + target);
+    EXPECT_EQ(Reply(), "01");
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+}  // namespace
