@@ -200,17 +200,20 @@ TEST_F(SixelGraphicsTest, AnInterruptedPictureLeavesLaterTextShown) {
 // Some encoders wrap their sixel output in lines: the line ends are not part
 // of the picture and neither end it nor graphics mode.
 TEST_F(SixelGraphicsTest, LineEndsInsideSixelDataKeepThePicture) {
-    for (const bool fast : {true, false}) {
-        SCOPED_TRACE(fast ? "fast" : "plain");
-        Start("VT220");
-        Feed(ESC "[?38h" ESC "Pq#2;2;0;100;0#2~~\r\n~~-\r\n~" ESC "\\", fast);
-        EXPECT_TRUE(GraphicsActive());
-        EXPECT_EQ(EmulatorState.GL, commands::kGSetAscii);
-        EXPECT_EQ(GraphicsPixel(3, 5), kGreen);
-        EXPECT_EQ(GraphicsPixel(0, 11), kGreen);
-        EXPECT_EQ(GraphicsPixel(4, 0), kBlack);
-        Feed("after", fast);
-        EXPECT_EQ(TrimmedRow(1), "after");
+    for (const int autoLf : {0, 1}) {
+        for (const bool fast : {true, false}) {
+            SCOPED_TRACE(std::string(fast ? "fast" : "plain") + (autoLf ? ", CR with LF" : ""));
+            Start("VT220");
+            commands::Settings.AutoLF = static_cast<uint8_t>(autoLf);
+            Feed(ESC "[?38h" ESC "Pq#2;2;0;100;0#2~~\r\n~~-\r\n~" ESC "\\", fast);
+            EXPECT_TRUE(GraphicsActive());
+            EXPECT_EQ(EmulatorState.GL, commands::kGSetAscii);
+            EXPECT_EQ(GraphicsPixel(3, 5), kGreen);
+            EXPECT_EQ(GraphicsPixel(0, 11), kGreen);
+            EXPECT_EQ(GraphicsPixel(4, 0), kBlack);
+            Feed("after", fast);
+            EXPECT_EQ(TrimmedRow(1), "after");
+        }
     }
 }
 
