@@ -193,7 +193,10 @@ bool WideStrings::SaveToFile(const std::string& path) const {
     if (!f) return false;
     const std::string data = SaveToBytes();
     f.write(data.data(), static_cast<std::streamsize>(data.size()));
-    return static_cast<bool>(f);
+    // Success only once the bytes have left the stream's buffer: a full disk
+    // shows at the flush.
+    f.close();
+    return !f.fail();
 }
 
 std::u16string WideStringList::Get(int32_t index) const {

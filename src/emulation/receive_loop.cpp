@@ -17,6 +17,7 @@
 #include "console/console_primitives.h"
 #include "console/console_settings.h"
 #include "console/tick_clock.h"
+#include "emulation/graphics/sixel_graphics.h"
 #include "emulation/host_ports.h"
 #include "emulation/operations/screen_operations.h"
 #include "emulation/operations/term_executor.h"
@@ -1425,7 +1426,8 @@ void ReceivePass(bool fastPath) {
             r.TimeoutDeadline = 0;
             // So is an escape sequence ESC <intermediate> <final> it knows;
             // a final among the parameter bytes leaves the peek going on.
-            if (read == kEsc && !r.MonitorMode) {
+            // An escape in sixel data ends it first (ExecuteTermOp).
+            if (read == kEsc && !r.MonitorMode && EmulatorState.GL != kGSetSixelData) {
                 if (stopped && ExecuteWholeControlSequence(ahead, true))
                     sequenceLength = peeked;
                 else if (ExecuteWholeEscapeSequence(ahead, true))
@@ -1498,6 +1500,8 @@ void ReceivePass(bool fastPath) {
         // A picture keeps the window until text comes; the caret waits for it.
         if (layer.CaretPending && !layer.GraphicsActive) console::ClampCursor();
     }
+    // What the round drew reaches the window as one rectangle.
+    if (layer.GraphicsActive) GraphicsShowChanges();
     ReassertKeyboardLock();
 }
 

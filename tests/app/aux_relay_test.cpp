@@ -197,6 +197,41 @@ TEST_F(AuxRelayProgram, TwoWayModeEndsWhenTheConnectionDrops) {
     EXPECT_TRUE(Logged("Out of AUX mode"));
 }
 
+// The WYSE family has its own two sequences: ESC d % for two-way mode and
+// ESC d $ to end it or to stop the input relay; it has none to resume.
+TEST_F(AuxRelayProgram, WyseSequencesSwitchTwoWayModeAndTheInputRelay) {
+    Start("WYSE60", emulation_test::Line::RecordedRlogin);
+    Settings.AuxDebug = 1;
+    Settings.AuxPortName = "COM2";
+    Settings.AuxEnabled = 1;
+    EXPECT_EQ(KeyboardRelays(50), "");
+    ASSERT_EQ(AuxRelay.State, emulation::kAuxRelaying) << AuxRelay.DebugLog;
+    Feed(ESC "d$");
+    EXPECT_EQ(AuxRelay.State, emulation::kAuxPaused);
+    DeviceWrites("SCAN\r");
+    EXPECT_EQ(KeyboardRelays(300), "");
+
+    // Two-way mode relays the device's waiting input too; an ESC d that is
+    // not the end goes to the device as it came.
+    RunWithScript(
+        [](AuxRelayProgram& t) {
+            t.DrainDevice();
+            if (!t.replied_ && t.deviceGot_.size() >= 10 && t.Socket().sent.size() >= 5) {
+                t.Socket().Arrive({0x1B, 'd', '$', 'y'});
+                t.replied_ = true;
+            }
+        },
+        ESC "d%TO" ESC "dDEVICE");
+    ASSERT_FALSE(aborted_) << AuxRelay.DebugLog;
+    EXPECT_EQ(deviceGot_, "TO" ESC "dDEVICE");
+    EXPECT_EQ(Sent(), "SCAN\r");
+    EXPECT_EQ(TrimmedRow(1), "y");
+    EXPECT_EQ(AuxRelay.State, emulation::kAuxPaused);
+    for (const char* line : {"Into 2-way AUX mode", "<<< SCAN[0D]", ">>> TO[1B]dDEVICE",
+                             "Out of AUX mode"})
+        EXPECT_TRUE(Logged(line)) << line << "\n" << AuxRelay.DebugLog;
+}
+
 TEST_F(AuxRelayProgram, AnInvalidPortSwallowsTheHostBytesAndTouchesNoDevice) {
     Settings.AuxPortName = "LPT1";
     RunWithScript([](AuxRelayProgram&) {}, ESC "[1{for nobody" ESC "[2{shown");

@@ -7,6 +7,7 @@
 #include "app/composition.h"
 #include "emulation/input/macros.h"
 #include "ui/key_editor/key_editor.h"
+#include "ui/key_editor/key_text.h"
 
 namespace {
 
@@ -51,6 +52,33 @@ TEST_F(ProgramKeyEditor, StoresShowsDeletesAndPlaysKeys) {
 
     EXPECT_EQ(form.Delete(), ui::StoreResult::Stored);
     EXPECT_EQ(emulation::FindMacro(315), nullptr);
+}
+
+// A literal "<" survives the form, stored again or not, however often.
+TEST_F(ProgramKeyEditor, LiteralAnglesSurviveEveryStore) {
+    const struct {
+        const char* Definition;
+        std::string Stored;
+    } cases[] = {
+        {"sort <in|", "\0@send \"sort <in\"|"s},
+        {"x<1>y|", "\0@send \"x<1>y\"|"s},
+    };
+    const uint16_t f5 = *ui::KeyNameToCode(u"<f5>");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Definition);
+        ASSERT_TRUE(emulation::DefineMacro(f5, c.Definition, 1, emulation::ScopePermanent));
+        // Opened and closed without an edit, the definition stays as it was.
+        std::u16string shown = form.Choose(u"<f5>");
+        EXPECT_EQ(form.Store(shown), ui::StoreResult::Unchanged);
+        EXPECT_EQ(emulation::FindMacro(f5)->Text, c.Definition);
+        for (int round = 0; round < 3; ++round) {
+            form.SetModified(true);
+            EXPECT_EQ(form.Store(shown), ui::StoreResult::Stored);
+            EXPECT_EQ(testing::PrintToString(emulation::FindMacro(f5)->Text),
+                      testing::PrintToString(c.Stored));
+            shown = form.Choose(u"<f5>");
+        }
+    }
 }
 
 TEST_F(ProgramKeyEditor, RefusalsLeaveTheDefinitionsAlone) {

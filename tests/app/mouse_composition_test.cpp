@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../emulation/terminal_test_fixture.h"
+#include "outside_fakes.h"
 #include "app/composition.h"
 #include "commands/interpreter.h"
 #include "commands/settings_record.h"
@@ -15,6 +16,7 @@
 #include "emulation/operations/screen_operations.h"
 #include "emulation/types/term_types.h"
 #include "ui/clipboard/clipboard.h"
+#include "ui/menus/menu_dispatcher.h"
 #include "ui/menus/menu_services.h"
 
 namespace {
@@ -52,6 +54,55 @@ TEST_F(ProgramMouse, MenusSeeTheSelectionAndActionsReachTheirUnits) {
 
     emulation::MouseActions.RunCommand("BEEP OFF");
     EXPECT_EQ(commands::Interpreter.CurrentFunction, 2);
+}
+
+// Host text under the mouse reaches the shell by a double-click or the
+// popup's "Start URL" only when it is a web or mail address, and as it
+// stands on the screen.
+TEST_F(ProgramMouse, OnlyAddressesOnTheScreenReachTheShell) {
+    struct Case {
+        const char* text;
+        const char16_t* opened;  // nullptr: nothing started
+    };
+    const Case cases[] = {
+        {"C:\\windows\\system32\\notepad.exe", nullptr},
+        {"\\\\evil.example\\share\\run@me.exe", nullptr},
+        {"C:\\Users\\x@y\\payload.bat", nullptr},
+        {"a@b.c", u"mailto:a@b.c"},
+        {"http://example.com/", u"http://example.com/"},
+    };
+    for (const bool popup : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.text) + (popup ? " (popup)" : " (double-click)"));
+            Start("VT220");
+            outside_test::FakeShell shell;
+            Feed(std::string(c.text) + " rest");
+            commands::Interpreter.PendingInput.Assign("");
+            ui::MenuDispatch.PendingCommand.clear();
+            if (popup) {
+                emulation::RunMouseAction(7, 0, 0, 0, 3, 1);
+                ui::HandleMenuCommand(585);
+                if (!ui::MenuDispatch.PendingCommand.empty())
+                    commands::ExecuteFunction(ui::MenuDispatch.PendingCommand);
+            } else {
+                emulation::RunMouseAction(6, 0, 0, 0, 3, 1);
+            }
+            if (c.opened == nullptr) {
+                EXPECT_TRUE(shell.Calls.empty());
+            } else {
+                ASSERT_EQ(shell.Calls.size(), 1u);
+                EXPECT_EQ(shell.Calls[0].Operation, u"open");
+                EXPECT_EQ(shell.Calls[0].File, c.opened);
+            }
+        }
+    }
+    // A selection holds any text; a variable reference in it is not expanded.
+    Start("VT220");
+    outside_test::FakeShell shell;
+    Feed("www.example.com/${OZM_WINNAME}");
+    emulation::MouseSelection = {30, 1, 1, 1, true, false};
+    emulation::RunMouseAction(6, 0, 0, 0, 3, 1);
+    EXPECT_TRUE(shell.Calls.empty());
 }
 
 }  // namespace

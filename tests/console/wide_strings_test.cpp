@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,21 @@ TEST(WideStrings, SavedListsLoadBackUnchanged) {
     WideStringList back;
     back.LoadFromBytes(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     EXPECT_EQ(Strings(back), Strings(list));
+}
+
+// A save reports success only when the bytes reached the file: a device
+// that takes the open but not the data (a full disk) fails it.
+TEST(WideStrings, SaveToAFullDeviceFails) {
+    WideStringList list;
+    list.Add(u"line");
+    EXPECT_FALSE(list.SaveToFile("/dev/full"));
+    EXPECT_FALSE(list.SaveToFile("/nonexistent-folder/x.txt"));
+    const std::string path = ::testing::TempDir() + "wide_strings_save.txt";
+    EXPECT_TRUE(list.SaveToFile(path));
+    WideStringList back;
+    ASSERT_TRUE(back.LoadFromFile(path));
+    EXPECT_EQ(Strings(back), Strings(list));
+    std::remove(path.c_str());
 }
 
 TEST(WideStrings, EditsKeepObjectsAndIndexOfIgnoresCase) {

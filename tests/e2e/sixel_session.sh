@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end: the program under Wine + Xvfb against a telnet host on loopback that enters graphics
 # mode and sends a sixel picture made by img2sixel; the screenshot must show the picture's source
-# pixel for pixel, allowing for the percentages of the colour registers.
+# pixel for pixel, allowing for the percentages of the colour registers. Then the host cuts a
+# second picture short with CAN and prints two lines, which must be shown.
 #
 # Usage: sixel_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -40,5 +41,41 @@ for _ in $(seq 30); do
 done
 cat "$E2E_WORK/probe.log"
 [ -n "$found" ] || e2e_fail "the screenshot does not show the picture ($shot)"
+
+# A picture cut short by CAN: the two red lines printed after it are shown.
+touch "$E2E_WORK/cut"
+cutshot="$artifacts/e2e_sixel_cut.png"
+shown=
+for _ in $(seq 30); do
+  sleep 0.5
+  [ -e "$E2E_WORK/cut" ] && continue
+  import -window "$E2E_WINDOW" "$cutshot" 2>/dev/null || continue
+  convert "$cutshot" -depth 8 "$E2E_WORK/cut.ppm" 2>/dev/null || continue
+  "$E2E_PYTHON" - "$E2E_WORK/cut.ppm" >"$E2E_WORK/cut.log" <<'PY' && { shown=1; break; }
+import sys
+data = open(sys.argv[1], "rb").read()
+fields, i = [], 0
+while len(fields) < 4:
+    while data[i:i + 1].isspace():
+        i += 1
+    j = i
+    while not data[j:j + 1].isspace():
+        j += 1
+    fields.append(data[i:j])
+    i = j
+w, h, px = int(fields[1]), int(fields[2]), data[i + 1:]
+red_rows = []
+for y in range(h):
+    row = px[y * w * 3:(y + 1) * w * 3]
+    if any(row[x] > 150 and row[x + 1] < 80 and row[x + 2] < 80 for x in range(0, w * 3, 3)):
+        red_rows.append(y)
+# Two lines of red text: two runs of rows with a gap between them.
+runs = sum(1 for k, y in enumerate(red_rows) if k == 0 or y != red_rows[k - 1] + 1)
+print("red rows", red_rows, "runs", runs)
+sys.exit(0 if runs == 2 else 1)
+PY
+done
+cat "$E2E_WORK/cut.log" 2>/dev/null
+[ -n "$shown" ] || e2e_fail "the two lines after a cut picture are not shown ($cutshot)"
 touch "$E2E_WORK/hangup"
 e2e_close

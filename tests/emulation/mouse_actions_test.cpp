@@ -141,25 +141,6 @@ TEST_F(MouseActionsTest, PicksAreBoundedAndWideCharactersGoThroughTheHostSet) {
     EXPECT_NE(static_cast<uint8_t>(WordPick(4, 1, false)[0]), 0x00);
 }
 
-TEST(MouseWebStart, OnlyWebAndMailAddressesStartQuoted) {
-    struct Case {
-        const char* address;
-        const char* command;
-    };
-    const Case cases[] = {
-        {"http://example.com/a b", "winstart \"http://example.com/a b\""},
-        {"HTTPS://x.org", "winstart \"HTTPS://x.org\""},
-        {"www.example.org", "winstart \"www.example.org\""},
-        {"someone@example.com", "winstart \"someone@example.com\""},
-        {"mailto:a@b", "winstart \"mailto:a@b\""},
-        {"format c: /q", ""},
-        {"readme.txt", ""},
-        {"@home", ""},
-        {"", ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(WebStartCommand(c.address), c.command) << c.address;
-}
-
 TEST_F(MouseActionsTest, ActionsQueueTextOrCallTheirUnit) {
     Feed("pick [ menu ] me http://x.org/");
     static std::string command;

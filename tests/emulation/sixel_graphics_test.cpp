@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,83 @@ TEST_F(SixelGraphicsTest, HostPicturesLastUntilTextIsWritten) {
         EXPECT_FALSE(GraphicsActive());
         EXPECT_EQ(GraphicsPixel(0, 0), kBlack);
         EXPECT_EQ(TrimmedRow(1), "AB");
+    }
+}
+
+// A picture the host cuts short (a cancel, a reset, graphics mode left, the
+// screen erased) ends the sixel data: the text after it is shown again, on
+// both receive paths.
+TEST_F(SixelGraphicsTest, AnInterruptedPictureLeavesLaterTextShown) {
+    struct CutCase {
+        const char* name;
+        const char* cut;
+    };
+    const CutCase cases[] = {
+        {"string terminator", ESC "\\"},
+        {"cancel", "\x18"},
+        {"substitute", "\x1a"},
+        {"graphics mode left", ESC "[?38l"},
+        {"reset to initial state", ESC "c"},
+        {"soft reset", ESC "[!p"},
+        {"erase display", ESC "[2J"},
+        {"8-bit string terminator", "\x9c"},
+    };
+    for (const bool fast : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (fast ? " (fast)" : " (plain)"));
+            Start("VT220");
+            Feed(ESC "[?38h" ESC "Pq#2;2;0;100;0#2~~~", fast);
+            ASSERT_EQ(EmulatorState.GL, commands::kGSetSixelData);
+            Feed(std::string(c.cut) + ESC "[H" "first\r\nsecond\r\n", fast);
+            EXPECT_EQ(EmulatorState.GL, commands::kGSetAscii);
+            EXPECT_EQ(TrimmedRow(1), "first");
+            EXPECT_EQ(TrimmedRow(2), "second");
+        }
+    }
+}
+
+// Some encoders wrap their sixel output in lines: the line ends are not part
+// of the picture and neither end it nor graphics mode.
+TEST_F(SixelGraphicsTest, LineEndsInsideSixelDataKeepThePicture) {
+    for (const int autoLf : {0, 1}) {
+        for (const bool fast : {true, false}) {
+            SCOPED_TRACE(std::string(fast ? "fast" : "plain") + (autoLf ? ", CR with LF" : ""));
+            Start("VT220");
+            commands::Settings.AutoLF = static_cast<uint8_t>(autoLf);
+            Feed(ESC "[?38h" ESC "Pq#2;2;0;100;0#2~~\r\n~~-\r\n~" ESC "\\", fast);
+            EXPECT_TRUE(GraphicsActive());
+            EXPECT_EQ(EmulatorState.GL, commands::kGSetAscii);
+            EXPECT_EQ(GraphicsPixel(3, 5), kGreen);
+            EXPECT_EQ(GraphicsPixel(0, 11), kGreen);
+            EXPECT_EQ(GraphicsPixel(4, 0), kBlack);
+            Feed("after", fast);
+            EXPECT_EQ(TrimmedRow(1), "after");
+        }
+    }
+}
+
+// The window hears of what a round of host data drew once, as the
+// rectangle that holds it, not once per pixel.
+TEST_F(SixelGraphicsTest, ARoundOfSixelsInvalidatesItsUnionOnce) {
+    static std::vector<std::array<int32_t, 4>> invalidated;
+    for (const bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "fast" : "plain");
+        Start("VT220");
+        invalidated.clear();
+        SixelGraphics.Window.Invalidate = [](int32_t l, int32_t t, int32_t r, int32_t b) {
+            invalidated.push_back({l, t, r, b});
+        };
+        Feed(ESC "[?38h" ESC "Pq#2;2;0;100;0#2@A@A$??@-!3~?@" ESC "\\", fast);
+        ASSERT_EQ(invalidated.size(), 1u);
+        EXPECT_EQ(invalidated[0], (std::array<int32_t, 4>{0, 0, 5, 12}));
+        // A round that draws nothing says nothing; the next one its own part
+        // (the new data goes on from the band the last one ended in).
+        Feed(ESC "[0m", fast);
+        EXPECT_EQ(invalidated.size(), 1u);
+        Feed(ESC "Pq-----!2~" ESC "\\", fast);
+        ASSERT_EQ(invalidated.size(), 2u);
+        EXPECT_EQ(invalidated[1], (std::array<int32_t, 4>{0, 36, 2, 42}));
+        SixelGraphics.Window = NullGraphicsWindowPort();
     }
 }
 

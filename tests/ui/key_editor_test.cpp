@@ -49,6 +49,9 @@ TEST(KeyEditorText, DefinitionsShowAsCommandLines) {
         // A pause keeps the text before it.
         {"ab#cd|", true, u"send/n \"ab\"|\n#\nsend \"cd\"|\n"},
         {"x~|y|", true, u"send \"x~|y\"|\n"},
+        // A literal "<" shows in the form that reads back as "<".
+        {"sort <in|", true, u"send \"sort <<>in\"|\n"},
+        {"x<1>y|", true, u"send \"x<<>1>y\"|\n"},
         // A command inside a command line: its end is shown as a mark.
         {"\0@a\0@b|c|"s, true, u"a\u00ABb\u00BBc|\n"},
         // A command left open at the end still shows.
@@ -97,7 +100,11 @@ TEST(KeyEditorText, ShownTextBecomesDefinition) {
 // their lines hold; and what is shown shows again the same after a store.
 TEST(KeyEditorText, GeneratedDefinitionsRoundTrip) {
     std::mt19937 rng(20261212);
-    const std::u16string chars = u"abcXYZ019 .,;:=+-_()[]!?$%&*/\\@'\u00E9\u00DF\u03A9\u4E2D\u20AC";
+    // A lone quotation mark or tilde in a command changes how the shown
+    // lines are split (a quoted bar, a protected character), so those two
+    // come in the stable texts below instead.
+    const std::u16string chars =
+        u"abcXYZ019 .,;:=+-_()[]!?$%&*/\\@'<>\u00E9\u00DF\u03A9\u4E2D\u20AC";
     for (int n = 0; n < 3000; ++n) {
         std::string def;
         const int commands = 1 + static_cast<int>(rng() % 4);
@@ -140,7 +147,8 @@ TEST(KeyEditorText, GeneratedDefinitionsRoundTrip) {
         ASSERT_EQ(testing::PrintToString(TextToKeyDef(shown)), testing::PrintToString(def))
             << Narrow(shown);
     }
-    for (const char* plain : {"dir|", "abc", "{x}y|z", "a#b|", "\xC3\xA9\xE4\xB8\xAD|"}) {
+    for (const char* plain : {"dir|", "abc", "{x}y|z", "a#b|", "\xC3\xA9\xE4\xB8\xAD|",
+                              "sort <in|", "x<1>y|", "a<<>b|", "say \"a<b\"|", "x~<y|"}) {
         const std::u16string shown = KeyDefToText(plain, true);
         EXPECT_EQ(Narrow(KeyDefToText(TextToKeyDef(shown), true)), Narrow(shown)) << plain;
     }

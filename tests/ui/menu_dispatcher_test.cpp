@@ -41,7 +41,7 @@ const Row kItems[] = {
     // Edit and popup.
     {203, ""},
     {205, "dialog ADVANCEDOPTIONS; "},
-    {585, "queue winstart http://host/"},
+    {585, "queue winstart \"http://host/\""},
     {586, "dialog ADVANCEDOPTIONS; "},
     {587, "dialog CHARINFO; "},
     // View.

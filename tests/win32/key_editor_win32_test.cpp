@@ -157,6 +157,47 @@ TEST_F(KeyEditorWin32, StoresTheEditedKeyAndRefusesOkWithoutOne) {
     EXPECT_EQ(shown, typed + u"\u00E9<^f3><aRit>|");
 }
 
+void ChooseKeyNamed(HWND dialog, const wchar_t* name) {
+    HWND box = GetDlgItem(dialog, kKeyBox);
+    SetWindowTextW(box, name);
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kKeyBox, CBN_EDITCHANGE),
+                 reinterpret_cast<LPARAM>(box));
+}
+
+// A definition with a literal "<": keys that only move the caret store
+// nothing, and an edit stores what reads back as the same keys.
+TEST_F(KeyEditorWin32, LiteralAnglesSurviveTheForm) {
+    const uint16_t f5 = 319;
+    ASSERT_TRUE(emulation::DefineMacro(f5, "sort <in|", 1, emulation::ScopePermanent));
+    RunForm({[](HWND d) {
+        ChooseKeyNamed(d, L"<f5>");
+        HWND area = TextArea(d);
+        SetFocus(area);
+        for (const WPARAM key : {VK_RIGHT, VK_END, VK_HOME, VK_DOWN})
+            SendMessageW(area, WM_KEYDOWN, key, 0);
+        Press(d, IDOK);
+    }});
+    ASSERT_NE(emulation::FindMacro(f5), nullptr);
+    EXPECT_EQ(emulation::FindMacro(f5)->Text, "sort <in|");
+
+    std::u16string shown;
+    RunForm({[&](HWND d) {
+        ChooseKeyNamed(d, L"<f5>");
+        shown = AreaText(d);
+        HWND area = TextArea(d);
+        SetFocus(area);
+        SendMessageW(area, EM_SETSEL, 0, 0);
+        SendMessageW(area, EM_REPLACESEL, 1, reinterpret_cast<LPARAM>(L"x"));
+        SendMessageW(area, EM_SETSEL, 0, 1);
+        SendMessageW(area, EM_REPLACESEL, 1, reinterpret_cast<LPARAM>(L""));
+        Press(d, IDOK);
+    }});
+    while (!shown.empty() && (shown.back() == u'\r' || shown.back() == u'\n')) shown.pop_back();
+    EXPECT_EQ(shown, u"send \"sort <<>in\"|");
+    ASSERT_NE(emulation::FindMacro(f5), nullptr);
+    EXPECT_EQ(emulation::FindMacro(f5)->Text, "\0@send \"sort <in\"|"s);
+}
+
 std::wstring FaceAt(HWND area, LONG index) {
     CHARRANGE one{index, index + 1};
     SendMessageW(area, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&one));

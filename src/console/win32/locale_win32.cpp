@@ -24,6 +24,9 @@ int CompareNoCase(uint32_t language, std::u16string_view a, std::u16string_view 
     const int r = CompareStringW(language, NORM_IGNORECASE, reinterpret_cast<const wchar_t*>(a.data()),
                                  static_cast<int>(a.size()), reinterpret_cast<const wchar_t*>(b.data()),
                                  static_cast<int>(b.size()));
+    // A language the system cannot compare in (0 is a failure, not "equal")
+    // falls back to the built-in comparison, so that unequal texts never match.
+    if (r == 0) return BuiltInLocales().CompareNoCase(language, a, b);
     return r == CSTR_LESS_THAN ? -1 : r == CSTR_GREATER_THAN ? 1 : 0;
 }
 

@@ -45,12 +45,26 @@ uint8_t Percent(int32_t value) {
     return static_cast<uint8_t>(std::min(value, 100) * 255 / 100);
 }
 
-void InvalidateClipped(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    left = std::max(left, 0);
-    top = std::max(top, 0);
-    right = std::min(right, kGraphicsWidth);
-    bottom = std::min(bottom, kGraphicsHeight);
-    if (left < right && top < bottom) G().Window.Invalidate(left, top, right, bottom);
+// Adds a rectangle inside the raster to what changed; the window hears of
+// it once per round (GraphicsShowChanges), not once per pixel.
+void MarkChanged(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    auto& g = G();
+    if (g.ChangedRight == 0) {
+        g.ChangedLeft = left;
+        g.ChangedTop = top;
+        g.ChangedRight = right;
+        g.ChangedBottom = bottom;
+        return;
+    }
+    g.ChangedLeft = std::min(g.ChangedLeft, left);
+    g.ChangedTop = std::min(g.ChangedTop, top);
+    g.ChangedRight = std::max(g.ChangedRight, right);
+    g.ChangedBottom = std::max(g.ChangedBottom, bottom);
+}
+
+void ForgetChanges() {
+    auto& g = G();
+    g.ChangedLeft = g.ChangedTop = g.ChangedRight = g.ChangedBottom = 0;
 }
 
 // A "#" command: a definition (with a ";") or a selection.
@@ -135,6 +149,7 @@ bool GraphicsEnter() {
     g.Window.ClearWindow();
     g.X = g.Y = 0;
     g.Pending.clear();
+    ForgetChanges();
     console::ConsoleLayer.GraphicsActive = true;
     return true;
 }
@@ -147,6 +162,11 @@ void GraphicsLeave() {
         console::ConsoleLayer.GraphicsActive = false;
     }
     g.Pending.clear();
+    ForgetChanges();
+    // Sixel data has nowhere to go without the raster: the host's text after
+    // it is shown again.
+    auto& e = EmulatorState;
+    if (e.GL == commands::kGSetSixelData) e.GL = e.SavedGL;
 }
 
 void GraphicsReset() {
@@ -195,7 +215,7 @@ void GraphicsSetPixel(int32_t x, int32_t y) {
     auto& g = G();
     if (x < 0 || y < 0 || x >= kGraphicsWidth || y >= kGraphicsHeight || g.Raster.empty()) return;
     g.Raster[static_cast<size_t>(y) * kGraphicsWidth + x] = g.Registers[g.Current];
-    g.Window.Invalidate(x, y, x + 1, y + 1);
+    MarkChanged(x, y, x + 1, y + 1);
 }
 
 void GraphicsFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
@@ -211,7 +231,7 @@ void GraphicsFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
         auto* row = &g.Raster[static_cast<size_t>(y) * kGraphicsWidth];
         std::fill(row + left, row + right + 1, colour);
     }
-    InvalidateClipped(left, top, right + 1, bottom + 1);
+    MarkChanged(left, top, right + 1, bottom + 1);
 }
 
 void SetColourRegister(int32_t n, uint8_t r, uint8_t g, uint8_t b) {
@@ -227,7 +247,18 @@ void SetPenColour(int32_t n) {
 void GraphicsClear() {
     auto& g = G();
     std::fill(g.Raster.begin(), g.Raster.end(), console::ColorRef{});
+    // The whole window is repainted anyway.
+    ForgetChanges();
     g.Window.ClearWindow();
+}
+
+void GraphicsShowChanges() {
+    auto& g = G();
+    if (g.ChangedRight == 0) return;
+    const int32_t left = g.ChangedLeft, top = g.ChangedTop;
+    const int32_t right = g.ChangedRight, bottom = g.ChangedBottom;
+    ForgetChanges();
+    if (!g.Raster.empty()) g.Window.Invalidate(left, top, right, bottom);
 }
 
 console::ColorRef GraphicsPixel(int32_t x, int32_t y) {

@@ -46,6 +46,13 @@ struct SixelGraphicsState {
     int32_t TekStepX = 8;
     int32_t TekStepY = 18;
 
+    // The pixels changed since the window was last told (left..right-1,
+    // top..bottom-1; empty when right is 0).
+    int32_t ChangedLeft = 0;
+    int32_t ChangedTop = 0;
+    int32_t ChangedRight = 0;
+    int32_t ChangedBottom = 0;
+
     GraphicsWindowPort Window = NullGraphicsWindowPort();
 };
 extern SixelGraphicsState SixelGraphics;
@@ -69,6 +76,9 @@ void GraphicsFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2);  // inclu
 void SetColourRegister(int32_t n, uint8_t r, uint8_t g, uint8_t b);
 void SetPenColour(int32_t n);
 void GraphicsClear();
+// Tells the window once about every pixel changed since the last call (the
+// rectangle that holds them); the receive loop calls it after each round.
+void GraphicsShowChanges();
 // The raster's pixel, black outside it or outside graphics mode.
 console::ColorRef GraphicsPixel(int32_t x, int32_t y);
 

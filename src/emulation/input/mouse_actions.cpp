@@ -14,6 +14,7 @@
 #include "emulation/main_routine.h"
 #include "emulation/text/charsets.h"
 #include "ui/menus/menu_dispatcher.h"
+#include "ui/menus/web_address.h"
 
 namespace emulation {
 
@@ -268,21 +269,6 @@ std::string AddressPick(int32_t col, int32_t row) {
     return ToHost(run);
 }
 
-std::string WebStartCommand(std::string_view address) {
-    std::string lower(address);
-    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    const bool web = lower.starts_with("http://") || lower.starts_with("https://") ||
-                     lower.starts_with("ftp://") || lower.starts_with("www.") ||
-                     lower.starts_with("mailto:");
-    const size_t atSign = lower.find('@');
-    const bool mail = atSign != std::string::npos && atSign > 0 &&
-                      lower.find('.', atSign) != std::string::npos;
-    if (!(web || mail)) return {};
-    // One quoted argument: the address can hold no quote, as the pick stops there.
-    if (address.find('"') != std::string_view::npos) return {};
-    return "winstart \"" + std::string(address) + "\"";
-}
-
 WheelEffect MouseWheelEffect(int16_t delta, const WheelState& s) {
     if (s.LocalScreen) return delta >= 0 ? WheelEffect::KeyUp : WheelEffect::KeyDown;
     if (s.Action == 1 || s.Alt || s.Review) {
@@ -353,7 +339,7 @@ void RunMouseAction(uint8_t action, uint16_t argument, int32_t x, int32_t y, int
             break;
         }
         case 6: {
-            const std::string command = WebStartCommand(AddressPick(col, row));
+            const std::string command = ui::WebStartCommand(AddressPick(col, row));
             if (!command.empty()) MouseActions.RunCommand(command);
             break;
         }

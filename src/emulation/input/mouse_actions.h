@@ -56,9 +56,6 @@ bool SelectionCells(int32_t& col1, int32_t& row1, int32_t& col2, int32_t& row2);
 std::string WordPick(int32_t col, int32_t row, bool underscoreInWords);
 std::string BracketPick(int32_t col, int32_t row);
 std::string AddressPick(int32_t col, int32_t row);
-// The WINSTART command for an address that reads as a web or mail address,
-// the address quoted as one argument; empty for anything else.
-std::string WebStartCommand(std::string_view address);
 
 // What a wheel turn does, from the state it depends on.
 enum class WheelEffect : uint8_t { Nothing, KeyUp, KeyDown, Escape, StartReview, Default };

@@ -717,7 +717,7 @@ TermOp ControlByteOp(uint8_t byte) {
     // only UTF-8 is known to leave C0 bytes alone (unless one is the euro).
     if (byte >= 0x20 || byte == kEsc || !SeqBuffer.empty() || family == nullptr ||
         e.TwoStepState != 0 || e.GL == kGSetControlsShown || e.GL == kGSetOemControlsShown ||
-        e.GL == kGSetSomeControlsShown ||
+        e.GL == kGSetSomeControlsShown || e.GL == kGSetSixelData ||
         (e.GR == kGSetCodePage && (commands::Settings.CodePage.Get() != kCharsetUtf8 ||
                                    commands::Settings.EuroChar == byte)))
         return kTermOpSequence;
@@ -827,6 +827,21 @@ static bool EndsSixelData() {
     return (b.size() == 1 && b[0] == 0x9C) || (b.size() == 2 && b[0] == kEsc && b[1] == '\\');
 }
 
+// A control byte that arrives in sixel data. A picture the host cuts short
+// (a cancel, or any escape: a reset, an erase, graphics mode left) ends the
+// data with GL given back, or everything after it would be lost; the
+// escape then goes on as a sequence of its own. Line ends and the other C0
+// bytes belong to no picture (encoders wrap their output) and are dropped.
+// True when the byte was taken here.
+[[gnu::noinline]] static bool SixelDataControl(uint8_t byte) {
+    if ((byte >= 0x20 && byte < 0x80) || byte >= 0xA0) return false;
+    const bool ends = byte == kEsc || byte == 0x18 || byte == 0x1A || byte >= 0x80;
+    if (ends) RunTermOp(OpSixelEnd, TermOpParams{});
+    TermExecutor.SixelEscape = byte == kEsc;
+    // A C1 control other than the terminator goes on as a sequence.
+    return byte != kEsc && (byte < 0x80 || byte == 0x9C);
+}
+
 static bool RunControlInsideSequence() {
     const auto& e = EmulatorState;
     const size_t n = SeqBuffer.size();
@@ -852,6 +867,7 @@ void ExecuteTermOp(uint8_t byte, std::span<const uint8_t> waiting, bool waitingE
         SeqBuffer.clear();
         return;
     }
+    if (e.GL == kGSetSixelData && SeqBuffer.empty() && SixelDataControl(byte)) return;
     SeqBuffer.push_back(byte);
 
     if (byte == kEsc && e.GL != kGSetControlsShown && SeqBuffer.size() == 1 &&
@@ -862,10 +878,12 @@ void ExecuteTermOp(uint8_t byte, std::span<const uint8_t> waiting, bool waitingE
         SeqBuffer.push_back(static_cast<uint8_t>(next));
     }
 
-    if (e.GL == kGSetSixelData && EndsSixelData()) {
-        SeqBuffer.clear();
-        RunTermOp(OpSixelEnd, TermOpParams{});
-        return;
+    if (x.SixelEscape && SeqBuffer.size() >= 2) {
+        x.SixelEscape = false;
+        if (EndsSixelData()) {
+            SeqBuffer.clear();
+            return;
+        }
     }
 
     if (RunControlInsideSequence()) return;

@@ -26,6 +26,9 @@ struct TermExecutorState {
     // The operation ExecuteWholeControlSequence ran last (kTermOpIgnore for
     // a rendition list).
     TermOp WholeSequenceOp = kTermOpIgnore;
+    // An ESC ended sixel data; if the sequence is ESC \ it was the
+    // terminator and has nothing more to do.
+    bool SixelEscape = false;
 };
 extern TermExecutorState TermExecutor;
 void ResetTermExecutor();

@@ -146,7 +146,10 @@ std::u16string CharactersOf(std::string_view def, bool utf8) {
         } else {
             ++i;
         }
-        if ((code >= 32 && code <= 126) || code == 13 || code == 10) {
+        if (code == u'<') {
+            // A plain "<" would start a key name when the text is read back.
+            out += u"<<>";
+        } else if ((code >= 32 && code <= 126) || code == 13 || code == 10) {
             out += static_cast<char16_t>(code);
         } else if (code == kF6) {
             out += kBeginCommandMark;

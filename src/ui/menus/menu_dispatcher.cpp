@@ -16,6 +16,7 @@
 #include "ui/language_module.h"
 #include "ui/menus/menu_ids.h"
 #include "ui/menus/menu_services.h"
+#include "ui/menus/web_address.h"
 #include "ui/message_box.h"
 #include "ui/settings_dialogs.h"
 #include "ui/text_prompts.h"
@@ -455,9 +456,12 @@ void Dispatch(uint16_t item) {
         case 205:
             OpenDialog(dialog::kAdvancedOptions);
             return;
-        case 585:
-            if (!MenuDispatch.PopupText.empty()) Queue("winstart " + MenuDispatch.PopupText);
+        case 585: {
+            // The text came from the host: only a web or mail address is started.
+            const std::string command = WebStartCommand(MenuDispatch.PopupText);
+            if (!command.empty()) Queue(command);
             return;
+        }
         case 586:
             MenuDispatch.AdvancedOptionsPage = 0;
             OpenDialog(dialog::kAdvancedOptions);

@@ -13,6 +13,7 @@
 #include "ui/clipboard/clipboard.h"
 #include "ui/menus/menu_dispatcher.h"
 #include "ui/menus/menu_services.h"
+#include "ui/menus/web_address.h"
 
 namespace ui {
 
@@ -342,7 +343,7 @@ void ComputePopupState(std::vector<MenuItem>& items, bool (*mainMenuHolds)(uint1
         bool enabled = true;
         if (id == 204) enabled = MenuServices.ClipboardHasText() && !pasting;
         if (id == 202) enabled = !pasting;
-        if (id == 585) enabled = !MenuDispatch.PopupText.empty();
+        if (id == 585) enabled = !WebStartCommand(MenuDispatch.PopupText).empty();
         if ((id == 201 || id == 204 || id == 202 || id == 114) && !mainMenuHolds(id))
             enabled = false;
         if (kiosk && (id == 585 || id == 586)) enabled = false;

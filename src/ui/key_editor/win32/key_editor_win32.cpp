@@ -224,7 +224,8 @@ LRESULT CALLBACK TextAreaProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         case WM_SYSKEYDOWN: {
             const auto key = static_cast<uint16_t>(wParam);
             const KeyModifiers m = HeldModifiers();
-            form->Model.SetModified(true);
+            // Only an edit marks the text changed (EN_CHANGE): a key that
+            // moves the caret must not store the key again.
             form->LastShift = m;
             if (IsModifierKey(key)) break;
             if (FormDropsKey(wParam)) {
