@@ -239,7 +239,7 @@ void ChangeHostName() {
     }
     S().CommClose();
     for (;;) {
-        const int result = S().CommOpen();
+        const int result = S().CommOpen(true);
         if (result == 0) {
             S().StartAutoLogin();
             return;
