@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End to end: the program under Wine + Xvfb started with a settings file saved in the 132 x 43
-# screen mode (status line off). A host on loopback puts the cursor at row 40, column 125 and asks
-# for its position: the program's own answer tells the screen it started with (an 80 x 24 screen
-# clamps the cursor and answers row 24, column 80).
+# screen mode (status line off). A host on loopback writes an X at row 40, column 125 and asks for
+# the cursor's position: the program's own answer, row 40, column 126, tells the screen it started
+# with (an 80 x 24 screen clamps the cursor to row 24, column 80).
 #
 # Usage: screen_mode_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -18,7 +18,7 @@ e2e_settings "$maker" ReconnectMode=0 SaveMode=2 StatusLine=0 ScreenModeName=132
 cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
 e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 40 || exit 1
 
-want=$(printf '\033[40;125R' | e2e_hex)
+want=$(printf '\033[40;126R' | e2e_hex)
 e2e_wait_received 9 100 || true
 got=$(e2e_hex "$E2E_WORK/received")
 if [ "$got" = "$want" ]; then
