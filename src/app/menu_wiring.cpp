@@ -128,8 +128,8 @@ bool ChooseFromList(std::u16string_view caption, std::u16string_view prompt,
     return ok;
 }
 
-int OpenConnection() {
-    return static_cast<int>(connections::CommOpen(true));
+int OpenConnection(bool reopen) {
+    return static_cast<int>(connections::CommOpen(reopen));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "commands/password_scramble.h"
 #include "commands/settings_record.h"
 #include "commands/variables.h"
+#include "commands/command_support.h"
+#include "console/system_services.h"
 #include "console/console_primitives.h"
 #include "ftp/ftp_host.h"
 #include "ftp/host_transfer.h"
@@ -18,12 +20,22 @@ namespace {
 
 using TransferOperation = void (*)(std::string_view, std::string&);
 
-// The library transfers: the rest of the line, expanded and cut to 255
+// Steps every library transfer command takes around its operation: direct
+// output ended and the saved cursor restored before, the cursor saved after.
+void BeforeTransfer(FunctionCall& call) {
+    call.SkipBlanks();
+    if (console::ConsoleLayer.DirectWrite) console::EndDirectWrite();
+    console::RestoreCursorState();
+}
+
+// The library transfers: the rest of the line, expanded, in the system's
+// ANSI code page (the engines open files by such names) and cut to 255
 // bytes, to the operation; a reply other than "00" or empty is a failure,
 // which the reply forms keep as their reply and the plain forms report.
 void RunTransfer(FunctionCall& call, TransferOperation operation, bool replyForm) {
-    call.SkipBlanks();
-    std::string arguments = ExpandVariables(call.RestOfLine(call.Line.size()));
+    BeforeTransfer(call);
+    std::string arguments =
+        console::AnsiFromWide(Utf8ToWide(ExpandVariables(call.RestOfLine(call.Line.size()))));
     if (arguments.size() > 255) arguments.resize(255);
     std::string reply;
     operation(arguments, reply);
@@ -31,13 +43,14 @@ void RunTransfer(FunctionCall& call, TransferOperation operation, bool replyForm
     if (replyForm) {
         call.SetReply(reply);
         if (!ok) call.Succeeded = false;
-        return;
+    } else {
+        call.SetReply("");
+        if (!ok) {
+            call.Succeeded = false;
+            if (!call.DivertToErrorKey()) call.Status = FunctionBadArgument;
+        }
     }
-    call.SetReply("");
-    if (!ok) {
-        call.Succeeded = false;
-        if (!call.DivertToErrorKey()) call.Status = FunctionBadArgument;
-    }
+    console::SaveCursorState();
 }
 
 template <TransferOperation Op, bool ReplyForm>
@@ -73,11 +86,13 @@ void OwnKermitHandler(FunctionCall& call) {
 }
 
 void TransferOptionsHandler(FunctionCall& call) {
+    BeforeTransfer(call);
     call.SetReply("");
     if (!transfer::TransferOptionsCommand()) {
         call.Succeeded = false;
         if (!call.DivertToErrorKey()) call.Status = FunctionBadArgument;
     }
+    console::SaveCursorState();
 }
 
 // The login the FTP window starts with: the settings' host, the user name

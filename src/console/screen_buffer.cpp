@@ -249,7 +249,9 @@ void SetScreenSize(int32_t cols, int32_t rows) {
     rows = ClampInt(rows, 1, kMaxScreenRows);
     auto& s = ConsoleScreen;
     if (cols == s.Cols && rows == s.Rows && ConsoleScreenAllocated()) return;
-    if (!ScreenWindow().WindowExists()) return;
+    // The window is made on demand, as for a write: a size asked for before
+    // anything was shown (the saved screen mode at start) must not be lost.
+    if (!ScreenWindow().EnsureWindow()) return;
     auto cells = static_cast<size_t>(cols) * static_cast<size_t>(rows);
     std::vector<char16_t> chars;
     std::vector<CellAttribute> attrs;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "commands/settings_record.h"
+#include "console/console_primitives.h"
 #include "console/file_search.h"
 #include "console/system_services.h"
 #include "console/tick_clock.h"
@@ -312,6 +313,7 @@ void RunTransfer(std::string_view arguments, bool sending, std::string& reply) {
     }
     ProtocolRecord& p = *engine.proto;
     FrontEnd.CancelRequested = false;
+    console::RestoreCursorState();
     FrontEnd.TransferStartTicks = console::BiosTicks();
     p.SetFileMask(FrontEnd.TransferFileName);
     p.TransferFileName = sending ? std::string() : FrontEnd.TransferFileName;
@@ -348,7 +350,7 @@ void RunTransfer(std::string_view arguments, bool sending, std::string& reply) {
             engine.kermit->Receive();
     }
     FrontEnd.Running = false;
-    if (!sending && !p.PathName.empty()) Transfer.LastReceivedFile = p.PathName;
+    if (!sending && !p.PathName.empty()) Transfer.LastReceivedFile = console::FExpand(p.PathName);
     reply = FrontEnd.CancelRequested ? "05" : FrontEnd.TransferReply;
     ui->CloseStatusWindow();
     CloseLog();

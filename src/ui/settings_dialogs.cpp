@@ -88,10 +88,10 @@ char AskSaveKeys(bool allowCancel) {
     platform::SettingsDialogs* dialogs = platform::CurrentSettingsDialogs();
     if (dialogs == nullptr) return kAnswerNo;
     std::string name = commands::Settings.KeyFileName.Str();
-    if (!dialogs->MenuOffers(kItemSaveKeys)) {
-        commands::StartupServices.SaveKeysFile(name);
-        return kAnswerYes;
-    }
+    // A save that failed has said so ("DISK OR DIRECTORY FULL"); it is no
+    // "saved", or the definitions would be dropped at exit.
+    if (!dialogs->MenuOffers(kItemSaveKeys))
+        return commands::StartupServices.SaveKeysFile(name) ? kAnswerYes : NotSaved(allowCancel);
     switch (dialogs->AskSave(Message(kMsgSaveKeysCaption), Message(kMsgKeysChangedText),
                              !name.empty(), allowCancel)) {
         case SaveChoice::No:
@@ -105,8 +105,9 @@ char AskSaveKeys(bool allowCancel) {
         case SaveChoice::Save:
             break;
     }
-    commands::StartupServices.SaveKeysFile(commands::Settings.KeyFileName.View());
-    return kAnswerYes;
+    return commands::StartupServices.SaveKeysFile(commands::Settings.KeyFileName.View())
+               ? kAnswerYes
+               : NotSaved(allowCancel);
 }
 
 char AskSaveSettings(bool allowCancel) {

@@ -362,6 +362,43 @@ TEST_F(ProgramTerminal, TheSavedScreenModeIsTheOneTheProgramStartsIn) {
     }
 }
 
+// The program's window is made on the first write, after the start-up
+// allocation: the saved mode must still be the one it starts in.
+TEST_F(ProgramTerminal, TheSavedScreenModeHoldsWhenTheWindowIsMadeLater) {
+    class LateWindow final : public platform::ConsoleWindowPort {
+      public:
+        bool made = false;
+        bool EnsureWindow() override {
+            made = true;
+            if (!console::ConsoleScreenAllocated()) console::AllocateConsoleScreen();
+            return WindowExists();
+        }
+        bool WindowExists() override { return made && console::ConsoleScreenAllocated(); }
+        void RemoveSelection() override {}
+        void InvalidateCells(int32_t, int32_t, int32_t, int32_t) override {}
+        void InvalidateWindow() override {}
+        void UpdateWindow() override {}
+        void ScrollCellPixels(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
+        void DrawRowNow(int32_t, int32_t, int32_t) override {}
+        void CursorMoved() override {}
+        void TrackCursorView() override {}
+        void ResetScrollBars() override {}
+        void ScreenSizeChanged(int32_t, int32_t) override {}
+        void MessageBeep(uint32_t) override {}
+        void Tone(uint32_t, uint32_t) override {}
+    } window;
+    Start("VT220");
+    console::FreeConsoleScreen();
+    console::SetScreenWindow(&window);
+    commands::Settings.ScreenModeName.Assign("132X43");
+    emulation::Services.AllocScreenBuffers(0);
+    EXPECT_EQ(commands::Settings.ScreenModeName.View(), "132X43");
+    EXPECT_EQ(ConsoleLayer.ScreenWidth, 132);
+    EXPECT_EQ(ConsoleLayer.ScreenRows, 43);
+    EXPECT_EQ(console::ConsoleScreen.Cols, 132);
+    console::SetScreenWindow(nullptr);
+}
+
 // A mode change makes the font of the mode's width class and keeps the cell
 // size it gave, unless that mode's window is zoomed.
 TEST_F(ProgramTerminal, AModeChangeTakesTheModesFontCellSize) {

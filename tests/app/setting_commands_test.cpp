@@ -9,6 +9,10 @@
 #include "commands/settings_record.h"
 #include "commands/terminal_commands.h"
 #include "emulation/main_routine.h"
+#include "emulation/input/keys_file.h"
+#include "ui/settings_dialogs.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -180,6 +184,42 @@ TEST_F(SettingCommands, ExitAndSettingsTable) {
         {"LOGOU", false, 0, [] {}},
     };
     command_test::RunCases(cases, [this] { Reset(); });
+}
+
+// Keys that cannot be written are no "saved": END stays, the definitions stay
+// marked changed and the user is told.
+TEST_F(SettingCommands, EndKeepsRunningWhenTheKeysFileCannotBeWritten) {
+    struct AnswerSave final : platform::SettingsDialogs {
+        bool keysMenu = true;
+        char Ask(std::string_view, std::string_view, bool) override { return ui::kAnswerYes; }
+        bool FirstRunDialog(ui::FirstRunChoice&) override { return true; }
+        bool ChooseSettingsSaveName(std::string&) override { return false; }
+        bool MenuOffers(uint16_t item) override { return item != 111 || keysMenu; }
+        void DisplaySize(int& w, int& h) override { w = h = 0; }
+    } dialogs;
+    platform::SetSettingsDialogs(&dialogs);
+    const auto dir = std::filesystem::temp_directory_path() / "vz-keys-unwritable";
+    std::filesystem::remove_all(dir);
+    for (const bool asked : {true, false}) {
+        Reset();
+        Settings.KeyFileName = (dir / "missing" / "user.kys").string();
+        commands::SettingsFile.SavedSettings = Settings;
+        emulation::Macros.KeysChanged = true;
+        dialogs.keysMenu = asked;
+        std::vector<std::string> status;
+        auto shown = emulation::KeysFileServices.ShowStatusMessage;
+        static std::vector<std::string>* seen;
+        seen = &status;
+        emulation::KeysFileServices.ShowStatusMessage = [](std::string_view t) {
+            seen->emplace_back(t);
+        };
+        (void)commands::ExecuteFunction("END");
+        emulation::KeysFileServices.ShowStatusMessage = shown;
+        EXPECT_EQ(emulation::MainRoutine.ExitCode, 0) << asked;
+        EXPECT_TRUE(emulation::Macros.KeysChanged) << asked;
+        EXPECT_EQ(status, std::vector<std::string>{"DISK OR DIRECTORY FULL"}) << asked;
+    }
+    platform::SetSettingsDialogs(nullptr);
 }
 
 }  // namespace

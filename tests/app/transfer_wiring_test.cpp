@@ -22,6 +22,7 @@
 #include "emulation/input/keyboard.h"
 #include "transfer/host_link.h"
 #include "transfer/port_layer.h"
+#include "transfer/transfer_interface.h"
 #include "transfer/transfer_ui.h"
 
 namespace {
@@ -145,7 +146,9 @@ TEST_F(TransferLink, StepsBackOnlyOverBytesStillHeld) {
 
 // The composed program sends a file with XSEND/S to lrzsz's rx, which
 // stands as the host behind a Telnet relay (data 0xFF doubled, CR followed
-// by NUL, as the program's Telnet connection sends and expects them).
+// by NUL, as the program's Telnet connection sends and expects them). The
+// command's text is UTF-8; the engines open the name in the system's ANSI
+// code page (Windows-1252 in the portable build).
 TEST_F(TransferLink, XsendCommandReachesRxThroughTheProgramsConnection) {
     if (::access("/usr/bin/rx", X_OK) != 0) VZ_SKIP_WITHOUT_PEER("lrzsz is not installed");
     port.reset();
@@ -153,11 +156,11 @@ TEST_F(TransferLink, XsendCommandReachesRxThroughTheProgramsConnection) {
     const std::string dir = ::mkdtemp(folder);
     std::string data;
     for (int i = 0; i < 3000; ++i) data += char((i * 7919) >> 3);
-    std::ofstream(dir + "/out file.bin", std::ios::binary) << data;
+    std::ofstream(dir + "/out caf\xE9.bin", std::ios::binary) << data;
 
     ASSERT_TRUE(loopback.Run(dir, {"rx", "-b", "-c", "got"}));
 
-    commands::ExecuteFunction("XSEND/S \"" + dir + "/out file.bin\"");
+    commands::ExecuteFunction("XSEND/S \"" + dir + "/out caf\xC3\xA9.bin\"");
     const std::string reply(commands::Interpreter.FunctionReply.View());
     loopback.WaitProgram(3000);
     loopback.Stop();
@@ -168,6 +171,30 @@ TEST_F(TransferLink, XsendCommandReachesRxThroughTheProgramsConnection) {
     ASSERT_GE(got.size(), data.size());
     EXPECT_EQ(got.substr(0, data.size()), data);
     EXPECT_EQ(got.substr(data.size()), std::string(got.size() - data.size(), '\x1A'));
+    std::filesystem::remove_all(dir);
+}
+
+// A receive into a name relative to the current folder leaves the full path
+// as the last received file.
+TEST_F(TransferLink, XreceiveLeavesTheFullPathOfTheReceivedFile) {
+    if (::access("/usr/bin/sx", X_OK) != 0) VZ_SKIP_WITHOUT_PEER("lrzsz is not installed");
+    port.reset();
+    char folder[] = "/tmp/vz-xrecv-XXXXXX";
+    const std::string dir = ::mkdtemp(folder);
+    std::ofstream(dir + "/sent.bin", std::ios::binary) << std::string(1000, 'x');
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    ASSERT_TRUE(loopback.Run(dir, {"sx", "-b", "sent.bin"}));
+
+    commands::ExecuteFunction("XRECEIVE/S got.bin");
+    const std::string reply(commands::Interpreter.FunctionReply.View());
+    loopback.WaitProgram(3000);
+    loopback.Stop();
+    std::filesystem::current_path(before);
+
+    EXPECT_EQ(reply, "00");
+    EXPECT_TRUE(std::filesystem::exists(dir + "/got.bin"));
+    EXPECT_EQ(transfer::Transfer.LastReceivedFile, dir + "/got.bin");
     std::filesystem::remove_all(dir);
 }
 

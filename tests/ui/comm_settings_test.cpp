@@ -27,9 +27,9 @@ class CommSettingsTest : public dialog_test::DialogFixture {
             menu_test::Note("close");
             connected = false;
         };
-        t.CommOpen = [] {
-            menu_test::Note("open " + std::to_string(Settings.CommMethod) + " " +
-                            Settings.HostName.Str());
+        t.CommOpen = [](bool reopen) {
+            menu_test::Note(std::string(reopen ? "open " : "apply ") +
+                            std::to_string(Settings.CommMethod) + " " + Settings.HostName.Str());
             connected = Settings.HostName.Str() != "nowhere";
             return connected ? 0 : 11;
         };
@@ -65,6 +65,32 @@ TEST_F(CommSettingsTest, OpensWithTheSettingsAndStoresTheChoice) {
     EXPECT_EQ(Settings.SerialDataBits.Get(), 8);
     EXPECT_EQ(Settings.SerialParity, 'N');
     EXPECT_EQ(Settings.SerialPort, 4);
+}
+
+// A serial line kept on the same open port takes the new line parameters
+// without being closed; a closed line or another port is opened anew.
+TEST_F(CommSettingsTest, TheSameOpenSerialPortIsNotReopened) {
+    const struct {
+        const char* What;
+        bool Connected;
+        const char* Port;
+        const char* Log;
+    } cases[] = {
+        {"same port, open", true, "3", "apply 1 alpha; login; "},
+        {"same port, closed", false, "3", "open 1 alpha; login; "},
+        {"another port", true, "4", "open 1 alpha; login; "},
+    };
+    for (const auto& c : cases) {
+        Settings.CommMethod = 1;
+        Settings.SerialPort = 3;
+        connected = c.Connected;
+        script.Edits["COMMSETTINGS"] = [&](ui::DialogModel& m, FakeControls& f) {
+            Pick(m, f, 122, "9600");
+            f.Items[210].Text = c.Port;
+        };
+        EXPECT_EQ(Choose(576), c.Log) << c.What;
+        EXPECT_EQ(Settings.SerialBaud.Get(), 9600) << c.What;
+    }
 }
 
 TEST_F(CommSettingsTest, PicLanOfferedWhenItsLibraryLoaded) {

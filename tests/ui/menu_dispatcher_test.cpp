@@ -330,8 +330,8 @@ TEST_F(MenuDispatcherTest, HostNameReopensTheConnectionAfterAsking) {
     ui::MenuServices.CommIsOpen = [] { return true; };
     ui::MenuServices.OpenHostName = [] { return std::string("old"); };
     ui::MenuServices.CommClose = [] { menu_test::Note("close"); };
-    ui::MenuServices.CommOpen = [] {
-        menu_test::Note("open");
+    ui::MenuServices.CommOpen = [](bool reopen) {
+        menu_test::Note(reopen ? "open" : "apply");
         return results[opens++];
     };
     ui::MenuServices.CommErrorText = [](int) { return std::string("refused"); };

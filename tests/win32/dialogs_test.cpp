@@ -36,6 +36,7 @@
 #include "console/win32/screen_font_win32.h"
 #include "dialog_driving.h"
 #include "terminal_window_fixture.h"
+#include "ui/dialogs/color_editor.h"
 #include "ui/dialog_interface.h"
 #include "ui/message_box.h"
 #include "ui/win32/language_dialogs.h"
@@ -497,6 +498,49 @@ TEST_F(DialogsWin32, ThePaletteEditorRecoloursThroughTheSystemsColourDialog) {
     EXPECT_EQ(palette[4], (console::ColorRef{18, 52, 86}));
     EXPECT_EQ(panelShown, RGB(18, 52, 86)) << "the panel was not painted in the choice";
     EXPECT_EQ(Settings.Palette[4].Get(), 18u | 52u << 8 | 86u << 16);
+    palette = before;
+}
+
+// The colour chooser of a panel shows each colour's name in its colour: a foreground's text, a
+// background's paper.
+TEST_F(DialogsWin32, TheColourNamesArePaintedInTheirColours) {
+    auto& palette = console::ConsoleScreen.ScreenPalette;
+    const auto before = palette;
+    palette[12] = {0x12, 0x9A, 0x56};
+    static int inkPixels, paperPixels, plainPixels;
+    inkPixels = paperPixels = plainPixels = 0;
+    auto count = [](HWND d, int id, uint32_t colour) {
+        RECT r{};
+        GetWindowRect(GetDlgItem(d, id), &r);
+        POINT origin{0, 0};
+        ClientToScreen(d, &origin);
+        const window_test::Shot shot = window_test::TakeShot(d, true);
+        return shot.Count({r.left - origin.x, r.top - origin.y, r.right - origin.x,
+                           r.bottom - origin.y},
+                          colour);
+    };
+    static std::function<int(HWND, int, uint32_t)> counter;
+    counter = count;
+    Arm({
+        {"Edit Colors", [](HWND d) { PostPress(d, 300); }, "", {}},
+        {"Select Colors",
+         [](HWND d) {
+             // The background's paper is the colour it shows as in the mode.
+             const uint32_t paper = window_test::Shot::Rgb(
+                 console::ConsoleScreen.ScreenPalette[ui::ShownBackground(1, ui::ColorSelect.Mode)]);
+             inkPixels = counter(d, 500 + 12, 0x129A56);
+             paperPixels = counter(d, 520 + 1, paper);
+             plainPixels = counter(d, 500 + 3, paper);
+         },
+         "select_colors",
+         {IDCANCEL}},
+        {"Edit Colors", nullptr, "", {IDCANCEL}},
+    });
+    EXPECT_FALSE(ui::EditColors());
+    EXPECT_EQ(nextStep, chain.size()) << "dialogs seen: " << stepCaptions.size();
+    EXPECT_GT(inkPixels, 0) << "the name of foreground 12 is not in its colour";
+    EXPECT_GT(paperPixels, 20) << "the name of background 1 is not on its colour";
+    EXPECT_EQ(plainPixels, 0);
     palette = before;
 }
 

@@ -165,6 +165,23 @@ class SelectColorsDialog final : public DialogModel {
     bool OwnerDrawUnderline(int id) override {
         return id == kSample && WordUnderlined(word_, ColorSelect.Mode);
     }
+    // The colour names in their colours: a foreground's name in its colour, a background's on
+    // the colour it shows as (the blink mode shows the upper eight as the lower), in black or
+    // white, whichever reads; in the underline mode the upper eight backgrounds underline.
+    bool ControlColours(int id, ControlPaint& paint) override {
+        if (id >= kFirstForeground && id < kFirstForeground + 16) {
+            paint.Ink = Rgb(static_cast<uint8_t>(id - kFirstForeground));
+            return true;
+        }
+        if (id < kFirstBackground || id >= kFirstBackground + 16) return false;
+        const auto index = static_cast<uint8_t>(id - kFirstBackground);
+        const uint32_t paper = Rgb(ShownBackground(index, ColorSelect.Mode));
+        const uint32_t light = (paper >> 16 & 0xFF) * 3 + (paper >> 8 & 0xFF) * 6 + (paper & 0xFF);
+        paint.Paper = paper;
+        paint.Ink = light >= 128 * 10 ? 0x000000u : 0xFFFFFFu;
+        paint.Underline = UnderlineMode(ColorSelect.Mode) && index >= 8;
+        return true;
+    }
     bool WantsTimer() const override { return true; }
     void Tick(DialogControls& c) override {
         blinkOff_ = !blinkOff_;

@@ -173,8 +173,8 @@ class SshSetupDialog final : public DialogModel {
     }
 };
 
-void Reopen() {
-    const int result = MenuServices.CommOpen();
+void Reopen(bool reopen = true) {
+    const int result = MenuServices.CommOpen(reopen);
     if (result == 0)
         MenuServices.StartAutoLogin();
     else
@@ -221,9 +221,11 @@ void ApplyCommSettings(const CommSettingsWork& w) {
         Reopen();
     } else if (old == kSerial) {
         StoreLine(w);
-        // An open port takes new line parameters without being closed.
+        // The same port, open, takes the new line parameters without being
+        // closed; another port is opened in its place.
+        const bool samePort = open && w.Port == Settings.SerialPort;
         Settings.SerialPort = static_cast<uint8_t>(w.Port);
-        Reopen();
+        Reopen(!samePort);
     } else if (old == kModem) {
         if (open && w.Modem == Settings.ModemName.View() && w.Phone == Settings.PhoneNumber.View())
             return;

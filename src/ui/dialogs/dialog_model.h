@@ -71,6 +71,16 @@ class DialogModel {
         (void)id;
         return false;
     }
+    // How a plain control (a radio button, a check box, a label) is painted: its text colour,
+    // its background colour (0xRRGGBB) and an underlined face; false: as the system paints it.
+    struct ControlPaint {
+        std::optional<uint32_t> Ink, Paper;
+        bool Underline = false;
+    };
+    virtual bool ControlColours(int id, ControlPaint& paint) {
+        (void)id, (void)paint;
+        return false;
+    }
     virtual void Painted(DialogControls& controls, int id, std::string_view face) {
         (void)controls, (void)id, (void)face;
     }

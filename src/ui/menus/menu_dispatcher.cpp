@@ -240,7 +240,7 @@ void ChangeHostName() {
     }
     S().CommClose();
     for (;;) {
-        const int result = S().CommOpen();
+        const int result = S().CommOpen(true);
         if (result == 0) {
             S().StartAutoLogin();
             return;

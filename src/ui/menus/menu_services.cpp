@@ -54,7 +54,7 @@ MenuServiceTable NullMenuServices() {
     t.UnlockKeyboard = Nothing;
     t.CaptureToPrinter = Nothing;
     t.CommDebugWindow = [](bool) {};
-    t.CommOpen = [] { return -1; };
+    t.CommOpen = [](bool) { return -1; };
     t.CommClose = Nothing;
     t.CommErrorText = [](int) { return std::string(); };
     t.StartAutoLogin = Nothing;

@@ -92,7 +92,9 @@ struct MenuServiceTable {
     void (*UnlockKeyboard)();
     void (*CaptureToPrinter)();
     void (*CommDebugWindow)(bool open);
-    int (*CommOpen)();  // with error display; 0 on success
+    // With error display; 0 on success. Without reopen an open serial port
+    // only takes the new line parameters.
+    int (*CommOpen)(bool reopen);
     void (*CommClose)();
     std::string (*CommErrorText)(int result);
     void (*StartAutoLogin)();

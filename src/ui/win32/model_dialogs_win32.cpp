@@ -127,6 +127,69 @@ void DrawFilling(const DRAWITEMSTRUCT& item, const std::u16string& text, const s
     DeleteObject(font);
 }
 
+// Brushes and fonts made for a dialog's coloured controls, kept as window properties of the
+// dialog and deleted with it.
+constexpr const char* kPaintBrushes = "VzPaintBrushes";
+constexpr const char* kUnderlineFont = "VzUnderlineFont";
+
+struct PaintBrushes {
+    std::vector<std::pair<COLORREF, HBRUSH>> made;
+    HBRUSH For(COLORREF colour) {
+        for (const auto& [c, b] : made)
+            if (c == colour) return b;
+        made.emplace_back(colour, CreateSolidBrush(colour));
+        return made.back().second;
+    }
+};
+
+COLORREF RgbOf(uint32_t c) {
+    return RGB(c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF);
+}
+
+// The dialog's own face, underlined, for the controls the model underlines.
+void UnderlineControls(HWND dialog, DialogModel& model) {
+    HFONT font = nullptr;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        DialogModel::ControlPaint paint;
+        if (!model.ControlColours(GetDlgCtrlID(child), paint) || !paint.Underline) continue;
+        if (!font) {
+            LOGFONTW face{};
+            auto shown = reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0));
+            if (!shown || !GetObjectW(shown, sizeof face, &face))
+                GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof face, &face);
+            face.lfUnderline = TRUE;
+            font = CreateFontIndirectW(&face);
+            if (!font) return;
+            SetPropA(dialog, kUnderlineFont, font);
+        }
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+}
+
+// A plain control in the colours its model gives; nullptr: the system's own.
+HBRUSH ControlBrush(HWND dialog, HWND control, HDC dc) {
+    DialogModel* model = ModelOf(dialog);
+    DialogModel::ControlPaint paint;
+    if (!model || !model->ControlColours(GetDlgCtrlID(control), paint)) return nullptr;
+    auto* brushes = static_cast<PaintBrushes*>(GetPropA(dialog, kPaintBrushes));
+    if (!brushes) {
+        brushes = new PaintBrushes;
+        SetPropA(dialog, kPaintBrushes, brushes);
+    }
+    if (paint.Ink) SetTextColor(dc, RgbOf(*paint.Ink));
+    const COLORREF paper = paint.Paper ? RgbOf(*paint.Paper) : GetSysColor(COLOR_BTNFACE);
+    SetBkColor(dc, paper);
+    return brushes->For(paper);
+}
+
+void ForgetControlPaint(HWND dialog) {
+    if (auto* brushes = static_cast<PaintBrushes*>(RemovePropA(dialog, kPaintBrushes))) {
+        for (const auto& made : brushes->made) DeleteObject(made.second);
+        delete brushes;
+    }
+    if (HANDLE font = RemovePropA(dialog, kUnderlineFont)) DeleteObject(font);
+}
+
 INT_PTR CALLBACK ModelDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG: {
@@ -134,9 +197,19 @@ INT_PTR CALLBACK ModelDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
             SetWindowLongPtrA(dialog, DWLP_USER, lParam);
             Win32DialogControls controls(dialog);
             model->Open(controls);
+            UnderlineControls(dialog, *model);
             if (model->WantsTimer()) SetTimer(dialog, kBlinkTimer, 500, nullptr);
             return TRUE;
         }
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN: {
+            HBRUSH brush = ControlBrush(dialog, reinterpret_cast<HWND>(lParam),
+                                        reinterpret_cast<HDC>(wParam));
+            return reinterpret_cast<INT_PTR>(brush);
+        }
+        case WM_DESTROY:
+            ForgetControlPaint(dialog);
+            return FALSE;
         case WM_DRAWITEM: {
             DialogModel* model = ModelOf(dialog);
             const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);

@@ -72,6 +72,10 @@ bool Apply(commands::SettingsRecord& r, std::string_view name, std::string_view 
         r.DownloadDir = std::string(value);
         return value.size() <= 255;
     }
+    if (name == "ScreenModeName") {
+        r.ScreenModeName = std::string(value);
+        return value.size() <= r.ScreenModeName.Capacity;
+    }
     if (name == "TerminalType") {
         r.TerminalType = std::string(value);
         return value.size() <= 20;
