@@ -12,7 +12,7 @@ e2e_open line_graphics "$artifacts"
 
 e2e_start_display || exit 1
 e2e_start_host "$E2E_PYTHON" "$here/line_graphics_host.py" "$E2E_WORK" || exit 1
-e2e_settings "$maker" SaveMode=2 RemoteCmd1C=1 || exit 1
+e2e_settings "$maker" SaveMode=2 RemoteCmd1C=1 ReceiveQuiet=1 || exit 1
 cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
 e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 40 || exit 1
 for _ in $(seq 300); do
