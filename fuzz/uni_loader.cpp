@@ -1,5 +1,6 @@
 // Mapping-file text as a user or a download may leave it: the loader takes
-// it or refuses it whole, and what it took is sorted and looked up both ways.
+// it, skipping the lines it cannot read, and what it took is sorted and
+// looked up both ways.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -11,10 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace emulation;
     UniTable table;
     size_t badLine = 0;
-    if (!ParseUniText(std::string_view(reinterpret_cast<const char*>(data), size), table, badLine)) {
-        if (!table.Entries.empty() || badLine == 0) __builtin_trap();
-        return 0;
-    }
+    const bool clean =
+        ParseUniText(std::string_view(reinterpret_cast<const char*>(data), size), table, badLine);
+    if (clean != (badLine == 0)) __builtin_trap();
     for (size_t i = 1; i < table.Entries.size(); ++i)
         if (table.Entries[i - 1].Host > table.Entries[i].Host) __builtin_trap();
     for (size_t i = 0; i < table.Entries.size(); ++i) {

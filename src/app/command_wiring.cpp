@@ -125,6 +125,7 @@ void WireCommands() {
         Keyboard.KeyLockTimeout = tenths;
         if (ReceiveLoop.KeyboardLocked) ReceiveLoop.TimeoutDeadline = 0;
     };
+    s.KeyLockTimeout = [] { return Keyboard.KeyLockTimeout; };
     s.SetTerminalType = [](std::string_view name) {
         return emulation::SetTerminalType(name, true);
     };

@@ -120,7 +120,10 @@ void WireOutsideCommands() {
     };
     t.EditLine = [](int32_t width) { return emulation::EditLine(false, true, width).Text; };
     t.GetKey = [] {
-        return static_cast<uint16_t>(emulation::GetKeyChar(true, false).Code & 0x7FFF);
+        const emulation::KeyChar k = emulation::GetKeyChar(true, false);
+        const auto code = static_cast<uint16_t>(k.Code & 0x7FFF);
+        // A typed character shares its number with a key code (U+013B is F1).
+        return k.IsChar && code > 0xFF ? commands::TypedWideChar : code;
     };
     t.TerminalTypeName = [] {
         const auto* type = emulation::EmulatorState.CurrentTermType;
@@ -146,7 +149,8 @@ void WireOutsideCommands() {
     };
     t.ExitRequested = [] { return emulation::MainRoutine.ExitCode != emulation::ExitRun; };
     t.MenuSelect = [](int32_t left, int32_t right, int32_t top, int32_t bottom, int32_t columns,
-                      int32_t itemWidth, int32_t itemOffset, bool pageKeys, std::string& choice) {
+                      int32_t itemWidth, int32_t itemOffset, bool pageKeys, std::string& choice,
+                      int32_t& pickColumn, int32_t& pickRow) {
         emulation::ScreenMenuLayout layout;
         layout.Left = left;
         layout.Right = right;
@@ -157,7 +161,11 @@ void WireOutsideCommands() {
         layout.ItemOffset = itemOffset;
         layout.ChoiceCapacity = 80;
         layout.PageKeysReturn = pageKeys;
-        return emulation::ScreenMenuSelect(layout, choice);
+        emulation::ScreenMenuPick pick;
+        const bool shown = emulation::ScreenMenuSelect(layout, choice, pick);
+        pickColumn = pick.Column;
+        pickRow = pick.Row;
+        return shown;
     };
 
     commands::ScriptDialog.AskRun = AskScriptRun;

@@ -38,6 +38,7 @@ CommandServiceTable NullCommandServices() {
     t.GetTerminalFlag = [](TerminalFlag) { return false; };
     t.SetTerminalFlag = [](TerminalFlag, bool) {};
     t.SetKeyLockTimeout = [](uint32_t) {};
+    t.KeyLockTimeout = []() -> uint32_t { return 0; };
     t.SetTerminalType = [](std::string_view) { return false; };
     t.FamilyAttrMode = []() -> uint8_t { return 1; };
     t.CurrentPage = []() -> int32_t { return 1; };

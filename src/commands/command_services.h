@@ -66,6 +66,8 @@ struct CommandServiceTable {
     // The keyboard-lock time-out in tenths of a second; restarts it when
     // the keyboard is locked.
     void (*SetKeyLockTimeout)(uint32_t tenths);
+    // The keyboard-lock time-out in tenths of a second (0 none).
+    uint32_t (*KeyLockTimeout)();
     // --- the emulator ---
     bool (*SetTerminalType)(std::string_view name);
     // The current family's attribute mode (1: attributes are a selection).

@@ -7,6 +7,7 @@
 #include "commands/settings_record.h"
 #include "commands/text_console.h"
 #include "console/console_primitives.h"
+#include "console/key_names.h"
 #include "console/local_screen.h"
 #include "console/messages.h"
 #include "console/screen_review.h"
@@ -79,6 +80,8 @@ char ReviewScreen(bool atEnd, std::string_view exitSet) {
             console::ReviewScrollBy(layer.ScreenRows);
         else if (key == KeyPgDn || key == '3')
             console::ReviewScrollBy(-layer.ScreenRows);
+        else if (key == 'p' || key == 'P')
+            CommandServices.PrintScreen();  // the rows in view
         else if (key == 0xFFFF)
             break;  // no more keys will come
     }
@@ -163,37 +166,75 @@ void ColorSelectionScreen() {
 
 namespace {
 
-// Key bytes as the list shows them: control bytes by name in entry 4.
-void WriteKeyBytes(std::string_view bytes) {
+// The length of the UTF-8 character at the start of bytes, 0 when it is none.
+size_t Utf8CharLength(std::string_view bytes) {
+    const auto lead = static_cast<uint8_t>(bytes[0]);
+    const size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (n == 0 || n == 4 || bytes.size() < n) return 0;  // a cell holds no surrogate pair
+    for (size_t i = 1; i < n; ++i)
+        if ((static_cast<uint8_t>(bytes[i]) & 0xC0) != 0x80) return 0;
+    return n;
+}
+
+// Key bytes as the list shows them: control bytes by name in entry 4. A
+// definition also holds NUL and a byte for a key (256 + the byte), shown by
+// the key's name, and typed text as UTF-8, shown as its characters.
+void WriteKeyBytes(std::string_view bytes, bool definition) {
     auto& layer = console::ConsoleLayer;
     static const char* const names[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL",
                                           "BS",  "HT",  "LF",  "VT",  "FF",  "CR",  "SO",  "SI",
                                           "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB",
                                           "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
-    for (unsigned char b : bytes) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const auto b = static_cast<uint8_t>(bytes[i]);
         std::string item;
         int32_t selection = 0;
-        if (b < 32 || b == 127) {
+        int32_t width = 0;
+        size_t used = 1;
+        bool text = false;
+        if (definition && b == 0 && i + 1 < bytes.size()) {
+            const auto key = static_cast<uint16_t>(256 + static_cast<uint8_t>(bytes[i + 1]));
+            item = "<" + WideToUtf8(console::KeyCodeToName(key)) + ">";
+            selection = 4;
+            used = 2;
+        } else if (b < 32 || b == 127) {
             item = b == 127 ? "DEL" : names[b];
             item = "<" + item + ">";
             selection = 4;
+        } else if (b > 127 && definition && (used = Utf8CharLength(bytes.substr(i))) != 0) {
+            item = std::string(bytes.substr(i, used));
+            const std::u16string wide = Utf8ToWide(item);
+            width = !wide.empty() && console::NeedsFillerCell(wide[0]) ? 2 : 1;
+            text = true;
+        } else if (b > 127) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "<%02X>", b);
+            item = hex;
+            selection = 4;
+            used = 1;
         } else {
             item = std::string(1, static_cast<char>(b));
         }
-        if (layer.CursorCol + static_cast<int32_t>(item.size()) > layer.ScreenWidth + 1) NewLine();
+        if (width == 0) width = static_cast<int32_t>(item.size());
+        if (layer.CursorCol + width > layer.ScreenWidth + 1) NewLine();
         Select(selection);
-        console::WriteString(item);
+        if (text)
+            for (char16_t ch : Utf8ToWide(item)) console::WriteScreenChar(ch);
+        else
+            console::WriteString(item);
+        i += used;
     }
     Select(0);
 }
 
-void WriteKeyList(const std::vector<KeyListEntry>& list) {
+void WriteKeyList(const std::vector<KeyListEntry>& list, bool definitions) {
     for (const KeyListEntry& k : list) {
         Select(5);
         console::WriteString(k.Name);
         Select(0);
         while (console::ConsoleLayer.CursorCol < 6) console::WriteString(" ");
-        WriteKeyBytes(k.Bytes);
+        WriteKeyBytes(k.Bytes, definitions);
         NewLine();
     }
 }
@@ -208,10 +249,10 @@ void ShowDefinedKeys() {
     console::WriteString("SYSTEM DEFINED KEYS (may be superseded by user keys) : " +
                          TextConsolePort.TerminalTypeName());
     NewLine();
-    WriteKeyList(TextConsolePort.SystemKeys());
+    WriteKeyList(TextConsolePort.SystemKeys(), false);
     console::WriteString("USER DEFINED KEYS");
     NewLine();
-    WriteKeyList(TextConsolePort.UserKeys());
+    WriteKeyList(TextConsolePort.UserKeys(), true);
     ReviewScreen(true, "");
     console::CloseLocalScreen();
     Select(savedSelection);

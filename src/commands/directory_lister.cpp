@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <system_error>
 #include <vector>
 
@@ -49,6 +50,13 @@ int64_t FreeBytes(const std::string& pattern) {
 std::string Upper(std::string text) {
     UpperCaseAscii(text);
     return text;
+}
+
+// The name a cell shows: the short name when the entry has one that differs
+// from its name other than in letter case.
+std::string ShownName(const console::SearchRec& rec) {
+    if (rec.ShortName.empty() || Upper(rec.ShortName) == Upper(rec.Name)) return rec.Name;
+    return rec.ShortName;
 }
 
 }  // namespace
@@ -100,16 +108,20 @@ void ShowDirectory(std::string_view patternText, std::string& picked) {
     console::WriteString(console::GetMessageText(MessageFree, true) +
                          ListingNumber(FreeBytes(pattern)) + "\r\n");
     Frame(cells, TopLeft, TopRight);
+    // The cells start below the frame: row 4, unless a long folder name
+    // wrapped the header onto more rows.
+    const int32_t menuTop = layer.CursorRow;
     bool entriesLeft = true;
     for (;;) {
-        // The names shown on this page, in screen order, for the pick.
-        std::vector<std::string> shown;
+        // The whole name of each cell on this page, by its row and column,
+        // for the pick: a cell may show a cut or a short name.
+        std::map<std::pair<int32_t, int32_t>, std::string> shown;
         while (entriesLeft && layer.CursorRow < lastRow) {
-            std::string cellName = rec.Name;
-            if (rec.Attr & console::faDirectory) cellName += "\\";
-            shown.push_back(cellName);
+            const std::string suffix = (rec.Attr & console::faDirectory) ? "\\" : "";
+            shown[{layer.CursorRow, (layer.CursorCol - 1) / CellWidth}] = rec.Name + suffix;
+            std::string cellName = ShownName(rec) + suffix;
             // A longer name is cut so that the cells stay where the menu
-            // looks for them; the pick finds the whole name again.
+            // looks for them.
             cellName.resize(13, ' ');
             std::string size = (rec.Attr & console::faDirectory)
                                    ? console::GetMessageText(MessageDirSize, true)
@@ -132,10 +144,12 @@ void ShowDirectory(std::string_view patternText, std::string& picked) {
         }
         Frame(cells, BottomLeft, BottomRight);
         std::string choice;
+        int32_t pickColumn = -1, pickRow = -1;
         for (;;) {
             choice.clear();
-            TextConsolePort.MenuSelect(2, CellWidth - 1, 4, std::max(4, layer.CursorRow - 2), cells,
-                                       13, 0, true, choice);
+            TextConsolePort.MenuSelect(2, CellWidth - 1, menuTop,
+                                       std::max(menuTop, layer.CursorRow - 2), cells, 13, 0, true,
+                                       choice, pickColumn, pickRow);
             if (!choice.empty()) break;
             TextConsolePort.GetKey();  // the typed character is dropped
         }
@@ -145,19 +159,15 @@ void ShowDirectory(std::string_view patternText, std::string& picked) {
             console::GotoRowCol(2, 1);
             console::WriteString(console::GetMessageText(MessageContinued, true));
             console::ClrEol();
-            console::GotoRowCol(4, 1);
+            console::GotoRowCol(menuTop, 1);
             console::ClrEos();
             continue;
         }
         while (!choice.empty() && choice.back() == ' ') choice.pop_back();
-        // The menu shows at most 13 characters of a name: the pick is the
-        // whole name that begins with them.
+        // The pick is the whole name of the cell chosen.
         std::string full = choice;
-        for (const std::string& s : shown)
-            if (s.compare(0, choice.size(), choice) == 0) {
-                full = s;
-                break;
-            }
+        const auto cell = shown.find({menuTop + pickRow, pickColumn});
+        if (cell != shown.end()) full = cell->second;
         for (char& c : full)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         picked = folder + full;

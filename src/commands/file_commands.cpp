@@ -242,7 +242,13 @@ void DirCommand(FunctionCall& call) {
 }
 void DirReplyCommand(FunctionCall& call) {
     const std::string picked = DirectoryCommand(DirectoryPattern(call));
-    call.SetReply(picked.substr(0, kMaxPattern));
+    // A cut path would name another file: one too long for the reply fails.
+    if (picked.size() > decltype(Interpreter.FunctionReply)::Capacity) {
+        call.Succeeded = false;
+        call.SetReply("");
+        return;
+    }
+    call.SetReply(picked);
 }
 
 bool SameFolderText(std::string a, std::string b) {

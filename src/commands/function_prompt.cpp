@@ -7,6 +7,7 @@
 
 #include "commands/command_services.h"
 #include "commands/command_support.h"
+#include "commands/host_files.h"
 #include "commands/interpreter.h"
 #include "commands/settings_record.h"
 #include "commands/text_console.h"
@@ -92,6 +93,22 @@ void Choice(int32_t row, std::string_view words, int32_t column, int32_t chosen)
     At(row, column + start, words.substr(start, end - start), 4);
 }
 
+// The host type's name among those of rows 20 and 21.
+void HostTypeChoice(uint8_t hostType) {
+    At(20, 61, "IMOS/IRX/ITX/RMCOS/");
+    At(21, 61, "UNIX/VRX/TTY");
+    // The settings' codes of the host types, where the rows name them.
+    static constexpr struct {
+        uint8_t Type;
+        int32_t Row, Column;
+        std::string_view Name;
+    } kNames[] = {{1, 20, 61, "IMOS"}, {3, 20, 66, "IRX"}, {4, 20, 70, "ITX"},
+                  {6, 20, 74, "RMCOS"}, {7, 21, 61, "UNIX"}, {5, 21, 66, "VRX"},
+                  {8, 21, 70, "TTY"}};
+    for (const auto& n : kNames)
+        if (n.Type == hostType) At(n.Row, n.Column, n.Name, 4);
+}
+
 }  // namespace
 
 void FunctionHelp(int32_t code) {
@@ -101,12 +118,22 @@ void FunctionHelp(int32_t code) {
         case 38:
             Field(s.PrinterName.View(), 2, 29, 39);
             break;
-        case 29:
+        case 29: {
             RefreshCurrentDirText();
-            Field(TextConsole.CurrentDirText, 2, 45, width);
+            const std::string& folder = TextConsole.CurrentDirText;
+            console::GotoRowCol(2, 45);
+            console::ConsoleLayer.AttrSelection = 4;
+            for (char16_t ch : Utf8ToWide(folder)) console::WriteScreenChar(ch);
+            console::ConsoleLayer.AttrSelection = 0;
+            const int32_t end = 45 + static_cast<int32_t>(Utf8ToWide(folder).size());
+            if (width >= end) At(2, end, std::string(static_cast<size_t>(width - end + 1), ' '));
             break;
+        }
         case 90:
             OnOff(s.StatusLine != 0, 8, 33);
+            break;
+        case 81:
+            Number(CommandServices.KeyLockTimeout(), 5, 8, 74);
             break;
         case 75:
             OnOff(s.ScrollEnabled != 0, 9, 8);
@@ -140,8 +167,42 @@ void FunctionHelp(int32_t code) {
             Field(stops, 11, 44, width);
             break;
         }
+        case 6:
+        case 31:
+        case 56:
+        case 65: {
+            const std::string& name = HostFiles.InputFileName;
+            Field(name.empty() ? "<filename>" : name, 14, 7, 31);
+            break;
+        }
+        case 7:
+        case 32:
+        case 33:
+        case 57:
+        case 66: {
+            const std::string& name = HostFiles.OutputFileName;
+            Field(name.empty() ? "<filename>" : name, 14, 51, 68);
+            break;
+        }
         case 35:
             OnOff(CommandServices.GetTerminalFlag(TerminalFlag::NcrMode), 15, 10);
+            break;
+        case 52:
+            OnOff(HostFiles.TransmitActive, 16, 10);
+            break;
+        case 5: {
+            const bool memory = HostFiles.CaptureMode == 1;
+            Choice(16, "on/long/off", 29, !memory ? 2 : HostFiles.CaptureFixedWidth ? 1 : 0);
+            break;
+        }
+        case 22:
+        case 24:
+        case 25:
+        case 47:
+        case 54:
+        case 55:
+        case 63:
+            HostTypeChoice(s.HostType);
             break;
         case 74:
             OnOff(CommandServices.GetTerminalFlag(TerminalFlag::MonitorMode), 13, 9);
@@ -245,6 +306,11 @@ void FunctionPrompt(uint16_t defineKey) {
                             : console::GetMessageText(
                                   static_cast<uint16_t>((result & 0xCFFFFFFFu) + 1200), true));
         const int32_t code = Interpreter.CurrentFunction;
+        // RESET may leave fewer rows than the cursor was saved on.
+        if (code == FunctionCodeOf("RESET") && layer.SavedCursorRow > layer.ScreenRows) {
+            layer.SavedCursorRow = 1;
+            layer.SavedCursorCol = 1;
+        }
         static constexpr int32_t Leaving[] = {8, 16, 21, 23, 27, 46, 49, 53, 60, 71, 82, 99, 117};
         bool leave = !layer.DirectWrite;
         for (int32_t c : Leaving) leave = leave || (ok && c == code);

@@ -19,6 +19,7 @@
 #include "console/console_settings.h"
 #include "console/messages.h"
 #include "console/program_launch.h"
+#include "console/screen_buffer.h"
 #include "console/system_services.h"
 #include "ui/message_box.h"
 
@@ -29,6 +30,7 @@ namespace {
 inline constexpr uint16_t MessageFileNotFound = 611;
 inline constexpr uint16_t MessageDdeError = 623;
 inline constexpr uint16_t MessageHitEnter = 602;
+inline constexpr uint16_t MessageTypeExit = 927;
 
 // The rest of the line with no length limit.
 std::string Rest(FunctionCall& call) {
@@ -241,7 +243,15 @@ void MciCommand(FunctionCall& call, bool reply) {
 uint8_t RunProgram(std::u16string_view program, std::u16string_view parameters, bool wait,
                    uint16_t show) {
     std::u16string name(program);
-    if (name.empty()) name = console::WideFromAnsi(SettingsFile.ComSpec);
+    const std::u16string shell = console::WideFromAnsi(SettingsFile.ComSpec);
+    if (name.empty()) name = shell;
+    // The shell's output is bound to the window: the user is told how to
+    // come back before it starts.
+    if (name == shell && parameters.empty()) {
+        const std::string line = console::GetMessageText(MessageTypeExit, true) + "\r\n";
+        console::TeletypeWrite(reinterpret_cast<const uint8_t*>(line.data()),
+                               static_cast<int32_t>(line.size()));
+    }
     console::ExecProgram(name, parameters, wait, show);
     return static_cast<uint8_t>(console::dosState.DosError & 0xFF);
 }

@@ -8,6 +8,7 @@
 #include "commands/command_support.h"
 #include "commands/host_files.h"
 #include "console/console_primitives.h"
+#include "console/screen_read_back.h"
 #include "ui/message_box.h"
 
 namespace commands {
@@ -69,10 +70,9 @@ std::u16string ReadScreenRowText(int32_t row, int32_t first, int32_t last, bool 
     console::ReadCells(row, first, static_cast<int32_t>(cells.size()), cells.data());
     for (uint32_t c : cells) {
         const char16_t ch = console::CellChar(c);
-        if (wide && ch == 0x200B) continue;
         text.push_back(ch == 0 ? u' ' : ch);
     }
-    return text;
+    return console::StoredCharsToText(text, wide);
 }
 
 bool ScreenAreaToOutput(FunctionCall& call, std::string_view areaText, bool toPrinter,

@@ -502,7 +502,10 @@ bool FillWindowArea(const CellRectangle& r, std::string_view text) {
         console::CellRect area = ToConsoleRect(r);
         area.Right = std::min(area.Right, console::Columns());
         area.Bottom = std::min(area.Bottom, l.ScreenRows);
-        const char16_t ch = text.empty() ? u' ' : static_cast<uint8_t>(text[0]);
+        // The command's text is UTF-8: the fill is its first character.
+        const std::u16string wide = Utf8ToWide(text);
+        char16_t ch = wide.empty() ? u' ' : wide[0];
+        if (ch >= 0xD800 && ch <= 0xDFFF) ch = u'?';  // a cell holds no surrogate pair
         if (area.Left <= area.Right && area.Top <= area.Bottom)
             console::FillCellRect(area, console::MakeCell(ch, console::CurrentAttr()));
     }

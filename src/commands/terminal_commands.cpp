@@ -12,6 +12,8 @@ namespace commands {
 
 namespace {
 
+inline constexpr uint16_t MessageBadTabFormat = 28400;
+
 void TermCommand(FunctionCall& call) {
     const std::string name = call.NextToken();
     if (console::ConsoleLayer.DirectWrite) console::EndDirectWrite();
@@ -117,7 +119,10 @@ void TabCommand(FunctionCall& call) {
         ResetTabStopsEvery8(Settings.TabStops);
     } else {
         call.Position = start;
-        if (!CommandServices.SetTabStopsFromLine(call.Line.substr(0, 255))) call.Succeeded = false;
+        if (!CommandServices.SetTabStopsFromLine(call.Line.substr(0, 255))) {
+            DivertOrShowMessage(call, MessageBadTabFormat);
+            call.Succeeded = false;
+        }
     }
 }
 

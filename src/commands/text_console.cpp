@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands/command_support.h"
 #include "commands/settings_record.h"
 #include "console/system_services.h"
 
@@ -14,7 +15,9 @@ void ResetTextConsole() {
 }
 
 void RefreshCurrentDirText() {
-    TextConsole.CurrentDirText = console::GetDirPChar(0).substr(0, 120);
+    // Read wide, so that a folder name outside the ANSI code page survives.
+    const std::u16string folder = platform::CurrentSystem().CurrentDirectoryW();
+    TextConsole.CurrentDirText = WideToUtf8(std::u16string_view(folder).substr(0, 120));
 }
 
 TextConsoleHooks NullTextConsoleHooks() {
@@ -34,8 +37,9 @@ TextConsoleHooks NullTextConsoleHooks() {
     h.CaptureWaiting = []() -> uint32_t { return 0; };
     h.ExitRequested = [] { return false; };
     h.MenuSelect = [](int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, bool,
-                      std::string& choice) {
+                      std::string& choice, int32_t& pickColumn, int32_t& pickRow) {
         choice = "\x1b";
+        pickColumn = pickRow = -1;
         return false;
     };
     return h;

@@ -17,7 +17,8 @@ struct TextConsoleState {
 };
 extern TextConsoleState TextConsole;
 void ResetTextConsole();
-// CurrentDirText read again from the system (at most 120 characters).
+// CurrentDirText read again from the system (at most 120 characters, as
+// UTF-8).
 void RefreshCurrentDirText();
 
 // One entry of a key list: the key's name and the bytes it sends.
@@ -35,7 +36,8 @@ struct TextConsoleHooks {
     // the text "\x1b".
     std::string (*EditLine)(int32_t width);
     // One key from a playing macro, the type-ahead or the keyboard,
-    // normalised (extended keys 256 and up).
+    // normalised (extended keys 256 and up); a typed character above U+00FF
+    // comes as TypedWideChar, so that it is never taken for a key.
     uint16_t (*GetKey)();
     // The current terminal type's name and its family's key strings.
     std::string (*TerminalTypeName)();
@@ -63,9 +65,12 @@ struct TextConsoleHooks {
     // the column count, each item's width and offset in its column; with
     // pageKeys PgUp and PgDn end it with 1 "I" and 1 "Q". Esc gives "\x1b",
     // a typed character an empty choice; false when nothing can be shown.
+    // pickColumn and pickRow (from 0) tell which item the choice is.
     bool (*MenuSelect)(int32_t left, int32_t right, int32_t top, int32_t bottom, int32_t columns,
-                       int32_t itemWidth, int32_t itemOffset, bool pageKeys, std::string& choice);
+                       int32_t itemWidth, int32_t itemOffset, bool pageKeys, std::string& choice,
+                       int32_t& pickColumn, int32_t& pickRow);
 };
+inline constexpr uint16_t TypedWideChar = 0xFFFE;
 TextConsoleHooks NullTextConsoleHooks();
 extern TextConsoleHooks TextConsolePort;
 void ResetTextConsoleHooks();

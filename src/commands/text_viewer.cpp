@@ -161,8 +161,9 @@ bool ViewTextFile(FunctionCall& call, std::string_view file, std::string_view to
             }
             if (current == "INDEX") {
                 std::string pick;
+                int32_t pickColumn = 0, pickRow = 0;
                 TextConsolePort.MenuSelect(1, layer.ScreenWidth, 1, std::max(1, rows), 1,
-                                           layer.ScreenWidth, 0, false, pick);
+                                           layer.ScreenWidth, 0, false, pick, pickColumn, pickRow);
                 while (!pick.empty() && pick.back() == ' ') pick.pop_back();
                 if (pick.empty() || pick == "\x1b") {
                     cancelled = true;

@@ -11,6 +11,7 @@ constexpr uint16_t kSpecialKinds = faHidden | faSysFile | faVolumeId | faDirecto
 
 void TakeEntry(const platform::DirEntry& entry, SearchRec& rec) {
     rec.Name = entry.name;
+    rec.ShortName = entry.shortName;
     rec.Size = entry.size;
     rec.Attr = entry.attributes;
     rec.Time = entry.time;

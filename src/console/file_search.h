@@ -19,6 +19,7 @@ inline constexpr uint16_t faAnyFile = 0x3F;
 // The found entry and the open search; all zero when no search is open.
 struct SearchRec {
     std::string Name;
+    std::string ShortName;  // the 8.3 alternate name, empty when there is none
     int64_t Size = 0;
     uint8_t Attr = 0;
     int32_t Time = 0;          // DOS packed date-time

@@ -106,15 +106,20 @@ std::u16string GetScreenTextW(int32_t row, int32_t first, int32_t last, bool mar
             if (markReverse && CellAttr(cells[c - 1]) == mark) raw += u"\u0008_";
         }
     }
+    return StoredCharsToText(raw, true);
+}
+
+std::u16string StoredCharsToText(std::u16string_view stored, bool dropFillers) {
     std::u16string out;
-    out.reserve(raw.size());
-    for (char16_t ch : raw) {
+    out.reserve(stored.size());
+    for (char16_t ch : stored) {
         if ((ch & 0xFF00) == 0xE600) {
             // Line graphics go back to box drawing.
             out.push_back(static_cast<char16_t>(0x2500 | (ch & 0xFF)));
         } else if (ch == 0x200B) {
             // A double-width character's filler cell.
-        } else if (ch >= 0xE800 && ch <= 0xE9FF) {
+            if (!dropFillers) out.push_back(ch);
+        } else if (ch >= 0xE800 && ch <= 0xEFFF) {
             out += Neighbours.DecomposeChar(ch);
         } else {
             out.push_back(ch);

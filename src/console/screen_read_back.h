@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace console {
 
@@ -29,5 +30,10 @@ std::string GetScreenText(int32_t row, int32_t first, int32_t last,
 // composite characters are given as their parts.
 std::u16string GetScreenTextW(int32_t row, int32_t first, int32_t last, bool markReverse,
                               bool savedWidth);
+
+// Characters as the cells store them turned back into text: line graphics
+// become box drawing and composites their parts; with dropFillers the
+// filler cells of double-width characters go.
+std::u16string StoredCharsToText(std::u16string_view stored, bool dropFillers);
 
 }  // namespace console

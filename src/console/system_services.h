@@ -13,6 +13,7 @@ namespace platform {
 // One directory entry as the system reports it.
 struct DirEntry {
     std::string name;
+    std::string shortName;  // the 8.3 alternate name, empty when there is none
     int64_t size = 0;
     uint8_t attributes = 0;  // DOS attribute bits: 0x01 read-only ... 0x10 folder, 0x20 archive
     int32_t time = 0;        // DOS packed date-time of the last write, local time

@@ -632,6 +632,8 @@ TEST_F(OutsideCommands, CalculatorByKeys) {
         {"5*3=\x1b", 15, ""}, {"2+5*3=\x1b", 15, ""},    {"5*3-\x1b", -15, ""},
         {"7=-\x1b", -7, ""},  {"10/0=\x1b", 1.0E13, ""}, {"4+12~\x1b", 4, ""},
         {"4+~\x1b", 0, ""},   {"15=!", 15, "15"},        {"2.5=!", 2.5, "2.5"},
+        // U+013B is typed text, not F1: it only rings the bell.
+        {"7\xC4\xBB=\x1b", 7, ""},
         {"1..2=\x1b", 0, ""}, {"HFF=H\x1b", 255, ""},
     };
     for (const Case& c : cases) {
@@ -675,7 +677,11 @@ TEST_F(OutsideCommands, TabStopsFromALine) {
              EXPECT_EQ(Settings.TabStops[0], 40);
              EXPECT_EQ(Settings.TabStops[1], 0);
          }},
-        {"TAB", false, 0, [] { EXPECT_EQ(Settings.TabStops[0], 1); }},
+        {"TAB", false, 0,
+         [] {
+             EXPECT_EQ(Settings.TabStops[0], 1);
+             EXPECT_EQ(Messages, std::vector<std::string>{"BAD TAB FORMAT"});
+         }},
     };
     command_test::RunCases(cases, [this] {
         Reset();

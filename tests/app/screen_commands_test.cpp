@@ -370,6 +370,9 @@ TEST_F(ScreenCommands, TextWindowsFillAndComeBack) {
         {"FILL 1 3 2 2 XYZ", true, 0,
          [this] { EXPECT_EQ(TrimmedRow(2), "XXXdefghijklmnopqrstuvwxyz"); }},
         {"FILL 1 2 3 3", true, 0, [this] { EXPECT_EQ(TrimmedRow(3), "  23456789"); }},
+        // The fill is the text's first character, not its first UTF-8 byte.
+        {"FILL 1 2 4 4 \xC3\xA9", true, 0,
+         [this] { EXPECT_EQ(Cells(4, 1, 3), u"\u00E9\u00E9 "); }},
         {"BOX 5 1 2 3", false, 0, [] {}},
         // The style word reaches the frame: double lines, single by default.
         {"BOX 10 12 5 7 DOUBLE", true, 0,

@@ -395,6 +395,7 @@ TEST_F(SideChannels, TheHostSetsTheWindowTitle) {
 TEST_F(SideChannels, HostNamedFilesStayPlainNamesInTheDownloadFolder) {
     Start("C332", emulation_test::Line::RecordedRlogin);
     commands::Settings.DownloadDir = folder + "/";
+    commands::Settings.RemoteCmd1C = 1;  // the user lets the host name files
     auto name = [](const std::string& n, int delta = 0) {
         unsigned sum = 0;
         for (char c : n) sum += static_cast<uint8_t>(c);

@@ -11,10 +11,12 @@
 
 #include "command_test_fixture.h"
 #include "commands/command_services.h"
+#include "commands/command_support.h"
 #include "commands/console_screens.h"
 #include "commands/directory_lister.h"
 #include "commands/file_engines.h"
 #include "commands/function_prompt.h"
+#include "commands/host_files.h"
 #include "commands/screen_area_writers.h"
 #include "commands/settings_file.h"
 #include "commands/settings_record.h"
@@ -42,6 +44,22 @@ std::string WindowRow(int32_t row) {
     for (char16_t c : w) s.push_back(c < 0x80 ? static_cast<char>(c) : '#');
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
+}
+
+// Where the menu answer stands among the listing's cells (rows from 4, cells
+// of 26 columns), as the real menu would tell; -1 when it is not there.
+void FindMenuAnswer(int32_t& column, int32_t& row) {
+    column = row = -1;
+    for (int32_t r = 4; r <= console::ConsoleLayer.ScreenRows && !MenuAnswer.empty(); ++r) {
+        const std::string text = WindowRow(r);
+        for (size_t at = text.find(MenuAnswer); at != std::string::npos;
+             at = text.find(MenuAnswer, at + 1)) {
+            if (at % 26 != 1) continue;
+            column = static_cast<int32_t>(at / 26);
+            row = r - 4;
+            return;
+        }
+    }
 }
 
 void Shoot() {
@@ -74,7 +92,9 @@ class TextConsole : public command_test::ComposedCommands {
             return a;
         };
         TextConsolePort.MenuSelect = [](int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                        int32_t, bool, std::string& choice) {
+                                        int32_t, bool, std::string& choice, int32_t& pickColumn,
+                                        int32_t& pickRow) {
+            FindMenuAnswer(pickColumn, pickRow);
             Shoot();
             choice = MenuAnswer;
             MenuAnswer = "\x1b";
@@ -374,6 +394,60 @@ TEST_F(TextConsole, ColorKeysAndInterpretScreens) {
     ASSERT_GE(rows.size(), 2u);
     EXPECT_EQ(rows[0], "INTERPRET SCREEN");
     EXPECT_EQ(rows[1], "ab 1B[m");
+}
+
+// Whether the window cell holds the highlight of the help screen's values.
+bool Highlighted(int32_t row, int32_t column) {
+    uint32_t cell = 0;
+    console::ReadWindowCells(row, column, 1, &cell);
+    return console::CellAttr(cell) == console::ConsoleLayer.AttrColorMap[4];
+}
+
+TEST_F(TextConsole, HelpScreenShowsFilesTimeOutTransmitCaptureAndHostType) {
+    auto& f = commands::HostFiles;
+    f.InputFileName = "IN.TXT";
+    f.OutputFileName = "OUT.TXT";
+    f.TransmitActive = true;
+    f.CaptureMode = 1;
+    f.CaptureFixedWidth = true;
+    commands::Settings.HostType = 3;  // IRX
+    static std::vector<std::vector<bool>> marks;
+    marks.clear();
+    TextConsolePort.EditLine = [](int32_t) {
+        Shoot();
+        // Timeout, Transmit on, Capture long, IRX, then VRX.
+        marks.push_back({Highlighted(16, 10), Highlighted(16, 32), Highlighted(16, 29),
+                         Highlighted(20, 66), Highlighted(21, 66)});
+        if (EditAnswers.empty()) return std::string("X");
+        std::string a = EditAnswers.front();
+        EditAnswers.erase(EditAnswers.begin());
+        return a;
+    };
+    EditAnswers = {"TIMEOUT 25", "VRX", ""};
+    commands::FunctionPrompt(0);
+    ASSERT_EQ(Shots.size(), 3u);
+    EXPECT_EQ(Shots[0][7].substr(73, 5), "    0");
+    EXPECT_EQ(Shots[1][7].substr(73, 5), "   25");
+    EXPECT_EQ(Shots[0][13].substr(6, 25), "IN.TXT" + std::string(19, ' '));
+    EXPECT_EQ(Shots[0][13].substr(50, 18), "OUT.TXT" + std::string(11, ' '));
+    EXPECT_EQ(marks[0], (std::vector<bool>{true, true, false, true, false}));
+    EXPECT_EQ(marks[2], (std::vector<bool>{true, true, false, false, true}));
+    commands::ResetHostFiles();
+}
+
+TEST_F(TextConsole, HelpScreenShowsTheFolderNameWhole) {
+    const fs::path named = folder / "\xC3\xA9t\xC3\xA9";
+    fs::create_directory(named);
+    const fs::path previous = fs::current_path();
+    fs::current_path(named);
+    static std::u16string shown;
+    TextConsolePort.EditLine = [](int32_t) {
+        shown = console::ReadWindowChars(2, 45, 200, false);
+        return std::string();
+    };
+    commands::FunctionPrompt(0);
+    fs::current_path(previous);
+    EXPECT_EQ(shown.substr(0, shown.find(u' ')), commands::Utf8ToWide(named.string()));
 }
 
 TEST_F(TextConsole, HelpScreenRepaintsAValueOrEndsAfterAScreenCommand) {

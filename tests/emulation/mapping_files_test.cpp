@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "commands/settings_record.h"
+#include "connections/comm_debug_log.h"
 #include "emulation/text/charsets.h"
 #include "emulation/text/composition.h"
 #include "emulation/text/mapping_files.h"
@@ -61,14 +63,31 @@ TEST_F(MappingFilesTest, FilesLoadIntoTheSameTableWhateverTheirForm) {
     }
 }
 
-TEST_F(MappingFilesTest, AMalformedFileFailsAndChangesNothing) {
+TEST_F(MappingFilesTest, ABadPairLineIsSkippedAndLoggedAndTheGoodLinesLoad) {
     UniTable t;
     size_t bad = 0;
-    ASSERT_TRUE(ParseUniText("1\nA0 A0\n", t, bad));
-    EXPECT_FALSE(ParseUniText("2\nC4 C4\nC5 zz\n", t, bad));
+    EXPECT_FALSE(ParseUniText("3\nC4 C4\nC5 zz\nC6 C6\nC7\tnope\n", t, bad));
     EXPECT_EQ(bad, 3u);
-    ASSERT_EQ(t.Entries.size(), 1u);
-    EXPECT_EQ(t.Entries[0].Host, 0xA0u);
+    ASSERT_EQ(t.Entries.size(), 2u);
+    EXPECT_EQ(UniLookup(t, 0xC4), 0xC4);
+    EXPECT_EQ(UniLookup(t, 0xC6), 0xC6);
+
+    // Through the settings slot the file's good pairs translate, and the
+    // debug log names the bad line.
+    connections::ResetCommDebugLog();
+    commands::Settings.CommDebug = 1;
+    Write("mixed", "2\nA4 20AC\nA5 xyz\nA6 0160\n");
+    char16_t ch = 0;
+    const uint8_t euro[] = {0xA4}, scaron[] = {0xA6};
+    EXPECT_EQ(MappedHostToUnicode("mixed", 0, euro, ch), 0);
+    EXPECT_EQ(ch, u'\u20AC');
+    EXPECT_EQ(MappedHostToUnicode("mixed", 0, scaron, ch), 0);
+    EXPECT_EQ(ch, u'\u0160');
+    EXPECT_NE(connections::CommDebugState.CommDebugText.find("mixed.uni: line 3 "),
+              std::string::npos)
+        << connections::CommDebugState.CommDebugText;
+    commands::Settings.CommDebug = 0;
+    connections::ResetCommDebugLog();
 }
 
 TEST_F(MappingFilesTest, LeadBytesAndBothDirectionsThroughTheSettingsSlot) {

@@ -38,9 +38,34 @@ int32_t PackedLocal(const FILETIME& utc) {
     return static_cast<int32_t>(static_cast<uint32_t>(date) << 16 | time);
 }
 
-DirEntry Describe(const WIN32_FIND_DATAA& data) {
+// Wide text in the ANSI code page; lossy is set when a character has no
+// place in it.
+std::string AnsiName(const wchar_t* wide, bool& lossy) {
+    lossy = false;
+    const int length = static_cast<int>(wcslen(wide));
+    if (length == 0) return {};
+    BOOL usedDefault = FALSE;
+    const int needed =
+        WideCharToMultiByte(CP_ACP, 0, wide, length, nullptr, 0, nullptr, &usedDefault);
+    if (needed <= 0) {
+        lossy = true;
+        return {};
+    }
+    std::string out(static_cast<size_t>(needed), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide, length, out.data(), needed, nullptr, &usedDefault);
+    lossy = usedDefault != FALSE;
+    return out;
+}
+
+// The search runs on wide names, so that a name outside the ANSI code page
+// is found under its short name, which opens, instead of as "?".
+DirEntry Describe(const WIN32_FIND_DATAW& data) {
     DirEntry e;
-    e.name = data.cFileName;
+    bool lossy = false, shortLossy = false;
+    e.name = AnsiName(data.cFileName, lossy);
+    e.shortName = AnsiName(data.cAlternateFileName, shortLossy);
+    if (shortLossy) e.shortName.clear();
+    if (lossy && !e.shortName.empty()) e.name = e.shortName;
     e.size =
         static_cast<int64_t>(static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow);
     e.attributes = static_cast<uint8_t>(data.dwFileAttributes & 0x3F);
@@ -112,16 +137,18 @@ class Win32SystemServices final : public SystemServices {
     }
 
     uint64_t FindFirstEntry(std::string_view pattern, DirEntry& entry) override {
-        WIN32_FIND_DATAA data;
-        HANDLE handle = FindFirstFileA(std::string(pattern).c_str(), &data);
+        WIN32_FIND_DATAW data;
+        const std::u16string widePattern = AnsiToWide(pattern);
+        HANDLE handle =
+            FindFirstFileW(reinterpret_cast<const wchar_t*>(widePattern.c_str()), &data);
         if (handle == INVALID_HANDLE_VALUE) return 0;
         entry = Describe(data);
         return reinterpret_cast<uint64_t>(handle);
     }
 
     bool FindNextEntry(uint64_t handle, DirEntry& entry) override {
-        WIN32_FIND_DATAA data;
-        if (!FindNextFileA(reinterpret_cast<HANDLE>(handle), &data)) return false;
+        WIN32_FIND_DATAW data;
+        if (!FindNextFileW(reinterpret_cast<HANDLE>(handle), &data)) return false;
         entry = Describe(data);
         return true;
     }

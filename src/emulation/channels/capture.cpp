@@ -8,6 +8,7 @@
 #include "console/console_primitives.h"
 #include "console/messages.h"
 #include "emulation/receive_loop.h"
+#include "emulation/text/charsets.h"
 #include "emulation/types/emulator_state.h"
 #include "printing/print_interface.h"
 #include "ui/message_box.h"
@@ -65,7 +66,9 @@ bool PrintInPieces(std::string_view text) {
 }
 
 bool LineToDevice(const std::u16string& line, bool lineEnd, uint8_t mode) {
-    std::string text = commands::WideToUtf8(line);
+    // Cells hold line graphics in the window's private codes; a file or a
+    // printer gets the box-drawing characters they stand for.
+    std::string text = commands::WideToUtf8(MapPrivateUseChars(line));
     if (lineEnd) text += "\r\n";
     if (mode == kCaptureFile) return commands::WriteOutputBytes(text);
     return PrintInPieces(text);

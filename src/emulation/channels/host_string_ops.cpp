@@ -12,6 +12,7 @@
 #include "emulation/channels/host_data.h"
 #include "emulation/input/keyboard.h"
 #include "emulation/input/macros.h"
+#include "emulation/operations/shown_character_operations.h"
 #include "emulation/operations/term_executor.h"
 #include "emulation/operations/transfer_operations.h"
 #include "transfer/transfer_interface.h"
@@ -257,35 +258,48 @@ void SohReceivedOp(TermOp, const TermOpParams&) {
 }
 
 void CanReceivedOp(TermOp op, const TermOpParams& p) {
-    if (commands::Settings.ZmodemAutoReceive == 0) {
-        return;
-    }
-    // The recogniser may already hold bytes after the CAN; the rest of a
-    // ZMODEM start is read here.
+    // The recogniser may already hold bytes after the CAN; they are copied,
+    // as a printer or a transfer started here may pump messages.
     const std::string_view s = Sequence();
     std::string read(s.empty() ? std::string_view{} : s.substr(1));
     const size_t held = read.size();
-    const std::string_view start = "B00";
-    const int32_t deadline = console::DeadlineAfterTicks(kCanTicks);
-    while (read.size() < start.size() && start.substr(0, read.size()) == read) {
-        const size_t before = read.size();
-        ReadSome(read, read.size() + 1, deadline);
-        if (read.size() == before) break;
+    if (commands::Settings.ZmodemAutoReceive != 0) {
+        // The rest of a ZMODEM start is read here.
+        const std::string_view start = "B00";
+        const int32_t deadline = console::DeadlineAfterTicks(kCanTicks);
+        while (read.size() < start.size() && start.substr(0, read.size()) == read) {
+            const size_t before = read.size();
+            ReadSome(read, read.size() + 1, deadline);
+            if (read.size() == before) break;
+        }
+        if (read.substr(0, start.size()) == start) {
+            // Anything read past the start belongs to the ZMODEM header.
+            PushBack(read.size() - start.size());
+            ZmodemAutoStartOp(op, p);
+            return;
+        }
+        PushBack(read.size() - held);
+        read.resize(held);
     }
-    if (read.substr(0, start.size()) == start) {
-        // Anything read past the start belongs to the ZMODEM header.
-        PushBack(read.size() - start.size());
-        ZmodemAutoStartOp(op, p);
-        return;
+    const std::span<const uint8_t> after(reinterpret_cast<const uint8_t*>(read.data()),
+                                         read.size());
+    if (op == OpWyseCan && commands::Settings.CtrlXPassthrough != 0) {
+        // CAN DC4 would end the printing it starts.
+        if (read == "\x14") return;
+        if (ShownCharacterOperations.Hooks.StartPassthroughPrint(0, after)) return;
     }
-    PushBack(read.size() - held);
+    ReadAgainAsData(after);
 }
 
 void C332FileNameOp(TermOp op, const TermOpParams& p) {
     const std::string name(StringData(p[0]));
     uint8_t sum = 0;
     bool open = false;
-    if (TimedReadByte(sum, kNameSumSeconds, false) && sum == ByteSum(name)) {
+    // Naming a file opens it as a host command's OPENO or OPENI would: only
+    // while the user lets the host run commands.
+    const bool allowed =
+        commands::Settings.RemoteCmd1C != 0 || commands::Settings.RemoteCmd11 != 0;
+    if (TimedReadByte(sum, kNameSumSeconds, false) && sum == ByteSum(name) && allowed) {
         if (op == OpC332OpenFile) {
             open = commands::OpenHostOutputFile(name);
         } else {

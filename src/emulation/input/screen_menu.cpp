@@ -39,6 +39,9 @@ class Menu {
         width_ = std::max(l.ItemWidth, 1);
     }
 
+    int32_t Column() const { return column_; }
+    int32_t Row() const { return row_; }
+
     bool Fits() const {
         return l_.Left >= 1 && l_.Left <= l_.Right && l_.Top >= 1 && l_.Top <= l_.Bottom &&
                ItemLeft(columns_ - 1) <= ConsoleLayer.ScreenWidth;
@@ -218,14 +221,22 @@ class Menu {
 
 }  // namespace
 
-bool ScreenMenuSelect(const ScreenMenuLayout& layout, std::string& choice) {
+bool ScreenMenuSelect(const ScreenMenuLayout& layout, std::string& choice, ScreenMenuPick& pick) {
     choice.clear();
+    pick = ScreenMenuPick{};
     Menu menu(layout);
     if (!menu.Fits()) return false;
     const int32_t selection = ConsoleLayer.AttrSelection;
     choice = menu.Run();
     ConsoleLayer.AttrSelection = selection;
+    pick.Column = menu.Column();
+    pick.Row = menu.Row();
     return true;
+}
+
+bool ScreenMenuSelect(const ScreenMenuLayout& layout, std::string& choice) {
+    ScreenMenuPick pick;
+    return ScreenMenuSelect(layout, choice, pick);
 }
 
 }  // namespace emulation

@@ -32,4 +32,12 @@ struct ScreenMenuLayout {
 // columns would start past the screen's width.
 bool ScreenMenuSelect(const ScreenMenuLayout& layout, std::string& choice);
 
+// Where the chosen item is: its column and row in the menu, from 0.
+struct ScreenMenuPick {
+    int32_t Column = -1;
+    int32_t Row = -1;
+};
+// The same, telling where the highlight stood when the menu ended.
+bool ScreenMenuSelect(const ScreenMenuLayout& layout, std::string& choice, ScreenMenuPick& pick);
+
 }  // namespace emulation

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "commands/settings_record.h"
+#include "connections/comm_debug_log.h"
 #include "console/console_primitives.h"
 #include "emulation/command_line.h"
 #include "emulation/text/charsets.h"
@@ -164,6 +166,7 @@ void ResetMappingFiles() {
 
 bool ParseUniText(std::string_view text, UniTable& table, size_t& badLine) {
     UniTable t;
+    badLine = 0;
     bool countSeen = false;
     size_t lineNumber = 0;
     while (!text.empty()) {
@@ -192,8 +195,9 @@ bool ParseUniText(std::string_view text, UniTable& table, size_t& badLine) {
         uint32_t unicode = 0;
         if (!ParseHex(line.substr(0, blank), host) || !ParseHex(Trim(line.substr(blank)), unicode) ||
             host > 0xFFFFFF) {
-            badLine = lineNumber;
-            return false;
+            // One bad line costs only itself.
+            if (badLine == 0) badLine = lineNumber;
+            continue;
         }
         if (host > 255 && host <= 0xFFFF) t.LeadBytes.set(host >> 8);
         t.Entries.push_back({host, unicode});
@@ -201,7 +205,7 @@ bool ParseUniText(std::string_view text, UniTable& table, size_t& badLine) {
     std::stable_sort(t.Entries.begin(), t.Entries.end(),
                      [](const UniEntry& a, const UniEntry& b) { return a.Host < b.Host; });
     table = std::move(t);
-    return true;
+    return badLine == 0;
 }
 
 bool LoadUniFile(const std::string& path, UniTable& table) {
@@ -217,7 +221,10 @@ bool LoadUniFile(const std::string& path, UniTable& table) {
     std::fclose(f);
     if (text.size() > kLargestFile) return false;
     size_t badLine = 0;
-    return ParseUniText(text, table, badLine);
+    if (!ParseUniText(text, table, badLine))
+        connections::CommDebugLog("Mapping file " + path + ": line " + std::to_string(badLine) +
+                                  " is not two hexadecimal numbers and was skipped");
+    return true;
 }
 
 uint16_t UniLookup(const UniTable& table, uint32_t host) {

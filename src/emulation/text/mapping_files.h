@@ -23,9 +23,9 @@ struct UniTable {
     std::vector<UniEntry> Entries;  // by Host ascending; equal hosts in file order
 };
 
-// Reads the text of a mapping file; false, with table untouched and the
-// 1-based line of the fault in badLine, when a pair line is not two
-// hexadecimal numbers.
+// Reads the text of a mapping file into table. A pair line that is not two
+// hexadecimal numbers is skipped: the result is then false, with the 1-based
+// line of the first such line in badLine (0 when there is none).
 bool ParseUniText(std::string_view text, UniTable& table, size_t& badLine);
 bool LoadUniFile(const std::string& path, UniTable& table);
 // 0xFFFF when absent.
