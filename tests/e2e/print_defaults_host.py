@@ -6,8 +6,9 @@ Usage (as the program telnetd runs): print_defaults_host.py WORKDIR
 The session writes the step's name into WORKDIR/step; the host runs each new step once:
   passthrough -> transparent print of an ASCII line and a line of Latin-1 text, closed by the
                  idle flush of the default settings
-  raw         -> RAW-SETUP of a bare name (it goes into the locked download folder), then of a
-                 name that leaves it (refused), then raw passthrough of known bytes
+  raw         -> RAW-SETUP of a bare name (it goes into the locked download folder) and raw
+                 passthrough of known bytes, then RAW-SETUP of a name that leaves the folder
+                 (refused) and raw passthrough again
   burst1      -> PRINTER OUT.PRN and a first burst of transparent print
   burst2      -> a second burst (the session waits past the idle flush between the two)
 The file WORKDIR/hangup ends it.
@@ -37,8 +38,11 @@ def passthrough():
 
 def raw():
     command("RAW-SETUP RAW.BIN")
-    command("RAW-SETUP ..\\ESCAPED.BIN")
     os.write(1, ESC + b"[7iRAW BYTES\r\n" + ESC + b"[6i")
+    time.sleep(1)
+    # Refused (the program says so in a box): the raw print after it still goes to RAW.BIN.
+    command("RAW-SETUP ..\\ESCAPED.BIN")
+    os.write(1, ESC + b"[7iSECOND RAW\r\n" + ESC + b"[6i")
 
 
 def burst1():

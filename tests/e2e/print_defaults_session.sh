@@ -13,7 +13,7 @@ set -uo pipefail
 exe=$1 maker=$2 artifacts=$3
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/e2e_lib.sh"
-for tool in /usr/sbin/cupsd lpadmin lpoptions pdftotext pdfinfo pdffonts; do
+for tool in /usr/sbin/cupsd lpadmin pdftotext pdfinfo pdffonts; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
 done
 [ -x /usr/lib/cups/backend/cups-pdf ] || { echo "skipped: cups-pdf is missing"; exit 77; }
@@ -73,7 +73,7 @@ lpadmin -p "$queue" -v "cups-pdf:/$queue" -m lsb/usr/cups-pdf/CUPS-PDF_noopt.ppd
 # The system's default printer: Wine takes the scheduler's default as its own.
 lpadmin -d "$queue" 2>/dev/null || e2e_fail "lpadmin -d failed"
 # The queue's own paper, in points, from its default page size.
-paper=$(lpoptions -p "$queue" -l 2>/dev/null | sed -n 's/^PageSize[^:]*:.*\*\([A-Za-z0-9.]*\).*/\1/p')
+paper=$(sed -n 's/^\*DefaultPageSize: *\([A-Za-z0-9.]*\).*/\1/p' "$c/etc/ppd/$queue.ppd" 2>/dev/null)
 case "$paper" in
   A4) want_size="595 x 842" ;;
   Letter) want_size="612 x 792" ;;
@@ -125,13 +125,6 @@ else
   e2e_fail "passthrough: no PDF (the idle flush did not close the job)"
 fi
 
-echo raw >"$E2E_WORK/step"
-for _ in $(seq 100); do [ -s "$dl_unix/RAW.BIN" ] && break; sleep 0.1; done
-sleep 1
-[ "$(cat "$dl_unix/RAW.BIN" 2>/dev/null)" = "RAW BYTES"$'\r' ] ||
-  e2e_fail "raw: the bytes are not in the download folder's RAW.BIN"
-[ -e "$E2E_WORK/ESCAPED.BIN" ] && e2e_fail "raw: a host-named file was written outside the download folder"
-
 echo burst1 >"$E2E_WORK/step"
 sleep 7  # past the idle flush of five seconds
 echo burst2 >"$E2E_WORK/step"
@@ -139,6 +132,18 @@ for _ in $(seq 50); do grep -q "SECOND BURST" "$dl_unix/OUT.PRN" 2>/dev/null && 
 out=$(tr -d '\r' <"$dl_unix/OUT.PRN" 2>/dev/null)
 e2e_log "printer file: $(echo "$out" | tr '\n' '|')"
 [ "$out" = $'FIRST BURST\nSECOND BURST' ] || e2e_fail "printer file: a flush lost the first burst"
+
+echo raw >"$E2E_WORK/step"
+for _ in $(seq 100); do [ -s "$dl_unix/RAW.BIN" ] && break; sleep 0.1; done
+sleep 0.5
+[ "$(cat "$dl_unix/RAW.BIN" 2>/dev/null)" = "RAW BYTES"$'\r' ] ||
+  e2e_fail "raw: the bytes are not in the download folder's RAW.BIN"
+# The refused name is said in a box, which holds the program (the last step, so it is left
+# standing); a name taken would have had the second raw print written outside the folder.
+sleep 3
+[ -e "$E2E_WORK/ESCAPED.BIN" ] && e2e_fail "raw: a host-named file was written outside the download folder"
+[ "$(cat "$dl_unix/RAW.BIN" 2>/dev/null)" = "RAW BYTES"$'\r' ] ||
+  e2e_fail "raw: RAW.BIN changed after the refused name"
 
 touch "$E2E_WORK/hangup"
 e2e_close
