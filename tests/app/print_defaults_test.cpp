@@ -157,7 +157,9 @@ class TwoByteCodePage final : public platform::CodePages {
     platform::CodePages& base = platform::BuiltinCodePagesInstance();
     uint32_t AnsiCodePage() override { return base.AnsiCodePage(); }
     uint32_t OemCodePage() override { return base.OemCodePage(); }
-    bool IsValidCodePage(uint32_t page) override { return page == 932 || base.IsValidCodePage(page); }
+    bool IsValidCodePage(uint32_t page) override {
+        return page == 932 || base.IsValidCodePage(page);
+    }
     int MaxCharSize(uint32_t page) override { return page == 932 ? 2 : base.MaxCharSize(page); }
     bool IsLeadByte(uint32_t page, uint8_t byte) override { return page == 932 && byte == 0x82; }
     const char16_t* ByteTable(uint32_t page, bool glyphs) override {
@@ -191,7 +193,9 @@ TEST_F(DefaultPrinting, ATwoByteCodePageIsReadACharacterAtATime) {
     TwoByteCodePage pages;
     platform::SetCodePages(&pages);
     Settings.PassthroughCodePage.Set(932);
-    Feed(ESC "[5ia\x82\xa0" "b\x82\xa0\r\n" ESC "[4i");
+    Feed(ESC
+         "[5ia\x82\xa0"
+         "b\x82\xa0\r\n" ESC "[4i");
     std::u16string printed = Printed();
     std::erase(printed, u'|');
     EXPECT_EQ(printed, u"a\u3042b\u3042");

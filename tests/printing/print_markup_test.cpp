@@ -317,7 +317,8 @@ TEST_F(MarkupTest, AMiniPageFollowsTheHead) {
         Recorder.Default.DevMode = dm;
         PrintDocument("<HTML>" + c.Head + "<PRE>\r\n" + lines);
         EXPECT_EQ(LastAnalysis.MiniPage, c.Length != 0);
-        if (c.Length != 0) EXPECT_EQ(devmode::Get16(Recorder.DevMode, devmode::PaperLength), c.Length);
+        if (c.Length != 0)
+            EXPECT_EQ(devmode::Get16(Recorder.DevMode, devmode::PaperLength), c.Length);
     }
 }
 

@@ -37,7 +37,8 @@ struct FontMetrics {
     int32_t Ascent = 0;
     int32_t AveCharWidth = 0;
     uint8_t Charset = 0;
-    uint8_t PitchAndFamily = 0;  // as GDI gives it: bit 0 set for variable pitch, low four bits 8 a device font
+    // As GDI gives it: bit 0 set for variable pitch, low four bits 8 for a device font.
+    uint8_t PitchAndFamily = 0;
     std::string Face;
 };
 

@@ -128,8 +128,8 @@ bool MiniPageAllowed(const MarkupPageRequest& mp) {
 bool PaperDimensions(uint16_t code, uint16_t& width, uint16_t& length) {
     static constexpr struct {
         uint16_t Code, Width, Length;
-    } kPapers[] = {{1, 2159, 2794},  {2, 2159, 2794}, {3, 2794, 4318}, {4, 4318, 2794},
-                   {5, 2159, 3556},  {6, 1397, 2159}, {7, 1842, 2667}, {8, 2970, 4200},
+    } kPapers[] = {{1, 2159, 2794},  {2, 2159, 2794},  {3, 2794, 4318},  {4, 4318, 2794},
+                   {5, 2159, 3556},  {6, 1397, 2159},  {7, 1842, 2667},  {8, 2970, 4200},
                    {9, 2100, 2970},  {10, 2100, 2970}, {11, 1480, 2100}, {12, 2570, 3640},
                    {13, 1820, 2570}, {14, 2159, 3302}, {20, 1048, 2413}, {27, 1100, 2200},
                    {28, 1620, 2290}, {34, 1760, 2500}, {118, 4580, 3240}};
@@ -481,7 +481,8 @@ bool AnalyzePrintJob() {
                 double tenths = mp.Given && mp.LineSpacing > 0
                                     ? mp.LineSpacing * lines * 254 / unitsPerInch
                                     : lines / 6.0 * 254;
-                if (mp.Given && mp.TopMargin != mp.kUnset) tenths += mp.TopMargin * 254 / unitsPerInch;
+                if (mp.Given && mp.TopMargin != mp.kUnset)
+                    tenths += mp.TopMargin * 254 / unitsPerInch;
                 const uint16_t length =
                     static_cast<uint16_t>(std::lround(std::clamp(tenths, 1.0, 65535.0)));
                 devmode::Set16(*dm, devmode::PaperSize, 256);
@@ -598,8 +599,8 @@ bool AnalyzePrintJob() {
                       Fixed2(static_cast<double>(resX) / charWidth) + " columns per inch, " +
                       std::to_string(usable / charWidth) + " columns per page");
         }
-        DebugLine("Left margin (from edge of paper) = " + Fixed2(Inches(left + caps.OffsetX, resX)) +
-                  " inches");
+        DebugLine("Left margin (from edge of paper) = " +
+                  Fixed2(Inches(left + caps.OffsetX, resX)) + " inches");
         // Vertical.
         int32_t top = 0;
         const bool markupTop = mp.Given && mp.TopMargin != mp.kUnset;
@@ -633,8 +634,8 @@ bool AnalyzePrintJob() {
                             0, cap);
         }
         DebugLine("Font height = " + Fixed2(lineHeight * 72 / resY) + " points");
-        DebugLine("   Top margin (from edge of paper) = " + Fixed2(Inches(top + caps.OffsetY, resY)) +
-                  " inches");
+        DebugLine("   Top margin (from edge of paper) = " +
+                  Fixed2(Inches(top + caps.OffsetY, resY)) + " inches");
         j.FontSize = lineHeight * 72 / resY;
         j.FontSizeIsCellHeight = true;
         j.CharWidth = static_cast<double>(charWidth) * 72 / resX;

@@ -200,7 +200,8 @@ namespace {
 
 bool SameFace(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<uint8_t>(x)) == std::toupper(static_cast<uint8_t>(y));
+               return std::toupper(static_cast<uint8_t>(x)) ==
+                      std::toupper(static_cast<uint8_t>(y));
            });
 }
 

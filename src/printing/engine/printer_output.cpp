@@ -58,9 +58,10 @@ void ClosePrinterTextFile() {
 
 void OpenPrinterOutput() {
     const std::string name = Settings.PrinterName.Str();
-    const std::string& path = PrinterOutput.OpenedFor == name && !PrinterOutput.PrinterFile.Name.empty()
-                                  ? PrinterOutput.PrinterFile.Name
-                                  : name;
+    const std::string& path =
+        PrinterOutput.OpenedFor == name && !PrinterOutput.PrinterFile.Name.empty()
+            ? PrinterOutput.PrinterFile.Name
+            : name;
     if (IsWindowsPrinter(name)) {
         EndPrintJob(true);
     } else if (!OpenPrinterTextFile(std::string(path))) {

@@ -175,7 +175,8 @@ PrintDevice RecordingPrintDevice() {
         got.Face = request.Face.empty() || !installed ? Recorder.SubstituteFace : request.Face;
         // Modern and fixed, or Swiss, vector and variable.
         got.PitchAndFamily =
-            Recorder.ProportionalWidths > 0 || has(Recorder.ProportionalFaces, got.Face) ? 0x23 : 0x30;
+            Recorder.ProportionalWidths > 0 || has(Recorder.ProportionalFaces, got.Face) ? 0x23
+                                                                                         : 0x30;
         Recorder.Font = got;
         return Recorder.HasDC;
     };

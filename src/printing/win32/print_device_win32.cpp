@@ -1,10 +1,8 @@
-#include "printing/pictures/win32/metafile_win32.h"
 #include "printing/win32/print_device_win32.h"
-
-#include <windows.h>
 
 #include <cderr.h>
 #include <commdlg.h>
+#include <windows.h>
 #include <winspool.h>
 
 #include <algorithm>
@@ -17,6 +15,7 @@
 #include "console/win32/terminal_window_win32.h"
 #include "printing/engine/print_device.h"
 #include "printing/engine/print_host.h"
+#include "printing/pictures/win32/metafile_win32.h"
 
 namespace printing {
 namespace {
