@@ -8,6 +8,7 @@
 #include "commands/command_support.h"
 #include "commands/interpreter.h"
 #include "commands/password_scramble.h"
+#include "commands/print_commands.h"
 #include "commands/settings_file.h"
 #include "commands/settings_record.h"
 #include "commands/variables.h"
@@ -493,13 +494,19 @@ void CloseAuxThen(FunctionCall&) {
 void PortSetupCommand(FunctionCall& call, bool aux) {
     PortParams& params = aux ? Settings.AuxPortParams : Settings.RawPortParams;
     PString<255>& name = aux ? Settings.AuxPortName : Settings.RawPortName;
-    const std::string word = call.NextToken();
+    std::string word = call.NextToken();
     if (word.empty()) {
         call.Succeeded = CommandServices.AskPortName(aux);
         return;
     }
     if (!aux && word == "DEFAULT") {
         AssignZeroFilled(name, "");
+        return;
+    }
+    // The raw port may be a file the host's bytes are written to: it is kept to the download
+    // folder as a print file is.
+    if (!aux && (!ApplyDownloadLock(word) || word.size() > 255)) {
+        call.Succeeded = false;
         return;
     }
     call.SkipBlanks();

@@ -55,13 +55,18 @@ std::string TrimmedRest(FunctionCall& call) {
 }
 
 bool IsDeviceName(std::string_view name) {
-    if (name.find_first_of("\\/") != std::string_view::npos) return false;
     std::string upper = Upper(std::string(name));
+    // Ports from COM10 up are only reached through the device namespace.
+    const bool deviceSpace = upper.starts_with("\\\\.\\");
+    if (deviceSpace) upper.erase(0, 4);
+    if (upper.find_first_of("\\/") != std::string::npos) return false;
     if (!upper.empty() && upper.back() == ':') upper.pop_back();
     if (upper.empty() || upper.find(':') != std::string::npos) return false;
-    if (upper == "PRN" || upper == "AUX" || upper == "NUL" || upper == "WPRN") return true;
-    return upper.size() == 4 && (upper.starts_with("LPT") || upper.starts_with("COM")) &&
-           upper[3] >= '1' && upper[3] <= '9';
+    if (!deviceSpace && (upper == "PRN" || upper == "AUX" || upper == "NUL" || upper == "WPRN"))
+        return true;
+    return upper.size() >= 4 && upper.size() <= 6 &&
+           (upper.starts_with("LPT") || upper.starts_with("COM")) && upper[3] >= '1' &&
+           upper[3] <= '9' && upper.find_first_not_of("0123456789", 3) == std::string::npos;
 }
 
 // PRINT [first column [last column [first row [last row]]]].
@@ -94,13 +99,16 @@ void PrintNoLineEndsCommand(FunctionCall& call) {
 void PrinterCommand(FunctionCall& call) {
     const std::string current = Upper(Settings.PrinterName.Str());
     if (current != "WPRN" && !current.empty()) PrintServices.ClosePrinterFile();
-    std::string name = Upper(call.NextToken()).substr(0, 10);
-    if (name != "WPRN" && !ApplyDownloadLock(name)) {
+    // The setting holds ten characters of the user's name; the download folder goes in front of
+    // the name only where the file is opened, so it is never cut.
+    const std::string name = Upper(call.NextToken()).substr(0, 10);
+    std::string path = name;
+    if (name != "WPRN" && !ApplyDownloadLock(path)) {
         call.Succeeded = false;
         return;
     }
-    AssignZeroFilled(Settings.PrinterName, name.substr(0, 10));
-    if (name != "WPRN" && !PrintServices.OpenPrinterFile(Settings.PrinterName.Str()))
+    AssignZeroFilled(Settings.PrinterName, name);
+    if (name != "WPRN" && !PrintServices.OpenPrinterFile(path))
         ShowMessage(MessageCantOpenPrinter, Settings.PrinterName.Str());
 }
 

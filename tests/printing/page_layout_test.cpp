@@ -273,6 +273,42 @@ TEST_F(WizardTest, TractorMiniPage) {
     EXPECT_TRUE(Logged("Mini-page height set to 2.00 inches"));
 }
 
+// A page cut to the text needs paper from a tractor; the automatic and form sources of
+// ordinary printers keep their own paper.
+TEST_F(WizardTest, MiniPagesOnlyOnTractorPaper) {
+    const struct {
+        uint16_t Source;
+        bool MiniPage;
+    } cases[] = {{7, false}, {15, false}, {1, false}, {8, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Source);
+        ResetRecordingDevice();
+        ResetPrintEngine();
+        Settings.MiniPages = 1;
+        std::vector<uint8_t> dm = FakeDevMode();
+        devmode::Set16(dm, devmode::DefaultSource, c.Source);
+        Recorder.Default.DevMode = dm;
+        Send(Report(12, 0));
+        ClosePrintJob(false, false);
+        EXPECT_EQ(LastAnalysis.MiniPage, c.MiniPage);
+        EXPECT_EQ(devmode::Get16(Recorder.DevMode, devmode::PaperSize), c.MiniPage ? 256 : 1);
+    }
+}
+
+// The orientation is settled before the first page starts: a turn to landscape by pitch leaves
+// no empty sheet in front of the text.
+TEST_F(WizardTest, TurningToLandscapeByPitchStartsNoEmptySheet) {
+    Settings.PrintAutoOrientation = 1;
+    Settings.NiceMargins = 0;
+    Settings.PrintReal186 = commands::Real48::From(216);  // three inches: 5.25 usable
+    Send(std::string(99, 'p') + "\r\nshort\r\n");
+    ClosePrintJob(false, false);
+    EXPECT_TRUE(Logged("Switching to landscape due to pitch"));
+    EXPECT_EQ(devmode::Get16(Recorder.DevMode, devmode::Orientation), 2);
+    ASSERT_EQ(Recorder.Pages.size(), 1u);
+    EXPECT_EQ(Recorder.Pages[0].Texts.size(), 2u);
+}
+
 TEST_F(WizardTest, LeadingBlankLinesAndFormFeedEjectNoPage) {
     Send("\r\n\r\n\fFirst real line\r\n");
     ClosePrintJob(false, false);

@@ -272,6 +272,63 @@ TEST_F(MarkupTest, TheHeadSetsUpThePage) {
     EXPECT_EQ(Recorder.Pages[0].Texts[0].Text, u"first line");
 }
 
+// The head's duplex, paper source and paper size reach the printer's set-up, and are logged.
+TEST_F(MarkupTest, TheHeadsDuplexBinAndPaperSizeReachThePrinter) {
+    PrintDocument("<HTML><PAGESIZE DUPLEX=LEFT BIN=4 X=8in Y=5in><PRE>\r\nline\r\n");
+    const std::vector<uint8_t>& dm = Recorder.DevMode;
+    EXPECT_EQ(devmode::Get16(dm, devmode::Duplex), 2);
+    EXPECT_EQ(devmode::Get16(dm, devmode::DefaultSource), 4);
+    EXPECT_EQ(devmode::Get16(dm, devmode::PaperSize), 256);
+    EXPECT_EQ(devmode::Get16(dm, devmode::PaperWidth), 2032);
+    EXPECT_EQ(devmode::Get16(dm, devmode::PaperLength), 1270);
+    EXPECT_TRUE(Logged("Duplex set to long edge"));
+    EXPECT_TRUE(Logged("Paper bin code = 4; paper size code = 256"));
+    EXPECT_TRUE(Logged("   top offset = 75 dots"));
+    EXPECT_TRUE(Logged("Character width = "));
+}
+
+// A mini-page follows the head: its BIN, its LINESPACING and TOPMARGIN; a paper or an orientation
+// of the head keeps the paper as it is.
+TEST_F(MarkupTest, AMiniPageFollowsTheHead) {
+    std::string lines;
+    for (int i = 0; i < 12; ++i) lines += "line " + std::to_string(i) + "\r\n";
+    const struct {
+        std::string Head;
+        uint16_t Source;
+        int Length;  // tenths of a millimetre; 0: no mini-page
+    } cases[] = {
+        {"<PAGESIZE BIN=8>", 7, 508},
+        {"<PAGESIZE BIN=1>", 8, 0},
+        {"<PAGESIZE>", 7, 0},
+        {"<PAGESIZE LINESPACING=0.25in>", 8, 762},
+        {"<PAGESIZE><BODY TOPMARGIN=1in>", 8, 762},
+        {"<PAGESIZE PAPER=A4>", 8, 0},
+        {"<PAGESIZE ORIENTATION=portrait>", 8, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Head);
+        ResetRecordingDevice();
+        ResetPrintEngine();
+        InstallMarkupScanner();
+        ResetMarkupState();
+        Settings.MiniPages = 1;
+        std::vector<uint8_t> dm = FakeDevMode();
+        devmode::Set16(dm, devmode::DefaultSource, c.Source);
+        Recorder.Default.DevMode = dm;
+        PrintDocument("<HTML>" + c.Head + "<PRE>\r\n" + lines);
+        EXPECT_EQ(LastAnalysis.MiniPage, c.Length != 0);
+        if (c.Length != 0)
+            EXPECT_EQ(devmode::Get16(Recorder.DevMode, devmode::PaperLength), c.Length);
+    }
+}
+
+// In a markup document the longest line is counted in what prints: tags take no column, an
+// entity takes its character's.
+TEST_F(MarkupTest, TagsAndEntitiesCountAsWhatTheyPrint) {
+    PrintDocument("<HTML><PRE>\r\n<B>bold</B> &eacute;t&eacute; &#x4E00;&#x301;\r\nshort\r\n");
+    EXPECT_EQ(LastAnalysis.LongestLine, 11);
+}
+
 TEST_F(MarkupTest, PicturesBarcodesAndTheirFailures) {
     const std::string dir = MakeTempDir();
     const std::string cwd = std::filesystem::current_path();

@@ -1,11 +1,15 @@
 #include "emulation/operations/passthrough_print.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 
 #include "commands/settings_record.h"
 #include "console/code_pages.h"
 #include "console/console_primitives.h"
 #include "console/status_line.h"
+#include "emulation/command_line.h"
 #include "emulation/host_ports.h"
 #include "emulation/input/keyboard.h"
 #include "emulation/input/macros.h"
@@ -14,6 +18,7 @@
 #include "emulation/operations/pending_operations.h"
 #include "emulation/operations/term_executor.h"
 #include "emulation/receive_loop.h"
+#include "emulation/text/charsets.h"
 #include "emulation/types/emulator_state.h"
 #include "emulation/types/family_tables.h"
 #include "printing/print_interface.h"
@@ -84,8 +89,8 @@ struct Output {
             if (!Settings.ReceiveQuiet) console::WriteString(Buffer);
             ok = h.WriteOutputFile(Buffer, Encoding);
         } else {
-            ok =
-                printing::WriteOutputLine(printing::PrinterOutput.PrinterFile, Buffer, Encoding, 0);
+            ok = printing::WriteOutputLine(printing::PrinterOutput.PrinterFile, Buffer, Encoding,
+                                           Settings.CharsetMode);
         }
         if (!ok) h.OpenSuppressNotice();
         Buffer.clear();
@@ -105,30 +110,79 @@ void AppendUtf8(std::string& out, char16_t c) {
     }
 }
 
+// Only a plain file: a pipe or a device would hold the terminal in a read that never ends.
+bool IsPlainFile(const std::string& name) {
+    if (name.starts_with("\\\\.\\") || name.starts_with("\\\\?\\")) return false;
+    struct stat info {};
+    return IsUsableFile(name) && stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 void PrintInitFile(Output& output) {
     if (printing::PrintJob.PageState != 0 || printing::PrintJob.WizardState == 1) return;
     const std::string name = Settings.PrintInitFile.Str();
-    if (name.empty()) return;
+    if (!IsPlainFile(name)) return;
     std::FILE* f = std::fopen(name.c_str(), "rb");
     if (f == nullptr) return;
+    long size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+    if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
+        std::fclose(f);
+        return;
+    }
     printing::DebugLine("Print init file being used: " + name);
-    std::string bytes;
-    char chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.append(chunk, n);
-    std::fclose(f);
-    size_t at = 0;
-    while (at < bytes.size()) {
-        const size_t left = bytes.size() - at;
-        size_t n = left == 249 ? 248 : std::min<size_t>(250, left);
-        std::string piece = bytes.substr(at, n);
-        at += n;
-        if (at == bytes.size() && piece.size() >= 2 &&
-            piece.compare(piece.size() - 2, 2, "\r\n") == 0)
-            piece.resize(piece.size() - 2);
-        output.Buffer = piece;
+    // Read a piece at a time, as it is printed: the file may be of any size.
+    size_t left = static_cast<size_t>(size);
+    while (left > 0) {
+        const size_t n = left == 249 ? 248 : std::min<size_t>(250, left);
+        char piece[250];
+        const size_t got = std::fread(piece, 1, n, f);
+        left = got < n ? 0 : left - n;
+        size_t length = got;
+        if (left == 0 && length >= 2 && piece[length - 2] == '\r' && piece[length - 1] == '\n')
+            length -= 2;
+        output.Buffer.assign(piece, length);
         output.Write();
     }
+    std::fclose(f);
 }
+
+// Host bytes in a code page to UTF-8, holding the lead bytes of a character that is not whole.
+struct HostText {
+    uint32_t CodePage;
+    std::string& Out;
+    std::string Lead;
+
+    void Take(uint8_t c) {
+        if (Lead.empty() && c < 0x80) {
+            Out += static_cast<char>(c);
+            return;
+        }
+        Lead += static_cast<char>(c);
+        while (!Lead.empty()) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(Lead.data());
+            char16_t ch = 0xFFFF;
+            size_t used = Lead.size();
+            const uint8_t result = HostToUnicode({bytes, Lead.size()}, CodePage, ch, &used);
+            if (result == kHostIncomplete && Lead.size() < 8) return;
+            if (result == kHostChar && ch != 0xFFFF) {
+                AppendUtf8(Out, ch);
+                Lead.erase(0, std::max<size_t>(used, 1));
+                continue;
+            }
+            // Not a character of the set: the system's own reading of the first byte, or the
+            // byte itself; the rest is read again.
+            const std::u16string wide = platform::BytesToWide(CodePage, Lead.substr(0, 1), 0);
+            if (wide.empty()) Out += Lead[0];
+            for (char16_t w : wide) AppendUtf8(Out, w);
+            Lead.erase(0, 1);
+        }
+    }
+    // What is held when the run ends is printed as it came.
+    void Finish() {
+        Out += Lead;
+        Lead.clear();
+    }
+};
 
 int ReadHostByte() {
     HostInput& in = HostIn();
@@ -209,12 +263,16 @@ void PassthroughPrint(uint8_t mode, std::span<const uint8_t> initial) {
     matcher.RestartByte = started.empty() ? 0x1B : static_cast<uint8_t>(started[0]);
     uint32_t codePage = kBytesUnchanged;
     Output output;
+    // The host's text is in the code page its terminal type sends, unless a passthrough code
+    // page says otherwise.
+    output.Encoding = EmulatorState.HostTextAnsi ? printing::kTextAnsi : printing::kTextOem;
     if (Settings.PrintWizard && Settings.PrinterName.Str() == "WPRN" &&
         Settings.PassthroughCodePage.Get() != kBytesUnchanged &&
         Settings.PassthroughCodePage.Get() != 0) {
         codePage = Settings.PassthroughCodePage.Get();
         output.Encoding = printing::kTextUtf8;
     }
+    HostText host{codePage, output.Buffer};
     PrintInitFile(output);
     output.Buffer.assign(initial.begin(), initial.end());
     ShowAbortHint();
@@ -242,14 +300,10 @@ void PassthroughPrint(uint8_t mode, std::span<const uint8_t> initial) {
                 done = true;
             } else if (step == PassthroughMatcher::Step::Released) {
                 for (char r : released) {
-                    const uint8_t rb = static_cast<uint8_t>(r);
-                    if (codePage == kBytesUnchanged || rb < 0x80) {
+                    if (codePage == kBytesUnchanged)
                         output.Buffer += r;
-                    } else {
-                        const std::u16string wide =
-                            platform::BytesToWide(codePage, std::string_view(&r, 1), 0);
-                        for (char16_t w : wide) AppendUtf8(output.Buffer, w);
-                    }
+                    else
+                        host.Take(static_cast<uint8_t>(r));
                 }
             } else if (step == PassthroughMatcher::Step::Outside) {
                 if (hostData) {
@@ -276,17 +330,12 @@ void PassthroughPrint(uint8_t mode, std::span<const uint8_t> initial) {
                             run, static_cast<uint32_t>(245 - output.Buffer.size()), 0x20, 0x7E);
                         output.Buffer.append(reinterpret_cast<const char*>(run), n);
                     }
-                } else if (c < 0x80) {
-                    output.Buffer += static_cast<char>(c);
                 } else {
-                    const char one = static_cast<char>(c);
-                    const std::u16string wide =
-                        platform::BytesToWide(codePage, std::string_view(&one, 1), 0);
-                    if (wide.empty()) output.Buffer += one;
-                    for (char16_t w : wide) AppendUtf8(output.Buffer, w);
+                    host.Take(c);
                 }
             }
         }
+        if (done) host.Finish();
         if ((idle && output.Buffer.size() > 50) || output.Buffer.size() > 245 ||
             (done && !output.Buffer.empty()))
             output.Write();

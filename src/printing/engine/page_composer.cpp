@@ -117,6 +117,8 @@ bool ComposePage(std::string_view input, bool utf8, bool partial) {
     }
     const std::string_view text = input;
     PrintJobState& j = PrintJob;
+    // Once the job is stopped from the keyboard, the pieces still coming are dropped too.
+    if (j.KeyboardPolling && PrintHostPort.AbortKeyPressed()) return true;
     size_t i = 0;
     while (i < text.size()) {
         const std::string_view rest = text.substr(i);

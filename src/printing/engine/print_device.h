@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/glyphs/font_tables.h"
+
 namespace printing {
 
 struct DeviceCaps {
@@ -35,7 +37,8 @@ struct FontMetrics {
     int32_t Ascent = 0;
     int32_t AveCharWidth = 0;
     uint8_t Charset = 0;
-    uint8_t PitchAndFamily = 0;  // low four bits 8: a device font
+    // As GDI gives it: bit 0 set for variable pitch, low four bits 8 for a device font.
+    uint8_t PitchAndFamily = 0;
     std::string Face;
 };
 
@@ -98,6 +101,13 @@ struct PrintDevice {
     // The face of a fixed-pitch raster device font of that size whose face begins
     // like face (any face when empty); empty when there is none.
     std::string (*FindDeviceFont)(std::string_view face, int32_t height, int32_t width);
+    // The installed fixed-pitch faces the printer draws text in, vertical faces left out.
+    std::vector<std::string> (*FixedPitchFaces)();
+    // The coverage of the selected font; false, with the table emptied, when it has no usable
+    // character map.
+    bool (*FontRanges)(console::UnicodeRangeTable& ranges);
+    // Gives back a font made for a fall-back face.
+    void (*DeleteFont)(uintptr_t font);
     // Text colour and background; a white background draws transparently.
     void (*SetColors)(uint32_t text, uint32_t back);
     // Text at (x, y); advances, one per character, may be empty.

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/glyphs/glyph_fallback.h"
 #include "printing/engine/print_device.h"
 #include "printing/engine/raw_print.h"
 #include "printing/markup/char_entities.h"
@@ -56,6 +57,9 @@ struct MarkupPageRequest {
     int32_t RotateWidth = 100;
     double RotatePitch = 16.0;
     int32_t Paper = -1;
+    int32_t PaperWidth = -1, PaperLength = -1;  // tenths of a millimetre
+    int32_t Duplex = -1;                        // 1 off, 2 vertical, 3 horizontal, 4 left, 5 top
+    int32_t Bin = -1;                           // the paper source
     int32_t DotsPerInch = 120;
     static constexpr int32_t kUnset = -32000;
     int32_t LeftMargin = kUnset, RightMargin = kUnset, TopMargin = kUnset, BottomMargin = kUnset;
@@ -122,6 +126,10 @@ struct PrintJobState {
     char16_t LastPrintedChar = u' ';
     bool FontSelected = false;
     FontMetrics Metrics;
+    // The printer's fall-back faces for characters the print font lacks, and the print font's
+    // own coverage (read again when the font changes).
+    console::FontBank PrinterFontList;
+    console::UnicodeRangeTable PrintFontRanges;
     RawPrintFile Raw;
     bool PumpWhileBusy = true;
     bool KeyboardPolling = false;
@@ -243,7 +251,9 @@ extern WizardAnalysis LastAnalysis;
 void FreeWizardBuffer();
 int32_t GuessPageLength();
 // Columns of the longest line from the first line on (tabs, backspaces, CR and UTF-8 counted).
-int32_t LongestLineColumns();
+// The longest buffered line in columns; in a markup document tags count nothing and a
+// character entity counts as the character it stands for.
+int32_t LongestLineColumns(bool markupDocument = false);
 int32_t LineDistance(std::string_view a, std::string_view b, int32_t weight);
 
 }  // namespace printing
@@ -280,13 +290,16 @@ void Set32(std::vector<uint8_t>& dm, size_t at, uint32_t value);
 std::vector<uint8_t> SavedDevMode();
 // Stores a DEVMODE into the settings' mirror.
 void SaveDevMode(std::span<const uint8_t> dm);
-// The middle field (the device) of "driver,device,port"; empty without a second comma.
+// The middle field (the device) of "driver,device,port", or what follows the driver in
+// "driver,device"; empty without a comma.
 std::string DeviceOfNames(std::string_view names);
 
 [[nodiscard]] bool SelectPrinter();
 [[nodiscard]] bool PrinterSetupDialog();
 [[nodiscard]] bool CreatePrinterDC();
 std::string GetPrinterName();
+// Deletes the fonts of the printer's fall-back faces and empties the list.
+void FreePrinterFontList();
 void CreatePrintFont(bool bold, bool underline, bool italic, uint8_t charset, bool reloadRanges,
                      bool resetFallbacks);
 // Width of a code-page text on the printer; -1 when measuring fails.
@@ -321,6 +334,11 @@ struct OutputFile {
 
 struct PrinterOutputState {
     OutputFile PrinterFile;  // used when the printer name is not "WPRN"
+    // The printer name the file was opened for: a reopen of that name takes the file's own path,
+    // which the download folder may have lengthened past the name's ten characters.
+    std::string OpenedFor;
+    // Files opened before in this run: a reopen appends, so a flush keeps what was printed.
+    std::vector<std::string> OpenedPaths;
     // The idle flush: a deadline may compute to any tick, 0 among them, so
     // whether it is armed is its own flag.
     bool IdleArmed = false;

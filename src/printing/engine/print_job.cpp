@@ -66,6 +66,15 @@ bool OpenSpoolerJob() {
     return true;
 }
 
+// A size or width in points kept to what a page can hold: a settings file or a command may
+// give any number, and the positions computed from it must stay countable.
+constexpr double kMostFontPoints = 1440;  // twenty inches
+
+double PageFontPoints(double points) {
+    if (!(points > 0)) return 0;
+    return std::min(points, kMostFontPoints);
+}
+
 bool OpenRawJob() {
     PrintJobState& j = PrintJob;
     j.LastPrintError = kPrintErrorOpen;
@@ -138,12 +147,14 @@ bool OpenGdiJob() {
     }
     j.DocOpen = true;
     j.PageState = 1;
+    // A long job can be stopped from the keyboard while its pages are composed.
+    j.KeyboardPolling = true;
     j.OffsetX = caps.OffsetX;
     j.OffsetY = caps.OffsetY;
-    j.FontSize = Settings.PrintFontSize.ToDouble();
+    j.FontSize = PageFontPoints(Settings.PrintFontSize.ToDouble());
     j.FontSizeIsCellHeight = false;
     j.LineHeight = j.DpiY * j.FontSize / 72;
-    j.CharWidth = Settings.PrintFontWidth.ToDouble();
+    j.CharWidth = PageFontPoints(Settings.PrintFontWidth.ToDouble());
     j.LeftMargin = std::max<int32_t>(
         0, static_cast<int32_t>(
                std::lround(Settings.PrintReal186.ToDouble() * j.DpiX / 72 - j.OffsetX)));
@@ -158,6 +169,8 @@ bool OpenGdiJob() {
     j.PageHeight = caps.VertRes;
     j.FontCharset = Settings.PrintFontCharset;
     j.FontFace = Settings.PrintFontName.Str();
+    FreePrinterFontList();
+    console::ParseFontList(j.PrinterFontList, Settings.PrintFontFallbackList.Str());
     j.PrintRightToLeft = Settings.PrintOption6861 != 0;
     j.TextColor = 0;
     j.BackColor = 0xFFFFFF;
@@ -415,6 +428,8 @@ void CancelPrintJob(bool logIt) {
     j.PageState = 0;
     j.PagePicture.clear();
     j.PageMetafile.clear();
+    FreePrinterFontList();
+    j.PrintFontRanges.clear();
     if (j.WizardState != 0) FreeWizardBuffer();
     if (logIt) DebugLine("Canceled print job");
 }
@@ -444,8 +459,8 @@ void SetPrintFont(std::string_view first, std::string_view second) {
                 at = x + 1;
             }
             if (bad) return;
-            Settings.PrintFontSize = commands::Real48::From(numbers[0]);
-            Settings.PrintFontWidth = commands::Real48::From(numbers[1]);
+            Settings.PrintFontSize = commands::Real48::From(PageFontPoints(numbers[0]));
+            Settings.PrintFontWidth = commands::Real48::From(PageFontPoints(numbers[1]));
         } else {
             Settings.PrintFontName = arg.substr(0, 80);
             Settings.PrintFontCharset = 1;

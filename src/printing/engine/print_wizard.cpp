@@ -116,11 +116,104 @@ bool ApplyDevMode() {
     return true;
 }
 
+constexpr uint16_t kTractorBin = 8;
+
+// The markup leaves the paper to a mini-page: no paper code or length, no fixed orientation.
+bool MiniPageAllowed(const MarkupPageRequest& mp) {
+    if (!mp.Given) return true;
+    return mp.Paper <= 0 && mp.PaperLength <= 0 && (mp.Orientation < 0 || mp.Orientation == 2);
+}
+
+// Width and length, tenths of a millimetre, of the common paper codes.
+bool PaperDimensions(uint16_t code, uint16_t& width, uint16_t& length) {
+    static constexpr struct {
+        uint16_t Code, Width, Length;
+    } kPapers[] = {{1, 2159, 2794},  {2, 2159, 2794},  {3, 2794, 4318},  {4, 4318, 2794},
+                   {5, 2159, 3556},  {6, 1397, 2159},  {7, 1842, 2667},  {8, 2970, 4200},
+                   {9, 2100, 2970},  {10, 2100, 2970}, {11, 1480, 2100}, {12, 2570, 3640},
+                   {13, 1820, 2570}, {14, 2159, 3302}, {20, 1048, 2413}, {27, 1100, 2200},
+                   {28, 1620, 2290}, {34, 1760, 2500}, {118, 4580, 3240}};
+    for (const auto& p : kPapers)
+        if (p.Code == code) {
+            width = p.Width;
+            length = p.Length;
+            return true;
+        }
+    return false;
+}
+
+// The page the markup and the orientation ask for, onto the selection's DEVMODE and the open
+// document; false when the changed set-up cannot be applied.
+bool SetUpPage(const MarkupPageRequest& mp, bool landscape) {
+    const bool paper = mp.Given && mp.Paper > 0 && mp.Paper < 0x10000;
+    const bool size = mp.Given && (mp.PaperWidth > 0 || mp.PaperLength > 0);
+    const bool duplex = mp.Given && mp.Duplex >= 1 && mp.Duplex <= 5;
+    const bool bin = mp.Given && mp.Bin > 0 && mp.Bin < 0x10000;
+    const bool portrait = mp.Given && mp.Orientation == 0 && !landscape;
+    if (!landscape && !portrait && !paper && !size && !duplex && !bin) return true;
+    std::vector<uint8_t>* dm = SelectionDevMode();
+    if (dm == nullptr) return true;
+    uint32_t fields = devmode::Get32(*dm, devmode::Fields);
+    if (landscape || portrait) {
+        devmode::Set16(*dm, devmode::Orientation, landscape ? 2 : 1);
+        fields |= devmode::FieldOrientation;
+    }
+    if (duplex) {
+        int32_t value = mp.Duplex;
+        if (value == 4) value = landscape ? 3 : 2;  // bound on the left
+        if (value == 5) value = landscape ? 2 : 3;  // bound at the top
+        devmode::Set16(*dm, devmode::Duplex, static_cast<uint16_t>(value));
+        fields |= devmode::FieldDuplex;
+        if (value == 2) DebugLine("Duplex set to long edge");
+        if (value == 3) DebugLine("Duplex set to short edge");
+    }
+    if (bin) {
+        devmode::Set16(*dm, devmode::DefaultSource, static_cast<uint16_t>(mp.Bin));
+        fields |= devmode::FieldDefaultSource;
+    }
+    if (paper) {
+        devmode::Set16(*dm, devmode::PaperSize, static_cast<uint16_t>(mp.Paper));
+        fields |= devmode::FieldPaperSize;
+    }
+    if (size) {
+        // The dimension not given comes from the paper in use.
+        uint16_t width = 0, length = 0;
+        const uint16_t code = devmode::Get16(*dm, devmode::PaperSize);
+        if (code == 256) {
+            width = devmode::Get16(*dm, devmode::PaperWidth);
+            length = devmode::Get16(*dm, devmode::PaperLength);
+        } else {
+            (void)PaperDimensions(code, width, length);
+        }
+        if (mp.PaperWidth > 0) width = static_cast<uint16_t>(std::min(mp.PaperWidth, 0xFFFF));
+        if (mp.PaperLength > 0) length = static_cast<uint16_t>(std::min(mp.PaperLength, 0xFFFF));
+        devmode::Set16(*dm, devmode::PaperSize, 256);
+        devmode::Set16(*dm, devmode::PaperWidth, width != 0 ? width : 2159);
+        devmode::Set16(*dm, devmode::PaperLength, length != 0 ? length : 2794);
+        fields |= devmode::FieldPaperSize | devmode::FieldPaperWidth | devmode::FieldPaperLength;
+    }
+    devmode::Set32(*dm, devmode::Fields, fields);
+    return ApplyDevMode();
+}
+
 }  // namespace
 
-int32_t LongestLineColumns() {
+namespace {
+
+// Columns of a character: two for a wide one, none for a combining mark.
+int32_t CharColumns(char16_t ch) {
+    if (console::InRangeSet(ch, console::CombiningMarkSet())) return 0;
+    if (console::InRangeSet(ch, console::DoubleWidthSet(Settings.ScreenOption6860 ? 1 : 0)))
+        return 2;
+    return 1;
+}
+
+}  // namespace
+
+int32_t LongestLineColumns(bool markupDocument) {
     int32_t longest = 0;
     const bool utf8 = Wizard.Kind == kTextUtf8;
+    const char trigger = markupDocument && Markup.Legacy ? Markup.Trigger : 0;
     for (size_t index = Wizard.FirstLine; index <= LastLine(); ++index) {
         std::string_view line = LineText(index);
         // Only the line end itself is left out: LF and the CR before it.
@@ -129,8 +222,39 @@ int32_t LongestLineColumns() {
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         }
         int32_t count = 0;
+        bool inTag = false;
+        size_t entity = std::string_view::npos;  // where the "&" of an open entity is
         for (size_t i = 0; i < line.size(); ++i) {
             const uint8_t c = static_cast<uint8_t>(line[i]);
+            if (markupDocument && inTag) {
+                inTag = c != '>';
+                continue;
+            }
+            if (markupDocument && entity != std::string_view::npos) {
+                if (c == ';') {
+                    char16_t ch = 0;
+                    size_t length = 0;
+                    if (ParseCharEntity(line.substr(entity, i + 1 - entity), ch, length) &&
+                        length == i + 1 - entity)
+                        count += CharColumns(ch) - 1;
+                    entity = std::string_view::npos;
+                    continue;
+                }
+                if (c > 0x20) continue;
+                entity = std::string_view::npos;
+                ++count;
+                continue;
+            }
+            if (markupDocument && c == '<') {
+                inTag = true;
+                continue;
+            }
+            if (markupDocument && c == '&') {
+                ++count;
+                entity = i;
+                continue;
+            }
+            if (trigger != 0 && c == static_cast<uint8_t>(trigger)) continue;
             if (c == '\r') {
                 longest = std::max(longest, count);
                 count = 0;
@@ -150,14 +274,7 @@ int32_t LongestLineColumns() {
                     code = code << 6 | (b & 0x3F);
                 }
                 if (valid) {
-                    const char16_t ch = code > 0xFFFF ? 0xFFFD : static_cast<char16_t>(code);
-                    if (console::InRangeSet(ch, console::CombiningMarkSet())) {
-                    } else if (console::InRangeSet(ch, console::DoubleWidthSet(
-                                                           Settings.ScreenOption6860 ? 1 : 0))) {
-                        count += 2;
-                    } else {
-                        ++count;
-                    }
+                    count += CharColumns(code > 0xFFFF ? 0xFFFD : static_cast<char16_t>(code));
                     i += n - 1;
                 }
             } else if (utf8 && c >= 0x80 && c < 0xC0) {
@@ -351,11 +468,23 @@ bool AnalyzePrintJob() {
     if (formFeeds == 0)
         DebugLine("Data contains no pagefeeds; processed " + std::to_string(lines) + " lines");
     const bool autoOrientation = Settings.PrintAutoOrientation != 0;
-    if (formFeeds == 0 && Settings.MiniPages && lines < 52) {
+    const MarkupPageRequest& mp = MarkupPage;
+    const double unitsPerInch = mp.DotsPerInch > 0 ? mp.DotsPerInch : 120;
+    if (formFeeds == 0 && Settings.MiniPages && lines < 52 && MiniPageAllowed(mp)) {
         if (std::vector<uint8_t>* dm = SelectionDevMode()) {
-            const uint16_t source = devmode::Get16(*dm, devmode::DefaultSource);
-            if (source == 7 || source == 8 || source == 15) {
-                const uint16_t length = static_cast<uint16_t>(std::lround(lines / 6.0 * 254));
+            // Only paper fed from a tractor can be cut to the text; a sheet feeder given a
+            // custom size prints on whatever the driver makes of it.
+            const bool tractor = mp.Given && mp.Bin >= 0
+                                     ? mp.Bin == kTractorBin
+                                     : devmode::Get16(*dm, devmode::DefaultSource) == kTractorBin;
+            if (tractor) {
+                double tenths = mp.Given && mp.LineSpacing > 0
+                                    ? mp.LineSpacing * lines * 254 / unitsPerInch
+                                    : lines / 6.0 * 254;
+                if (mp.Given && mp.TopMargin != mp.kUnset)
+                    tenths += mp.TopMargin * 254 / unitsPerInch;
+                const uint16_t length =
+                    static_cast<uint16_t>(std::lround(std::clamp(tenths, 1.0, 65535.0)));
                 devmode::Set16(*dm, devmode::PaperSize, 256);
                 devmode::Set16(*dm, devmode::PaperLength, length);
                 if (devmode::Get16(*dm, devmode::PaperWidth) == 0)
@@ -371,9 +500,8 @@ bool AnalyzePrintJob() {
         }
     }
     if (formFeeds == 1) pageSize = -1;
-    const MarkupPageRequest& mp = MarkupPage;
     if (mp.Given && mp.Length > 0) pageSize = mp.Length;
-    const int32_t longest = mp.Given && mp.Width >= 1 ? mp.Width : LongestLineColumns();
+    const int32_t longest = mp.Given && mp.Width >= 1 ? mp.Width : LongestLineColumns(markupHead);
     DebugLine("Longest line is " + std::to_string(longest) + " columns");
     DebugLine(pageSize < 0 ? "Maximum page size unknown (no pagefeeds in data)"
                            : "Maximum page size = " + std::to_string(pageSize) + " lines");
@@ -385,39 +513,15 @@ bool AnalyzePrintJob() {
         DebugLine("Switching to landscape due to line length");
     }
     if (mp.Given && mp.Orientation == 1) landscape = true;
-    if (mp.Given && (mp.Orientation == 0 || mp.Paper > 0)) {
-        if (std::vector<uint8_t>* dm = SelectionDevMode()) {
-            uint32_t fields = devmode::Get32(*dm, devmode::Fields);
-            if (mp.Orientation == 0) {
-                devmode::Set16(*dm, devmode::Orientation, 1);
-                fields |= devmode::FieldOrientation;
-            }
-            if (mp.Paper > 0 && mp.Paper < 0x10000) {
-                devmode::Set16(*dm, devmode::PaperSize, static_cast<uint16_t>(mp.Paper));
-                fields |= devmode::FieldPaperSize;
-            }
-            devmode::Set32(*dm, devmode::Fields, fields);
-            if (!ApplyDevMode()) return false;
-        }
-    }
     bool repeated = false;
     for (;;) {
-        if (landscape) {
-            if (std::vector<uint8_t>* dm = SelectionDevMode()) {
-                devmode::Set16(*dm, devmode::Orientation, 2);
-                devmode::Set32(*dm, devmode::Fields,
-                               devmode::Get32(*dm, devmode::Fields) | devmode::FieldOrientation);
-                if (!ApplyDevMode()) return false;
-            }
-        }
+        if (!SetUpPage(mp, landscape)) return false;
         if (j.PageState == 0 && !OpenPrintJob()) {
             PrinterErrorBox(j.LastPrintError);
             return false;
         }
         // Opening the job set its defaults; the head's overlays come after them.
         if (markupHead) MarkupScannerPort.HandOverlays();
-        if (!EnsurePrintPage()) return false;
-        MarkupScannerPort.JobOpened();
         if (pageSize < 0 && Settings.GuessLinage) {
             const int32_t guess = GuessPageLength();
             if (guess > 0) {
@@ -430,13 +534,21 @@ bool AnalyzePrintJob() {
         const DeviceCaps caps = Device().Caps();
         const int32_t resX = caps.DpiX > 0 ? caps.DpiX : 300;
         const int32_t resY = caps.DpiY > 0 ? caps.DpiY : 300;
+        if (!j.Selection.DevMode.empty())
+            DebugLine("Paper bin code = " +
+                      std::to_string(devmode::Get16(j.Selection.DevMode, devmode::DefaultSource)) +
+                      "; paper size code = " +
+                      std::to_string(devmode::Get16(j.Selection.DevMode, devmode::PaperSize)));
         DebugLine("Printable page height = " + std::to_string(caps.VertRes) + " dots at " +
                   std::to_string(resY) + " dots per inch (" + Fixed2(Inches(caps.VertRes, resY)) +
                   " inches)");
+        DebugLine("   top offset = " + std::to_string(caps.OffsetY) + " dots (" +
+                  Fixed2(Inches(caps.OffsetY, resY)) + " inches)");
         DebugLine("Printable page width = " + std::to_string(caps.HorzRes) + " dots at " +
                   std::to_string(resX) + " dots per inch (" + Fixed2(Inches(caps.HorzRes, resX)) +
                   " inches)");
-        const double unitsPerInch = mp.DotsPerInch > 0 ? mp.DotsPerInch : 120;
+        DebugLine("   left offset = " + std::to_string(caps.OffsetX) + " dots (" +
+                  Fixed2(Inches(caps.OffsetX, resX)) + " inches)");
         const auto markupDots = [&](int32_t value, int32_t res, int32_t offset) {
             const double dots = std::clamp(res * static_cast<double>(value) / unitsPerInch, -1e7, 1e7);
             return static_cast<int32_t>(std::lround(dots)) - offset;
@@ -472,11 +584,23 @@ bool AnalyzePrintJob() {
             }
             charWidth = cpi > 20 ? resX / 10 : std::max<int32_t>(1, usable / std::max(1, longest));
         }
+        // The page starts only once its orientation is settled: a page started before a turn
+        // to landscape would come out as an empty sheet.
+        if (!EnsurePrintPage()) return false;
+        MarkupScannerPort.JobOpened();
         if (Settings.NiceMargins && !markupLeft) {
             left = (usable - static_cast<int32_t>(std::lround(static_cast<double>(longest) * charWidth))) / 2;
             left = std::clamp(left, 0, std::max<int32_t>(0, static_cast<int32_t>(std::lround(resX * 0.5)) - caps.OffsetX));
         }
-        DebugLine("Character width = " + std::to_string(charWidth) + " dots");
+        if (charWidth == 0) {
+            DebugLine("Character width is variable");
+        } else {
+            DebugLine("Character width = " + std::to_string(charWidth) + " dots   yielding " +
+                      Fixed2(static_cast<double>(resX) / charWidth) + " columns per inch, " +
+                      std::to_string(usable / charWidth) + " columns per page");
+        }
+        DebugLine("Left margin (from edge of paper) = " +
+                  Fixed2(Inches(left + caps.OffsetX, resX)) + " inches");
         // Vertical.
         int32_t top = 0;
         const bool markupTop = mp.Given && mp.TopMargin != mp.kUnset;
@@ -509,6 +633,9 @@ bool AnalyzePrintJob() {
                             (height - static_cast<int32_t>(std::lround(pageSize * lineHeight))) / 2,
                             0, cap);
         }
+        DebugLine("Font height = " + Fixed2(lineHeight * 72 / resY) + " points");
+        DebugLine("   Top margin (from edge of paper) = " +
+                  Fixed2(Inches(top + caps.OffsetY, resY)) + " inches");
         j.FontSize = lineHeight * 72 / resY;
         j.FontSizeIsCellHeight = true;
         j.CharWidth = static_cast<double>(charWidth) * 72 / resX;

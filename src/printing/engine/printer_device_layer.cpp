@@ -110,9 +110,10 @@ void SaveDevMode(std::span<const uint8_t> dm) {
 std::string DeviceOfNames(std::string_view names) {
     const size_t first = names.find(',');
     if (first == std::string_view::npos) return {};
+    // A printer chosen by name alone is kept as driver and device, without a port.
     const size_t second = names.find(',', first + 1);
-    if (second == std::string_view::npos) return {};
-    return std::string(names.substr(first + 1, second - first - 1));
+    return std::string(names.substr(
+        first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1));
 }
 
 bool SelectPrinter() {
@@ -188,7 +189,40 @@ std::string GetPrinterName() {
     return port;
 }
 
-void CreatePrintFont(bool bold, bool underline, bool italic, uint8_t charset, bool, bool) {
+void FreePrinterFontList() {
+    console::FontBank& bank = PrintJob.PrinterFontList;
+    for (console::FontItem& item : bank.Items)
+        if (item.Font != 0) Device().DeleteFont(item.Font);
+    bank = console::FontBank{};
+}
+
+namespace {
+
+bool SameFace(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<uint8_t>(x)) ==
+                      std::toupper(static_cast<uint8_t>(y));
+           });
+}
+
+bool VariablePitch(const FontMetrics& font) {
+    return (font.PitchAndFamily & 0x01) != 0;
+}
+
+// The fall-back faces lose their fonts, made for the font before; their coverage stays.
+void ResetFallbackFonts() {
+    console::FontBank& bank = PrintJob.PrinterFontList;
+    for (console::FontItem& item : bank.Items) {
+        if (item.Font != 0) Device().DeleteFont(item.Font);
+        item.Font = 0;
+    }
+    console::ForgetMissingCharacters(bank);
+}
+
+}  // namespace
+
+void CreatePrintFont(bool bold, bool underline, bool italic, uint8_t charset, bool reloadRanges,
+                     bool resetFallbacks) {
     PrintJobState& j = PrintJob;
     if (!j.HasDC || j.PageState != 2) return;
     if (j.FontSize < 1.0) j.FontSize = 0;
@@ -199,6 +233,9 @@ void CreatePrintFont(bool bold, bool underline, bool italic, uint8_t charset, bo
     std::string face = j.FontFace;
     uint8_t cs = charset;
     FontMetrics got;
+    std::vector<std::string> fixedFaces;
+    size_t nextFixed = 0;
+    bool inFixedList = false;
     // Each retry changes the face, the character set or the size; the count
     // bounds a driver whose answers would send the search round in a circle.
     for (int attempt = 0; attempt < 64; ++attempt) {
@@ -213,21 +250,29 @@ void CreatePrintFont(bool bold, bool underline, bool italic, uint8_t charset, bo
         request.Face = face;
         if (!Device().SelectFont(request, got)) break;
         j.FontSelected = true;
-        const bool faceMatches =
-            !face.empty() && got.Face.size() == face.size() &&
-            std::equal(face.begin(), face.end(), got.Face.begin(), [](char a, char b) {
-                return std::toupper(static_cast<uint8_t>(a)) ==
-                       std::toupper(static_cast<uint8_t>(b));
-            });
+        const bool faceMatches = !face.empty() && SameFace(face, got.Face);
         if (!faceMatches && !face.empty()) {
             if (cs == 255) {
                 cs = 1;
                 continue;
             }
-            if (face != "Courier New" && face != "Arial") {
+            if (!inFixedList && face != "Courier New" && face != "Arial") {
                 face = width != 0 ? "Courier New" : "Arial";
                 cs = charset;
                 continue;
+            }
+            // Text on a grid of columns keeps a fixed-pitch face when Courier New is missing:
+            // the installed fixed-pitch faces are tried in turn.
+            if ((inFixedList || face == "Courier New") && VariablePitch(got)) {
+                if (!inFixedList) fixedFaces = Device().FixedPitchFaces();
+                inFixedList = true;
+                while (nextFixed < fixedFaces.size() && SameFace(fixedFaces[nextFixed], face))
+                    ++nextFixed;
+                if (nextFixed < fixedFaces.size()) {
+                    face = fixedFaces[nextFixed++];
+                    cs = charset;
+                    continue;
+                }
             }
         }
         if ((got.PitchAndFamily & 0x0F) == 8 && width != 0 && got.AveCharWidth != width &&
@@ -251,6 +296,8 @@ void CreatePrintFont(bool bold, bool underline, bool italic, uint8_t charset, bo
     j.PrintCharset = got.Charset;
     if (!j.FontFace.empty() && got.Face != j.FontFace)
         DebugLine("Requested font: " + j.FontFace + "\r\n   Got font: " + got.Face);
+    if (reloadRanges || j.PrintFontRanges.empty()) (void)Device().FontRanges(j.PrintFontRanges);
+    if (resetFallbacks) ResetFallbackFonts();
     Device().SetColors(j.TextColor, j.BackColor);
 }
 

@@ -38,10 +38,16 @@ bool IsDeviceName(std::string_view) {
 
 bool OpenPrinterTextFile(std::string_view name) {
     ClosePrinterTextFile();
-    PrinterOutput.PrinterFile.Name.assign(name);
+    OutputFile& file = PrinterOutput.PrinterFile;
+    file.Name.assign(name);
+    PrinterOutput.OpenedFor = Settings.PrinterName.Str();
     if (name.empty()) return false;
-    PrinterOutput.PrinterFile.Stream = std::fopen(PrinterOutput.PrinterFile.Name.c_str(), "wb");
-    return PrinterOutput.PrinterFile.Stream != nullptr;
+    // The first open of a run starts the file afresh; the flushes after it append.
+    std::vector<std::string>& opened = PrinterOutput.OpenedPaths;
+    const bool again = std::find(opened.begin(), opened.end(), file.Name) != opened.end();
+    file.Stream = std::fopen(file.Name.c_str(), again ? "ab" : "wb");
+    if (file.Stream != nullptr && !again) opened.push_back(file.Name);
+    return file.Stream != nullptr;
 }
 
 void ClosePrinterTextFile() {
@@ -52,9 +58,13 @@ void ClosePrinterTextFile() {
 
 void OpenPrinterOutput() {
     const std::string name = Settings.PrinterName.Str();
+    const std::string& path =
+        PrinterOutput.OpenedFor == name && !PrinterOutput.PrinterFile.Name.empty()
+            ? PrinterOutput.PrinterFile.Name
+            : name;
     if (IsWindowsPrinter(name)) {
         EndPrintJob(true);
-    } else if (!OpenPrinterTextFile(name)) {
+    } else if (!OpenPrinterTextFile(std::string(path))) {
         PrintHostPort.ShowStatusMessage(PrintMessage(kMsgCantOpenPrinter) + name);
     }
     PrinterOutput.IdleArmed = false;

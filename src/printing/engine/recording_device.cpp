@@ -90,7 +90,14 @@ PrintDevice RecordingPrintDevice() {
         selection = Recorder.Default;
         return true;
     };
-    d.DeviceDevMode = [](std::string_view) { return std::vector<uint8_t>{}; };
+    // A printer known by name has the fake printer's own set-up under that name.
+    d.DeviceDevMode = [](std::string_view device) {
+        if (device.empty()) return std::vector<uint8_t>{};
+        std::vector<uint8_t> dm = FakeDevMode();
+        std::fill(dm.begin(), dm.begin() + 32, uint8_t{0});
+        std::copy_n(device.begin(), std::min<size_t>(device.size(), 31), dm.begin());
+        return dm;
+    };
     d.SetupDialog = [](PrinterSelection& selection, bool&, bool) {
         Note("SetupDialog");
         if (Recorder.SetupAnswer == 0 && selection.Empty()) selection = Recorder.Default;
@@ -159,13 +166,28 @@ PrintDevice RecordingPrintDevice() {
         got.Ascent = static_cast<int32_t>(int64_t{got.Height} * 4 / 5);
         got.AveCharWidth = request.Width > 0 ? request.Width : std::max(1, static_cast<int32_t>(int64_t{got.Height} * 3 / 5));
         got.Charset = request.Charset == 1 ? 0 : request.Charset;
-        got.PitchAndFamily = Recorder.ProportionalWidths > 0 ? 0x22 : 0x31;
-        got.Face =
-            request.Face.empty() || request.Face == "Missing Face" ? "Courier New" : request.Face;
+        const auto has = [](const std::vector<std::string>& faces, const std::string& face) {
+            return std::find(faces.begin(), faces.end(), face) != faces.end();
+        };
+        const bool installed = Recorder.InstalledFaces.empty()
+                                   ? request.Face != "Missing Face"
+                                   : has(Recorder.InstalledFaces, request.Face);
+        got.Face = request.Face.empty() || !installed ? Recorder.SubstituteFace : request.Face;
+        // Modern and fixed, or Swiss, vector and variable.
+        got.PitchAndFamily =
+            Recorder.ProportionalWidths > 0 || has(Recorder.ProportionalFaces, got.Face) ? 0x23
+                                                                                         : 0x30;
         Recorder.Font = got;
         return Recorder.HasDC;
     };
     d.FindDeviceFont = [](std::string_view, int32_t, int32_t) { return std::string(); };
+    d.FixedPitchFaces = [] { return Recorder.FixedFaces; };
+    d.FontRanges = [](console::UnicodeRangeTable& ranges) {
+        // The recorded font covers Basic Latin and Latin-1.
+        ranges = {{0x20, 0x7E}, {0xA0, 0xFF}};
+        return Recorder.HasDC;
+    };
+    d.DeleteFont = [](uintptr_t font) { Recorder.DeletedFonts.push_back(font); };
     d.SetColors = [](uint32_t, uint32_t) {};
     d.DrawText = [](int32_t x, int32_t y, std::u16string_view text, std::span<const int32_t>) {
         if (!Recorder.PageOpen) return false;

@@ -50,6 +50,13 @@ struct RecordingDevice {
     bool FailTextWidth = false, NoDefaultPrinter = false;
     uint32_t SetupAnswer = 0;        // what the printer dialog answers
     int32_t ProportionalWidths = 0;  // above 0: a proportional font, widths vary by character
+    // The faces the printer has (every face when empty), the face it gives for one it lacks,
+    // and the faces of variable pitch.
+    std::vector<std::string> InstalledFaces;
+    std::string SubstituteFace = "Courier New";
+    std::vector<std::string> ProportionalFaces;
+    std::vector<std::string> FixedFaces{"Courier New"};
+    std::vector<uintptr_t> DeletedFonts;
     // What happened, in order: "CreateDC", "StartDoc", "StartPage", "EndPage", "EndDoc",
     // "AbortDoc", "DeleteDC", "SpoolOpen <name>", "SpoolEndPage", "SpoolAbort", "RawOpen <name>",
     // "RawClose" ...

@@ -433,6 +433,10 @@ void RequestPage() {
     r.RotateWidth = m.RotateWidth;
     r.RotatePitch = m.RotatePitch;
     r.Paper = m.Paper;
+    r.PaperWidth = m.PaperWidth;
+    r.PaperLength = m.PaperLength;
+    r.Duplex = m.Duplex;
+    r.Bin = m.Bin;
     r.DotsPerInch = m.DotsPerInch;
     r.LeftMargin = m.LeftMargin;
     r.RightMargin = m.RightMargin;

@@ -1,10 +1,8 @@
-#include "printing/pictures/win32/metafile_win32.h"
 #include "printing/win32/print_device_win32.h"
-
-#include <windows.h>
 
 #include <cderr.h>
 #include <commdlg.h>
+#include <windows.h>
 #include <winspool.h>
 
 #include <algorithm>
@@ -13,9 +11,11 @@
 #include <vector>
 
 #include "commands/settings_record.h"
+#include "console/win32/glyph_draw_win32.h"
 #include "console/win32/terminal_window_win32.h"
 #include "printing/engine/print_device.h"
 #include "printing/engine/print_host.h"
+#include "printing/pictures/win32/metafile_win32.h"
 
 namespace printing {
 namespace {
@@ -295,6 +295,29 @@ std::string FindDeviceFont(std::string_view face, int32_t height, int32_t width)
     return search.Found;
 }
 
+int CALLBACK FixedFaceProc(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD type,
+                           LPARAM data) {
+    auto* faces = reinterpret_cast<std::vector<std::string>*>(data);
+    // Variable pitch, raster faces and the vertical "@" faces cannot print text on a grid.
+    const bool fixed = (metrics->tmPitchAndFamily & TMPF_FIXED_PITCH) == 0;
+    const bool raster = (type & RASTER_FONTTYPE) != 0;
+    const std::string face = font->lfFaceName;
+    if (fixed && !raster && !face.empty() && face[0] != '@' &&
+        std::find(faces->begin(), faces->end(), face) == faces->end())
+        faces->push_back(face);
+    return faces->size() < 256 ? 1 : 0;
+}
+
+std::vector<std::string> FixedPitchFaces() {
+    std::vector<std::string> faces;
+    if (printer.Dc == nullptr) return faces;
+    LOGFONTA wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    EnumFontFamiliesExA(printer.Dc, &wanted, reinterpret_cast<FONTENUMPROCA>(FixedFaceProc),
+                        reinterpret_cast<LPARAM>(&faces), 0);
+    return faces;
+}
+
 void SetColors(uint32_t text, uint32_t back) {
     if (printer.Dc == nullptr) return;
     SetTextColor(printer.Dc, text);
@@ -513,6 +536,17 @@ PrintDevice Win32Device() {
     };
     d.SelectFont = SelectFont;
     d.FindDeviceFont = FindDeviceFont;
+    d.FixedPitchFaces = FixedPitchFaces;
+    d.FontRanges = [](console::UnicodeRangeTable& ranges) {
+        if (printer.Dc == nullptr) {
+            ranges.clear();
+            return false;
+        }
+        return console::ReadFontRanges(printer.Dc, ranges);
+    };
+    d.DeleteFont = [](uintptr_t font) {
+        if (font != 0) DeleteObject(reinterpret_cast<HGDIOBJ>(font));
+    };
     d.SetColors = SetColors;
     d.DrawText = DrawTextAt;
     d.TextWidth = TextWidth;

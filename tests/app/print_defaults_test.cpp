@@ -1,0 +1,384 @@
+// Printing in the program as it is composed, as a new user meets it: a host's transparent print
+// on default settings (its characters, the paper, the face), the names a host may give the
+// printer and the raw port under the download lock, a printer that is a disk file across
+// flushes, the print initialisation file, stopping a long page from the keyboard, a printer
+// chosen by name and a font size beyond any page.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../emulation/terminal_test_fixture.h"
+#include "app/composition.h"
+#include "commands/command_services.h"
+#include "commands/interpreter.h"
+#include "console/code_pages.h"
+#include "console/key_input.h"
+#include "console/key_queue.h"
+#include "emulation/input/keyboard.h"
+#include "emulation/operations/attribute_operations.h"
+#include "emulation/operations/passthrough_print.h"
+#include "emulation/operations/screen_operations.h"
+#include "emulation/types/term_types.h"
+#include "printing/engine/print_engine_units.h"
+#include "printing/engine/recording_device.h"
+#include "printing/print_interface.h"
+#include "ui/message_box.h"
+
+namespace {
+
+#define ESC "\x1b"
+
+namespace fs = std::filesystem;
+using commands::Settings;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class DefaultPrinting : public emulation_test::TerminalTest {
+  protected:
+    void BeforeType() override { app::ComposeProgram(); }
+    void SetUp() override {
+        home = fs::temp_directory_path() / ("vz_print_defaults_" + std::to_string(::getpid()));
+        fs::remove_all(home);
+        fs::create_directories(home / "work");
+        fs::create_directories(home / "downloads");
+        cwd = fs::current_path();
+        fs::current_path(home / "work");
+        StartAfresh("VT220");
+    }
+    void StartAfresh(const char* type) {
+        Start(type);
+        printing::ResetRecordingDevice();
+        printing::ResetPrintEngine();
+        ui::SetMessageBoxFunction([](std::string_view) { return int{ui::MessageBoxOk}; });
+        Settings.PrintInitFile = "";
+    }
+    void TearDown() override {
+        printing::ResetPrintEngine();
+        printing::ResetRecordingDevice();
+        platform::ResetCodePages();
+        ui::SetMessageBoxFunction(nullptr);
+        emulation::ScreenOperations.Hooks = {};
+        emulation::AttributeOperations.Hooks = {};
+        emulation::SetTermTypeConsole(nullptr);
+        emulation::ResetKeyboard();
+        emulation::ResetPassthrough();
+        fs::current_path(cwd);
+        fs::remove_all(home);
+        TerminalTest::TearDown();
+    }
+    static bool Run(const std::string& line) {
+        (void)commands::ExecuteFunction(line);
+        return commands::Interpreter.FunctionSucceeded;
+    }
+    // Every text drawn on the pages of the job, closed first.
+    static std::u16string Printed() {
+        printing::ClosePrintJob(false, false);
+        std::u16string all;
+        for (const auto& page : printing::Recorder.Pages)
+            for (const auto& t : page.Texts) all += t.Text + u"|";
+        return all;
+    }
+    std::string Downloads() const { return (home / "downloads").string() + "/"; }
+
+    fs::path home, cwd;
+};
+
+// What a new user meets: a VT220 host prints Latin-1 text with the print wizard, mini-pages and
+// "Courier New" as they come, on a printer that lacks that face and whose paper comes from its
+// automatic source.
+TEST_F(DefaultPrinting, TransparentPrintOnDefaultsKeepsTheTextThePaperAndAFixedFace) {
+    auto& r = printing::Recorder;
+    r.InstalledFaces = {"Liberation Sans", "Liberation Mono"};
+    r.SubstituteFace = "Liberation Sans";
+    r.ProportionalFaces = {"Liberation Sans"};
+    r.FixedFaces = {"Liberation Mono"};
+    Feed(ESC "[5iASCII line\r\ncaf\xe9 \xa3 \xfc\r\n" ESC "[4ishown");
+    EXPECT_EQ(Printed(), u"ASCII line|caf\u00e9 \u00a3 \u00fc|");
+    EXPECT_EQ(TrimmedRow(1), "shown");
+    // The printer's own paper: no custom size for a short job on a sheet feeder.
+    ASSERT_GE(r.DevMode.size(), printing::devmode::FixedPart);
+    EXPECT_EQ(printing::devmode::Get16(r.DevMode, printing::devmode::PaperSize), 1);
+    EXPECT_FALSE(printing::LastAnalysis.MiniPage);
+    // The columns are a fixed grid: the face drawn in is of fixed pitch.
+    EXPECT_EQ(r.Font.Face, "Liberation Mono");
+    EXPECT_EQ(r.Font.PitchAndFamily & 1, 0);
+}
+
+// The text form follows the terminal type's host text, with the national set of the settings,
+// to the Windows printer and to a printer that is a file.
+TEST_F(DefaultPrinting, TransparentPrintReadsTheHostsCodePageAndNationalSet) {
+    const struct {
+        const char* Type;
+        uint8_t NationalSet;
+        std::string Sent;
+        std::u16string Drawn;
+        std::string FileBytes;  // the printer file holds ANSI; a national set is the printer's own
+    } cases[] = {
+        {"VT220", 0, "caf\xe9 \xa3 \xfc", u"caf\u00e9 \u00a3 \u00fc", "caf\xe9 \xa3 \xfc"},
+        {"WYSE60", 0, "caf\x82 \x9c \x81", u"caf\u00e9 \u00a3 \u00fc", "caf\xe9 \xa3 \xfc"},
+        {"VT220", 5, "{|}", u"\u00e4\u00f6\u00fc", "{|}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Type) + " " + c.Sent);
+        for (bool toFile : {false, true}) {
+            StartAfresh(c.Type);
+            Settings.PrintWizard = 0;
+            Settings.CharsetMode = c.NationalSet;
+            if (toFile) ASSERT_TRUE(Run("PRINTER prn.txt"));
+            const std::string start = c.Type == std::string("VT220") ? ESC "[5i" : ESC "d#";
+            const std::string end = c.Type == std::string("VT220") ? ESC "[4i" : "\x14";
+            Feed(start + c.Sent + end);
+            if (toFile)
+                EXPECT_EQ(ReadFile("PRN.TXT"), c.FileBytes);
+            else
+                EXPECT_EQ(Printed(), c.Drawn + u"|");
+        }
+    }
+}
+
+// A code page whose characters take two bytes: 0x82 leads, 0x82 0xA0 is HIRAGANA A.
+class TwoByteCodePage final : public platform::CodePages {
+  public:
+    platform::CodePages& base = platform::BuiltinCodePagesInstance();
+    uint32_t AnsiCodePage() override { return base.AnsiCodePage(); }
+    uint32_t OemCodePage() override { return base.OemCodePage(); }
+    bool IsValidCodePage(uint32_t page) override {
+        return page == 932 || base.IsValidCodePage(page);
+    }
+    int MaxCharSize(uint32_t page) override { return page == 932 ? 2 : base.MaxCharSize(page); }
+    bool IsLeadByte(uint32_t page, uint8_t byte) override { return page == 932 && byte == 0x82; }
+    const char16_t* ByteTable(uint32_t page, bool glyphs) override {
+        return page == 932 ? nullptr : base.ByteTable(page, glyphs);
+    }
+    size_t ToWide(uint32_t page, const uint8_t* bytes, size_t n, uint32_t flags, char16_t* out,
+                  size_t capacity) override {
+        if (page != 932) return base.ToWide(page, bytes, n, flags, out, capacity);
+        size_t written = 0;
+        for (size_t i = 0; i < n && written < capacity; ++i) {
+            if (bytes[i] < 0x80) {
+                out[written++] = bytes[i];
+            } else if (bytes[i] == 0x82 && i + 1 < n && bytes[i + 1] == 0xA0) {
+                out[written++] = u'\u3042';
+                ++i;
+            } else {
+                return 0;
+            }
+        }
+        return written;
+    }
+    size_t FromWide(uint32_t page, const char16_t* text, size_t n, uint8_t* out, size_t capacity,
+                    bool* usedDefault) override {
+        return base.FromWide(page, text, n, out, capacity, usedDefault);
+    }
+    std::optional<std::string> SystemName(uint32_t) override { return std::nullopt; }
+    std::vector<uint32_t> InstalledCodePages() override { return base.InstalledCodePages(); }
+};
+
+TEST_F(DefaultPrinting, ATwoByteCodePageIsReadACharacterAtATime) {
+    TwoByteCodePage pages;
+    platform::SetCodePages(&pages);
+    Settings.PassthroughCodePage.Set(932);
+    Feed(ESC
+         "[5ia\x82\xa0"
+         "b\x82\xa0\r\n" ESC "[4i");
+    std::u16string printed = Printed();
+    std::erase(printed, u'|');
+    EXPECT_EQ(printed, u"a\u3042b\u3042");
+}
+
+TEST_F(DefaultPrinting, HostNamesForPrinterFilesFollowTheDownloadLock) {
+    Settings.DownloadLock = 2;
+    Settings.DownloadDir = Downloads();
+    const struct {
+        std::string Line;
+        bool Succeeds;
+        std::string RawPort;
+    } cases[] = {
+        {"RAW-SETUP RAW.BIN", true, Downloads() + "RAW.BIN"},
+        {"RAW-SETUP ../ESCAPED.BIN", false, Downloads() + "RAW.BIN"},
+        {"RAW-SETUP /tmp/ESCAPED.BIN", false, Downloads() + "RAW.BIN"},
+        {"RAW-SETUP " + Downloads() + "../ESCAPED.BIN", false, Downloads() + "RAW.BIN"},
+        {"RAW-SETUP COM5 9600", true, "COM5"},
+        {"RAW-SETUP \\\\.\\COM12", true, "\\\\.\\COM12"},
+        {"RAW-SETUP LPT1:", true, "LPT1:"},
+        {"RAW-SETUP RAW.BIN", true, Downloads() + "RAW.BIN"},
+        {"RAW-SETUP ../ESCAPED.BIN", false, Downloads() + "RAW.BIN"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line);
+        EXPECT_EQ(Run(c.Line), c.Succeeds);
+        EXPECT_EQ(Settings.RawPortName.Str(), c.RawPort);
+    }
+    // The host's bytes reach the file in the download folder and nothing outside it.
+    Feed(ESC "[7ihost bytes" ESC "[6i");
+    EXPECT_EQ(ReadFile(Downloads() + "RAW.BIN"), "host bytes");
+    EXPECT_FALSE(fs::exists(home / "ESCAPED.BIN"));
+    EXPECT_FALSE(fs::exists("/tmp/ESCAPED.BIN"));
+}
+
+// The printer name keeps ten characters of what the user gave; the download folder goes in front
+// of them whole, and every later flush reopens that same file.
+TEST_F(DefaultPrinting, APrinterNameUnderTheLockIsCutNotItsFolder) {
+    Settings.DownloadLock = 1;
+    Settings.DownloadDir = Downloads();
+    ASSERT_TRUE(Run("PRINTER LONGNAME.PRN"));
+    EXPECT_EQ(Settings.PrinterName.Str(), "LONGNAME.P");
+    ASSERT_TRUE(Run("PRINTLINE first"));
+    ASSERT_TRUE(Run("FLUSH"));
+    ASSERT_TRUE(Run("PRINTLINE second"));
+    EXPECT_EQ(ReadFile(Downloads() + "LONGNAME.P"), "first\r\nsecond\r\n");
+    EXPECT_EQ(fs::directory_iterator(home / "work"), fs::directory_iterator());
+    Settings.DownloadLock = 2;
+    ASSERT_TRUE(Run("PRINTER LONGDIRNAME/"));
+    EXPECT_EQ(Settings.PrinterName.Str(), "LONGDIRNAM");
+    EXPECT_TRUE(fs::exists(Downloads() + "LONGDIRNAM"));
+    EXPECT_FALSE(Run("PRINTER ../OUT"));
+}
+
+// A printer that is a disk file keeps what each burst printed across the flushes of a run; a new
+// run starts it afresh.
+TEST_F(DefaultPrinting, APrinterFileKeepsWhatEachFlushWrote) {
+    ASSERT_TRUE(Run("PRINTER out.prn"));
+    Feed(ESC "[5ifirst burst\r\n" ESC "[4i");
+    ASSERT_TRUE(Run("FLUSH"));
+    Feed(ESC "[5isecond burst\r\n" ESC "[4i");
+    printing::OpenPrinterOutput();  // what the idle flush does
+    Feed(ESC "[5ithird burst\r\n" ESC "[4i");
+    EXPECT_EQ(ReadFile("OUT.PRN"), "first burst\r\nsecond burst\r\nthird burst\r\n");
+    printing::ResetPrintEngine();
+    ASSERT_TRUE(Run("PRINTER out.prn"));
+    ASSERT_TRUE(Run("PRINTLINE next run"));
+    EXPECT_EQ(ReadFile("OUT.PRN"), "next run\r\n");
+}
+
+// Only a plain file is read as the print initialisation file: a pipe would hold the terminal
+// until something wrote to it, a folder reads as nothing. A plain file goes first, in pieces.
+TEST_F(DefaultPrinting, ThePrintInitFileIsReadOnlyWhenItIsAPlainFile) {
+    Settings.PrintWizard = 0;
+    const std::string pipe = (home / "init.fifo").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // Should the pipe be opened, a writer comes after a while, so that the fault shows as text
+    // printed from the pipe instead of a test that never ends.
+    std::thread writer([&] {
+        for (int i = 0; i < 20; ++i) {
+            const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                (void)!::write(fd, "FROM THE PIPE", 13);
+                ::close(fd);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    Settings.PrintInitFile = pipe;
+    Feed(ESC "[5iafter a pipe\r\n" ESC "[4i");
+    writer.join();
+    EXPECT_EQ(Printed(), u"after a pipe|");
+
+    printing::ResetRecordingDevice();
+    Settings.PrintInitFile = home.string();
+    Feed(ESC "[5iafter a folder\r\n" ESC "[4i");
+    EXPECT_EQ(Printed(), u"after a folder|");
+
+    printing::ResetRecordingDevice();
+    const std::string init = (home / "init.txt").string();
+    const std::string body(600, 'i');
+    { std::ofstream(init, std::ios::binary) << body << "\r\n"; }
+    Settings.PrintInitFile = init;
+    Feed(ESC "[5i\r\nafter the file\r\n" ESC "[4i");
+    std::u16string printed = Printed();
+    std::erase(printed, u'|');
+    EXPECT_EQ(printed, std::u16string(600, u'i') + u"after the file");
+}
+
+// Alt-A while a long page is composed stops it: the rest of the text is not drawn.
+TEST_F(DefaultPrinting, AltAStopsALongPage) {
+    Settings.PrintWizard = 0;
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\r\n";
+    console::ResetKeyQueue();
+    console::InstallWindowKeySource();
+    ASSERT_TRUE(console::PutKeyEntry(0x1E00));  // Alt-A
+    (void)commands::CommandServices.WriteOutputLine(true, text, printing::kTextAnsi);
+    EXPECT_TRUE(emulation::Keyboard.AbortRequested);
+    size_t lines = 0;
+    printing::ClosePrintJob(false, false);
+    for (const auto& page : printing::Recorder.Pages) lines += page.Texts.size();
+    EXPECT_LE(lines, 1u);
+    emulation::Keyboard.AbortRequested = false;
+    console::ResetKeyQueue();
+}
+
+// A printer chosen by name is set up as the printer's own set-up, so that a turn to landscape
+// reaches it.
+TEST_F(DefaultPrinting, APrinterChosenByNameGetsItsSetUp) {
+    Settings.PrintAutoOrientation = 1;
+    ASSERT_TRUE(Run("CHOOSEPRINTER Laser One"));
+    Feed(ESC "[5i" + std::string(132, 'w') + "\r\n" ESC "[4i");
+    printing::ClosePrintJob(false, false);
+    const auto& dm = printing::Recorder.DevMode;
+    ASSERT_GE(dm.size(), printing::devmode::FixedPart);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(dm.data())), "LASER ONE");
+    EXPECT_EQ(printing::devmode::Get16(dm, printing::devmode::Orientation), 2);
+}
+
+// PRINTFONT-ALT gives the next job its fall-back faces; the print font's coverage is read with
+// the font, and a new print font gives back the fonts made for the fall-back faces.
+TEST_F(DefaultPrinting, TheFallBackFacesAndTheFontsCoverage) {
+    Settings.PrintWizard = 0;
+    ASSERT_TRUE(Run("PRINTFONT-ALT \"Lucida Console,-Symbol,Auto\""));
+    ASSERT_TRUE(Run("PRINTLINE first"));
+    auto& j = printing::PrintJob;
+    ASSERT_EQ(j.PrinterFontList.Items.size(), 3u);
+    EXPECT_EQ(j.PrinterFontList.Items[0].Name, "Lucida Console");
+    EXPECT_FALSE(j.PrinterFontList.Items[0].Disabled);
+    EXPECT_EQ(j.PrinterFontList.Items[1].Name, "Symbol");
+    EXPECT_TRUE(j.PrinterFontList.Items[1].Disabled);
+    EXPECT_TRUE(console::IsAutoItem(j.PrinterFontList.Items[2]));
+    EXPECT_TRUE(console::RangeTableContains(u'\u00e9', &j.PrintFontRanges));
+    j.PrinterFontList.Items[0].Font = 77;  // as the glyph drawing makes it
+    ASSERT_TRUE(Run("PRINTFONT 10 Lucida"));
+    EXPECT_EQ(j.PrinterFontList.Items[0].Font, 0u);
+    EXPECT_EQ(printing::Recorder.DeletedFonts, std::vector<uintptr_t>{77});
+    printing::ClosePrintJob(false, false);
+    EXPECT_TRUE(j.PrinterFontList.Items.empty());
+}
+
+// A font size beyond any page is kept to one the positions can count: each character, too wide
+// to share a line, goes below the one before or onto the next page, never two on one spot.
+TEST_F(DefaultPrinting, AHugeFontSizeStillAdvancesTheLines) {
+    Settings.PrintWizard = 0;
+    ASSERT_TRUE(Run("PRINTFONT 1E30"));
+    EXPECT_LE(Settings.PrintFontSize.ToDouble(), 1440);
+    ASSERT_TRUE(Run("PRINTLINE one"));
+    ASSERT_TRUE(Run("PRINTLINE two"));
+    printing::ClosePrintJob(false, false);
+    std::vector<std::pair<size_t, int32_t>> where;
+    const auto& pages = printing::Recorder.Pages;
+    for (size_t p = 0; p < pages.size(); ++p)
+        for (const auto& t : pages[p].Texts) {
+            where.emplace_back(p, t.Y);
+            EXPECT_GE(t.Y, 0);
+            EXPECT_LT(t.Y, printing::Recorder.Caps.VertRes);
+        }
+    ASSERT_EQ(where.size(), 6u);
+    std::sort(where.begin(), where.end());
+    EXPECT_EQ(std::adjacent_find(where.begin(), where.end()), where.end());
+}
+
+}  // namespace

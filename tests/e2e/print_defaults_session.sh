@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# End to end: printing as a new user meets it, under Wine + Xvfb. A CUPS scheduler of the test's
+# own (its own folders and socket, CUPS_SERVER pointing there) has one cups-pdf queue, made the
+# system's default printer; the program keeps its printing settings as they come (the print
+# wizard, mini-pages, "Courier New", the five-second idle flush) and a scripted VT220 host
+# (print_defaults_host.py) prints ASCII and Latin-1 text by transparent print. The PDF must be on
+# the queue's own paper, in a fixed-pitch face, with the host's characters (pdfinfo, pdffonts,
+# pdftotext). With the download folder locked, a raw port named outside it is refused and the
+# raw bytes stay inside; a printer that is a disk file keeps two bursts across an idle flush.
+#
+# Usage: print_defaults_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
+set -uo pipefail
+exe=$1 maker=$2 artifacts=$3
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/e2e_lib.sh"
+for tool in /usr/sbin/cupsd lpadmin pdftotext pdfinfo pdffonts; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
+done
+[ -x /usr/lib/cups/backend/cups-pdf ] || { echo "skipped: cups-pdf is missing"; exit 77; }
+# A prefix of its own: the default printer it learns from the scheduler stays its own.
+export E2E_WINEPREFIX="${E2E_WINEPREFIX:-${VZ_CACHE:-/var/cache/vovuziva}/wineprefix-print-defaults}"
+e2e_open print_defaults "$artifacts" cups cups/etc cups/spool cups/cache cups/state cups/log cups/tmp pdf dl
+CUPSD_PID=
+queue="VZDEFAULT$$"
+e2e_on_finish() {
+  [ -n "$CUPSD_PID" ] && kill "$CUPSD_PID" 2>/dev/null && wait "$CUPSD_PID" 2>/dev/null
+  rm -f "/etc/cups/cups-pdf-$queue.conf"
+  for f in "$E2E_WORK"/pdf/*.pdf; do [ -f "$f" ] && cp "$f" "$artifacts/e2e_print_defaults_$(basename "$f")"; done
+  e2e_keep dl/OUT.PRN out.prn
+  return 0
+}
+
+c=$E2E_WORK/cups
+chmod 755 "$E2E_WORK" "$E2E_WORK/pdf"
+chmod 1777 "$c/tmp"
+cat >"$c/etc/cupsd.conf" <<CONF
+Listen $c/cups.sock
+LogLevel warn
+WebInterface No
+Browsing No
+DefaultAuthType None
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order allow,deny
+    Allow all
+  </Limit>
+</Policy>
+CONF
+cat >"$c/etc/cups-files.conf" <<CONF
+ServerRoot $c/etc
+RequestRoot $c/spool
+CacheDir $c/cache
+StateDir $c/state
+TempDir $c/tmp
+ErrorLog $c/log/error_log
+AccessLog $c/log/access_log
+PageLog $c/log/page_log
+ServerBin /usr/lib/cups
+DataDir /usr/share/cups
+SystemGroup root
+CONF
+/usr/sbin/cupsd -f -c "$c/etc/cupsd.conf" -s "$c/etc/cups-files.conf" >"$c/log/cupsd.out" 2>&1 &
+CUPSD_PID=$!
+export CUPS_SERVER=$c/cups.sock
+for _ in $(seq 50); do lpstat -r 2>/dev/null | grep -q "scheduler is running" && break; sleep 0.1; done
+printf 'Out %s\nLabel 1\nGrp root\n' "$E2E_WORK/pdf" >"/etc/cups/cups-pdf-$queue.conf"
+lpadmin -p "$queue" -v "cups-pdf:/$queue" -m lsb/usr/cups-pdf/CUPS-PDF_noopt.ppd \
+  -o pdftops-renderer-default=pdftocairo -E 2>/dev/null || { e2e_fail "lpadmin failed"; e2e_close; }
+# The system's default printer: Wine takes the scheduler's default as its own.
+lpadmin -d "$queue" 2>/dev/null || e2e_fail "lpadmin -d failed"
+# The queue's own paper, in points, from its default page size.
+paper=$(sed -n 's/^\*DefaultPageSize: *\([A-Za-z0-9.]*\).*/\1/p' "$c/etc/ppd/$queue.ppd" 2>/dev/null)
+case "$paper" in
+  A4) want_size="595 x 842" ;;
+  Letter) want_size="612 x 792" ;;
+  *) want_size="" ;;
+esac
+e2e_log "queue $queue, default paper ${paper:-unknown} (${want_size:-?} pt)"
+
+e2e_start_display || exit 1
+dl_unix="$E2E_WORK/dl"
+dl_win="Z:${dl_unix//\//\\}\\"
+e2e_settings "$maker" RemoteCmd11=1 SaveMode=2 DownloadLock=2 "DownloadDir=$dl_win" || exit 1
+e2e_start_host "$E2E_PYTHON" "$here/print_defaults_host.py" "$E2E_WORK" || exit 1
+cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
+e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 60 || exit 1
+sleep 2
+
+pdf_count() { ls "$E2E_WORK"/pdf/*.pdf 2>/dev/null | wc -l; }
+echo passthrough >"$E2E_WORK/step"
+pdf=
+for _ in $(seq 300); do
+  if [ "$(pdf_count)" -ge 1 ] && [ -z "$(lpstat -o "$queue" 2>/dev/null)" ]; then
+    pdf=$(ls -t "$E2E_WORK"/pdf/*.pdf | head -n 1)
+    break
+  fi
+  sleep 0.1
+done
+if [ -n "$pdf" ]; then
+  text=$(pdftotext -layout "$pdf" - 2>/dev/null)
+  size=$(pdfinfo "$pdf" 2>/dev/null | sed -n 's/^Page size: *\([0-9.]* x [0-9.]*\).*/\1/p')
+  fonts=$(pdffonts "$pdf" 2>/dev/null | sed -n '3,$p' | awk '{print $1}' | tr '\n' ' ')
+  e2e_log "passthrough PDF: $(echo "$text" | tr -s ' \n' ' ' | head -c 200)"
+  e2e_log "passthrough PDF: page size $size pt, fonts: $fonts"
+  grep -q "ASCII LINE ONE 0123456789" <<<"$text" || e2e_fail "passthrough: the ASCII line is not in the PDF"
+  grep -qF "café £ ü naïve Ångström" <<<"$text" || e2e_fail "passthrough: the Latin-1 line did not print as sent"
+  grep -q "BEFORE\|AFTER" <<<"$text" && e2e_fail "passthrough: screen text was printed"
+  rounded=$(echo "$size" | awk '{printf "%d x %d", $1 + 0.5, $3 + 0.5}')
+  if [ -z "$want_size" ]; then
+    e2e_fail "passthrough: the queue's own paper is not known (${paper:-none})"
+  elif [ "$rounded" != "$want_size" ]; then
+    e2e_fail "passthrough: printed on $size pt, not the queue's own $paper ($want_size)"
+  fi
+  # Every face drawn in is one of fixed pitch.
+  [ -n "$fonts" ] || e2e_fail "passthrough: no fonts in the PDF"
+  for font in $fonts; do
+    grep -qiE "mono|courier|fixed" <<<"$font" || e2e_fail "passthrough: a proportional face ($font)"
+  done
+  [ "$(pdfinfo "$pdf" 2>/dev/null | sed -n 's/^Pages: *//p')" = 1 ] || e2e_fail "passthrough: not one page"
+else
+  e2e_fail "passthrough: no PDF (the idle flush did not close the job)"
+fi
+
+echo burst1 >"$E2E_WORK/step"
+sleep 7  # past the idle flush of five seconds
+echo burst2 >"$E2E_WORK/step"
+for _ in $(seq 50); do grep -q "SECOND BURST" "$dl_unix/OUT.PRN" 2>/dev/null && break; sleep 0.1; done
+out=$(tr -d '\r' <"$dl_unix/OUT.PRN" 2>/dev/null)
+e2e_log "printer file: $(echo "$out" | tr '\n' '|')"
+[ "$out" = $'FIRST BURST\nSECOND BURST' ] || e2e_fail "printer file: a flush lost the first burst"
+
+echo raw >"$E2E_WORK/step"
+for _ in $(seq 100); do [ -s "$dl_unix/RAW.BIN" ] && break; sleep 0.1; done
+sleep 0.5
+[ "$(cat "$dl_unix/RAW.BIN" 2>/dev/null)" = "RAW BYTES"$'\r' ] ||
+  e2e_fail "raw: the bytes are not in the download folder's RAW.BIN"
+# The refused name is said in a box, which holds the program (the last step, so it is left
+# standing); a name taken would have had the second raw print written outside the folder.
+sleep 3
+[ -e "$E2E_WORK/ESCAPED.BIN" ] && e2e_fail "raw: a host-named file was written outside the download folder"
+[ "$(cat "$dl_unix/RAW.BIN" 2>/dev/null)" = "RAW BYTES"$'\r' ] ||
+  e2e_fail "raw: RAW.BIN changed after the refused name"
+
+touch "$E2E_WORK/hangup"
+e2e_close
