@@ -104,6 +104,8 @@ class BlockTransferPeer : public command_test::ComposedCommands {
     void SetUp() override {
         ComposedCommands::SetUp();
         Start("C332");
+        // A host names its files only where host commands are allowed.
+        commands::Settings.RemoteCmd1C = 1;
         commands::ResetHostFiles();
         commands::Settings.DownloadDir = folder + "/pc/";
         std::filesystem::create_directory(folder + "/pc");

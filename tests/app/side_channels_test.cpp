@@ -444,6 +444,8 @@ TEST_F(SideChannels, ACancelledDownloadLeavesTheFilesItNamedAsTheyWere) {
     using emulation::BuildBlock;
     Start("C332", emulation_test::Line::RecordedRlogin);
     commands::Settings.DownloadDir = folder + "/";
+    // A host names its files only where host commands are allowed.
+    commands::Settings.RemoteCmd1C = 1;
     auto name = [](const std::string& n) {
         unsigned sum = 0;
         for (char c : n) sum += static_cast<uint8_t>(c);

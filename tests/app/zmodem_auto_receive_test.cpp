@@ -98,6 +98,9 @@ TEST_F(ZmodemAutoReceive, AMenuStartedReceiveTakesTheSendersClosingBytes) {
     }
     ASSERT_NE(TrimmedRow(1).find("**"), std::string::npos) << TrimmedRow(1);
     console::GotoRowCol(2, 1);
+    // The main loop saves the cursor before it runs a menu's command; the
+    // transfer puts it back there.
+    console::SaveCursorState();
     ASSERT_EQ(commands::ExecuteFunction("ZRECEIVE"), 0u);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < end &&
