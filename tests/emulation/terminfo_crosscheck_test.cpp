@@ -85,7 +85,9 @@ std::string Line(char c, int n = 80) {
 
 TEST(TerminfoCrossCheck, ScreenCapabilitiesActAsNamed) {
     if (!HaveTput()) GTEST_SKIP() << "tput or infocmp is missing";
-    for (const auto& [ti, type] : kPairings) {
+    for (const Pairing& pairing : kPairings) {
+        const char* ti = pairing.terminfo;
+        const char* type = pairing.type;
         auto check = [&](const char* cap, const char* args, auto&& expect) {
             const std::string seq = Tput(ti, cap, args);
             if (seq.empty()) return;
