@@ -3,7 +3,8 @@
 # command strings that would start a program, delete a file and move the download folder, after
 # FS, RS and DC1; nothing of it may happen. Then the user's own COPY/S commands, typed at the
 # local command line, answer the host truthfully: a copy onto itself fails and leaves the file,
-# and a copy of a 17 MB file from a URL (Python's http.server on loopback) arrives whole.
+# and a copy of a 17 MB file from a URL (Python's http.server on loopback) arrives whole. The
+# settings leave Alt-F to the command line instead of the menu bar; nothing else differs from new.
 #
 # Usage: protection_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -19,7 +20,7 @@ e2e_on_finish() {
 
 e2e_start_display || exit 1
 e2e_start_host "$E2E_PYTHON" "$here/protection_host.py" "$E2E_WORK" || exit 1
-e2e_settings "$maker" SaveMode=2 || exit 1
+e2e_settings "$maker" SaveMode=2 AllowAccelerators=0 || exit 1
 cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
 printf 'the user keeps this\r\n' >"$E2E_WORK/run/victim.txt"
 printf 'copied onto itself\r\n' >"$E2E_WORK/run/same.txt"

@@ -69,8 +69,14 @@ for y in range(h):
     row = px[y * w * 3:(y + 1) * w * 3]
     if any(row[x] > 150 and row[x + 1] < 80 and row[x + 2] < 80 for x in range(0, w * 3, 3)):
         red_rows.append(y)
-# Two lines of red text: two runs of rows with a gap between them.
-runs = sum(1 for k, y in enumerate(red_rows) if k == 0 or y != red_rows[k - 1] + 1)
+# Two lines of red text: two runs of rows with a gap between them, each as tall as a letter (what
+# is left of the first picture's red stripe where the text rows did not cover it is a sliver).
+lengths = []
+for k, y in enumerate(red_rows):
+    if k == 0 or y != red_rows[k - 1] + 1:
+        lengths.append(0)
+    lengths[-1] += 1
+runs = sum(1 for n in lengths if n >= 6)
 print("red rows", red_rows, "runs", runs)
 sys.exit(0 if runs == 2 else 1)
 PY

@@ -231,7 +231,8 @@ if [ -n "$got" ]; then
 fi
 e2e_stop_all
 
-# (g) Password authentication off: after the one dialog the "SSH" box gives the reason.
+# (g) Password authentication off: after the one dialog the connection is closed and one box
+# ("SSH login failed: " and the reason, under the program's banner) says why.
 restart_sshd "Match all" "PasswordAuthentication no" "KbdInteractiveAuthentication no" || exit 1
 e2e_start_display || exit 1
 e2e_start_program "$E2E_WORK/run/VOVUZIVA.exe" "SSH://$user@127.0.0.1:$port"
@@ -239,15 +240,15 @@ got=$(wait_for 40 "Login and Password") || e2e_fail "the no-password start showe
 if [ -n "$got" ]; then
   log_in "${got##* }"
   sleep 1
-  box=$(wait_for 20 "^SSH$" "Login and Password") || box=
+  box=$(wait_for 20 "^(VOVUZIVA|Wendrosta) *$" "Login and Password") || box=
   case "${box% *}" in
-    "^SSH$") e2e_log "a server without passwords ends the login with the SSH box" ;;
+    "^(VOVUZIVA|Wendrosta) *$") e2e_log "a server without passwords ends the login with the box" ;;
     "Login and Password")
       import -window root "$artifacts/e2e_ssh_no_password.png" 2>/dev/null || true
       e2e_fail "a server without passwords got the login dialog again" ;;
-    *) e2e_fail "a server without passwords gave no SSH box" ;;
+    *) e2e_fail "a server without passwords gave no box" ;;
   esac
-  if [ "${box% *}" = "^SSH$" ]; then
+  if [ "${box% *}" = "^(VOVUZIVA|Wendrosta) *$" ]; then
     import -window "${box##* }" "$artifacts/e2e_ssh_no_password.png" 2>/dev/null || true
   fi
 fi
