@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../console/fake_console_window.h"
 #include "../emulation/terminal_test_fixture.h"
 #include "app/composition.h"
 #include "console/console_primitives.h"
@@ -365,30 +366,10 @@ TEST_F(ProgramTerminal, TheSavedScreenModeIsTheOneTheProgramStartsIn) {
 // The program's window is made on the first write, after the start-up
 // allocation: the saved mode must still be the one it starts in.
 TEST_F(ProgramTerminal, TheSavedScreenModeHoldsWhenTheWindowIsMadeLater) {
-    class LateWindow final : public platform::ConsoleWindowPort {
-      public:
-        bool made = false;
-        bool EnsureWindow() override {
-            made = true;
-            if (!console::ConsoleScreenAllocated()) console::AllocateConsoleScreen();
-            return WindowExists();
-        }
-        bool WindowExists() override { return made && console::ConsoleScreenAllocated(); }
-        void RemoveSelection() override {}
-        void InvalidateCells(int32_t, int32_t, int32_t, int32_t) override {}
-        void InvalidateWindow() override {}
-        void UpdateWindow() override {}
-        void ScrollCellPixels(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
-        void DrawRowNow(int32_t, int32_t, int32_t) override {}
-        void CursorMoved() override {}
-        void TrackCursorView() override {}
-        void ResetScrollBars() override {}
-        void ScreenSizeChanged(int32_t, int32_t) override {}
-        void MessageBeep(uint32_t) override {}
-        void Tone(uint32_t, uint32_t) override {}
-    } window;
+    console_test::FakeConsoleWindow window;
+    window.Exists = false;
+    window.MadeOnDemand = true;
     Start("VT220");
-    console::FreeConsoleScreen();
     console::SetScreenWindow(&window);
     commands::Settings.ScreenModeName.Assign("132X43");
     emulation::Services.AllocScreenBuffers(0);

@@ -24,6 +24,8 @@ class FakeConsoleWindow final : public platform::ConsoleWindowPort {
     };
 
     bool Exists = true;
+    // Made on the first EnsureWindow, as the program's window is.
+    bool MadeOnDemand = false;
     std::vector<Rect> Invalidated;
     std::vector<Rect> DrawnNow;  // Row1 == Row2 == the row
     std::vector<Scroll> Scrolls;
@@ -40,7 +42,10 @@ class FakeConsoleWindow final : public platform::ConsoleWindowPort {
 
     void Clear() { *this = FakeConsoleWindow{}; }
 
-    bool EnsureWindow() override { return Exists; }
+    bool EnsureWindow() override {
+        if (MadeOnDemand) Exists = true;
+        return Exists;
+    }
     bool WindowExists() override { return Exists; }
     void RemoveSelection() override { ++SelectionRemovals; }
     void InvalidateCells(int32_t c1, int32_t c2, int32_t r1, int32_t r2) override {
