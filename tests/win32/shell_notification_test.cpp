@@ -58,7 +58,9 @@ TEST_F(ShellNotice, AFolderMadeArrivesOnceAndARenameNamesBothPaths) {
     PumpFor(300);
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0].Events, uint32_t(ftp::neFolderCreate));
-    EXPECT_EQ(lstrcmpiA(changes[0].OldPath.c_str(), made.c_str()), 0) << changes[0].OldPath;
+    ASSERT_TRUE(changes[0].OldItem);
+    EXPECT_EQ(lstrcmpiA(changes[0].OldItem->Path.c_str(), made.c_str()), 0)
+        << changes[0].OldItem->Path;
 
     changes.clear();
     MoveFileA(made.c_str(), renamed.c_str());
@@ -66,8 +68,10 @@ TEST_F(ShellNotice, AFolderMadeArrivesOnceAndARenameNamesBothPaths) {
     PumpFor(300);
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_TRUE(changes[0].Events & ftp::neFolderRename);
-    EXPECT_EQ(lstrcmpiA(changes[0].NewPath.c_str(), renamed.c_str()), 0) << changes[0].NewPath;
-    EXPECT_FALSE(changes[0].OldPath.empty());
+    ASSERT_TRUE(changes[0].OldItem && changes[0].NewItem);
+    EXPECT_EQ(lstrcmpiA(changes[0].NewItem->Path.c_str(), renamed.c_str()), 0)
+        << changes[0].NewItem->Path;
+    EXPECT_FALSE(changes[0].OldItem->Path.empty());
 }
 
 TEST_F(ShellNotice, ABurstBeyondTheLimitIsCut) {

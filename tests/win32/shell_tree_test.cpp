@@ -5,6 +5,8 @@
 
 #include "ftp/win32/shell_tree.h"
 
+#include "console/utility/utility_errors.h"
+
 #include <windows.h>
 
 #include <commctrl.h>
@@ -21,7 +23,22 @@ namespace {
 bool NoShortcuts(const ftp::ShellItem& item) {
     std::string ext = item.Path.size() >= 4 ? item.Path.substr(item.Path.size() - 4) : "";
     for (char& c : ext) c = char(toupper(uint8_t(c)));
-    return !((item.IsLink || item.IsHidden) && (ext == ".LNK" || ext == ".PIF"));
+    return !((item.IsLink() || item.IsHidden()) && (ext == ".LNK" || ext == ".PIF"));
+}
+
+// The item of a path as a notice carries it.
+std::shared_ptr<const ftp::ShellItem> ItemAt(ftp::ShellTree& shell, const std::string& path) {
+    PIDLIST_ABSOLUTE pidl = shell.Controller().ParsePath(path);
+    std::shared_ptr<const ftp::ShellItem> item = ftp::ShellItemFromPidl(pidl, &shell.Controller());
+    ILFree(pidl);
+    return item;
+}
+
+ftp::ShellChange Notice(ftp::ShellTree& shell, uint32_t events, const std::string& path) {
+    ftp::ShellChange change;
+    change.Events = events;
+    change.OldItem = ItemAt(shell, path);
+    return change;
 }
 
 class ShellTreeTest : public ::testing::Test {
@@ -79,13 +96,13 @@ class ShellTreeTest : public ::testing::Test {
 
 TEST_F(ShellTreeTest, TheDesktopIsTheRootAndAFolderFillsInShellOrderWithoutShortcuts) {
     ftp::ShellTree shell(tree, NoShortcuts);
-    ASSERT_TRUE(shell.FillTree());
+    shell.FillTree();
     auto root = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(root)), 0);  // the only root
     EXPECT_EQ(shell.ItemOf(root)->Pidl->mkid.cb, 0);                             // the desktop
 
-    ASSERT_TRUE(shell.SelectPath(base + "\\a_dir\\deep\\deeper"));
+    shell.SelectPath(base + "\\a_dir\\deep\\deeper");
     const ftp::ShellItem* selected = shell.SelectedItem();
     ASSERT_NE(selected, nullptr);
     EXPECT_EQ(lstrcmpiA(selected->Path.c_str(), (base + "\\a_dir\\deep\\deeper").c_str()), 0)
@@ -97,13 +114,22 @@ TEST_F(ShellTreeTest, TheDesktopIsTheRootAndAFolderFillsInShellOrderWithoutShort
     // Folders before files, each by name; the shortcut is left out.
     EXPECT_EQ(ChildNames(folder, shell),
               (std::vector<std::string>{"a_dir", "b_dir", "c.txt", "z.txt"}));
-    EXPECT_FALSE(shell.SelectPath(base + "\\no\\such\\folder"));
+    // A path the shell cannot parse is refused with its message, and the
+    // selection stays.
+    try {
+        shell.SelectPath(base + "\\no\\such\\folder");
+        ADD_FAILURE() << "no exception";
+    } catch (const console::EStInvalidFolder& e) {
+        EXPECT_EQ(e.ErrorCode, 240);
+        EXPECT_STREQ(e.what(), "Invalid folder");
+    }
+    EXPECT_EQ(shell.SelectedItem(), selected);
 }
 
 TEST_F(ShellTreeTest, RefreshNodeReadsTheFolderAgainAndKeepsWhatWasOpen) {
     ftp::ShellTree shell(tree, NoShortcuts);
-    ASSERT_TRUE(shell.FillTree());
-    ASSERT_TRUE(shell.SelectPath(base + "\\a_dir\\deep"));
+    shell.FillTree();
+    shell.SelectPath(base + "\\a_dir\\deep");
     HTREEITEM folder = shell.FindNodeByPath(base);
     ASSERT_NE(folder, nullptr);
     HTREEITEM outside = reinterpret_cast<HTREEITEM>(
@@ -123,8 +149,8 @@ TEST_F(ShellTreeTest, RefreshNodeReadsTheFolderAgainAndKeepsWhatWasOpen) {
 // keeps no expand mark, the new file shows and the selection stays.
 TEST_F(ShellTreeTest, RefreshingAFileReadsItsFolderAndKeepsTheSelection) {
     ftp::ShellTree shell(tree, NoShortcuts);
-    ASSERT_TRUE(shell.FillTree());
-    ASSERT_TRUE(shell.SelectPath(base + "\\c.txt"));
+    shell.FillTree();
+    shell.SelectPath(base + "\\c.txt");
     HTREEITEM file = shell.FindNodeByPath(base + "\\c.txt");
     std::ofstream(base + "\\d.txt") << "d";
     shell.RefreshNode(file);
@@ -150,17 +176,18 @@ TEST_F(ShellTreeTest, RefreshingAFileReadsItsFolderAndKeepsTheSelection) {
 // the user put it unless its own node goes.
 TEST_F(ShellTreeTest, ChangesTouchOnlyTheirNodesAndKeepTheSelection) {
     ftp::ShellTree shell(tree, NoShortcuts);
-    ASSERT_TRUE(shell.FillTree());
-    ASSERT_TRUE(shell.SelectPath(base + "\\a_dir\\deep"));
+    shell.FillTree();
+    shell.SelectPath(base + "\\a_dir\\deep");
     HTREEITEM selected = reinterpret_cast<HTREEITEM>(
         SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
     HTREEITEM folder = shell.FindNodeByPath(base);
     auto selectedPath = [&] { return shell.SelectedItem() ? shell.SelectedItem()->Path : ""; };
 
     std::ofstream(base + "\\new.txt") << "new";
-    shell.ItemAdded(base + "\\new.txt");
+    shell.ShellChangeNotify(Notice(shell, ftp::neFileCreate, base + "\\new.txt"));
     std::ofstream(base + "\\b_dir\\inside.txt") << "x";
-    shell.ItemAdded(base + "\\b_dir\\inside.txt");  // b_dir was never read
+    // b_dir was never read
+    shell.ShellChangeNotify(Notice(shell, ftp::neFileCreate, base + "\\b_dir\\inside.txt"));
     EXPECT_EQ(ChildNames(folder, shell),
               (std::vector<std::string>{"a_dir", "b_dir", "c.txt", "new.txt", "z.txt"}));
     EXPECT_EQ(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD,
@@ -168,23 +195,27 @@ TEST_F(ShellTreeTest, ChangesTouchOnlyTheirNodesAndKeepTheSelection) {
               0);
     EXPECT_EQ(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0), LPARAM(selected));
 
+    ftp::ShellChange renamed = Notice(shell, ftp::neFolderRename, base + "\\a_dir");
     ASSERT_TRUE(MoveFileA((base + "\\a_dir").c_str(), (base + "\\a_ren").c_str()));
-    shell.ItemRenamed(base + "\\a_dir", base + "\\a_ren");
+    renamed.NewItem = ItemAt(shell, base + "\\a_ren");
+    shell.ShellChangeNotify(renamed);
     EXPECT_EQ(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0), LPARAM(selected));
     EXPECT_EQ(lstrcmpiA(selectedPath().c_str(), (base + "\\a_ren\\deep").c_str()), 0)
         << selectedPath();
 
+    const ftp::ShellChange deleted = Notice(shell, ftp::neFileDelete, base + "\\new.txt");
     DeleteFileA((base + "\\new.txt").c_str());
-    shell.ItemRemoved(base + "\\new.txt");
+    shell.ShellChangeNotify(deleted);
     EXPECT_EQ(ChildNames(folder, shell),
               (std::vector<std::string>{"a_ren", "b_dir", "c.txt", "z.txt"}));
     EXPECT_EQ(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0), LPARAM(selected));
 
     // The selected folder itself goes: the selection moves to the node
     // after it in tree order.
+    const ftp::ShellChange gone = Notice(shell, ftp::neFolderDelete, base + "\\a_ren\\deep");
     RemoveDirectoryA((base + "\\a_ren\\deep\\deeper").c_str());
     RemoveDirectoryA((base + "\\a_ren\\deep").c_str());
-    shell.ItemRemoved(base + "\\a_ren\\deep");
+    shell.ShellChangeNotify(gone);
     EXPECT_EQ(lstrcmpiA(selectedPath().c_str(), (base + "\\b_dir").c_str()), 0)
         << selectedPath();
     DeleteFileA((base + "\\b_dir\\inside.txt").c_str());
@@ -194,11 +225,11 @@ TEST_F(ShellTreeTest, ChangesTouchOnlyTheirNodesAndKeepTheSelection) {
 // A shortcut shown (no filter) carries the shortcut arrow as its overlay.
 TEST_F(ShellTreeTest, AShortcutShowsTheArrowOverlay) {
     ftp::ShellTree shell(tree, nullptr);
-    ASSERT_TRUE(shell.FillTree());
-    ASSERT_TRUE(shell.SelectPath(base + "\\c.txt"));
+    shell.FillTree();
+    shell.SelectPath(base + "\\c.txt");
     HTREEITEM link = shell.FindNodeByPath(base + "\\link.lnk");
     ASSERT_NE(link, nullptr);
-    ASSERT_TRUE(shell.ItemOf(link)->IsLink);
+    ASSERT_TRUE(shell.ItemOf(link)->IsLink());
     EXPECT_EQ(SendMessageA(tree, TVM_GETITEMSTATE, WPARAM(link), TVIS_OVERLAYMASK),
               LRESULT(INDEXTOOVERLAYMASK(2)));
     HTREEITEM plain = shell.FindNodeByPath(base + "\\c.txt");

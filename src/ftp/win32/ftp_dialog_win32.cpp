@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/messages.h"
+#include "console/utility/utility_errors.h"
 #include "console/win32/terminal_window_win32.h"
 #include "ftp/ftp_dialog_model.h"
 #include "ftp/ftp_host.h"
@@ -38,8 +39,8 @@ ShellTree* shellTree = nullptr;
 
 // The window's filter: folders and file-system items, without shortcuts.
 bool AcceptItem(const ShellItem& item) {
-    if (!(item.IsFolder || item.IsFile || item.IsFileSystem)) return false;
-    if (item.IsLink || item.IsHidden) {
+    if (!(item.IsFolder() || item.IsFile || item.IsFileSystem)) return false;
+    if (item.IsLink() || item.IsHidden()) {
         std::string ext = item.Path.size() >= 4 ? item.Path.substr(item.Path.size() - 4) : "";
         for (char& c : ext) c = char(toupper(uint8_t(c)));
         if (ext == ".LNK" || ext == ".PIF") return false;
@@ -71,7 +72,7 @@ void ChangeTree(HWND dialog, Work work) {
     const ShellItem* after = shellTree->SelectedItem();
     if (after && after->Path != pathBefore) {
         TakeEdits(dialog);
-        FtpLocalItemSelected(after->Path, after->IsFile, after->IsFolder);
+        FtpLocalItemSelected(after->Path, after->IsFile, after->IsFolder());
         ShowModel(dialog);
     }
 }
@@ -81,16 +82,7 @@ void ChangeTree(HWND dialog, Work work) {
 void TreeChanged(void* context, const ShellChange& change) {
     HWND tree = static_cast<HWND>(context);
     if (!shellTree || treeWork) return;
-    ChangeTree(GetParent(tree), [&] {
-        if (change.Events & (neFileCreate | neFolderCreate | neDriveAdd))
-            shellTree->ItemAdded(change.OldPath);
-        if (change.Events & (neFileDelete | neFolderDelete | neDriveRemove))
-            shellTree->ItemRemoved(change.OldPath);
-        if ((change.Events & (neFileRename | neFolderRename)) && !change.NewPath.empty())
-            shellTree->ItemRenamed(change.OldPath, change.NewPath);
-        if (change.Events & (neMediaInsert | neMediaRemove | neNetShare | neNetUnShare))
-            shellTree->ItemUpdated(change.OldPath);
-    });
+    ChangeTree(GetParent(tree), [&] { shellTree->ShellChangeNotify(change); });
 }
 ShellNotification* shellNotification = nullptr;
 
@@ -155,12 +147,18 @@ INT_PTR CALLBACK FtpMainProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
             statusDialog = dialog;
             SetFtpStatusHook(ShowModelStatus);
             shellTree = new ShellTree(tree, AcceptItem);
-            shellTree->FillTree();
-            if (shellTree->SelectPath(FtpConnParams.LocalFolder)) {
+            // A tree that cannot show its root or the local folder says why
+            // and the window stays open.
+            try {
+                shellTree->FillTree();
+                shellTree->SelectPath(FtpConnParams.LocalFolder);
                 SendMessageA(tree, TVM_EXPAND, TVE_EXPAND,
                              SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+            } catch (const console::EStException& e) {
+                FtpHost.ShowMessageBox(e.what());
             }
-            shellNotification = new ShellNotification(TreeChanged, tree);
+            shellNotification =
+                new ShellNotification(TreeChanged, tree, 5, &shellTree->Controller());
             // Files dropped on the tree go to the shell's target of the node.
             oleStarted = SUCCEEDED(OleInitialize(nullptr));
             dropTarget = new FolderTreeDropTarget(tree, PathOfNode);
@@ -208,7 +206,7 @@ INT_PTR CALLBACK FtpMainProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
                 if (const ShellItem* item =
                         shellTree ? shellTree->ItemOf(view->itemNew.hItem) : nullptr) {
                     TakeEdits(dialog);
-                    FtpLocalItemSelected(item->Path, item->IsFile, item->IsFolder);
+                    FtpLocalItemSelected(item->Path, item->IsFile, item->IsFolder());
                     ShowModel(dialog);
                 }
                 return FALSE;

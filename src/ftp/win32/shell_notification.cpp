@@ -54,10 +54,14 @@ void DisposeNotice(void* data) {
     delete n;
 }
 
-std::string PathOf(const ITEMIDLIST* pidl) {
-    char path[MAX_PATH] = {};
-    if (pidl == nullptr || !SHGetPathFromIDListA(pidl, path)) return {};
-    return path;
+// The item of an id list the shell sent; an empty item when it sent none,
+// and one holding only the id list when the shell no longer knows it.
+std::shared_ptr<ShellItem> ItemWith(const ITEMIDLIST* pidl, const ShellController* controller) {
+    std::shared_ptr<ShellItem> item = ShellItemFromPidl(pidl, controller);
+    if (item) return item;
+    item = std::make_shared<ShellItem>();
+    if (pidl) item->Pidl = ILClone(pidl);
+    return item;
 }
 
 // The drive mask of a free-space notice: the 32 bits after the first id's
@@ -68,15 +72,20 @@ bool DriveMaskOf(const ITEMIDLIST* pidl, uint32_t& mask) {
     return true;
 }
 
-ShellChange ChangeOf(const ITEMIDLIST* first, const ITEMIDLIST* second, uint32_t shcne) {
+ShellChange ChangeOf(const ITEMIDLIST* first, const ITEMIDLIST* second, uint32_t shcne,
+                     const ShellController* controller) {
     ShellChange change;
     change.Events = ShellEventsOf(shcne);
     if (change.Events & neDriveSpaceChange) {
         if (!DriveMaskOf(first, change.DriveMask)) change.Events &= ~uint32_t(neDriveSpaceChange);
         return change;  // the id list is the mask, not an item
     }
-    change.OldPath = PathOf(first);
-    change.NewPath = PathOf(second);
+    std::shared_ptr<ShellItem> old = first ? ItemWith(first, controller) : nullptr;
+    // A medium put in or taken out: the shell is asked to look again, so
+    // the drive shows what it holds now.
+    if (old && (change.Events & (neMediaInsert | neMediaRemove))) old->Revalidate();
+    change.OldItem = std::move(old);
+    if (second) change.NewItem = ItemWith(second, controller);
     return change;
 }
 
@@ -89,8 +98,13 @@ uint32_t ShellEventsOf(uint32_t shcne) {
     return events;
 }
 
-ShellNotification::ShellNotification(Handler handler, void* context, int queueLimit)
-    : handler_(handler), context_(context), queueLimit_(queueLimit) {
+ShellNotification::ShellNotification(Handler handler, void* context, int queueLimit,
+                                     const ShellController* controller)
+    : ownController_(controller ? nullptr : std::make_unique<ShellController>()),
+      controller_(controller ? controller : ownController_.get()),
+      handler_(handler),
+      context_(context),
+      queueLimit_(queueLimit) {
     queue_.SetDisposeData(DisposeNotice);
     WNDCLASSW wc{};
     wc.lpfnWndProc = WindowProc;
@@ -134,7 +148,10 @@ void ShellNotification::Received(const ITEMIDLIST* const* pidls, uint32_t event)
     const ITEMIDLIST* first = pidls ? pidls[0] : nullptr;
     const ITEMIDLIST* second = pidls ? pidls[1] : nullptr;
     if (event & SHCNE_ATTRIBUTES) {
-        ShellChange change{PathOf(first), PathOf(second), neAttributesChange, 0};
+        ShellChange change;
+        change.OldItem = ItemWith(first, controller_);
+        change.NewItem = ItemWith(second, controller_);
+        change.Events = neAttributesChange;
         handler_(context_, change);
         return;
     }
@@ -145,7 +162,7 @@ void ShellNotification::Received(const ITEMIDLIST* const* pidls, uint32_t event)
 
 void ShellNotification::Drain() {
     while (auto* n = static_cast<Notice*>(queue_.Head())) {
-        const ShellChange change = ChangeOf(n->first, n->second, n->event);
+        const ShellChange change = ChangeOf(n->first, n->second, n->event, controller_);
         // Taken off before the handler runs: a handler that pumps messages
         // may drain again, and must not see this notice a second time.
         queue_.PopHead();

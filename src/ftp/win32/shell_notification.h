@@ -2,17 +2,20 @@
 // Shell change notices for the FTP window's PC tree: a hidden window
 // registered with the shell for every change in the namespace, its
 // subfolders included. Notices wait in a short queue (at most five more
-// while one is being handled) and are handed on one at a time as the paths
-// they name and a set of event flags; attribute changes go on at once.
+// while one is being handled) and are handed on one at a time as the items
+// they name (virtual ones too) and a set of event flags; attribute changes
+// go on at once.
 
 #include <windows.h>
 
 #include <shtypes.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "console/utility/utility_containers.h"
+#include "ftp/win32/shell_item.h"
 
 namespace ftp {
 
@@ -44,8 +47,11 @@ enum ShellNotifyEvent : uint32_t {
 uint32_t ShellEventsOf(uint32_t shcne);
 
 struct ShellChange {
-    std::string OldPath;     // the first item named (empty when none or not a file-system item)
-    std::string NewPath;     // the second (renames)
+    // The first item named and the second (renames); nullptr when the notice
+    // names none. An attribute change without a second id list carries an
+    // empty item there. A medium's item is looked at anew before it comes.
+    std::shared_ptr<const ShellItem> OldItem;
+    std::shared_ptr<const ShellItem> NewItem;
     uint32_t Events = 0;     // ShellNotifyEvent flags
     uint32_t DriveMask = 0;  // free-space notices: the drives named
 };
@@ -53,7 +59,10 @@ struct ShellChange {
 class ShellNotification {
   public:
     using Handler = void (*)(void* context, const ShellChange& change);
-    ShellNotification(Handler handler, void* context, int queueLimit = 5);
+    // The items are made with the controller given, or with one of the
+    // notification's own, made once.
+    ShellNotification(Handler handler, void* context, int queueLimit = 5,
+                      const ShellController* controller = nullptr);
     ~ShellNotification();
     ShellNotification(const ShellNotification&) = delete;
     ShellNotification& operator=(const ShellNotification&) = delete;
@@ -66,6 +75,8 @@ class ShellNotification {
     void Received(const ITEMIDLIST* const* pidls, uint32_t event);
     void Drain();
 
+    std::unique_ptr<ShellController> ownController_;
+    const ShellController* controller_;
     Handler handler_;
     void* context_;
     int queueLimit_;

@@ -4,101 +4,33 @@
 
 #include <cstring>
 
+#include "console/utility/utility_errors.h"
+
 namespace ftp {
 
-namespace {
-
-// A STRRET as text; a string the shell allocated is freed here.
-std::string TakeStrRet(STRRET& s, PCUITEMID_CHILD child) {
-    std::string text;
-    switch (s.uType) {
-        case STRRET_WSTR:
-            if (s.pOleStr) {
-                const int n =
-                    WideCharToMultiByte(CP_ACP, 0, s.pOleStr, -1, nullptr, 0, nullptr, nullptr);
-                text.resize(size_t(n > 0 ? n - 1 : 0));
-                WideCharToMultiByte(CP_ACP, 0, s.pOleStr, -1, text.data(), n, nullptr, nullptr);
-                CoTaskMemFree(s.pOleStr);
-                s.pOleStr = nullptr;
-            }
-            break;
-        case STRRET_OFFSET:
-            if (child) text = reinterpret_cast<const char*>(child) + s.uOffset;
-            break;
-        case STRRET_CSTR:
-            text.assign(s.cStr, strnlen(s.cStr, sizeof s.cStr));
-            break;
-    }
-    return text;
-}
-
-std::string NameOf(IShellFolder* parent, PCUITEMID_CHILD child, SHGDNF flags) {
-    STRRET s{};
-    if (FAILED(parent->GetDisplayNameOf(child, flags, &s))) return {};
-    return TakeStrRet(s, child);
-}
-
-std::unique_ptr<ShellItem> MakeItem(IShellFolder* parent, PCUITEMID_CHILD child,
-                                    PCIDLIST_ABSOLUTE absolute) {
-    auto item = std::make_unique<ShellItem>();
-    item->Pidl = ILClone(absolute);
-    SFGAOF attributes = SFGAO_FOLDER | SFGAO_FILESYSTEM | SFGAO_HASSUBFOLDER | SFGAO_LINK |
-                        SFGAO_SHARE | SFGAO_HIDDEN | SFGAO_STREAM;
-    if (FAILED(parent->GetAttributesOf(1, &child, &attributes))) attributes = 0;
-    item->IsFolder = attributes & SFGAO_FOLDER;
-    item->IsFileSystem = attributes & SFGAO_FILESYSTEM;
-    item->IsFile = ShellAttributesAreFile(attributes);
-    item->IsFileFolder = item->IsFolder && item->IsFileSystem && !item->IsFile;
-    item->IsLink = attributes & SFGAO_LINK;
-    item->IsShared = attributes & SFGAO_SHARE;
-    item->IsHidden = attributes & SFGAO_HIDDEN;
-    item->HasSubFolder = attributes & SFGAO_HASSUBFOLDER;
-    item->Path = NameOf(parent, child, SHGDN_FORPARSING);
-    item->DisplayName = NameOf(parent, child, SHGDN_NORMAL);
-    // A network share shows without its server.
-    if (item->Path.rfind("\\\\", 0) == 0) {
-        const size_t on = item->DisplayName.find(" on ");
-        if (on != std::string::npos) item->DisplayName.resize(on);
-    }
-    return item;
-}
-
-}  // namespace
-
-bool ShellAttributesAreFile(uint32_t attributes) {
-    return (attributes & SFGAO_FILESYSTEM) &&
-           (!(attributes & SFGAO_FOLDER) || (attributes & SFGAO_STREAM));
-}
-
-ShellItem::~ShellItem() {
-    if (Pidl) ILFree(Pidl);
-}
-
-std::unique_ptr<ShellItem> ShellItemFromPidl(PCIDLIST_ABSOLUTE pidl) {
-    IShellFolder* parent = nullptr;
-    PCUITEMID_CHILD child = nullptr;
-    if (!pidl ||
-        FAILED(SHBindToParent(pidl, IID_IShellFolder, reinterpret_cast<void**>(&parent), &child)))
-        return nullptr;
-    auto item = MakeItem(parent, child, pidl);
-    parent->Release();
-    return item;
-}
-
 ShellTree::ShellTree(HWND tree, ShellItemFilter filter, bool showFiles)
-    : tree_(tree), filter_(filter), showFiles_(showFiles) {
-    SHGetDesktopFolder(&desktop_);
-    SHFILEINFOA info{};
-    const auto images = reinterpret_cast<HIMAGELIST>(
-        SHGetFileInfoA("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
-    if (images)
+    : tree_(tree),
+      filter_(filter),
+      showFiles_(showFiles),
+      desktop_(controller_.DesktopFolder()),
+      shellVersion_(ReadShellVersion()) {
+    if (HIMAGELIST images = controller_.SmallImages())
         SendMessageA(tree_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images));
 }
 
 ShellTree::~ShellTree() {
     if (IsWindow(tree_)) SendMessageA(tree_, TVM_DELETEITEM, 0, LPARAM(TVI_ROOT));
     items_.clear();
-    if (desktop_) desktop_->Release();
+}
+
+void ShellTree::SetSpecialRootFolder(TStSpecialRootFolder folder) {
+    CheckSpecialFolder(folder, shellVersion_);
+    rootFolder_ = folder;
+}
+
+void ShellTree::SetSpecialStartInFolder(TStSpecialRootFolder folder) {
+    CheckSpecialFolder(folder, shellVersion_);
+    startInFolder_ = folder;
 }
 
 const ShellItem* ShellTree::ItemOf(HTREEITEM node) const {
@@ -117,22 +49,18 @@ const ShellItem* ShellTree::SelectedItem() const {
 
 namespace {
 
-// A node's icons, overlay and text as the shell gives them for an item: icon
-// indexes into the system image list, the overlay the shared hand (image 1)
-// or the shortcut arrow (image 2).
+// A node's icons, overlay and text as the item gives them: icon indexes into
+// the system image list, the overlay image the item's overlay index plus
+// one (the shared hand is image 1, the shortcut arrow image 2).
 TVITEMA NodeLook(const ShellItem& item) {
-    SHFILEINFOA closed{}, open{};
-    SHGetFileInfoA(reinterpret_cast<LPCSTR>(item.Pidl), 0, &closed, sizeof closed,
-                   SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
-    SHGetFileInfoA(reinterpret_cast<LPCSTR>(item.Pidl), 0, &open, sizeof open,
-                   SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_OPENICON);
     TVITEMA look{};
     look.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE;
     look.pszText = const_cast<char*>(item.DisplayName.c_str());
-    look.iImage = closed.iIcon;
-    look.iSelectedImage = item.IsFolder ? open.iIcon : closed.iIcon;
+    look.iImage = item.IconIndex();
+    look.iSelectedImage = item.OpenIconIndex();
     look.stateMask = TVIS_OVERLAYMASK;
-    look.state = item.IsShared ? INDEXTOOVERLAYMASK(1) : item.IsLink ? INDEXTOOVERLAYMASK(2) : 0;
+    const int overlay = item.OverlayIconIndex();
+    look.state = overlay >= 0 ? INDEXTOOVERLAYMASK(overlay + 1) : 0;
     return look;
 }
 
@@ -150,7 +78,7 @@ HTREEITEM ShellTree::AddNode(HTREEITEM parent, std::unique_ptr<ShellItem> item) 
     insert.hInsertAfter = TVI_LAST;
     insert.item = NodeLook(*item);
     insert.item.mask |= TVIF_PARAM | TVIF_CHILDREN;
-    insert.item.cChildren = item->IsFolder && (item->HasSubFolder || showFiles_) ? 1 : 0;
+    insert.item.cChildren = MayExpand(*item) ? 1 : 0;
     insert.item.lParam = LPARAM(StoreItem(std::move(item)));
     return reinterpret_cast<HTREEITEM>(
         SendMessageA(tree_, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
@@ -167,28 +95,47 @@ size_t ShellTree::StoreItem(std::unique_ptr<ShellItem> item) {
     return slot;
 }
 
-bool ShellTree::FillTree() {
+void ShellTree::FillTree() {
     SendMessageA(tree_, TVM_DELETEITEM, 0, LPARAM(TVI_ROOT));
     items_.clear();
     freeSlots_.clear();
-    PIDLIST_ABSOLUTE desktopPidl = nullptr;
-    if (!desktop_ || FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, &desktopPidl)))
-        return false;
-    auto root = std::make_unique<ShellItem>();
-    root->Pidl = desktopPidl;  // owned by the item, freed with it
-    root->IsFolder = true;
-    root->HasSubFolder = true;
-    SHFILEINFOA info{};
-    SHGetFileInfoA(reinterpret_cast<LPCSTR>(desktopPidl), 0, &info, sizeof info,
-                   SHGFI_PIDL | SHGFI_DISPLAYNAME);
-    root->DisplayName = info.szDisplayName;
-    STRRET s{};
-    if (SUCCEEDED(desktop_->GetDisplayNameOf(desktopPidl, SHGDN_FORPARSING, &s)))
-        root->Path = TakeStrRet(s, desktopPidl);
+    PIDLIST_ABSOLUTE rootPidl = nullptr;
+    if (!desktop_ ||
+        FAILED(SHGetSpecialFolderLocation(nullptr, SpecialFolderCsidl(rootFolder_), &rootPidl)) ||
+        !rootPidl)
+        console::RaiseStCodeError<console::EStShellError>(console::stscShellVersionError);
+    std::unique_ptr<ShellItem> root = ShellItemFromPidl(rootPidl, &controller_);
+    ILFree(rootPidl);
+    if (!root) console::RaiseStCodeError<console::EStShellError>(console::stscShellVersionError);
     HTREEITEM node = AddNode(TVI_ROOT, std::move(root));
     FillFolder(node);
     SendMessageA(tree_, TVM_EXPAND, TVE_EXPAND, LPARAM(node));
-    return true;
+    // The start folder and the folders above it open (none means the desktop).
+    PIDLIST_ABSOLUTE start = nullptr;
+    if (startInFolder_ != TStSpecialRootFolder::sfNone &&
+        SUCCEEDED(SHGetSpecialFolderLocation(nullptr, SpecialFolderCsidl(startInFolder_), &start)) &&
+        start) {
+        ExpandTo(start);
+        ILFree(start);
+    }
+}
+
+// Opens the nodes of an id list's ancestors, from the root down, and its own.
+void ShellTree::ExpandTo(PCIDLIST_ABSOLUTE pidl) {
+    std::vector<PIDLIST_ABSOLUTE> chain;
+    PIDLIST_ABSOLUTE copy = ILClone(pidl);
+    while (copy) {
+        chain.push_back(ILClone(copy));
+        if (!ILRemoveLastID(copy)) break;
+    }
+    ILFree(copy);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (HTREEITEM node = FindNodeByPidl(*it)) {
+            Expanding(node);
+            SendMessageA(tree_, TVM_EXPAND, TVE_EXPAND, LPARAM(node));
+        }
+        ILFree(*it);
+    }
 }
 
 void ShellTree::Expanding(HTREEITEM node) {
@@ -197,9 +144,9 @@ void ShellTree::Expanding(HTREEITEM node) {
 
 void ShellTree::FillFolder(HTREEITEM node) {
     const ShellItem* item = ItemOf(node);
-    if (!item || !item->IsFolder) return;
+    if (!item || !item->IsFolder()) return;
     IShellFolder* folder = nullptr;
-    if (item->Pidl->mkid.cb == 0) {
+    if (item->IsDesktop) {
         folder = desktop_;
         folder->AddRef();
     } else if (FAILED(desktop_->BindToObject(item->Pidl, nullptr, IID_IShellFolder,
@@ -209,20 +156,19 @@ void ShellTree::FillFolder(HTREEITEM node) {
     size_t added = 0;
     IEnumIDList* list = nullptr;
     const SHCONTF flags = SHCONTF_FOLDERS | (showFiles_ ? SHCONTF_NONFOLDERS : 0);
-    if (folder && folder->EnumObjects(GetParent(tree_), flags, &list) == S_OK && list) {
+    // No owner window: a drive without its medium is passed over without a
+    // question to the user.
+    if (folder && folder->EnumObjects(nullptr, flags, &list) == S_OK && list) {
         PITEMID_CHILD child = nullptr;
-        const PCIDLIST_ABSOLUTE base = item->Pidl;  // items_ may grow below
-        PIDLIST_ABSOLUTE baseCopy = ILClone(base);
+        PIDLIST_ABSOLUTE base = ILClone(item->Pidl);  // items_ may grow below
         while (list->Next(1, &child, nullptr) == S_OK) {
-            PIDLIST_ABSOLUTE absolute = ILCombine(baseCopy, child);
-            auto made = MakeItem(folder, child, absolute);
-            ILFree(absolute);
+            auto made = ShellItemInFolder(folder, base, child, &controller_);
             CoTaskMemFree(child);
-            if (filter_ && !filter_(*made)) continue;
+            if (!made || (filter_ && !filter_(*made))) continue;
             AddNode(node, std::move(made));
             ++added;
         }
-        ILFree(baseCopy);
+        ILFree(base);
         list->Release();
     }
     if (folder) folder->Release();
@@ -235,6 +181,37 @@ void ShellTree::FillFolder(HTREEITEM node) {
         SendMessageA(tree_, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&clear));
     }
     SortChildren(node);
+}
+
+// Whether a new node gets an expand mark. Removable, optical, network and
+// unrooted paths that report subfolders get it without the medium being
+// touched; other folders get it when they can be listed.
+bool ShellTree::MayExpand(const ShellItem& item) const {
+    if (item.IsDesktop) return true;
+    const bool subFolders = item.HasSubFolder();
+    if (subFolders) {
+        switch (GetDriveTypeA(item.Path.c_str())) {
+            case DRIVE_REMOVABLE:
+            case DRIVE_NO_ROOT_DIR:
+            case DRIVE_CDROM:
+            case DRIVE_REMOTE:
+                return true;
+            default:
+                break;
+        }
+    }
+    if (!subFolders && !(showFiles_ && item.IsFolder())) return false;
+    IShellFolder* folder = nullptr;
+    if (!item.ParentFolder || !item.SimplePidl ||
+        FAILED(item.ParentFolder->BindToObject(item.SimplePidl, nullptr, IID_IShellFolder,
+                                               reinterpret_cast<void**>(&folder))) ||
+        !folder)
+        return false;
+    IEnumIDList* list = nullptr;
+    const bool listed = folder->EnumObjects(nullptr, SHCONTF_FOLDERS, &list) == S_OK && list;
+    if (list) list->Release();
+    folder->Release();
+    return listed;
 }
 
 int CALLBACK ShellTree::Compare(LPARAM a, LPARAM b, LPARAM self) {
@@ -296,6 +273,7 @@ HTREEITEM ShellTree::FindNodeByPidl(PCIDLIST_ABSOLUTE pidl) const {
 
 HTREEITEM ShellTree::FindNodeByPath(const std::string& path) const {
     HTREEITEM found = nullptr;
+    if (path.empty()) return nullptr;  // an item the shell names no path for is no file's
     Walk(tree_, FirstChild(tree_, TVI_ROOT), [&](HTREEITEM n) {
         const ShellItem* item = ItemOf(n);
         if (item && lstrcmpiA(item->Path.c_str(), path.c_str()) == 0) found = n;
@@ -304,15 +282,9 @@ HTREEITEM ShellTree::FindNodeByPath(const std::string& path) const {
     return found;
 }
 
-bool ShellTree::SelectPath(const std::string& path) {
-    const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-    std::wstring wide(size_t(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), n);
-    PIDLIST_RELATIVE parsed = nullptr;
-    if (!desktop_ || FAILED(desktop_->ParseDisplayName(nullptr, nullptr, wide.data(), nullptr,
-                                                       &parsed, nullptr)))
-        return false;
-    const auto full = reinterpret_cast<PIDLIST_ABSOLUTE>(parsed);
+void ShellTree::SelectPath(const std::string& path) {
+    PIDLIST_ABSOLUTE full = controller_.ParsePath(path);
+    if (!full) console::RaiseStCodeError<console::EStInvalidFolder>(console::stscInvalidFolder);
     // The id list and its ancestors up to the first one the tree already has.
     std::vector<PIDLIST_ABSOLUTE> kept;
     PIDLIST_ABSOLUTE copy = ILClone(full);
@@ -337,10 +309,9 @@ bool ShellTree::SelectPath(const std::string& path) {
     HTREEITEM node = FindNodeByPidl(full);
     ILFree(full);
     SendMessageA(tree_, WM_SETREDRAW, TRUE, 0);
-    if (!node) return false;
+    if (!node) console::RaiseStCodeError<console::EStInvalidFolder>(console::stscInvalidFolder);
     SendMessageA(tree_, TVM_ENSUREVISIBLE, 0, LPARAM(node));
     SendMessageA(tree_, TVM_SELECTITEM, TVGN_CARET, LPARAM(node));
-    return true;
 }
 
 HTREEITEM ShellTree::ParentNodeOf(PCIDLIST_ABSOLUTE pidl) const {
@@ -348,17 +319,6 @@ HTREEITEM ShellTree::ParentNodeOf(PCIDLIST_ABSOLUTE pidl) const {
     HTREEITEM node = parent && ILRemoveLastID(parent) ? FindNodeByPidl(parent) : nullptr;
     ILFree(parent);
     return node;
-}
-
-PIDLIST_ABSOLUTE ShellTree::ParsePath(const std::string& path) const {
-    const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-    if (n <= 1 || !desktop_) return nullptr;
-    std::wstring wide(size_t(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), n);
-    PIDLIST_RELATIVE parsed = nullptr;
-    if (FAILED(desktop_->ParseDisplayName(nullptr, nullptr, wide.data(), nullptr, &parsed, nullptr)))
-        return nullptr;
-    return reinterpret_cast<PIDLIST_ABSOLUTE>(parsed);
 }
 
 // The items of a node's subtree (and of the node itself when it goes too)
@@ -389,7 +349,7 @@ void ShellTree::RefreshNode(HTREEITEM node) {
     if (!node) node = FirstChild(tree_, TVI_ROOT);
     if (!node) return;
     // A file's node holds nothing: the folder it lies in is read again.
-    if (const ShellItem* item = ItemOf(node); item && !item->IsFolder) {
+    if (const ShellItem* item = ItemOf(node); item && !item->IsFolder()) {
         if (HTREEITEM parent = ParentOf(tree_, node)) node = parent;
     }
     // The folders open below the node, to open again once it is read anew.
@@ -427,23 +387,85 @@ void ShellTree::RefreshNode(HTREEITEM node) {
     InvalidateRect(tree_, nullptr, TRUE);
 }
 
-void ShellTree::ItemAdded(const std::string& path) {
-    PIDLIST_ABSOLUTE pidl = ParsePath(path);
-    if (!pidl) return;
-    // A folder never read is left alone: it is read when it opens.
-    HTREEITEM parent = ParentNodeOf(pidl);
-    if (parent && FirstChild(tree_, parent) && !FindNodeByPidl(pidl) && !FindNodeByPath(path)) {
-        auto item = ShellItemFromPidl(pidl);
-        if (item && (!filter_ || filter_(*item))) {
-            AddNode(parent, std::move(item));
-            SortChildren(parent);
+void ShellTree::ShellChangeNotify(const ShellChange& change) {
+    const ShellItem* old = change.OldItem.get();
+    if (!old || !old->Pidl) return;
+    const uint32_t events = change.Events;
+    if ((events & (neFolderCreate | neDriveAdd)) || ((events & neFileCreate) && showFiles_)) {
+        ItemAdded(*old);
+        return;
+    }
+    if ((events & (neFolderDelete | neDriveRemove)) || ((events & neFileDelete) && showFiles_)) {
+        ItemRemoved(*old);
+        return;
+    }
+    if (((events & neFolderRename) || ((events & neFileRename) && showFiles_)) &&
+        change.NewItem && change.NewItem->Pidl) {
+        // Renamed to the desktop: the item left the namespace the tree shows.
+        if (change.NewItem->IsDesktop) {
+            ItemRemoved(*old);
+            return;
+        }
+        ItemRenamed(*old, *change.NewItem);
+        return;
+    }
+    if (events & (neNetShare | neNetUnShare)) {
+        if (HTREEITEM node = FindNodeByPidl(old->Pidl)) {
+            TVITEMA look{};
+            look.mask = TVIF_STATE;
+            look.hItem = node;
+            look.stateMask = TVIS_OVERLAYMASK;
+            const int overlay = old->OverlayIconIndex();
+            look.state = overlay >= 0 ? INDEXTOOVERLAYMASK(overlay + 1) : 0;
+            SendMessageA(tree_, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&look));
         }
     }
-    ILFree(pidl);
+    if (events & (neMediaInsert | neMediaRemove)) {
+        HTREEITEM node = FindNodeByPidl(old->Pidl);
+        if (!node) node = FindNodeByPath(old->Path);
+        if (node) {
+            TVITEMA look{};
+            look.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+            look.hItem = node;
+            look.pszText = const_cast<char*>(old->DisplayName.c_str());
+            look.iImage = old->IconIndex();
+            look.iSelectedImage = old->OpenIconIndex();
+            SendMessageA(tree_, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&look));
+        }
+    }
 }
 
-void ShellTree::ItemRemoved(const std::string& path) {
-    HTREEITEM node = FindNodeByPath(path);
+void ShellTree::ItemAdded(const ShellItem& added) {
+    // A folder never read is left alone: it is read when it opens.
+    HTREEITEM parent = ParentNodeOf(added.Pidl);
+    if (!parent || !FirstChild(tree_, parent)) return;
+    auto item = ShellItemFromPidl(added.Pidl, &controller_);
+    if (!item || (filter_ && !filter_(*item))) return;
+    HTREEITEM node = FindNodeByPidl(added.Pidl);
+    if (!node) node = FindNodeByPath(item->Path);
+    if (node) {
+        // Known already: the node takes the item as the shell gives it now.
+        TVITEMA data{};
+        data.mask = TVIF_PARAM;
+        data.hItem = node;
+        if (SendMessageA(tree_, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&data)) &&
+            size_t(data.lParam) < items_.size()) {
+            items_[size_t(data.lParam)] = std::move(item);
+            ShowItem(node, *items_[size_t(data.lParam)]);
+        }
+        return;
+    }
+    AddNode(parent, std::move(item));
+    SortChildren(parent);
+}
+
+void ShellTree::ItemRemoved(const ShellItem& removed) {
+    HTREEITEM node = FindNodeByPidl(removed.Pidl);
+    if (!node) node = FindNodeByPath(removed.Path);
+    if (node) RemoveNode(node);
+}
+
+void ShellTree::RemoveNode(HTREEITEM node) {
     if (!node || node == FirstChild(tree_, TVI_ROOT)) return;
     // Only when the selection is in what goes does it move on, to the node
     // that follows in tree order (or, at the end, the one before).
@@ -464,20 +486,27 @@ void ShellTree::ItemRemoved(const std::string& path) {
     FreeItems(node, true);
 }
 
-void ShellTree::ItemRenamed(const std::string& oldPath, const std::string& newPath) {
-    HTREEITEM node = FindNodeByPath(oldPath);
-    auto folderOf = [](const std::string& p) { return p.substr(0, p.find_last_of('\\') + 1); };
-    if (!node || lstrcmpiA(folderOf(oldPath).c_str(), folderOf(newPath).c_str()) != 0) {
+void ShellTree::ItemRenamed(const ShellItem& old, const ShellItem& now) {
+    HTREEITEM node = FindNodeByPidl(old.Pidl);
+    if (!node) node = FindNodeByPath(old.Path);
+    PIDLIST_ABSOLUTE oldParent = ILClone(old.Pidl), newParent = ILClone(now.Pidl);
+    const bool sameFolder = oldParent && newParent && ILRemoveLastID(oldParent) &&
+                            ILRemoveLastID(newParent) && ILIsEqual(oldParent, newParent);
+    ILFree(oldParent);
+    ILFree(newParent);
+    if (!node || !sameFolder) {
         // Moved to another folder: gone here, new there.
-        if (node) ItemRemoved(oldPath);
-        ItemAdded(newPath);
+        if (node) RemoveNode(node);
+        ItemAdded(now);
         return;
     }
-    PIDLIST_ABSOLUTE pidl = ParsePath(newPath);
-    std::unique_ptr<ShellItem> renamed = pidl ? ShellItemFromPidl(pidl) : nullptr;
-    ILFree(pidl);
+    std::unique_ptr<ShellItem> renamed = ShellItemFromPidl(now.Pidl, &controller_);
     if (!renamed) return;
-    // The nodes below a renamed folder keep their places under the new name.
+    // The nodes below a renamed folder keep their places under the new name:
+    // each item is made again from its id list under the new one.
+    const ShellItem* current = ItemOf(node);
+    if (!current || !current->Pidl) return;
+    const UINT oldSize = ILGetSize(current->Pidl) - sizeof(USHORT);
     Walk(tree_, FirstChild(tree_, node), [&](HTREEITEM n) {
         TVITEMA item{};
         item.mask = TVIF_PARAM;
@@ -486,9 +515,14 @@ void ShellTree::ItemRenamed(const std::string& oldPath, const std::string& newPa
             size_t(item.lParam) >= items_.size() || !items_[size_t(item.lParam)])
             return false;
         std::unique_ptr<ShellItem>& slot = items_[size_t(item.lParam)];
-        if (slot->Path.size() <= oldPath.size()) return false;
-        PIDLIST_ABSOLUTE moved = ParsePath(newPath + slot->Path.substr(oldPath.size()));
-        if (auto again = moved ? ShellItemFromPidl(moved) : nullptr) slot = std::move(again);
+        const UINT size = ILGetSize(slot->Pidl);
+        if (size <= oldSize + sizeof(USHORT)) return false;
+        // The ids below the renamed folder, after the folder's own.
+        auto below = reinterpret_cast<PCUIDLIST_RELATIVE>(
+            reinterpret_cast<const BYTE*>(slot->Pidl) + oldSize);
+        PIDLIST_ABSOLUTE moved = ILCombine(now.Pidl, below);
+        if (auto again = moved ? ShellItemFromPidl(moved, &controller_) : nullptr)
+            slot = std::move(again);
         ILFree(moved);
         return false;
     });
@@ -502,22 +536,6 @@ void ShellTree::ItemRenamed(const std::string& oldPath, const std::string& newPa
     slot = std::move(renamed);
     ShowItem(node, *slot);
     if (HTREEITEM parent = ParentOf(tree_, node)) SortChildren(parent);
-}
-
-void ShellTree::ItemUpdated(const std::string& path) {
-    HTREEITEM node = FindNodeByPath(path);
-    if (!node) return;
-    PIDLIST_ABSOLUTE pidl = ParsePath(path);
-    std::unique_ptr<ShellItem> now = pidl ? ShellItemFromPidl(pidl) : nullptr;
-    ILFree(pidl);
-    TVITEMA item{};
-    item.mask = TVIF_PARAM;
-    item.hItem = node;
-    if (!now || !SendMessageA(tree_, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)) ||
-        size_t(item.lParam) >= items_.size())
-        return;
-    items_[size_t(item.lParam)] = std::move(now);
-    ShowItem(node, *items_[size_t(item.lParam)]);
 }
 
 }  // namespace ftp
