@@ -74,6 +74,35 @@ TEST_F(ShellNotice, AFolderMadeArrivesOnceAndARenameNamesBothPaths) {
     EXPECT_FALSE(changes[0].OldItem->Path.empty());
 }
 
+// A virtual folder has no file path: the notice still names it, by its id
+// list and parsing name. A medium's drive comes looked at anew, with its
+// name and icon.
+TEST_F(ShellNotice, VirtualFoldersAndMediaArriveAsItems) {
+    ftp::ShellNotification notices(Record, nullptr);
+    PIDLIST_ABSOLUTE drives = nullptr;
+    ASSERT_TRUE(SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &drives)));
+    SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_IDLIST, drives, nullptr);
+    SHChangeNotify(SHCNE_MEDIAINSERTED, SHCNF_PATHA, "C:\\", nullptr);
+    PumpFor(300);
+    ASSERT_EQ(changes.size(), 2u);
+    const ftp::ShellItem* folder = changes[0].OldItem.get();
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(changes[0].Events, uint32_t(ftp::neFolderUpdate));
+    EXPECT_TRUE(ILIsEqual(folder->Pidl, drives));
+    EXPECT_EQ(folder->Path.rfind("::", 0), 0u) << folder->Path;
+    EXPECT_FALSE(folder->IsFileSystem);
+    EXPECT_FALSE(folder->DisplayName.empty());
+    EXPECT_EQ(changes[0].NewItem, nullptr);
+
+    const ftp::ShellItem* drive = changes[1].OldItem.get();
+    ASSERT_NE(drive, nullptr);
+    EXPECT_EQ(changes[1].Events, uint32_t(ftp::neMediaInsert));
+    EXPECT_EQ(lstrcmpiA(drive->Path.c_str(), "C:\\"), 0) << drive->Path;
+    EXPECT_FALSE(drive->DisplayName.empty());
+    EXPECT_GE(drive->IconIndex(), 0);
+    ILFree(drives);
+}
+
 TEST_F(ShellNotice, ABurstBeyondTheLimitIsCut) {
     ftp::ShellNotification notices(Record, nullptr, 5);
     for (int i = 0; i < 7; ++i) {

@@ -222,6 +222,57 @@ TEST_F(ShellTreeTest, ChangesTouchOnlyTheirNodesAndKeepTheSelection) {
     RemoveDirectoryA((base + "\\a_ren").c_str());
 }
 
+// Notices reach the tree through the notice window, by id list: a virtual
+// folder's node goes when the shell says it went, and a drive whose medium
+// changed shows the name and icon the shell now gives.
+TEST_F(ShellTreeTest, NoticesReachVirtualFoldersAndDrives) {
+    ftp::ShellTree shell(tree, NoShortcuts);
+    shell.FillTree();
+    shell.SelectPath(base);
+    ftp::ShellNotification notices(
+        [](void* context, const ftp::ShellChange& change) {
+            static_cast<ftp::ShellTree*>(context)->ShellChangeNotify(change);
+        },
+        &shell, 5, &shell.Controller());
+    PIDLIST_ABSOLUTE drives = nullptr;
+    ASSERT_TRUE(SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &drives)));
+    HTREEITEM computer = shell.FindNodeByPidl(drives);
+    ASSERT_NE(computer, nullptr);
+    HTREEITEM drive = shell.FindNodeByPath("C:\\");
+    ASSERT_NE(drive, nullptr);
+    const std::string driveName = shell.ItemOf(drive)->DisplayName;
+    char stale[] = "stale";
+    TVITEMA look{};
+    look.mask = TVIF_TEXT | TVIF_IMAGE;
+    look.hItem = drive;
+    look.pszText = stale;
+    look.iImage = 12345;
+    SendMessageA(tree, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&look));
+
+    SHChangeNotify(SHCNE_MEDIAINSERTED, SHCNF_PATHA, "C:\\", nullptr);
+    for (int i = 0; i < 30; ++i) {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+        Sleep(10);
+    }
+    char text[MAX_PATH] = {};
+    look.mask = TVIF_TEXT | TVIF_IMAGE;
+    look.pszText = text;
+    look.cchTextMax = sizeof text;
+    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&look));
+    EXPECT_EQ(std::string(text), driveName);
+    EXPECT_EQ(look.iImage, shell.ItemOf(drive)->IconIndex());
+
+    SHChangeNotify(SHCNE_RMDIR, SHCNF_IDLIST, drives, nullptr);
+    for (int i = 0; i < 30; ++i) {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+        Sleep(10);
+    }
+    EXPECT_EQ(shell.FindNodeByPidl(drives), nullptr);
+    ILFree(drives);
+}
+
 // A shortcut shown (no filter) carries the shortcut arrow as its overlay.
 TEST_F(ShellTreeTest, AShortcutShowsTheArrowOverlay) {
     ftp::ShellTree shell(tree, nullptr);
