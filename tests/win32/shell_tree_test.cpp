@@ -273,6 +273,35 @@ TEST_F(ShellTreeTest, NoticesReachVirtualFoldersAndDrives) {
     ILFree(drives);
 }
 
+// The root is the special folder set; one the shell has no id list for
+// leaves the tree empty with message 110.
+TEST_F(ShellTreeTest, TheRootIsTheSpecialFolderSet) {
+    ftp::ShellTree shell(tree, nullptr);
+    shell.SetSpecialRootFolder(ftp::TStSpecialRootFolder::sfDrives);
+    shell.FillTree();
+    auto root = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    PIDLIST_ABSOLUTE drives = nullptr;
+    ASSERT_TRUE(SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &drives)));
+    ASSERT_NE(shell.ItemOf(root), nullptr);
+    EXPECT_TRUE(ILIsEqual(shell.ItemOf(root)->Pidl, drives));
+    EXPECT_NE(shell.FindNodeByPath("C:\\"), nullptr);
+    ILFree(drives);
+
+    PIDLIST_ABSOLUTE none = nullptr;
+    if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_CONNECTIONS, &none)) && none) {
+        ILFree(none);
+        GTEST_SKIP() << "this shell has the network connections folder";
+    }
+    shell.SetSpecialRootFolder(ftp::TStSpecialRootFolder::sfConnections);
+    try {
+        shell.FillTree();
+        ADD_FAILURE() << "no exception";
+    } catch (const console::EStShellError& e) {
+        EXPECT_EQ(e.ErrorCode, 110);
+    }
+    EXPECT_EQ(SendMessageA(tree, TVM_GETCOUNT, 0, 0), 0);
+}
+
 // A shortcut shown (no filter) carries the shortcut arrow as its overlay.
 TEST_F(ShellTreeTest, AShortcutShowsTheArrowOverlay) {
     ftp::ShellTree shell(tree, nullptr);
