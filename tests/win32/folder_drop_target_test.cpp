@@ -359,4 +359,40 @@ TEST_F(FolderDropTarget, RestingOnAFolderOpensIt) {
     EXPECT_EQ(data->Release(), 0u);
 }
 
+// The first dragged file's icon follows the mouse over the tree and is gone
+// once the drag leaves or drops; text brings no image.
+TEST_F(FolderDropTarget, TheDraggedFilesIconFollowsTheMouseUntilTheDragEnds) {
+    std::wstring path(base.begin(), base.end());
+    IDataObject* data = ShellDataObjectOf(path + L"\\dragged.txt");
+    ASSERT_NE(data, nullptr);
+    recorder = RecordingTarget{};
+    ftp::FolderTreeDropTarget target(tree, PathAt, Recorder);
+    RECT window{};
+    GetWindowRect(tree, &window);
+    POINT at{}, hotspot{};
+    DWORD effect = DROPEFFECT_COPY;
+    target.DragEnter(data, MK_LBUTTON, offNodes, &effect);
+    EXPECT_NE(ImageList_GetDragImage(&at, &hotspot), nullptr);
+    effect = DROPEFFECT_COPY;
+    target.DragOver(MK_LBUTTON, onNode, &effect);
+    ASSERT_NE(ImageList_GetDragImage(&at, &hotspot), nullptr);
+    EXPECT_EQ(at.x, onNode.x - window.left);
+    EXPECT_EQ(at.y, onNode.y - window.top);
+    target.DragLeave();
+    EXPECT_EQ(ImageList_GetDragImage(&at, &hotspot), nullptr);
+
+    effect = DROPEFFECT_COPY;
+    target.DragEnter(data, MK_LBUTTON, onNode, &effect);
+    target.DragOver(MK_LBUTTON, onNode, &effect);
+    target.Drop(data, 0, onNode, &effect);
+    EXPECT_EQ(ImageList_GetDragImage(&at, &hotspot), nullptr);
+
+    TextOnly text;
+    effect = DROPEFFECT_COPY;
+    target.DragEnter(&text, MK_LBUTTON, onNode, &effect);
+    EXPECT_EQ(ImageList_GetDragImage(&at, &hotspot), nullptr);
+    target.DragLeave();
+    EXPECT_EQ(data->Release(), 0u);
+}
+
 }  // namespace

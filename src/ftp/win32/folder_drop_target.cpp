@@ -1,6 +1,7 @@
 #include "ftp/win32/folder_drop_target.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 namespace ftp {
@@ -38,6 +39,7 @@ FolderTreeDropTarget::FolderTreeDropTarget(HWND tree, TreePathAt pathAt, DropTar
 }
 
 FolderTreeDropTarget::~FolderTreeDropTarget() {
+    EndDragImage();
     RemoveWindowSubclass(tree_, TreeProc, 0);
     if (data_) data_->Release();
 }
@@ -73,16 +75,65 @@ HTREEITEM FolderTreeDropTarget::NodeAt(POINTL screen) const {
     return (hit.flags & TVHT_ONITEM) ? hit.hItem : nullptr;
 }
 
+// The drag image as the common controls draw it: the icon of the first
+// dragged file, from the system image list, over the tree's window.
+void FolderTreeDropTarget::StartDragImage(IDataObject* data, POINTL screen) {
+    EndDragImage();
+    FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium{};
+    HIMAGELIST images = nullptr;
+    int icon = -1;
+    if (data->GetData(&format, &medium) == S_OK) {
+        char first[MAX_PATH] = {};
+        if (medium.tymed == TYMED_HGLOBAL &&
+            DragQueryFileA(static_cast<HDROP>(medium.hGlobal), 0, first, MAX_PATH)) {
+            SHFILEINFOA info{};
+            images = reinterpret_cast<HIMAGELIST>(SHGetFileInfoA(
+                first, 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+            icon = info.iIcon;
+        }
+        ReleaseStgMedium(&medium);
+    }
+    if (!images || icon < 0 || !ImageList_BeginDrag(images, icon, 0, 0)) return;
+    const POINT at = WindowPoint(screen);
+    dragImage_ = ImageList_DragEnter(tree_, at.x, at.y);
+    if (!dragImage_) ImageList_EndDrag();
+}
+
+void FolderTreeDropTarget::EndDragImage() {
+    if (!dragImage_) return;
+    ImageList_DragLeave(tree_);
+    ImageList_EndDrag();
+    dragImage_ = false;
+}
+
+// The drag image's place: relative to the tree's window, not its client area.
+POINT FolderTreeDropTarget::WindowPoint(POINTL screen) const {
+    RECT window{};
+    GetWindowRect(tree_, &window);
+    return {screen.x - window.left, screen.y - window.top};
+}
+
+// The tree paints with the drag image hidden, so the image leaves no trace.
+template <class Paint>
+void FolderTreeDropTarget::WithDragImageHidden(Paint paint) {
+    if (dragImage_) ImageList_DragShowNolock(FALSE);
+    paint();
+    if (dragImage_) ImageList_DragShowNolock(TRUE);
+}
+
 void FolderTreeDropTarget::Highlight(HTREEITEM node) {
     if (node == dropNode_) return;
-    SendMessageA(tree_, TVM_SELECTITEM, TVGN_DROPHILITE, LPARAM(node));
-    dropNode_ = node;
-    // After scrolling the whole tree is painted once, its background too.
-    if (dragScrolled_) {
-        dragScrolled_ = false;
-        InvalidateRect(tree_, nullptr, TRUE);
+    WithDragImageHidden([&] {
+        SendMessageA(tree_, TVM_SELECTITEM, TVGN_DROPHILITE, LPARAM(node));
+        dropNode_ = node;
+        // After scrolling the whole tree is painted once, its background too.
+        if (dragScrolled_) {
+            dragScrolled_ = false;
+            InvalidateRect(tree_, nullptr, TRUE);
+        }
         UpdateWindow(tree_);
-    }
+    });
     if (node) SetTimer(GetParent(tree_), kDropHoverTimer, kDropExpandInterval, nullptr);
 }
 
@@ -102,29 +153,33 @@ void FolderTreeDropTarget::AutoScroll(POINT client, HTREEITEM node) {
     }
     if (!newTop) return;
     Sleep(30);
-    // Each step also brings the tree back to its left edge.
-    const bool toLeft = GetScrollPos(tree_, SB_HORZ) != 1;
-    if (toLeft) SendMessageA(tree_, WM_SETREDRAW, FALSE, 0);
-    SendMessageA(tree_, TVM_SELECTITEM, TVGN_FIRSTVISIBLE, LPARAM(newTop));
-    if (toLeft) {
-        SendMessageA(tree_, WM_HSCROLL, SB_LEFT, 0);
-        // Some tree views know no SB_LEFT; the thumb at 0 is the same place.
-        SendMessageA(tree_, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
-        SendMessageA(tree_, WM_SETREDRAW, TRUE, 0);
-    }
+    WithDragImageHidden([&] {
+        // Each step also brings the tree back to its left edge.
+        const bool toLeft = GetScrollPos(tree_, SB_HORZ) != 1;
+        if (toLeft) SendMessageA(tree_, WM_SETREDRAW, FALSE, 0);
+        SendMessageA(tree_, TVM_SELECTITEM, TVGN_FIRSTVISIBLE, LPARAM(newTop));
+        if (toLeft) {
+            SendMessageA(tree_, WM_HSCROLL, SB_LEFT, 0);
+            // Some tree views know no SB_LEFT; the thumb at 0 is the same place.
+            SendMessageA(tree_, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
+            SendMessageA(tree_, WM_SETREDRAW, TRUE, 0);
+        }
+    });
     dragScrolled_ = true;
 }
 
-HRESULT FolderTreeDropTarget::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) {
+HRESULT FolderTreeDropTarget::DragEnter(IDataObject* data, DWORD, POINTL point, DWORD* effect) {
     dragScrolled_ = false;
     if (data_) data_->Release();
     data_ = nullptr;
+    EndDragImage();
     if (!OffersFileList(data)) {
         *effect = DROPEFFECT_NONE;
         return S_OK;
     }
     data_ = data;
     data_->AddRef();
+    StartDragImage(data_, point);
     return S_OK;
 }
 
@@ -159,6 +214,10 @@ HRESULT FolderTreeDropTarget::DragOver(DWORD keys, POINTL point, DWORD* effect) 
         target->Release();
     }
     Highlight(node);
+    if (dragImage_) {
+        const POINT at = WindowPoint(point);
+        ImageList_DragMove(at.x, at.y);
+    }
     return S_OK;
 }
 
@@ -167,6 +226,7 @@ HRESULT FolderTreeDropTarget::DragLeave() {
     if (data_) data_->Release();
     data_ = nullptr;
     dragging_ = false;
+    EndDragImage();
     if (dropNode_) {
         // The node's own mark is cleared too: a tree view may keep it when
         // only its drop target is cleared.
@@ -222,7 +282,10 @@ void FolderTreeDropTarget::HoverElapsed() {
     item.stateMask = TVIS_EXPANDED;
     SendMessageA(tree_, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
     if (item.cChildren && !(item.state & TVIS_EXPANDED))
-        SendMessageA(tree_, TVM_EXPAND, TVE_EXPAND, LPARAM(dropNode_));
+        WithDragImageHidden([&] {
+            SendMessageA(tree_, TVM_EXPAND, TVE_EXPAND, LPARAM(dropNode_));
+            UpdateWindow(tree_);
+        });
 }
 
 }  // namespace ftp

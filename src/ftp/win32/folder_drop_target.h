@@ -2,7 +2,8 @@
 // The FTP window's PC tree as an OLE drop target: files dragged from the
 // Explorer (or any source offering a file list, CF_HDROP) highlight the node
 // under the mouse, a folder the mouse rests on opens, the tree scrolls near
-// its edges, and the drop itself goes to the shell's own drop target of that
+// its edges, the first dragged file's icon follows the mouse, and the drop
+// itself goes to the shell's own drop target of that
 // folder (or file), which copies or moves as the Explorer would.
 
 #include <windows.h>
@@ -54,6 +55,11 @@ class FolderTreeDropTarget : public IDropTarget {
     static LRESULT CALLBACK TreeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                      UINT_PTR id, DWORD_PTR self);
     HTREEITEM NodeAt(POINTL screen) const;
+    void StartDragImage(IDataObject* data, POINTL screen);
+    void EndDragImage();
+    POINT WindowPoint(POINTL screen) const;
+    template <class Paint>
+    void WithDragImageHidden(Paint paint);
     void Highlight(HTREEITEM node);
     void AutoScroll(POINT client, HTREEITEM node);
 
@@ -65,6 +71,7 @@ class FolderTreeDropTarget : public IDropTarget {
     HTREEITEM dropNode_ = nullptr;
     bool dragging_ = false;
     bool dragScrolled_ = false;
+    bool dragImage_ = false;  // the dragged file's icon is shown over the tree
 };
 
 // True when the data offers a file list in global memory.
