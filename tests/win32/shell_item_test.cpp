@@ -4,11 +4,9 @@
 
 #include "ftp/win32/shell_item.h"
 
-#include <windows.h>
-
-#include <shlobj.h>
-
 #include <gtest/gtest.h>
+#include <shlobj.h>
+#include <windows.h>
 
 #include <fstream>
 #include <iterator>
@@ -150,12 +148,12 @@ TEST(ShellVersion, NewerSpecialFoldersNeedANewerShell) {
         double version;
         bool refused;
     } cases[] = {
-        {F::sfInternet, 4.0, true},      {F::sfAltStartup, 4.0, true},
+        {F::sfInternet, 4.0, true},         {F::sfAltStartup, 4.0, true},
         {F::sfCommonAltStartup, 4.0, true}, {F::sfCommonFavorites, 4.0, true},
-        {F::sfInternetCache, 4.0, true}, {F::sfCookies, 4.0, true},
-        {F::sfHistory, 4.0, true},       {F::sfHistory, 4.71, false},
-        {F::sfDesktop, 4.0, false},      {F::sfNone, 0, false},
-        {F::sfDrives, 4.0, false},       {F::sfFavorites, 4.0, false},
+        {F::sfInternetCache, 4.0, true},    {F::sfCookies, 4.0, true},
+        {F::sfHistory, 4.0, true},          {F::sfHistory, 4.71, false},
+        {F::sfDesktop, 4.0, false},         {F::sfNone, 0, false},
+        {F::sfDrives, 4.0, false},          {F::sfFavorites, 4.0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.folder));

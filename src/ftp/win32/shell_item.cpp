@@ -219,8 +219,8 @@ void ShellController::ProbeIcons() {
         folder->AddRef();
     }
     IShellIconOverlay* overlay = nullptr;
-    if (SUCCEEDED(folder->QueryInterface(IID_IShellIconOverlay,
-                                         reinterpret_cast<void**>(&overlay))) &&
+    if (SUCCEEDED(
+            folder->QueryInterface(IID_IShellIconOverlay, reinterpret_cast<void**>(&overlay))) &&
         overlay) {
         wchar_t name[] = L"temp.lnk";
         PIDLIST_RELATIVE link = nullptr;
@@ -264,7 +264,8 @@ PIDLIST_ABSOLUTE ShellController::ParsePath(const std::string& path) const {
     std::wstring wide(size_t(n), L'\0');
     MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), n);
     PIDLIST_RELATIVE parsed = nullptr;
-    if (FAILED(desktop_->ParseDisplayName(nullptr, nullptr, wide.data(), nullptr, &parsed, nullptr)))
+    if (FAILED(
+            desktop_->ParseDisplayName(nullptr, nullptr, wide.data(), nullptr, &parsed, nullptr)))
         return nullptr;
     return reinterpret_cast<PIDLIST_ABSOLUTE>(parsed);
 }
@@ -283,17 +284,38 @@ double ReadShellVersion() {
 
 int SpecialFolderCsidl(TStSpecialRootFolder folder) {
     static constexpr int kCsidl[] = {
-        CSIDL_ALTSTARTUP,        CSIDL_APPDATA,         CSIDL_BITBUCKET,
-        CSIDL_COMMON_ALTSTARTUP, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_FAVORITES,
-        CSIDL_COMMON_PROGRAMS,   CSIDL_COMMON_STARTMENU, CSIDL_COMMON_STARTUP,
-        CSIDL_CONNECTIONS,       CSIDL_CONTROLS,        CSIDL_COOKIES,
-        CSIDL_DESKTOP,           CSIDL_DESKTOPDIRECTORY, CSIDL_DRIVES,
-        CSIDL_FAVORITES,         CSIDL_FONTS,           CSIDL_HISTORY,
-        CSIDL_INTERNET,          CSIDL_INTERNET_CACHE,  CSIDL_NETHOOD,
-        CSIDL_NETWORK,           CSIDL_DESKTOP /* sfNone */, CSIDL_PERSONAL,
-        CSIDL_PRINTERS,          CSIDL_PRINTHOOD,       CSIDL_PROGRAMS,
-        CSIDL_RECENT,            CSIDL_SENDTO,          CSIDL_STARTMENU,
-        CSIDL_STARTUP,           CSIDL_TEMPLATES,
+        CSIDL_ALTSTARTUP,
+        CSIDL_APPDATA,
+        CSIDL_BITBUCKET,
+        CSIDL_COMMON_ALTSTARTUP,
+        CSIDL_COMMON_DESKTOPDIRECTORY,
+        CSIDL_COMMON_FAVORITES,
+        CSIDL_COMMON_PROGRAMS,
+        CSIDL_COMMON_STARTMENU,
+        CSIDL_COMMON_STARTUP,
+        CSIDL_CONNECTIONS,
+        CSIDL_CONTROLS,
+        CSIDL_COOKIES,
+        CSIDL_DESKTOP,
+        CSIDL_DESKTOPDIRECTORY,
+        CSIDL_DRIVES,
+        CSIDL_FAVORITES,
+        CSIDL_FONTS,
+        CSIDL_HISTORY,
+        CSIDL_INTERNET,
+        CSIDL_INTERNET_CACHE,
+        CSIDL_NETHOOD,
+        CSIDL_NETWORK,
+        CSIDL_DESKTOP /* sfNone */,
+        CSIDL_PERSONAL,
+        CSIDL_PRINTERS,
+        CSIDL_PRINTHOOD,
+        CSIDL_PROGRAMS,
+        CSIDL_RECENT,
+        CSIDL_SENDTO,
+        CSIDL_STARTMENU,
+        CSIDL_STARTUP,
+        CSIDL_TEMPLATES,
     };
     const size_t index = size_t(folder);
     return index < sizeof kCsidl / sizeof kCsidl[0] ? kCsidl[index] : 0;

@@ -5,9 +5,8 @@
 // folder that holds it; and the controller that holds the desktop folder,
 // the system image list and what it learnt of the shell's icons.
 
-#include <windows.h>
-
 #include <shlobj.h>
+#include <windows.h>
 
 #include <cstdint>
 #include <memory>
@@ -28,13 +27,13 @@ struct ShellItem {
     ShellItem(const ShellItem&) = delete;
     ShellItem& operator=(const ShellItem&) = delete;
 
-    PIDLIST_ABSOLUTE Pidl = nullptr;        // owned; the desktop is the empty list
-    PITEMID_CHILD SimplePidl = nullptr;     // owned; the last id, within ParentFolder
-    IShellFolder* ParentFolder = nullptr;   // held; the desktop for its direct children
-    std::string Path;         // the parsing name ("::{...}" for a virtual folder)
-    std::string DisplayName;  // as the shell shows it
+    PIDLIST_ABSOLUTE Pidl = nullptr;       // owned; the desktop is the empty list
+    PITEMID_CHILD SimplePidl = nullptr;    // owned; the last id, within ParentFolder
+    IShellFolder* ParentFolder = nullptr;  // held; the desktop for its direct children
+    std::string Path;                      // the parsing name ("::{...}" for a virtual folder)
+    std::string DisplayName;               // as the shell shows it
     bool IsDesktop = false;
-    bool IsFile = false;      // file system, not a folder (an archive counts as a file)
+    bool IsFile = false;  // file system, not a folder (an archive counts as a file)
     bool IsFileSystem = false;
     bool IsFileFolder = false;  // file system and folder
 
@@ -95,8 +94,8 @@ class ShellController {
     // Icon and open icon of an absolute id list (index 2 becomes the
     // substitute when there is one), its display name and its folder, link
     // and share attributes.
-    void GetItemInfo(PCIDLIST_ABSOLUTE pidl, SFGAOF& attributes, std::string& name,
-                     int& openIcon, int& icon) const;
+    void GetItemInfo(PCIDLIST_ABSOLUTE pidl, SFGAOF& attributes, std::string& name, int& openIcon,
+                     int& icon) const;
     // An absolute id list for a path, nullptr when the shell cannot parse it.
     PIDLIST_ABSOLUTE ParsePath(const std::string& path) const;
 
@@ -123,11 +122,38 @@ double ReadShellVersion();
 // Special folders a tree can start at, with the shell's folder number of
 // each (sfNone stands for the desktop wherever it is looked up).
 enum class TStSpecialRootFolder {
-    sfAltStartup, sfAppData, sfBitBucket, sfCommonAltStartup, sfCommonDesktopDir,
-    sfCommonFavorites, sfCommonPrograms, sfCommonStartMenu, sfCommonStartup, sfConnections,
-    sfControls, sfCookies, sfDesktop, sfDesktopDir, sfDrives, sfFavorites, sfFonts, sfHistory,
-    sfInternet, sfInternetCache, sfNetHood, sfNetwork, sfNone, sfPersonal, sfPrinters,
-    sfPrintHood, sfPrograms, sfRecentFiles, sfSendTo, sfStartMenu, sfStartup, sfTemplates,
+    sfAltStartup,
+    sfAppData,
+    sfBitBucket,
+    sfCommonAltStartup,
+    sfCommonDesktopDir,
+    sfCommonFavorites,
+    sfCommonPrograms,
+    sfCommonStartMenu,
+    sfCommonStartup,
+    sfConnections,
+    sfControls,
+    sfCookies,
+    sfDesktop,
+    sfDesktopDir,
+    sfDrives,
+    sfFavorites,
+    sfFonts,
+    sfHistory,
+    sfInternet,
+    sfInternetCache,
+    sfNetHood,
+    sfNetwork,
+    sfNone,
+    sfPersonal,
+    sfPrinters,
+    sfPrintHood,
+    sfPrograms,
+    sfRecentFiles,
+    sfSendTo,
+    sfStartMenu,
+    sfStartup,
+    sfTemplates,
 };
 int SpecialFolderCsidl(TStSpecialRootFolder folder);
 // Refuses (EStShellError, 110) a special folder the shell of that version

@@ -402,7 +402,7 @@ void ShellTree::ShellChangeNotify(const ShellChange& change) {
     if (((events & neFolderRename) || ((events & neFileRename) && showFiles_)) &&
         change.NewItem && change.NewItem->Pidl) {
         // Renamed to the desktop: the item left the namespace the tree shows.
-        if (change.NewItem->IsDesktop) {
+        if (change.NewItem->Pidl->mkid.cb == 0) {
             ItemRemoved(*old);
             return;
         }
