@@ -103,6 +103,21 @@ TEST_F(ShellNotice, VirtualFoldersAndMediaArriveAsItems) {
     ILFree(drives);
 }
 
+// An attribute change names its item and, for the second id list the shell
+// did not send, an empty one.
+TEST_F(ShellNotice, AnAttributeChangeCarriesAnEmptySecondItem) {
+    ftp::ShellNotification notices(Record, nullptr);
+    SHChangeNotify(SHCNE_ATTRIBUTES, SHCNF_PATHA, base.c_str(), nullptr);
+    PumpFor(300);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].Events, uint32_t(ftp::neAttributesChange));
+    ASSERT_TRUE(changes[0].OldItem && changes[0].NewItem);
+    EXPECT_EQ(lstrcmpiA(changes[0].OldItem->Path.c_str(), base.c_str()), 0)
+        << changes[0].OldItem->Path;
+    EXPECT_EQ(changes[0].NewItem->Pidl, nullptr);
+    EXPECT_TRUE(changes[0].NewItem->Path.empty());
+}
+
 TEST_F(ShellNotice, ABurstBeyondTheLimitIsCut) {
     ftp::ShellNotification notices(Record, nullptr, 5);
     for (int i = 0; i < 7; ++i) {
