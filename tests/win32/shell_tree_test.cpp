@@ -287,6 +287,22 @@ TEST_F(ShellTreeTest, TheRootIsTheSpecialFolderSet) {
     EXPECT_NE(shell.FindNodeByPath("C:\\"), nullptr);
     ILFree(drives);
 
+    // The folders above the start folder are opened, so its node is there.
+    shell.SetSpecialRootFolder(ftp::TStSpecialRootFolder::sfDesktop);
+    shell.SetSpecialStartInFolder(ftp::TStSpecialRootFolder::sfPersonal);
+    shell.FillTree();
+    PIDLIST_ABSOLUTE personal = nullptr;
+    ASSERT_TRUE(SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_PERSONAL, &personal)));
+    HTREEITEM start = shell.FindNodeByPidl(personal);
+    ILFree(personal);
+    ASSERT_NE(start, nullptr);
+    auto parentOf = [&](HTREEITEM n) {
+        return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_PARENT, LPARAM(n)));
+    };
+    for (HTREEITEM n = parentOf(start); n; n = reinterpret_cast<HTREEITEM>(
+                                     SendMessageA(tree, TVM_GETNEXTITEM, TVGN_PARENT, LPARAM(n))))
+        EXPECT_TRUE(SendMessageA(tree, TVM_GETITEMSTATE, WPARAM(n), TVIS_EXPANDED) & TVIS_EXPANDED);
+
     PIDLIST_ABSOLUTE none = nullptr;
     if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_CONNECTIONS, &none)) && none) {
         ILFree(none);
