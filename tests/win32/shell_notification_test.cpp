@@ -5,11 +5,9 @@
 
 #include "ftp/win32/shell_notification.h"
 
-#include <windows.h>
-
-#include <shlobj.h>
-
 #include <gtest/gtest.h>
+#include <shlobj.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>

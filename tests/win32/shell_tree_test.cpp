@@ -5,18 +5,16 @@
 
 #include "ftp/win32/shell_tree.h"
 
-#include "console/utility/utility_errors.h"
-
-#include <windows.h>
-
 #include <commctrl.h>
-#include <shlobj.h>
-
 #include <gtest/gtest.h>
+#include <shlobj.h>
+#include <windows.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "console/utility/utility_errors.h"
 
 namespace {
 
@@ -178,8 +176,8 @@ TEST_F(ShellTreeTest, ChangesTouchOnlyTheirNodesAndKeepTheSelection) {
     ftp::ShellTree shell(tree, NoShortcuts);
     shell.FillTree();
     shell.SelectPath(base + "\\a_dir\\deep");
-    HTREEITEM selected = reinterpret_cast<HTREEITEM>(
-        SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    HTREEITEM selected =
+        reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
     HTREEITEM folder = shell.FindNodeByPath(base);
     auto selectedPath = [&] { return shell.SelectedItem() ? shell.SelectedItem()->Path : ""; };
 
@@ -216,8 +214,7 @@ TEST_F(ShellTreeTest, ChangesTouchOnlyTheirNodesAndKeepTheSelection) {
     RemoveDirectoryA((base + "\\a_ren\\deep\\deeper").c_str());
     RemoveDirectoryA((base + "\\a_ren\\deep").c_str());
     shell.ShellChangeNotify(gone);
-    EXPECT_EQ(lstrcmpiA(selectedPath().c_str(), (base + "\\b_dir").c_str()), 0)
-        << selectedPath();
+    EXPECT_EQ(lstrcmpiA(selectedPath().c_str(), (base + "\\b_dir").c_str()), 0) << selectedPath();
     DeleteFileA((base + "\\b_dir\\inside.txt").c_str());
     RemoveDirectoryA((base + "\\a_ren").c_str());
 }
@@ -297,10 +294,11 @@ TEST_F(ShellTreeTest, TheRootIsTheSpecialFolderSet) {
     ILFree(personal);
     ASSERT_NE(start, nullptr);
     auto parentOf = [&](HTREEITEM n) {
-        return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_PARENT, LPARAM(n)));
+        return reinterpret_cast<HTREEITEM>(
+            SendMessageA(tree, TVM_GETNEXTITEM, TVGN_PARENT, LPARAM(n)));
     };
-    for (HTREEITEM n = parentOf(start); n; n = reinterpret_cast<HTREEITEM>(
-                                     SendMessageA(tree, TVM_GETNEXTITEM, TVGN_PARENT, LPARAM(n))))
+    for (HTREEITEM n = parentOf(start); n; n = reinterpret_cast<HTREEITEM>(SendMessageA(
+                                               tree, TVM_GETNEXTITEM, TVGN_PARENT, LPARAM(n))))
         EXPECT_TRUE(SendMessageA(tree, TVM_GETITEMSTATE, WPARAM(n), TVIS_EXPANDED) & TVIS_EXPANDED);
 
     PIDLIST_ABSOLUTE none = nullptr;
