@@ -1,11 +1,6 @@
 // The WYSE60 CAN in the composed program: the bytes after it are kept as
 // text, or start passthrough printing when Ctrl-X printing is on.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "../emulation/terminal_test_fixture.h"
@@ -15,8 +10,7 @@
 #include "emulation/operations/passthrough_print.h"
 #include "emulation/operations/screen_operations.h"
 #include "emulation/types/term_types.h"
-#include "printing/engine/recording_device.h"
-#include "printing/print_interface.h"
+#include "raw_print_file.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -28,29 +22,16 @@ class WyseCan : public emulation_test::TerminalTest {
     void BeforeType() override { app::ComposeProgram(); }
     void SetUp() override {
         ui::SetMessageBoxFunction([](std::string_view) { return int{ui::MessageBoxOk}; });
-        path = (std::filesystem::temp_directory_path() /
-                ("vz_wyse_can_" + std::to_string(::getpid())))
-                   .string();
     }
     void TearDown() override {
-        printing::ResetPrintEngine();
-        printing::ResetRecordingDevice();
         ui::SetMessageBoxFunction(nullptr);
         emulation::ScreenOperations.Hooks = {};
         emulation::AttributeOperations.Hooks = {};
         emulation::SetTermTypeConsole(nullptr);
         emulation::ResetPassthrough();
-        std::filesystem::remove(path);
         TerminalTest::TearDown();
     }
-    std::string Printed() {
-        printing::ClosePrintJob(false, false);
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    std::string path;
+    app_test::RawPrintFile printer{"vz_wyse_can"};
 };
 
 TEST_F(WyseCan, TheBytesAfterCanAreTextOrStartPrinting) {
@@ -70,16 +51,11 @@ TEST_F(WyseCan, TheBytesAfterCanAreTextOrStartPrinting) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         Start("WYSE60");
-        Settings.PrintWizard = 0;
-        Settings.PrintInitFile = "";
-        Settings.PrintLevel = printing::ModeRaw;
-        Settings.RawPortName = path;
+        printer.Use();
         Settings.ZmodemAutoReceive = c.Zmodem;
         Settings.CtrlXPassthrough = c.CtrlX;
-        printing::ResetPrintEngine();
-        std::filesystem::remove(path);
         Feed(c.Stream);
-        EXPECT_EQ(Printed(), c.Printed);
+        EXPECT_EQ(printer.Printed(), c.Printed);
         EXPECT_EQ(TrimmedRow(1), c.Row1);
     }
 }

@@ -46,13 +46,6 @@ shot() {  # shot NAME: the window to artifacts/NAME.png and E2E_WORK/NAME.ppm
     convert "$artifacts/$1.png" -depth 8 "$E2E_WORK/$1.ppm" 2>/dev/null
 }
 size() { xdotool getwindowgeometry "$wid" 2>/dev/null | sed -n 's/.*Geometry: \([0-9x]*\).*/\1/p'; }
-command() {  # the local command line: Alt-F, the line, Enter
-  xdotool key --delay 60 alt+f
-  sleep 0.3
-  xdotool type --delay 30 "$1"
-  xdotool key Return
-  sleep 0.5
-}
 
 # The host's first screen, with the bar that gives the text area's corner and cell size.
 for _ in $(seq 40); do
@@ -64,24 +57,24 @@ e2e_focus "$wid"
 xdotool mousemove --window "$wid" 20 200 click 1 2>/dev/null || true
 sleep 0.3
 
-command "READ SESSION.KYS"
+e2e_command "READ SESSION.KYS"
 # The window grows around a larger font and comes back to its size with the smaller one (100
 # columns of the larger one would not fit the display).
 before=$(size)
-command "FONT LARGER"
+e2e_command "FONT LARGER"
 larger=$(size)
-command "FONT SMALLER"
+e2e_command "FONT SMALLER"
 after=$(size)
 e2e_log "window size: $before, $larger after FONT LARGER, $after after FONT SMALLER"
 [ -n "$before" ] && [ -n "$larger" ] && [ "${larger%x*}" -gt "${before%x*}" ] &&
   [ "$after" = "$before" ] ||
   e2e_fail "FONT: the window did not follow the font ($before -> $larger -> $after)"
-command "SCREENMODE 100X30"
+e2e_command "SCREENMODE 100X30"
 wide=$(size)
 e2e_log "window size after SCREENMODE 100X30: $wide"
 [ -n "$wide" ] && [ "${wide%x*}" -le 1280 ] || e2e_fail "SCREENMODE: 100 columns do not fit the display"
-command "SETCOLOR 1EH"
-command "TITLE COMMAND SESSION"
+e2e_command "SETCOLOR 1EH"
+e2e_command "TITLE COMMAND SESSION"
 for _ in $(seq 30); do
   title=$(xdotool getwindowname "$wid" 2>/dev/null)
   [[ "$title" == *"COMMAND SESSION"* ]] && break
@@ -108,7 +101,7 @@ shot e2e_commands_end || e2e_fail "no screenshot after the commands"
 [ -e "$E2E_WORK/early" ] && e2e_fail "WAITFOR: the answer reached the host before its prompt"
 
 # The terminal type switch: the Up key now sends the WYSE60 code.
-command "TERM WYSE60"
+e2e_command "TERM WYSE60"
 xdotool key Up
 e2e_wait_received $((${#want} + 1)) 30
 sleep 0.3
@@ -130,7 +123,7 @@ console_screen() {  # console_screen NAME COMMAND KEY...: the share of the windo
   local name=$1 line=$2 shown back
   shift 2
   shot "e2e_text_${name}_before" || return 1
-  command "$line"
+  e2e_command "$line"
   sleep 0.5
   shot "e2e_text_$name" || return 1
   xdotool key --delay 150 "$@"
@@ -150,11 +143,11 @@ console_screen dir "DIR" Escape || e2e_fail "DIR: the listing did not show or st
 # WINDOW ZOOM and RESTORE reach the window and a fallback font list is taken, and the program
 # goes on. (Without a window manager Wine keeps the X window's size when it is zoomed, so the
 # sizes are only logged.)
-command "WINDOW ZOOM"
+e2e_command "WINDOW ZOOM"
 zoomed=$(size)
-command "WINDOW RESTORE"
+e2e_command "WINDOW RESTORE"
 restored=$(size)
-command "FONT-ALT DejaVu Sans,AUTO"
+e2e_command "FONT-ALT DejaVu Sans,AUTO"
 e2e_log "window size: $zoomed after WINDOW ZOOM, $restored after WINDOW RESTORE"
 [ -n "$(size)" ] || e2e_fail "the window went after WINDOW ZOOM, WINDOW RESTORE and FONT-ALT"
 

@@ -248,3 +248,13 @@ e2e_close() {
   fi
   echo "${1:-$E2E_NAME} end to end: all checks hold"
 }
+
+# e2e_command LINE: types LINE at the program's local command line (Alt-F opens it, Enter runs
+# it). The settings must leave Alt-F to the terminal (AllowAccelerators=0).
+e2e_command() {
+  xdotool key --delay 60 alt+f
+  sleep 0.3
+  xdotool type --delay 30 "$1"
+  xdotool key Return
+  sleep 0.5
+}

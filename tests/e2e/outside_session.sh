@@ -34,25 +34,18 @@ wid=$E2E_WINDOW
 e2e_focus "$wid"
 xdotool mousemove --window "$wid" 20 200 click 1 2>/dev/null || true
 sleep 0.3
-command() {  # the local command line: Alt-F, the line, Enter
-  xdotool key --delay 60 alt+f
-  sleep 0.3
-  xdotool type --delay 30 "$1"
-  xdotool key Return
-  sleep 0.5
-}
-command "CALC"
+e2e_command "CALC"
 xdotool type --delay 60 "5*3="
 sleep 0.3
 import -window "$wid" "$artifacts/e2e_outside_calc.png" 2>/dev/null
 xdotool key F1
 want+="15"
 e2e_wait_received "${#want}" 100 || e2e_fail "the calculator's result did not reach the host"
-command "COLOR"
+e2e_command "COLOR"
 import -window "$wid" "$artifacts/e2e_outside_color.png" 2>/dev/null || e2e_fail "no picture of COLOR"
 xdotool key Return
 sleep 0.3
-command "KEYS"
+e2e_command "KEYS"
 import -window "$wid" "$artifacts/e2e_outside_keys.png" 2>/dev/null || e2e_fail "no picture of KEYS"
 xdotool key Escape
 sleep 0.3

@@ -49,17 +49,10 @@ wid=$E2E_WINDOW
 e2e_focus "$wid"
 xdotool mousemove --window "$wid" 20 200 click 1 2>/dev/null || true
 sleep 0.3
-command() {  # the local command line: Alt-F, the line, Enter
-  xdotool key --delay 60 alt+f
-  sleep 0.3
-  xdotool type --delay 30 "$1"
-  xdotool key Return
-  sleep 0.5
-}
-command "COPY/S same.txt same.txt"
+e2e_command "COPY/S same.txt same.txt"
 want=$'01\r'
 e2e_wait_received "${#want}" 100 || e2e_fail "COPY onto itself gave no answer"
-command "COPY/S http://127.0.0.1:$port/big.bin big.bin"
+e2e_command "COPY/S http://127.0.0.1:$port/big.bin big.bin"
 want+=$'00\r'
 e2e_wait_received "${#want}" 600 || e2e_fail "the URL copy gave no answer"
 

@@ -1,6 +1,7 @@
 #include "console/glyphs/internal_glyphs.h"
 
-#include <initializer_list>
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace console {
@@ -15,7 +16,20 @@ struct Box {
     int32_t Left, Top, Right, Bottom;
 };
 
-MonoGlyph Make(std::initializer_list<Box> boxes) {
+
+// A diagonal stroke one pixel wide from (x0, y0) to (x1, y1), as boxes.
+std::vector<Box> Stroke(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    std::vector<Box> boxes;
+    const int32_t steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+    for (int32_t i = 0; i <= steps; ++i) {
+        const int32_t x = x0 + (x1 - x0) * i / std::max(steps, 1);
+        const int32_t y = y0 + (y1 - y0) * i / std::max(steps, 1);
+        boxes.push_back({x, y, x + 1, y + 1});
+    }
+    return boxes;
+}
+
+MonoGlyph Make(const std::vector<Box>& boxes) {
     MonoGlyph g;
     g.Width = kWidth;
     g.Height = kHeight;
@@ -26,6 +40,38 @@ MonoGlyph Make(std::initializer_list<Box> boxes) {
             for (int32_t x = b.Left; x < b.Right; ++x)
                 g.Bits[stride * y + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
     return g;
+}
+
+// A private code no character set of ours shows: its low byte in two hex
+// digits inside a frame, so the user can tell what arrived (the not-found
+// glyph says only that nothing could be drawn).
+MonoGlyph HexBox(char16_t code) {
+    // 3 x 5 digits, one row per string, "#" for ink.
+    static const char* const kDigits[16][5] = {
+        {"###", "# #", "# #", "# #", "###"}, {" # ", "## ", " # ", " # ", "###"},
+        {"###", "  #", "###", "#  ", "###"}, {"###", "  #", "###", "  #", "###"},
+        {"# #", "# #", "###", "  #", "  #"}, {"###", "#  ", "###", "  #", "###"},
+        {"###", "#  ", "###", "# #", "###"}, {"###", "  #", "  #", "  #", "  #"},
+        {"###", "# #", "###", "# #", "###"}, {"###", "# #", "###", "  #", "###"},
+        {"###", "# #", "###", "# #", "# #"}, {"## ", "# #", "## ", "# #", "## "},
+        {"###", "#  ", "#  ", "#  ", "###"}, {"## ", "# #", "# #", "# #", "## "},
+        {"###", "#  ", "## ", "#  ", "###"}, {"###", "#  ", "## ", "#  ", "#  "},
+    };
+    std::vector<Box> boxes = {{0, 2, 10, 3}, {0, 17, 10, 18}, {0, 3, 1, 17}, {9, 3, 10, 17}};
+    const int nibbles[2] = {(code >> 4) & 0xF, code & 0xF};
+    for (int d = 0; d < 2; ++d)
+        for (int32_t row = 0; row < 5; ++row)
+            for (int32_t col = 0; col < 3; ++col)
+                if (kDigits[nibbles[d]][row][col] == '#') {
+                    const int32_t x = 1 + d * 4 + col, y = 7 + row;
+                    boxes.push_back({x, y, x + 1, y + 1});
+                }
+    return Make(boxes);
+}
+
+std::vector<Box> Join(std::vector<Box> a, const std::vector<Box>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }
 
 struct Entry {
@@ -112,6 +158,34 @@ const std::vector<Entry>& Glyphs() {
         {0xE8B6, Make({{0, 5, 10, 6}})},    // scan line 3
         {0xE8B8, Make({{0, 14, 10, 15}})},  // scan line 7
         {0x2581, Make({{0, 18, 10, 20}})},  // lower one eighth block, scan line 9
+        {0xE8B7, Make({{0, 9, 10, 10}})},   // scan line 5, drawn apart from the box line
+        // The block graphics of the TV965 set: quarter cells, then the cell
+        // with one quarter left out (the quarter's inverse).
+        {0xE8A0, Make({{0, 0, 5, 10}})},                                  // upper left
+        {0xE8A1, Make({{5, 0, 10, 10}})},                                 // upper right
+        {0xE8A2, Make({{0, 10, 5, 20}})},                                 // lower left
+        {0xE8A3, Make({{5, 10, 10, 20}})},                                // lower right
+        {0xE8A4, Make({{0, 0, 10, 10}, {0, 10, 5, 20}})},                 // all but lower right
+        {0xE8A5, Make({{0, 0, 10, 10}, {5, 10, 10, 20}})},                // all but lower left
+        {0xE8A6, Make({{0, 0, 5, 10}, {0, 10, 10, 20}})},                 // all but upper right
+        {0xE8A7, Make({{5, 0, 10, 10}, {0, 10, 10, 20}})},                // all but upper left
+        // The technical set's right middle of a large sigma: the two diagonals
+        // of the sigma's waist meeting at the middle of the cell's right edge.
+        {0xE8BB, Make(Join(Stroke(0, 0, 9, 9), Stroke(9, 10, 0, 19)))},
+        {0xE8A8, HexBox(0xE8A8)},
+        {0xE8AA, HexBox(0xE8AA)},
+        {0xE8AB, HexBox(0xE8AB)},
+        {0xE8AC, HexBox(0xE8AC)},
+        {0xE8AD, HexBox(0xE8AD)},
+        {0xE8AE, HexBox(0xE8AE)},
+        {0xE8AF, HexBox(0xE8AF)},
+        {0xE8B0, HexBox(0xE8B0)},
+        {0xE8B1, HexBox(0xE8B1)},
+        {0xE8B2, HexBox(0xE8B2)},
+        {0xE8B3, HexBox(0xE8B3)},
+        {0xE8B4, HexBox(0xE8B4)},
+        {0xE8B5, HexBox(0xE8B5)},
+        {0xE8BA, HexBox(0xE8BA)},
     };
     return glyphs;
 }
