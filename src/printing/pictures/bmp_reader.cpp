@@ -122,6 +122,7 @@ PackedDibPtr ReadBmpPicture(PictureSource& source) {
         return nullptr;
     const bool topDown = h.Height < 0;
     if (topDown && compressed) return nullptr;
+    const uint16_t fileBits = h.BitCount;
     const int64_t rows = topDown ? -int64_t{h.Height} : h.Height;
     const uint64_t computed = DibImageBytes(h.BitCount, h.Width, h.Height);
     const uint64_t imageBytes = compressed ? (h.SizeImage ? h.SizeImage : computed)
@@ -174,7 +175,7 @@ PackedDibPtr ReadBmpPicture(PictureSource& source) {
     if (!ended && !ReadFully(source, pixels + have, want - have, got)) return nullptr;
 
     if (bitfields) {
-        BitfieldRowsToRgb(pixels, static_cast<uint16_t>(Le16(raw + 14)), h.Width, rows,
+        BitfieldRowsToRgb(pixels, fileBits, h.Width, rows,
                           masks.data(), topDown, dib->Pixels());
     } else if (topDown) {
         const int64_t rowBytes = WidthBytes(int64_t{h.BitCount} * h.Width);
