@@ -5,15 +5,17 @@
 # wizard, mini-pages, "Courier New", the five-second idle flush) and a scripted VT220 host
 # (print_defaults_host.py) prints ASCII and Latin-1 text by transparent print. The PDF must be on
 # the queue's own paper, in a fixed-pitch face, with the host's characters (pdfinfo, pdffonts,
-# pdftotext). With the download folder locked, a raw port named outside it is refused and the
-# raw bytes stay inside; a printer that is a disk file keeps two bursts across an idle flush.
+# pdftotext). A markup page's barcodes decode with zbarimg from the page as pdftoppm renders it,
+# and its picture of 16 bits with bit-field masks prints red. With the download folder locked, a
+# raw port named outside it is refused and the raw bytes stay inside; a printer that is a disk
+# file keeps two bursts across an idle flush.
 #
 # Usage: print_defaults_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
 exe=$1 maker=$2 artifacts=$3
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/e2e_lib.sh"
-for tool in /usr/sbin/cupsd lpadmin pdftotext pdfinfo pdffonts; do
+for tool in /usr/sbin/cupsd lpadmin pdftotext pdfinfo pdffonts pdftoppm zbarimg; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
 done
 [ -x /usr/lib/cups/backend/cups-pdf ] || { echo "skipped: cups-pdf is missing"; exit 77; }
@@ -123,6 +125,49 @@ if [ -n "$pdf" ]; then
   [ "$(pdfinfo "$pdf" 2>/dev/null | sed -n 's/^Pages: *//p')" = 1 ] || e2e_fail "passthrough: not one page"
 else
   e2e_fail "passthrough: no PDF (the idle flush did not close the job)"
+fi
+
+# A markup page through the program's own printer drawing: the barcodes decode from the page as
+# rendered, and the picture of 16 bits with bit-field masks prints red.
+echo barcode >"$E2E_WORK/step"
+pdf=
+for _ in $(seq 300); do
+  if [ "$(pdf_count)" -ge 2 ] && [ -z "$(lpstat -o "$queue" 2>/dev/null)" ]; then
+    pdf=$(ls -t "$E2E_WORK"/pdf/*.pdf | head -n 1)
+    break
+  fi
+  sleep 0.1
+done
+if [ -n "$pdf" ]; then
+  pdftotext -layout "$pdf" - 2>/dev/null | grep -q "BARCODE PAGE" || e2e_fail "barcode: the page's text is not in the PDF"
+  pdftoppm -r 300 -f 1 -l 1 "$pdf" "$E2E_WORK/barcode" 2>/dev/null
+  page=$(ls "$E2E_WORK"/barcode*.ppm 2>/dev/null | head -n 1)
+  codes=$(zbarimg -q "$page" 2>/dev/null | sort | tr '\n' ' ')
+  e2e_log "barcode page: zbarimg read: $codes"
+  grep -q "EAN-13:4006381333931" <<<"$codes" || e2e_fail "barcode: the EAN-13 barcode does not decode"
+  grep -q "CODE-128:VZ-E2E-128" <<<"$codes" || e2e_fail "barcode: the Code 128 barcode does not decode"
+  red=$("$E2E_PYTHON" - "$page" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+fields, at = [], 0
+while len(fields) < 4:
+    while data[at:at + 1].isspace():
+        at += 1
+    end = at
+    while not data[end:end + 1].isspace():
+        end += 1
+    fields.append(data[at:end])
+    at = end
+pixels = data[at + 1:]
+print(sum(1 for i in range(0, len(pixels) - 2, 3)
+          if pixels[i] > 180 and pixels[i + 1] < 80 and pixels[i + 2] < 80))
+PY
+)
+  e2e_log "barcode page: $red red pixels"
+  # 150 x 75 picture dots at 300 a inch are half an inch by a quarter: about 11000 pixels here.
+  [ "${red:-0}" -ge 5000 ] || e2e_fail "barcode: the bit-field picture is not red on the page ($red red pixels)"
+else
+  e2e_fail "barcode: no PDF"
 fi
 
 echo burst1 >"$E2E_WORK/step"
