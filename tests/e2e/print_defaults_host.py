@@ -16,22 +16,19 @@ The session writes the step's name into WORKDIR/step; the host runs each new ste
 The file WORKDIR/hangup ends it.
 """
 import os
-import select
 import sys
 import time
-import tty
+
+from print_steps import ESC, note_pid, serve
+import print_steps
 
 work = sys.argv[1]
-with open(os.path.join(work, "host.pids"), "a") as f:
-    f.write(f"{os.getpid()}\n")
-
-ESC = b"\x1b"
+note_pid(work)
 PASSTHROUGH = b"ASCII LINE ONE 0123456789\r\ncaf\xe9 \xa3 \xfc na\xefve \xc5ngstr\xf6m\r\n"
 
 
 def command(text):
-    os.write(1, b"\x11" + text.encode() + b"\x13")
-    time.sleep(0.5)
+    print_steps.command(text, 0.5)
 
 
 def passthrough():
@@ -84,19 +81,4 @@ def burst2():
 
 
 steps = {"passthrough": passthrough, "barcode": barcode, "raw": raw, "burst1": burst1, "burst2": burst2}
-tty.setraw(0)
-os.write(1, b"PRINT DEFAULTS HOST READY\r\n")
-done = set()
-hangup = os.path.join(work, "hangup")
-deadline = time.monotonic() + 170
-while time.monotonic() < deadline and not os.path.exists(hangup):
-    try:
-        step = open(os.path.join(work, "step")).read().strip()
-    except OSError:
-        step = ""
-    if step in steps and step not in done:
-        done.add(step)
-        steps[step]()
-    ready, _, _ = select.select([0], [], [], 0.1)
-    if ready and not os.read(0, 4096):
-        break
+serve(work, steps, b"PRINT DEFAULTS HOST READY\r\n")
