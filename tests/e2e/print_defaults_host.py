@@ -6,8 +6,8 @@ Usage (as the program telnetd runs): print_defaults_host.py WORKDIR
 The session writes the step's name into WORKDIR/step; the host runs each new step once:
   passthrough -> transparent print of an ASCII line and a line of Latin-1 text, closed by the
                  idle flush of the default settings
-  barcode     -> a print-markup document with an EAN-13 and a Code 128 barcode and a red picture
-                 of 16 bits with bit-field masks (written into WORKDIR)
+  barcode     -> a print-markup document with an EAN-13 and a Code 128 barcode, a red picture
+                 of 16 bits with bit-field masks and a red JPEG (both written into WORKDIR)
   raw         -> RAW-SETUP of a bare name (it goes into the locked download folder) and raw
                  passthrough of known bytes, then RAW-SETUP of a name that leaves the folder
                  (refused) and raw passthrough again
@@ -53,11 +53,16 @@ def write_565_bmp(path, width, height):
 def barcode():
     picture = os.path.join(work, "fields.bmp")
     write_565_bmp(picture, 150, 75)
+    photo = os.path.join(work, "photo.jpg")
+    from PIL import Image
+    Image.new("RGB", (150, 75), (255, 0, 0)).save(photo, quality=95)
     doc = ("<HTML><BODY><PRE>\r\n"
            "BARCODE PAGE\r\n"
            "<BARCODE STYLE=EAN13 SRC=400638133393 POINTSIZE=48>\r\n\r\n"
            "<BARCODE STYLE=CODE128B SRC=VZ-E2E-128 POINTSIZE=48>\r\n\r\n"
-           "<IMG SRC=Z:" + picture.replace("/", "\\") + ">\r\n"
+           # Side by side on a line of their own, standing up from its baseline into blank lines.
+           "\r\n\r\n\r\n\r\n\r\n"
+           "<IMG SRC=Z:" + picture.replace("/", "\\") + "><IMG SRC=Z:" + photo.replace("/", "\\") + ">\r\n"
            "</PRE></BODY></HTML>\r\n")
     os.write(1, ESC + b"[5i" + doc.encode() + ESC + b"[4i")
 

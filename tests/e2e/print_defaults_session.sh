@@ -6,7 +6,7 @@
 # (print_defaults_host.py) prints ASCII and Latin-1 text by transparent print. The PDF must be on
 # the queue's own paper, in a fixed-pitch face, with the host's characters (pdfinfo, pdffonts,
 # pdftotext). A markup page's barcodes decode with zbarimg from the page as pdftoppm renders it,
-# and its picture of 16 bits with bit-field masks prints red. With the download folder locked, a
+# and its picture of 16 bits with bit-field masks and its JPEG print red. With the download folder locked, a
 # raw port named outside it is refused and the raw bytes stay inside; a printer that is a disk
 # file keeps two bursts across an idle flush.
 #
@@ -95,8 +95,10 @@ if pdf=$(e2e_wait_pdfs "$E2E_WORK/pdf" 2 30 "$queue"); then
   pdftoppm -r 50 -f 1 -l 1 "$pdf" "$E2E_WORK/picture" 2>/dev/null
   read -r red _ <<<"$(e2e_colours "$(ls "$E2E_WORK"/picture*.ppm | head -n 1)")"
   e2e_log "barcode page: red $red/1000"
-  # The picture, 1.25 by 0.625 inches at the markup's 120 picture dots an inch, is about 8/1000.
-  [ "${red:-0}" -ge 4 ] || e2e_fail "barcode: the bit-field picture is not red on the page ($red/1000)"
+  # Each picture, 1.25 by 0.625 inches at the markup's 120 picture dots an inch, is about 8/1000
+  # of the page: with one of them not red (a bit-field picture without its masks, a JPEG made
+  # grey for a colour printer) the page has half of that.
+  [ "${red:-0}" -ge 12 ] || e2e_fail "barcode: the bit-field picture and the JPEG are not both red ($red/1000)"
 else
   e2e_fail "barcode: no PDF"
 fi
