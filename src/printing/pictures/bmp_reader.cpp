@@ -152,7 +152,8 @@ PackedDibPtr ReadBmpPicture(PictureSource& source) {
         h.ClrUsed = h.ClrImportant = 0;
         table.clear();
     }
-    PackedDibPtr dib = MakePackedDib(h, table.data(), table.size(), static_cast<size_t>(blockPixels));
+    PackedDibPtr dib =
+        MakePackedDib(h, table.data(), table.size(), static_cast<size_t>(blockPixels));
     if (!dib) return nullptr;
 
     std::vector<uint8_t> fieldPixels;
@@ -175,8 +176,7 @@ PackedDibPtr ReadBmpPicture(PictureSource& source) {
     if (!ended && !ReadFully(source, pixels + have, want - have, got)) return nullptr;
 
     if (bitfields) {
-        BitfieldRowsToRgb(pixels, fileBits, h.Width, rows,
-                          masks.data(), topDown, dib->Pixels());
+        BitfieldRowsToRgb(pixels, fileBits, h.Width, rows, masks.data(), topDown, dib->Pixels());
     } else if (topDown) {
         const int64_t rowBytes = WidthBytes(int64_t{h.BitCount} * h.Width);
         std::vector<uint8_t> swap(static_cast<size_t>(rowBytes));

@@ -282,7 +282,8 @@ void ApplyPreviewEdit(int32_t field, std::string_view text) {
             j.CharWidth = std::clamp(72 / (v * factor), 72.0 / dpiX, 72.0 * horz / dpiX);
             j.AverageCharWidth = j.CharWidth / 72 * j.DpiX;
             if (j.LongestLine >= 1) {
-                const int32_t needed = Round32(j.BaseLeftMargin + j.LongestLine * j.AverageCharWidth);
+                const int32_t needed =
+                    Round32(j.BaseLeftMargin + j.LongestLine * j.AverageCharWidth);
                 if (needed > j.BaseRightMargin) j.BaseRightMargin = std::min(needed, Preview.HorzRes);
             }
             break;

@@ -410,9 +410,9 @@ bool StretchDib(std::span<const uint8_t> dib, PixelRect dst, PixelRect src) {
     if (header.biCompression == BI_BITFIELDS) offset += 12;
     // GDI reads every row the header describes, so the block must hold them all.
     const bool runLengths = header.biCompression == BI_RLE8 || header.biCompression == BI_RLE4;
-    const uint64_t need = runLengths ? header.biSizeImage
-                                     : DibImageBytes(header.biBitCount, header.biWidth,
-                                                     header.biHeight);
+    const uint64_t need = runLengths
+                              ? header.biSizeImage
+                              : DibImageBytes(header.biBitCount, header.biWidth, header.biHeight);
     if (offset >= dib.size() || need == 0 || need > dib.size() - offset) return false;
     return StretchDIBits(printer.Dc, dst.X, dst.Y, dst.Width, dst.Height, src.X, src.Y, src.Width,
                          src.Height, dib.data() + offset,
