@@ -258,3 +258,105 @@ e2e_command() {
   xdotool key Return
   sleep 0.5
 }
+
+# Starts a CUPS scheduler of the run's own: every folder under E2E_WORK/cups, reached only through
+# its own socket, which CUPS_SERVER names (exported). Sets E2E_CUPSD_PID; the run stops it.
+e2e_start_cups() {
+  local c=$E2E_WORK/cups _
+  mkdir -p "$c/etc" "$c/spool" "$c/cache" "$c/state" "$c/log" "$c/tmp"
+  chmod 755 "$E2E_WORK"
+  chmod 1777 "$c/tmp"
+  cat >"$c/etc/cupsd.conf" <<CONF
+Listen $c/cups.sock
+LogLevel warn
+WebInterface No
+Browsing No
+DefaultAuthType None
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order allow,deny
+    Allow all
+  </Limit>
+</Policy>
+CONF
+  cat >"$c/etc/cups-files.conf" <<CONF
+ServerRoot $c/etc
+RequestRoot $c/spool
+CacheDir $c/cache
+StateDir $c/state
+TempDir $c/tmp
+ErrorLog $c/log/error_log
+AccessLog $c/log/access_log
+PageLog $c/log/page_log
+ServerBin /usr/lib/cups
+DataDir /usr/share/cups
+SystemGroup root
+CONF
+  /usr/sbin/cupsd -f -c "$c/etc/cupsd.conf" -s "$c/etc/cups-files.conf" >"$c/log/cupsd.out" 2>&1 &
+  E2E_CUPSD_PID=$!
+  export CUPS_SERVER=$c/cups.sock
+  for _ in $(seq 50); do lpstat -r 2>/dev/null | grep -q "scheduler is running" && break; sleep 0.1; done
+}
+
+# Adds the cups-pdf queue QUEUE, writing its PDFs into the folder DIR; false when lpadmin fails.
+# cups-pdf reads the queue's own file in /etc/cups by the name in its device URI; the run removes
+# that file at its end.
+e2e_add_pdf_queue() {
+  chmod 755 "$2"
+  printf 'Out %s\nLabel 1\nGrp root\n' "$2" >"/etc/cups/cups-pdf-$1.conf"
+  lpadmin -p "$1" -v "cups-pdf:/$1" -m lsb/usr/cups-pdf/CUPS-PDF_noopt.ppd \
+    -o pdftops-renderer-default=pdftocairo -E 2>/dev/null
+}
+
+# e2e_wait_pdfs DIR COUNT SECONDS QUEUE: waits for DIR to hold COUNT PDF files with no job left in
+# QUEUE, and prints the newest; false when SECONDS pass first.
+e2e_wait_pdfs() {
+  local _
+  for _ in $(seq $(($3 * 10))); do
+    if [ "$(ls "$1"/*.pdf 2>/dev/null | wc -l)" -ge "$2" ] && [ -z "$(lpstat -o "$4" 2>/dev/null)" ]; then
+      ls -t "$1"/*.pdf | head -n 1
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# e2e_colours PPM: the share per thousand of red, white and dark pixels in a binary PPM, and the
+# most changes between dark and light along one row (the edges of a barcode's bars).
+e2e_colours() {
+  "$E2E_PYTHON" - "$1" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+fields, at = [], 0
+while len(fields) < 4:
+    while data[at:at + 1].isspace():
+        at += 1
+    end = at
+    while not data[end:end + 1].isspace():
+        end += 1
+    fields.append(data[at:end])
+    at = end
+width, height = int(fields[1]), int(fields[2])
+pixels = data[at + 1:]
+red = white = dark = edges = 0
+for y in range(height):
+    row = pixels[y * width * 3:(y + 1) * width * 3]
+    last, changes = False, 0
+    for x in range(width):
+        r, g, b = row[3 * x], row[3 * x + 1], row[3 * x + 2]
+        red += r > 180 and g < 80 and b < 80
+        white += r > 250 and g > 250 and b > 250
+        black = r < 80 and g < 80 and b < 80
+        dark += black
+        changes += black != last
+        last = black
+    edges = max(edges, changes)
+total = width * height
+print(f"{red * 1000 // total} {white * 1000 // total} {dark * 1000 // total} {edges}")
+PY
+}

@@ -6,6 +6,8 @@ Usage (as the program telnetd runs): print_defaults_host.py WORKDIR
 The session writes the step's name into WORKDIR/step; the host runs each new step once:
   passthrough -> transparent print of an ASCII line and a line of Latin-1 text, closed by the
                  idle flush of the default settings
+  barcode     -> a print-markup document with an EAN-13 and a Code 128 barcode, a red picture
+                 of 16 bits with bit-field masks and a red JPEG (both written into WORKDIR)
   raw         -> RAW-SETUP of a bare name (it goes into the locked download folder) and raw
                  passthrough of known bytes, then RAW-SETUP of a name that leaves the folder
                  (refused) and raw passthrough again
@@ -14,26 +16,55 @@ The session writes the step's name into WORKDIR/step; the host runs each new ste
 The file WORKDIR/hangup ends it.
 """
 import os
-import select
 import sys
 import time
-import tty
+
+from print_steps import ESC, note_pid, serve
+import print_steps
 
 work = sys.argv[1]
-with open(os.path.join(work, "host.pids"), "a") as f:
-    f.write(f"{os.getpid()}\n")
-
-ESC = b"\x1b"
+note_pid(work)
 PASSTHROUGH = b"ASCII LINE ONE 0123456789\r\ncaf\xe9 \xa3 \xfc na\xefve \xc5ngstr\xf6m\r\n"
 
 
 def command(text):
-    os.write(1, b"\x11" + text.encode() + b"\x13")
-    time.sleep(0.5)
+    print_steps.command(text, 0.5)
 
 
 def passthrough():
     os.write(1, b"BEFORE\r\n" + ESC + b"[5i" + PASSTHROUGH + ESC + b"[4iAFTER\r\n")
+
+
+def write_565_bmp(path, width, height):
+    """A red picture of 16 bits a pixel with red, green and blue masks 5-6-5."""
+    row = (0xF800).to_bytes(2, "little") * width
+    row += b"\0" * ((4 - len(row) % 4) % 4)
+    pixels = row * height
+    offset = 14 + 40 + 12
+    header = b"BM" + (offset + len(pixels)).to_bytes(4, "little") + bytes(4) + offset.to_bytes(4, "little")
+    info = ((40).to_bytes(4, "little") + width.to_bytes(4, "little") + height.to_bytes(4, "little") +
+            (1).to_bytes(2, "little") + (16).to_bytes(2, "little") + (3).to_bytes(4, "little") +
+            bytes(20))
+    masks = b"".join(m.to_bytes(4, "little") for m in (0xF800, 0x07E0, 0x001F))
+    with open(path, "wb") as f:
+        f.write(header + info + masks + pixels)
+
+
+def barcode():
+    picture = os.path.join(work, "fields.bmp")
+    write_565_bmp(picture, 150, 75)
+    photo = os.path.join(work, "photo.jpg")
+    from PIL import Image
+    Image.new("RGB", (150, 75), (255, 0, 0)).save(photo, quality=95)
+    doc = ("<HTML><BODY><PRE>\r\n"
+           "BARCODE PAGE\r\n"
+           "<BARCODE STYLE=EAN13 SRC=400638133393 POINTSIZE=48>\r\n\r\n"
+           "<BARCODE STYLE=CODE128B SRC=VZ-E2E-128 POINTSIZE=48>\r\n\r\n"
+           # Side by side on a line of their own, standing up from its baseline into blank lines.
+           "\r\n\r\n\r\n\r\n\r\n"
+           "<IMG SRC=Z:" + picture.replace("/", "\\") + "><IMG SRC=Z:" + photo.replace("/", "\\") + ">\r\n"
+           "</PRE></BODY></HTML>\r\n")
+    os.write(1, ESC + b"[5i" + doc.encode() + ESC + b"[4i")
 
 
 def raw():
@@ -54,20 +85,5 @@ def burst2():
     os.write(1, ESC + b"[5iSECOND BURST\r\n" + ESC + b"[4i")
 
 
-steps = {"passthrough": passthrough, "raw": raw, "burst1": burst1, "burst2": burst2}
-tty.setraw(0)
-os.write(1, b"PRINT DEFAULTS HOST READY\r\n")
-done = set()
-hangup = os.path.join(work, "hangup")
-deadline = time.monotonic() + 170
-while time.monotonic() < deadline and not os.path.exists(hangup):
-    try:
-        step = open(os.path.join(work, "step")).read().strip()
-    except OSError:
-        step = ""
-    if step in steps and step not in done:
-        done.add(step)
-        steps[step]()
-    ready, _, _ = select.select([0], [], [], 0.1)
-    if ready and not os.read(0, 4096):
-        break
+steps = {"passthrough": passthrough, "barcode": barcode, "raw": raw, "burst1": burst1, "burst2": burst2}
+serve(work, steps, b"PRINT DEFAULTS HOST READY\r\n")

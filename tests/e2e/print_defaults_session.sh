@@ -5,21 +5,23 @@
 # wizard, mini-pages, "Courier New", the five-second idle flush) and a scripted VT220 host
 # (print_defaults_host.py) prints ASCII and Latin-1 text by transparent print. The PDF must be on
 # the queue's own paper, in a fixed-pitch face, with the host's characters (pdfinfo, pdffonts,
-# pdftotext). With the download folder locked, a raw port named outside it is refused and the
-# raw bytes stay inside; a printer that is a disk file keeps two bursts across an idle flush.
+# pdftotext). A markup page's barcodes decode with zbarimg from the page as pdftoppm renders it,
+# and its picture of 16 bits with bit-field masks and its JPEG print red. With the download folder locked, a
+# raw port named outside it is refused and the raw bytes stay inside; a printer that is a disk
+# file keeps two bursts across an idle flush.
 #
 # Usage: print_defaults_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
 exe=$1 maker=$2 artifacts=$3
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/e2e_lib.sh"
-for tool in /usr/sbin/cupsd lpadmin pdftotext pdfinfo pdffonts; do
+for tool in /usr/sbin/cupsd lpadmin pdftotext pdfinfo pdffonts pdftoppm zbarimg; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
 done
 [ -x /usr/lib/cups/backend/cups-pdf ] || { echo "skipped: cups-pdf is missing"; exit 77; }
 # A prefix of its own: the default printer it learns from the scheduler stays its own.
 export E2E_WINEPREFIX="${E2E_WINEPREFIX:-${VZ_CACHE:-/var/cache/vovuziva}/wineprefix-print-defaults}"
-e2e_open print_defaults "$artifacts" cups cups/etc cups/spool cups/cache cups/state cups/log cups/tmp pdf dl
+e2e_open print_defaults "$artifacts" pdf dl
 CUPSD_PID=
 queue="VZDEFAULT$$"
 e2e_on_finish() {
@@ -30,46 +32,10 @@ e2e_on_finish() {
   return 0
 }
 
+e2e_start_cups
+CUPSD_PID=$E2E_CUPSD_PID
 c=$E2E_WORK/cups
-chmod 755 "$E2E_WORK" "$E2E_WORK/pdf"
-chmod 1777 "$c/tmp"
-cat >"$c/etc/cupsd.conf" <<CONF
-Listen $c/cups.sock
-LogLevel warn
-WebInterface No
-Browsing No
-DefaultAuthType None
-<Location />
-  Order allow,deny
-  Allow all
-</Location>
-<Policy default>
-  <Limit All>
-    Order allow,deny
-    Allow all
-  </Limit>
-</Policy>
-CONF
-cat >"$c/etc/cups-files.conf" <<CONF
-ServerRoot $c/etc
-RequestRoot $c/spool
-CacheDir $c/cache
-StateDir $c/state
-TempDir $c/tmp
-ErrorLog $c/log/error_log
-AccessLog $c/log/access_log
-PageLog $c/log/page_log
-ServerBin /usr/lib/cups
-DataDir /usr/share/cups
-SystemGroup root
-CONF
-/usr/sbin/cupsd -f -c "$c/etc/cupsd.conf" -s "$c/etc/cups-files.conf" >"$c/log/cupsd.out" 2>&1 &
-CUPSD_PID=$!
-export CUPS_SERVER=$c/cups.sock
-for _ in $(seq 50); do lpstat -r 2>/dev/null | grep -q "scheduler is running" && break; sleep 0.1; done
-printf 'Out %s\nLabel 1\nGrp root\n' "$E2E_WORK/pdf" >"/etc/cups/cups-pdf-$queue.conf"
-lpadmin -p "$queue" -v "cups-pdf:/$queue" -m lsb/usr/cups-pdf/CUPS-PDF_noopt.ppd \
-  -o pdftops-renderer-default=pdftocairo -E 2>/dev/null || { e2e_fail "lpadmin failed"; e2e_close; }
+e2e_add_pdf_queue "$queue" "$E2E_WORK/pdf" || { e2e_fail "lpadmin failed"; e2e_close; }
 # The system's default printer: Wine takes the scheduler's default as its own.
 lpadmin -d "$queue" 2>/dev/null || e2e_fail "lpadmin -d failed"
 # The queue's own paper, in points, from its default page size.
@@ -90,17 +56,8 @@ cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
 e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 60 || exit 1
 sleep 2
 
-pdf_count() { ls "$E2E_WORK"/pdf/*.pdf 2>/dev/null | wc -l; }
 echo passthrough >"$E2E_WORK/step"
-pdf=
-for _ in $(seq 300); do
-  if [ "$(pdf_count)" -ge 1 ] && [ -z "$(lpstat -o "$queue" 2>/dev/null)" ]; then
-    pdf=$(ls -t "$E2E_WORK"/pdf/*.pdf | head -n 1)
-    break
-  fi
-  sleep 0.1
-done
-if [ -n "$pdf" ]; then
+if pdf=$(e2e_wait_pdfs "$E2E_WORK/pdf" 1 30 "$queue"); then
   text=$(pdftotext -layout "$pdf" - 2>/dev/null)
   size=$(pdfinfo "$pdf" 2>/dev/null | sed -n 's/^Page size: *\([0-9.]* x [0-9.]*\).*/\1/p')
   fonts=$(pdffonts "$pdf" 2>/dev/null | sed -n '3,$p' | awk '{print $1}' | tr '\n' ' ')
@@ -123,6 +80,27 @@ if [ -n "$pdf" ]; then
   [ "$(pdfinfo "$pdf" 2>/dev/null | sed -n 's/^Pages: *//p')" = 1 ] || e2e_fail "passthrough: not one page"
 else
   e2e_fail "passthrough: no PDF (the idle flush did not close the job)"
+fi
+
+# A markup page through the program's own printer drawing: the barcodes decode from the page as
+# rendered, and the picture of 16 bits with bit-field masks prints red.
+echo barcode >"$E2E_WORK/step"
+if pdf=$(e2e_wait_pdfs "$E2E_WORK/pdf" 2 30 "$queue"); then
+  pdftotext -layout "$pdf" - 2>/dev/null | grep -q "BARCODE PAGE" || e2e_fail "barcode: the page's text is not in the PDF"
+  pdftoppm -r 300 -f 1 -l 1 "$pdf" "$E2E_WORK/barcode" 2>/dev/null
+  codes=$(zbarimg -q "$(ls "$E2E_WORK"/barcode*.ppm | head -n 1)" 2>/dev/null | sort | tr '\n' ' ')
+  e2e_log "barcode page: zbarimg read: $codes"
+  grep -q "EAN-13:4006381333931" <<<"$codes" || e2e_fail "barcode: the EAN-13 barcode does not decode"
+  grep -q "CODE-128:VZ-E2E-128" <<<"$codes" || e2e_fail "barcode: the Code 128 barcode does not decode"
+  pdftoppm -r 50 -f 1 -l 1 "$pdf" "$E2E_WORK/picture" 2>/dev/null
+  read -r red _ <<<"$(e2e_colours "$(ls "$E2E_WORK"/picture*.ppm | head -n 1)")"
+  e2e_log "barcode page: red $red/1000"
+  # Each picture, 1.25 by 0.625 inches at the markup's 120 picture dots an inch, is about 8/1000
+  # of the page: with one of them not red (a bit-field picture without its masks, a JPEG made
+  # grey for a colour printer) the page has half of that.
+  [ "${red:-0}" -ge 12 ] || e2e_fail "barcode: the bit-field picture and the JPEG are not both red ($red/1000)"
+else
+  e2e_fail "barcode: no PDF"
 fi
 
 echo burst1 >"$E2E_WORK/step"

@@ -18,23 +18,20 @@ The session writes the step's name into WORKDIR/step; the host runs each new ste
 WORKDIR/received gets the bytes the program sends; the file WORKDIR/hangup ends it.
 """
 import os
-import select
 import sys
 import time
-import tty
+
+from print_steps import ESC, note_pid, serve, write_bmp
+import print_steps
 
 work, queue, raw_path, spool_queue = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
-with open(os.path.join(work, "host.pids"), "a") as f:
-    f.write(f"{os.getpid()}\n")
-
-ESC = b"\x1b"
+note_pid(work)
 # Every byte but ESC, which would start the end sequence.
 PATTERN = bytes(b for b in range(256) if b != 0x1B)
 
 
 def command(text):
-    os.write(1, b"\x11" + text.encode() + b"\x13")
-    time.sleep(0.3)
+    print_steps.command(text, 0.3)
 
 
 def passthrough():
@@ -95,17 +92,6 @@ def wizard():
     os.write(1, ESC + b"[4i")
 
 
-def write_bmp(path, width, height, rgb):
-    row = bytes([rgb[2], rgb[1], rgb[0]]) * width
-    row += b"\0" * ((4 - len(row) % 4) % 4)
-    pixels = row * height
-    header = b"BM" + (54 + len(pixels)).to_bytes(4, "little") + bytes(4) + (54).to_bytes(4, "little")
-    info = ((40).to_bytes(4, "little") + width.to_bytes(4, "little") + height.to_bytes(4, "little") +
-            (1).to_bytes(2, "little") + (24).to_bytes(2, "little") + bytes(24))
-    with open(path, "wb") as f:
-        f.write(header + info + pixels)
-
-
 def markup():
     picture = os.path.join(work, "mark.bmp")
     write_bmp(picture, 120, 60, (255, 0, 0))
@@ -127,23 +113,4 @@ def preview():
 steps = {"passthrough": passthrough, "screen": screen, "raw": raw, "dc2": dc2,
          "passthru": passthru, "com": com, "spool": spool, "wizard": wizard, "markup": markup,
          "preview": preview}
-tty.setraw(0)
-os.write(1, b"PRINT HOST READY\r\n")
-done = set()
-hangup = os.path.join(work, "hangup")
-deadline = time.monotonic() + 170
-with open(os.path.join(work, "received"), "ab", buffering=0) as rec:
-    while time.monotonic() < deadline and not os.path.exists(hangup):
-        try:
-            step = open(os.path.join(work, "step")).read().strip()
-        except OSError:
-            step = ""
-        if step in steps and step not in done:
-            done.add(step)
-            steps[step]()
-        ready, _, _ = select.select([0], [], [], 0.1)
-        if ready:
-            data = os.read(0, 4096)
-            if not data:
-                break
-            rec.write(data)
+serve(work, steps, b"PRINT HOST READY\r\n", os.path.join(work, "received"))

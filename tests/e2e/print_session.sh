@@ -23,7 +23,7 @@ done
 [ -x /usr/lib/cups/backend/cups-pdf ] || { echo "skipped: cups-pdf is missing"; exit 77; }
 # A prefix of its own: its COM5 is linked to this run's pty.
 export E2E_WINEPREFIX="${E2E_WINEPREFIX:-${VZ_CACHE:-/var/cache/vovuziva}/wineprefix-print}"
-e2e_open print "$artifacts" cups cups/etc cups/spool cups/cache cups/state cups/log cups/tmp pdf
+e2e_open print "$artifacts" pdf
 CUPSD_PID= SOCAT_PTY_PID= SPOOL_PID= COM_READER_PID=
 queue="VZPDF$$" rawqueue="VZRAW$$"
 e2e_on_finish() {
@@ -42,47 +42,9 @@ e2e_on_finish() {
 }
 
 # The scheduler: everything under E2E_WORK/cups, reached through its own socket.
-c=$E2E_WORK/cups
-chmod 755 "$E2E_WORK" "$E2E_WORK/pdf"
-chmod 1777 "$c/tmp"
-cat >"$c/etc/cupsd.conf" <<CONF
-Listen $c/cups.sock
-LogLevel warn
-WebInterface No
-Browsing No
-DefaultAuthType None
-<Location />
-  Order allow,deny
-  Allow all
-</Location>
-<Policy default>
-  <Limit All>
-    Order allow,deny
-    Allow all
-  </Limit>
-</Policy>
-CONF
-cat >"$c/etc/cups-files.conf" <<CONF
-ServerRoot $c/etc
-RequestRoot $c/spool
-CacheDir $c/cache
-StateDir $c/state
-TempDir $c/tmp
-ErrorLog $c/log/error_log
-AccessLog $c/log/access_log
-PageLog $c/log/page_log
-ServerBin /usr/lib/cups
-DataDir /usr/share/cups
-SystemGroup root
-CONF
-/usr/sbin/cupsd -f -c "$c/etc/cupsd.conf" -s "$c/etc/cups-files.conf" >"$c/log/cupsd.out" 2>&1 &
-CUPSD_PID=$!
-export CUPS_SERVER=$c/cups.sock
-for _ in $(seq 50); do lpstat -r 2>/dev/null | grep -q "scheduler is running" && break; sleep 0.1; done
-# cups-pdf reads the queue's own file by the name in its device URI.
-printf 'Out %s\nLabel 1\nGrp root\n' "$E2E_WORK/pdf" >"/etc/cups/cups-pdf-$queue.conf"
-lpadmin -p "$queue" -v "cups-pdf:/$queue" -m lsb/usr/cups-pdf/CUPS-PDF_noopt.ppd \
-  -o pdftops-renderer-default=pdftocairo -E 2>/dev/null || { e2e_fail "lpadmin failed"; e2e_close; }
+e2e_start_cups
+CUPSD_PID=$E2E_CUPSD_PID
+e2e_add_pdf_queue "$queue" "$E2E_WORK/pdf" || { e2e_fail "lpadmin failed"; e2e_close; }
 # A queue without a driver whose device is a listener on loopback: spooler jobs arrive as sent.
 spool_port=$(e2e_free_port)
 socat -u "TCP-LISTEN:$spool_port,bind=127.0.0.1,reuseaddr" "OPEN:$E2E_WORK/spooled.bin,creat,trunc" &
@@ -123,15 +85,7 @@ pdf_count() { ls "$E2E_WORK"/pdf/*.pdf 2>/dev/null | wc -l; }
 # with no job left in the queue; prints the newest PDF.
 step() {
   echo "$1" >"$E2E_WORK/step"
-  local _
-  for _ in $(seq $(($3 * 10))); do
-    if [ "$(pdf_count)" -ge "$2" ] && [ -z "$(lpstat -o "$queue" 2>/dev/null)" ]; then
-      ls -t "$E2E_WORK"/pdf/*.pdf | head -n 1
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
+  e2e_wait_pdfs "$E2E_WORK/pdf" "$2" "$3" "$queue"
 }
 sleep 2
 
@@ -201,40 +155,6 @@ if pdf=$(step wizard 5 60); then
 else
   e2e_fail "wizard: no PDF"
 fi
-# colours_in PPM: the share of red, white and dark pixels, and the most bar edges on one row.
-colours_in() {
-  "$E2E_PYTHON" - "$1" <<'PY'
-import sys
-data = open(sys.argv[1], "rb").read()
-fields, at = [], 0
-while len(fields) < 4:
-    while data[at:at + 1].isspace():
-        at += 1
-    end = at
-    while not data[end:end + 1].isspace():
-        end += 1
-    fields.append(data[at:end])
-    at = end
-width, height = int(fields[1]), int(fields[2])
-pixels = data[at + 1:]
-red = white = dark = edges = 0
-for y in range(height):
-    row = pixels[y * width * 3:(y + 1) * width * 3]
-    last, changes = False, 0
-    for x in range(width):
-        r, g, b = row[3 * x], row[3 * x + 1], row[3 * x + 2]
-        red += r > 180 and g < 80 and b < 80
-        white += r > 250 and g > 250 and b > 250
-        black = r < 80 and g < 80 and b < 80
-        dark += black
-        changes += black != last
-        last = black
-    edges = max(edges, changes)
-total = width * height
-print(f"{red * 1000 // total} {white * 1000 // total} {dark * 1000 // total} {edges}")
-PY
-}
-
 if pdf=$(step markup 6 30); then
   text=$(pdftotext -layout "$pdf" - 2>/dev/null)
   e2e_log "markup PDF: $(echo "$text" | tr -s ' \n' ' ' | head -c 200)"
@@ -243,7 +163,7 @@ if pdf=$(step markup 6 30); then
   grep -q "4006381333931" <<<"$text" || e2e_fail "markup: the barcode's caption is not whole"
   grep -q "<HR\|<IMG\|<BARCODE" <<<"$text" && e2e_fail "markup: tags were printed as text"
   pdftoppm -r 50 -f 1 -l 1 "$pdf" "$E2E_WORK/markup" 2>/dev/null
-  read -r red _ dark edges <<<"$(colours_in "$(ls "$E2E_WORK"/markup*.ppm | head -n 1)")"
+  read -r red _ dark edges <<<"$(e2e_colours "$(ls "$E2E_WORK"/markup*.ppm | head -n 1)")"
   e2e_log "markup page: red $red/1000, dark $dark/1000, $edges edges on the busiest row"
   [ "${red:-0}" -ge 2 ] || e2e_fail "markup: the red picture is not on the page"
   [ "${edges:-0}" -ge 40 ] || e2e_fail "markup: no barcode's bars on the page"
@@ -269,7 +189,7 @@ if wid=$(e2e_wait_window "Print Preview" 30); then
   sleep 1
   import -window "$wid" "$artifacts/e2e_print_preview.png" 2>/dev/null &&
     convert "$artifacts/e2e_print_preview.png" "$E2E_WORK/preview.ppm" 2>/dev/null
-  read -r red white dark _ <<<"$(colours_in "$E2E_WORK/preview.ppm" 2>/dev/null)"
+  read -r red white dark _ <<<"$(e2e_colours "$E2E_WORK/preview.ppm" 2>/dev/null)"
   e2e_log "preview window: red $red/1000, white $white/1000, dark $dark/1000"
   [ "${red:-0}" -ge 1 ] || e2e_fail "preview: no text area outlined in red"
   # The page takes about half of the dialog (A4 in the page window) and carries its text.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <string>
 
 #include "picture_fixtures.h"
 #include "printing/pictures/picture_loading.h"
@@ -136,6 +138,112 @@ TEST(BmpReader, RefusesHeadersThatCannotDescribeAPicture) {
     EXPECT_FALSE(FromBytes(std::vector<uint8_t>(b.begin(), b.begin() + 39))) << "short header";
     EXPECT_FALSE(FromBytes(std::vector<uint8_t>(b.begin(), b.begin() + 45))) << "short table";
     EXPECT_FALSE(printing::LoadPicture("/nonexistent/picture.bmp", 0));
+}
+
+TEST(BmpReader, AHeaderOfTheLargestShapeNeitherOverflowsNorLoads) {
+    // 2^31-1 by 2^31-1 pixels of 32 bits: the byte count passes 2^64.
+    std::vector<uint8_t> b = SmallPacked();
+    printing::DibHeader h;
+    h.Width = h.Height = INT32_MAX;
+    h.BitCount = 32;
+    h.SizeImage = 8;
+    printing::WriteDibHeader(h, b.data());
+    EXPECT_FALSE(FromBytes(b));
+    h.Height = -INT32_MAX;
+    printing::WriteDibHeader(h, b.data());
+    EXPECT_FALSE(FromBytes(b));
+
+    // The same header on a block of 56 bytes: measured as the most a header
+    // can state, and no pixel is read from it.
+    PackedDib block;
+    block.Bytes.assign(56, 0);
+    h.SizeImage = 0;
+    printing::WriteDibHeader(h, block.Bytes.data());
+    printing::DibHeader info;
+    ASSERT_TRUE(printing::DibInfo(&block, info));
+    EXPECT_EQ(info.SizeImage, UINT32_MAX);
+    EXPECT_EQ(printing::DibPixel(block, INT32_MAX - 1, 0), printing::Rgb{});
+}
+
+// A BMP of 16 or 32 bits with bit-field masks (red, green, blue); pixels top row first.
+std::vector<uint8_t> BitfieldBmp(uint16_t bits, int32_t w, int32_t h, std::array<uint32_t, 3> masks,
+                                 const std::vector<uint32_t>& pixels, bool topDown) {
+    const int32_t row = (bits * w + 31) / 32 * 4;
+    std::vector<uint8_t> b(14 + 40 + 12 + static_cast<size_t>(row * h), 0);
+    b[0] = 'B', b[1] = 'M', b[10] = 14 + 40 + 12;
+    printing::DibHeader header;
+    header.Width = w;
+    header.Height = topDown ? -h : h;
+    header.BitCount = bits;
+    header.Compression = printing::kBiBitfields;
+    printing::WriteDibHeader(header, &b[14]);
+    std::memcpy(&b[54], masks.data(), 12);
+    for (int32_t y = 0; y < h; ++y) {
+        const int32_t stored = topDown ? y : h - 1 - y;
+        for (int32_t x = 0; x < w; ++x)
+            std::memcpy(&b[66 + stored * row + x * bits / 8], &pixels[y * w + x], bits / 8);
+    }
+    return b;
+}
+
+TEST(BmpReader, BitFieldPicturesKeepTheirColours) {
+    using printing::Rgb;
+    struct Case {
+        const char* what;
+        uint16_t bits;
+        std::array<uint32_t, 3> masks;
+        uint32_t red, green, white;
+        Rgb greenSeen;
+    };
+    const Case cases[] = {
+        {"5-6-5", 16, {0xF800, 0x07E0, 0x001F}, 0xF800, 0x0400, 0xFFFF, {0, 129, 0}},
+        {"5-5-5", 16, {0x7C00, 0x03E0, 0x001F}, 0x7C00, 0x0200, 0x7FFF, {0, 131, 0}},
+        {"8-8-8", 32, {0xFF0000, 0xFF00, 0xFF}, 0xFF0000, 0x8000, 0xFFFFFF, {0, 128, 0}},
+        {"10-10-10", 32, {0x3FF00000, 0xFFC00, 0x3FF}, 0x3FF00000, 0x80000, 0x3FFFFFFF, {0, 128, 0}},
+    };
+    for (const Case& c : cases) {
+        for (bool topDown : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (topDown ? " top-down" : ""));
+            // Three columns, two rows: red, green, white over white, black, red.
+            const std::vector<uint32_t> pixels = {c.red, c.green, c.white, c.white, 0, c.red};
+            auto dib = FromBytes(BitfieldBmp(c.bits, 3, 2, c.masks, pixels, topDown));
+            ASSERT_TRUE(dib);
+            const auto h = dib->Header();
+            EXPECT_EQ(h.BitCount, 24);
+            EXPECT_EQ(h.Compression, printing::kBiRgb);
+            EXPECT_EQ(h.Height, 2);
+            EXPECT_EQ(h.SizeImage, 2u * 12);
+            EXPECT_EQ(dib->Bytes.size(), 40u + 24);
+            EXPECT_EQ(printing::DibPixel(*dib, 0, 0), (Rgb{255, 0, 0}));
+            EXPECT_EQ(printing::DibPixel(*dib, 1, 0), c.greenSeen);
+            EXPECT_EQ(printing::DibPixel(*dib, 2, 0), (Rgb{255, 255, 255}));
+            EXPECT_EQ(printing::DibPixel(*dib, 0, 1), (Rgb{255, 255, 255}));
+            EXPECT_EQ(printing::DibPixel(*dib, 1, 1), (Rgb{0, 0, 0}));
+            EXPECT_EQ(printing::DibPixel(*dib, 2, 1), (Rgb{255, 0, 0}));
+        }
+    }
+    // Packed without a file header, the pixels follow the masks directly.
+    const std::vector<uint8_t> file =
+        BitfieldBmp(16, 1, 1, {0xF800, 0x07E0, 0x001F}, {0x001F}, false);
+    auto packed = FromBytes(std::vector<uint8_t>(file.begin() + 14, file.end()));
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(printing::DibPixel(*packed, 0, 0), (Rgb{0, 0, 255}));
+    // Masks at a depth Windows does not decode them at are refused.
+    std::vector<uint8_t> eight = file;
+    eight[14 + 14] = 8;
+    EXPECT_FALSE(FromBytes(eight));
+}
+
+TEST(BmpReader, ACoreHeaderWithoutFileHeaderHasItsPixelsBehindTheTable) {
+    // 1 bit, 2 x 1: a core header, two 3-byte colours (black, white), one row.
+    std::vector<uint8_t> b = {12, 0, 0, 0, 2, 0, 1, 0, 1, 0, 1, 0,
+                              0, 0, 0, 255, 255, 255,
+                              0x40, 0, 0, 0};
+    b.resize(40, 0);  // the reader takes 40 bytes before it knows the header's size
+    auto dib = FromBytes(b);
+    ASSERT_TRUE(dib);
+    EXPECT_EQ(printing::DibPixel(*dib, 0, 0), (printing::Rgb{0, 0, 0}));
+    EXPECT_EQ(printing::DibPixel(*dib, 1, 0), (printing::Rgb{255, 255, 255}));
 }
 
 TEST(BmpReader, SizesThePixelsBySizeAndKeepsWhatEndsEarly) {

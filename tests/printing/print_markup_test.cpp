@@ -255,6 +255,79 @@ TEST_F(MarkupTest, TagsInADocumentChangeTheFontAndDrawRules) {
     EXPECT_EQ(page.Rects[1].Rect.Height, 2);
 }
 
+TEST_F(MarkupTest, AFontTurnOfAnySizeKeepsItsAngle) {
+    const struct {
+        const char* Value;
+        int32_t Escapement;  // tenths of a degree
+    } cases[] = {{"90", 900}, {"999999999", 2790}, {"-2147483648", -1280}, {"720", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value);
+        TearDown();
+        SetUp();
+        PrintDocument(std::string("<HTML><BODY><FONT ROTATION=") + c.Value + ">turned\r\n");
+        ASSERT_FALSE(Recorder.Pages.empty());
+        EXPECT_EQ(Recorder.LastFont.Escapement, c.Escapement);
+    }
+}
+
+TEST_F(MarkupTest, UnknownEntitiesAreTracedAndFontFacesKeepTheirFallBacks) {
+    PrintDocument("<HTML><BODY><PRE>\r\nAT&T &nosuch; &amp;\r\n");
+    EXPECT_TRUE(Logged("Unknown character entity: &nosuch"));
+    EXPECT_FALSE(Logged("Unknown character entity: &amp"));
+
+    auto faces = [] {
+        std::vector<std::string> names;
+        for (const console::FontItem& item : PrintJob.PrinterFontList.Items) names.push_back(item.Name);
+        return names;
+    };
+    Tag("<FONT FACE=\"Lucida Console,Arial Unicode MS, Symbol\">");
+    EXPECT_EQ(PrintJob.FontFace, "Lucida Console");
+    EXPECT_EQ(faces(), (std::vector<std::string>{"Arial Unicode MS", "Symbol"}));
+    Tag("<FONT FACE=Arial>");
+    EXPECT_EQ(PrintJob.FontFace, "Arial");
+    EXPECT_TRUE(faces().empty());
+}
+
+TEST_F(MarkupTest, PicturesTakeThePrintersColoursAndOverlaysTheirWholeName) {
+    const std::string dir = MakeTempDir();
+    const std::string cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    Shell("convert -size 8x8 xc:red red.jpg");
+    Shell("convert -size 8x8 xc:red BMP3:form.bmp");
+    // A printer of two colours gets grey pictures; any other full colour.
+    for (int32_t colours : {2, -1, 256}) {
+        SCOPED_TRACE(colours);
+        ResetRecordingDevice();
+        ResetMarkupState();
+        Recorder.Caps.Colours = colours;
+        PrintDocument("<HTML><BODY><PRE>\r\n<IMG SRC=red.jpg>\r\n");
+        ASSERT_FALSE(Recorder.Pages.empty());
+        ASSERT_EQ(Recorder.Pages[0].PictureBlocks.size(), 1u);
+        PackedDib drawn;
+        drawn.Bytes = Recorder.Pages[0].PictureBlocks[0];
+        const Rgb pixel = DibPixel(drawn, 4, 4);
+        if (colours == 2) {
+            EXPECT_EQ(drawn.Header().BitCount, 8);
+            EXPECT_EQ(pixel.Red, pixel.Green);
+            EXPECT_EQ(pixel.Red, pixel.Blue);
+        } else {
+            EXPECT_EQ(drawn.Header().BitCount, 24);
+            EXPECT_GT(pixel.Red, 240);
+            EXPECT_LT(pixel.Green, 16);
+        }
+    }
+    // An overlay named relative to today's folder is found there later.
+    ResetMarkupState();
+    Tag("<PAGESIZE OVERLAY=form.bmp>");
+    LoadOverlay(Markups.SourceName);
+    EXPECT_TRUE(Logged("Overlay file loaded: " + dir + "/form.bmp"));
+    Tag("<PAGESIZE OVERLAY=macros.pcl>");
+    LoadOverlay(Markups.SourceName);
+    EXPECT_EQ(Markups.PclOverlayName, dir + "/macros.pcl");
+    std::filesystem::current_path(cwd);
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(MarkupTest, TheHeadSetsUpThePage) {
     PrintDocument(
         "<!DOCTYPE x><HTML><PAGESIZE LENGTH=40 ORIENTATION=landscape DOTSPERINCH=120 WIDTH=90>\r\n"

@@ -1,6 +1,7 @@
 // The preview's layout rules on the recording printer (300 dpi letter).
 #include <cmath>
 #include <set>
+#include <string>
 
 #include "printing/preview/print_preview.h"
 #include "printing/print_fixture.h"
@@ -74,6 +75,40 @@ TEST_F(PreviewTest, ZeroOrNegativeEntriesChangeNothing) {
             EXPECT_EQ(PrintJob.CharWidth, before.CharWidth);
             EXPECT_EQ(PrintJob.MaxLinesPerPage, before.MaxLinesPerPage);
             EXPECT_EQ(PrintJob.PageBottom, before.PageBottom);
+        }
+}
+
+TEST_F(PreviewTest, AnyNumberTypedStaysOnThePage) {
+    const int32_t fields[] = {PreviewLeft,         PreviewTop,          PreviewRight,
+                              PreviewBottom,       PreviewGutter,       PreviewColumnOffset,
+                              PreviewColumnGutter, PreviewLinesPerPage, PreviewLinesPerInch,
+                              PreviewCharsPerInch};
+    for (int32_t field : fields)
+        for (const char* text : {"-1e300", "1e300", "1e-300", "inf", "nan", "-2147483649"}) {
+            SCOPED_TRACE(std::to_string(field) + " " + text);
+            TearDown();
+            SetUp();
+            ApplyPreviewEdit(field, text);
+            const PrintJobState& j = PrintJob;
+            EXPECT_GE(j.BaseLeftMargin, 0);
+            EXPECT_LE(j.BaseLeftMargin, 2400);
+            EXPECT_GE(j.BaseRightMargin, 0);
+            EXPECT_LE(j.BaseRightMargin, 2400);
+            EXPECT_GE(j.TopMargin, 0);
+            EXPECT_LE(j.PageBottom, 3150);
+            EXPECT_GE(j.PageBottom, 0);
+            for (int32_t length : {j.Gutter, j.ColumnWidth, j.ColumnGutter}) {
+                EXPECT_GE(length, 0);
+                EXPECT_LE(length, 2550);
+            }
+            EXPECT_LE(j.MaxLinesPerPage, 3150);
+            // Between one device dot and the printable height or width.
+            EXPECT_GE(j.FontSize, 72.0 / 300 - 1e-9);
+            EXPECT_LE(j.FontSize, 3150 * 72.0 / 300);
+            EXPECT_GE(j.CharWidth, 72.0 / 300 - 1e-9);
+            EXPECT_LE(j.CharWidth, 2400 * 72.0 / 300);
+            EXPECT_GT(j.LineHeight, 0);
+            EXPECT_LE(j.LineHeight, 3150);
         }
 }
 

@@ -1,7 +1,8 @@
 // The background picture on the real terminal window: loaded from a BMP file,
 // shown under the cells (text over it, its pixels where the cells are blank),
 // brightened, and removed again, checked by pixel probes; a metafile made here
-// played into a memory bitmap; a barcode drawn on a device context.
+// played into a memory bitmap; pictures of every BMP depth and a markup barcode
+// drawn by the program's own window and printer code.
 #include "printing/pictures/background_picture.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,15 @@
 
 #include "printing/barcodes/barcode_printing.h"
 #include "printing/barcodes/linear_barcode.h"
-#include "printing/barcodes/win32/gdi_barcode_canvas.h"
+#include "commands/settings_record.h"
+#include "printing/engine/print_device.h"
+#include "printing/engine/print_engine_units.h"
+#include "printing/markup/overlays.h"
+#include "printing/markup/print_markup.h"
+#include "printing/pictures/picture_loading.h"
+#include "printing/pictures/win32/dib_win32.h"
+#include "printing/print_interface.h"
+#include "printing/win32/print_device_win32.h"
 #include "printing/pictures/win32/background_picture_win32.h"
 #include "printing/pictures/win32/metafile_win32.h"
 #include "terminal_window_fixture.h"
@@ -164,46 +173,190 @@ TEST(MetafilesWin32, APlaceableMetafilePlaysIntoAMemoryBitmap) {
 
 namespace {
 
-// A barcode drawn on a device context covers the columns its bars promise.
-TEST(BarcodesWin32, ABarcodeDrawsItsBarsOnADeviceContext) {
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 600, 300);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    RECT all{0, 0, 600, 300};
-    FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    printing::BarcodeRequest r;
-    r.Type = printing::bcEAN_13;
-    r.Code = "590123412345";
-    r.ResolutionX = r.ResolutionY = 200;
-    r.X = r.Y = 0.5;
-    r.BarHeight = 1;
-    r.FontName = "Arial";
-    int32_t width = 0;
-    {
-        printing::GdiBarcodeCanvas canvas(memory, 10);
-        ASSERT_TRUE(printing::PrintBarcode(canvas, r, width));
+// A BMP file of 4 x 2 pixels, each row red, red, blue, blue, at the depth and
+// compression given, written to a temporary file; its path.
+struct BmpCase {
+    const char* Name;
+    uint16_t Bits;
+    uint32_t Compression;
+    std::vector<uint8_t> Masks;  // red, green, blue as 32-bit values, for bit fields
+    std::vector<uint8_t> Table;  // colour table, 4 bytes an entry
+    std::vector<uint8_t> Pixels;
+};
+
+std::vector<uint8_t> Le32s(std::initializer_list<uint32_t> values) {
+    std::vector<uint8_t> bytes;
+    for (uint32_t v : values)
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    return bytes;
+}
+
+std::string WriteCaseBmp(const BmpCase& c) {
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    const std::string path = std::string(folder) + "vz_" + c.Name + ".bmp";
+    BITMAPINFOHEADER info{};
+    info.biSize = 40;
+    info.biWidth = 4;
+    info.biHeight = 2;
+    info.biPlanes = 1;
+    info.biBitCount = c.Bits;
+    info.biCompression = c.Compression;
+    info.biSizeImage = static_cast<DWORD>(c.Pixels.size());
+    info.biClrUsed = static_cast<DWORD>(c.Table.size() / 4);
+    const uint32_t offset = static_cast<uint32_t>(14 + 40 + c.Masks.size() + c.Table.size());
+    std::vector<uint8_t> bytes = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<uint8_t> at = Le32s({offset});
+    bytes.insert(bytes.end(), at.begin(), at.end());
+    const auto* header = reinterpret_cast<const uint8_t*>(&info);
+    bytes.insert(bytes.end(), header, header + 40);
+    bytes.insert(bytes.end(), c.Masks.begin(), c.Masks.end());
+    bytes.insert(bytes.end(), c.Table.begin(), c.Table.end());
+    bytes.insert(bytes.end(), c.Pixels.begin(), c.Pixels.end());
+    FILE* f = fopen(path.c_str(), "wb");
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    return path;
+}
+
+// A 24-bit memory bitmap of w x h, white, selected into its own context.
+struct MemoryCanvas {
+    HDC Dc = nullptr;
+    HBITMAP Bitmap = nullptr;
+    HGDIOBJ Old = nullptr;
+    MemoryCanvas(int w, int h) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = w;
+        info.bmiHeader.biHeight = -h;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 24;
+        void* bits = nullptr;
+        Dc = CreateCompatibleDC(nullptr);
+        Bitmap = CreateDIBSection(Dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        Old = SelectObject(Dc, Bitmap);
+        RECT all{0, 0, w, h};
+        FillRect(Dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     }
+    ~MemoryCanvas() {
+        SelectObject(Dc, Old);
+        DeleteObject(Bitmap);
+        DeleteDC(Dc);
+    }
+    COLORREF At(int x, int y) const { return GetPixel(Dc, x, y); }
+};
+
+// Pictures of every depth and compression a BMP file may carry, loaded as the
+// program loads them and drawn by the window's bitmap maker and the printer.
+TEST(PicturesWin32, EveryDepthDrawsInItsColoursOnTheWindowAndThePrinter) {
+    const uint8_t rle[] = {2, 0, 2, 1, 0, 0, 2, 0, 2, 1, 0, 0, 0, 1};
+    const uint8_t rle4[] = {2, 0x00, 2, 0x11, 0, 0, 2, 0x00, 2, 0x11, 0, 0, 0, 1};
+    const std::vector<uint8_t> redBlue = Le32s({0x00FF0000, 0x000000FF});
+    const BmpCase cases[] = {
+        {"rgb555", 16, BI_RGB, {}, {}, {0, 0x7C, 0, 0x7C, 0x1F, 0, 0x1F, 0,
+                                        0, 0x7C, 0, 0x7C, 0x1F, 0, 0x1F, 0}},
+        {"rgb32", 32, BI_RGB, {}, {}, Le32s({0xFF0000, 0xFF0000, 0xFF, 0xFF, 0xFF0000, 0xFF0000, 0xFF, 0xFF})},
+        {"fields565", 16, BI_BITFIELDS, Le32s({0xF800, 0x07E0, 0x001F}), {},
+         {0, 0xF8, 0, 0xF8, 0x1F, 0, 0x1F, 0, 0, 0xF8, 0, 0xF8, 0x1F, 0, 0x1F, 0}},
+        {"fields1010", 32, BI_BITFIELDS, Le32s({0x3FF00000, 0xFFC00, 0x3FF}), {},
+         Le32s({0x3FF00000, 0x3FF00000, 0x3FF, 0x3FF, 0x3FF00000, 0x3FF00000, 0x3FF, 0x3FF})},
+        {"rle8", 8, BI_RLE8, {}, redBlue, std::vector<uint8_t>(std::begin(rle), std::end(rle))},
+        {"rle4", 4, BI_RLE4, {}, redBlue, std::vector<uint8_t>(std::begin(rle4), std::end(rle4))},
+    };
+    printing::InstallWin32PrintDevice();
+    for (const BmpCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = WriteCaseBmp(c);
+        printing::PackedDibPtr dib = printing::LoadPicture(path, printing::kColourFull);
+        DeleteFileA(path.c_str());
+        ASSERT_TRUE(dib);
+
+        // The window's bitmap, read back through a 24-bit context.
+        HBITMAP bitmap = printing::DibToBitmap(dib.get(), nullptr);
+        ASSERT_NE(bitmap, nullptr);
+        MemoryCanvas shown(4, 2);
+        HDC source = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(source, bitmap);
+        BitBlt(shown.Dc, 0, 0, 4, 2, source, 0, 0, SRCCOPY);
+        SelectObject(source, old);
+        DeleteDC(source);
+        DeleteObject(bitmap);
+        for (int y = 0; y < 2; ++y) {
+            EXPECT_EQ(shown.At(0, y), RGB(255, 0, 0)) << y;
+            EXPECT_EQ(shown.At(3, y), RGB(0, 0, 255)) << y;
+        }
+
+        // The printer stretching it ten times over.
+        MemoryCanvas page(40, 20);
+        printing::BeginPrinterDrawingOn(page.Dc);
+        EXPECT_TRUE(printing::Device().StretchDib(dib->Bytes, printing::PixelRect{0, 0, 40, 20},
+                                                  printing::PixelRect{0, 0, 4, 2}));
+        printing::EndPrinterDrawingOn();
+        EXPECT_EQ(page.At(5, 5), RGB(255, 0, 0));
+        EXPECT_EQ(page.At(35, 15), RGB(0, 0, 255));
+    }
+    // A block cut short of the rows its header describes is not handed to GDI.
+    printing::PackedDibPtr dib = printing::LoadPicture(WriteCaseBmp(cases[1]), printing::kColourFull);
+    ASSERT_TRUE(dib);
+    dib->Bytes.resize(dib->Bytes.size() - 1);
+    MemoryCanvas page(40, 20);
+    printing::BeginPrinterDrawingOn(page.Dc);
+    EXPECT_FALSE(printing::Device().StretchDib(dib->Bytes, printing::PixelRect{0, 0, 40, 20},
+                                               printing::PixelRect{0, 0, 4, 2}));
+    printing::EndPrinterDrawingOn();
+    EXPECT_EQ(page.At(5, 5), RGB(255, 255, 255));
+}
+
+// A markup barcode drawn by the print engine on the Windows printer device
+// covers the columns its bars promise.
+TEST(BarcodesWin32, AMarkupBarcodeDrawsItsBarsThroughThePrinterDevice) {
+    commands::ResetSettingsToDefaults();
+    printing::ResetPrintEngine();
+    printing::ResetMarkupState();
+    printing::InstallWin32PrintDevice();
+    MemoryCanvas page(600, 300);
+    printing::BeginPrinterDrawingOn(page.Dc);
+    auto& j = printing::PrintJob;
+    j.HasDC = true;
+    j.PrintMode = printing::ModeGdi;
+    j.PageState = 2;
+    j.DpiX = j.DpiY = 200;
+    j.LeftMargin = j.BaseLeftMargin = 0;
+    j.RightMargin = j.BaseRightMargin = 600;
+    j.PageBottom = 300;
+    j.FontSize = 10;
+    j.LineHeight = 28;
+    j.FontFace = "Arial";
+    j.PrintX = 100;
+    j.PrintY = 100;
+    auto& m = printing::Markups;
+    m.BarData = "590123412345";
+    m.BarStyle = printing::bcEAN_13;
+    m.BarPointSize = 72;  // an inch of bars
+    ASSERT_TRUE(printing::PrintBarcodeTag());
+    printing::EndPrinterDrawingOn();
+
     printing::TStBarCode b;
     b.BarCodeType = printing::bcEAN_13;
-    b.Code = r.Code;
+    b.Code = m.BarData;
     const int32_t module = b.ModuleDots(200);
-    EXPECT_EQ(width, 95 * module);
-    // Along a line through the bars, black exactly where the bar data put bars.
-    int32_t x = 100;
+    // The bars start at the position and the line moves on behind them; along a
+    // line through them they are black exactly where the bar data put bars.
+    const int32_t start = j.PrintX - 95 * module;
+    EXPECT_EQ(start, 100);
+    int32_t x = start;
     for (const printing::TStBarData& e : b.BarData()) {
         for (int32_t i = 0; i < e.Modules * module; ++i, ++x)
-            ASSERT_EQ(GetPixel(memory, x, 130) == RGB(0, 0, 0), e.IsBar()) << x;
+            ASSERT_EQ(page.At(x, 130) == RGB(0, 0, 0), e.IsBar()) << x;
     }
+    for (int32_t left = 0; left < start; ++left) ASSERT_NE(page.At(left, 130), RGB(0, 0, 0)) << left;
     // The digits are written under the bars.
     int dark = 0;
     for (int y = 100 + 200 - 20; y < 300; ++y)
-        for (int xx = 100; xx < 100 + width; ++xx) dark += GetPixel(memory, xx, y) == RGB(0, 0, 0);
+        for (int xx = start; xx < x; ++xx) dark += page.At(xx, y) == RGB(0, 0, 0);
     EXPECT_GT(dark, 0);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
+    printing::ResetMarkupState();
+    printing::ResetPrintEngine();
 }
 
 }  // namespace

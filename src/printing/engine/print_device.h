@@ -19,6 +19,7 @@ struct DeviceCaps {
     int32_t HorzRes = 0, VertRes = 0;       // printable area in dots
     int32_t PhysWidth = 0, PhysHeight = 0;  // the paper in dots
     int32_t OffsetX = 0, OffsetY = 0;       // where the printable area starts on the paper
+    int32_t Colours = -1;                   // colours the device shows; -1 for more than 256
 };
 
 struct FontRequest {

@@ -242,7 +242,8 @@ void CreatePrintFont(bool bold, bool underline, bool italic, uint8_t charset, bo
         FontRequest request;
         request.Height = height;
         request.Width = width;
-        request.Escapement = j.Rotation * 10;
+        // A turn of any size is the same angle as its remainder of a full circle.
+        request.Escapement = j.Rotation % 360 * 10;
         request.Weight = bold ? 700 : 400;
         request.Italic = italic;
         request.Underline = underline;

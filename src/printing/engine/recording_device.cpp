@@ -211,10 +211,11 @@ PrintDevice RecordingPrintDevice() {
         Recorder.Passthrough.append(bytes);
         return static_cast<int32_t>(bytes.size()) + 1;
     };
-    d.StretchDib = [](std::span<const uint8_t>, PixelRect dst, PixelRect) {
+    d.StretchDib = [](std::span<const uint8_t> dib, PixelRect dst, PixelRect) {
         if (!Recorder.PageOpen) return false;
         ++Recorder.Pages.back().Pictures;
         Recorder.Pages.back().PictureRects.push_back(dst);
+        Recorder.Pages.back().PictureBlocks.emplace_back(dib.begin(), dib.end());
         return true;
     };
     // Placeable and plain WMF files are measured; enhanced metafiles are not read here.

@@ -23,6 +23,7 @@ struct RecordedPage {
     std::vector<DrawnText> Texts;
     int32_t Pictures = 0;
     std::vector<PixelRect> PictureRects;  // where each picture went
+    std::vector<std::vector<uint8_t>> PictureBlocks;  // each picture as it was handed over
     struct Filled {
         PixelRect Rect;
         uint32_t Fill = 0;

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+
+#include "printing/engine/print_messages.h"
 
 namespace printing {
 
@@ -87,7 +90,13 @@ uint32_t NumericCode(std::string_view digits, bool hex) {
 
 }  // namespace
 
-EntityLogger EntityLog = nullptr;
+namespace {
+void LogUnknownEntity(std::string_view name) {
+    DebugLine("Unknown character entity: &" + std::string(name));
+}
+}  // namespace
+
+EntityLogger EntityLog = LogUnknownEntity;
 
 bool DecodeCharEntity(std::string_view name, char16_t& code) {
     code = 0;

@@ -188,10 +188,18 @@ void FontAttribute(std::string_view name, std::string_view value) {
     MarkupState& m = Markups;
     PrintJobState& j = PrintJob;
     if (name == "FACE") {
-        // The first face of a list is the font; the printer has no fall-back list.
+        // The first face of a list is the font, the others its fall-backs in
+        // the fall-back list's own form; a single face leaves none.
         const std::string faces = Limit(value, 255);
-        j.FontFace = faces.substr(0, faces.find(','));
+        const size_t comma = faces.find(',');
+        j.FontFace = faces.substr(0, comma);
         m.Face = j.FontFace;
+        FreePrinterFontList();
+        if (comma != std::string::npos) {
+            std::string rest = faces.substr(comma + 1);
+            std::replace(rest.begin(), rest.end(), ',', '|');
+            console::ParseFontList(j.PrinterFontList, rest);
+        }
     } else if (name == "SIZE") {
         int32_t step = 8;
         for (int32_t i = 0; i < 7; ++i)

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "commands/settings_record.h"
+#include "console/system_services.h"
 #include "printing/barcodes/barcode_printing.h"
 #include "printing/barcodes/linear_barcode.h"
 #include "printing/engine/print_engine_units.h"
@@ -44,7 +45,9 @@ int32_t Round32(double value) {
 }
 
 uint8_t PrinterColourMode() {
-    return PrintJob.HasDC ? kColourFull : kColourPalette;
+    if (!PrintJob.HasDC) return kColourPalette;
+    const int32_t colours = Device().Caps().Colours;
+    return colours > 0 && colours < 3 ? kColourGrey : kColourFull;
 }
 
 std::u16string Widen(std::string_view text) {
@@ -155,7 +158,9 @@ std::string ResolveMarkupName(std::string_view name) {
 
 void LoadOverlay(std::string_view name) {
     if (name.empty()) return;
-    const std::string full = ResolveMarkupName(name);
+    std::string full = ResolveMarkupName(name);
+    // A local name is made whole now, against today's folder, since the pages use it later.
+    if (full.find("://") == std::string::npos) full = platform::CurrentSystem().FullPath(full);
     const std::string ext = ExtensionOf(full);
     MarkupState& m = Markups;
     if (ext == "PCL") {

@@ -84,6 +84,14 @@ int64_t WidthBytes(int64_t bits) {
     return (bits + 31) / 32 * 4;
 }
 
+uint64_t DibImageBytes(uint16_t bitCount, int32_t width, int32_t height) {
+    if (width <= 0 || height == 0) return 0;
+    const uint64_t row = static_cast<uint64_t>(WidthBytes(int64_t{bitCount} * width));
+    const uint64_t rows = height < 0 ? uint64_t{0} - static_cast<uint64_t>(int64_t{height})
+                                     : static_cast<uint64_t>(height);
+    return row > UINT64_MAX / rows ? UINT64_MAX : row * rows;
+}
+
 size_t PackedDib::PaletteBytes() const {
     return Bytes.size() < kDibHeaderSize ? 0 : PaletteSize(Bytes.data());
 }
@@ -97,11 +105,9 @@ bool DibInfo(const PackedDib* dib, DibHeader& header) {
     if (!dib || dib->Bytes.size() < kDibHeaderSize) return false;
     header = dib->Header();
     if (header.Size == kCoreHeaderSize) return true;
-    if (header.SizeImage == 0) {
-        const int64_t size = WidthBytes(int64_t{header.BitCount} * header.Width) *
-                             (header.Height < 0 ? -int64_t{header.Height} : header.Height);
-        header.SizeImage = static_cast<uint32_t>(std::clamp<int64_t>(size, 0, UINT32_MAX));
-    }
+    if (header.SizeImage == 0)
+        header.SizeImage = static_cast<uint32_t>(std::min<uint64_t>(
+            DibImageBytes(header.BitCount, header.Width, header.Height), UINT32_MAX));
     if (header.ClrUsed == 0) header.ClrUsed = DibNumColors(dib->Bytes.data());
     return true;
 }
@@ -221,10 +227,11 @@ Rgb DibPixel(const PackedDib& dib, int32_t x, int32_t y) {
     if (dib.Bytes.size() < kDibHeaderSize) return {};
     const DibHeader h = dib.Header();
     if (x < 0 || y < 0 || x >= h.Width || y >= std::abs(h.Height)) return {};
+    // Checked before any row is addressed: the header may describe far more than the block holds.
+    if (DibImageBytes(h.BitCount, h.Width, h.Height) > dib.PixelBytes()) return {};
     const int64_t rowBytes = WidthBytes(int64_t{h.BitCount} * h.Width);
     const int64_t row = h.Height > 0 ? h.Height - 1 - y : y;
     const size_t at = static_cast<size_t>(row * rowBytes);
-    if (at + static_cast<size_t>(rowBytes) > dib.PixelBytes()) return {};
     const uint8_t* p = dib.Pixels() + at;
     const uint8_t* table = dib.Bytes.data() + kDibHeaderSize;
     auto fromTable = [&](unsigned index) {

@@ -73,6 +73,9 @@ uint16_t DibNumColors(const uint8_t* header);
 uint16_t PaletteSize(const uint8_t* header);
 // Bytes of one row of that many bits, padded to 4 bytes.
 int64_t WidthBytes(int64_t bits);
+// Bytes of all rows of an uncompressed picture of that shape; a height may be
+// negative (top-down). Saturates at UINT64_MAX, since a header can state any size.
+uint64_t DibImageBytes(uint16_t bitCount, int32_t width, int32_t height);
 
 // The block's header with biSizeImage and biClrUsed filled in when 0; false
 // for no block.

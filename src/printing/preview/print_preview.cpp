@@ -228,29 +228,38 @@ void ApplyPreviewEdit(int32_t field, std::string_view text) {
     PrintJobState& j = PrintJob;
     const std::string copy(text.substr(0, 100));
     const double v = std::strtod(copy.c_str(), nullptr);
+    // "nan" and "inf" are numbers to strtod but no length on a page.
+    if (!std::isfinite(v)) return;
     const double factor = Preview.UnitFactor > 0 ? Preview.UnitFactor : 1.0;
-    const int32_t px = Round32(v * j.DpiX / factor);
-    const int32_t py = Round32(v * j.DpiY / factor);
+    const int32_t horz = std::max(Preview.HorzRes, 1);
+    const int32_t vert = std::max(Preview.VertRes, 1);
+    const int32_t dpiX = std::max(j.DpiX, 1);
+    const int32_t dpiY = std::max(j.DpiY, 1);
+    // Whatever is typed ("-1e300"), a length is held to the paper before any sum is made of it.
+    const int32_t px = std::clamp(Round32(v * j.DpiX / factor), 0,
+                                  std::max(Preview.PhysWidth, horz + std::max(j.OffsetX, 0)));
+    const int32_t py = std::clamp(Round32(v * j.DpiY / factor), 0,
+                                  std::max(Preview.PhysHeight, vert + std::max(j.OffsetY, 0)));
     switch (field) {
         case PreviewLeft:
-            j.BaseLeftMargin = std::max(0, px - j.OffsetX);
+            j.BaseLeftMargin = std::clamp(px - j.OffsetX, 0, horz);
             FitCharWidth();
             break;
         case PreviewRight:
-            j.BaseRightMargin = std::min(Preview.HorzRes, px - j.OffsetX);
+            j.BaseRightMargin = std::clamp(px - j.OffsetX, 0, horz);
             FitCharWidth();
             break;
         case PreviewTop:
-            j.TopMargin = std::max(0, py - j.OffsetY);
+            j.TopMargin = std::clamp(py - j.OffsetY, 0, vert);
             FitFontSize();
             break;
         case PreviewBottom:
-            j.PageBottom = std::min(Preview.VertRes, py - j.OffsetY);
+            j.PageBottom = std::clamp(py - j.OffsetY, 0, vert);
             FitFontSize();
             break;
         case PreviewLinesPerPage:
             if (v <= 0) return;
-            j.MaxLinesPerPage = Round32(v);
+            j.MaxLinesPerPage = std::clamp(Round32(v), 1, vert);
             FitFontSize();
             break;
         case PreviewGutter: j.Gutter = px; break;
@@ -258,21 +267,23 @@ void ApplyPreviewEdit(int32_t field, std::string_view text) {
         case PreviewColumnGutter: j.ColumnGutter = px; break;
         case PreviewLinesPerInch: {
             if (v <= 0) return;
-            j.FontSize = 72 / (v * factor);
+            // From one device line to the whole printable height.
+            j.FontSize = std::clamp(72 / (v * factor), 72.0 / dpiY, 72.0 * vert / dpiY);
             j.LineHeight = j.DpiY * j.FontSize / 72;
             const int32_t n = LinesPerPage();
             if (n >= 1) {
-                const int32_t needed = j.TopMargin + Round32(n * j.LineHeight);
+                const int32_t needed = Round32(j.TopMargin + n * j.LineHeight);
                 if (needed > j.PageBottom) j.PageBottom = std::min(needed, Preview.VertRes);
             }
             break;
         }
         case PreviewCharsPerInch:
             if (v <= 0) return;
-            j.CharWidth = 72 / (v * factor);
+            j.CharWidth = std::clamp(72 / (v * factor), 72.0 / dpiX, 72.0 * horz / dpiX);
             j.AverageCharWidth = j.CharWidth / 72 * j.DpiX;
             if (j.LongestLine >= 1) {
-                const int32_t needed = Round32(j.BaseLeftMargin + j.LongestLine * j.DpiX / v);
+                const int32_t needed =
+                    Round32(j.BaseLeftMargin + j.LongestLine * j.AverageCharWidth);
                 if (needed > j.BaseRightMargin) j.BaseRightMargin = std::min(needed, Preview.HorzRes);
             }
             break;

@@ -15,6 +15,7 @@
 #include "console/win32/terminal_window_win32.h"
 #include "printing/engine/print_device.h"
 #include "printing/engine/print_host.h"
+#include "printing/pictures/packed_dib.h"
 #include "printing/pictures/win32/metafile_win32.h"
 
 namespace printing {
@@ -223,6 +224,7 @@ DeviceCaps Caps() {
     caps.PhysHeight = GetDeviceCaps(printer.Dc, PHYSICALHEIGHT);
     caps.OffsetX = GetDeviceCaps(printer.Dc, PHYSICALOFFSETX);
     caps.OffsetY = GetDeviceCaps(printer.Dc, PHYSICALOFFSETY);
+    caps.Colours = GetDeviceCaps(printer.Dc, NUMCOLORS);
     return caps;
 }
 
@@ -404,9 +406,14 @@ bool StretchDib(std::span<const uint8_t> dib, PixelRect dst, PixelRect src) {
     std::memcpy(&header, dib.data(), sizeof header);
     size_t colours = header.biClrUsed;
     if (colours == 0 && header.biBitCount <= 8) colours = size_t{1} << header.biBitCount;
-    size_t offset = header.biSize + colours * 4;
+    size_t offset = size_t{header.biSize} + colours * 4;
     if (header.biCompression == BI_BITFIELDS) offset += 12;
-    if (offset >= dib.size()) return false;
+    // GDI reads every row the header describes, so the block must hold them all.
+    const bool runLengths = header.biCompression == BI_RLE8 || header.biCompression == BI_RLE4;
+    const uint64_t need = runLengths
+                              ? header.biSizeImage
+                              : DibImageBytes(header.biBitCount, header.biWidth, header.biHeight);
+    if (offset >= dib.size() || need == 0 || need > dib.size() - offset) return false;
     return StretchDIBits(printer.Dc, dst.X, dst.Y, dst.Width, dst.Height, src.X, src.Y, src.Width,
                          src.Height, dib.data() + offset,
                          reinterpret_cast<const BITMAPINFO*>(dib.data()), DIB_RGB_COLORS,
