@@ -82,6 +82,13 @@ void UnloadWinInet() {
     lib = InternetLibraryState{};
 }
 
+void ResetInternetLibrary() {
+    UnloadWinInet();
+    libraryLoader = nullptr;
+    exitLinked = false;
+    savedExitProc = nullptr;
+}
+
 uint32_t InetSystemError() {
     return InternetLibrary.Available ? InternetLibrary.Functions.LastError() : 0;
 }

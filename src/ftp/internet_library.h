@@ -97,6 +97,9 @@ bool LoadWinInet();
 bool InternetAvailable();
 // Closes the shared URL handle and forgets the table (program end, tests).
 void UnloadWinInet();
+// Forgets the loader and the link into the exit chain, for a chain that was
+// reset without running (tests).
+void ResetInternetLibrary();
 
 // A URL opened for reading through the shared handle; 0 on failure, with
 // InetLastError and InetResponseText filled.

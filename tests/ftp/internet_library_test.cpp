@@ -50,6 +50,7 @@ int chainedBefore = 0;
 
 TEST(InternetLibrary, TheSharedHandleIsClosedAtProgramEnd) {
     console::ResetExitChain();
+    ftp::ResetInternetLibrary();  // earlier tests may have left it linked
     // A procedure linked before keeps its place in the chain.
     console::ExitChain.ExitProc = [] {
         ++chainedBefore;
