@@ -197,6 +197,27 @@ TEST_F(SixelGraphicsTest, AnInterruptedPictureLeavesLaterTextShown) {
     }
 }
 
+// A host program cut short mid-picture leaves its shell's text with no
+// terminator before it: the first byte no picture holds ends the picture and
+// is shown, with all that follows.
+TEST_F(SixelGraphicsTest, PlainTextAfterAnUnendedPictureIsShown) {
+    for (const bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "fast" : "plain");
+        Start("VT220");
+        Feed(ESC "[?38h" ESC "Pq#2;2;0;100;0#2~~~", fast);
+        ASSERT_EQ(EmulatorState.GL, commands::kGSetSixelData);
+        Feed("\r\nDone: 3 files\r\nprompt> ", fast);
+        EXPECT_EQ(EmulatorState.GL, commands::kGSetAscii);
+        EXPECT_FALSE(GraphicsActive());
+        EXPECT_EQ(TrimmedRow(1), ": 3 files");
+        EXPECT_EQ(TrimmedRow(2), "prompt>");
+        // 8-bit text ends it too.
+        Feed(ESC "[?38h" ESC "Pq~~\xe9t\xe9", fast);
+        EXPECT_EQ(EmulatorState.GL, commands::kGSetAscii);
+        EXPECT_FALSE(GraphicsActive());
+    }
+}
+
 // Some encoders wrap their sixel output in lines: the line ends are not part
 // of the picture and neither end it nor graphics mode.
 TEST_F(SixelGraphicsTest, LineEndsInsideSixelDataKeepThePicture) {
