@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/emulator_wiring.h"
 #include "app/host_input_wiring.h"
 #include "commands/interpreter.h"
 #include "commands/settings_record.h"
@@ -32,6 +33,10 @@ int32_t FixedTick() { return 1; }
 void Run(const uint8_t* data, size_t size, bool fast) {
     using namespace emulation;
     StartHeadlessTerminal(Window, FixedTick);
+    // The emulator's neighbours as the program wires them: text written in
+    // graphics mode leaves it, and the idle pass then paints what waits.
+    app::WireEmulator();
+    ReceiveLoop.Hooks.Ticks = FixedTick;
     SetTerminalType(TermTypeTable[data[0] % kTermTypeCount].Name, (data[0] & 0x80) != 0);
     const uint8_t options = data[1];
     commands::Settings.IgnoreNul = options & 1;

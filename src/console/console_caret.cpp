@@ -19,6 +19,9 @@ void ClampCursor() {
     NormalizeCursor();
     l.CaretPending = true;
     if (l.CaretHold > 0) return;
+    // Placing the caret would end graphics mode, which only text ends: the
+    // caret waits for the idle pass after it, however much output waits.
+    if (l.GraphicsActive) return;
     // While host output pours in the caret waits for the idle refresh.
     if (!l.StatusMode && !l.DirectWrite && CommInputReady(40)) return;
     PlaceCaret();

@@ -49,7 +49,7 @@ class WideStrings {
     void Put(int32_t index, std::u16string_view text);
     int32_t Add(std::u16string_view text);
     int32_t AddObject(std::u16string_view text, void* object);
-    void AddStrings(const WideStrings& other);
+    virtual void AddStrings(const WideStrings& other);
     void Assign(const WideStrings& source);
     void Exchange(int32_t i, int32_t j);
     void Move(int32_t from, int32_t to);
@@ -58,7 +58,7 @@ class WideStrings {
     // Every string followed by CR LF.
     std::u16string GetTextStr() const;
     // One string per line; CR LF, CR or LF ends a line, and a break at the end adds none.
-    void SetTextStr(std::u16string_view text);
+    virtual void SetTextStr(std::u16string_view text);
 
     // UTF-16 text with or without a byte-order mark: FF FE and no mark read
     // little-endian; FE FF, which this list wrote before, also marks

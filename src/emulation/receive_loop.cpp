@@ -287,7 +287,9 @@ int FastRun(uint8_t b, int32_t room, std::span<const uint8_t> ahead, bool aheadS
         singleShift ? 1 : static_cast<uint32_t>(std::clamp<int32_t>(room, 1, kMaxRun));
     int leftOver = -1;
 
-    if (e.GL == kGSetAscii || e.GL == kGSetAsciiAlt || b >= 0x9F) {
+    // An 8-bit byte inside sixel data goes the single-byte way, whose display
+    // ends the picture before showing it.
+    if (e.GL == kGSetAscii || e.GL == kGSetAsciiAlt || (b >= 0x9F && e.GL != kGSetSixelData)) {
         if (b >= 0x20 && b <= 0x7E) {
             run[length++] = b;
             // The run is taken straight out of the ring while its bytes are

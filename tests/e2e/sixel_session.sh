@@ -2,7 +2,8 @@
 # End to end: the program under Wine + Xvfb against a telnet host on loopback that enters graphics
 # mode and sends a sixel picture made by img2sixel; the screenshot must show the picture's source
 # pixel for pixel, allowing for the percentages of the colour registers. Then the host cuts a
-# second picture short with CAN and prints two lines, which must be shown.
+# second picture short with CAN and prints two lines, which must be shown; and again with a
+# picture it never ends before two lines of plain text.
 #
 # Usage: sixel_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -42,16 +43,9 @@ done
 cat "$E2E_WORK/probe.log"
 [ -n "$found" ] || e2e_fail "the screenshot does not show the picture ($shot)"
 
-# A picture cut short by CAN: the two red lines printed after it are shown.
-touch "$E2E_WORK/cut"
-cutshot="$artifacts/e2e_sixel_cut.png"
-shown=
-for _ in $(seq 30); do
-  sleep 0.5
-  [ -e "$E2E_WORK/cut" ] && continue
-  import -window "$E2E_WINDOW" "$cutshot" 2>/dev/null || continue
-  convert "$cutshot" -depth 8 "$E2E_WORK/cut.ppm" 2>/dev/null || continue
-  "$E2E_PYTHON" - "$E2E_WORK/cut.ppm" >"$E2E_WORK/cut.log" <<'PY' && { shown=1; break; }
+# A picture cut short: the two red lines printed after it are shown, whether CAN cut it or the
+# host left it with no end and went on with plain text.
+cat >"$E2E_WORK/two_lines.py" <<'PY'
 import sys
 data = open(sys.argv[1], "rb").read()
 fields, i = [], 0
@@ -80,8 +74,20 @@ runs = sum(1 for n in lengths if n >= 6)
 print("red rows", red_rows, "runs", runs)
 sys.exit(0 if runs == 2 else 1)
 PY
-done
-cat "$E2E_WORK/cut.log" 2>/dev/null
-[ -n "$shown" ] || e2e_fail "the two lines after a cut picture are not shown ($cutshot)"
+two_red_lines() {
+  touch "$E2E_WORK/$1"
+  local cutshot="$artifacts/e2e_sixel_$1.png" shown=
+  for _ in $(seq 30); do
+    sleep 0.5
+    [ -e "$E2E_WORK/$1" ] && continue
+    import -window "$E2E_WINDOW" "$cutshot" 2>/dev/null || continue
+    convert "$cutshot" -depth 8 "$E2E_WORK/cut.ppm" 2>/dev/null || continue
+    "$E2E_PYTHON" "$E2E_WORK/two_lines.py" "$E2E_WORK/cut.ppm" >"$E2E_WORK/cut.log" && { shown=1; break; }
+  done
+  cat "$E2E_WORK/cut.log" 2>/dev/null
+  [ -n "$shown" ] || e2e_fail "the two lines after $2 are not shown ($cutshot)"
+}
+two_red_lines cut "a picture cut by CAN"
+two_red_lines unended "a picture left without an end"
 touch "$E2E_WORK/hangup"
 e2e_close

@@ -8,6 +8,9 @@
 
 #include "app/emulator_wiring.h"
 #include "commands/gset_code.h"
+#include "console/console_settings.h"
+#include "console/idle_refresh.h"
+#include "console/screen_buffer.h"
 #include "emulation/types/emulator_state.h"
 #include "terminal_test_fixture.h"
 
@@ -194,6 +197,76 @@ TEST_F(SixelGraphicsTest, AnInterruptedPictureLeavesLaterTextShown) {
             EXPECT_EQ(TrimmedRow(1), "first");
             EXPECT_EQ(TrimmedRow(2), "second");
         }
+    }
+}
+
+// A host program cut short mid-picture leaves its shell's text with no
+// terminator before it: the first byte no picture holds ends the picture and
+// is shown, with all that follows.
+TEST_F(SixelGraphicsTest, PlainTextAfterAnUnendedPictureIsShown) {
+    for (const bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "fast" : "plain");
+        Start("VT220");
+        Feed(ESC "[?38h" ESC "Pq#2;2;0;100;0#2~~~", fast);
+        ASSERT_EQ(EmulatorState.GL, commands::kGSetSixelData);
+        Feed("\r\nDone: 3 files\r\nprompt> ", fast);
+        EXPECT_EQ(EmulatorState.GL, commands::kGSetAscii);
+        EXPECT_FALSE(GraphicsActive());
+        EXPECT_EQ(TrimmedRow(1), ": 3 files");
+        EXPECT_EQ(TrimmedRow(2), "prompt>");
+        // 8-bit text ends it too.
+        Feed(ESC "[?38h" ESC "Pq~~\xe9t\xe9", fast);
+        EXPECT_EQ(EmulatorState.GL, commands::kGSetAscii);
+        EXPECT_FALSE(GraphicsActive());
+    }
+}
+
+// Pictures cut short in their many ways leave the same screen, ring and
+// window, on the gathering path under jump scroll as on the plain one.
+TEST_F(SixelGraphicsTest, CutPicturesGiveTheSameScreenOnBothPaths) {
+    const char* const streams[] = {
+        // 8-bit bytes inside the data, then a tab and a cancel.
+        ESC "[?38h" ESC "Pq#2;2;0;10#~00;2~@A\r\n!4~-\xff\xff\xff\t~\x18" "first\r\nsecond\r",
+        // A cancel, an erase and a reset; the next picture ended by each.
+        ESC "[?38h" ESC "Pq#2;2;0;100;0#2~~@A\r\n!5~-~\x18" "first\r\nsecond\r\n" ESC "[?38h" ESC
+        "Pq~~" ESC "[2Jthird" ESC "Pq~" ESC "cfourth\r\n",
+        // A reset, then lines run back over the top row and down past the bottom.
+        ESC "[?38h" ESC "Pq~~J[" ESC "2third" ESC "Pq~" ESC "cfM" ESC "Mlgggggggg$ggg" ESC "[10;10Hx"
+        ESC "Ddown" ESC "Enext\r\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\nend",
+        // A C1 control ends the data and moves the cursor, which leaves the picture up.
+        ESC "[?38h" ESC "Pq~\x86" ESC "[2Jthird" ESC "P\x19" ESC "cfourth\r\n",
+        // Graphics mode left and entered again around a picture and its end.
+        ESC "[?38h" ESC "P0;0;0q~~" ESC "[?38lafter" ESC "[?38h" ESC "Pq~\x1a~x" ESC "[?38h" ESC
+        "Pq~" ESC "\\y\r\n",
+    };
+    auto windowCells = [] {
+        std::vector<uint32_t> cells(static_cast<size_t>(console::ConsoleScreen.Cols) *
+                                    static_cast<size_t>(console::ConsoleScreen.Rows));
+        for (int32_t r = 1; r <= console::ConsoleScreen.Rows; ++r)
+            console::ReadWindowCells(
+                r, 1, console::ConsoleScreen.Cols,
+                cells.data() + static_cast<size_t>(r - 1) * console::ConsoleScreen.Cols);
+        return cells;
+    };
+    for (const char* stream : streams) {
+        SCOPED_TRACE(stream);
+        Start("VT220");
+        console::SetJumpScrollSetting(100);
+        Feed(stream, true);
+        console::StatusIdleUpdate();
+        console::SettleTurnedRows();
+        const auto fastCells = console::TermScreenRing.Cells;
+        const auto fastWindow = windowCells();
+        const int32_t fastRow = console::ConsoleLayer.CursorRow;
+        const int32_t fastCol = console::ConsoleLayer.CursorCol;
+        Start("VT220");
+        console::SetJumpScrollSetting(0);
+        Feed(stream, false);
+        console::StatusIdleUpdate();
+        EXPECT_TRUE(fastCells == console::TermScreenRing.Cells);
+        EXPECT_TRUE(fastWindow == windowCells());
+        EXPECT_EQ(fastRow, console::ConsoleLayer.CursorRow);
+        EXPECT_EQ(fastCol, console::ConsoleLayer.CursorCol);
     }
 }
 

@@ -1,21 +1,25 @@
 // The AUX port under Wine, as the program composes it: the relay opens COM2
 // on its Win32 serial device, the test plays the device on COM3 (the other
 // end of the same pty pair, tests/win32/with_aux_ports.sh), and the "AUX
-// Debug" window shows the traffic; OPENI opens COM2 as the input file. Without
-// the mapped ports the tests skip.
+// Debug" window shows the traffic; OPENI opens COM2 as the input file; the
+// host's sequences run two-way mode over the port. Without the mapped ports
+// the tests skip.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
 
 #include "app/composition.h"
+#include "app/host_input_wiring.h"
 #include "commands/host_files.h"
 #include "commands/interpreter.h"
 #include "commands/settings_record.h"
 #include "connections/win32/serial_device_win32.h"
 #include "emulation/channels/aux_relay.h"
 #include "emulation/channels/win32/aux_port_win32.h"
+#include "emulation/input/keyboard.h"
 #include "emulation/session_services.h"
+#include "emulation/types/term_types.h"
 
 namespace {
 
@@ -123,6 +127,55 @@ TEST_F(AuxPortWin32, ComPortOpensAsTheInputFile) {
     EXPECT_EQ(got, "42\r");
     EXPECT_EQ(commands::ExecuteFunction("CLOSEI"), 0u);
     EXPECT_FALSE(commands::InputFileOpen());
+}
+
+// What the keyboard's road sends the host, kept.
+std::string sentToHost;
+
+// The host's own sequences switch two-way mode over the real port, in each
+// family's form: the device's waiting input reaches the host, every host byte
+// up to the end sequence reaches the device (an escape that does not end it
+// among them), and nothing after it does.
+TEST_F(AuxPortWin32, HostSequencesRunTwoWayModeOverThePort) {
+    struct Case {
+        const char* type;
+        std::string on, off, notOff;
+    };
+    const Case cases[] = {{"VT220", "\x1b[1{", "\x1b[2{", "\x1b[x"},
+                          {"WYSE60", "\x1b" "d%", "\x1b" "d$", "\x1b" "dX"}};
+    const auto keptSend = emulation::Keyboard.Hooks.SendString;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        ASSERT_TRUE(emulation::SetTerminalType(c.type, false));
+        sentToHost.clear();
+        emulation::Keyboard.Hooks.SendString = [](std::string_view bytes) {
+            sentToHost.append(bytes);
+            return true;
+        };
+        // The keyboard's turn opens the port; the pause sequence stops its input relay.
+        Settings.AuxEnabled = 1;
+        EXPECT_FALSE(emulation::ServeAuxInput());
+        ASSERT_EQ(emulation::Services.AuxState(), emulation::kAuxRelaying) << AuxRelay.DebugLog;
+        app::ReceiveHostBytes(c.off, true);
+        ASSERT_EQ(emulation::Services.AuxState(), emulation::kAuxPaused);
+
+        // The device's answer waits on the port when the host starts the mode.
+        const uint8_t reply[] = {'O', 'K', '\r'};
+        ASSERT_EQ(device_.Write(reply, 3), 3);
+        Sleep(300);
+        const std::string toDevice = "PRINT\x01 LINE\r\n" + c.notOff + "END";
+        app::ReceiveHostBytes(c.on + toDevice + c.off + "after", true);
+        EXPECT_EQ(DeviceReads(toDevice.size()), toDevice);
+        EXPECT_EQ(sentToHost, "OK\r");
+        EXPECT_EQ(emulation::Services.AuxState(), emulation::kAuxPaused);
+        EXPECT_EQ(DeviceReads(1), "");
+        for (const char* line : {"Into 2-way AUX mode", "<<< OK[0D]", "Out of AUX mode"})
+            EXPECT_NE(AuxRelay.DebugLog.find(std::string(line) + "\r\n"), std::string::npos)
+                << line << "\n" << AuxRelay.DebugLog;
+        emulation::Services.AuxClose();
+        emulation::ResetAuxRelay();
+    }
+    emulation::Keyboard.Hooks.SendString = keptSend;
 }
 
 }  // namespace

@@ -12,9 +12,13 @@
 
 #include "app/menu_wiring.h"
 #include "commands/settings_record.h"
+#include "console/win32/locale_win32.h"
+#include "console/wide_strings.h"
 #include "dialog_driving.h"
 #include "emulation/input/macros.h"
 #include "terminal_window_fixture.h"
+#include "ui/key_editor/win32/key_editor_win32.h"
+#include "ui/key_editor/win32/rich_edit_win32.h"
 #include "ui/message_box.h"
 #include "ui/win32/language_dialogs.h"
 #include "ui/win32/menus_win32.h"
@@ -224,6 +228,105 @@ TEST_F(KeyEditorWin32, CharactersTheEditingFaceLacksGetAFallbackFace) {
     commands::Settings.FontFallbackList = "";
     EXPECT_EQ(latin, L"Courier New");
     EXPECT_EQ(han, L"Droid Sans Fallback");
+}
+
+// The dialog's own procedure, and how many change notices the text area has
+// sent it since counting began.
+WNDPROC dialogProc = nullptr;
+int changeNotices = 0;
+LRESULT CALLBACK CountingDialogProc(HWND d, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) ++changeNotices;
+    return CallWindowProcW(dialogProc, d, message, wParam, lParam);
+}
+
+// The text area's text set and read through its line lists, in UTF-16 and in
+// the 8-bit code page of its language; its options and event mask as the
+// window holds them.
+TEST_F(KeyEditorWin32, TheTextAreaIsSetAndReadThroughItsLineLists) {
+    // The languages' code pages as the program installs them.
+    console::InstallWin32Locales();
+    RunForm({[](HWND d) {
+        ui::RichEditControl* c = ui::KeyEditorTextControl();
+        ASSERT_NE(c, nullptr);
+        HWND area = TextArea(d);
+        ASSERT_EQ(c->Window(), area);
+        EXPECT_EQ(SendMessageW(area, EM_GETEVENTMASK, 0, 0), 0x042C0001);
+        EXPECT_EQ(SendMessageW(area, EM_GETOPTIONS, 0, 0) & ECO_SELECTIONBAR, 0);
+        c->SetShowSelectionBar(true);
+        EXPECT_NE(SendMessageW(area, EM_GETOPTIONS, 0, 0) & ECO_SELECTIONBAR, 0);
+        c->SetShowSelectionBar(false);
+        EXPECT_EQ(SendMessageW(area, EM_GETOPTIONS, 0, 0) & ECO_SELECTIONBAR, 0);
+
+        // A text ending in a line break has no empty line after it.
+        struct CountCase {
+            const char16_t* text;
+            int32_t lines;
+        };
+        for (const CountCase& k : {CountCase{u"", 0}, CountCase{u"a", 1}, CountCase{u"a\r\nb", 2},
+                                   CountCase{u"a\r\nb\r\n", 2}, CountCase{u"a\r\n\r\nb\n", 3}}) {
+            c->WideLines.SetTextStr(k.text);
+            EXPECT_EQ(c->WideLines.GetCount(), k.lines) << std::wstring(k.text, k.text + std::char_traits<char16_t>::length(k.text));
+        }
+        EXPECT_EQ(c->WideLines.Get(1), u"");
+        EXPECT_EQ(c->WideLines.Get(2), u"b");
+
+        // Setting the wide list's text sends no change notice per line; the
+        // 8-bit list, which does not hold them back, shows they are counted.
+        dialogProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(d, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingDialogProc)));
+        changeNotices = 0;
+        c->WideLines.SetTextStr(u"first\r\nsecond \u65E5\r\nthird");
+        const int wideNotices = changeNotices;
+        changeNotices = 0;
+        c->Lines.SetTextStr("one\r\ntwo\r\nthree");
+        const int narrowNotices = changeNotices;
+        SetWindowLongPtrW(d, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(dialogProc));
+        EXPECT_EQ(wideNotices, 0);
+        EXPECT_GT(narrowNotices, 0);
+        c->WideLines.SetTextStr(u"first\r\nsecond \u65E5\r\nthird");
+        EXPECT_EQ(c->WideLines.GetTextStr(), u"first\r\nsecond \u65E5\r\nthird\r\n");
+
+        // A line longer than the list reads comes back cut.
+        c->WideLines.SetTextStr(std::u16string(9000, u'x') + u"\r\nshort");
+        EXPECT_EQ(c->WideLines.Get(0).size(), 8192u);
+        EXPECT_EQ(c->WideLines.Get(1), u"short");
+
+        // The language gives the 8-bit code page both ways.
+        c->SetLanguage(0x0419);
+        EXPECT_EQ(c->CodePage(), 1251u);
+        EXPECT_EQ(c->WideLines.Language, 0x0419u);
+        c->Lines.SetTextStr("\xC0\xE1\r\nx");
+        EXPECT_EQ(c->WideLines.Get(0), u"\u0410\u0431");
+        EXPECT_EQ(c->Lines.Get(0), "\xC0\xE1");
+        EXPECT_EQ(c->Lines.GetTextStr(), "\xC0\xE1\r\nx\r\n");
+        c->SetText("\xC6\xE0");
+        EXPECT_EQ(c->GetWideText().substr(0, 2), u"\u0416\u0430");
+        EXPECT_EQ(c->Text().substr(0, 2), "\xC6\xE0");
+
+        // The text's length counts UTF-16 units, a paragraph's end as one.
+        c->SetWideText(u"ab\rc\u65E5");
+        EXPECT_EQ(GetWindowTextLengthW(area), 5);
+        // With nothing selected there is no selected text.
+        SendMessageW(area, EM_SETSEL, 1, 1);
+        wchar_t selected[8] = {L'?'};
+        EXPECT_EQ(SendMessageW(area, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(selected)), 0);
+        SendMessageW(area, EM_SETSEL, 0, 2);
+        EXPECT_EQ(c->GetSelWideText(), u"ab");
+
+        // With no undo kept an insertion cannot be undone; with some it can.
+        c->SetUndoLimit(0);
+        SendMessageW(area, EM_EMPTYUNDOBUFFER, 0, 0);
+        c->InsertWideText(u"z");
+        EXPECT_EQ(SendMessageW(area, EM_CANUNDO, 0, 0), 0);
+        c->SetUndoLimit(100);
+        EXPECT_EQ(c->UndoLimit(), 100);
+        c->InsertWideText(u"y");
+        EXPECT_NE(SendMessageW(area, EM_CANUNDO, 0, 0), 0);
+        Press(d, IDCANCEL);
+    }});
+    console::Locales = console::BuiltInLocales();
+    EXPECT_EQ(nextStep, 1u);
+    EXPECT_EQ(ui::KeyEditorTextControl(), nullptr);
 }
 
 }  // namespace

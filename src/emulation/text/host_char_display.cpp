@@ -258,10 +258,23 @@ void ShowHostByte(uint8_t byte) {
     DisplayHostChar(byte, 1, true);
 }
 
+namespace {
+
+// What sixel data is made of: the sixels, the introducers of a repeat, a
+// colour and raster attributes, the graphics carriage return and new line,
+// and the digits and separators of their numbers.
+bool SixelDataByte(uint8_t b) {
+    return (b >= 0x3F && b <= 0x7E) || (b >= '0' && b <= '9') || b == ';' || (b >= '!' && b <= '$') ||
+           b == '-';
+}
+
+}  // namespace
+
 bool ShowsNoCharacter(uint8_t byte) {
     const auto& e = EmulatorState;
-    if (e.GL == kGSetSixelData) return true;
-    const uint8_t set = byte < 0x80 ? e.GL : e.GR;
+    if (e.GL == kGSetSixelData && SixelDataByte(byte)) return true;
+    const uint8_t gl = e.GL == kGSetSixelData ? e.SavedGL : e.GL;
+    const uint8_t set = byte < 0x80 ? gl : e.GR;
     // Set 1 always has a glyph, and its mapping also picks the colour.
     if (set == kGSetN7900Graphics) return false;
     return ByteToUnicode(byte, set) == 0;
@@ -271,12 +284,18 @@ void DisplayHostChar(uint8_t byte, int32_t count, bool capture) {
     (void)capture;  // the capture line has no owner here yet
     auto& e = EmulatorState;
     if (e.GL == kGSetSixelData) {
-        // Sixel data goes to the graphics decoder, not the screen; a run
-        // longer than the raster is wide draws nothing more.
-        if (GraphicsActive())
-            for (int32_t i = 0, n = std::clamp(count, 0, kGraphicsWidth); i < n; ++i)
-                SixelPutChar(byte);
-        return;
+        if (SixelDataByte(byte)) {
+            // Sixel data goes to the graphics decoder, not the screen; a run
+            // longer than the raster is wide draws nothing more.
+            if (GraphicsActive())
+                for (int32_t i = 0, n = std::clamp(count, 0, kGraphicsWidth); i < n; ++i)
+                    SixelPutChar(byte);
+            return;
+        }
+        // A byte no picture holds: the host has gone on to text without
+        // ending the picture (a program cut short), so the picture ends here
+        // and the byte is shown, or the host's text would be lost.
+        e.GL = e.SavedGL;
     }
     const char16_t ch = byte < 0x80 ? ByteToUnicode(byte, e.GL) : ByteToUnicode(byte - 0x80, e.GR);
     if (ch != 0) {

@@ -17,6 +17,7 @@
 #include "ui/key_editor/key_editor.h"
 #include "ui/key_editor/key_text.h"
 #include "ui/key_editor/key_tokens.h"
+#include "ui/key_editor/win32/rich_edit_win32.h"
 #include "ui/menus/menu_services.h"
 #include "ui/message_box.h"
 #include "ui/win32/language_dialogs.h"
@@ -53,6 +54,7 @@ constexpr Caption kCaptions[] = {
 struct Form {
     HWND Dialog = nullptr;
     HWND Text = nullptr;
+    RichEditControl Control;
     HWND KeyEdit = nullptr;
     WNDPROC TextProc = nullptr;
     WNDPROC KeyEditProc = nullptr;
@@ -80,25 +82,18 @@ void ShowMessage(uint16_t id) {
     if (id != 0) LangMessageBoxShort(console::GetMessageText(id, true));
 }
 
-std::u16string GetWideText(HWND text) {
-    GETTEXTLENGTHEX length{GTL_DEFAULT, 1200};
-    const auto n = SendMessageW(text, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
-    if (n <= 0) return {};
-    std::vector<wchar_t> buffer(static_cast<size_t>(n) + 1);
-    GETTEXTEX get{static_cast<DWORD>((n + 1) * 2), GT_DEFAULT, 1200, nullptr, nullptr};
-    const auto got = SendMessageW(text, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&get),
-                                  reinterpret_cast<LPARAM>(buffer.data()));
-    return std::u16string(buffer.begin(), buffer.begin() + std::max<LRESULT>(got, 0));
+std::u16string GetWideText(HWND) {
+    return form->Control.GetWideText();
 }
 
 void SetWideText(std::u16string_view text) {
     form->SettingText = true;
-    SetWindowTextW(form->Text, W(text).c_str());
+    form->Control.SetWideText(text);
     form->SettingText = false;
 }
 
 void InsertWideText(std::u16string_view text) {
-    SendMessageW(form->Text, EM_REPLACESEL, 1, reinterpret_cast<LPARAM>(W(text).c_str()));
+    form->Control.InsertWideText(text);
 }
 
 std::u16string KeyBoxText() {
@@ -358,9 +353,8 @@ void MakeTextArea(HWND dialog) {
                         GetModuleHandleW(nullptr), nullptr);
     if (!form->Text) return;
     SetWindowPos(form->Text, GetDlgItem(dialog, kPlay), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    SendMessageW(form->Text, EM_SETEVENTMASK, 0, ENM_CHANGE | ENM_SELCHANGE);
+    form->Control.Attach(form->Text);
     SendMessageW(form->Text, EM_SETEDITSTYLE, SES_USEAIMM, SES_USEAIMM);
-    SendMessageW(form->Text, EM_SETLANGOPTIONS, 0, IMF_AUTOFONT);
     CHARFORMAT2W format{};
     format.cbSize = sizeof format;
     format.dwMask = CFM_FACE | CFM_SIZE | CFM_BOLD | CFM_COLOR;
@@ -471,6 +465,10 @@ INT_PTR CALLBACK KeyEditorProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 }
 
 }  // namespace
+
+RichEditControl* KeyEditorTextControl() {
+    return form ? &form->Control : nullptr;
+}
 
 int RunKeyEditor(HWND owner) {
     if (form != nullptr) return -1;

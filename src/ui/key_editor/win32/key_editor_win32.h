@@ -4,6 +4,11 @@
 
 namespace ui {
 
+class RichEditControl;
+
+// The open form's text area; null while no form is open.
+RichEditControl* KeyEditorTextControl();
+
 // Runs the form modally; 1 when OK or Play closed it, 0 otherwise, -1 when
 // the form cannot be made.
 int RunKeyEditor(HWND owner);
