@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/installed_clock.h"
 #include "../emulation/terminal_test_fixture.h"
 #include "app/composition.h"
 #include "commands/interpreter.h"
@@ -21,6 +22,8 @@
 #include "emulation/operations/screen_operations.h"
 #include "emulation/types/term_types.h"
 #include "commands/command_services.h"
+#include "console/key_codes.h"
+#include "console/key_input.h"
 #include "console/window_paint.h"
 #include "emulation/input/mouse_actions.h"
 #include "printing/engine/recording_device.h"
@@ -180,6 +183,102 @@ TEST_F(ProgramPrinting, HostPrintScreenAsPageKeepsColumns) {
     ASSERT_GE(texts.size(), 2u);
     EXPECT_EQ(texts[0].Text.substr(0, 5), u"A   B");
     EXPECT_EQ(texts[1].Text.substr(0, 5), u"    C");
+}
+
+// The Print Screen key prints through the program's own roads: as text on a
+// byte printer, as a page image when the GDI level asks for a page.
+TEST_F(ProgramPrinting, PrintScreenKeyPrintsTheScreen) {
+    emulation::ResetMacros();
+    Settings.PrintScreenKey = 1;
+    Feed("key row");
+    for (bool raw : {true, false}) {
+        SCOPED_TRACE(raw ? "raw level, text" : "GDI level, page");
+        printing::ResetPrintEngine();
+        printing::ResetRecordingDevice();
+        Settings.PrintLevel = printing::ModeGdi;
+        Settings.PrintScreenAsPage = raw ? 0 : 1;
+        if (raw) RawJobToFile();
+        (void)console::KeyboardHook(console::vk::Snapshot, true, true);
+        if (raw) {
+            EXPECT_EQ(Printed().substr(0, 9), "key row  ");
+        } else {
+            printing::ClosePrintJob(false, false);
+            ASSERT_FALSE(printing::Recorder.Pages.empty());
+            EXPECT_EQ(printing::Recorder.Pages[0].Texts.at(0).Text.substr(0, 7), u"key row");
+        }
+    }
+}
+
+// The host's print screen on a spooler or raw printer prints the screen as
+// text even where pages are asked for, in the printer's own code page.
+TEST_F(ProgramPrinting, HostPrintScreenOnByteLevelsPrintsOemText) {
+    Settings.PrintScreenAsPage = 1;
+    Feed("caf\xe9 \xa3");
+    const std::string oem = "caf\x82 \x9c";
+    for (uint8_t level : {printing::ModeSpooler, printing::ModeRaw}) {
+        SCOPED_TRACE(int{level});
+        printing::ResetPrintEngine();
+        printing::ResetRecordingDevice();
+        RawJobToFile();
+        Settings.PrintLevel = level;
+        Feed(ESC "[2i");
+        const std::string bytes = level == printing::ModeRaw ? Printed() : printing::Recorder.Spooled;
+        EXPECT_EQ(bytes.substr(0, oem.size()), oem);
+        EXPECT_TRUE(printing::Recorder.Pages.empty());
+    }
+}
+
+// A printer that stays busy asks Retry or Cancel; Retry writes the rest.
+TEST_F(ProgramPrinting, BusyRawPrinterAsksRetryOrCancel) {
+    static std::vector<std::string> asked;
+    asked.clear();
+    auto question = ui::SetQuestionBoxFunction([](std::string_view, std::string_view, bool) {
+        asked.push_back("yes/no");
+        return int{ui::MessageBoxNo};
+    });
+    auto retry = ui::SetRetryBoxFunction([](std::string_view text, std::string_view) {
+        asked.push_back("retry/cancel " + std::string(text));
+        return int{ui::MessageBoxRetry};
+    });
+    // Every reading of the clock is a tenth of a second later, so the wait runs out at once.
+    struct SteppingClock : testclock::InstalledClock {
+        uint32_t Now = 0;
+        uint32_t Milliseconds() override { return Now += 100; }
+        void Sleep(uint32_t ms) override { Now += ms; }
+    } clock;
+    RawJobToFile();
+    Settings.RawPrintValue.Set(0);
+    printing::Recorder.RawScript = {{0, 5}, {100, 0}};
+    Feed(ESC "[5ibusy line\r\n" ESC "[4i");
+    EXPECT_EQ(Printed(), "busy line\r\n");
+    EXPECT_EQ(asked, std::vector<std::string>{"retry/cancel Printer is busy"});
+    ui::SetQuestionBoxFunction(question);
+    ui::SetRetryBoxFunction(retry);
+    Settings.RawPrintValue.Set(10);
+}
+
+// Ports above COM9 and LPT9 exist only in the device namespace.
+TEST_F(ProgramPrinting, RawPortsAboveNineOpenInTheDeviceNamespace) {
+    const struct {
+        const char* Port;
+        const char* Opened;
+    } cases[] = {
+        {"COM10", "\\\\.\\COM10"},
+        {"lpt12:", "\\\\.\\lpt12"},
+        {"COM1", "COM1"},
+        {"COMMENTS.TXT", "COMMENTS.TXT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Port);
+        printing::ResetPrintEngine();
+        printing::ResetRecordingDevice();
+        printing::Recorder.FailRawOpen = true;
+        Settings.RawPortName = c.Port;
+        Feed(ESC "[7iraw" ESC "[6i");
+        EXPECT_NE(std::find(printing::Recorder.Events.begin(), printing::Recorder.Events.end(),
+                            std::string("RawOpen ") + c.Opened),
+                  printing::Recorder.Events.end());
+    }
 }
 
 TEST_F(ProgramPrinting, PrintingCommands) {
