@@ -24,6 +24,8 @@
 #include "commands/command_services.h"
 #include "console/key_codes.h"
 #include "console/key_input.h"
+#include "console/glyphs/line_graphics_bitmaps.h"
+#include "console/window_paint.h"
 #include "console/window_paint.h"
 #include "emulation/input/mouse_actions.h"
 #include "printing/engine/recording_device.h"
@@ -279,6 +281,35 @@ TEST_F(ProgramPrinting, RawPortsAboveNineOpenInTheDeviceNamespace) {
                             std::string("RawOpen ") + c.Opened),
                   printing::Recorder.Events.end());
     }
+}
+
+// In the page image line graphics are stretched from their cell bitmaps, and
+// what the print font lacks goes to the glyph drawer, each in its own column.
+TEST_F(ProgramPrinting, PrintedScreenPageDrawsLineGraphicsAndMissingCharacters) {
+    console::CreateCellBitmaps();
+    Settings.PrintScreenAsPage = 1;
+    // DEC graphics: three frame pieces, a diamond and a shade (no cell bitmaps), then text.
+    Feed(ESC "(0lqk`a" ESC "(BAB");
+    Feed(ESC "[2i");
+    printing::ClosePrintJob(false, false);
+    console::FreeGlyphBitmaps();
+    ASSERT_FALSE(printing::Recorder.Pages.empty());
+    const auto& page = printing::Recorder.Pages[0];
+    // Each cell starts where the one before it ends.
+    std::vector<printing::PixelRect> cells = page.PictureRects;
+    ASSERT_EQ(cells.size(), 3u);
+    ASSERT_EQ(page.Glyphs.size(), 2u);
+    EXPECT_EQ(page.Glyphs[0].Chars, u"\u2666");
+    EXPECT_EQ(page.Glyphs[1].Chars, u"\u2591");
+    for (const auto& g : page.Glyphs) cells.push_back(g.Cell);
+    EXPECT_GT(cells[0].Width, 0);
+    for (size_t i = 1; i < cells.size(); ++i) EXPECT_EQ(cells[i].X, cells[i - 1].X + cells[i - 1].Width);
+    bool textAfterThem = false;
+    for (const auto& t : page.Texts) {
+        EXPECT_EQ(t.Text.find(u'\xBF'), std::u16string::npos);
+        if (t.Text.starts_with(u"AB")) textAfterThem = t.X == cells[4].X + cells[4].Width;
+    }
+    EXPECT_TRUE(textAfterThem);
 }
 
 TEST_F(ProgramPrinting, PrintingCommands) {

@@ -200,6 +200,12 @@ PrintDevice RecordingPrintDevice() {
         Recorder.Pages.back().Texts.push_back(std::move(drawn));
         return true;
     };
+    d.DrawGlyphCell = [](std::u16string_view chars, PixelRect cell, int, console::FontBank&,
+                         const console::UnicodeRangeTable*) {
+        if (!Recorder.PageOpen) return false;
+        Recorder.Pages.back().Glyphs.push_back({cell, std::u16string(chars)});
+        return true;
+    };
     d.TextWidth = [](std::u16string_view text) -> int32_t {
         if (Recorder.FailTextWidth) return -1;
         int32_t width = 0;

@@ -29,6 +29,11 @@ struct RecordedPage {
         int32_t Frame = 0;
     };
     std::vector<Filled> Rects;
+    struct Glyph {
+        PixelRect Cell;
+        std::u16string Chars;
+    };
+    std::vector<Glyph> Glyphs;  // cells drawn through the glyph fallback
 };
 
 struct ScriptedWrite {

@@ -398,6 +398,17 @@ bool FillRect(PixelRect r, uint32_t fill, int32_t frameWidth) {
     return ok;
 }
 
+bool DrawGlyphCellOnPage(std::u16string_view chars, PixelRect cell, int mode,
+                         console::FontBank& bank, const console::UnicodeRangeTable* ranges) {
+    if (printer.Dc == nullptr || chars.empty()) return false;
+    const RECT box{cell.X, cell.Y, cell.X + cell.Width, cell.Y + cell.Height};
+    const auto count = static_cast<int32_t>(
+        std::min<size_t>(chars.size(), static_cast<size_t>(console::kMaxCellCodeUnits)));
+    console::DrawGlyphCellFrom(printer.Dc, chars.data(), count, box, GetTextColor(printer.Dc),
+                               mode, bank, ranges);
+    return true;
+}
+
 bool StretchDib(std::span<const uint8_t> dib, PixelRect dst, PixelRect src) {
     if (printer.Dc == nullptr || dib.size() < sizeof(BITMAPINFOHEADER)) return false;
     BITMAPINFOHEADER header;
@@ -549,6 +560,7 @@ PrintDevice Win32Device() {
     };
     d.SetColors = SetColors;
     d.DrawText = DrawTextAt;
+    d.DrawGlyphCell = DrawGlyphCellOnPage;
     d.TextWidth = TextWidth;
     d.Passthrough = Passthrough;
     d.StretchDib = StretchDib;
