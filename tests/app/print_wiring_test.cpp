@@ -190,24 +190,35 @@ TEST_F(ProgramPrinting, HostPrintScreenAsPageKeepsColumns) {
 // The Print Screen key prints through the program's own roads: as text on a
 // byte printer, as a page image when the GDI level asks for a page.
 TEST_F(ProgramPrinting, PrintScreenKeyPrintsTheScreen) {
+    // Every reading of the clock is a second later, so the idle flush comes at once.
+    struct SteppingClock : testclock::InstalledClock {
+        uint32_t Now = 0;
+        uint32_t Milliseconds() override { return Now += 1000; }
+        void Sleep(uint32_t ms) override { Now += ms; }
+    } clock;
     emulation::ResetMacros();
     Settings.PrintScreenKey = 1;
     Feed("key row");
     for (bool raw : {true, false}) {
-        SCOPED_TRACE(raw ? "raw level, text" : "GDI level, page");
+        SCOPED_TRACE(raw ? "raw level, text" : "the defaults: the wizard, a page");
         printing::ResetPrintEngine();
         printing::ResetRecordingDevice();
         Settings.PrintLevel = printing::ModeGdi;
+        Settings.PrintWizard = raw ? 0 : 1;
         Settings.PrintScreenAsPage = raw ? 0 : 1;
+        Settings.PrinterName = "WPRN";
         if (raw) RawJobToFile();
         (void)console::KeyboardHook(console::vk::Snapshot, true, true);
         if (raw) {
             EXPECT_EQ(Printed().substr(0, 9), "key row  ");
-        } else {
-            printing::ClosePrintJob(false, false);
-            ASSERT_FALSE(printing::Recorder.Pages.empty());
-            EXPECT_EQ(printing::Recorder.Pages[0].Texts.at(0).Text.substr(0, 7), u"key row");
+            continue;
         }
+        // The idle flush sends the page out.
+        for (int i = 0; i < 20; ++i) printing::PrinterIdleCheck();
+        const auto& events = printing::Recorder.Events;
+        EXPECT_NE(std::find(events.begin(), events.end(), "EndDoc"), events.end());
+        ASSERT_FALSE(printing::Recorder.Pages.empty());
+        EXPECT_EQ(printing::Recorder.Pages[0].Texts.at(0).Text.substr(0, 7), u"key row");
     }
 }
 

@@ -6,6 +6,7 @@ Usage (as the program telnetd runs): print_defaults_host.py WORKDIR
 The session writes the step's name into WORKDIR/step; the host runs each new step once:
   passthrough -> transparent print of an ASCII line and a line of Latin-1 text, closed by the
                  idle flush of the default settings
+  screen      -> a marked line on a cleared screen, for the Print Screen key
   raw         -> RAW-SETUP of a bare name (it goes into the locked download folder) and raw
                  passthrough of known bytes, then RAW-SETUP of a name that leaves the folder
                  (refused) and raw passthrough again
@@ -45,6 +46,10 @@ def raw():
     os.write(1, ESC + b"[7iSECOND RAW\r\n" + ESC + b"[6i")
 
 
+def screen():
+    os.write(1, ESC + b"[2J" + ESC + b"[HSCREEN KEY MARKER 42\r\n")
+
+
 def burst1():
     command("PRINTER OUT.PRN")
     os.write(1, ESC + b"[5iFIRST BURST\r\n" + ESC + b"[4i")
@@ -54,12 +59,12 @@ def burst2():
     os.write(1, ESC + b"[5iSECOND BURST\r\n" + ESC + b"[4i")
 
 
-steps = {"passthrough": passthrough, "raw": raw, "burst1": burst1, "burst2": burst2}
+steps = {"passthrough": passthrough, "screen": screen, "raw": raw, "burst1": burst1, "burst2": burst2}
 tty.setraw(0)
 os.write(1, b"PRINT DEFAULTS HOST READY\r\n")
 done = set()
 hangup = os.path.join(work, "hangup")
-deadline = time.monotonic() + 170
+deadline = time.monotonic() + 230
 while time.monotonic() < deadline and not os.path.exists(hangup):
     try:
         step = open(os.path.join(work, "step")).read().strip()

@@ -5,7 +5,8 @@
 # wizard, mini-pages, "Courier New", the five-second idle flush) and a scripted VT220 host
 # (print_defaults_host.py) prints ASCII and Latin-1 text by transparent print. The PDF must be on
 # the queue's own paper, in a fixed-pitch face, with the host's characters (pdfinfo, pdffonts,
-# pdftotext). With the download folder locked, a raw port named outside it is refused and the
+# pdftotext). The Print Screen key prints the screen into the same queue. With the download
+# folder locked, a raw port named outside it is refused and the
 # raw bytes stay inside; a printer that is a disk file keeps two bursts across an idle flush.
 #
 # Usage: print_defaults_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
@@ -123,6 +124,27 @@ if [ -n "$pdf" ]; then
   [ "$(pdfinfo "$pdf" 2>/dev/null | sed -n 's/^Pages: *//p')" = 1 ] || e2e_fail "passthrough: not one page"
 else
   e2e_fail "passthrough: no PDF (the idle flush did not close the job)"
+fi
+
+# The Print Screen key, pressed as a user presses it, prints the screen on the same queue.
+echo screen >"$E2E_WORK/step"
+sleep 1
+e2e_focus "$E2E_WINDOW"
+xdotool key Print
+screen_pdf=
+for _ in $(seq 300); do
+  if [ "$(pdf_count)" -ge 2 ] && [ -z "$(lpstat -o "$queue" 2>/dev/null)" ]; then
+    screen_pdf=$(ls -t "$E2E_WORK"/pdf/*.pdf | head -n 1)
+    break
+  fi
+  sleep 0.1
+done
+if [ -n "$screen_pdf" ] && [ "$screen_pdf" != "$pdf" ]; then
+  screen_text=$(pdftotext -layout "$screen_pdf" - 2>/dev/null)
+  e2e_log "print screen PDF: $(echo "$screen_text" | tr -s ' \n' ' ' | head -c 200)"
+  grep -q "SCREEN KEY MARKER 42" <<<"$screen_text" || e2e_fail "print screen: the screen's text is not in the PDF"
+else
+  e2e_fail "print screen: the Print Screen key printed nothing"
 fi
 
 echo burst1 >"$E2E_WORK/step"

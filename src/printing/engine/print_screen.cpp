@@ -359,7 +359,8 @@ void PrintScreenPage() {
         if (!PrintNewLine()) return;
         if (row < region.Bottom && !EnsurePrintPage()) return;
     }
-    if (!wizard) return;
+    // The page comes out when the printer has been idle for its time, as text does.
+    ArmPrinterIdleDeadline();
 }
 
 }  // namespace printing
