@@ -323,6 +323,31 @@ TEST_F(ProgramPrinting, PrintedScreenPageDrawsLineGraphicsAndMissingCharacters) 
     EXPECT_TRUE(textAfterThem);
 }
 
+// A right-to-left job lays each line out from the right margin towards the
+// left one, wrapping where it reaches the left margin.
+TEST_F(ProgramPrinting, RightToLeftLinesRunFromTheRightMargin) {
+    Settings.PrintLevel = printing::ModeGdi;
+    Settings.PrintOption6861 = 1;
+    Feed(ESC "[5ishort\r\n" + std::string(200, 'x') + "\r\n" ESC "[4i");
+    const printing::PrintJobState job = printing::PrintJob;
+    printing::ClosePrintJob(false, false);
+    Settings.PrintOption6861 = 0;
+    ASSERT_FALSE(printing::Recorder.Pages.empty());
+    const auto& texts = printing::Recorder.Pages[0].Texts;
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[0].Text, u"short");
+    int32_t wrapped = 0;
+    for (const auto& t : texts) {
+        SCOPED_TRACE(std::string(t.Text.begin(), t.Text.end()));
+        EXPECT_GE(t.X, job.LeftMargin);
+        EXPECT_LT(t.X, job.RightMargin);
+        if (t.Text[0] == u'x') ++wrapped;
+    }
+    EXPECT_GE(wrapped, 2);
+    // The long line's first piece fills the line from the right margin to the left one.
+    EXPECT_LT(texts[1].X - job.LeftMargin, (job.RightMargin - job.LeftMargin) / 20);
+}
+
 TEST_F(ProgramPrinting, PrintingCommands) {
     const struct {
         const char* Line;

@@ -71,6 +71,22 @@ bool AtLineStart() {
     return PrintJob.PrintX == LineStart();
 }
 
+// Whether width more dots, beyond the used ones, still fit the line: a right-to-left line
+// runs from the right margin down to the left one.
+bool Fits(int32_t used, int32_t width) {
+    const PrintJobState& j = PrintJob;
+    return j.PrintRightToLeft ? j.PrintX - used - width >= j.LeftMargin
+                              : j.PrintX + used + width <= j.RightMargin + 1;
+}
+
+// Where a piece of that width starts, and the print position after it.
+int32_t PieceLeft(int32_t width) {
+    return PrintJob.PrintRightToLeft ? PrintJob.PrintX - width : PrintJob.PrintX;
+}
+void Advance(int32_t width) {
+    PrintJob.PrintX += PrintJob.PrintRightToLeft ? -width : width;
+}
+
 bool NewLine() {
     ResetPrintColumn();
     return PrintNewLine() && EnsurePrintPage();
@@ -245,10 +261,11 @@ bool PrintCluster(std::u16string_view cluster) {
     if (!EnsurePrintPage()) return false;
     const int32_t width = PrintTextWidthW(cluster.substr(0, 1), true, j.PrintColumn);
     if (width < 0) return false;
-    if (j.PrintX + width > j.RightMargin + 1 && !AtLineStart() && !NewLine()) return false;
-    if (!Device().DrawText(j.PrintX, static_cast<int32_t>(std::lround(j.PrintY)), cluster, {}))
+    if (!Fits(0, width) && !AtLineStart() && !NewLine()) return false;
+    if (!Device().DrawText(PieceLeft(width), static_cast<int32_t>(std::lround(j.PrintY)), cluster,
+                           {}))
         return false;
-    j.PrintX += width;
+    Advance(width);
     ++j.PrintColumn;
     j.LastPrintedChar = cluster[0];
     return true;
@@ -273,17 +290,18 @@ int32_t DrawTextRun(std::u16string_view text) {
         if (w < 0) return -1;
         // At the start of a line one cell is placed even when it is wider
         // than the line, so that every call makes progress.
-        if (j.PrintX + width + w > j.RightMargin + 1 && !(lineStart && n == 0)) break;
+        if (!Fits(width, w) && !(lineStart && n == 0)) break;
         width += w;
         advances.push_back(w);
         for (size_t k = 1; k < cell; ++k) advances.push_back(0);
         n += cell;
     }
     if (n == 0) return 0;
-    if (!Device().DrawText(j.PrintX, static_cast<int32_t>(std::lround(j.PrintY)), text.substr(0, n),
+    if (!Device().DrawText(PieceLeft(width), static_cast<int32_t>(std::lround(j.PrintY)),
+                           text.substr(0, n),
                            fixed ? std::span<const int32_t>(advances) : std::span<const int32_t>()))
         return -1;
-    j.PrintX += width;
+    Advance(width);
     for (size_t k = 0; k < n; ++k)
         if (!IsMark(text[k])) ++j.PrintColumn;
     j.LastPrintedChar = text[n - 1];
