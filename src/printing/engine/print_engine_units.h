@@ -174,6 +174,10 @@ bool NoPreviewHook();
 // markup's literal blocks.
 
 
+namespace console {
+struct MonoGlyph;
+}
+
 namespace printing {
 
 // Switches of the print markup that the composer reads; the markup scanner sets them.
@@ -209,6 +213,9 @@ std::u16string NextCluster(std::string_view bytes, bool utf8, bool entities, siz
 // Prints as much of the text as fits the line (at least one character at the
 // line's start); the count printed, -1 on failure.
 int32_t DrawTextRun(std::u16string_view text);
+// A monochrome glyph bitmap (a line-graphics cell or a soft glyph) stretched over a cell of the
+// page, its ink black on white; false when it cannot be drawn.
+[[nodiscard]] bool StretchGlyphBitmap(const console::MonoGlyph& glyph, PixelRect cell);
 // Prints the whole text, going to a new line where it does not fit.
 [[nodiscard]] bool PrintWrapped(std::u16string_view text);
 

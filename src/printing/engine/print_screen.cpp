@@ -15,7 +15,6 @@
 #include "printing/engine/print_engine_units.h"
 #include "printing/engine/print_messages.h"
 #include "printing/pictures/background_picture.h"
-#include "printing/pictures/packed_dib.h"
 
 namespace printing {
 
@@ -86,26 +85,6 @@ bool NeedsCellBitmap(char16_t c) {
     return (c & 0xFF00) == 0xE600 || (c & 0xFF00) == 0xE700 ||
            (c >= 0x2500 && c < 0x2500 + console::kLineGraphicsSlots &&
             console::HasCellBitmap(c - 0x2500));
-}
-
-// A glyph bitmap stretched over its cell: ink black on white paper.
-bool StretchCellBitmap(const console::MonoGlyph& glyph, PixelRect cell) {
-    DibHeader header;
-    header.Width = glyph.Width;
-    header.Height = glyph.Height;
-    header.BitCount = 1;
-    header.ClrUsed = 2;
-    const uint8_t table[8] = {0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0};
-    const size_t rowBytes = static_cast<size_t>(WidthBytes(glyph.Width));
-    const size_t stride = (static_cast<size_t>(glyph.Width) + 7) / 8;
-    PackedDibPtr dib =
-        MakePackedDib(header, table, sizeof table, rowBytes * static_cast<size_t>(glyph.Height));
-    if (!dib || glyph.Bits.size() < stride * static_cast<size_t>(glyph.Height)) return false;
-    // Device-independent rows run from the bottom up.
-    for (int32_t y = 0; y < glyph.Height; ++y)
-        std::copy_n(glyph.Bits.begin() + static_cast<std::ptrdiff_t>(stride * y), stride,
-                    dib->Pixels() + rowBytes * static_cast<size_t>(glyph.Height - 1 - y));
-    return Device().StretchDib(dib->Bytes, cell, {0, 0, glyph.Width, glyph.Height});
 }
 
 // Characters the print font cannot give itself: those outside its coverage, the
@@ -330,7 +309,7 @@ void PrintScreenPage() {
                 // Without its bitmap the cell shows an inverted question mark.
                 const console::MonoGlyph* glyph = CellBitmapFor(c);
                 const char16_t missing[1] = {0xBF};
-                if (glyph ? !StretchCellBitmap(*glyph, cell)
+                if (glyph ? !StretchGlyphBitmap(*glyph, cell)
                           : !Device().DrawText(x, y, std::u16string_view(missing, 1),
                                                std::span<const int32_t>(&cellWidth, 1)))
                     return;

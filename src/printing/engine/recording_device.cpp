@@ -200,10 +200,12 @@ PrintDevice RecordingPrintDevice() {
         Recorder.Pages.back().Texts.push_back(std::move(drawn));
         return true;
     };
-    d.DrawGlyphCell = [](std::u16string_view chars, PixelRect cell, int, console::FontBank&,
+    d.DrawGlyphCell = [](std::u16string_view chars, PixelRect cell, int, console::FontBank& bank,
                          const console::UnicodeRangeTable*) {
         if (!Recorder.PageOpen) return false;
-        Recorder.Pages.back().Glyphs.push_back({cell, std::u16string(chars)});
+        std::vector<std::string> faces;
+        for (const auto& item : bank.Items) faces.push_back(item.Name);
+        Recorder.Pages.back().Glyphs.push_back({cell, std::u16string(chars), faces});
         return true;
     };
     d.TextWidth = [](std::u16string_view text) -> int32_t {

@@ -32,6 +32,7 @@ struct RecordedPage {
     struct Glyph {
         PixelRect Cell;
         std::u16string Chars;
+        std::vector<std::string> Faces;  // the fall-back faces it was given
     };
     std::vector<Glyph> Glyphs;  // cells drawn through the glyph fallback
 };
