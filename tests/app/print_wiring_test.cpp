@@ -623,6 +623,8 @@ TEST_F(ProgramPreview, ThePrintedScreenFollowsTheSelectionWithThePictureUnderIts
         EXPECT_EQ(r.Y, job.TopMargin);
         EXPECT_NEAR(r.Height, 2 * job.LineHeight, 1);
         EXPECT_NEAR(r.Width, 80 * job.CharWidth * job.DpiX / 72, 2);
+        // As a page image the printed cells keep the screen's 8 x 16 shape over the picture.
+        if (asPage) EXPECT_NEAR(job.LineHeight, 2 * job.CharWidth * job.DpiX / 72, 1);
     }
     emulation::ResetMouseSelection();
     printing::ResetBackgroundPicture();
