@@ -6,7 +6,8 @@ Usage (as the program telnetd runs): print_defaults_host.py WORKDIR
 The session writes the step's name into WORKDIR/step; the host runs each new step once:
   passthrough -> transparent print of an ASCII line and a line of Latin-1 text, closed by the
                  idle flush of the default settings
-  screen      -> a marked line on a cleared screen, for the Print Screen key
+  screen      -> a marked line and a line-graphics frame on a cleared screen, for the Print
+                 Screen key
   raw         -> RAW-SETUP of a bare name (it goes into the locked download folder) and raw
                  passthrough of known bytes, then RAW-SETUP of a name that leaves the folder
                  (refused) and raw passthrough again
@@ -47,7 +48,7 @@ def raw():
 
 
 def screen():
-    os.write(1, ESC + b"[2J" + ESC + b"[HSCREEN KEY MARKER 42\r\n")
+    os.write(1, ESC + b"[2J" + ESC + b"[HSCREEN KEY MARKER 42\r\n" + ESC + b"(0lqqk" + ESC + b"(B\r\n")
 
 
 def burst1():

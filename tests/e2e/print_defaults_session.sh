@@ -126,7 +126,8 @@ else
   e2e_fail "passthrough: no PDF (the idle flush did not close the job)"
 fi
 
-# The Print Screen key, pressed as a user presses it, prints the screen on the same queue.
+# The Print Screen key, pressed as a user presses it, prints the screen on the same queue, its
+# line graphics drawn from their cell bitmaps.
 echo screen >"$E2E_WORK/step"
 sleep 1
 e2e_focus "$E2E_WINDOW"
@@ -143,6 +144,10 @@ if [ -n "$screen_pdf" ] && [ "$screen_pdf" != "$pdf" ]; then
   screen_text=$(pdftotext -layout "$screen_pdf" - 2>/dev/null)
   e2e_log "print screen PDF: $(echo "$screen_text" | tr -s ' \n' ' ' | head -c 200)"
   grep -q "SCREEN KEY MARKER 42" <<<"$screen_text" || e2e_fail "print screen: the screen's text is not in the PDF"
+  # The frame's cells are stretched from their bitmaps: pictures on the page, not font text.
+  images=$(pdfimages -list "$screen_pdf" 2>/dev/null | sed -n '3,$p' | wc -l)
+  e2e_log "print screen PDF: $images images"
+  [ "$images" -ge 1 ] || e2e_fail "print screen: the line graphics were not drawn from their bitmaps"
 else
   e2e_fail "print screen: the Print Screen key printed nothing"
 fi

@@ -119,6 +119,9 @@ struct PrintDevice {
     // coverage; false when there is no page.
     bool (*DrawGlyphCell)(std::u16string_view chars, PixelRect cell, int mode,
                           console::FontBank& bank, const console::UnicodeRangeTable* ranges);
+    // How many characters of the text fit the width in dots, measured together; -1 when
+    // measuring fails.
+    int32_t (*FitCount)(std::u16string_view text, int32_t width);
     // Width of a text in dots; -1 when measuring fails.
     int32_t (*TextWidth)(std::u16string_view text);
     // Sends bytes through the driver's PASSTHROUGH escape; its result.

@@ -196,6 +196,9 @@ extern MarkupSwitches Markup;
 int32_t EmSpaceWidth(char16_t ch);
 // Width of wide text on the page; -1 when measuring fails.
 int32_t PrintTextWidthW(std::u16string_view text, bool fixed, int32_t column);
+// How many characters of the text fit the width in dots: leading em-fraction spaces while they
+// fit, then the rest measured together (one at least when measuring fails).
+int32_t CharsFitting(std::u16string_view text, int32_t width);
 // Decodes the entity at text[0] == '&'; length is the bytes it takes (at
 // least 1: an unknown entity is the "&" alone).
 bool ParseCharEntity(std::string_view text, char16_t& character, size_t& length);

@@ -186,6 +186,29 @@ int32_t PrintTextWidthW(std::u16string_view text, bool fixed, int32_t column) {
     return width + measured;
 }
 
+int32_t CharsFitting(std::u16string_view text, int32_t width) {
+    int32_t n = 0, used = 0;
+    while (static_cast<size_t>(n) < text.size() && EmSpaceWidth(text[n]) >= 0) {
+        const int32_t w = EmSpaceWidth(text[n]);
+        if (used + w > width) return n;
+        used += w;
+        ++n;
+    }
+    const std::u16string_view rest = text.substr(static_cast<size_t>(n));
+    if (rest.empty()) return n;
+    int32_t fit = Device().FitCount(rest, width - used);
+    if (fit < 0) {
+        // Without a measure of the whole, fewer characters are tried until they fit.
+        fit = static_cast<int32_t>(rest.size());
+        while (fit > 1) {
+            const int32_t w = PrintTextWidthW(rest.substr(0, static_cast<size_t>(fit)), false, 0);
+            if (w >= 0 && w <= width - used) break;
+            --fit;
+        }
+    }
+    return n + std::clamp<int32_t>(fit, 0, static_cast<int32_t>(rest.size()));
+}
+
 bool ParseCharEntity(std::string_view text, char16_t& character, size_t& length) {
     character = u'&';
     length = 1;
@@ -368,11 +391,21 @@ int32_t DrawTextRun(std::u16string_view text) {
     std::vector<int32_t> advances;
     // The run the print font draws itself ends before the next character that takes a cell of
     // its own.
-    while (n < text.size() && !OwnCell(text, n)) {
-        const int32_t w =
-            fixed ? PrintTextWidthW(text.substr(n, 1), true,
-                                    j.PrintColumn + static_cast<int32_t>(advances.size()))
-                  : PrintTextWidthW(text.substr(n, 1), false, 0);
+    if (!fixed) {
+        size_t end = 1;
+        while (end < text.size() && !OwnCell(text, end)) ++end;
+        const int32_t room = j.PrintRightToLeft ? j.PrintX - j.LeftMargin
+                                                : j.RightMargin + 1 - j.PrintX;
+        n = static_cast<size_t>(std::max(0, CharsFitting(text.substr(0, end), std::max(0, room))));
+        // At the start of a line one character is placed even when it is wider than the line.
+        if (n == 0 && lineStart) n = 1;
+        if (n == 0) return 0;
+        width = PrintTextWidthW(text.substr(0, n), false, 0);
+        if (width < 0) return -1;
+    }
+    while (fixed && n < text.size() && !OwnCell(text, n)) {
+        const int32_t w = PrintTextWidthW(text.substr(n, 1), true,
+                                          j.PrintColumn + static_cast<int32_t>(advances.size()));
         if (w < 0) return -1;
         // At the start of a line one cell is placed even when it is wider
         // than the line, so that every call makes progress.

@@ -561,6 +561,16 @@ PrintDevice Win32Device() {
     d.SetColors = SetColors;
     d.DrawText = DrawTextAt;
     d.DrawGlyphCell = DrawGlyphCellOnPage;
+    d.FitCount = [](std::u16string_view text, int32_t width) -> int32_t {
+        if (printer.Dc == nullptr) return -1;
+        INT fit = 0;
+        SIZE size{};
+        if (!GetTextExtentExPointW(printer.Dc, reinterpret_cast<LPCWSTR>(text.data()),
+                                   static_cast<int>(text.size()), std::max(0, width), &fit,
+                                   nullptr, &size))
+            return -1;
+        return fit;
+    };
     d.TextWidth = TextWidth;
     d.Passthrough = Passthrough;
     d.StretchDib = StretchDib;
