@@ -323,6 +323,33 @@ TEST_F(ProgramPrinting, PrintedScreenPageDrawsLineGraphicsAndMissingCharacters) 
     EXPECT_TRUE(textAfterThem);
 }
 
+// The page image has no reverse video: a reverse cell is overstruck by "_" in its own column.
+TEST_F(ProgramPrinting, PrintedScreenPageUnderlinesReverseCells) {
+    Settings.PrintScreenAsPage = 1;
+    Feed("a" ESC "[7mRV" ESC "[0mz" ESC "[2i");
+    printing::ClosePrintJob(false, false);
+    ASSERT_FALSE(printing::Recorder.Pages.empty());
+    // Where each character went: a column is 30 dots (80 columns at 10 an inch, 300 dpi).
+    std::vector<std::pair<int32_t, char16_t>> cells;
+    for (const auto& t : printing::Recorder.Pages[0].Texts) {
+        if (t.Y != printing::Recorder.Pages[0].Texts[0].Y) break;
+        for (size_t k = 0; k < t.Text.size() && t.Text[k] != u' '; ++k)
+            cells.emplace_back(t.X + static_cast<int32_t>(k) * 30, t.Text[k]);
+    }
+    ASSERT_EQ(cells.size(), 6u);
+    std::sort(cells.begin(), cells.end());
+    const int32_t column = cells[1].first - cells[0].first;
+    EXPECT_GT(column, 0);
+    // "a", then "R" and "_" in the second column, "V" and "_" in the third, "z" in the fourth.
+    EXPECT_EQ(cells[0].second, u'a');
+    EXPECT_EQ(cells[1].first, cells[2].first);
+    EXPECT_EQ(cells[3].first, cells[4].first);
+    EXPECT_EQ(std::u16string({cells[1].second, cells[2].second, cells[3].second, cells[4].second}),
+              u"R_V_");
+    EXPECT_EQ(cells[5].second, u'z');
+    EXPECT_EQ(cells[5].first, cells[3].first + column);
+}
+
 // A right-to-left job lays each line out from the right margin towards the
 // left one, wrapping where it reaches the left margin.
 TEST_F(ProgramPrinting, RightToLeftLinesRunFromTheRightMargin) {

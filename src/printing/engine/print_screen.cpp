@@ -48,12 +48,13 @@ int32_t ScreenRows() {
     return std::max<int32_t>(1, console::ConsoleLayer.ScreenRows);
 }
 
-std::u16string RowText(const CellRect& region, bool stream, int32_t row) {
+std::u16string RowText(const CellRect& region, bool stream, int32_t row, bool markReverse = false) {
     int32_t first = 0, last = 0;
     RowColumns(region, stream, row, first, last);
     std::u16string text;
     for (int32_t column = first; column <= last; column += 80)
-        text += console::GetScreenTextW(row, column, std::min(last, column + 79), false, false);
+        text += console::GetScreenTextW(row, column, std::min(last, column + 79), markReverse,
+                                        false);
     if (stream) {
         while (!text.empty() && (text.back() == u' ' || text.back() == 0) && row != region.Bottom)
             text.pop_back();
@@ -167,9 +168,17 @@ std::vector<int32_t> CellWidths(const std::u16string& text, int32_t firstColumn,
                                 int32_t dpi) {
     std::vector<int32_t> widths(text.size(), 0);
     int32_t column = firstColumn;
+    int32_t lastSpan = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         // A mark shares the cell of the character before it.
         if (text[i] == 0x200B || (i > 0 && IsMark(text[i]))) continue;
+        // A backspace steps back over the cell before it, for the next character to overstrike.
+        if (text[i] == 0x08) {
+            if (i > 0) widths[i] = widths[i - 1];
+            column -= lastSpan;
+            lastSpan = 0;
+            continue;
+        }
         const bool wide =
             (i + 1 < text.size() && text[i + 1] == 0x200B) ||
             (i + 1 == text.size() &&
@@ -178,6 +187,7 @@ std::vector<int32_t> CellWidths(const std::u16string& text, int32_t firstColumn,
         const int32_t span = wide ? 2 : 1;
         widths[i] = ColumnSpanWidth(pitch, dpi, column, span);
         column += span;
+        lastSpan = span;
     }
     return widths;
 }
@@ -288,7 +298,8 @@ void PrintScreenPage() {
     if (j.PrintFontRanges.empty()) (void)Device().FontRanges(j.PrintFontRanges);
     const int32_t cellHeight = std::max<int32_t>(1, static_cast<int32_t>(std::lround(j.LineHeight)));
     for (int32_t row = region.Top; row <= region.Bottom; ++row) {
-        const std::u16string text = RowText(region, stream, row);
+        // The page has no reverse video: such cells print underlined.
+        const std::u16string text = RowText(region, stream, row, true);
         const std::vector<int32_t> widths = CellWidths(text, 1, pitch, std::max(1, j.DpiX));
         int32_t x = j.LeftMargin;
         const int32_t y = static_cast<int32_t>(std::lround(j.PrintY));
@@ -296,6 +307,11 @@ void PrintScreenPage() {
         while (i < text.size()) {
             const char16_t c = text[i];
             if (c == 0x200B) {
+                ++i;
+                continue;
+            }
+            if (c == 0x08) {
+                x -= widths[i];
                 ++i;
                 continue;
             }
@@ -319,7 +335,8 @@ void PrintScreenPage() {
                     return;
             } else {
                 // A run the print font draws itself, up to the next cell drawn otherwise.
-                while (end < text.size() && text[end] != 0x200B && !NeedsCellBitmap(text[end]) &&
+                while (end < text.size() && text[end] != 0x200B && text[end] != 0x08 &&
+                       !NeedsCellBitmap(text[end]) &&
                        !NeedsGlyphDrawer(text[end], j.PrintFontRanges) &&
                        !(end + 1 < text.size() && IsMark(text[end + 1])))
                     ++end;
