@@ -152,6 +152,48 @@ else
   e2e_fail "print screen: the Print Screen key printed nothing"
 fi
 
+# A character the print font lacks is drawn from the fall-back faces ("Auto" by default).
+echo glyph >"$E2E_WORK/step"
+glyph_pdf=
+for _ in $(seq 300); do
+  if [ "$(pdf_count)" -ge 3 ] && [ -z "$(lpstat -o "$queue" 2>/dev/null)" ]; then
+    glyph_pdf=$(ls -t "$E2E_WORK"/pdf/*.pdf | head -n 1)
+    break
+  fi
+  sleep 0.1
+done
+if [ -n "$glyph_pdf" ]; then
+  glyph_text=$(pdftotext -layout "$glyph_pdf" - 2>/dev/null)
+  glyph_fonts=$(pdffonts "$glyph_pdf" 2>/dev/null | sed -n '3,$p' | awk '{print $1}' | tr '\n' ' ')
+  e2e_log "fall-back PDF: $(echo "$glyph_text" | tr -s ' \n' ' ' | head -c 200), fonts: $glyph_fonts"
+  grep -q "SNOW .*MAN" <<<"$glyph_text" || e2e_fail "fall-back: the text around the snowman is not in the PDF"
+  # The snowman's cell is drawn as a picture of its glyph: some ink, and no row inked from side
+  # to side as in a filled box or the frame of the not-found glyph.
+  mkdir -p "$E2E_WORK/glyph"
+  pdfimages -png "$glyph_pdf" "$E2E_WORK/glyph/cell" 2>/dev/null
+  ink=$("$E2E_PYTHON" - "$E2E_WORK"/glyph/cell-*.png <<'PY'
+import sys
+from PIL import Image
+names = [n for n in sys.argv[1:] if not n.endswith("*.png")]
+if len(names) != 1:
+    print(f"{len(names)} pictures")
+    sys.exit()
+im = Image.open(names[0]).convert("L")
+w, h = im.size
+px = im.load()
+dark = [[px[x, y] < 128 for x in range(w)] for y in range(h)]
+total = sum(map(sum, dark)) / (w * h)
+widest = max(sum(row) for row in dark) / w
+print(f"{total:.3f} {widest:.3f}")
+PY
+)
+  e2e_log "fall-back: the cell's ink and its widest row: $ink"
+  awk -v s="$ink" 'BEGIN { n = split(s, v, " "); exit !(n == 2 && v[1] > 0.02 && v[2] < 0.6) }' ||
+    e2e_fail "fall-back: the snowman's cell is not a glyph ($ink)"
+else
+  e2e_fail "fall-back: no PDF"
+fi
+
 echo burst1 >"$E2E_WORK/step"
 sleep 7  # past the idle flush of five seconds
 echo burst2 >"$E2E_WORK/step"

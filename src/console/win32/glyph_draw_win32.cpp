@@ -315,7 +315,7 @@ void DrawGlyphCellFrom(HDC dc, const char16_t* chars, int32_t count, const RECT&
     GdiGlyphDevice device(dc, foreground);
     device.SetCell(cell);
     const GlyphCell box{cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top, false};
-    DrawGlyph(device, chars, count, mode, bank, cellRanges, box);
+    DrawGlyph(device, chars, count, mode, bank, cellRanges, box, &GlyphSourceText);
     SetBkMode(dc, oldMode);
 }
 
