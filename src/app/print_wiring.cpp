@@ -10,6 +10,7 @@
 #include "commands/settings_record.h"
 #include "connections/comm_interface.h"
 #include "console/console_primitives.h"
+#include "console/key_input.h"
 #include "console/screen_read_back.h"
 #include "emulation/channels/host_data.h"
 #include "emulation/input/keyboard.h"
@@ -156,7 +157,7 @@ void WirePrinting() {
         ui::CaptionedMessageBox(text, caption);
     };
     h.AskRetry = [](std::string_view text, std::string_view caption) {
-        return ui::QuestionBox(text, caption, false) == ui::MessageBoxYes;
+        return ui::RetryCancelBox(text, caption) == ui::MessageBoxRetry;
     };
     h.ShowStatusMessage = [](std::string_view text) { ui::LangMessageBoxShort(text); };
     h.OutputErrorChoice = OutputErrorChoice;
@@ -232,6 +233,9 @@ void WirePrinting() {
         return printing::WriteOutputLine(printing::PrinterOutput.PrinterFile, text, mode, 0);
     };
     commands::CommandServices.PrintScreen = printing::PrintScreenText;
+    // The Print Screen key prints by the same two roads as the menu and the host.
+    console::keyInputHooks.PrintScreenText = printing::PrintScreenText;
+    console::keyInputHooks.PrintScreenPage = printing::PrintScreenPage;
 
     // The print markup: tags and entities in wizard jobs, pictures relative to
     // the file being printed.

@@ -14,10 +14,15 @@ int SilentCaptionedBox(std::string_view, std::string_view) {
     return MessageBoxOk;
 }
 
+int UnansweredRetry(std::string_view, std::string_view) {
+    return MessageBoxCancel;
+}
+
 struct MessageBoxSeam {
     MessageBoxFunction Show = SilentMessageBox;
     QuestionBoxFunction Ask = UnansweredQuestion;
     CaptionedBoxFunction ShowCaptioned = SilentCaptionedBox;
+    RetryBoxFunction AskRetry = UnansweredRetry;
 };
 MessageBoxSeam MessageBoxState;
 
@@ -52,6 +57,16 @@ int CaptionedMessageBox(std::string_view text, std::string_view caption) {
 CaptionedBoxFunction SetCaptionedBoxFunction(CaptionedBoxFunction show) {
     CaptionedBoxFunction previous = MessageBoxState.ShowCaptioned;
     MessageBoxState.ShowCaptioned = show ? show : SilentCaptionedBox;
+    return previous;
+}
+
+int RetryCancelBox(std::string_view text, std::string_view caption) {
+    return MessageBoxState.AskRetry(text, caption);
+}
+
+RetryBoxFunction SetRetryBoxFunction(RetryBoxFunction show) {
+    RetryBoxFunction previous = MessageBoxState.AskRetry;
+    MessageBoxState.AskRetry = show ? show : UnansweredRetry;
     return previous;
 }
 

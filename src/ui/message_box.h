@@ -39,6 +39,12 @@ using QuestionBoxFunction = int (*)(std::string_view text, std::string_view capt
                                     bool withCancel);
 QuestionBoxFunction SetQuestionBoxFunction(QuestionBoxFunction show);
 
+// A box with Retry and Cancel and its own caption, in the foreground; returns
+// the answer. Without an installed box the answer is Cancel.
+int RetryCancelBox(std::string_view text, std::string_view caption);
+using RetryBoxFunction = int (*)(std::string_view text, std::string_view caption);
+RetryBoxFunction SetRetryBoxFunction(RetryBoxFunction show);
+
 // A plain box with its own caption and no owner window, in the foreground.
 int CaptionedMessageBox(std::string_view text, std::string_view caption);
 using CaptionedBoxFunction = int (*)(std::string_view text, std::string_view caption);

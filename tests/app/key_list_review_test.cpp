@@ -24,7 +24,8 @@ TEST_F(KeyListReview, DefinitionsShowKeysAndTextAndPPrintsTheView) {
     ASSERT_EQ(commands::ExecuteFunction("KEYS"), 0u);
     const std::string printed = printer.Printed();
     EXPECT_NE(printed.find("SYSTEM DEFINED KEYS"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("B    x<f1>\xC3\xA9<81>y"), std::string::npos) << printed;
+    // A raw printer gets the view in its own code page: é is 0x82 there.
+    EXPECT_NE(printed.find("B    x<f1>\x82<81>y"), std::string::npos) << printed;
 }
 
 }  // namespace

@@ -15,10 +15,13 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "../emulation/terminal_test_fixture.h"
 #include "app/composition.h"
+#include "console/glyphs/line_graphics_bitmaps.h"
+#include "console/window_paint.h"
 #include "commands/command_services.h"
 #include "commands/interpreter.h"
 #include "console/code_pages.h"
@@ -88,9 +91,15 @@ class DefaultPrinting : public emulation_test::TerminalTest {
     // Every text drawn on the pages of the job, closed first.
     static std::u16string Printed() {
         printing::ClosePrintJob(false, false);
+        // Text the print font drew and cells the glyph drawer drew, in their places on the page.
         std::u16string all;
-        for (const auto& page : printing::Recorder.Pages)
-            for (const auto& t : page.Texts) all += t.Text + u"|";
+        for (const auto& page : printing::Recorder.Pages) {
+            std::vector<std::tuple<int32_t, int32_t, std::u16string>> pieces;
+            for (const auto& t : page.Texts) pieces.emplace_back(t.Y, t.X, t.Text);
+            for (const auto& g : page.Glyphs) pieces.emplace_back(g.Cell.Y, g.Cell.X, g.Chars);
+            std::stable_sort(pieces.begin(), pieces.end());
+            for (const auto& p : pieces) all += std::get<2>(p) + u"|";
+        }
         return all;
     }
     std::string Downloads() const { return (home / "downloads").string() + "/"; }
@@ -117,6 +126,29 @@ TEST_F(DefaultPrinting, TransparentPrintOnDefaultsKeepsTheTextThePaperAndAFixedF
     // The columns are a fixed grid: the face drawn in is of fixed pitch.
     EXPECT_EQ(r.Font.Face, "Liberation Mono");
     EXPECT_EQ(r.Font.PitchAndFamily & 1, 0);
+}
+
+// In a text job what the print font lacks and a character with marks go to the glyph drawer
+// with the printer's fall-back faces, each in its own column, and box drawing is stretched from
+// its cell bitmap; the text between them stays in the print font's runs.
+TEST_F(DefaultPrinting, CharactersThePrintFontLacksGoToTheGlyphDrawer) {
+    console::CreateCellBitmaps();
+    Settings.PrintFontFallbackList = "Greek Face|AUTO";
+    Settings.PassthroughCodePage.Set(65001);
+    Feed(ESC "[5iab\xe2\x94\x80\xce\xa9q\xcc\xa3z\r\n" ESC "[4i");
+    const std::u16string printed = Printed();
+    console::FreeGlyphBitmaps();
+    EXPECT_EQ(printed, u"ab|\u03a9|q\u0323|z|");
+    ASSERT_FALSE(printing::Recorder.Pages.empty());
+    const auto& page = printing::Recorder.Pages[0];
+    ASSERT_EQ(page.PictureRects.size(), 1u);
+    ASSERT_EQ(page.Glyphs.size(), 2u);
+    // Column by column: the box after "ab", then the two glyph cells, then "z".
+    const int32_t column = page.PictureRects[0].Width;
+    EXPECT_GT(column, 0);
+    EXPECT_EQ(page.Glyphs[0].Cell.X, page.PictureRects[0].X + column);
+    EXPECT_NEAR(page.Glyphs[1].Cell.X, page.Glyphs[0].Cell.X + column, 1);
+    EXPECT_EQ(page.Glyphs[0].Faces, (std::vector<std::string>{"Greek Face", "AUTO"}));
 }
 
 // The text form follows the terminal type's host text, with the national set of the settings,

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/installed_clock.h"
 #include "../emulation/terminal_test_fixture.h"
 #include "app/composition.h"
 #include "commands/interpreter.h"
@@ -21,6 +22,10 @@
 #include "emulation/operations/screen_operations.h"
 #include "emulation/types/term_types.h"
 #include "commands/command_services.h"
+#include "console/key_codes.h"
+#include "console/key_input.h"
+#include "console/glyphs/line_graphics_bitmaps.h"
+#include "console/window_paint.h"
 #include "console/window_paint.h"
 #include "emulation/input/mouse_actions.h"
 #include "printing/engine/recording_device.h"
@@ -180,6 +185,194 @@ TEST_F(ProgramPrinting, HostPrintScreenAsPageKeepsColumns) {
     ASSERT_GE(texts.size(), 2u);
     EXPECT_EQ(texts[0].Text.substr(0, 5), u"A   B");
     EXPECT_EQ(texts[1].Text.substr(0, 5), u"    C");
+}
+
+// The Print Screen key prints through the program's own roads: as text on a
+// byte printer, as a page image when the GDI level asks for a page.
+TEST_F(ProgramPrinting, PrintScreenKeyPrintsTheScreen) {
+    // Every reading of the clock is a second later, so the idle flush comes at once.
+    struct SteppingClock : testclock::InstalledClock {
+        uint32_t Now = 0;
+        uint32_t Milliseconds() override { return Now += 1000; }
+        void Sleep(uint32_t ms) override { Now += ms; }
+    } clock;
+    emulation::ResetMacros();
+    Settings.PrintScreenKey = 1;
+    Feed("key row");
+    for (bool raw : {true, false}) {
+        SCOPED_TRACE(raw ? "raw level, text" : "the defaults: the wizard, a page");
+        printing::ResetPrintEngine();
+        printing::ResetRecordingDevice();
+        Settings.PrintLevel = printing::ModeGdi;
+        Settings.PrintWizard = raw ? 0 : 1;
+        Settings.PrintScreenAsPage = raw ? 0 : 1;
+        Settings.PrinterName = "WPRN";
+        if (raw) RawJobToFile();
+        (void)console::KeyboardHook(console::vk::Snapshot, true, true);
+        if (raw) {
+            EXPECT_EQ(Printed().substr(0, 9), "key row  ");
+            continue;
+        }
+        // The idle flush sends the page out.
+        for (int i = 0; i < 20; ++i) printing::PrinterIdleCheck();
+        const auto& events = printing::Recorder.Events;
+        EXPECT_NE(std::find(events.begin(), events.end(), "EndDoc"), events.end());
+        ASSERT_FALSE(printing::Recorder.Pages.empty());
+        EXPECT_EQ(printing::Recorder.Pages[0].Texts.at(0).Text.substr(0, 7), u"key row");
+    }
+}
+
+// The host's print screen on a spooler or raw printer prints the screen as
+// text even where pages are asked for, in the printer's own code page.
+TEST_F(ProgramPrinting, HostPrintScreenOnByteLevelsPrintsOemText) {
+    Settings.PrintScreenAsPage = 1;
+    Feed("caf\xe9 \xa3");
+    const std::string oem = "caf\x82 \x9c";
+    for (uint8_t level : {printing::ModeSpooler, printing::ModeRaw}) {
+        SCOPED_TRACE(int{level});
+        printing::ResetPrintEngine();
+        printing::ResetRecordingDevice();
+        RawJobToFile();
+        Settings.PrintLevel = level;
+        Feed(ESC "[2i");
+        const std::string bytes = level == printing::ModeRaw ? Printed() : printing::Recorder.Spooled;
+        EXPECT_EQ(bytes.substr(0, oem.size()), oem);
+        EXPECT_TRUE(printing::Recorder.Pages.empty());
+    }
+}
+
+// A printer that stays busy asks Retry or Cancel; Retry writes the rest.
+TEST_F(ProgramPrinting, BusyRawPrinterAsksRetryOrCancel) {
+    static std::vector<std::string> asked;
+    asked.clear();
+    auto question = ui::SetQuestionBoxFunction([](std::string_view, std::string_view, bool) {
+        asked.push_back("yes/no");
+        return int{ui::MessageBoxNo};
+    });
+    auto retry = ui::SetRetryBoxFunction([](std::string_view text, std::string_view) {
+        asked.push_back("retry/cancel " + std::string(text));
+        return int{ui::MessageBoxRetry};
+    });
+    // Every reading of the clock is a tenth of a second later, so the wait runs out at once.
+    struct SteppingClock : testclock::InstalledClock {
+        uint32_t Now = 0;
+        uint32_t Milliseconds() override { return Now += 100; }
+        void Sleep(uint32_t ms) override { Now += ms; }
+    } clock;
+    RawJobToFile();
+    Settings.RawPrintValue.Set(0);
+    printing::Recorder.RawScript = {{0, 5}, {100, 0}};
+    Feed(ESC "[5ibusy line\r\n" ESC "[4i");
+    EXPECT_EQ(Printed(), "busy line\r\n");
+    EXPECT_EQ(asked, std::vector<std::string>{"retry/cancel Printer is busy"});
+    ui::SetQuestionBoxFunction(question);
+    ui::SetRetryBoxFunction(retry);
+    Settings.RawPrintValue.Set(10);
+}
+
+// Ports above COM9 and LPT9 exist only in the device namespace.
+TEST_F(ProgramPrinting, RawPortsAboveNineOpenInTheDeviceNamespace) {
+    const struct {
+        const char* Port;
+        const char* Opened;
+    } cases[] = {
+        {"COM10", "\\\\.\\COM10"},
+        {"lpt12:", "\\\\.\\lpt12"},
+        {"COM1", "COM1"},
+        {"COMMENTS.TXT", "COMMENTS.TXT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Port);
+        printing::ResetPrintEngine();
+        printing::ResetRecordingDevice();
+        printing::Recorder.FailRawOpen = true;
+        Settings.RawPortName = c.Port;
+        Feed(ESC "[7iraw" ESC "[6i");
+        EXPECT_NE(std::find(printing::Recorder.Events.begin(), printing::Recorder.Events.end(),
+                            std::string("RawOpen ") + c.Opened),
+                  printing::Recorder.Events.end());
+    }
+}
+
+// In the page image line graphics are stretched from their cell bitmaps, and
+// what the print font lacks goes to the glyph drawer, each in its own column.
+TEST_F(ProgramPrinting, PrintedScreenPageDrawsLineGraphicsAndMissingCharacters) {
+    console::CreateCellBitmaps();
+    Settings.PrintScreenAsPage = 1;
+    // DEC graphics: three frame pieces, a diamond and a shade (no cell bitmaps), then text.
+    Feed(ESC "(0lqk`a" ESC "(BAB");
+    Feed(ESC "[2i");
+    printing::ClosePrintJob(false, false);
+    console::FreeGlyphBitmaps();
+    ASSERT_FALSE(printing::Recorder.Pages.empty());
+    const auto& page = printing::Recorder.Pages[0];
+    // Each cell starts where the one before it ends.
+    std::vector<printing::PixelRect> cells = page.PictureRects;
+    ASSERT_EQ(cells.size(), 3u);
+    ASSERT_EQ(page.Glyphs.size(), 2u);
+    EXPECT_EQ(page.Glyphs[0].Chars, u"\u2666");
+    EXPECT_EQ(page.Glyphs[1].Chars, u"\u2591");
+    for (const auto& g : page.Glyphs) cells.push_back(g.Cell);
+    EXPECT_GT(cells[0].Width, 0);
+    for (size_t i = 1; i < cells.size(); ++i) EXPECT_EQ(cells[i].X, cells[i - 1].X + cells[i - 1].Width);
+    bool textAfterThem = false;
+    for (const auto& t : page.Texts) {
+        EXPECT_EQ(t.Text.find(u'\xBF'), std::u16string::npos);
+        if (t.Text.starts_with(u"AB")) textAfterThem = t.X == cells[4].X + cells[4].Width;
+    }
+    EXPECT_TRUE(textAfterThem);
+}
+
+// The page image has no reverse video: a reverse cell is overstruck by "_" in its own column.
+TEST_F(ProgramPrinting, PrintedScreenPageUnderlinesReverseCells) {
+    Settings.PrintScreenAsPage = 1;
+    Feed("a" ESC "[7mRV" ESC "[0mz" ESC "[2i");
+    printing::ClosePrintJob(false, false);
+    ASSERT_FALSE(printing::Recorder.Pages.empty());
+    // Where each character went: a column is 30 dots (80 columns at 10 an inch, 300 dpi).
+    std::vector<std::pair<int32_t, char16_t>> cells;
+    for (const auto& t : printing::Recorder.Pages[0].Texts) {
+        if (t.Y != printing::Recorder.Pages[0].Texts[0].Y) break;
+        for (size_t k = 0; k < t.Text.size() && t.Text[k] != u' '; ++k)
+            cells.emplace_back(t.X + static_cast<int32_t>(k) * 30, t.Text[k]);
+    }
+    ASSERT_EQ(cells.size(), 6u);
+    std::sort(cells.begin(), cells.end());
+    const int32_t column = cells[1].first - cells[0].first;
+    EXPECT_GT(column, 0);
+    // "a", then "R" and "_" in the second column, "V" and "_" in the third, "z" in the fourth.
+    EXPECT_EQ(cells[0].second, u'a');
+    EXPECT_EQ(cells[1].first, cells[2].first);
+    EXPECT_EQ(cells[3].first, cells[4].first);
+    EXPECT_EQ(std::u16string({cells[1].second, cells[2].second, cells[3].second, cells[4].second}),
+              u"R_V_");
+    EXPECT_EQ(cells[5].second, u'z');
+    EXPECT_EQ(cells[5].first, cells[3].first + column);
+}
+
+// A right-to-left job lays each line out from the right margin towards the
+// left one, wrapping where it reaches the left margin.
+TEST_F(ProgramPrinting, RightToLeftLinesRunFromTheRightMargin) {
+    Settings.PrintLevel = printing::ModeGdi;
+    Settings.PrintOption6861 = 1;
+    Feed(ESC "[5ishort\r\n" + std::string(200, 'x') + "\r\n" ESC "[4i");
+    const printing::PrintJobState job = printing::PrintJob;
+    printing::ClosePrintJob(false, false);
+    Settings.PrintOption6861 = 0;
+    ASSERT_FALSE(printing::Recorder.Pages.empty());
+    const auto& texts = printing::Recorder.Pages[0].Texts;
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[0].Text, u"short");
+    int32_t wrapped = 0;
+    for (const auto& t : texts) {
+        SCOPED_TRACE(std::string(t.Text.begin(), t.Text.end()));
+        EXPECT_GE(t.X, job.LeftMargin);
+        EXPECT_LT(t.X, job.RightMargin);
+        if (t.Text[0] == u'x') ++wrapped;
+    }
+    EXPECT_GE(wrapped, 2);
+    // The long line's first piece fills the line from the right margin to the left one.
+    EXPECT_LT(texts[1].X - job.LeftMargin, (job.RightMargin - job.LeftMargin) / 20);
 }
 
 TEST_F(ProgramPrinting, PrintingCommands) {
@@ -457,6 +650,8 @@ TEST_F(ProgramPreview, ThePrintedScreenFollowsTheSelectionWithThePictureUnderIts
         EXPECT_EQ(r.Y, job.TopMargin);
         EXPECT_NEAR(r.Height, 2 * job.LineHeight, 1);
         EXPECT_NEAR(r.Width, 80 * job.CharWidth * job.DpiX / 72, 2);
+        // As a page image the printed cells keep the screen's 8 x 16 shape over the picture.
+        if (asPage) EXPECT_NEAR(job.LineHeight, 2 * job.CharWidth * job.DpiX / 72, 1);
     }
     emulation::ResetMouseSelection();
     printing::ResetBackgroundPicture();

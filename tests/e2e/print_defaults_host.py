@@ -8,6 +8,10 @@ The session writes the step's name into WORKDIR/step; the host runs each new ste
                  idle flush of the default settings
   barcode     -> a print-markup document with an EAN-13 and a Code 128 barcode, a red picture
                  of 16 bits with bit-field masks and a red JPEG (both written into WORKDIR)
+  screen      -> a marked line and a line-graphics frame on a cleared screen, for the Print
+                 Screen key
+  glyph       -> PASSTHRU-CP UTF8 and a transparent print of a character the print font
+                 lacks (a snowman), for the fall-back faces
   raw         -> RAW-SETUP of a bare name (it goes into the locked download folder) and raw
                  passthrough of known bytes, then RAW-SETUP of a name that leaves the folder
                  (refused) and raw passthrough again
@@ -76,6 +80,15 @@ def raw():
     os.write(1, ESC + b"[7iSECOND RAW\r\n" + ESC + b"[6i")
 
 
+def screen():
+    os.write(1, ESC + b"[2J" + ESC + b"[HSCREEN KEY MARKER 42\r\n" + ESC + b"(0lqqk" + ESC + b"(B\r\n")
+
+
+def glyph():
+    command("PASSTHRU-CP UTF8")
+    os.write(1, ESC + b"[5iSNOW \xe2\x98\x83 MAN\r\n" + ESC + b"[4i")
+
+
 def burst1():
     command("PRINTER OUT.PRN")
     os.write(1, ESC + b"[5iFIRST BURST\r\n" + ESC + b"[4i")
@@ -85,5 +98,5 @@ def burst2():
     os.write(1, ESC + b"[5iSECOND BURST\r\n" + ESC + b"[4i")
 
 
-steps = {"passthrough": passthrough, "barcode": barcode, "raw": raw, "burst1": burst1, "burst2": burst2}
+steps = {"passthrough": passthrough, "barcode": barcode, "screen": screen, "glyph": glyph, "raw": raw, "burst1": burst1, "burst2": burst2}
 serve(work, steps, b"PRINT DEFAULTS HOST READY\r\n")

@@ -6,9 +6,10 @@
 # (print_defaults_host.py) prints ASCII and Latin-1 text by transparent print. The PDF must be on
 # the queue's own paper, in a fixed-pitch face, with the host's characters (pdfinfo, pdffonts,
 # pdftotext). A markup page's barcodes decode with zbarimg from the page as pdftoppm renders it,
-# and its picture of 16 bits with bit-field masks and its JPEG print red. With the download folder locked, a
-# raw port named outside it is refused and the raw bytes stay inside; a printer that is a disk
-# file keeps two bursts across an idle flush.
+# and its picture of 16 bits with bit-field masks and its JPEG print red. The Print Screen key
+# prints the screen into the same queue, and a character the print font lacks comes from the
+# fall-back faces. With the download folder locked, a raw port named outside it is refused and the
+# raw bytes stay inside; a printer that is a disk file keeps two bursts across an idle flush.
 #
 # Usage: print_defaults_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -101,6 +102,58 @@ if pdf=$(e2e_wait_pdfs "$E2E_WORK/pdf" 2 30 "$queue"); then
   [ "${red:-0}" -ge 12 ] || e2e_fail "barcode: the bit-field picture and the JPEG are not both red ($red/1000)"
 else
   e2e_fail "barcode: no PDF"
+fi
+
+# The Print Screen key, pressed as a user presses it, prints the screen on the same queue, its
+# line graphics drawn from their cell bitmaps.
+echo screen >"$E2E_WORK/step"
+sleep 1
+e2e_focus "$E2E_WINDOW"
+xdotool key Print
+if screen_pdf=$(e2e_wait_pdfs "$E2E_WORK/pdf" 3 30 "$queue") && [ "$screen_pdf" != "$pdf" ]; then
+  screen_text=$(pdftotext -layout "$screen_pdf" - 2>/dev/null)
+  e2e_log "print screen PDF: $(echo "$screen_text" | tr -s ' \n' ' ' | head -c 200)"
+  grep -q "SCREEN KEY MARKER 42" <<<"$screen_text" || e2e_fail "print screen: the screen's text is not in the PDF"
+  # The frame's cells are stretched from their bitmaps: pictures on the page, not font text.
+  images=$(pdfimages -list "$screen_pdf" 2>/dev/null | sed -n '3,$p' | wc -l)
+  e2e_log "print screen PDF: $images images"
+  [ "$images" -ge 1 ] || e2e_fail "print screen: the line graphics were not drawn from their bitmaps"
+else
+  e2e_fail "print screen: the Print Screen key printed nothing"
+fi
+
+# A character the print font lacks is drawn from the fall-back faces ("Auto" by default).
+echo glyph >"$E2E_WORK/step"
+if glyph_pdf=$(e2e_wait_pdfs "$E2E_WORK/pdf" 4 30 "$queue"); then
+  glyph_text=$(pdftotext -layout "$glyph_pdf" - 2>/dev/null)
+  glyph_fonts=$(pdffonts "$glyph_pdf" 2>/dev/null | sed -n '3,$p' | awk '{print $1}' | tr '\n' ' ')
+  e2e_log "fall-back PDF: $(echo "$glyph_text" | tr -s ' \n' ' ' | head -c 200), fonts: $glyph_fonts"
+  grep -q "SNOW .*MAN" <<<"$glyph_text" || e2e_fail "fall-back: the text around the snowman is not in the PDF"
+  # The snowman's cell is drawn as a picture of its glyph: some ink, and no row inked from side
+  # to side as in a filled box or the frame of the not-found glyph.
+  mkdir -p "$E2E_WORK/glyph"
+  pdfimages -png "$glyph_pdf" "$E2E_WORK/glyph/cell" 2>/dev/null
+  ink=$("$E2E_PYTHON" - "$E2E_WORK"/glyph/cell-*.png <<'PY'
+import sys
+from PIL import Image
+names = [n for n in sys.argv[1:] if not n.endswith("*.png")]
+if len(names) != 1:
+    print(f"{len(names)} pictures")
+    sys.exit()
+im = Image.open(names[0]).convert("L")
+w, h = im.size
+px = im.load()
+dark = [[px[x, y] < 128 for x in range(w)] for y in range(h)]
+total = sum(map(sum, dark)) / (w * h)
+widest = max(sum(row) for row in dark) / w
+print(f"{total:.3f} {widest:.3f}")
+PY
+)
+  e2e_log "fall-back: the cell's ink and its widest row: $ink"
+  awk -v s="$ink" 'BEGIN { n = split(s, v, " "); exit !(n == 2 && v[1] > 0.02 && v[2] < 0.6) }' ||
+    e2e_fail "fall-back: the snowman's cell is not a glyph ($ink)"
+else
+  e2e_fail "fall-back: no PDF"
 fi
 
 echo burst1 >"$E2E_WORK/step"

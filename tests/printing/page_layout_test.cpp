@@ -41,6 +41,32 @@ TEST_F(LayoutTest, EmFractionSpaces) {
     EXPECT_EQ(EmSpaceWidth(u'a'), -1);
 }
 
+// How much of a proportional run fits: em-fraction spaces by their own widths, the rest
+// measured together, or fewer characters tried one by one when that measure fails.
+TEST_F(LayoutTest, CharsFittingCountsWhatFitsTheWidth) {
+    OpenJob();
+    Recorder.ProportionalWidths = 20;  // "i", "l" and "." take 10
+    PrintJob.FontSize = 12;
+    PrintJob.DpiY = 300;  // an em is 50 dots
+    const struct {
+        std::u16string Text;
+        int32_t Width;
+        bool MeasureFails;
+        int32_t Fits;
+    } cases[] = {
+        {u"abcdef", 60, false, 3},         {u"illi", 35, false, 3},
+        {u"\u2003\u2003ab", 130, false, 3}, {u"\u2003\u2003ab", 90, false, 1},
+        {u"abcdef", 60, true, 3},          {u"abcdef", 5, true, 1},
+        {u"", 100, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Text.begin(), c.Text.end()) + " in " + std::to_string(c.Width));
+        Recorder.FailFitCount = c.MeasureFails;
+        EXPECT_EQ(CharsFitting(c.Text, c.Width), c.Fits);
+    }
+    Recorder.FailFitCount = false;
+}
+
 TEST_F(LayoutTest, CharacterEntities) {
     const struct {
         std::string Text;
@@ -165,11 +191,12 @@ TEST_F(LayoutTest, CombiningMarkStaysWithItsCharacterAtTheEdge) {
     OpenJob();
     PrintJob.RightMargin = ColumnSpanWidth(10, 300, 1, 3);
     ASSERT_TRUE(ComposePage("abe\xcc\x81z\r\n", true, true));
-    const auto& texts = Recorder.Pages.back().Texts;
+    // The character and its mark are one cell of the glyph drawer.
+    const auto& page = Recorder.Pages.back();
     bool together = false;
-    for (const DrawnText& t : texts) together |= t.Text == u"e\u0301";
+    for (const auto& g : page.Glyphs) together |= g.Chars == u"e\u0301";
     EXPECT_TRUE(together);
-    for (const DrawnText& t : texts) EXPECT_NE(t.Text, u"\u0301");
+    for (const DrawnText& t : page.Texts) EXPECT_EQ(t.Text.find(u'\u0301'), std::u16string::npos);
 }
 
 TEST_F(LayoutTest, FormFeedAfterAFullPageMakesNoEmptyPage) {

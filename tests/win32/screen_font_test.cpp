@@ -226,6 +226,44 @@ TEST_F(ScreenFontWin32Test, MarksStackInTheCellAndMissingCharactersComeFromOther
     EXPECT_GE(InkRows(shot, CellPixels(7, 1), black).first, 0);
 }
 
+// The printer's cells are drawn on a memory bitmap in the print font: what that font lacks
+// comes from the printer's own fall-back list.
+TEST(PrinterGlyphCellWin32, WhatThePrintFontLacksComesFromTheFallbackList) {
+    HDC memory = CreateCompatibleDC(nullptr);
+    ASSERT_NE(memory, nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 60, -100, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bitmap, nullptr);
+    HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+    HFONT font = CreateFontW(-80, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0,
+                             FIXED_PITCH, L"Liberation Mono");
+    HGDIOBJ oldFont = SelectObject(memory, font);
+    console::UnicodeRangeTable ranges;
+    ASSERT_TRUE(console::ReadFontRanges(memory, ranges));
+    for (std::string list : {"AUTO", "DejaVu Sans Mono"}) {
+        SCOPED_TRACE(list);
+        console::FontBank bank;
+        console::ParseFontList(bank, list);
+        PatBlt(memory, 0, 0, 60, 100, WHITENESS);
+        const char16_t snowman[] = u"\u2603";
+        console::DrawGlyphCellFrom(memory, snowman, 1, {0, 0, 60, 100}, RGB(0, 0, 0), 1, bank,
+                                   &ranges);
+        EXPECT_EQ(console::GlyphSourceText.find("NOT FOUND"), std::string::npos)
+            << console::GlyphSourceText;
+        EXPECT_NE(console::GlyphSourceText.find("DejaVu"), std::string::npos)
+            << console::GlyphSourceText;
+        for (auto& item : bank.Items)
+            if (item.Font) DeleteObject(reinterpret_cast<HGDIOBJ>(item.Font));
+    }
+    SelectObject(memory, oldFont);
+    SelectObject(memory, oldBitmap);
+    DeleteObject(font);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+}
+
 TEST_F(ScreenFontWin32Test, CellsThePainterCannotDrawWithTheScreenFontGoThroughTheFallback) {
     HWND window = QuietWindow();
     ASSERT_NE(window, nullptr);

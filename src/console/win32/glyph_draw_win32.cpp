@@ -307,6 +307,18 @@ void DrawGlyphCell(HDC dc, const char16_t* chars, int32_t count, const RECT& cel
     SetBkMode(dc, oldMode);
 }
 
+void DrawGlyphCellFrom(HDC dc, const char16_t* chars, int32_t count, const RECT& cell,
+                       COLORREF foreground, int mode, FontBank& bank,
+                       const UnicodeRangeTable* cellRanges) {
+    SetTextColor(dc, foreground);
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    GdiGlyphDevice device(dc, foreground);
+    device.SetCell(cell);
+    const GlyphCell box{cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top, false};
+    DrawGlyph(device, chars, count, mode, bank, cellRanges, box, &GlyphSourceText);
+    SetBkMode(dc, oldMode);
+}
+
 void DrawCellText(HDC dc, const RECT& box, const char16_t* text, int32_t count,
                   const int32_t* advances, COLORREF foreground, COLORREF background, bool opaque) {
     const UnicodeRangeTable* ranges = ScreenFontRanges(dc);

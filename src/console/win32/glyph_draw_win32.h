@@ -29,6 +29,12 @@ void DrawCellText(HDC dc, const RECT& box, const char16_t* text, int32_t count,
 void DrawGlyphCell(HDC dc, const char16_t* chars, int32_t count, const RECT& cell,
                    COLORREF foreground, COLORREF background, bool opaque);
 
+// The same with a fallback list, coverage and search mode of the caller's (the printer's),
+// drawn without a background.
+void DrawGlyphCellFrom(HDC dc, const char16_t* chars, int32_t count, const RECT& cell,
+                       COLORREF foreground, int mode, FontBank& bank,
+                       const UnicodeRangeTable* cellRanges);
+
 // The screen's fallback fonts and the coverage of the screen font, read once per font.
 struct ScreenGlyphState {
     FontBank Fallbacks;

@@ -420,8 +420,11 @@ void Dc2ReceivedOp(TermOp, const TermOpParams&) {
     }
     PassthroughPrint(2, {});
 }
+// A page image needs a device context: only the GDI level, or the wizard that
+// chooses it, can draw one; spooler and raw printers get the text.
 void PrintScreenOp(TermOp, const TermOpParams&) {
-    if (Settings.PrintScreenAsPage)
+    if ((Settings.PrintLevel == printing::ModeGdi || Settings.PrintWizard) &&
+        Settings.PrintScreenAsPage)
         printing::PrintScreenPage();
     else
         printing::PrintScreenText();

@@ -62,7 +62,9 @@ bool PrintRun(std::string_view run) {
         PrintJob.PrintCodePage ? PrintJob.PrintCodePage : platform::kAnsiCodePage;
     const std::u16string wide = platform::BytesToWide(codePage, run, 0);
     if (!EnsurePrintPage()) return false;
-    if (PrintJob.PrintX > PrintJob.RightMargin) {
+    const bool full = PrintJob.PrintRightToLeft ? PrintJob.PrintX < PrintJob.LeftMargin
+                                                : PrintJob.PrintX > PrintJob.RightMargin;
+    if (full) {
         ResetPrintColumn();
         if (!PrintNewLine() || !EnsurePrintPage()) return false;
     }
@@ -78,7 +80,7 @@ bool Tab() {
     const int32_t width =
         PrintTextWidth(std::string(static_cast<size_t>(skipped), ' '), true, j.PrintColumn);
     if (width < 0) return false;
-    j.PrintX += width;
+    j.PrintX += j.PrintRightToLeft ? -width : width;
     j.PrintColumn = next;
     return true;
 }

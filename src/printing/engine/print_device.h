@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/glyphs/font_tables.h"
+#include "console/glyphs/glyph_fallback.h"
 
 namespace printing {
 
@@ -114,6 +115,14 @@ struct PrintDevice {
     // Text at (x, y); advances, one per character, may be empty.
     bool (*DrawText)(int32_t x, int32_t y, std::u16string_view text,
                      std::span<const int32_t> advances);
+    // One cell drawn through the glyph fallback: a character and its marks from the print font
+    // or the fall-back faces (search mode as the fallback takes it), with the print font's
+    // coverage; false when there is no page.
+    bool (*DrawGlyphCell)(std::u16string_view chars, PixelRect cell, int mode,
+                          console::FontBank& bank, const console::UnicodeRangeTable* ranges);
+    // How many characters of the text fit the width in dots, measured together; -1 when
+    // measuring fails.
+    int32_t (*FitCount)(std::u16string_view text, int32_t width);
     // Width of a text in dots; -1 when measuring fails.
     int32_t (*TextWidth)(std::u16string_view text);
     // Sends bytes through the driver's PASSTHROUGH escape; its result.

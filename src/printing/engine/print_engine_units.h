@@ -174,6 +174,10 @@ bool NoPreviewHook();
 // markup's literal blocks.
 
 
+namespace console {
+struct MonoGlyph;
+}
+
 namespace printing {
 
 // Switches of the print markup that the composer reads; the markup scanner sets them.
@@ -192,6 +196,9 @@ extern MarkupSwitches Markup;
 int32_t EmSpaceWidth(char16_t ch);
 // Width of wide text on the page; -1 when measuring fails.
 int32_t PrintTextWidthW(std::u16string_view text, bool fixed, int32_t column);
+// How many characters of the text fit the width in dots: leading em-fraction spaces while they
+// fit, then the rest measured together (one at least when measuring fails).
+int32_t CharsFitting(std::u16string_view text, int32_t width);
 // Decodes the entity at text[0] == '&'; length is the bytes it takes (at
 // least 1: an unknown entity is the "&" alone).
 bool ParseCharEntity(std::string_view text, char16_t& character, size_t& length);
@@ -209,6 +216,9 @@ std::u16string NextCluster(std::string_view bytes, bool utf8, bool entities, siz
 // Prints as much of the text as fits the line (at least one character at the
 // line's start); the count printed, -1 on failure.
 int32_t DrawTextRun(std::u16string_view text);
+// A monochrome glyph bitmap (a line-graphics cell or a soft glyph) stretched over a cell of the
+// page, its ink black on white; false when it cannot be drawn.
+[[nodiscard]] bool StretchGlyphBitmap(const console::MonoGlyph& glyph, PixelRect cell);
 // Prints the whole text, going to a new line where it does not fit.
 [[nodiscard]] bool PrintWrapped(std::u16string_view text);
 

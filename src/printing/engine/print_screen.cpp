@@ -7,6 +7,8 @@
 #include "commands/settings_record.h"
 #include "console/console_primitives.h"
 #include "console/glyphs/font_tables.h"
+#include "console/glyphs/line_graphics_bitmaps.h"
+#include "console/window_paint.h"
 #include "console/screen_read_back.h"
 #include "printing/engine/print_device.h"
 #include "printing/engine/print_host.h"
@@ -46,17 +48,52 @@ int32_t ScreenRows() {
     return std::max<int32_t>(1, console::ConsoleLayer.ScreenRows);
 }
 
-std::u16string RowText(const CellRect& region, bool stream, int32_t row) {
+std::u16string RowText(const CellRect& region, bool stream, int32_t row, bool markReverse = false) {
     int32_t first = 0, last = 0;
     RowColumns(region, stream, row, first, last);
     std::u16string text;
     for (int32_t column = first; column <= last; column += 80)
-        text += console::GetScreenTextW(row, column, std::min(last, column + 79), false, false);
+        text += console::GetScreenTextW(row, column, std::min(last, column + 79), markReverse,
+                                        false);
     if (stream) {
         while (!text.empty() && (text.back() == u' ' || text.back() == 0) && row != region.Bottom)
             text.pop_back();
     }
     return text;
+}
+
+bool IsMark(char16_t c) {
+    return console::InRangeSet(c, console::CombiningMarkSet());
+}
+
+// The cell bitmap a character of the page image is drawn from: a line-graphics
+// character (as box drawing or as its stored form) or a soft glyph; null for
+// other characters.
+const console::MonoGlyph* CellBitmapFor(char16_t c) {
+    const auto& bitmaps = console::GlyphBitmaps;
+    int32_t n = -1;
+    if (c >= 0x2500 && c < 0x2500 + console::kLineGraphicsSlots) n = c - 0x2500;
+    if ((c & 0xFF00) == 0xE600) n = c & 0xFF;
+    if (n >= 0) return console::HasCellBitmap(n) ? &bitmaps.LineGraphics[static_cast<size_t>(n)] : nullptr;
+    if ((c & 0xFF00) == 0xE700) {
+        const auto& glyph = bitmaps.SoftGlyphs[c & 0xFF];
+        return glyph.Exists() ? &glyph : nullptr;
+    }
+    return nullptr;
+}
+
+bool NeedsCellBitmap(char16_t c) {
+    return (c & 0xFF00) == 0xE600 || (c & 0xFF00) == 0xE700 ||
+           (c >= 0x2500 && c < 0x2500 + console::kLineGraphicsSlots &&
+            console::HasCellBitmap(c - 0x2500));
+}
+
+// Characters the print font cannot give itself: those outside its coverage, the
+// program's font-bank glyphs and combining marks.
+bool NeedsGlyphDrawer(char16_t c, const console::UnicodeRangeTable& ranges) {
+    if (c >= 0xE800 && c <= 0xEFFF) return c >= 0xE900 || PrintJob.FontFace != "DORUZOZ";
+    if (IsMark(c)) return true;
+    return !ranges.empty() && c >= 0x20 && !console::InRangeSet(c, ranges);
 }
 
 }  // namespace
@@ -131,8 +168,17 @@ std::vector<int32_t> CellWidths(const std::u16string& text, int32_t firstColumn,
                                 int32_t dpi) {
     std::vector<int32_t> widths(text.size(), 0);
     int32_t column = firstColumn;
+    int32_t lastSpan = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == 0x200B) continue;
+        // A mark shares the cell of the character before it.
+        if (text[i] == 0x200B || (i > 0 && IsMark(text[i]))) continue;
+        // A backspace steps back over the cell before it, for the next character to overstrike.
+        if (text[i] == 0x08) {
+            if (i > 0) widths[i] = widths[i - 1];
+            column -= lastSpan;
+            lastSpan = 0;
+            continue;
+        }
         const bool wide =
             (i + 1 < text.size() && text[i + 1] == 0x200B) ||
             (i + 1 == text.size() &&
@@ -141,6 +187,7 @@ std::vector<int32_t> CellWidths(const std::u16string& text, int32_t firstColumn,
         const int32_t span = wide ? 2 : 1;
         widths[i] = ColumnSpanWidth(pitch, dpi, column, span);
         column += span;
+        lastSpan = span;
     }
     return widths;
 }
@@ -213,7 +260,15 @@ void PrintScreenPage() {
                                        caps.OffsetY);
         const int32_t height = std::max(1, (caps.VertRes > 0 ? caps.VertRes : 3000) - top);
         double lineHeight = static_cast<double>(resY) / 6;
-        if (rows * lineHeight > height) lineHeight = static_cast<double>(height) / rows;
+        const auto& paint = console::WindowPaint;
+        if (rows * lineHeight > height) {
+            lineHeight = static_cast<double>(height) / rows;
+        } else if (Settings.PrintOption4244 && BackgroundPictureLoaded() && Settings.BmpMode != 2 &&
+                   paint.CellWidth > 0 && paint.CellHeight > 0) {
+            // Under the screen's picture the cells keep the screen's shape.
+            lineHeight = std::round(static_cast<double>(paint.CellHeight) * charWidth /
+                                    paint.CellWidth * resY / resX);
+        }
         if (Settings.NiceMargins)
             top = std::clamp<int32_t>(
                 (height - static_cast<int32_t>(std::lround(rows * lineHeight))) / 2, 0,
@@ -240,41 +295,68 @@ void PrintScreenPage() {
         const int32_t average = std::max(1, j.Metrics.AveCharWidth);
         pitch = static_cast<double>(average) * 72 / std::max(1, j.DpiX);
     }
+    if (j.PrintFontRanges.empty()) (void)Device().FontRanges(j.PrintFontRanges);
+    const int32_t cellHeight = std::max<int32_t>(1, static_cast<int32_t>(std::lround(j.LineHeight)));
     for (int32_t row = region.Top; row <= region.Bottom; ++row) {
-        int32_t first = 0, last = 0;
-        RowColumns(region, stream, row, first, last);
-        const std::u16string text = RowText(region, stream, row);
+        // The page has no reverse video: such cells print underlined.
+        const std::u16string text = RowText(region, stream, row, true);
         const std::vector<int32_t> widths = CellWidths(text, 1, pitch, std::max(1, j.DpiX));
         int32_t x = j.LeftMargin;
         const int32_t y = static_cast<int32_t>(std::lround(j.PrintY));
         size_t i = 0;
         while (i < text.size()) {
-            char16_t c = text[i];
+            const char16_t c = text[i];
             if (c == 0x200B) {
                 ++i;
                 continue;
             }
-            // Line graphics and soft glyphs need their cell bitmaps; without one
-            // the cell shows an inverted question mark.
-            if ((c & 0xFF00) == 0xE600 || (c & 0xFF00) == 0xE700) c = 0xBF;
+            if (c == 0x08) {
+                x -= widths[i];
+                ++i;
+                continue;
+            }
+            // A character and the marks after it fill one cell.
             size_t end = i + 1;
-            while (end < text.size() && text[end] != 0x200B && (text[end] & 0xFF00) != 0xE600 &&
-                   (text[end] & 0xFF00) != 0xE700)
-                ++end;
-            std::u16string run = text.substr(i, end - i);
-            run[0] = c;
-            const std::span<const int32_t> advances(widths.data() + i, end - i);
-            if (run.find_first_not_of(u' ') != std::u16string::npos &&
-                !Device().DrawText(x, y, run, advances))
-                return;
-            for (int32_t w : advances) x += w;
+            while (end < text.size() && IsMark(text[end])) ++end;
+            int32_t cellWidth = 0;
+            for (size_t k = i; k < end; ++k) cellWidth += widths[k];
+            const PixelRect cell{x, y, cellWidth, cellHeight};
+            if (NeedsCellBitmap(c)) {
+                // Without its bitmap the cell shows an inverted question mark.
+                const console::MonoGlyph* glyph = CellBitmapFor(c);
+                const char16_t missing[1] = {0xBF};
+                if (glyph ? !StretchGlyphBitmap(*glyph, cell)
+                          : !Device().DrawText(x, y, std::u16string_view(missing, 1),
+                                               std::span<const int32_t>(&cellWidth, 1)))
+                    return;
+            } else if (NeedsGlyphDrawer(c, j.PrintFontRanges) || end > i + 1) {
+                if (!Device().DrawGlyphCell(std::u16string_view(text).substr(i, end - i), cell,
+                                            1, j.PrinterFontList, &j.PrintFontRanges))
+                    return;
+            } else {
+                // A run the print font draws itself, up to the next cell drawn otherwise.
+                while (end < text.size() && text[end] != 0x200B && text[end] != 0x08 &&
+                       !NeedsCellBitmap(text[end]) &&
+                       !NeedsGlyphDrawer(text[end], j.PrintFontRanges) &&
+                       !(end + 1 < text.size() && IsMark(text[end + 1])))
+                    ++end;
+                const std::u16string_view run = std::u16string_view(text).substr(i, end - i);
+                const std::span<const int32_t> advances(widths.data() + i, end - i);
+                if (run.find_first_not_of(u' ') != std::u16string_view::npos &&
+                    !Device().DrawText(x, y, run, advances))
+                    return;
+                cellWidth = 0;
+                for (int32_t w : advances) cellWidth += w;
+            }
+            x += cellWidth;
             i = end;
         }
         ResetPrintColumn();
         if (!PrintNewLine()) return;
         if (row < region.Bottom && !EnsurePrintPage()) return;
     }
-    if (!wizard) return;
+    // The page comes out when the printer has been idle for its time, as text does.
+    ArmPrinterIdleDeadline();
 }
 
 }  // namespace printing

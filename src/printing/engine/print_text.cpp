@@ -7,9 +7,12 @@
 
 #include "console/code_pages.h"
 #include "console/glyphs/font_tables.h"
+#include "console/glyphs/line_graphics_bitmaps.h"
+#include "console/window_paint.h"
 #include "printing/engine/print_device.h"
 #include "printing/engine/print_host.h"
 #include "printing/engine/print_messages.h"
+#include "printing/pictures/packed_dib.h"
 
 namespace printing {
 
@@ -71,9 +74,54 @@ bool AtLineStart() {
     return PrintJob.PrintX == LineStart();
 }
 
+// Whether width more dots, beyond the used ones, still fit the line: a right-to-left line
+// runs from the right margin down to the left one.
+bool Fits(int32_t used, int32_t width) {
+    const PrintJobState& j = PrintJob;
+    return j.PrintRightToLeft ? j.PrintX - used - width >= j.LeftMargin
+                              : j.PrintX + used + width <= j.RightMargin + 1;
+}
+
+// Where a piece of that width starts, and the print position after it.
+int32_t PieceLeft(int32_t width) {
+    return PrintJob.PrintRightToLeft ? PrintJob.PrintX - width : PrintJob.PrintX;
+}
+void Advance(int32_t width) {
+    PrintJob.PrintX += PrintJob.PrintRightToLeft ? -width : width;
+}
+
 bool NewLine() {
     ResetPrintColumn();
     return PrintNewLine() && EnsurePrintPage();
+}
+
+// A box-drawing character that has a line-graphics cell bitmap; null for others.
+const console::MonoGlyph* LineGraphicFor(char16_t c) {
+    if (c < 0x2500 || c >= 0x2500 + console::kLineGraphicsSlots || !console::HasCellBitmap(c - 0x2500))
+        return nullptr;
+    return &console::GlyphBitmaps.LineGraphics[static_cast<size_t>(c - 0x2500)];
+}
+
+// The print font's coverage, read once per font; empty when it cannot be had (then every
+// character counts as covered).
+const console::UnicodeRangeTable& PrintFontCoverage() {
+    PrintJobState& j = PrintJob;
+    if (j.PrintFontRanges.empty()) (void)Device().FontRanges(j.PrintFontRanges);
+    return j.PrintFontRanges;
+}
+
+bool Covered(char16_t c) {
+    const console::UnicodeRangeTable& ranges = PrintFontCoverage();
+    return ranges.empty() || c < 0x20 || console::InRangeSet(c, ranges);
+}
+
+// A character that takes a cell of its own: a line graphic, one the print font lacks, a
+// character with marks after it, or a blank-like character.
+bool OwnCell(std::u16string_view text, size_t i) {
+    const char16_t c = text[i];
+    return LineGraphicFor(c) != nullptr || IsMark(c) || !Covered(c) ||
+           console::InRangeSet(c, console::BlankLikeSet()) ||
+           (i + 1 < text.size() && IsMark(text[i + 1]));
 }
 
 std::u16string ByteToWide(uint8_t byte) {
@@ -136,6 +184,29 @@ int32_t PrintTextWidthW(std::u16string_view text, bool fixed, int32_t column) {
         return -1;
     }
     return width + measured;
+}
+
+int32_t CharsFitting(std::u16string_view text, int32_t width) {
+    int32_t n = 0, used = 0;
+    while (static_cast<size_t>(n) < text.size() && EmSpaceWidth(text[n]) >= 0) {
+        const int32_t w = EmSpaceWidth(text[n]);
+        if (used + w > width) return n;
+        used += w;
+        ++n;
+    }
+    const std::u16string_view rest = text.substr(static_cast<size_t>(n));
+    if (rest.empty()) return n;
+    int32_t fit = Device().FitCount(rest, width - used);
+    if (fit < 0) {
+        // Without a measure of the whole, fewer characters are tried until they fit.
+        fit = static_cast<int32_t>(rest.size());
+        while (fit > 1) {
+            const int32_t w = PrintTextWidthW(rest.substr(0, static_cast<size_t>(fit)), false, 0);
+            if (w >= 0 && w <= width - used) break;
+            --fit;
+        }
+    }
+    return n + std::clamp<int32_t>(fit, 0, static_cast<int32_t>(rest.size()));
 }
 
 bool ParseCharEntity(std::string_view text, char16_t& character, size_t& length) {
@@ -245,13 +316,44 @@ bool PrintCluster(std::u16string_view cluster) {
     if (!EnsurePrintPage()) return false;
     const int32_t width = PrintTextWidthW(cluster.substr(0, 1), true, j.PrintColumn);
     if (width < 0) return false;
-    if (j.PrintX + width > j.RightMargin + 1 && !AtLineStart() && !NewLine()) return false;
-    if (!Device().DrawText(j.PrintX, static_cast<int32_t>(std::lround(j.PrintY)), cluster, {}))
-        return false;
-    j.PrintX += width;
+    if (!Fits(0, width) && !AtLineStart() && !NewLine()) return false;
+    const int32_t y = static_cast<int32_t>(std::lround(j.PrintY));
+    const PixelRect box{PieceLeft(width), y, width,
+                        std::max(1, static_cast<int32_t>(std::lround(j.LineHeight)))};
+    const console::MonoGlyph* glyph = cluster.size() == 1 ? LineGraphicFor(cluster[0]) : nullptr;
+    bool drawn = false;
+    if (glyph)
+        drawn = StretchGlyphBitmap(*glyph, box);
+    else if (cluster.size() == 1 && Covered(cluster[0]))
+        drawn = Device().DrawText(box.X, y, cluster, {});
+    else
+        drawn = Device().DrawGlyphCell(cluster.substr(0, console::kMaxCellCodeUnits), box,
+                                       j.CharWidth != 0 ? 1 : 3, j.PrinterFontList,
+                                       &j.PrintFontRanges);
+    if (!drawn) return false;
+    Advance(width);
     ++j.PrintColumn;
     j.LastPrintedChar = cluster[0];
     return true;
+}
+
+bool StretchGlyphBitmap(const console::MonoGlyph& glyph, PixelRect cell) {
+    DibHeader header;
+    header.Width = glyph.Width;
+    header.Height = glyph.Height;
+    header.BitCount = 1;
+    header.ClrUsed = 2;
+    const uint8_t table[8] = {0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0};
+    const size_t rowBytes = static_cast<size_t>(WidthBytes(glyph.Width));
+    const size_t stride = (static_cast<size_t>(glyph.Width) + 7) / 8;
+    PackedDibPtr dib =
+        MakePackedDib(header, table, sizeof table, rowBytes * static_cast<size_t>(glyph.Height));
+    if (!dib || glyph.Bits.size() < stride * static_cast<size_t>(glyph.Height)) return false;
+    // Device-independent rows run from the bottom up.
+    for (int32_t y = 0; y < glyph.Height; ++y)
+        std::copy_n(glyph.Bits.begin() + static_cast<std::ptrdiff_t>(stride * y), stride,
+                    dib->Pixels() + rowBytes * static_cast<size_t>(glyph.Height - 1 - y));
+    return Device().StretchDib(dib->Bytes, cell, {0, 0, glyph.Width, glyph.Height});
 }
 
 int32_t DrawTextRun(std::u16string_view text) {
@@ -259,33 +361,66 @@ int32_t DrawTextRun(std::u16string_view text) {
     if (!EnsurePrintPage()) return -1;
     const bool fixed = j.CharWidth != 0;
     const bool lineStart = AtLineStart();
+    if (text.empty()) return 0;
+    if (OwnCell(text, 0)) {
+        // One cell: a blank-like character only moves on; a line graphic is stretched from its
+        // bitmap; anything else, with its marks, goes to the glyph drawer and the fall-back faces.
+        size_t cell = 1;
+        while (cell < text.size() && cell < console::kMaxCellCodeUnits && IsMark(text[cell])) ++cell;
+        const int32_t w = PrintTextWidthW(text.substr(0, 1), fixed, j.PrintColumn);
+        if (w < 0) return -1;
+        if (!Fits(0, w) && !lineStart) return 0;
+        const char16_t c = text[0];
+        const PixelRect box{PieceLeft(w), static_cast<int32_t>(std::lround(j.PrintY)), w,
+                            std::max(1, static_cast<int32_t>(std::lround(j.LineHeight)))};
+        if (cell == 1 && console::InRangeSet(c, console::BlankLikeSet())) {
+            // Nothing to draw.
+        } else if (const console::MonoGlyph* glyph = LineGraphicFor(c); glyph && cell == 1) {
+            if (!StretchGlyphBitmap(*glyph, box)) return -1;
+        } else if (!Device().DrawGlyphCell(text.substr(0, cell), box, fixed ? 1 : 3,
+                                           j.PrinterFontList, &j.PrintFontRanges)) {
+            return -1;
+        }
+        Advance(w);
+        ++j.PrintColumn;
+        j.LastPrintedChar = text[cell - 1];
+        return static_cast<int32_t>(cell);
+    }
     size_t n = 0;
     int32_t width = 0;
     std::vector<int32_t> advances;
-    // A character with the marks after it takes one cell.
-    while (n < text.size()) {
-        size_t cell = 1;
-        while (n + cell < text.size() && IsMark(text[n + cell])) ++cell;
-        const int32_t w =
-            fixed ? PrintTextWidthW(text.substr(n, 1), true,
-                                    j.PrintColumn + static_cast<int32_t>(advances.size()))
-                  : PrintTextWidthW(text.substr(n, 1), false, 0);
+    // The run the print font draws itself ends before the next character that takes a cell of
+    // its own.
+    if (!fixed) {
+        size_t end = 1;
+        while (end < text.size() && !OwnCell(text, end)) ++end;
+        const int32_t room = j.PrintRightToLeft ? j.PrintX - j.LeftMargin
+                                                : j.RightMargin + 1 - j.PrintX;
+        n = static_cast<size_t>(std::max(0, CharsFitting(text.substr(0, end), std::max(0, room))));
+        // At the start of a line one character is placed even when it is wider than the line.
+        if (n == 0 && lineStart) n = 1;
+        if (n == 0) return 0;
+        width = PrintTextWidthW(text.substr(0, n), false, 0);
+        if (width < 0) return -1;
+    }
+    while (fixed && n < text.size() && !OwnCell(text, n)) {
+        const int32_t w = PrintTextWidthW(text.substr(n, 1), true,
+                                          j.PrintColumn + static_cast<int32_t>(advances.size()));
         if (w < 0) return -1;
         // At the start of a line one cell is placed even when it is wider
         // than the line, so that every call makes progress.
-        if (j.PrintX + width + w > j.RightMargin + 1 && !(lineStart && n == 0)) break;
+        if (!Fits(width, w) && !(lineStart && n == 0)) break;
         width += w;
         advances.push_back(w);
-        for (size_t k = 1; k < cell; ++k) advances.push_back(0);
-        n += cell;
+        ++n;
     }
     if (n == 0) return 0;
-    if (!Device().DrawText(j.PrintX, static_cast<int32_t>(std::lround(j.PrintY)), text.substr(0, n),
+    if (!Device().DrawText(PieceLeft(width), static_cast<int32_t>(std::lround(j.PrintY)),
+                           text.substr(0, n),
                            fixed ? std::span<const int32_t>(advances) : std::span<const int32_t>()))
         return -1;
-    j.PrintX += width;
-    for (size_t k = 0; k < n; ++k)
-        if (!IsMark(text[k])) ++j.PrintColumn;
+    Advance(width);
+    j.PrintColumn += static_cast<int32_t>(n);
     j.LastPrintedChar = text[n - 1];
     return static_cast<int32_t>(n);
 }

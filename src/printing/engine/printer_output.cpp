@@ -129,6 +129,11 @@ bool PrintString(std::string_view input, uint8_t encoding, uint8_t nationalSet, 
         if (encoding == kTextOem) j.FontCharset = 255;
         ArmPrinterIdleDeadline();
     }
+    // Byte printers take text in their own (OEM) code page, never as UTF-8.
+    if (encoding == kTextUtf8 && j.PrintMode != ModeGdi) {
+        text = PrintHostPort.ConvertTextEncoding(text, kTextUtf8, kTextOem);
+        if (text.empty()) return true;
+    }
     switch (j.PrintMode) {
         case ModeSpooler: {
             if (!EnsurePrintPage()) return false;

@@ -21,11 +21,23 @@ int32_t BusyDeadline() {
 
 }  // namespace
 
+std::string RawPortOpenName(std::string_view name) {
+    std::string_view base = name;
+    if (!base.empty() && base.back() == ':') base.remove_suffix(1);
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; };
+    const bool port = base.size() >= 5 &&
+                      ((upper(base[0]) == 'C' && upper(base[1]) == 'O' && upper(base[2]) == 'M') ||
+                       (upper(base[0]) == 'L' && upper(base[1]) == 'P' && upper(base[2]) == 'T')) &&
+                      base.find_first_not_of("0123456789", 3) == std::string_view::npos;
+    if (!port) return std::string(name);
+    return "\\\\.\\" + std::string(base);
+}
+
 bool rawprint_open(std::string_view name, RawPrintFile& file) {
     if (file.IsOpen()) RawPrintClose(file);
     uint32_t error = 0;
     file.Name.assign(name.substr(0, 255));
-    file.Handle = file.Name.empty() ? -1 : Device().RawOpen(file.Name, error);
+    file.Handle = file.Name.empty() ? -1 : Device().RawOpen(RawPortOpenName(file.Name), error);
     if (file.IsOpen()) return true;
     if (error == 0) error = 2;
     DebugLine("Error on rawprint_open of " + file.Name + ": " + std::to_string(error));

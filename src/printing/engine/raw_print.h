@@ -13,6 +13,9 @@ struct RawPrintFile {
     bool IsOpen() const { return Handle != -1; }
 };
 
+// The name a port is opened by: COM10 and above (and LPT10 and above) exist only
+// in the device namespace, "\\.\COM10"; every other name is kept.
+std::string RawPortOpenName(std::string_view name);
 // Opens (creates or truncates) the device or file; false when it cannot be opened.
 [[nodiscard]] bool rawprint_open(std::string_view name, RawPrintFile& file);
 // Applies the settings' serial parameters when the file is a serial port.

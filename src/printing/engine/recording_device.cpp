@@ -200,6 +200,24 @@ PrintDevice RecordingPrintDevice() {
         Recorder.Pages.back().Texts.push_back(std::move(drawn));
         return true;
     };
+    d.DrawGlyphCell = [](std::u16string_view chars, PixelRect cell, int, console::FontBank& bank,
+                         const console::UnicodeRangeTable*) {
+        if (!Recorder.PageOpen) return false;
+        std::vector<std::string> faces;
+        for (const auto& item : bank.Items) faces.push_back(item.Name);
+        Recorder.Pages.back().Glyphs.push_back({cell, std::u16string(chars), faces});
+        return true;
+    };
+    d.FitCount = [](std::u16string_view text, int32_t width) -> int32_t {
+        if (Recorder.FailTextWidth || Recorder.FailFitCount) return -1;
+        int32_t used = 0, n = 0;
+        for (char16_t c : text) {
+            if (used + CharWidthOf(c) > width) break;
+            used += CharWidthOf(c);
+            ++n;
+        }
+        return n;
+    };
     d.TextWidth = [](std::u16string_view text) -> int32_t {
         if (Recorder.FailTextWidth) return -1;
         int32_t width = 0;

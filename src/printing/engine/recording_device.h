@@ -30,6 +30,12 @@ struct RecordedPage {
         int32_t Frame = 0;
     };
     std::vector<Filled> Rects;
+    struct Glyph {
+        PixelRect Cell;
+        std::u16string Chars;
+        std::vector<std::string> Faces;  // the fall-back faces it was given
+    };
+    std::vector<Glyph> Glyphs;  // cells drawn through the glyph fallback
 };
 
 struct ScriptedWrite {
@@ -48,7 +54,7 @@ struct RecordingDevice {
     // Failures a test asks for.
     bool FailCreateDC = false, FailStartDoc = false, FailStartPage = false, FailEndPage = false;
     bool FailSpoolOpen = false, FailSpoolStartDoc = false, NoPassthrough = false;
-    bool FailTextWidth = false, NoDefaultPrinter = false;
+    bool FailTextWidth = false, NoDefaultPrinter = false, FailFitCount = false;
     uint32_t SetupAnswer = 0;        // what the printer dialog answers
     int32_t ProportionalWidths = 0;  // above 0: a proportional font, widths vary by character
     // The faces the printer has (every face when empty), the face it gives for one it lacks,

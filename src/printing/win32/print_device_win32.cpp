@@ -400,6 +400,55 @@ bool FillRect(PixelRect r, uint32_t fill, int32_t frameWidth) {
     return ok;
 }
 
+// A printer's driver measures no glyph outlines and mixes no raster operations, which the
+// glyph drawer needs: the cell is drawn at the page's resolution on a memory bitmap, in the
+// print font, and copied onto the page.
+bool DrawGlyphCellOnPage(std::u16string_view chars, PixelRect cell, int mode,
+                         console::FontBank& bank, const console::UnicodeRangeTable* ranges) {
+    if (printer.Dc == nullptr || chars.empty() || cell.Width <= 0 || cell.Height <= 0 ||
+        cell.Width > 4096 || cell.Height > 4096)
+        return false;
+    const auto count = static_cast<int32_t>(
+        std::min<size_t>(chars.size(), static_cast<size_t>(console::kMaxCellCodeUnits)));
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = cell.Width;
+    info.bmiHeader.biHeight = -cell.Height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC memory = CreateCompatibleDC(nullptr);
+    if (memory == nullptr) return false;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    LOGFONTW face{};
+    HFONT font = nullptr;
+    if (GetObjectW(GetCurrentObject(printer.Dc, OBJ_FONT), sizeof face, &face))
+        font = CreateFontIndirectW(&face);
+    bool ok = false;
+    if (bitmap != nullptr && bits != nullptr && font != nullptr) {
+        HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+        HGDIOBJ oldFont = SelectObject(memory, font);
+        PatBlt(memory, 0, 0, cell.Width, cell.Height, WHITENESS);
+        const RECT box{0, 0, cell.Width, cell.Height};
+        // The coverage is the font's as the bitmap has it; a driver may report its own.
+        console::UnicodeRangeTable own;
+        const console::UnicodeRangeTable* coverage =
+            console::ReadFontRanges(memory, own) ? &own : ranges;
+        console::DrawGlyphCellFrom(memory, chars.data(), count, box, GetTextColor(printer.Dc), mode,
+                                   bank, coverage);
+        GdiFlush();
+        ok = StretchDIBits(printer.Dc, cell.X, cell.Y, cell.Width, cell.Height, 0, 0, cell.Width,
+                           cell.Height, bits, &info, DIB_RGB_COLORS, SRCCOPY) != GDI_ERROR;
+        SelectObject(memory, oldFont);
+        SelectObject(memory, oldBitmap);
+    }
+    if (font != nullptr) DeleteObject(font);
+    if (bitmap != nullptr) DeleteObject(bitmap);
+    DeleteDC(memory);
+    return ok;
+}
+
 bool StretchDib(std::span<const uint8_t> dib, PixelRect dst, PixelRect src) {
     if (printer.Dc == nullptr || dib.size() < sizeof(BITMAPINFOHEADER)) return false;
     BITMAPINFOHEADER header;
@@ -556,6 +605,17 @@ PrintDevice Win32Device() {
     };
     d.SetColors = SetColors;
     d.DrawText = DrawTextAt;
+    d.DrawGlyphCell = DrawGlyphCellOnPage;
+    d.FitCount = [](std::u16string_view text, int32_t width) -> int32_t {
+        if (printer.Dc == nullptr) return -1;
+        INT fit = 0;
+        SIZE size{};
+        if (!GetTextExtentExPointW(printer.Dc, reinterpret_cast<LPCWSTR>(text.data()),
+                                   static_cast<int>(text.size()), std::max(0, width), &fit,
+                                   nullptr, &size))
+            return -1;
+        return fit;
+    };
     d.TextWidth = TextWidth;
     d.Passthrough = Passthrough;
     d.StretchDib = StretchDib;

@@ -53,12 +53,21 @@ int ShowWin32Captioned(std::string_view text, std::string_view caption) {
     return answer != 0 ? answer : MessageBoxOk;
 }
 
+int ShowWin32Retry(std::string_view text, std::string_view caption) {
+    const std::wstring wide = AnsiToWide(text);
+    const std::wstring title = AnsiToWide(caption);
+    const int answer =
+        MessageBoxW(nullptr, wide.c_str(), title.c_str(), MB_RETRYCANCEL | MB_SETFOREGROUND);
+    return answer != 0 ? answer : MessageBoxCancel;
+}
+
 }  // namespace
 
 void InstallWin32MessageBox() {
     SetMessageBoxFunction(ShowWin32MessageBox);
     SetQuestionBoxFunction(ShowWin32Question);
     SetCaptionedBoxFunction(ShowWin32Captioned);
+    SetRetryBoxFunction(ShowWin32Retry);
 }
 
 }  // namespace ui
