@@ -1,10 +1,12 @@
 #include "commands/function_table.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -50,6 +52,13 @@ TEST(FunctionTable, HoldsTheNamesInByteOrderBetweenGuards) {
 TEST(FunctionTable, EveryNameFindsItsOwnEntryAndCode) {
     ResetInterpreter();
     ResetCommandHandlers();
+    // Every command runs once with the argument "x": what some of them make
+    // (a folder, a settings file) goes into a folder of the test's own.
+    const std::filesystem::path before = std::filesystem::current_path();
+    const std::filesystem::path scratch =
+        std::filesystem::temp_directory_path() / ("vz_function_table_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(scratch);
+    std::filesystem::current_path(scratch);
     for (int k = 1; k <= FunctionCount; ++k) {
         const std::string name(FunctionTable[k].Name);
         EXPECT_EQ(LookupFunction(name), k) << name;
@@ -61,6 +70,8 @@ TEST(FunctionTable, EveryNameFindsItsOwnEntryAndCode) {
         EXPECT_NE(ExecuteFunction(lower + " x"), FunctionUnknown) << lower;
         EXPECT_EQ(Interpreter.CurrentFunction, FunctionTable[k].Code) << lower;
     }
+    std::filesystem::current_path(before);
+    std::filesystem::remove_all(scratch);
 }
 
 TEST(FunctionTable, LookupAcceptsExactlyTheNamesAndTheirUniqueBeginnings) {
