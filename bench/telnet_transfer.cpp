@@ -83,13 +83,14 @@ struct TelnetHost {
         transfer_test::WriteFile(local + "/up.bin", data);
         {
             std::ofstream script(folder / "host.sh");
-            script << "#!/bin/sh\ncd '" << host << "' || exit 1\nstty raw -echo\nexec sh -c \"$(cat '"
-                   << (folder / "command") << "')\"\n";
+            script << "#!/bin/sh\ncd '" << host
+                   << "' || exit 1\nstty raw -echo\nexec sh -c \"$(cat '" << (folder / "command")
+                   << "')\"\n";
         }
         std::filesystem::permissions(folder / "host.sh", std::filesystem::perms::owner_all);
         if (::geteuid() != 0 || ::access("/usr/sbin/telnetd", X_OK) != 0) return;
-        const std::string listen = "TCP-LISTEN:" + std::to_string(port) +
-                                   ",bind=127.0.0.1,reuseaddr,fork";
+        const std::string listen =
+            "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork";
         const std::string exec = "EXEC:/usr/sbin/telnetd -h -E " + (folder / "host.sh");
         socat.pid = ::fork();
         if (socat.pid == 0) {
@@ -165,6 +166,27 @@ void Report(benchmark::State& state, double seconds, bool good) {
     state.counters["MB/s"] = double(Host().size) / 1e6 / seconds;
 }
 
+// A user starts the transfer once the host's program runs. telnetd starts
+// it only when the options are agreed, and lrzsz may drop what came before
+// it set up its line: an XMODEM receiver's first "C" sent at once is lost
+// and the host waits for the repeat ten seconds later. So the connection is
+// served, as the idle terminal would, until the line has been quiet for a
+// while, and the clock starts with the transfer command.
+void SettleLine() {
+    auto quietSince = std::chrono::steady_clock::now();
+    const auto end = quietSince + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end && Since(quietSince) < 0.3) {
+        connections::CommWaitInput(20);
+        // Reading is what answers the host's options.
+        bool any = false;
+        while (connections::CommInputReady(0) || connections::CommBytesWaiting() > 0) {
+            connections::CommReadChar(false, false);
+            any = true;
+        }
+        if (any) quietSince = std::chrono::steady_clock::now();
+    }
+}
+
 // The composed program over its Telnet connection.
 void Ours(benchmark::State& state, const Case& c) {
     TelnetHost& h = Host();
@@ -193,6 +215,7 @@ void Ours(benchmark::State& state, const Case& c) {
             state.SkipWithError("the program did not connect");
             break;
         }
+        SettleLine();
         const auto start = std::chrono::steady_clock::now();
         bool ok = c.ours(h.local);
         if (!c.download) ok = AwaitCopy(h, false) && ok;
@@ -284,8 +307,10 @@ class MinimalClient {
                             state_ = 0;
                             break;
                         default:  // in a subnegotiation, up to IAC SE
-                            if (state_ == 4 && b == 240) state_ = 0;
-                            else state_ = b == 255 ? 4 : 3;
+                            if (state_ == 4 && b == 240)
+                                state_ = 0;
+                            else
+                                state_ = b == 255 ? 4 : 3;
                             break;
                     }
                 }
@@ -364,6 +389,11 @@ void Register() {
             return reply == "00";
         };
     };
+    // lrzsz's notices ("rx: ready to receive", even with -q) go to its error
+    // stream, which is the line: a user sees them on the screen before
+    // starting the transfer, but here the transfer starts at once and an
+    // engine (or the yardstick's lrzsz) would take them for its peer's first
+    // answer. The host commands send that stream elsewhere.
     const Case cases[] = {
         {kermit + " -s down.bin",
          [](const std::string& local) {
@@ -380,20 +410,32 @@ void Register() {
              return transfer::KermitSendFiles(local + "/up.bin", false);
          },
          OnPty(kermit + " -s up.bin"), false},
-        {"sx -k -b down.bin", command(transfer::XmodemReceiveCommand, "-K \"@/down.bin\""),
-         {"rx", "-b", "-c", "down.bin"}, true},
-        {"rx -b -c up.bin", command(transfer::XmodemSendCommand, "-K \"@/up.bin\""),
-         {"sx", "-k", "-b", "up.bin"}, false},
-        {"sb -k -b down.bin", command(transfer::YmodemReceiveCommand, ""),
-         {"rb", "-b", "-y"}, true},
-        {"rb -b -y", command(transfer::YmodemSendCommand, "\"@/up.bin\""),
-         {"sb", "-k", "-b", "up.bin"}, false},
-        {"sz -b -q down.bin", command(transfer::ZmodemReceiveCommand, ""),
-         {"rz", "-b", "-y", "-q"}, true},
-        {"rz -b -y -q", command(transfer::ZmodemSendCommand, "\"@/up.bin\""),
-         {"sz", "-b", "-q", "up.bin"}, false},
+        {"sx -k -b down.bin 2>/dev/null",
+         command(transfer::XmodemReceiveCommand, "-K \"@/down.bin\""),
+         {"rx", "-b", "-c", "down.bin"},
+         true},
+        {"rx -b -c up.bin 2>/dev/null",
+         command(transfer::XmodemSendCommand, "-K \"@/up.bin\""),
+         {"sx", "-k", "-b", "up.bin"},
+         false},
+        {"sb -k -b down.bin 2>/dev/null",
+         command(transfer::YmodemReceiveCommand, ""),
+         {"rb", "-b", "-y"},
+         true},
+        {"rb -b -y 2>/dev/null",
+         command(transfer::YmodemSendCommand, "\"@/up.bin\""),
+         {"sb", "-k", "-b", "up.bin"},
+         false},
+        {"sz -b -q down.bin 2>/dev/null",
+         command(transfer::ZmodemReceiveCommand, ""),
+         {"rz", "-b", "-y", "-q"},
+         true},
+        {"rz -b -y -q 2>/dev/null",
+         command(transfer::ZmodemSendCommand, "\"@/up.bin\""),
+         {"sz", "-b", "-q", "up.bin"},
+         false},
     };
-    const char* const names[] = {"Kermit/download", "Kermit/upload",  "Xmodem1K/download",
+    const char* const names[] = {"Kermit/download", "Kermit/upload",   "Xmodem1K/download",
                                  "Xmodem1K/upload", "Ymodem/download", "Ymodem/upload",
                                  "Zmodem/download", "Zmodem/upload"};
     auto add = [](const std::string& name, auto fn) {
