@@ -1,7 +1,7 @@
 // File transfers over a real Telnet line: telnetd on loopback (behind socat)
 // runs the host's side, lrzsz or C-Kermit on the pseudo-terminal it gives,
 // and the composed program reaches it over its Telnet connection and runs
-// its own Kermit, XMODEM-1K, YMODEM and ZMODEM each way. Beside each case the
+// its own Kermit, XMODEM, XMODEM-1K, YMODEM and ZMODEM each way. Beside each case the
 // same host program moves the same file to or from its own counterpart behind
 // a minimal Telnet client (binary both ways, nothing else), the pace the
 // program is measured against. Each case is one transfer (wall time); the
@@ -171,19 +171,20 @@ void Report(benchmark::State& state, double seconds, bool good) {
 // it set up its line: an XMODEM receiver's first "C" sent at once is lost
 // and the host waits for the repeat ten seconds later. So the connection is
 // served, as the idle terminal would, until the line has been quiet for a
-// while, and the clock starts with the transfer command.
+// while or the host's program speaks (its first byte is left for the
+// transfer), and the clock starts with the transfer command.
 void SettleLine() {
     auto quietSince = std::chrono::steady_clock::now();
     const auto end = quietSince + std::chrono::seconds(3);
     while (std::chrono::steady_clock::now() < end && Since(quietSince) < 0.3) {
         connections::CommWaitInput(20);
+        if (connections::CommBytesWaiting() == 0) continue;
+        quietSince = std::chrono::steady_clock::now();
         // Reading is what answers the host's options.
-        bool any = false;
-        while (connections::CommInputReady(0) || connections::CommBytesWaiting() > 0) {
-            connections::CommReadChar(false, false);
-            any = true;
+        if (connections::CommReadChar(false, false) != connections::CommNothingReceived) {
+            (void)connections::CommUnreadBytes(1);
+            return;
         }
-        if (any) quietSince = std::chrono::steady_clock::now();
     }
 }
 
@@ -208,7 +209,8 @@ void Ours(benchmark::State& state, const Case& c) {
         connections::AttachProgramConnection(&tcp);
         connections::ResetCommLayer();
         commands::Settings.CommMethod = connections::CommMethodTelnet;
-        // Binary both ways, as the minimal client asks too.
+        // The host is asked for binary, as the minimal client asks too (the
+        // program's own direction stays the network virtual terminal).
         commands::Settings.TelnetBinary = 1;
         commands::Settings.HostName = "127.0.0.1:" + std::to_string(h.port);
         if (connections::CommOpen(true) != 0u) {
@@ -410,6 +412,14 @@ void Register() {
              return transfer::KermitSendFiles(local + "/up.bin", false);
          },
          OnPty(kermit + " -s up.bin"), false},
+        {"sx -b down.bin 2>/dev/null",
+         command(transfer::XmodemReceiveCommand, "-C \"@/down.bin\""),
+         {"rx", "-b", "-c", "down.bin"},
+         true},
+        {"rx -b -c up.bin 2>/dev/null",
+         command(transfer::XmodemSendCommand, "\"@/up.bin\""),
+         {"sx", "-b", "up.bin"},
+         false},
         {"sx -k -b down.bin 2>/dev/null",
          command(transfer::XmodemReceiveCommand, "-K \"@/down.bin\""),
          {"rx", "-b", "-c", "down.bin"},
@@ -435,9 +445,10 @@ void Register() {
          {"sz", "-b", "-q", "up.bin"},
          false},
     };
-    const char* const names[] = {"Kermit/download", "Kermit/upload",   "Xmodem1K/download",
-                                 "Xmodem1K/upload", "Ymodem/download", "Ymodem/upload",
-                                 "Zmodem/download", "Zmodem/upload"};
+    const char* const names[] = {"Kermit/download", "Kermit/upload",     "Xmodem/download",
+                                 "Xmodem/upload",   "Xmodem1K/download", "Xmodem1K/upload",
+                                 "Ymodem/download", "Ymodem/upload",     "Zmodem/download",
+                                 "Zmodem/upload"};
     auto add = [](const std::string& name, auto fn) {
         benchmark::RegisterBenchmark(name.c_str(), fn)
             ->Iterations(1)
