@@ -219,11 +219,32 @@ void Ours(benchmark::State& state, const Case& c) {
         }
         SettleLine();
         const auto start = std::chrono::steady_clock::now();
-        bool ok = c.ours(h.local);
-        if (!c.download) ok = AwaitCopy(h, false) && ok;
-        const double seconds = Since(start);
+        // An upload is timed, as the yardstick's is, to the moment the host
+        // holds the whole copy. lrzsz's receiver drops its last answer when
+        // it leaves (the line is flushed as it restores it), so a sender may
+        // not hear that the end arrived: the program's reply is kept apart,
+        // in the counter "reply_ok", instead of failing a copy that is whole.
+        std::atomic<bool> stop{false};
+        std::atomic<double> wholeAt{0};
+        std::thread watch;
+        if (!c.download) {
+            watch = std::thread([&] {
+                while (!stop && wholeAt == 0) {
+                    if (Arrived(h, false)) wholeAt = Since(start);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+            });
+        }
+        const bool replied = c.ours(h.local);
+        bool ok = replied;
+        if (!c.download) ok = AwaitCopy(h, false);
+        double seconds = Since(start);
+        stop = true;
+        if (watch.joinable()) watch.join();
+        if (!c.download && wholeAt > 0) seconds = wholeAt;
         connections::CommClose();
         connections::AttachProgramConnection(nullptr);
+        state.counters["reply_ok"] = replied ? 1 : 0;
         Report(state, seconds, ok && Arrived(h, c.download));
     }
     console::SetScreenWindow(nullptr);
