@@ -1,7 +1,7 @@
 // File transfers over a real Telnet line: telnetd on loopback (behind socat)
 // runs the host's side, lrzsz or C-Kermit on the pseudo-terminal it gives,
 // and the composed program reaches it over its Telnet connection and runs
-// its own Kermit, XMODEM-1K, YMODEM and ZMODEM each way. Beside each case the
+// its own Kermit, XMODEM, XMODEM-1K, YMODEM and ZMODEM each way. Beside each case the
 // same host program moves the same file to or from its own counterpart behind
 // a minimal Telnet client (binary both ways, nothing else), the pace the
 // program is measured against. Each case is one transfer (wall time); the
@@ -83,13 +83,14 @@ struct TelnetHost {
         transfer_test::WriteFile(local + "/up.bin", data);
         {
             std::ofstream script(folder / "host.sh");
-            script << "#!/bin/sh\ncd '" << host << "' || exit 1\nstty raw -echo\nexec sh -c \"$(cat '"
-                   << (folder / "command") << "')\"\n";
+            script << "#!/bin/sh\ncd '" << host
+                   << "' || exit 1\nstty raw -echo\nexec sh -c \"$(cat '" << (folder / "command")
+                   << "')\"\n";
         }
         std::filesystem::permissions(folder / "host.sh", std::filesystem::perms::owner_all);
         if (::geteuid() != 0 || ::access("/usr/sbin/telnetd", X_OK) != 0) return;
-        const std::string listen = "TCP-LISTEN:" + std::to_string(port) +
-                                   ",bind=127.0.0.1,reuseaddr,fork";
+        const std::string listen =
+            "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork";
         const std::string exec = "EXEC:/usr/sbin/telnetd -h -E " + (folder / "host.sh");
         socat.pid = ::fork();
         if (socat.pid == 0) {
@@ -165,6 +166,28 @@ void Report(benchmark::State& state, double seconds, bool good) {
     state.counters["MB/s"] = double(Host().size) / 1e6 / seconds;
 }
 
+// A user starts the transfer once the host's program runs. telnetd starts
+// it only when the options are agreed, and lrzsz may drop what came before
+// it set up its line: an XMODEM receiver's first "C" sent at once is lost
+// and the host waits for the repeat ten seconds later. So the connection is
+// served, as the idle terminal would, until the line has been quiet for a
+// while or the host's program speaks (its first byte is left for the
+// transfer), and the clock starts with the transfer command.
+void SettleLine() {
+    auto quietSince = std::chrono::steady_clock::now();
+    const auto end = quietSince + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end && Since(quietSince) < 0.3) {
+        connections::CommWaitInput(20);
+        if (connections::CommBytesWaiting() == 0) continue;
+        quietSince = std::chrono::steady_clock::now();
+        // Reading is what answers the host's options.
+        if (connections::CommReadChar(false, false) != connections::CommNothingReceived) {
+            (void)connections::CommUnreadBytes(1);
+            return;
+        }
+    }
+}
+
 // The composed program over its Telnet connection.
 void Ours(benchmark::State& state, const Case& c) {
     TelnetHost& h = Host();
@@ -186,19 +209,42 @@ void Ours(benchmark::State& state, const Case& c) {
         connections::AttachProgramConnection(&tcp);
         connections::ResetCommLayer();
         commands::Settings.CommMethod = connections::CommMethodTelnet;
-        // Binary both ways, as the minimal client asks too.
+        // The host is asked for binary, as the minimal client asks too (the
+        // program's own direction stays the network virtual terminal).
         commands::Settings.TelnetBinary = 1;
         commands::Settings.HostName = "127.0.0.1:" + std::to_string(h.port);
         if (connections::CommOpen(true) != 0u) {
             state.SkipWithError("the program did not connect");
             break;
         }
+        SettleLine();
         const auto start = std::chrono::steady_clock::now();
-        bool ok = c.ours(h.local);
-        if (!c.download) ok = AwaitCopy(h, false) && ok;
-        const double seconds = Since(start);
+        // An upload is timed, as the yardstick's is, to the moment the host
+        // holds the whole copy. lrzsz's receiver drops its last answer when
+        // it leaves (the line is flushed as it restores it), so a sender may
+        // not hear that the end arrived: the program's reply is kept apart,
+        // in the counter "reply_ok", instead of failing a copy that is whole.
+        std::atomic<bool> stop{false};
+        std::atomic<double> wholeAt{0};
+        std::thread watch;
+        if (!c.download) {
+            watch = std::thread([&] {
+                while (!stop && wholeAt == 0) {
+                    if (Arrived(h, false)) wholeAt = Since(start);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+            });
+        }
+        const bool replied = c.ours(h.local);
+        bool ok = replied;
+        if (!c.download) ok = AwaitCopy(h, false);
+        double seconds = Since(start);
+        stop = true;
+        if (watch.joinable()) watch.join();
+        if (!c.download && wholeAt > 0) seconds = wholeAt;
         connections::CommClose();
         connections::AttachProgramConnection(nullptr);
+        state.counters["reply_ok"] = replied ? 1 : 0;
         Report(state, seconds, ok && Arrived(h, c.download));
     }
     console::SetScreenWindow(nullptr);
@@ -284,8 +330,10 @@ class MinimalClient {
                             state_ = 0;
                             break;
                         default:  // in a subnegotiation, up to IAC SE
-                            if (state_ == 4 && b == 240) state_ = 0;
-                            else state_ = b == 255 ? 4 : 3;
+                            if (state_ == 4 && b == 240)
+                                state_ = 0;
+                            else
+                                state_ = b == 255 ? 4 : 3;
                             break;
                     }
                 }
@@ -364,6 +412,11 @@ void Register() {
             return reply == "00";
         };
     };
+    // lrzsz's notices ("rx: ready to receive", even with -q) go to its error
+    // stream, which is the line: a user sees them on the screen before
+    // starting the transfer, but here the transfer starts at once and an
+    // engine (or the yardstick's lrzsz) would take them for its peer's first
+    // answer. The host commands send that stream elsewhere.
     const Case cases[] = {
         {kermit + " -s down.bin",
          [](const std::string& local) {
@@ -380,22 +433,43 @@ void Register() {
              return transfer::KermitSendFiles(local + "/up.bin", false);
          },
          OnPty(kermit + " -s up.bin"), false},
-        {"sx -k -b down.bin", command(transfer::XmodemReceiveCommand, "-K \"@/down.bin\""),
-         {"rx", "-b", "-c", "down.bin"}, true},
-        {"rx -b -c up.bin", command(transfer::XmodemSendCommand, "-K \"@/up.bin\""),
-         {"sx", "-k", "-b", "up.bin"}, false},
-        {"sb -k -b down.bin", command(transfer::YmodemReceiveCommand, ""),
-         {"rb", "-b", "-y"}, true},
-        {"rb -b -y", command(transfer::YmodemSendCommand, "\"@/up.bin\""),
-         {"sb", "-k", "-b", "up.bin"}, false},
-        {"sz -b -q down.bin", command(transfer::ZmodemReceiveCommand, ""),
-         {"rz", "-b", "-y", "-q"}, true},
-        {"rz -b -y -q", command(transfer::ZmodemSendCommand, "\"@/up.bin\""),
-         {"sz", "-b", "-q", "up.bin"}, false},
+        {"sx -b down.bin 2>/dev/null",
+         command(transfer::XmodemReceiveCommand, "-C \"@/down.bin\""),
+         {"rx", "-b", "-c", "down.bin"},
+         true},
+        {"rx -b -c up.bin 2>/dev/null",
+         command(transfer::XmodemSendCommand, "\"@/up.bin\""),
+         {"sx", "-b", "up.bin"},
+         false},
+        {"sx -k -b down.bin 2>/dev/null",
+         command(transfer::XmodemReceiveCommand, "-K \"@/down.bin\""),
+         {"rx", "-b", "-c", "down.bin"},
+         true},
+        {"rx -b -c up.bin 2>/dev/null",
+         command(transfer::XmodemSendCommand, "-K \"@/up.bin\""),
+         {"sx", "-k", "-b", "up.bin"},
+         false},
+        {"sb -k -b down.bin 2>/dev/null",
+         command(transfer::YmodemReceiveCommand, ""),
+         {"rb", "-b", "-y"},
+         true},
+        {"rb -b -y 2>/dev/null",
+         command(transfer::YmodemSendCommand, "\"@/up.bin\""),
+         {"sb", "-k", "-b", "up.bin"},
+         false},
+        {"sz -b -q down.bin 2>/dev/null",
+         command(transfer::ZmodemReceiveCommand, ""),
+         {"rz", "-b", "-y", "-q"},
+         true},
+        {"rz -b -y -q 2>/dev/null",
+         command(transfer::ZmodemSendCommand, "\"@/up.bin\""),
+         {"sz", "-b", "-q", "up.bin"},
+         false},
     };
-    const char* const names[] = {"Kermit/download", "Kermit/upload",  "Xmodem1K/download",
-                                 "Xmodem1K/upload", "Ymodem/download", "Ymodem/upload",
-                                 "Zmodem/download", "Zmodem/upload"};
+    const char* const names[] = {"Kermit/download", "Kermit/upload",     "Xmodem/download",
+                                 "Xmodem/upload",   "Xmodem1K/download", "Xmodem1K/upload",
+                                 "Ymodem/download", "Ymodem/upload",     "Zmodem/download",
+                                 "Zmodem/upload"};
     auto add = [](const std::string& name, auto fn) {
         benchmark::RegisterBenchmark(name.c_str(), fn)
             ->Iterations(1)

@@ -1,5 +1,7 @@
 #include "app/outside_wiring.h"
 
+#include <algorithm>
+
 #include "commands/command_services.h"
 #include "commands/command_support.h"
 #include "commands/console_screens.h"
@@ -13,6 +15,7 @@
 #include "connections/comm_interface.h"
 #include "console/key_names.h"
 #include "console/messages.h"
+#include "console/screen_buffer.h"
 #include "console/status_line.h"
 #include "emulation/input/keyboard.h"
 #include "emulation/input/keys_file.h"
@@ -136,7 +139,26 @@ void WireOutsideCommands() {
         const auto* family = emulation::EmulatorState.CurrentTermFamily;
         return family == &emulation::FamilyVt220;
     };
-    t.ConvertScreenAttributes = [](bool) { console::RefreshStatusAttrs(); };
+    t.ConvertScreenAttributes = [](bool palette) {
+        // "R" and "M" load defaults written for the console's starting mode,
+        // which are put into the words of the mode in use; "P" moves the map
+        // to the full palette (background, blink and underline bits of their
+        // own), as a type without PC colours does.
+        uint16_t words[16];
+        auto& map = console::ConsoleLayer.AttrColorMap;
+        std::copy(map.begin(), map.end(), words);
+        const uint8_t mode = console::ConsoleScreen.AttributeMode;
+        if (palette) {
+            emulation::ConvertAttributeWords(mode, 5, words);
+        } else {
+            emulation::ConvertAttributeWords(console::ConsoleScreenState{}.AttributeMode, mode,
+                                             words);
+        }
+        std::copy(std::begin(words), std::end(words), map.begin());
+        if (palette) console::SetAttributeMode(5);
+        console::RefreshStatusAttrs();
+        console::ScreenWindow().InvalidateWindow();
+    };
     t.PrintText = [](std::string_view bytes, uint8_t form) {
         return printing::PrintString(bytes, form, false, false);
     };

@@ -368,6 +368,30 @@ TEST_F(TextConsole, ColorKeysAndInterpretScreens) {
     ASSERT_EQ(commands::ExecuteFunction("COLOR"), 0u);
     EXPECT_EQ(console::ConsoleLayer.AttrColorMap[3], 0x071);
     console::ConsoleLayer.AttrColorMap = saved;
+    // "M" loads the monochrome defaults (written with bit 7 as blink) in the
+    // words of the mode in use; "P" moves the map to the full palette, where
+    // blink has a bit of its own.
+    struct ColourCase {
+        uint8_t mode;
+        const char* keys;
+        uint16_t expected;  // entry 2 (bold blink normal) afterwards
+        uint8_t modeAfter;
+    } colourCases[] = {
+        {2, "M\r", 0x087, 2},
+        {5, "M\r", 0x107, 5},
+        {2, "P\r", 0x107, 5},
+    };
+    for (const ColourCase& c : colourCases) {
+        SCOPED_TRACE(std::string(c.keys, 1) + " in mode " + std::to_string(c.mode));
+        console::SetAttributeMode(c.mode);
+        console::ConsoleLayer.AttrColorMap[2] = 0x087;
+        TypeText(c.keys);
+        ASSERT_EQ(commands::ExecuteFunction("COLOR"), 0u);
+        EXPECT_EQ(console::ConsoleLayer.AttrColorMap[2], c.expected);
+        EXPECT_EQ(console::ConsoleScreen.AttributeMode, c.modeAfter);
+    }
+    console::SetAttributeMode(console::ConsoleScreenState{}.AttributeMode);
+    console::ConsoleLayer.AttrColorMap = saved;
     EXPECT_EQ(commands::ColorEntryDescription(0, true), " normal");
     EXPECT_EQ(commands::ColorEntryDescription(15, false), " 1/2 blink reverse underlined");
 
@@ -483,7 +507,7 @@ TEST(ComposedCommandTable, EveryCommandHasAHandler) {
     for (int i = 1; i <= commands::FunctionCount; ++i)
         if (const auto& entry = commands::FunctionTable[static_cast<size_t>(i)];
             commands::CommandHandlers.ByCode[static_cast<size_t>(entry.Code)] ==
-                commands::CommandNotBuiltYet)
+            commands::CommandNotBuiltYet)
             missing.emplace_back(entry.Name);
     EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }

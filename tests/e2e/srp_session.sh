@@ -9,7 +9,10 @@
 # and with login and encryption required, against the server playing a host in the middle:
 #   mitm:   g = n (the secret would be 1 whatever the password): no exponent leaves, a box says why;
 #   reqend: the host asks the program to stop encrypting after the first line: the program closes
-#           the connection and says why, and no later typed line reaches the server.
+#           the connection and says why, and no later typed line reaches the server;
+#   weak:   the server offers only the 40-bit types: the program offers and takes only the 128-bit
+#           ones, so no stream starts, and a typed line is refused with a box instead of leaving
+#           in clear.
 # Usage: srp_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
 exe=$1 maker=$2 artifacts=$3
@@ -28,6 +31,7 @@ e2e_on_finish() {
   e2e_keep server-bad.log server-bad.log
   e2e_keep server-mitm.log server-mitm.log
   e2e_keep server-reqend.log server-reqend.log
+  e2e_keep server-weak.log server-weak.log
 }
 e2e_open srp "$artifacts"
 e2e_start_display || exit 1
@@ -145,6 +149,25 @@ if start_case reqend "pass word" then=request-end; then
     sleep 2
     grep -q "^CLIENT-END" "$E2E_WORK/server-reqend.log" && e2e_fail "reqend: the program stopped encrypting"
     grep -q "^LINE in clear" "$E2E_WORK/server-reqend.log" && e2e_fail "reqend: a line left in clear"
+  fi
+fi
+end_case
+
+if start_case weak "pass word" types=8,9; then
+  server_said weak ACCEPT 30 || e2e_fail "weak: the server did not accept the login"
+  server_said weak "ENC 1 0a0b" 30 || e2e_fail "weak: the program offered more than the 128-bit types"
+  wid=$(e2e_wait_window "127.0.0.1" 30) || e2e_fail "weak: no terminal window"
+  if [ -n "$wid" ]; then
+    # The start-up window goes first: it is named as the box is.
+    sleep 2.5
+    e2e_focus "$wid"
+    sleep 0.3
+    xdotool type --delay 40 "typed secret"
+    xdotool key Return
+    box_shown e2e_srp_weak_types.png 30 "$wid" || e2e_fail "weak: no box saying why"
+    sleep 1
+    grep -q "^LINE typed secret" "$E2E_WORK/server-weak.log" && e2e_fail "weak: a line left in clear"
+    grep -q "ENCRYPTED" "$E2E_WORK/server-weak.log" && e2e_fail "weak: a 40-bit stream started"
   fi
 fi
 e2e_close "Telnet SRP"

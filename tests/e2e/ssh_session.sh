@@ -5,7 +5,9 @@
 # dialog, and a typed command's output is looked for on a screenshot; the shell's exit ends the
 # program. A second start asks no host-key question: the key was kept. Then sshd gets a login
 # banner (one password is enough: no second login dialog), and then password authentication
-# off (the "SSH" box says why, instead of a second login dialog).
+# off (the "SSH" box says why, instead of a second login dialog). Last, a server whose key
+# exchange is refused (a packet claiming a megabyte): the connection is closed while the one box
+# that says why is up, and no second box follows it.
 #
 # Usage: ssh_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 # Needs root (the test user) and /usr/sbin/sshd; without them it exits 77 (skipped), or fails when
@@ -22,10 +24,13 @@ fi
 user="vzsshe$$"
 password="pw$RANDOM$RANDOM"
 sshd_pid=
+chatter_pid=
 e2e_on_finish() {
   if [ -n "$sshd_pid" ]; then kill "$sshd_pid" 2>/dev/null; wait "$sshd_pid" 2>/dev/null; fi
   userdel "$user" >/dev/null 2>&1
+  if [ -n "$chatter_pid" ]; then kill "$chatter_pid" 2>/dev/null; wait "$chatter_pid" 2>/dev/null; fi
   e2e_keep sshd.log sshd.log
+  e2e_keep chatter.log chatter.log
 }
 e2e_open ssh "$artifacts"
 chmod 755 "$E2E_WORK"
@@ -251,6 +256,35 @@ if [ -n "$got" ]; then
   if [ "${box% *}" = "^(VOVUZIVA|Wendrosta) *$" ]; then
     import -window "${box##* }" "$artifacts/e2e_ssh_no_password.png" 2>/dev/null || true
   fi
+fi
+
+e2e_stop_all
+
+# (h) A refused key exchange: the server's packet claims a megabyte. The socket is closed first
+# (the server logs CLOSED while the box is still up), then one box says why.
+chatter_port=$(e2e_free_port)
+"$E2E_PYTHON" "$E2E_ROOT/tests/peers/ssh_chatter_server.py" "$chatter_port" lying \
+  >"$E2E_WORK/chatter.log" 2>&1 &
+chatter_pid=$!
+sleep 0.5
+e2e_start_display || exit 1
+e2e_start_program "$E2E_WORK/run/VOVUZIVA.exe" "SSH://$user@127.0.0.1:$chatter_port"
+box=$(wait_for 30 "^(VOVUZIVA|Wendrosta) *$") || box=
+if [ -z "$box" ]; then
+  e2e_fail "a refused key exchange gave no box"
+else
+  import -window "${box##* }" "$artifacts/e2e_ssh_refused.png" 2>/dev/null || true
+  sleep 1
+  grep -q "^CLOSED" "$E2E_WORK/chatter.log" ||
+    e2e_fail "the connection was still open while the box was shown"
+  e2e_focus "${box##* }"
+  xdotool key Return
+  sleep 0.5
+  for _ in $(seq 30); do
+    w=$(xdotool search --name "^(VOVUZIVA|Wendrosta) *$" 2>/dev/null | head -n 1)
+    [ -n "$w" ] && [ "$w" != "${box##* }" ] && { e2e_fail "a second box followed the first"; break; }
+    sleep 0.1
+  done
 fi
 
 e2e_close

@@ -3,9 +3,8 @@
 // command set): result words, retries, the abort key, the escape and ATH.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <termios.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -21,6 +20,8 @@
 #include "commands/settings_record.h"
 #include "connections/comm_interface.h"
 #include "connections/posix_serial.h"
+#include "console/tick_clock.h"
+#include "emulation/receive_loop.h"
 #include "peer_support.h"
 
 namespace {
@@ -278,15 +279,18 @@ TEST_F(ComposedDial, DialAndHangUpCommands) {
     EXPECT_EQ(Messages, std::vector<std::string>{"INVALID FUNCTION"});
 }
 
-// A line that never stops sending (NULs, or lines of noise) does not hold DIAL or HANGUP past their time
-// limits: "Modem not responding" comes in their seconds, not when the line
-// falls quiet. The flood (from a pty the test holds, faster than the program
-// reads) stops by itself after a while, so that a deadline checked only in
-// quiet moments fails the test instead of hanging it.
+// A line that never stops sending (NULs, or lines of noise) does not hold DIAL or HANGUP past their
+// time limits: "Modem not responding" comes in their seconds, not when the line falls quiet. The
+// flood (from a pty the test holds, faster than the program reads) stops by itself after a while,
+// so that a deadline checked only in quiet moments fails the test instead of hanging it.
 class FloodedDial : public command_test::ComposedCommands {
   protected:
     void SetUp() override {
         ComposedCommands::SetUp();
+        // The terminal fixture stops the receive pass's clock, so that a pass
+        // reads all that waits; here the pass must end at the next tick as the
+        // program's does, or DIAL's showing of the line would last the flood.
+        emulation::ReceiveLoop.Hooks.Ticks = console::BiosTicks;
         master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
         ASSERT_GE(master_, 0);
         ASSERT_EQ(::grantpt(master_), 0);
@@ -348,14 +352,14 @@ class FloodedDial : public command_test::ComposedCommands {
 
 TEST_F(FloodedDial, DeadlinesHoldWhileTheLineKeepsSending) {
     using command_test::Messages;
-    // HANGUP's escape and answer waits. (DIAL first shows what the line holds
-    // for a second, in one receive pass that lasts as long as a flood it
-    // cannot keep up with: no bound is asserted for it here.)
+    // DIAL's second of showing the line and its 3-second answer wait;
+    // HANGUP's escape and answer waits.
     struct Case {
         const char* command;
         std::string flood;
         double limit;  // seconds: the waits the command may spend
     } cases[] = {
+        {"DIAL 5550100 0 0", std::string(16, '\0'), 1 + 3},
         {"HANGUP", std::string(16, '\0'), 2},
         {"HANGUP", "NOISE\r", 2 * 2},
     };

@@ -5,6 +5,7 @@
 // http:// URL.
 
 #include <gtest/gtest.h>
+#include <winsock2.h>
 #include <windows.h>
 
 #include <commctrl.h>
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "../common/peer_required.h"
 #include "app/ftp_wiring.h"
@@ -293,6 +296,72 @@ TEST_F(FtpWinInet, TheSettingsFileLoadsFromAnHttpUrl) {
     EXPECT_EQ(commands::Settings.UserName.View(), "url-user");
     commands::ResetSettingsToDefaults();
     commands::ResetSettingsFileState();
+}
+
+// A server that states a body's length: "/whole" gets all of it, anything
+// else a tenth and then the close. One thread, one connection at a time.
+class LengthServer {
+  public:
+    static constexpr size_t kLength = 50000;
+    LengthServer() {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        int size = sizeof a;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size);
+        port_ = ntohs(a.sin_port);
+        listen(listener_, 4);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~LengthServer() {
+        closesocket(listener_);
+        thread_.join();
+    }
+    std::string Url(const char* path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+  private:
+    void Serve() {
+        const std::string body = Bytes(kLength);
+        for (;;) {
+            const SOCKET c = accept(listener_, nullptr, nullptr);
+            if (c == INVALID_SOCKET) return;
+            std::string request;
+            char buffer[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const int n = recv(c, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                request.append(buffer, size_t(n));
+            }
+            const bool whole = request.rfind("GET /whole ", 0) == 0;
+            const std::string reply = "HTTP/1.0 200 OK\r\nContent-Length: " +
+                                      std::to_string(kLength) + "\r\n\r\n" +
+                                      body.substr(0, whole ? kLength : kLength / 10);
+            send(c, reply.data(), int(reply.size()), 0);
+            shutdown(c, SD_SEND);
+            closesocket(c);
+        }
+    }
+    SOCKET listener_ = INVALID_SOCKET;
+    uint16_t port_ = 0;
+    std::thread thread_;
+};
+
+// The library gives a server's early close as an ordinary end of data; the
+// stated length tells the two apart, so a cut body is a failed read.
+TEST_F(FtpWinInet, AnHttpBodyCutShortOfItsStatedLengthIsAFailedRead) {
+    LengthServer server;
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(ftp::ReadWholeStream(server.Url("/whole"), out, 1 << 20));
+    EXPECT_EQ(out.size(), LengthServer::kLength);
+    EXPECT_FALSE(ftp::ReadWholeStream(server.Url("/cut"), out, 1 << 20));
+    EXPECT_LT(out.size(), LengthServer::kLength);
+    ftp::UnloadWinInet();
 }
 
 }  // namespace

@@ -22,12 +22,10 @@ while data.count(b"\0") < 4:
     data += more
 conn.sendall(b"\0")
 
-pending = b""
+# A client that types at once may have its first line arrive with the
+# connection string, in the same read: it is kept.
+pending = data.split(b"\0", 4)[4]
 while True:
-    more = conn.recv(256)
-    if not more:
-        break
-    pending += more
     while b"\r" in pending:
         line, pending = pending.split(b"\r", 1)
         line = line.lstrip(b"\0\n").decode("latin-1")
@@ -37,3 +35,7 @@ while True:
         conn.sendall(("flushed-%s " % n).encode() * 20)
         conn.send(b"\x02", socket.MSG_OOB)
         conn.sendall(("after-mark-%s$ " % n).encode())
+    more = conn.recv(256)
+    if not more:
+        break
+    pending += more

@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace ftp {
 
@@ -28,8 +30,34 @@ struct Entries {
     BOOL(WINAPI* InternetQueryDataAvailable)(HInternet, LPDWORD, DWORD, DWORD_PTR);
     HInternet(WINAPI* FtpOpenFileA)(HInternet, LPCSTR, DWORD, DWORD, DWORD_PTR);
     HInternet(WINAPI* FtpFindFirstFileA)(HInternet, LPCSTR, LPWIN32_FIND_DATAA, DWORD, DWORD_PTR);
+    BOOL(WINAPI* HttpQueryInfoA)(HInternet, DWORD, LPVOID, LPDWORD, LPDWORD);
 };
 Entries e;
+
+// The library's end of data on an HTTP URL is also what a server that closes
+// early gives: where the server stated the body's length, the bytes read are
+// held against it, so that a cut body reads as a failure and never as a
+// whole file.
+struct BodyCount {
+    uint64_t expected = 0;
+    uint64_t read = 0;
+};
+std::map<HInternet, BodyCount> bodies;
+
+constexpr DWORD kHttpQueryContentLength = 5;
+
+void NoteBodyLength(HInternet h) {
+    if (h == nullptr || e.HttpQueryInfoA == nullptr) return;
+    char text[32] = {};
+    DWORD length = sizeof text - 1;
+    // Fails on an FTP or file URL, which has no stated length.
+    if (!e.HttpQueryInfoA(h, kHttpQueryContentLength, text, &length, nullptr)) return;
+    text[std::min<DWORD>(length, sizeof text - 1)] = 0;
+    char* end = nullptr;
+    const unsigned long long n = std::strtoull(text, &end, 10);
+    if (end == text || *end != 0) return;
+    bodies[h] = BodyCount{n, 0};
+}
 
 HInternet H(InetHandle h) {
     return reinterpret_cast<HInternet>(h);
@@ -51,13 +79,23 @@ InetHandle Open(const char* agent, uint32_t access, const char* proxy, const cha
 }
 InetHandle OpenUrl(InetHandle s, const char* url, const char* headers, uint32_t length,
                    uint32_t flags, uintptr_t context) {
-    return I(e.InternetOpenUrlA(H(s), url, headers, length, flags, context));
+    const HInternet h = e.InternetOpenUrlA(H(s), url, headers, length, flags, context);
+    NoteBodyLength(h);
+    return I(h);
 }
 bool Read(InetHandle f, void* buffer, uint32_t count, uint32_t* read) {
     DWORD got = 0;
     const BOOL ok = e.InternetReadFile(H(f), buffer, count, &got);
     *read = got;
-    return ok != FALSE;
+    if (!ok) return false;
+    const auto body = bodies.find(H(f));
+    if (body == bodies.end()) return true;
+    body->second.read += got;
+    if (got == 0 && count > 0 && body->second.read < body->second.expected) {
+        SetLastError(kErrorInternetConnectionReset);
+        return false;
+    }
+    return true;
 }
 bool Write(InetHandle f, const void* buffer, uint32_t count, uint32_t* written) {
     DWORD put = 0;
@@ -66,6 +104,7 @@ bool Write(InetHandle f, const void* buffer, uint32_t count, uint32_t* written) 
     return ok != FALSE;
 }
 bool Close(InetHandle h) {
+    bodies.erase(H(h));
     return e.InternetCloseHandle(H(h)) != FALSE;
 }
 InetHandle Connect(InetHandle s, const char* server, uint16_t port, const char* user,
@@ -159,6 +198,8 @@ bool LoadWinInetLibrary(InternetFunctions& t) {
         Entry(module, "FtpOpenFileA", e.FtpOpenFileA) &&
         Entry(module, "FtpFindFirstFileA", e.FtpFindFirstFileA);
     if (!all) return false;
+    // Optional: without it a URL's body is taken as the library gives it.
+    Entry(module, "HttpQueryInfoA", e.HttpQueryInfoA);
     t = {Open,      OpenUrl,  Read,         Write,        Close,    Connect,
          GetFile,   PutFile,  GetDirectory, SetDirectory, FindNext, LastResponse,
          Available, OpenFile, FindFirst,    LastError};
