@@ -18,8 +18,7 @@ namespace app_test {
 class RawPrintFile {
   public:
     explicit RawPrintFile(const std::string& name)
-        : path_((std::filesystem::temp_directory_path() /
-                 (name + "_" + std::to_string(::getpid())))
+        : path_((std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid())))
                     .string()) {}
     ~RawPrintFile() {
         printing::ResetPrintEngine();

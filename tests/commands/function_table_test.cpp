@@ -55,8 +55,8 @@ TEST(FunctionTable, EveryNameFindsItsOwnEntryAndCode) {
     // Every command runs once with the argument "x": what some of them make
     // (a folder, a settings file) goes into a folder of the test's own.
     const std::filesystem::path before = std::filesystem::current_path();
-    const std::filesystem::path scratch =
-        std::filesystem::temp_directory_path() / ("vz_function_table_" + std::to_string(::getpid()));
+    const std::filesystem::path scratch = std::filesystem::temp_directory_path() /
+                                          ("vz_function_table_" + std::to_string(::getpid()));
     std::filesystem::create_directories(scratch);
     std::filesystem::current_path(scratch);
     for (int k = 1; k <= FunctionCount; ++k) {

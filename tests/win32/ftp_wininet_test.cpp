@@ -4,12 +4,11 @@
 // pictured mid-transfer and cancelled, and the settings file read from an
 // http:// URL.
 
-#include <gtest/gtest.h>
-#include <winsock2.h>
-#include <windows.h>
-
 #include <commctrl.h>
+#include <gtest/gtest.h>
 #include <shlobj.h>
+#include <windows.h>
+#include <winsock2.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -23,6 +22,7 @@
 #include "commands/password_scramble.h"
 #include "commands/settings_file.h"
 #include "commands/settings_record.h"
+#include "connections/comm_interface.h"
 #include "console/utility/utility_errors.h"
 #include "console/win32/utility_resources_win32.h"
 #include "emulation/channels/block_transfer.h"
@@ -31,11 +31,11 @@
 #include "ftp/ftp_host.h"
 #include "ftp/ftp_transfer.h"
 #include "ftp/host_transfer.h"
-#include "connections/comm_interface.h"
 #include "ftp/internet_library.h"
 #include "ftp/win32/file_xfer_window.h"
 #include "ftp/win32/ftp_dialog_ids.h"
 #include "ftp/win32/wininet_library.h"
+#include "loopback_listener.h"
 #include "terminal_window_fixture.h"
 #include "ui/menus/menu_dispatcher.h"
 
@@ -266,10 +266,11 @@ TEST_F(FtpWinInet, AnotherHostNeverGetsTheStoredPassword) {
     std::ofstream(Wine(root + "/other.bin"), std::ios::binary) << "other";
     const std::string other = "127.0.0.2:" + Env("VZ_FTP_OTHER_PORT");
     const std::string local = Wine(root + "/got-other.bin");
-    for (const std::string& user : {"alice", ""})
-        EXPECT_EQ(ftp::HostUrlTransfer(ftp::kFtpGetReplyCode, user + "@" + other + "/other.bin",
-                                       local, true, true),
-                  "01")
+    for (const char* user : {"alice", ""})
+        EXPECT_EQ(
+            ftp::HostUrlTransfer(ftp::kFtpGetReplyCode,
+                                 std::string(user) + "@" + other + "/other.bin", local, true, true),
+            "01")
             << user;
     EXPECT_EQ(ftp::HostUrlTransfer(ftp::kFtpGetReplyCode,
                                    "alice:alices%20own@" + other + "/other.bin", local, true, true),
@@ -304,17 +305,7 @@ class LengthServer {
   public:
     static constexpr size_t kLength = 50000;
     LengthServer() {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        int size = sizeof a;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size);
-        port_ = ntohs(a.sin_port);
-        listen(listener_, 4);
+        listener_ = win32_test::ListenOnLoopback(port_);
         thread_ = std::thread([this] { Serve(); });
     }
     ~LengthServer() {
@@ -339,9 +330,9 @@ class LengthServer {
                 request.append(buffer, size_t(n));
             }
             const bool whole = request.rfind("GET /whole ", 0) == 0;
-            const std::string reply = "HTTP/1.0 200 OK\r\nContent-Length: " +
-                                      std::to_string(kLength) + "\r\n\r\n" +
-                                      body.substr(0, whole ? kLength : kLength / 10);
+            const std::string reply =
+                "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(kLength) + "\r\n\r\n" +
+                body.substr(0, whole ? kLength : kLength / 10);
             send(c, reply.data(), int(reply.size()), 0);
             shutdown(c, SD_SEND);
             closesocket(c);
@@ -564,8 +555,7 @@ TEST_F(FtpWinInet, TheFtpWindowBrowsesAndMovesFilesEachWay) {
             << run.statusAfterSub;
         EXPECT_TRUE(run.noticeShown);
         EXPECT_EQ(run.pcDirAfterNotice, chosen);
-        EXPECT_EQ(run.statusDuringGet,
-                  "Receiving file " + chosen + "\\get.bin from 127.0.0.1 ...");
+        EXPECT_EQ(run.statusDuringGet, "Receiving file " + chosen + "\\get.bin from 127.0.0.1 ...");
         EXPECT_EQ(run.statusAfterGet, "File receive completed");
         EXPECT_TRUE(ReadAll(chosen + "\\get.bin") == data);
         EXPECT_FALSE(std::ifstream(area + "\\get.bin").good());

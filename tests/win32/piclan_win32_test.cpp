@@ -2,9 +2,11 @@
 // plan_double) that carries the bytes over loopback TCP to a scripted host
 // in this process. The library lives in its own folder, so these tests run
 // on their own (the other tests see no PicLan).
+#include "connections/win32/piclan_win32.h"
+
 #include <gtest/gtest.h>
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 
 #include <string>
 #include <thread>
@@ -12,7 +14,7 @@
 #include "app/connection_wiring.h"
 #include "commands/settings_record.h"
 #include "connections/comm_interface.h"
-#include "connections/win32/piclan_win32.h"
+#include "loopback_listener.h"
 
 namespace {
 
@@ -20,17 +22,7 @@ namespace {
 class ScriptedHost {
   public:
     ScriptedHost() {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        int size = sizeof a;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size);
-        port_ = ntohs(a.sin_port);
-        listen(listener_, 4);
+        listener_ = win32_test::ListenOnLoopback(port_);
         thread_ = std::thread([this] {
             for (;;) {
                 SOCKET s = accept(listener_, nullptr, nullptr);
@@ -56,7 +48,7 @@ class ScriptedHost {
 
   private:
     SOCKET listener_ = INVALID_SOCKET;
-    int port_ = 0;
+    uint16_t port_ = 0;
     std::thread thread_;
 };
 

@@ -14,6 +14,7 @@
 
 #include "console/utility/utility_errors.h"
 #include "console/win32/utility_resources_win32.h"
+#include "shell_shortcut.h"
 
 namespace {
 
@@ -27,26 +28,12 @@ class ShellItems : public ::testing::Test {
         base = tempDir + "vz-items-" + std::to_string(GetCurrentProcessId());
         CreateDirectoryA(base.c_str(), nullptr);
         std::ofstream(base + "\\plain.txt") << "plain";
-        MakeShortcut(base + "\\link.lnk", base + "\\plain.txt");
+        win32_test::MakeShortcut(base + "\\link.lnk", base + "\\plain.txt");
     }
     void TearDown() override {
         for (const char* f : {"\\plain.txt", "\\link.lnk"}) DeleteFileA((base + f).c_str());
         RemoveDirectoryA(base.c_str());
         OleUninitialize();
-    }
-    static void MakeShortcut(const std::string& at, const std::string& target) {
-        IShellLinkA* link = nullptr;
-        if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                    reinterpret_cast<void**>(&link))))
-            return;
-        link->SetPath(target.c_str());
-        IPersistFile* file = nullptr;
-        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-            std::wstring wide(at.begin(), at.end());
-            file->Save(wide.c_str(), TRUE);
-            file->Release();
-        }
-        link->Release();
     }
     std::unique_ptr<ftp::ShellItem> At(const ftp::ShellController& controller,
                                        const std::string& path) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/utility/utility_errors.h"
+#include "shell_shortcut.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ class ShellTreeTest : public ::testing::Test {
             CreateDirectoryA((base + f).c_str(), nullptr);
         std::ofstream(base + "\\z.txt") << "z";
         std::ofstream(base + "\\c.txt") << "c";
-        MakeShortcut(base + "\\link.lnk", base + "\\z.txt");
+        win32_test::MakeShortcut(base + "\\link.lnk", base + "\\z.txt");
         parent = CreateWindowExA(0, "STATIC", "tree", WS_OVERLAPPEDWINDOW, 0, 0, 400, 600, nullptr,
                                  nullptr, GetModuleHandleA(nullptr), nullptr);
         tree = CreateWindowExA(0, WC_TREEVIEWA, "", WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS, 0, 0,
@@ -64,20 +65,6 @@ class ShellTreeTest : public ::testing::Test {
         for (const char* f : {"\\a_dir\\deep\\deeper", "\\a_dir\\deep", "\\a_dir", "\\b_dir", ""})
             RemoveDirectoryA((base + f).c_str());
         OleUninitialize();
-    }
-    static void MakeShortcut(const std::string& at, const std::string& target) {
-        IShellLinkA* link = nullptr;
-        if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                    reinterpret_cast<void**>(&link))))
-            return;
-        link->SetPath(target.c_str());
-        IPersistFile* file = nullptr;
-        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-            std::wstring wide(at.begin(), at.end());
-            file->Save(wide.c_str(), TRUE);
-            file->Release();
-        }
-        link->Release();
     }
     std::vector<std::string> ChildNames(HTREEITEM node, ftp::ShellTree& shell) {
         std::vector<std::string> names;
