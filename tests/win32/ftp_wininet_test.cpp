@@ -4,11 +4,12 @@
 // pictured mid-transfer and cancelled, and the settings file read from an
 // http:// URL.
 
-#include <commctrl.h>
 #include <gtest/gtest.h>
-#include <shlobj.h>
-#include <windows.h>
 #include <winsock2.h>
+#include <windows.h>
+
+#include <commctrl.h>
+#include <shlobj.h>
 
 #include <cstdlib>
 #include <fstream>
