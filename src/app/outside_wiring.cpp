@@ -13,10 +13,12 @@
 #include "commands/shell_launch.h"
 #include "commands/text_console.h"
 #include "connections/comm_interface.h"
+#include "console/key_input.h"
 #include "console/key_names.h"
 #include "console/messages.h"
 #include "console/screen_buffer.h"
 #include "console/status_line.h"
+#include "console/terminal_window.h"
 #include "emulation/input/keyboard.h"
 #include "emulation/input/keys_file.h"
 #include "emulation/input/line_editor.h"
@@ -128,6 +130,16 @@ void WireOutsideCommands() {
         // A typed character shares its number with a key code (U+013B is F1).
         return k.IsChar && code > 0xFF ? commands::TypedWideChar : code;
     };
+    t.KeyReady = [] {
+        return emulation::TopMacroFrame().Mode == emulation::MacroPlaying ||
+               !emulation::MacroServices.KeyRingEmpty() || console::KeyPressed();
+    };
+    t.WaitForInput = [] {
+        if (platform::KeySource* source = platform::CurrentKeySource()) source->BeforeKeyWait();
+        console::KeyPressedOrWait(true);
+        console::PumpWindowMessages();
+    };
+    t.FlushIdlePrintJob = printing::PrinterIdleCheck;
     t.TerminalTypeName = [] {
         const auto* type = emulation::EmulatorState.CurrentTermType;
         return std::string(type == nullptr || type->Name == nullptr ? "" : type->Name);

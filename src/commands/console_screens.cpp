@@ -44,6 +44,16 @@ void WriteHexByte(uint8_t byte, int32_t back) {
     Select(back);
 }
 
+// A key, and while none comes a print job left open (by "p") still ends
+// after the flush time-out.
+uint16_t WaitForKey() {
+    for (;;) {
+        TextConsolePort.FlushIdlePrintJob();
+        if (TextConsolePort.KeyReady()) return TextConsolePort.GetKey();
+        TextConsolePort.WaitForInput();
+    }
+}
+
 }  // namespace
 
 std::string ColorEntryDescription(int index, bool boldFamily) {
@@ -65,7 +75,7 @@ char ReviewScreen(bool atEnd, std::string_view exitSet) {
     if (!atEnd) console::ReviewScrollBy(layer.ScreenRows);
     char result = 'X';
     for (;;) {
-        const uint16_t key = TextConsolePort.GetKey();
+        const uint16_t key = WaitForKey();
         if (key == 27 || key == 'x' || key == 'X' || key == 13) break;
         if (key < 256 && key != 0 &&
             exitSet.find(static_cast<char>(key)) != std::string_view::npos) {

@@ -25,6 +25,9 @@ TextConsoleHooks NullTextConsoleHooks() {
     h.ShowStatusMessage = [](std::string_view) {};
     h.EditLine = [](int32_t) { return std::string(); };
     h.GetKey = []() -> uint16_t { return 27; };
+    h.KeyReady = [] { return true; };
+    h.WaitForInput = [] {};
+    h.FlushIdlePrintJob = [] {};
     h.TerminalTypeName = [] { return std::string(); };
     h.SystemKeys = [] { return std::vector<KeyListEntry>(); };
     h.UserKeys = [] { return std::vector<KeyListEntry>(); };

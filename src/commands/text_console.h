@@ -39,6 +39,12 @@ struct TextConsoleHooks {
     // normalised (extended keys 256 and up); a typed character above U+00FF
     // comes as TypedWideChar, so that it is never taken for a key.
     uint16_t (*GetKey)();
+    // GetKey would answer without waiting; the null table says so always.
+    bool (*KeyReady)();
+    // Sleeps until a message arrives (at most a tick) and handles what came.
+    void (*WaitForInput)();
+    // Ends a print job left idle for the settings' flush time-out.
+    void (*FlushIdlePrintJob)();
     // The current terminal type's name and its family's key strings.
     std::string (*TerminalTypeName)();
     std::vector<KeyListEntry> (*SystemKeys)();

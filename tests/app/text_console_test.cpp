@@ -403,6 +403,7 @@ TEST_F(TextConsole, ColorKeysAndInterpretScreens) {
         for (int32_t r = 1; r <= 24; ++r) rows.push_back(TrimmedRow(r));
         return static_cast<uint16_t>(27);
     };
+    TextConsolePort.KeyReady = [] { return true; };  // the key above comes at once
     ASSERT_EQ(commands::ExecuteFunction("KEYS"), 0u);
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows[0], "SYSTEM DEFINED KEYS (may be superseded by user keys) : VT220");
