@@ -70,6 +70,9 @@ bool OpenSpoolerJob() {
 // give any number, and the positions computed from it must stay countable.
 constexpr double kMostFontPoints = 1440;  // twenty inches
 
+// The bit of the right-to-left options that has the window reorder Hebrew and Arabic.
+constexpr uint32_t kBidiReorder = 0x2;
+
 double PageFontPoints(double points) {
     if (!(points > 0)) return 0;
     return std::min(points, kMostFontPoints);
@@ -172,6 +175,8 @@ bool OpenGdiJob() {
     FreePrinterFontList();
     console::ParseFontList(j.PrinterFontList, Settings.PrintFontFallbackList.Str());
     j.PrintRightToLeft = Settings.PrintOption6861 != 0;
+    // The page places right-to-left scripts when the window reorders them.
+    j.BidiPlacement = (Settings.BidiOptions.Get() & kBidiReorder) != 0;
     j.TextColor = 0;
     j.BackColor = 0xFFFFFF;
     j.Rotation = 0;
