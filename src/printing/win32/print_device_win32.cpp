@@ -355,7 +355,9 @@ struct Placement {
 DWORD LanguageFlags() {
     if (!printer.LanguageRead) {
         const DWORD flags = GetFontLanguageInfo(printer.Dc);
-        printer.LanguageFlags = flags == GCP_ERROR ? 0 : flags & FLI_MASK;
+        // The run is placed because it holds a right-to-left script, so it is reordered even
+        // when the font does not announce the script.
+        printer.LanguageFlags = (flags == GCP_ERROR ? 0 : flags & FLI_MASK) | GCP_REORDER;
         printer.LanguageRead = true;
     }
     return printer.LanguageFlags;
@@ -414,6 +416,35 @@ HFONT PlaceInCodePage(std::u16string_view text, bool arabic, DWORD flags, Placem
     return nullptr;
 }
 
+// Some systems give the display order of the characters but leave the glyphs, and their
+// advances, in reading order: such glyphs are moved to the places the order gives them.
+void ShowGlyphsInDisplayOrder(std::u16string_view text, Placement& p) {
+    const size_t n = text.size();
+    std::vector<bool> taken(n, false);
+    for (size_t i = 0; i < n; ++i) {
+        if (p.Order[i] >= n || taken[p.Order[i]]) return;
+        taken[p.Order[i]] = true;
+    }
+    std::vector<WORD> own(n, 0);
+    if (GetGlyphIndicesW(printer.Dc, reinterpret_cast<const wchar_t*>(text.data()),
+                         static_cast<int>(n), own.data(), 0) == GDI_ERROR)
+        return;
+    bool readingOrder = true, displayOrder = true;
+    for (size_t i = 0; i < n; ++i) {
+        readingOrder = readingOrder && p.Glyphs[i] == own[i];
+        displayOrder = displayOrder && p.Glyphs[p.Order[i]] == own[i];
+    }
+    if (!readingOrder || displayOrder) return;
+    std::vector<WCHAR> shown(n, 0);
+    std::vector<INT> dx(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        shown[p.Order[i]] = p.Glyphs[i];
+        dx[p.Order[i]] = p.Dx[i];
+    }
+    p.Glyphs = std::move(shown);
+    p.Dx = std::move(dx);
+}
+
 bool DrawPlacedText(int32_t x, int32_t y, std::u16string_view text,
                     std::span<const int32_t> advances, bool rightToLeft, bool arabic) {
     if (printer.Dc == nullptr || text.empty()) return false;
@@ -430,6 +461,7 @@ bool DrawPlacedText(int32_t x, int32_t y, std::u16string_view text,
     SetTextAlign(printer.Dc, align);
     bool drawn = false;
     if (placed) {
+        if (p.Count == text.size()) ShowGlyphsInDisplayOrder(text, p);
         // Cells of a fixed pitch are given in reading order: each goes to the glyph its
         // character is shown with, when every character has a glyph of its own.
         if (advances.size() == text.size() && p.Count == text.size()) {
