@@ -242,6 +242,29 @@ TEST_F(LayoutTest, RightToLeftScriptsArePlacedByTheSystem) {
     }
 }
 
+// FS puts the position back on the column grid and each blank after it takes
+// a column; in a right-to-left job the grid counts from the right margin.
+TEST_F(LayoutTest, FieldSeparatorMovesOnTheColumnGridOfTheLine) {
+    for (const uint8_t rightToLeft : {0, 1}) {
+        SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+        ResetRecordingDevice();
+        ResetPrintEngine();
+        Settings.PrintOption6861 = rightToLeft;
+        OpenJob();
+        ASSERT_TRUE(ComposePage("ab\x1c  c\r\n", false, true));
+        const auto& texts = Recorder.Pages.back().Texts;
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_EQ(texts[1].Text, u"c");
+        // "c" takes the fifth column.
+        const int32_t before = ColumnSpanWidth(10, 300, 1, 4), c = ColumnSpanWidth(10, 300, 5, 1);
+        if (rightToLeft) {
+            EXPECT_EQ(texts[1].X, PrintJob.RightMargin - before - c);
+        } else {
+            EXPECT_EQ(texts[1].X, PrintJob.LeftMargin + before);
+        }
+    }
+}
+
 TEST_F(LayoutTest, FormFeedAfterAFullPageMakesNoEmptyPage) {
     OpenJob();
     PrintJob.MaxLinesPerPage = 2;
