@@ -101,6 +101,26 @@ class MarkupTest : public PrintTest {
     }
 };
 
+// The column recomputed from the print position counts from the margin the
+// line starts at: the left one, or the right one in a right-to-left job.
+TEST_F(MarkupTest, RecomputedColumnsCountFromTheLineStart) {
+    PrintJobState& j = PrintJob;
+    j.DpiX = 300;
+    j.CharWidth = 12;  // 50 dots a column
+    j.LeftMargin = 100;
+    j.RightMargin = 2100;
+    const struct {
+        bool RightToLeft;
+        int32_t X, Column;
+    } cases[] = {{false, 100, 1}, {false, 250, 4}, {true, 2100, 1}, {true, 1950, 4}};
+    for (const auto& c : cases) {
+        j.PrintRightToLeft = c.RightToLeft;
+        j.PrintX = c.X;
+        RecomputePrintColumn();
+        EXPECT_EQ(j.PrintColumn, c.Column) << c.RightToLeft << " " << c.X;
+    }
+}
+
 TEST_F(MarkupTest, ParseMarkupIntReadsDigitsAndSaturates) {
     const struct {
         std::string Text;

@@ -330,7 +330,9 @@ void RecomputePrintColumn() {
     double width = 0;
     if (j.CharWidth > 0) width = j.CharWidth * j.DpiX / 72;
     else if (j.AverageCharWidth > 0) width = j.AverageCharWidth;
-    if (width > 0) j.PrintColumn = Round32((j.PrintX - j.LeftMargin) / width) + 1;
+    // A right-to-left line's columns count from the right margin.
+    const int32_t used = j.PrintRightToLeft ? j.RightMargin - j.PrintX : j.PrintX - j.LeftMargin;
+    if (width > 0) j.PrintColumn = Round32(used / width) + 1;
 }
 
 void RecomputeLineHeight() {
