@@ -121,6 +121,34 @@ TEST_F(MarkupTest, RecomputedColumnsCountFromTheLineStart) {
     }
 }
 
+// The line after a rule starts at the margin lines start at, the right one in
+// a right-to-left document, as close under the rule as in a left-to-right one.
+TEST_F(MarkupTest, TheLineAfterARuleStartsAtTheLineStart) {
+    int32_t gap[2] = {};
+    for (const bool rightToLeft : {false, true}) {
+        SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+        ResetRecordingDevice();
+        ResetPrintEngine();
+        InstallMarkupScanner();
+        ResetMarkupState();
+        const std::string dir = rightToLeft ? " DIR=RTL" : "";
+        PrintDocument("<HTML><HEAD></HEAD><BODY LEFTMARGIN=1in" + dir +
+                      ">\r\n<PRE>one\r\n<HR>two</PRE>\r\n");
+        ASSERT_FALSE(Recorder.Pages.empty());
+        const auto& texts = Recorder.Pages[0].Texts;
+        ASSERT_EQ(texts.size(), 2u);
+        const DrawnText &one = texts[0], &two = texts[1];
+        if (rightToLeft) {
+            EXPECT_EQ(two.X + PrintTextWidthW(two.Text, true, 1),
+                      one.X + PrintTextWidthW(one.Text, true, 1));
+        } else {
+            EXPECT_EQ(two.X, one.X);
+        }
+        gap[rightToLeft] = two.Y - one.Y;
+    }
+    EXPECT_EQ(gap[1], gap[0]);
+}
+
 TEST_F(MarkupTest, ParseMarkupIntReadsDigitsAndSaturates) {
     const struct {
         std::string Text;

@@ -75,8 +75,7 @@ void TakeSavedSize(double size) {
     if (m.RuleOutline > 0 && size < 2) ++height;
     (void)Device().FillRect(PixelRect{x, y, std::max(0, m.RuleWidth) + 1, height}, m.RuleColor,
                             m.RuleOutline > 0 ? m.RuleOutline : 0);
-    j.PrintX = j.LeftMargin;
-    j.PrintColumn = 1;
+    ResetPrintColumn();
     j.PrintY += size + j.LineHeight / 2;
     return true;
 }
