@@ -162,10 +162,11 @@ TEST(PrintTextWin32, AHebrewRunGoesOutAsGlyphsInVisualOrder) {
             DeleteEnhMetaFile(emf);
             ASSERT_EQ(texts.size(), 1u);
             EXPECT_EQ(texts[0].GlyphIndices, placement);
-            if (placement)
+            if (placement) {
                 EXPECT_EQ(texts[0].Chars, std::vector<uint16_t>(own.rbegin(), own.rend()));
-            else
+            } else {
                 EXPECT_EQ(texts[0].Chars, std::vector<uint16_t>(kHebrew.begin(), kHebrew.end()));
+            }
         }
     }
     printing::ResetPrintEngine();
