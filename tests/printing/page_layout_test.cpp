@@ -265,6 +265,30 @@ TEST_F(LayoutTest, FieldSeparatorMovesOnTheColumnGridOfTheLine) {
     }
 }
 
+// An overstruck character takes the next column of the line and a backspace
+// goes one column back: from the right margin leftwards in a right-to-left job.
+TEST_F(LayoutTest, OverstrikeAndBackspaceFollowTheLineDirection) {
+    for (const uint8_t rightToLeft : {0, 1}) {
+        SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+        ResetRecordingDevice();
+        ResetPrintEngine();
+        Settings.PrintOption6861 = rightToLeft;
+        OpenJob();
+        ASSERT_TRUE(ComposePage("A\bA\r\n", false, true));
+        const int32_t column = ColumnSpanWidth(10, 300, 1, 1);
+        ASSERT_EQ(Recorder.Pages.back().Texts.size(), 1u);
+        const DrawnText& a = Recorder.Pages.back().Texts[0];
+        EXPECT_TRUE(a.Bold);
+        EXPECT_EQ(a.X, rightToLeft ? PrintJob.RightMargin - column : PrintJob.LeftMargin);
+        // After the character a backspace returns to the line start.
+        PrintJob.PrintX = rightToLeft ? PrintJob.RightMargin - column : PrintJob.LeftMargin + column;
+        PrintJob.PrintColumn = 2;
+        BackspacePrintPosition();
+        EXPECT_EQ(PrintJob.PrintX, rightToLeft ? PrintJob.RightMargin : PrintJob.LeftMargin);
+        EXPECT_EQ(PrintJob.PrintColumn, 1);
+    }
+}
+
 TEST_F(LayoutTest, FormFeedAfterAFullPageMakesNoEmptyPage) {
     OpenJob();
     PrintJob.MaxLinesPerPage = 2;
