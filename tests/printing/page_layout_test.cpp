@@ -199,6 +199,96 @@ TEST_F(LayoutTest, CombiningMarkStaysWithItsCharacterAtTheEdge) {
     for (const DrawnText& t : page.Texts) EXPECT_EQ(t.Text.find(u'\u0301'), std::u16string::npos);
 }
 
+// With the window reordering right-to-left scripts, a run holding Hebrew or
+// Arabic goes to the system's glyph placement, read right to left in a
+// right-to-left job; other runs, and every run without the reordering, are
+// drawn as they stand, and so is a run the placement fails on.
+TEST_F(LayoutTest, RightToLeftScriptsArePlacedByTheSystem) {
+    const struct {
+        const char* Name;
+        uint32_t BidiOptions;
+        uint8_t RightToLeftJob;
+        bool FailPlacement;
+        std::u16string Text;
+        bool Placed, PlacedRightToLeft;
+    } cases[] = {
+        {"Hebrew in a right-to-left job", 0x2, 1, false, u"\u05E9\u05DC\u05D5\u05DD abc", true, true},
+        {"Arabic in a left-to-right job", 0x32, 0, false, u"abc \u0633\u0644\u0627\u0645", true, false},
+        {"no reordering", 0x10, 1, false, u"\u05E9\u05DC\u05D5\u05DD", false, false},
+        {"Latin only", 0x2, 1, false, u"abc def", false, false},
+        {"placement fails", 0x2, 1, true, u"\u05E9\u05DC\u05D5\u05DD", false, false},
+    };
+    for (double pitch : {10.0, 0.0}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (pitch == 0 ? ", proportional" : ", fixed"));
+            ResetRecordingDevice();
+            ResetPrintEngine();
+            Recorder.FontCoverage = {{0x20, 0x7E}, {0xA0, 0xFF}, {0x0590, 0x06FF}};
+            Recorder.FailPlacement = c.FailPlacement;
+            Settings.BidiOptions.Set(c.BidiOptions);
+            Settings.PrintOption6861 = c.RightToLeftJob;
+            OpenJob(pitch);
+            ASSERT_TRUE(PrintWrapped(c.Text));
+            const auto& texts = Recorder.Pages.back().Texts;
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(texts[0].Text, c.Text);
+            EXPECT_EQ(texts[0].Placed, c.Placed);
+            EXPECT_EQ(texts[0].PlacedRightToLeft, c.PlacedRightToLeft);
+            // A right-to-left run still ends at the right margin.
+            if (c.RightToLeftJob) {
+                EXPECT_EQ(texts[0].X + PrintTextWidthW(c.Text, true, 1), PrintJob.RightMargin);
+            }
+        }
+    }
+}
+
+// FS puts the position back on the column grid and each blank after it takes
+// a column; in a right-to-left job the grid counts from the right margin.
+TEST_F(LayoutTest, FieldSeparatorMovesOnTheColumnGridOfTheLine) {
+    for (const uint8_t rightToLeft : {0, 1}) {
+        SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+        ResetRecordingDevice();
+        ResetPrintEngine();
+        Settings.PrintOption6861 = rightToLeft;
+        OpenJob();
+        ASSERT_TRUE(ComposePage("ab\x1c  c\r\n", false, true));
+        const auto& texts = Recorder.Pages.back().Texts;
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_EQ(texts[1].Text, u"c");
+        // "c" takes the fifth column.
+        const int32_t before = ColumnSpanWidth(10, 300, 1, 4), c = ColumnSpanWidth(10, 300, 5, 1);
+        if (rightToLeft) {
+            EXPECT_EQ(texts[1].X, PrintJob.RightMargin - before - c);
+        } else {
+            EXPECT_EQ(texts[1].X, PrintJob.LeftMargin + before);
+        }
+    }
+}
+
+// An overstruck character takes the next column of the line and a backspace
+// goes one column back: from the right margin leftwards in a right-to-left job.
+TEST_F(LayoutTest, OverstrikeAndBackspaceFollowTheLineDirection) {
+    for (const uint8_t rightToLeft : {0, 1}) {
+        SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+        ResetRecordingDevice();
+        ResetPrintEngine();
+        Settings.PrintOption6861 = rightToLeft;
+        OpenJob();
+        ASSERT_TRUE(ComposePage("A\bA\r\n", false, true));
+        const int32_t column = ColumnSpanWidth(10, 300, 1, 1);
+        ASSERT_EQ(Recorder.Pages.back().Texts.size(), 1u);
+        const DrawnText& a = Recorder.Pages.back().Texts[0];
+        EXPECT_TRUE(a.Bold);
+        EXPECT_EQ(a.X, rightToLeft ? PrintJob.RightMargin - column : PrintJob.LeftMargin);
+        // After the character a backspace returns to the line start.
+        PrintJob.PrintX = rightToLeft ? PrintJob.RightMargin - column : PrintJob.LeftMargin + column;
+        PrintJob.PrintColumn = 2;
+        BackspacePrintPosition();
+        EXPECT_EQ(PrintJob.PrintX, rightToLeft ? PrintJob.RightMargin : PrintJob.LeftMargin);
+        EXPECT_EQ(PrintJob.PrintColumn, 1);
+    }
+}
+
 TEST_F(LayoutTest, FormFeedAfterAFullPageMakesNoEmptyPage) {
     OpenJob();
     PrintJob.MaxLinesPerPage = 2;

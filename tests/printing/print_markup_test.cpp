@@ -101,6 +101,54 @@ class MarkupTest : public PrintTest {
     }
 };
 
+// The column recomputed from the print position counts from the margin the
+// line starts at: the left one, or the right one in a right-to-left job.
+TEST_F(MarkupTest, RecomputedColumnsCountFromTheLineStart) {
+    PrintJobState& j = PrintJob;
+    j.DpiX = 300;
+    j.CharWidth = 12;  // 50 dots a column
+    j.LeftMargin = 100;
+    j.RightMargin = 2100;
+    const struct {
+        bool RightToLeft;
+        int32_t X, Column;
+    } cases[] = {{false, 100, 1}, {false, 250, 4}, {true, 2100, 1}, {true, 1950, 4}};
+    for (const auto& c : cases) {
+        j.PrintRightToLeft = c.RightToLeft;
+        j.PrintX = c.X;
+        RecomputePrintColumn();
+        EXPECT_EQ(j.PrintColumn, c.Column) << c.RightToLeft << " " << c.X;
+    }
+}
+
+// The line after a rule starts at the margin lines start at, the right one in
+// a right-to-left document, as close under the rule as in a left-to-right one.
+TEST_F(MarkupTest, TheLineAfterARuleStartsAtTheLineStart) {
+    int32_t gap[2] = {};
+    for (const bool rightToLeft : {false, true}) {
+        SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+        ResetRecordingDevice();
+        ResetPrintEngine();
+        InstallMarkupScanner();
+        ResetMarkupState();
+        const std::string dir = rightToLeft ? " DIR=RTL" : "";
+        PrintDocument("<HTML><HEAD></HEAD><BODY LEFTMARGIN=1in" + dir +
+                      ">\r\n<PRE>one\r\n<HR>two</PRE>\r\n");
+        ASSERT_FALSE(Recorder.Pages.empty());
+        const auto& texts = Recorder.Pages[0].Texts;
+        ASSERT_EQ(texts.size(), 2u);
+        const DrawnText &one = texts[0], &two = texts[1];
+        if (rightToLeft) {
+            EXPECT_EQ(two.X + PrintTextWidthW(two.Text, true, 1),
+                      one.X + PrintTextWidthW(one.Text, true, 1));
+        } else {
+            EXPECT_EQ(two.X, one.X);
+        }
+        gap[rightToLeft] = two.Y - one.Y;
+    }
+    EXPECT_EQ(gap[1], gap[0]);
+}
+
 TEST_F(MarkupTest, ParseMarkupIntReadsDigitsAndSaturates) {
     const struct {
         std::string Text;

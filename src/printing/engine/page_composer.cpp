@@ -186,14 +186,16 @@ bool ComposePage(std::string_view input, bool utf8, bool partial) {
                 continue;
             case 0x1C: {
                 if (!EnsurePrintPage()) return false;
+                // The column grid of a right-to-left job counts from the right margin.
                 const double columnWidth = j.CharWidth * j.DpiX / 72;
-                j.PrintX = j.LeftMargin +
-                           static_cast<int32_t>(std::lround((j.PrintColumn - 1) * columnWidth));
+                const int32_t offset =
+                    static_cast<int32_t>(std::lround((j.PrintColumn - 1) * columnWidth));
+                j.PrintX = j.PrintRightToLeft ? j.RightMargin - offset : j.LeftMargin + offset;
                 ++i;
                 while (i < text.size() && text[i] == ' ') {
                     const int32_t width = PrintTextWidth(" ", true, j.PrintColumn);
                     if (width < 0) return false;
-                    j.PrintX += width;
+                    j.PrintX += j.PrintRightToLeft ? -width : width;
                     ++j.PrintColumn;
                     ++i;
                 }

@@ -115,6 +115,13 @@ struct PrintDevice {
     // Text at (x, y); advances, one per character, may be empty.
     bool (*DrawText)(int32_t x, int32_t y, std::u16string_view text,
                      std::span<const int32_t> advances);
+    // Text holding Hebrew or Arabic at (x, y), its left edge: the system places its glyphs
+    // (reordered and shaped for the script; read right to left when rightToLeft), falling back
+    // to the script's own code page (Arabic when arabic, else Hebrew), and draws them as glyph
+    // indices; advances, one per character in reading order, may be empty. false when it could
+    // not be placed.
+    bool (*DrawPlacedText)(int32_t x, int32_t y, std::u16string_view text,
+                           std::span<const int32_t> advances, bool rightToLeft, bool arabic);
     // One cell drawn through the glyph fallback: a character and its marks from the print font
     // or the fall-back faces (search mode as the fallback takes it), with the print font's
     // coverage; false when there is no page.

@@ -107,6 +107,8 @@ struct PrintJobState {
     uint32_t TextColor = 0, BackColor = 0xFFFFFF;
     int32_t Rotation = 0;
     bool PrintRightToLeft = false;
+    // Runs holding Hebrew or Arabic are placed by the system's glyph placement.
+    bool BidiPlacement = false;
     int32_t MaxLinesPerPage = -1;
     int32_t LongestLine = -1, PageLines = -1;
     double AverageCharWidth = 0;

@@ -70,6 +70,9 @@ bool OpenSpoolerJob() {
 // give any number, and the positions computed from it must stay countable.
 constexpr double kMostFontPoints = 1440;  // twenty inches
 
+// The bit of the right-to-left options that has the window reorder Hebrew and Arabic.
+constexpr uint32_t kBidiReorder = 0x2;
+
 double PageFontPoints(double points) {
     if (!(points > 0)) return 0;
     return std::min(points, kMostFontPoints);
@@ -172,6 +175,8 @@ bool OpenGdiJob() {
     FreePrinterFontList();
     console::ParseFontList(j.PrinterFontList, Settings.PrintFontFallbackList.Str());
     j.PrintRightToLeft = Settings.PrintOption6861 != 0;
+    // The page places right-to-left scripts when the window reorders them.
+    j.BidiPlacement = (Settings.BidiOptions.Get() & kBidiReorder) != 0;
     j.TextColor = 0;
     j.BackColor = 0xFFFFFF;
     j.Rotation = 0;
@@ -316,7 +321,8 @@ void BackspacePrintPosition() {
     PrintJobState& j = PrintJob;
     const std::string one(1, static_cast<char>(j.LastPrintedChar & 0xFF));
     const int32_t width = PrintTextWidth(one, true, std::max(1, j.PrintColumn - 1));
-    if (width > 0) j.PrintX -= width;
+    // One column back: towards the right margin on a right-to-left line.
+    if (width > 0) j.PrintX += j.PrintRightToLeft ? width : -width;
     if (j.PrintColumn > 1) --j.PrintColumn;
 }
 
@@ -343,11 +349,13 @@ size_t PrintOverstrikeChar(std::string_view text, size_t i) {
     CreatePrintFont(bold || j.Bold, underline || j.Underline, j.Italic, j.FontCharset, false,
                     false);
     const char16_t wide = static_cast<uint8_t>(ch);
-    (void)Device().DrawText(j.PrintX, static_cast<int32_t>(std::lround(j.PrintY)),
-                            std::u16string(1, wide), {});
+    // A right-to-left line puts the character left of the position and moves on to the left.
+    const int32_t width = std::max(0, PrintTextWidth(std::string(1, ch), true, j.PrintColumn));
+    (void)Device().DrawText(j.PrintRightToLeft ? j.PrintX - width : j.PrintX,
+                            static_cast<int32_t>(std::lround(j.PrintY)), std::u16string(1, wide),
+                            {});
     j.LastPrintedChar = wide;
-    const int32_t width = PrintTextWidth(std::string(1, ch), true, j.PrintColumn);
-    if (width > 0) j.PrintX += width;
+    j.PrintX += j.PrintRightToLeft ? -width : width;
     ++j.PrintColumn;
     CreatePrintFont(j.Bold, j.Underline, j.Italic, j.FontCharset, false, false);
     return std::max(i, start + 2) - 2;

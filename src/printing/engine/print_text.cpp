@@ -124,6 +124,23 @@ bool OwnCell(std::u16string_view text, size_t i) {
            (i + 1 < text.size() && IsMark(text[i + 1]));
 }
 
+// The first Hebrew or Arabic character of a run; 0 when it holds none.
+char16_t FirstRightToLeftScript(std::u16string_view run) {
+    for (char16_t c : run)
+        if (c >= 0x0590 && c <= 0x06FF) return c;
+    return 0;
+}
+
+// A run drawn with its left edge at x: a run of a right-to-left script through the system's
+// glyph placement when that is on, and as it stands when it is off or the placement fails.
+bool DrawRun(int32_t x, int32_t y, std::u16string_view run, std::span<const int32_t> advances) {
+    const char16_t script = PrintJob.BidiPlacement ? FirstRightToLeftScript(run) : 0;
+    if (script != 0 &&
+        Device().DrawPlacedText(x, y, run, advances, PrintJob.PrintRightToLeft, script >= 0x0600))
+        return true;
+    return Device().DrawText(x, y, run, advances);
+}
+
 std::u16string ByteToWide(uint8_t byte) {
     const uint32_t codePage =
         PrintJob.PrintCodePage ? PrintJob.PrintCodePage : platform::kAnsiCodePage;
@@ -415,9 +432,8 @@ int32_t DrawTextRun(std::u16string_view text) {
         ++n;
     }
     if (n == 0) return 0;
-    if (!Device().DrawText(PieceLeft(width), static_cast<int32_t>(std::lround(j.PrintY)),
-                           text.substr(0, n),
-                           fixed ? std::span<const int32_t>(advances) : std::span<const int32_t>()))
+    if (!DrawRun(PieceLeft(width), static_cast<int32_t>(std::lround(j.PrintY)), text.substr(0, n),
+                 fixed ? std::span<const int32_t>(advances) : std::span<const int32_t>()))
         return -1;
     Advance(width);
     j.PrintColumn += static_cast<int32_t>(n);

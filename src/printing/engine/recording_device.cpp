@@ -183,8 +183,7 @@ PrintDevice RecordingPrintDevice() {
     d.FindDeviceFont = [](std::string_view, int32_t, int32_t) { return std::string(); };
     d.FixedPitchFaces = [] { return Recorder.FixedFaces; };
     d.FontRanges = [](console::UnicodeRangeTable& ranges) {
-        // The recorded font covers Basic Latin and Latin-1.
-        ranges = {{0x20, 0x7E}, {0xA0, 0xFF}};
+        ranges = Recorder.FontCoverage;
         return Recorder.HasDC;
     };
     d.DeleteFont = [](uintptr_t font) { Recorder.DeletedFonts.push_back(font); };
@@ -197,6 +196,20 @@ PrintDevice RecordingPrintDevice() {
                         Recorder.Font.Height,
                         Recorder.LastFont.Weight >= 700,
                         Recorder.LastFont.Underline};
+        Recorder.Pages.back().Texts.push_back(std::move(drawn));
+        return true;
+    };
+    d.DrawPlacedText = [](int32_t x, int32_t y, std::u16string_view text, std::span<const int32_t>,
+                          bool rightToLeft, bool) {
+        if (!Recorder.PageOpen || Recorder.FailPlacement) return false;
+        DrawnText drawn{x,
+                        y,
+                        std::u16string(text),
+                        Recorder.Font.Height,
+                        Recorder.LastFont.Weight >= 700,
+                        Recorder.LastFont.Underline,
+                        true,
+                        rightToLeft};
         Recorder.Pages.back().Texts.push_back(std::move(drawn));
         return true;
     };

@@ -17,6 +17,8 @@ struct DrawnText {
     std::u16string Text;
     int32_t FontHeight = 0;
     bool Bold = false, Underline = false;
+    // Drawn through the system's glyph placement, and then whether it read right to left.
+    bool Placed = false, PlacedRightToLeft = false;
 };
 
 struct RecordedPage {
@@ -55,6 +57,9 @@ struct RecordingDevice {
     bool FailCreateDC = false, FailStartDoc = false, FailStartPage = false, FailEndPage = false;
     bool FailSpoolOpen = false, FailSpoolStartDoc = false, NoPassthrough = false;
     bool FailTextWidth = false, NoDefaultPrinter = false, FailFitCount = false;
+    bool FailPlacement = false;
+    // The characters the printer font covers.
+    console::UnicodeRangeTable FontCoverage{{0x20, 0x7E}, {0xA0, 0xFF}};
     uint32_t SetupAnswer = 0;        // what the printer dialog answers
     int32_t ProportionalWidths = 0;  // above 0: a proportional font, widths vary by character
     // The faces the printer has (every face when empty), the face it gives for one it lacks,

@@ -75,8 +75,7 @@ void TakeSavedSize(double size) {
     if (m.RuleOutline > 0 && size < 2) ++height;
     (void)Device().FillRect(PixelRect{x, y, std::max(0, m.RuleWidth) + 1, height}, m.RuleColor,
                             m.RuleOutline > 0 ? m.RuleOutline : 0);
-    j.PrintX = j.LeftMargin;
-    j.PrintColumn = 1;
+    ResetPrintColumn();
     j.PrintY += size + j.LineHeight / 2;
     return true;
 }
@@ -330,7 +329,9 @@ void RecomputePrintColumn() {
     double width = 0;
     if (j.CharWidth > 0) width = j.CharWidth * j.DpiX / 72;
     else if (j.AverageCharWidth > 0) width = j.AverageCharWidth;
-    if (width > 0) j.PrintColumn = Round32((j.PrintX - j.LeftMargin) / width) + 1;
+    // A right-to-left line's columns count from the right margin.
+    const int32_t used = j.PrintRightToLeft ? j.RightMargin - j.PrintX : j.PrintX - j.LeftMargin;
+    if (width > 0) j.PrintColumn = Round32(used / width) + 1;
 }
 
 void RecomputeLineHeight() {

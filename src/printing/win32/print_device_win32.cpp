@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/settings_record.h"
+#include "console/code_pages.h"
 #include "console/win32/glyph_draw_win32.h"
 #include "console/win32/terminal_window_win32.h"
 #include "printing/engine/print_device.h"
@@ -25,6 +26,9 @@ struct Win32Printer {
     HDC Dc = nullptr;
     HFONT Font = nullptr;
     HANDLE Spooler = nullptr;
+    // The font's language flags for the glyph placement, asked once per font.
+    DWORD LanguageFlags = 0;
+    bool LanguageRead = false;
 };
 Win32Printer printer;
 
@@ -190,6 +194,7 @@ uint32_t SetupDialog(PrinterSelection& selection, bool& printToFile, bool setupO
 }
 
 void DropFont() {
+    printer.LanguageRead = false;
     if (printer.Font == nullptr) return;
     if (printer.Dc) SelectObject(printer.Dc, GetStockObject(SYSTEM_FONT));
     DeleteObject(printer.Font);
@@ -251,6 +256,7 @@ bool SelectFont(const FontRequest& r, FontMetrics& got) {
     SelectObject(printer.Dc, font);
     if (printer.Font) DeleteObject(printer.Font);
     printer.Font = font;
+    printer.LanguageRead = false;
     TEXTMETRICA metrics{};
     GetTextMetricsA(printer.Dc, &metrics);
     char face[LF_FACESIZE] = {};
@@ -336,6 +342,142 @@ bool DrawTextAt(int32_t x, int32_t y, std::u16string_view text, std::span<const 
         return ExtTextOutW(printer.Dc, x, y, 0, nullptr, wide, n, dx.data()) != FALSE;
     }
     return TextOutW(printer.Dc, x, y, wide, static_cast<int>(n)) != FALSE;
+}
+
+// Glyphs of a placed text in display order, with their advances.
+struct Placement {
+    std::vector<WCHAR> Glyphs;
+    std::vector<INT> Dx;
+    std::vector<UINT> Order;  // the display position of each character
+    UINT Count = 0;
+};
+
+DWORD LanguageFlags() {
+    if (!printer.LanguageRead) {
+        const DWORD flags = GetFontLanguageInfo(printer.Dc);
+        // The run is placed because it holds a right-to-left script, so it is reordered even
+        // when the font does not announce the script.
+        printer.LanguageFlags = (flags == GCP_ERROR ? 0 : flags & FLI_MASK) | GCP_REORDER;
+        printer.LanguageRead = true;
+    }
+    return printer.LanguageFlags;
+}
+
+void PrepareResults(Placement& p, size_t n) {
+    p.Glyphs.assign(n, 0);
+    p.Dx.assign(n, 0);
+    p.Order.assign(n, 0);
+    p.Count = 0;
+}
+
+bool PlaceWide(std::u16string_view text, DWORD flags, Placement& p) {
+    PrepareResults(p, text.size());
+    GCP_RESULTSW r{};
+    r.lStructSize = sizeof r;
+    r.lpOrder = p.Order.data();
+    r.lpDx = p.Dx.data();
+    r.lpGlyphs = p.Glyphs.data();
+    r.nGlyphs = static_cast<UINT>(text.size());
+    if (GetCharacterPlacementW(printer.Dc, reinterpret_cast<const wchar_t*>(text.data()),
+                               static_cast<int>(text.size()), 0, &r, flags) == 0)
+        return false;
+    p.Count = r.nGlyphs;
+    return p.Count > 0 && p.Count <= text.size();
+}
+
+// The placement again in the script's own code page, through a font of the script's charset
+// (its glyphs belong to that font, which stays selected for drawing them); the font is
+// handed back, or null when the text has no form in that code page.
+HFONT PlaceInCodePage(std::u16string_view text, bool arabic, DWORD flags, Placement& p) {
+    bool lossy = false;
+    const std::string bytes = platform::WideToBytes(arabic ? 1256 : 1255, text, &lossy);
+    LOGFONTW face{};
+    if (lossy || bytes.size() != text.size() || printer.Font == nullptr ||
+        GetObjectW(printer.Font, sizeof face, &face) == 0)
+        return nullptr;
+    face.lfCharSet = arabic ? ARABIC_CHARSET : HEBREW_CHARSET;
+    HFONT font = CreateFontIndirectW(&face);
+    if (font == nullptr) return nullptr;
+    SelectObject(printer.Dc, font);
+    PrepareResults(p, text.size());
+    GCP_RESULTSA r{};
+    r.lStructSize = sizeof r;
+    r.lpOrder = p.Order.data();
+    r.lpDx = p.Dx.data();
+    r.lpGlyphs = p.Glyphs.data();
+    r.nGlyphs = static_cast<UINT>(bytes.size());
+    if (GetCharacterPlacementA(printer.Dc, bytes.c_str(), static_cast<int>(bytes.size()), 0, &r,
+                               flags) != 0) {
+        p.Count = r.nGlyphs;
+        if (p.Count > 0 && p.Count <= text.size()) return font;
+    }
+    SelectObject(printer.Dc, printer.Font);
+    DeleteObject(font);
+    return nullptr;
+}
+
+// Some systems give the display order of the characters but leave the glyphs, and their
+// advances, in reading order: such glyphs are moved to the places the order gives them.
+void ShowGlyphsInDisplayOrder(std::u16string_view text, Placement& p) {
+    const size_t n = text.size();
+    std::vector<bool> taken(n, false);
+    for (size_t i = 0; i < n; ++i) {
+        if (p.Order[i] >= n || taken[p.Order[i]]) return;
+        taken[p.Order[i]] = true;
+    }
+    std::vector<WORD> own(n, 0);
+    if (GetGlyphIndicesW(printer.Dc, reinterpret_cast<const wchar_t*>(text.data()),
+                         static_cast<int>(n), own.data(), 0) == GDI_ERROR)
+        return;
+    bool readingOrder = true, displayOrder = true;
+    for (size_t i = 0; i < n; ++i) {
+        readingOrder = readingOrder && p.Glyphs[i] == own[i];
+        displayOrder = displayOrder && p.Glyphs[p.Order[i]] == own[i];
+    }
+    if (!readingOrder || displayOrder) return;
+    std::vector<WCHAR> shown(n, 0);
+    std::vector<INT> dx(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        shown[p.Order[i]] = p.Glyphs[i];
+        dx[p.Order[i]] = p.Dx[i];
+    }
+    p.Glyphs = std::move(shown);
+    p.Dx = std::move(dx);
+}
+
+bool DrawPlacedText(int32_t x, int32_t y, std::u16string_view text,
+                    std::span<const int32_t> advances, bool rightToLeft, bool arabic) {
+    if (printer.Dc == nullptr || text.empty()) return false;
+    const DWORD flags = LanguageFlags();
+    const UINT align = GetTextAlign(printer.Dc);
+    if (rightToLeft) SetTextAlign(printer.Dc, align | TA_RTLREADING);
+    Placement p;
+    HFONT scriptFont = nullptr;
+    bool placed = PlaceWide(text, flags, p);
+    if (!placed) {
+        scriptFont = PlaceInCodePage(text, arabic, flags, p);
+        placed = scriptFont != nullptr;
+    }
+    SetTextAlign(printer.Dc, align);
+    bool drawn = false;
+    if (placed) {
+        if (p.Count == text.size()) ShowGlyphsInDisplayOrder(text, p);
+        // Cells of a fixed pitch are given in reading order: each goes to the glyph its
+        // character is shown with, when every character has a glyph of its own.
+        if (advances.size() == text.size() && p.Count == text.size()) {
+            std::vector<INT> dx(text.size(), -1);
+            for (size_t i = 0; i < text.size(); ++i)
+                if (p.Order[i] < dx.size() && dx[p.Order[i]] < 0) dx[p.Order[i]] = advances[i];
+            if (std::find(dx.begin(), dx.end(), -1) == dx.end()) p.Dx = std::move(dx);
+        }
+        drawn = ExtTextOutW(printer.Dc, x, y, ETO_GLYPH_INDEX, nullptr, p.Glyphs.data(), p.Count,
+                            p.Dx.data()) != FALSE;
+    }
+    if (scriptFont != nullptr) {
+        SelectObject(printer.Dc, printer.Font);
+        DeleteObject(scriptFont);
+    }
+    return drawn;
 }
 
 int32_t TextWidth(std::u16string_view text) {
@@ -605,6 +747,7 @@ PrintDevice Win32Device() {
     };
     d.SetColors = SetColors;
     d.DrawText = DrawTextAt;
+    d.DrawPlacedText = DrawPlacedText;
     d.DrawGlyphCell = DrawGlyphCellOnPage;
     d.FitCount = [](std::u16string_view text, int32_t width) -> int32_t {
         if (printer.Dc == nullptr) return -1;
@@ -731,6 +874,7 @@ void BeginPrinterDrawingOn(HDC dc) {
     heldPrinter = printer;
     printer.Dc = dc;
     printer.Font = nullptr;
+    printer.LanguageRead = false;
     SetBkMode(dc, TRANSPARENT);
 }
 
@@ -738,6 +882,7 @@ void EndPrinterDrawingOn() {
     DropFont();
     printer.Dc = heldPrinter.Dc;
     printer.Font = heldPrinter.Font;
+    printer.LanguageRead = false;
 }
 
 void InstallWin32PrintDevice() {
