@@ -412,6 +412,13 @@ void Register() {
             return reply == "00";
         };
     };
+    // lrzsz's rx and rb throw away their unread input just after writing
+    // each acknowledgement. A block that reaches the host's line in that
+    // moment is lost: the receiver waits out its 5-second time-out, and a
+    // further second after the sender's repeat, before the block is taken.
+    // A sender that answers an acknowledgement quickly loses that race more
+    // often than a slow one, so an upload's figure here can grow by about
+    // six seconds a lost block from one run to the next.
     // lrzsz's notices ("rx: ready to receive", even with -q) go to its error
     // stream, which is the line: a user sees them on the screen before
     // starting the transfer, but here the transfer starts at once and an
