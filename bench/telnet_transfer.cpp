@@ -91,7 +91,7 @@ struct TelnetHost {
         if (::geteuid() != 0 || ::access("/usr/sbin/telnetd", X_OK) != 0) return;
         const std::string listen =
             "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork";
-        const std::string exec = "EXEC:/usr/sbin/telnetd -h -E " + (folder / "host.sh");
+        const std::string exec = "EXEC:/usr/sbin/telnetd -h -E " + (folder / "host.sh") + ",nofork";
         socat.pid = ::fork();
         if (socat.pid == 0) {
             ::setpgid(0, 0);
