@@ -1,5 +1,6 @@
-// File transfers over a real Telnet line: telnetd on loopback (behind socat)
-// runs the host's side, lrzsz or C-Kermit on the pseudo-terminal it gives,
+// File transfers over a real Telnet line: telnetd on loopback (socat starts
+// it on each connection, on the connection itself) runs the host's side,
+// lrzsz or C-Kermit on the pseudo-terminal it gives,
 // and the composed program reaches it over its Telnet connection and runs
 // its own Kermit, XMODEM, XMODEM-1K, YMODEM and ZMODEM each way. Beside each case the
 // same host program moves the same file to or from its own counterpart behind
@@ -63,7 +64,7 @@ uint16_t FreePort() {
     return ntohs(a.sin_port);
 }
 
-// The host: telnetd behind socat runs host.sh, which runs the command in the
+// The host: telnetd, started by socat, runs host.sh, which runs the command in the
 // file "command" in the host's folder on a raw line. Files to send lie in
 // host/, files received land there too; the local side's folder is local/.
 struct TelnetHost {
