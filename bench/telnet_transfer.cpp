@@ -1,5 +1,6 @@
-// File transfers over a real Telnet line: telnetd on loopback (behind socat)
-// runs the host's side, lrzsz or C-Kermit on the pseudo-terminal it gives,
+// File transfers over a real Telnet line: telnetd on loopback (socat starts
+// it on each connection, on the connection itself) runs the host's side,
+// lrzsz or C-Kermit on the pseudo-terminal it gives,
 // and the composed program reaches it over its Telnet connection and runs
 // its own Kermit, XMODEM, XMODEM-1K, YMODEM and ZMODEM each way. Beside each case the
 // same host program moves the same file to or from its own counterpart behind
@@ -63,7 +64,7 @@ uint16_t FreePort() {
     return ntohs(a.sin_port);
 }
 
-// The host: telnetd behind socat runs host.sh, which runs the command in the
+// The host: telnetd, started by socat, runs host.sh, which runs the command in the
 // file "command" in the host's folder on a raw line. Files to send lie in
 // host/, files received land there too; the local side's folder is local/.
 struct TelnetHost {
@@ -91,7 +92,7 @@ struct TelnetHost {
         if (::geteuid() != 0 || ::access("/usr/sbin/telnetd", X_OK) != 0) return;
         const std::string listen =
             "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork";
-        const std::string exec = "EXEC:/usr/sbin/telnetd -h -E " + (folder / "host.sh");
+        const std::string exec = "EXEC:/usr/sbin/telnetd -h -E " + (folder / "host.sh") + ",nofork";
         socat.pid = ::fork();
         if (socat.pid == 0) {
             ::setpgid(0, 0);
@@ -412,6 +413,13 @@ void Register() {
             return reply == "00";
         };
     };
+    // lrzsz's rx and rb throw away their unread input just after writing
+    // each acknowledgement. A block that reaches the host's line in that
+    // moment is lost: the receiver waits out its 5-second time-out, and a
+    // further second after the sender's repeat, before the block is taken.
+    // A sender that answers an acknowledgement quickly loses that race more
+    // often than a slow one, so an upload's figure here can grow by about
+    // six seconds a lost block from one run to the next.
     // lrzsz's notices ("rx: ready to receive", even with -q) go to its error
     // stream, which is the line: a user sees them on the screen before
     // starting the transfer, but here the transfer starts at once and an
