@@ -81,6 +81,17 @@ inline std::string WindowRow(int32_t row) {
     return s;
 }
 
+// Every cell the window shows, row after row.
+inline std::vector<uint32_t> WindowCells() {
+    std::vector<uint32_t> cells(static_cast<size_t>(console::ConsoleScreen.Cols) *
+                                static_cast<size_t>(console::ConsoleScreen.Rows));
+    for (int32_t r = 1; r <= console::ConsoleScreen.Rows; ++r)
+        console::ReadWindowCells(
+            r, 1, console::ConsoleScreen.Cols,
+            cells.data() + static_cast<size_t>(r - 1) * console::ConsoleScreen.Cols);
+    return cells;
+}
+
 inline console::CellAttribute WindowAttr(int32_t col, int32_t row) {
     return *console::ScreenAttrRow(col, row);
 }

@@ -779,15 +779,6 @@ TEST_F(ReceiveLoopTest, JumpScrollingOperationsShowWhatThePlainPathShows) {
     };
     const Case cases[] = {{100, true, true},  {100, true, false}, {100, false, true},
                           {50, true, true},   {50, false, true}};
-    auto windowCells = [] {
-        std::vector<uint32_t> cells(static_cast<size_t>(console::ConsoleScreen.Cols) *
-                                    static_cast<size_t>(console::ConsoleScreen.Rows));
-        for (int32_t r = 1; r <= console::ConsoleScreen.Rows; ++r)
-            console::ReadWindowCells(
-                r, 1, console::ConsoleScreen.Cols,
-                cells.data() + static_cast<size_t>(r - 1) * console::ConsoleScreen.Cols);
-        return cells;
-    };
     for (const char* type : {"VT220", "LINUX", "SCOANSI"}) {
         for (const Case& c : cases) {
             for (uint32_t seed = 1; seed <= 12; ++seed) {
@@ -802,7 +793,7 @@ TEST_F(ReceiveLoopTest, JumpScrollingOperationsShowWhatThePlainPathShows) {
                 for (size_t at = 0; at < stream.size(); at += 40) {
                     Feed(std::string_view(stream).substr(at, 40), true);
                     if (ConsoleLayer.PendingScrollLines != 0) continue;
-                    const auto shown = windowCells();
+                    const auto shown = console_test::WindowCells();
                     std::vector<uint32_t> row(static_cast<size_t>(console::ConsoleScreen.Cols));
                     for (int32_t r = 1; r <= ConsoleLayer.ScreenRows; ++r) {
                         console::ReadCells(r, 1, console::ConsoleScreen.Cols, row.data());
@@ -818,7 +809,7 @@ TEST_F(ReceiveLoopTest, JumpScrollingOperationsShowWhatThePlainPathShows) {
                 console::SettleTurnedRows();
                 const auto jumpCells = console::TermScreenRing.Cells;
                 const auto jumpFlags = console::TermScreenRing.Flags;
-                const auto jumpWindow = windowCells();
+                const auto jumpWindow = console_test::WindowCells();
                 const int32_t jumpRow = ConsoleLayer.CursorRow;
                 const int32_t jumpCol = ConsoleLayer.CursorCol;
                 Start(type);
@@ -827,7 +818,7 @@ TEST_F(ReceiveLoopTest, JumpScrollingOperationsShowWhatThePlainPathShows) {
                 console::StatusIdleUpdate();
                 ASSERT_TRUE(jumpCells == console::TermScreenRing.Cells);
                 ASSERT_TRUE(jumpFlags == console::TermScreenRing.Flags);
-                ASSERT_TRUE(jumpWindow == windowCells());
+                ASSERT_TRUE(jumpWindow == console_test::WindowCells());
                 ASSERT_EQ(jumpRow, ConsoleLayer.CursorRow);
                 ASSERT_EQ(jumpCol, ConsoleLayer.CursorCol);
             }

@@ -239,15 +239,6 @@ TEST_F(SixelGraphicsTest, CutPicturesGiveTheSameScreenOnBothPaths) {
         ESC "[?38h" ESC "P0;0;0q~~" ESC "[?38lafter" ESC "[?38h" ESC "Pq~\x1a~x" ESC "[?38h" ESC
         "Pq~" ESC "\\y\r\n",
     };
-    auto windowCells = [] {
-        std::vector<uint32_t> cells(static_cast<size_t>(console::ConsoleScreen.Cols) *
-                                    static_cast<size_t>(console::ConsoleScreen.Rows));
-        for (int32_t r = 1; r <= console::ConsoleScreen.Rows; ++r)
-            console::ReadWindowCells(
-                r, 1, console::ConsoleScreen.Cols,
-                cells.data() + static_cast<size_t>(r - 1) * console::ConsoleScreen.Cols);
-        return cells;
-    };
     for (const char* stream : streams) {
         SCOPED_TRACE(stream);
         Start("VT220");
@@ -256,7 +247,7 @@ TEST_F(SixelGraphicsTest, CutPicturesGiveTheSameScreenOnBothPaths) {
         console::StatusIdleUpdate();
         console::SettleTurnedRows();
         const auto fastCells = console::TermScreenRing.Cells;
-        const auto fastWindow = windowCells();
+        const auto fastWindow = console_test::WindowCells();
         const int32_t fastRow = console::ConsoleLayer.CursorRow;
         const int32_t fastCol = console::ConsoleLayer.CursorCol;
         Start("VT220");
@@ -264,7 +255,7 @@ TEST_F(SixelGraphicsTest, CutPicturesGiveTheSameScreenOnBothPaths) {
         Feed(stream, false);
         console::StatusIdleUpdate();
         EXPECT_TRUE(fastCells == console::TermScreenRing.Cells);
-        EXPECT_TRUE(fastWindow == windowCells());
+        EXPECT_TRUE(fastWindow == console_test::WindowCells());
         EXPECT_EQ(fastRow, console::ConsoleLayer.CursorRow);
         EXPECT_EQ(fastCol, console::ConsoleLayer.CursorCol);
     }
