@@ -25,6 +25,7 @@
 #include "printing/pictures/win32/background_picture_win32.h"
 #include "printing/pictures/win32/metafile_win32.h"
 #include "terminal_window_fixture.h"
+#include "memory_canvas.h"
 
 namespace {
 
@@ -219,32 +220,7 @@ std::string WriteCaseBmp(const BmpCase& c) {
     return path;
 }
 
-// A 24-bit memory bitmap of w x h, white, selected into its own context.
-struct MemoryCanvas {
-    HDC Dc = nullptr;
-    HBITMAP Bitmap = nullptr;
-    HGDIOBJ Old = nullptr;
-    MemoryCanvas(int w, int h) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 24;
-        void* bits = nullptr;
-        Dc = CreateCompatibleDC(nullptr);
-        Bitmap = CreateDIBSection(Dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        Old = SelectObject(Dc, Bitmap);
-        RECT all{0, 0, w, h};
-        FillRect(Dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    }
-    ~MemoryCanvas() {
-        SelectObject(Dc, Old);
-        DeleteObject(Bitmap);
-        DeleteDC(Dc);
-    }
-    COLORREF At(int x, int y) const { return GetPixel(Dc, x, y); }
-};
+using win32_test::MemoryCanvas;
 
 // Pictures of every depth and compression a BMP file may carry, loaded as the
 // program loads them and drawn by the window's bitmap maker and the printer.

@@ -13,38 +13,15 @@
 #include "printing/engine/print_engine_units.h"
 #include "printing/print_interface.h"
 #include "printing/win32/print_device_win32.h"
+#include "memory_canvas.h"
 
 namespace {
 
 constexpr int kWidth = 900, kHeight = 120;
 constexpr const char* kFace = "DejaVu Sans";
 
-struct Canvas {
-    HDC Dc = nullptr;
-    HBITMAP Bitmap = nullptr;
-    HGDIOBJ Old = nullptr;
-    Canvas() {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = kWidth;
-        info.bmiHeader.biHeight = -kHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 24;
-        void* bits = nullptr;
-        Dc = CreateCompatibleDC(nullptr);
-        Bitmap = CreateDIBSection(Dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        Old = SelectObject(Dc, Bitmap);
-        RECT all{0, 0, kWidth, kHeight};
-        FillRect(Dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        SetBkMode(Dc, TRANSPARENT);
-    }
-    ~Canvas() {
-        SelectObject(Dc, Old);
-        DeleteObject(Bitmap);
-        DeleteDC(Dc);
-    }
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
+struct Canvas : win32_test::MemoryCanvas {
+    Canvas() : MemoryCanvas(kWidth, kHeight) { SetBkMode(Dc, TRANSPARENT); }
 
     // The inked pixels, moved so that the ink's top left corner is at (0, 0).
     std::vector<std::vector<bool>> Ink() const {
