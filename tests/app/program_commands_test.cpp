@@ -31,6 +31,7 @@
 #include "ui/menus/menu_dispatcher.h"
 #include "ui/menus/menu_services.h"
 #include "ui/text_prompts.h"
+#include "../ftp/inert_internet_library.h"
 
 namespace {
 
@@ -548,6 +549,7 @@ TEST(MediaPlayer, DownloadedMediaAreDeletedOnceTheDeviceLetsGo) {
     FakeMedia media;
     // An Internet library whose every URL holds 17 MB of "R".
     ftp::SetInternetLibraryLoader([](ftp::InternetFunctions& t) {
+        ftp_test::FillInertInternetLibrary(t);
         t.InternetOpen = [](const char*, uint32_t, const char*, const char*, uint32_t) {
             return ftp::InetHandle(1);
         };
@@ -561,28 +563,6 @@ TEST(MediaPlayer, DownloadedMediaAreDeletedOnceTheDeviceLetsGo) {
             left = *read == 0 ? kMediaBytes : left - *read;
             return true;
         };
-        t.InternetWriteFile = [](ftp::InetHandle, const void*, uint32_t, uint32_t*) { return false; };
-        t.InternetCloseHandle = [](ftp::InetHandle) { return true; };
-        t.InternetConnect = [](ftp::InetHandle, const char*, uint16_t, const char*, const char*,
-                               uint32_t, uint32_t, uintptr_t) { return ftp::InetHandle(0); };
-        t.FtpGetFile = [](ftp::InetHandle, const char*, const char*, bool, uint32_t, uint32_t,
-                          uintptr_t) { return false; };
-        t.FtpPutFile = [](ftp::InetHandle, const char*, const char*, uint32_t, uintptr_t) {
-            return false;
-        };
-        t.FtpGetCurrentDirectory = [](ftp::InetHandle, char*, uint32_t*) { return false; };
-        t.FtpSetCurrentDirectory = [](ftp::InetHandle, const char*) { return false; };
-        t.InternetFindNextFile = [](ftp::InetHandle, ftp::InetFindData*) { return false; };
-        t.InternetGetLastResponseInfo = [](uint32_t*, char*, uint32_t*) { return false; };
-        t.InternetQueryDataAvailable = [](ftp::InetHandle, uint32_t*, uint32_t, uintptr_t) {
-            return false;
-        };
-        t.FtpOpenFile = [](ftp::InetHandle, const char*, uint32_t, uint32_t, uintptr_t) {
-            return ftp::InetHandle(0);
-        };
-        t.FtpFindFirstFile = [](ftp::InetHandle, const char*, ftp::InetFindData*, uint32_t,
-                                uintptr_t) { return ftp::InetHandle(0); };
-        t.LastError = []() -> uint32_t { return 0; };
         return true;
     });
     media.TempFolder = std::filesystem::temp_directory_path().string();

@@ -6,43 +6,23 @@
 #include <vector>
 
 #include "console/exit_chain.h"
+#include "inert_internet_library.h"
 
 namespace {
 
 std::vector<ftp::InetHandle> closed;
 
 bool FakeLibrary(ftp::InternetFunctions& t) {
+    ftp_test::FillInertInternetLibrary(t);
     t.InternetOpen = [](const char*, uint32_t, const char*, const char*, uint32_t) {
         return ftp::InetHandle(7);
     };
     t.InternetOpenUrl = [](ftp::InetHandle, const char*, const char*, uint32_t, uint32_t,
                            uintptr_t) { return ftp::InetHandle(9); };
-    t.InternetReadFile = [](ftp::InetHandle, void*, uint32_t, uint32_t*) { return false; };
-    t.InternetWriteFile = [](ftp::InetHandle, const void*, uint32_t, uint32_t*) { return false; };
     t.InternetCloseHandle = [](ftp::InetHandle h) {
         closed.push_back(h);
         return true;
     };
-    t.InternetConnect = [](ftp::InetHandle, const char*, uint16_t, const char*, const char*,
-                           uint32_t, uint32_t, uintptr_t) { return ftp::InetHandle(0); };
-    t.FtpGetFile = [](ftp::InetHandle, const char*, const char*, bool, uint32_t, uint32_t,
-                      uintptr_t) { return false; };
-    t.FtpPutFile = [](ftp::InetHandle, const char*, const char*, uint32_t, uintptr_t) {
-        return false;
-    };
-    t.FtpGetCurrentDirectory = [](ftp::InetHandle, char*, uint32_t*) { return false; };
-    t.FtpSetCurrentDirectory = [](ftp::InetHandle, const char*) { return false; };
-    t.InternetFindNextFile = [](ftp::InetHandle, ftp::InetFindData*) { return false; };
-    t.InternetGetLastResponseInfo = [](uint32_t*, char*, uint32_t*) { return false; };
-    t.InternetQueryDataAvailable = [](ftp::InetHandle, uint32_t*, uint32_t, uintptr_t) {
-        return false;
-    };
-    t.FtpOpenFile = [](ftp::InetHandle, const char*, uint32_t, uint32_t, uintptr_t) {
-        return ftp::InetHandle(0);
-    };
-    t.FtpFindFirstFile = [](ftp::InetHandle, const char*, ftp::InetFindData*, uint32_t,
-                            uintptr_t) { return ftp::InetHandle(0); };
-    t.LastError = []() -> uint32_t { return 0; };
     return true;
 }
 
