@@ -26,6 +26,18 @@
 
 namespace {
 
+// The program's serial line opened as COM2 on path, 9600 8N1.
+uint32_t OpenCom2(connections::PosixSerialDevice& device, const std::string& path) {
+    device.MapName("com2", path);
+    connections::AttachProgramSerial(&device);
+    commands::Settings.CommMethod = connections::CommMethodSerial;
+    commands::Settings.SerialPort = 2;
+    commands::Settings.SerialParity = 'n';
+    commands::Settings.SerialDataBits.Set(8);
+    commands::Settings.SerialBaud.Set(9600);
+    return connections::CommOpen(true);
+}
+
 struct Recorded {
     std::vector<std::string> lines;
     std::vector<std::string> messages;  // "608 BUSY", "920 "
@@ -233,14 +245,7 @@ class ComposedDial : public command_test::ComposedCommands {
             std::vector<std::string>{python, VZ_SOURCE_DIR "/tests/peers/modem_simulator.py", far,
                                      log_},
             dir_->path() + "/modem.err");
-        device_.MapName("com2", near);
-        connections::AttachProgramSerial(&device_);
-        commands::Settings.CommMethod = connections::CommMethodSerial;
-        commands::Settings.SerialPort = 2;
-        commands::Settings.SerialParity = 'n';
-        commands::Settings.SerialDataBits.Set(8);
-        commands::Settings.SerialBaud.Set(9600);
-        ASSERT_EQ(connections::CommOpen(true), 0u);
+        ASSERT_EQ(OpenCom2(device_, near), 0u);
     }
     void TearDown() override {
         connections::CommClose();
@@ -305,14 +310,7 @@ class FloodedDial : public command_test::ComposedCommands {
         ::cfmakeraw(&t);
         ::tcsetattr(slave_, TCSANOW, &t);
         ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-        device_.MapName("com2", port);
-        connections::AttachProgramSerial(&device_);
-        commands::Settings.CommMethod = connections::CommMethodSerial;
-        commands::Settings.SerialPort = 2;
-        commands::Settings.SerialParity = 'n';
-        commands::Settings.SerialDataBits.Set(8);
-        commands::Settings.SerialBaud.Set(9600);
-        ASSERT_EQ(connections::CommOpen(true), 0u);
+        ASSERT_EQ(OpenCom2(device_, port), 0u);
     }
     void TearDown() override {
         StopFlood();
