@@ -17,6 +17,7 @@
 #include "connections/posix_transport.h"
 #include "console/key_queue.h"
 #include "emulation/channels/block_transfer.h"
+#include "../common/file_contents.h"
 
 namespace {
 
@@ -163,10 +164,7 @@ class BlockTransferPeer : public command_test::ComposedCommands {
         }
         return data;
     }
-    static std::string ReadFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), {});
-    }
+    static std::string ReadFile(const std::string& path) { return test_files::ReadFile(path); }
 
     std::string folder = [] {
         char pattern[] = "/tmp/vz-filexfer-XXXXXX";

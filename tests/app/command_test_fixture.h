@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,10 +16,13 @@
 #include "app/composition.h"
 #include "commands/command_handlers.h"
 #include "commands/command_services.h"
+#include "commands/host_files.h"
+#include "commands/settings_record.h"
 #include "commands/interpreter.h"
 #include "console/key_input.h"
 #include "console/key_names.h"
 #include "console/key_queue.h"
+#include "emulation/channels/capture.h"
 #include "emulation/input/keyboard.h"
 #include "emulation/input/macros.h"
 #include "emulation/operations/attribute_operations.h"
@@ -70,6 +76,35 @@ class ComposedCommands : public emulation_test::TerminalTest {
         for (int i = 0; i < 4; ++i) emulation::ProcessKeyboard();
         return Sent();
     }
+};
+
+// The composed commands run inside a folder of their own, which is also the
+// download folder: command lines are upper-cased, so the files they name
+// land there in upper case. The host's files and the capture start closed.
+class ComposedCommandsInFolder : public ComposedCommands {
+  protected:
+    void SetUp() override {
+        ComposedCommands::SetUp();
+        commands::ResetHostFiles();
+        emulation::ResetCaptureUnit();
+        commands::Settings.DownloadDir = folder + "/";
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous);
+        commands::ResetHostFiles();
+        emulation::ResetCaptureUnit();
+        std::filesystem::remove_all(folder);
+        ComposedCommands::TearDown();
+    }
+    void Run(const std::string& line) { commands::ExecuteFunction(line); }
+
+    std::filesystem::path previous;
+    std::string folder = [] {
+        char pattern[] = "/tmp/vz-commands-XXXXXX";
+        return std::string(::mkdtemp(pattern));
+    }();
 };
 
 // One row of a command table: the line, whether it succeeds, its status and

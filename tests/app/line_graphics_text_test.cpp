@@ -14,41 +14,23 @@
 #include "console/glyphs/line_graphics_bitmaps.h"
 #include "console/window_paint.h"
 #include "emulation/channels/capture.h"
+#include "../common/file_contents.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
+using test_files::ReadFile;
 
-class LineGraphicsText : public command_test::ComposedCommands {
+class LineGraphicsText : public command_test::ComposedCommandsInFolder {
   protected:
+    // What the window does when it is created.
     void SetUp() override {
-        ComposedCommands::SetUp();
-        commands::ResetHostFiles();
-        emulation::ResetCaptureUnit();
-        commands::Settings.DownloadDir = folder + "/";
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(folder);
-        // What the window does when it is created.
+        ComposedCommandsInFolder::SetUp();
         console::CreateCellBitmaps();
     }
     void TearDown() override {
         console::FreeGlyphBitmaps();
-        std::filesystem::current_path(previous);
-        commands::ResetHostFiles();
-        emulation::ResetCaptureUnit();
-        std::filesystem::remove_all(folder);
-        ComposedCommands::TearDown();
+        ComposedCommandsInFolder::TearDown();
     }
-    void Run(const std::string& line) { commands::ExecuteFunction(line); }
-
-    std::filesystem::path previous;
-    std::string folder = [] {
-        char pattern[] = "/tmp/vz-lines-XXXXXX";
-        return std::string(::mkdtemp(pattern));
-    }();
 };
 
 // A frame's top and bottom in the DEC line-drawing set, and the same as UTF-8.

@@ -36,6 +36,7 @@
 #include "printing/engine/recording_device.h"
 #include "printing/print_interface.h"
 #include "ui/message_box.h"
+#include "../common/file_contents.h"
 
 namespace {
 
@@ -44,12 +45,7 @@ namespace {
 namespace fs = std::filesystem;
 using commands::Settings;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_files::ReadFile;
 
 class DefaultPrinting : public emulation_test::TerminalTest {
   protected:

@@ -35,6 +35,7 @@
 #include "ui/menus/menu_services.h"
 #include "transfer/transfer_files.h"
 #include "ui/message_box.h"
+#include "../common/file_contents.h"
 
 namespace {
 
@@ -42,12 +43,7 @@ namespace {
 
 using commands::Settings;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_files::ReadFile;
 
 class ProgramPrinting : public emulation_test::TerminalTest {
   protected:

@@ -17,37 +17,18 @@
 #include "console/terminal_window.h"
 #include "emulation/channels/block_transfer.h"
 #include "emulation/channels/capture.h"
+#include "../common/file_contents.h"
 
 namespace {
 
-using command_test::ComposedCommands;
+using test_files::ReadFile;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-class SideChannels : public ComposedCommands {
+class SideChannels : public command_test::ComposedCommandsInFolder {
   protected:
-    void SetUp() override {
-        ComposedCommands::SetUp();
-        commands::ResetHostFiles();
-        emulation::ResetCaptureUnit();
-        commands::Settings.DownloadDir = folder + "/";
-        // Command lines are upper-cased: the files are named in upper case
-        // inside the test's folder.
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(folder);
-    }
     void TearDown() override {
-        std::filesystem::current_path(previous);
-        commands::ResetHostFiles();
-        emulation::ResetCaptureUnit();
         emulation::ResetReceiveLoop();
-        std::filesystem::remove_all(folder);
-        ComposedCommands::TearDown();
+        ComposedCommandsInFolder::TearDown();
     }
-    void Run(const std::string& line) { commands::ExecuteFunction(line); }
     std::string Reply() { return commands::Interpreter.FunctionReply.Str(); }
     // The keyboard passes that send what waits, the keyboard unlocked after each.
     std::string Passes(int n = 4) {
@@ -59,12 +40,6 @@ class SideChannels : public ComposedCommands {
     }
     static std::string Path(const std::string& name) { return name; }
     std::string File(const std::string& name) { return folder + "/" + name; }
-
-    std::filesystem::path previous;
-    std::string folder = [] {
-        char pattern[] = "/tmp/vz-side-XXXXXX";
-        return std::string(::mkdtemp(pattern));
-    }();
 };
 
 TEST_F(SideChannels, FileCommandsAnswerInTheirReplyForms) {

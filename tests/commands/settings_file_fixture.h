@@ -23,6 +23,7 @@
 #include "fake_folders_system.h"
 #include "ui/message_box.h"
 #include "ui/settings_dialogs.h"
+#include "../common/file_contents.h"
 
 namespace settings_test {
 
@@ -86,8 +87,7 @@ inline void WriteFile(const std::filesystem::path& path, const void* data, size_
 }
 
 inline std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return test_files::ReadFileBytes(path);
 }
 
 inline std::vector<uint8_t> RecordBytes(const commands::SettingsRecord& r) {

@@ -29,6 +29,7 @@
 #include "connections/posix_transport.h"
 #include "transfer/host_link.h"
 #include "transfer/port_layer.h"
+#include "file_contents.h"
 
 namespace transfer_test {
 
@@ -46,10 +47,7 @@ inline void WriteFile(const std::string& path, const Bytes& data) {
         .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
 }
 
-inline Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+inline Bytes ReadFile(const std::string& path) { return test_files::ReadFileBytes(path); }
 
 // A folder of its own under /tmp, removed with everything in it.
 class TempFolder {

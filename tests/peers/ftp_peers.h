@@ -14,6 +14,7 @@
 #include "../common/child_process.h"
 #include "../common/peer_required.h"
 #include "peer_support.h"
+#include "../common/file_contents.h"
 
 namespace ftp_peers {
 
@@ -26,10 +27,7 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
+using test_files::ReadFile;
 
 // Every byte value, in an order that shows a lost, doubled or moved piece.
 inline std::string BinaryBytes(size_t size) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "printing/pictures/packed_dib.h"
+#include "../common/file_contents.h"
 
 namespace picture_fixtures {
 
@@ -27,8 +28,7 @@ inline std::string Shell(const std::string& command) {
 }
 
 inline std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    return test_files::ReadFileBytes(path);
 }
 
 inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {

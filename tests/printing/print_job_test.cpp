@@ -7,18 +7,14 @@
 
 #include "printing/engine/recording_device.h"
 #include "printing/print_fixture.h"
+#include "../common/file_contents.h"
 
 namespace printing::test {
 namespace {
 
 using commands::Settings;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_files::ReadFile;
 
 std::string TempPath(const char* name) {
     return (std::filesystem::temp_directory_path() /
