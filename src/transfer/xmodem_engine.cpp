@@ -13,9 +13,9 @@ namespace transfer {
 namespace {
 constexpr uint8_t kCrcCheck = 3;
 constexpr uint8_t kChecksum = 1;
-// How many more times a wait looks at the link before it sleeps, while an
-// answer or a block is due.
-constexpr int kAnswerLooks = 32;
+// How many more times a receive looks at the link before it sleeps, while a
+// block is due.
+constexpr int kBlockLooks = 32;
 }  // namespace
 
 std::unique_ptr<XmodemEngine> XmodemEngine::Create(TransferPort& port, bool oneK, bool streaming,
@@ -76,11 +76,14 @@ void XmodemEngine::Background() {
     port_->FlushBatch();
     if (proto_->BackgroundHook) proto_->BackgroundHook(*proto_);
     if (port_->PollReady()) return;
-    // The answer to a block just sent, or the next block after an answer, is
-    // mostly microseconds away: a few more looks at the link cost less than
-    // a sleep, and than the wakeup the other side pays for a sleeper.
-    if (txState_ == kTxAnswer || rxState_ == kRxBlockStart || rxState_ == kRxCollect)
-        for (int i = 0; i < kAnswerLooks; ++i)
+    // While receiving, the next block is mostly microseconds away: a few more
+    // looks at the link cost less than a sleep, and than the wakeup the
+    // sender pays for a sleeper. A sender waiting for its answer sleeps at
+    // once: some receivers throw away their unread input just after they
+    // answer, and a block that follows the answer within microseconds is the
+    // one they lose, at the cost of a whole block wait.
+    if (rxState_ == kRxBlockStart || rxState_ == kRxCollect)
+        for (int i = 0; i < kBlockLooks; ++i)
             if (port_->PollReady()) return;
     port_->LinkInUse().WaitForInput(1);
 }
