@@ -7,7 +7,9 @@
 // a minimal Telnet client (binary both ways, nothing else), the pace the
 // program is measured against. Each case is one transfer (wall time); the
 // counter MB/s is the figure. VZ_TELNET_BENCH_KB sets the file size (default
-// 2048 KB). Needs root (telnetd), socat, lrzsz and C-Kermit.
+// 2048 KB). VZ_TELNET_BENCH_DELAY_US puts a link with that one-way delay
+// between both clients and telnetd (default 0: loopback itself). Needs root
+// (telnetd), socat, lrzsz and C-Kermit.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -17,11 +19,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,16 +57,128 @@ bool SameFile(const std::string& a, const std::string& b) {
     return transfer_test::ReadFile(a) == transfer_test::ReadFile(b);
 }
 
-uint16_t FreePort() {
+// A socket bound to a loopback port the system chose, and that port.
+int BindLoopback(uint16_t& port) {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
     socklen_t len = sizeof a;
     ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    return s;
+}
+
+uint16_t FreePort() {
+    uint16_t port = 0;
+    ::close(BindLoopback(port));
+    return port;
+}
+
+int ConnectLoopback(uint16_t port) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int on = 1;
+    ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return s;
     ::close(s);
-    return ntohs(a.sin_port);
+    return -1;
+}
+
+// A link slower than loopback: each connection to its port is relayed to
+// telnetd's, every read passed on a fixed delay after it arrived, each way.
+// Loopback answers in tens of microseconds, faster than any line a user
+// has; a few hundred microseconds is a quiet local network. The host's
+// urgent data are read in line and passed on as plain bytes (the Telnet
+// clients take a Data Mark met in line as a no-op).
+class DelayedLink {
+  public:
+    DelayedLink(uint16_t target, long delayUs) : target_(target), delay_(delayUs) {
+        listener_ = BindLoopback(port);
+        ::listen(listener_, 4);
+        std::thread([this] { Accept(); }).detach();
+    }
+    uint16_t port = 0;
+
+  private:
+    void Accept() {
+        for (;;) {
+            const int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0) continue;
+            const int host = ConnectLoopback(target_);
+            if (host < 0) {
+                ::close(client);
+                continue;
+            }
+            const int on = 1;
+            ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            ::setsockopt(host, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on);
+            auto closed = std::make_shared<std::atomic<int>>(0);
+            auto pass = [this, closed](int from, int to) {
+                Pass(from, to);
+                if (++*closed == 2) {
+                    ::close(from);
+                    ::close(to);
+                }
+            };
+            std::thread(pass, client, host).detach();
+            std::thread(pass, host, client).detach();
+        }
+    }
+    // One direction: what comes in is held for the delay, then sent; the
+    // wait for input ends early when the oldest held chunk falls due.
+    void Pass(int from, int to) {
+        using clock = std::chrono::steady_clock;
+        std::deque<std::pair<clock::time_point, std::vector<uint8_t>>> held;
+        std::vector<uint8_t> in(65536);
+        bool open = true;
+        while (open || !held.empty()) {
+            timespec wait{0, 20000000};
+            if (!held.empty()) {
+                const auto left = held.front().first - clock::now();
+                const long ns = long(std::chrono::duration_cast<std::chrono::nanoseconds>(left).count());
+                wait = {0, ns > 0 ? ns : 0};
+            }
+            pollfd p{from, POLLIN, 0};
+            if (open && ::ppoll(&p, 1, &wait, nullptr) > 0) {
+                const ssize_t n = ::recv(from, in.data(), in.size(), 0);
+                if (n > 0) {
+                    held.emplace_back(clock::now() + std::chrono::microseconds(delay_),
+                                      std::vector<uint8_t>(in.begin(), in.begin() + n));
+                } else {
+                    open = false;
+                }
+            } else if (!open && !held.empty()) {
+                std::this_thread::sleep_until(held.front().first);
+            }
+            while (!held.empty() && held.front().first <= clock::now()) {
+                const auto& bytes = held.front().second;
+                size_t sent = 0;
+                while (sent < bytes.size()) {
+                    const ssize_t w = ::send(to, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+                    if (w <= 0) return;
+                    sent += size_t(w);
+                }
+                held.pop_front();
+            }
+        }
+        ::shutdown(to, SHUT_WR);
+    }
+
+    uint16_t target_;
+    long delay_;
+    int listener_ = -1;
+};
+
+long LinkDelayUs() {
+    const char* us = std::getenv("VZ_TELNET_BENCH_DELAY_US");
+    return us ? std::atol(us) : 0;
 }
 
 // The host: telnetd, started by socat, runs host.sh, which runs the command in the
@@ -99,16 +216,17 @@ struct TelnetHost {
             test_process::Child::Exec({"socat", listen, exec}, folder.path(), folder / "socat.log");
         }
         for (int i = 0; i < 250 && !ready; ++i) {
-            const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(port);
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            ready = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-            ::close(s);
+            const int s = ConnectLoopback(port);
+            ready = s >= 0;
+            if (ready) ::close(s);
             if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        if (ready && LinkDelayUs() > 0) link = std::make_unique<DelayedLink>(port, LinkDelayUs());
     }
+
+    // Where the clients connect: telnetd itself, or the delayed link to it.
+    uint16_t ClientPort() const { return link ? link->port : port; }
+    std::unique_ptr<DelayedLink> link;
 
     void Command(const std::string& command) {
         // The line stays open a while after the host's program: a close at
@@ -213,7 +331,7 @@ void Ours(benchmark::State& state, const Case& c) {
         // The host is asked for binary, as the minimal client asks too (the
         // program's own direction stays the network virtual terminal).
         commands::Settings.TelnetBinary = 1;
-        commands::Settings.HostName = "127.0.0.1:" + std::to_string(h.port);
+        commands::Settings.HostName = "127.0.0.1:" + std::to_string(h.ClientPort());
         if (connections::CommOpen(true) != 0u) {
             state.SkipWithError("the program did not connect");
             break;
@@ -369,16 +487,9 @@ void Theirs(benchmark::State& state, const Case& c) {
     }
     for (auto _ : state) {
         h.Command(c.hostCommand);
-        const int tcp = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(h.port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const int on = 1;
-        ::setsockopt(tcp, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        if (::connect(tcp, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        const int tcp = ConnectLoopback(h.ClientPort());
+        if (tcp < 0) {
             state.SkipWithError("no connection to telnetd");
-            ::close(tcp);
             break;
         }
         test_process::Child program;
