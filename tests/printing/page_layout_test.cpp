@@ -21,6 +21,13 @@ class LayoutTest : public PrintTest {
         ASSERT_TRUE(OpenPrintJob());
         ASSERT_TRUE(EnsurePrintPage());
     }
+    // A new job on a reset printer, its lines running the way given.
+    void OpenFreshJob(bool rightToLeft) {
+        ResetRecordingDevice();
+        ResetPrintEngine();
+        Settings.PrintOption6861 = rightToLeft;
+        OpenJob();
+    }
     static std::vector<std::string> Lines() { return PageLines(Recorder.Pages.size() - 1); }
 };
 
@@ -247,10 +254,7 @@ TEST_F(LayoutTest, RightToLeftScriptsArePlacedByTheSystem) {
 TEST_F(LayoutTest, FieldSeparatorMovesOnTheColumnGridOfTheLine) {
     for (const uint8_t rightToLeft : {0, 1}) {
         SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
-        ResetRecordingDevice();
-        ResetPrintEngine();
-        Settings.PrintOption6861 = rightToLeft;
-        OpenJob();
+        OpenFreshJob(rightToLeft);
         ASSERT_TRUE(ComposePage("ab\x1c  c\r\n", false, true));
         const auto& texts = Recorder.Pages.back().Texts;
         ASSERT_EQ(texts.size(), 2u);
@@ -270,10 +274,7 @@ TEST_F(LayoutTest, FieldSeparatorMovesOnTheColumnGridOfTheLine) {
 TEST_F(LayoutTest, OverstrikeAndBackspaceFollowTheLineDirection) {
     for (const uint8_t rightToLeft : {0, 1}) {
         SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
-        ResetRecordingDevice();
-        ResetPrintEngine();
-        Settings.PrintOption6861 = rightToLeft;
-        OpenJob();
+        OpenFreshJob(rightToLeft);
         ASSERT_TRUE(ComposePage("A\bA\r\n", false, true));
         const int32_t column = ColumnSpanWidth(10, 300, 1, 1);
         ASSERT_EQ(Recorder.Pages.back().Texts.size(), 1u);

@@ -363,21 +363,25 @@ DWORD LanguageFlags() {
     return printer.LanguageFlags;
 }
 
-void PrepareResults(Placement& p, size_t n) {
+// Empty results for n characters, and the placement's answer pointed at them (the wide and
+// the code-page forms of the answer differ only in their string members).
+template <typename Results>
+Results PrepareResults(Placement& p, size_t n) {
     p.Glyphs.assign(n, 0);
     p.Dx.assign(n, 0);
     p.Order.assign(n, 0);
     p.Count = 0;
-}
-
-bool PlaceWide(std::u16string_view text, DWORD flags, Placement& p) {
-    PrepareResults(p, text.size());
-    GCP_RESULTSW r{};
+    Results r{};
     r.lStructSize = sizeof r;
     r.lpOrder = p.Order.data();
     r.lpDx = p.Dx.data();
     r.lpGlyphs = p.Glyphs.data();
-    r.nGlyphs = static_cast<UINT>(text.size());
+    r.nGlyphs = static_cast<UINT>(n);
+    return r;
+}
+
+bool PlaceWide(std::u16string_view text, DWORD flags, Placement& p) {
+    GCP_RESULTSW r = PrepareResults<GCP_RESULTSW>(p, text.size());
     if (GetCharacterPlacementW(printer.Dc, reinterpret_cast<const wchar_t*>(text.data()),
                                static_cast<int>(text.size()), 0, &r, flags) == 0)
         return false;
@@ -399,13 +403,7 @@ HFONT PlaceInCodePage(std::u16string_view text, bool arabic, DWORD flags, Placem
     HFONT font = CreateFontIndirectW(&face);
     if (font == nullptr) return nullptr;
     SelectObject(printer.Dc, font);
-    PrepareResults(p, text.size());
-    GCP_RESULTSA r{};
-    r.lStructSize = sizeof r;
-    r.lpOrder = p.Order.data();
-    r.lpDx = p.Dx.data();
-    r.lpGlyphs = p.Glyphs.data();
-    r.nGlyphs = static_cast<UINT>(bytes.size());
+    GCP_RESULTSA r = PrepareResults<GCP_RESULTSA>(p, bytes.size());
     if (GetCharacterPlacementA(printer.Dc, bytes.c_str(), static_cast<int>(bytes.size()), 0, &r,
                                flags) != 0) {
         p.Count = r.nGlyphs;
