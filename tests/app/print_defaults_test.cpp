@@ -25,6 +25,7 @@
 #include "commands/command_services.h"
 #include "commands/interpreter.h"
 #include "console/code_pages.h"
+#include "console/key_codes.h"
 #include "console/key_input.h"
 #include "console/key_queue.h"
 #include "emulation/input/keyboard.h"
@@ -60,9 +61,10 @@ class DefaultPrinting : public emulation_test::TerminalTest {
         StartAfresh("VT220");
     }
     void StartAfresh(const char* type) {
-        Start(type);
+        // The engine is reset before the program is composed, which wires its markup scanner.
         printing::ResetRecordingDevice();
         printing::ResetPrintEngine();
+        Start(type);
         ui::SetMessageBoxFunction([](std::string_view) { return int{ui::MessageBoxOk}; });
         Settings.PrintInitFile = "";
     }
@@ -99,6 +101,22 @@ class DefaultPrinting : public emulation_test::TerminalTest {
         return all;
     }
     std::string Downloads() const { return (home / "downloads").string() + "/"; }
+    // A red picture of 24 bits, w x h.
+    static void WriteBmp(const std::string& path, uint32_t w, uint32_t h) {
+        const uint32_t row = (w * 3 + 3) / 4 * 4;
+        std::string bmp = "BM";
+        const auto put32 = [&](uint32_t v) {
+            for (int i = 0; i < 4; ++i) bmp += static_cast<char>(v >> 8 * i);
+        };
+        put32(54 + row * h), put32(0), put32(54), put32(40), put32(w), put32(h);
+        bmp += std::string("\x01\x00\x18\x00", 4);
+        for (int i = 0; i < 6; ++i) put32(0);
+        std::string line;
+        for (uint32_t x = 0; x < w; ++x) line += std::string("\x00\x00\xff", 3);
+        line.resize(row, '\0');
+        for (uint32_t y = 0; y < h; ++y) bmp += line;
+        std::ofstream(path, std::ios::binary) << bmp;
+    }
 
     fs::path home, cwd;
 };
@@ -387,8 +405,9 @@ TEST_F(DefaultPrinting, TheFallBackFacesAndTheFontsCoverage) {
     EXPECT_TRUE(j.PrinterFontList.Items.empty());
 }
 
-// A font size beyond any page is kept to one the positions can count: each character, too wide
-// to share a line, goes below the one before or onto the next page, never two on one spot.
+// A font size beyond any page is held to what the printable area takes: each character, too
+// wide to share a line, goes below the one before or onto the next page, never two on one spot,
+// each whole on its sheet, and no sheet comes out empty.
 TEST_F(DefaultPrinting, AHugeFontSizeStillAdvancesTheLines) {
     Settings.PrintWizard = 0;
     ASSERT_TRUE(Run("PRINTFONT 1E30"));
@@ -398,15 +417,170 @@ TEST_F(DefaultPrinting, AHugeFontSizeStillAdvancesTheLines) {
     printing::ClosePrintJob(false, false);
     std::vector<std::pair<size_t, int32_t>> where;
     const auto& pages = printing::Recorder.Pages;
-    for (size_t p = 0; p < pages.size(); ++p)
+    const auto& caps = printing::Recorder.Caps;
+    std::u16string printed;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        EXPECT_FALSE(pages[p].Texts.empty()) << "sheet " << p << " is empty";
         for (const auto& t : pages[p].Texts) {
             where.emplace_back(p, t.Y);
+            printed += t.Text;
             EXPECT_GE(t.Y, 0);
-            EXPECT_LT(t.Y, printing::Recorder.Caps.VertRes);
+            EXPECT_GT(t.FontHeight, 0);
+            EXPECT_LE(t.Y + t.FontHeight, caps.VertRes) << "a character runs off the sheet's foot";
+            EXPECT_LE(t.X + printing::Recorder.Font.AveCharWidth * static_cast<int32_t>(t.Text.size()),
+                      caps.HorzRes)
+                << "a character runs off the sheet's side";
         }
+    }
+    EXPECT_EQ(printed, u"onetwo");
     ASSERT_EQ(where.size(), 6u);
     std::sort(where.begin(), where.end());
     EXPECT_EQ(std::adjacent_find(where.begin(), where.end()), where.end());
+}
+
+// The markup's sizes are held the same way: a huge font prints its character whole and the line
+// after it; a huge picture fits the printable area and the text after it stays on the sheet.
+TEST_F(DefaultPrinting, HugeMarkupSizesStayOnTheSheet) {
+    const std::string picture = "red.bmp";  // in the folder the test works in
+    WriteBmp(picture, 4, 2);
+    const auto& caps = printing::Recorder.Caps;
+    const struct {
+        std::string Body;
+        std::u16string Printed;
+    } cases[] = {
+        {"<FONT POINTSIZE=99999999999>P</FONT>\r\nAFTER THE BIG ONE\r\n", u"PAFTER THE BIG ONE"},
+        {"BEFORE\r\n<IMG SRC=" + picture + " HEIGHT=2147483647>\r\nAFTER THE PICTURE\r\n",
+         u"BEFOREAFTER THE PICTURE"},
+        {"<IMG SRC=" + picture + " WIDTH=2147483647>\r\nAFTER THE PICTURE\r\n", u"AFTER THE PICTURE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Body);
+        StartAfresh("VT220");
+        Feed(ESC "[5i<HTML><BODY><PRE>\r\n" + c.Body + "</PRE></BODY></HTML>\r\n" ESC "[4i");
+        printing::ClosePrintJob(false, false);
+        std::u16string printed;
+        const auto& pages = printing::Recorder.Pages;
+        for (size_t p = 0; p < pages.size(); ++p) {
+            EXPECT_TRUE(!pages[p].Texts.empty() || !pages[p].PictureRects.empty())
+                << "sheet " << p << " is empty";
+            for (const auto& t : pages[p].Texts) {
+                printed += t.Text;
+                EXPECT_GE(t.Y, 0);
+                EXPECT_LE(t.Y + t.FontHeight, caps.VertRes);
+            }
+            for (const auto& r : pages[p].PictureRects) {
+                EXPECT_GE(r.X, 0);
+                EXPECT_GE(r.Y, 0);
+                EXPECT_LE(r.X + r.Width, caps.HorzRes);
+                EXPECT_LE(r.Y + r.Height, caps.VertRes);
+            }
+        }
+        std::erase(printed, u' ');
+        std::u16string want = c.Printed;
+        std::erase(want, u' ');
+        EXPECT_EQ(printed, want);
+    }
+}
+
+// A screen printed as a page and a transparent print held by the wizard each get a page of their
+// own, whichever comes first and whether the host or the Print Screen key asks for the screen;
+// a second screen goes below the first.
+TEST_F(DefaultPrinting, AScreenPageAndAHeldTextJobGetPagesOfTheirOwn) {
+    const std::string text = ESC "[5iMIX TEXT LINE\r\n" ESC "[4i";
+    const auto screen = [](bool key) {
+        if (key)
+            (void)console::KeyboardHook(console::vk::Snapshot, true, true);
+        else
+            Feed(ESC "[2i");
+    };
+    for (bool key : {false, true}) {
+        for (bool textFirst : {true, false}) {
+            SCOPED_TRACE(std::string(key ? "the Print Screen key" : "ESC [2i") +
+                         (textFirst ? ", the text first" : ", the screen first"));
+            StartAfresh("VT220");
+            Feed(ESC "[2J" ESC "[HSCREEN MIX");
+            if (!textFirst) screen(key);
+            Feed(text);
+            if (textFirst) screen(key);
+            printing::ClosePrintJob(false, false);
+            std::vector<std::u16string> pages;
+            for (const auto& page : printing::Recorder.Pages) {
+                std::u16string all;
+                for (const auto& t : page.Texts) all += t.Text;
+                pages.push_back(all);
+            }
+            ASSERT_EQ(pages.size(), 2u);
+            EXPECT_EQ(pages[textFirst ? 0 : 1], u"MIX TEXT LINE");
+            EXPECT_NE(pages[textFirst ? 1 : 0].find(u"SCREEN MIX"), std::u16string::npos);
+            EXPECT_EQ(pages[textFirst ? 1 : 0].find(u"MIX TEXT"), std::u16string::npos);
+        }
+    }
+    // Two screens share a page, the second below the first.
+    StartAfresh("VT220");
+    Feed(ESC "[2J" ESC "[HSCREEN ONE" ESC "[2i" ESC "[2J" ESC "[HSCREEN TWO" ESC "[2i");
+    printing::ClosePrintJob(false, false);
+    ASSERT_EQ(printing::Recorder.Pages.size(), 1u);
+    const auto& texts = printing::Recorder.Pages[0].Texts;
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].Text.substr(0, 10), u"SCREEN ONE");
+    EXPECT_EQ(texts[1].Text.substr(0, 10), u"SCREEN TWO");
+    EXPECT_GT(texts[1].Y, texts[0].Y);
+}
+
+// PRINTFILE gives each picture a sheet of its own: one wider than the page turns the page before
+// it starts, and a second picture does not cover the first.
+TEST_F(DefaultPrinting, EachPictureFileHasASheetOfItsOwn) {
+    const std::string wide = (home / "wide.bmp").string();
+    WriteBmp(wide, 60, 30);
+    ASSERT_TRUE(Run("PRINTLINE TEXT BEFORE"));
+    ASSERT_TRUE(Run("PRINTFILE " + wide));
+    ASSERT_TRUE(Run("PRINTFILE " + wide));
+    ASSERT_TRUE(Run("PRINTLINE TEXT AFTER"));
+    const std::u16string printed = Printed();
+    const auto& pages = printing::Recorder.Pages;
+    ASSERT_EQ(pages.size(), 4u);
+    EXPECT_EQ(printed, u"TEXT BEFORE|TEXT AFTER|");
+    EXPECT_TRUE(pages[0].PictureRects.empty());
+    for (size_t p : {1, 2}) {
+        ASSERT_EQ(pages[p].PictureRects.size(), 1u) << "sheet " << p;
+        EXPECT_TRUE(pages[p].Texts.empty()) << "sheet " << p;
+    }
+    EXPECT_EQ(pages[3].Texts.size(), 1u);
+    EXPECT_TRUE(pages[3].PictureRects.empty());
+    // The turn came before the pictures' pages started: they are landscape.
+    const auto& dm = printing::Recorder.DevMode;
+    ASSERT_GE(dm.size(), printing::devmode::FixedPart);
+    EXPECT_EQ(printing::devmode::Get16(dm, printing::devmode::Orientation), 2);
+}
+
+// A barcode turned a quarter round runs upward from its position: it moves down into its own
+// line's space and the line after it follows below it, covering nothing.
+TEST_F(DefaultPrinting, ATurnedBarcodeCoversNoOtherLine) {
+    for (int rotation : {90, 180, 270}) {
+        SCOPED_TRACE(rotation);
+        StartAfresh("VT220");
+        Feed(ESC "[5i<HTML><BODY><PRE>\r\nLINE ABOVE\r\n<BARCODE STYLE=CODE128B SRC=TURNED ROTATION=" +
+             std::to_string(rotation) + ">\r\nLINE BELOW\r\n</PRE></BODY></HTML>\r\n" ESC "[4i");
+        printing::ClosePrintJob(false, false);
+        ASSERT_EQ(printing::Recorder.Pages.size(), 1u);
+        const auto& page = printing::Recorder.Pages[0];
+        const printing::DrawnText* above = nullptr;
+        const printing::DrawnText* below = nullptr;
+        for (const auto& t : page.Texts) {
+            if (t.Text == u"LINE ABOVE") above = &t;
+            if (t.Text == u"LINE BELOW") below = &t;
+        }
+        ASSERT_NE(above, nullptr);
+        ASSERT_NE(below, nullptr);
+        ASSERT_FALSE(page.Rects.empty());
+        int32_t top = INT32_MAX, bottom = INT32_MIN;
+        for (const auto& r : page.Rects) {
+            top = std::min(top, r.Rect.Y);
+            bottom = std::max(bottom, r.Rect.Y + r.Rect.Height);
+        }
+        EXPECT_GE(top, above->Y + above->FontHeight) << "the barcode covers the line above it";
+        EXPECT_GE(below->Y, bottom) << "the line below runs into the barcode";
+    }
 }
 
 }  // namespace

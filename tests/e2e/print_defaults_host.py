@@ -12,6 +12,16 @@ The session writes the step's name into WORKDIR/step; the host runs each new ste
                  Screen key
   glyph       -> PASSTHRU-CP UTF8 and a transparent print of a character the print font
                  lacks (a snowman), for the fall-back faces
+  mixtext     -> on a cleared screen, a transparent print and then the host's print screen
+                 (ESC [2i) within the idle flush's time: two pages, the text's and the screen's
+  mixscreen   -> the same the other way round: the screen first, then the transparent print
+  mixkey      -> a transparent print on a cleared screen, for the Print Screen key after it
+  pictures    -> PRINTFILE of two red pictures wider than tall (a GIF and a JPEG, 60 x 30),
+                 written into the download folder
+  turned      -> a print-markup document with a Code 128 barcode turned a quarter round
+                 between two lines of text
+  hugefont    -> PRINTLEVEL HIGH, PRINTFONT 1E30 and a transparent print of two short lines;
+                 then PRINTLEVEL WIZARD again
   raw         -> RAW-SETUP of a bare name (it goes into the locked download folder) and raw
                  passthrough of known bytes, then RAW-SETUP of a name that leaves the folder
                  (refused) and raw passthrough again
@@ -71,6 +81,50 @@ def barcode():
     os.write(1, ESC + b"[5i" + doc.encode() + ESC + b"[4i")
 
 
+def mixtext():
+    os.write(1, ESC + b"[2J" + ESC + b"[H" + ESC + b"[5iMIX TEXT LINE\r\n" + ESC + b"[4i" +
+             b"SCREEN MIX" + ESC + b"[2i")
+
+
+def mixscreen():
+    os.write(1, ESC + b"[2J" + ESC + b"[HSCREEN FIRST MIX" + ESC + b"[2i")
+    time.sleep(0.5)
+    os.write(1, ESC + b"[5iTEXT AFTER MIX\r\n" + ESC + b"[4i")
+
+
+def mixkey():
+    os.write(1, ESC + b"[2J" + ESC + b"[HKEY SCREEN MIX" + ESC + b"[5iKEY TEXT MIX\r\n" + ESC + b"[4i")
+
+
+def pictures():
+    from PIL import Image
+    names = []
+    # In the download folder, which the session locks the host's file names to.
+    for name in ("wide.gif", "wide.jpg"):
+        path = os.path.join(work, "dl", name)
+        Image.new("RGB", (60, 30), (255, 0, 0)).save(path)
+        names.append("Z:" + path)
+    for name in names:
+        command("PRINTFILE " + name)
+
+
+def turned():
+    doc = ("<HTML><BODY><PRE>\r\n"
+           "LINE ABOVE THE CODE\r\n"
+           "<BARCODE STYLE=CODE128B SRC=VZ-TURNED ROTATION=90 POINTSIZE=48>\r\n"
+           "LINE BELOW THE CODE\r\n"
+           "</PRE></BODY></HTML>\r\n")
+    os.write(1, ESC + b"[5i" + doc.encode() + ESC + b"[4i")
+
+
+def hugefont():
+    command("PRINTLEVEL HIGH")
+    command("PRINTFONT 1E30")
+    os.write(1, ESC + b"[5iONE\r\nTWO\r\n" + ESC + b"[4i")
+    time.sleep(7)  # past the idle flush
+    command("PRINTLEVEL WIZARD")
+
+
 def raw():
     command("RAW-SETUP RAW.BIN")
     os.write(1, ESC + b"[7iRAW BYTES\r\n" + ESC + b"[6i")
@@ -98,5 +152,7 @@ def burst2():
     os.write(1, ESC + b"[5iSECOND BURST\r\n" + ESC + b"[4i")
 
 
-steps = {"passthrough": passthrough, "barcode": barcode, "screen": screen, "glyph": glyph, "raw": raw, "burst1": burst1, "burst2": burst2}
+steps = {"passthrough": passthrough, "barcode": barcode, "screen": screen, "glyph": glyph,
+         "mixtext": mixtext, "mixscreen": mixscreen, "mixkey": mixkey, "pictures": pictures,
+         "turned": turned, "hugefont": hugefont, "raw": raw, "burst1": burst1, "burst2": burst2}
 serve(work, steps, b"PRINT DEFAULTS HOST READY\r\n")

@@ -8,7 +8,10 @@
 # pdftotext). A markup page's barcodes decode with zbarimg from the page as pdftoppm renders it,
 # and its picture of 16 bits with bit-field masks and its JPEG print red. The Print Screen key
 # prints the screen into the same queue, and a character the print font lacks comes from the
-# fall-back faces. With the download folder locked, a raw port named outside it is refused and the
+# fall-back faces. A held transparent print and a screen page (ESC [2i or the Print Screen key)
+# get a page each; two wide PRINTFILE pictures a sheet each; a turned barcode stays between its
+# neighbouring lines; a font larger than the page still puts its text on paper. With the download
+# folder locked, a raw port named outside it is refused and the
 # raw bytes stay inside; a printer that is a disk file keeps two bursts across an idle flush.
 #
 # Usage: print_defaults_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
@@ -155,6 +158,117 @@ PY
 else
   e2e_fail "fall-back: no PDF"
 fi
+
+# page_text PDF N: the text of page N, on one line.
+page_text() { pdftotext -layout -f "$2" -l "$2" "$1" - 2>/dev/null | tr -s ' \n' ' '; }
+pages_of() { pdfinfo "$1" 2>/dev/null | sed -n 's/^Pages: *//p'; }
+# two_pages NAME PDF FIRST SECOND: the PDF has two pages, FIRST alone on the first, SECOND alone
+# on the second.
+two_pages() {
+  local one two
+  one=$(page_text "$2" 1) two=$(page_text "$2" 2)
+  e2e_log "$1: $(pages_of "$2") pages: [$one] [$two]"
+  [ "$(pages_of "$2")" = 2 ] || e2e_fail "$1: not two pages"
+  grep -qF "$3" <<<"$one" || e2e_fail "$1: \"$3\" is not on the first page"
+  grep -qF "$4" <<<"$one" && e2e_fail "$1: \"$4\" is printed over the first page"
+  grep -qF "$4" <<<"$two" || e2e_fail "$1: \"$4\" is not on the second page"
+  grep -qF "$3" <<<"$two" && e2e_fail "$1: \"$3\" is printed over the second page"
+}
+count=4
+
+# A transparent print held by the wizard and a screen printed as a page, whichever comes first
+# and whether the host or the Print Screen key asks for the screen, each get a page.
+echo mixtext >"$E2E_WORK/step"
+if pdf=$(e2e_wait_pdfs "$E2E_WORK/pdf" $((count + 1)) 30 "$queue"); then
+  two_pages "text, then ESC [2i" "$pdf" "MIX TEXT LINE" "SCREEN MIX"
+else
+  e2e_fail "text, then ESC [2i: no PDF"
+fi
+count=$(ls "$E2E_WORK"/pdf/*.pdf 2>/dev/null | wc -l)
+echo mixscreen >"$E2E_WORK/step"
+if pdf=$(e2e_wait_pdfs "$E2E_WORK/pdf" $((count + 1)) 30 "$queue"); then
+  two_pages "ESC [2i, then text" "$pdf" "SCREEN FIRST MIX" "TEXT AFTER MIX"
+else
+  e2e_fail "ESC [2i, then text: no PDF"
+fi
+count=$(ls "$E2E_WORK"/pdf/*.pdf 2>/dev/null | wc -l)
+echo mixkey >"$E2E_WORK/step"
+sleep 1.5
+e2e_focus "$E2E_WINDOW"
+xdotool key Print
+if pdf=$(e2e_wait_pdfs "$E2E_WORK/pdf" $((count + 1)) 30 "$queue"); then
+  two_pages "text, then the Print Screen key" "$pdf" "KEY TEXT MIX" "KEY SCREEN MIX"
+else
+  e2e_fail "text, then the Print Screen key: no PDF"
+fi
+
+# Two pictures wider than the page, each on a sheet of its own, none empty.
+count=$(ls "$E2E_WORK"/pdf/*.pdf 2>/dev/null | wc -l)
+echo pictures >"$E2E_WORK/step"
+if pdf=$(e2e_wait_pdfs "$E2E_WORK/pdf" $((count + 1)) 30 "$queue"); then
+  pages=$(pages_of "$pdf")
+  e2e_log "pictures: $pages pages"
+  [ "$pages" = 2 ] || e2e_fail "pictures: $pages pages, not two"
+  for n in $(seq 1 "${pages:-0}"); do
+    rm -f "$E2E_WORK"/sheet*.ppm
+    pdftoppm -r 30 -f "$n" -l "$n" "$pdf" "$E2E_WORK/sheet" 2>/dev/null
+    read -r red _ <<<"$(e2e_colours "$(ls "$E2E_WORK"/sheet*.ppm | head -n 1)")"
+    e2e_log "pictures: sheet $n is $red/1000 red"
+    # Each picture fills its sheet's printable area.
+    [ "${red:-0}" -ge 400 ] || e2e_fail "pictures: sheet $n does not carry its picture ($red/1000 red)"
+  done
+else
+  e2e_fail "pictures: no PDF"
+fi
+
+# A barcode turned a quarter round stays between the lines before and after it: the page cut
+# between those lines still decodes.
+count=$(ls "$E2E_WORK"/pdf/*.pdf 2>/dev/null | wc -l)
+echo turned >"$E2E_WORK/step"
+if pdf=$(e2e_wait_pdfs "$E2E_WORK/pdf" $((count + 1)) 30 "$queue"); then
+  pdftoppm -r 300 -f 1 -l 1 -gray "$pdf" "$E2E_WORK/turned" 2>/dev/null
+  page=$(ls "$E2E_WORK"/turned*.pgm | head -n 1)
+  whole=$(zbarimg -q "$page" 2>/dev/null | tr '\n' ' ')
+  between=$(pdftotext -bbox -f 1 -l 1 "$pdf" - 2>/dev/null | "$E2E_PYTHON" -c '
+import re, sys
+from PIL import Image
+words = re.findall(r"yMin=\"([-0-9.]+)\" xMax=\"[-0-9.]+\" yMax=\"([-0-9.]+)\">([^<]*)<", sys.stdin.read())
+above = max((float(b) for a, b, w in words if w == "ABOVE"), default=-1)
+below = min((float(a) for a, b, w in words if w == "BELOW"), default=-1)
+if above < 0 or below <= above:
+    print(f"lines at {above} and {below}")
+    sys.exit()
+page = Image.open(sys.argv[1])
+cut = page.crop((0, round(above * 300 / 72), page.width, round(below * 300 / 72)))
+# A margin of white round the cut for the quiet zone a reader wants.
+framed = Image.new("L", (cut.width + 200, cut.height + 200), 255)
+framed.paste(cut, (100, 100))
+framed.save(sys.argv[2])
+print(f"lines at {above} and {below} points")
+' "$page" "$E2E_WORK/between.png")
+  inside=$(zbarimg -q "$E2E_WORK/between.png" 2>/dev/null | tr '\n' ' ')
+  e2e_log "turned barcode: whole page [$whole], $between, between them [$inside]"
+  grep -q "CODE-128:VZ-TURNED" <<<"$whole" || e2e_fail "turned barcode: it does not decode"
+  grep -q "CODE-128:VZ-TURNED" <<<"$inside" || e2e_fail "turned barcode: it reaches over the lines before or after it"
+else
+  e2e_fail "turned barcode: no PDF"
+fi
+
+# A font larger than any page: its characters still reach the paper, no sheet empty.
+count=$(ls "$E2E_WORK"/pdf/*.pdf 2>/dev/null | wc -l)
+echo hugefont >"$E2E_WORK/step"
+if pdf=$(e2e_wait_pdfs "$E2E_WORK/pdf" $((count + 1)) 30 "$queue"); then
+  pages=$(pages_of "$pdf")
+  all=$(pdftotext "$pdf" - 2>/dev/null | tr -d ' \n\f')
+  e2e_log "huge font: $pages pages, text [$all]"
+  [ "$all" = ONETWO ] || e2e_fail "huge font: the text on paper is [$all], not ONETWO"
+  for n in $(seq 1 "${pages:-0}"); do
+    [ -n "$(page_text "$pdf" "$n" | tr -d ' ')" ] || e2e_fail "huge font: sheet $n is empty"
+  done
+else
+  e2e_fail "huge font: no PDF"
+fi
+sleep 2  # the host turns the wizard back on
 
 echo burst1 >"$E2E_WORK/step"
 sleep 7  # past the idle flush of five seconds

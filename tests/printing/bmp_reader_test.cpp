@@ -312,6 +312,43 @@ TEST(PackedDibs, AdjustsBrightnessAndContrastOnACopy) {
     EXPECT_EQ(brighter.Bytes.size(), rgb.Bytes.size());
 }
 
+// Pixels of 16, 24 and 32 bits carry their own colours: a colour table beside them is only a
+// hint, and the pixels take the change, channel by channel.
+TEST(PackedDibs, DeepPicturesWithATableAdjustTheirPixels) {
+    const struct {
+        uint16_t Bits;
+        int32_t Width;
+        std::vector<uint8_t> Pixel;     // one row of four bytes
+        std::vector<uint8_t> Brighter;  // the same at brightness 1500
+    } cases[] = {
+        // 5-5-5: red 8, green 4, blue 2 of 31 become 24, 20 and 18 (eight-bit 66, 33, 16 + 128);
+        // black becomes 16 of 31 in each.
+        {16, 2, {0x82, 0x20, 0, 0}, {0x92, 0x62, 0x10, 0x42}},
+        {24, 1, {10, 20, 30, 0}, {138, 148, 158, 128}},
+        {32, 1, {10, 20, 30, 7}, {138, 148, 158, 7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Bits);
+        PackedDib dib;
+        dib.Bytes.assign(40, 0);
+        printing::DibHeader h;
+        h.Width = c.Width;
+        h.Height = 1;
+        h.BitCount = c.Bits;
+        h.ClrUsed = 2;
+        printing::WriteDibHeader(h, dib.Bytes.data());
+        const std::vector<uint8_t> table = {0, 0, 0, 0, 255, 255, 255, 0};
+        dib.Bytes.insert(dib.Bytes.end(), table.begin(), table.end());
+        dib.Bytes.insert(dib.Bytes.end(), c.Pixel.begin(), c.Pixel.end());
+        const PackedDib brighter = printing::AdjustedDib(dib, 1500, 1000);
+        ASSERT_EQ(brighter.Bytes.size(), dib.Bytes.size());
+        EXPECT_EQ(std::vector<uint8_t>(brighter.Pixels(), brighter.Pixels() + 4), c.Brighter);
+        EXPECT_EQ(std::vector<uint8_t>(brighter.Bytes.begin() + 40, brighter.Bytes.begin() + 48), table);
+        // No change leaves every byte as it was.
+        EXPECT_EQ(printing::AdjustedDib(dib, 1000, 1000).Bytes, dib.Bytes);
+    }
+}
+
 TEST(PackedDibs, FixedPaletteRunsRedThenGreenThenBlue) {
     const auto& p = printing::FixedPaletteEntries();
     EXPECT_EQ(p[0], (printing::Rgb{252, 252, 252}));

@@ -1,6 +1,7 @@
 // The print markup on the recording printer: entities, the attribute
 // vocabulary, tags in wizard jobs, PCL overlays as the bytes the printer
 // gets, and picture files on pages of their own.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -724,14 +725,20 @@ TEST_F(MarkupTest, GraphicsFilesFillThePageAndRestoreThePrintLevel) {
     Settings.PrintLevel = 2;
     PrintGraphicsFile(dir + "/wide.bmp");
     EXPECT_EQ(Settings.PrintLevel, 2);
-    ASSERT_FALSE(Recorder.Pages.empty());
+    // The turn comes before the page starts: one sheet, the picture on it.
+    ASSERT_EQ(Recorder.Pages.size(), 1u);
     ASSERT_EQ(Recorder.Pages.back().PictureRects.size(), 1u);
     // Landscape letter: the printable width is the paper's long side.
     const DeviceCaps caps = RecordedCaps();
     EXPECT_GT(caps.HorzRes, caps.VertRes);
     EXPECT_EQ(Recorder.Pages.back().PictureRects[0].Width, caps.HorzRes);
     EXPECT_TRUE(Logged("Switched to landscape mode"));
+    // A second picture has a sheet of its own, the first kept on its own.
+    PrintGraphicsFile(dir + "/tall.bmp");
     ClosePrintJob(false, false);
+    ASSERT_EQ(Recorder.Pages.size(), 2u);
+    for (const auto& page : Recorder.Pages) EXPECT_EQ(page.PictureRects.size(), 1u);
+    EXPECT_EQ(std::count(Recorder.Events.begin(), Recorder.Events.end(), "EndPage"), 2);
     ResetRecordingDevice();
     ResetPrintEngine();
     PrintGraphicsFile(dir + "/tall.bmp");

@@ -32,23 +32,26 @@ namespace {
 using window_test::Pump;
 using window_test::Shot;
 
-// A 24-bit BMP of w x h: the left half red, the right half blue.
-std::string WriteHalvesBmp(int w, int h) {
+// A 24-bit BMP of w x h: the left half red, the right half blue; with tableEntries, a colour
+// table of that many black entries beside the pixels.
+std::string WriteHalvesBmp(int w, int h, int tableEntries = 0) {
     char folder[MAX_PATH];
     GetTempPathA(MAX_PATH, folder);
     const std::string path = std::string(folder) + "vz_halves.bmp";
     const int row = (w * 3 + 3) / 4 * 4;
-    std::vector<uint8_t> bytes(14 + 40 + row * h, 0);
-    bytes[0] = 'B', bytes[1] = 'M', bytes[10] = 54;
+    const int pixels = 54 + 4 * tableEntries;
+    std::vector<uint8_t> bytes(pixels + row * h, 0);
+    bytes[0] = 'B', bytes[1] = 'M', bytes[10] = static_cast<uint8_t>(pixels);
     BITMAPINFOHEADER info{};
     info.biSize = 40;
     info.biWidth = w;
     info.biHeight = h;
     info.biPlanes = 1;
     info.biBitCount = 24;
+    info.biClrUsed = static_cast<DWORD>(tableEntries);
     memcpy(&bytes[14], &info, 40);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) bytes[54 + y * row + 3 * x + (x < w / 2 ? 2 : 0)] = 255;
+        for (int x = 0; x < w; ++x) bytes[pixels + y * row + 3 * x + (x < w / 2 ? 2 : 0)] = 255;
     FILE* f = fopen(path.c_str(), "wb");
     fwrite(bytes.data(), 1, bytes.size(), f);
     fclose(f);
@@ -95,6 +98,15 @@ TEST_F(BackgroundPictureWin32, ShowsAdjustsAndRemovesThePicture) {
     Pump(100);
     shot = window_test::TakeShot(window);
     EXPECT_EQ(shot.At(left + 50, top + 60), 0xFFFFFFu);
+    // So does a picture of 24 bits that carries a colour table beside its pixels.
+    WriteHalvesBmp(200, 100, 2);
+    printing::LoadBackgroundPicture();
+    ASSERT_TRUE(printing::BackgroundPictureLoaded());
+    window_test::Repaint(window);
+    Pump(100);
+    shot = window_test::TakeShot(window);
+    EXPECT_EQ(shot.At(left + 50, top + 60), 0xFFFFFFu);
+    EXPECT_EQ(shot.At(left + 150, top + 60), 0xFFFFFFu);
 
     // The window takes the picture with it when it goes, and a new one starts without.
     console::DestroyTerminalWindow();

@@ -163,7 +163,9 @@ bool ComposePage(std::string_view input, bool utf8, bool partial) {
                 ++i;
                 continue;
             case '\n':
-                if (!EnsurePrintPage() || !PrintNewLine()) return false;
+                // A line end alone starts no page: a blank line that does not fit where the
+                // last page ended would come out as an empty sheet.
+                if (!EnsurePrintJob() || !PrintNewLine()) return false;
                 ++i;
                 continue;
             case '\f':

@@ -137,6 +137,9 @@ struct PrintJobState {
     bool KeyboardPolling = false;
     bool BrokeByLength = false;  // the last page ended at its line count or bottom  // the composer
                                  // polls the keyboard between pieces
+    // The started page holds a screen image laid out on a page of its own: a text job goes on
+    // the next page, a further screen below it.
+    bool ScreenPage = false;
     // The print wizard: 0 no buffer, 1 buffering, 2 analysed and emitted.
     uint8_t WizardState = 0;
     uint8_t WizardMode = 0;
@@ -148,7 +151,16 @@ void ResetPrintJob();
 inline constexpr std::string_view kDocumentName = "VOVUZIVA doc";
 
 [[nodiscard]] bool OpenPrintJob();
+// Opens the job when none is open; false (after saying why) when it cannot be opened.
+[[nodiscard]] bool EnsurePrintJob();
 [[nodiscard]] bool EnsurePrintPage();
+// Prints the text the wizard holds and ends the wizard's part of the job; false when the
+// analysis or the preview refused it (the held text is dropped).
+[[nodiscard]] bool PrintHeldText();
+// Before a page laid out whole (the screen's image, a picture file): held text is printed, a job
+// that cannot draw on a page is closed and a page that holds something ends, so that nothing
+// else lands on the page. keepScreenPage leaves a started screen page for a further screen.
+[[nodiscard]] bool ClearPageForImage(bool keepScreenPage);
 [[nodiscard]] bool StartPrintPage();
 [[nodiscard]] bool EndPrintPage();
 [[nodiscard]] bool NextColumnOrPage();

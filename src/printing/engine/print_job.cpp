@@ -201,7 +201,7 @@ bool OpenPrintJob() {
     return OpenGdiJob();
 }
 
-bool EnsurePrintPage() {
+bool EnsurePrintJob() {
     if (PrintJob.PageState == 0) {
         if (!OpenPrintJob()) {
             PrinterErrorBox(PrintJob.LastPrintError);
@@ -209,6 +209,11 @@ bool EnsurePrintPage() {
         }
         ArmPrinterIdleDeadline();
     }
+    return true;
+}
+
+bool EnsurePrintPage() {
+    if (!EnsurePrintJob()) return false;
     if (PrintJob.PageState == 1 && !StartPrintPage()) {
         PrinterErrorBox(PrintJob.LastPrintError);
         return false;
@@ -266,6 +271,7 @@ bool EndPrintPage() {
         ++j.PageNumber;
     }
     if (j.PageState == 2) j.PageState = 1;
+    j.ScreenPage = false;
     if (j.PageNumber % 2 == 0) {
         j.LeftMargin = j.BaseLeftMargin;
         j.RightMargin = j.BaseRightMargin - j.Gutter;
@@ -365,22 +371,8 @@ void ClosePrintJob(bool forgetPrinter, bool eject) {
     PrintJobState& j = PrintJob;
     if (eject && !j.HasDC && j.WizardState == 0 && Settings.PrintWizard)
         (void)PrintString("\f", 4, 0, true);
-    bool refused = false;
-    if (j.WizardState == 1) {
-        if (!AnalyzePrintJob() || (Settings.PrintPreview && j.PrintMode == ModeGdi &&
-                                   !PrintHostPort.ShowPrintPreview())) {
-            refused = true;
-        } else {
-            j.WizardState = 2;
-            if (!EmitBufferedLines()) refused = true;
-        }
-        if (refused) FreeWizardBuffer();
-    }
+    const bool refused = !PrintHeldText();
     if (!refused) {
-        if (j.WizardState == 2) {
-            (void)FlushComposer();
-            FreeWizardBuffer();
-        }
         if (eject && (!j.HasDC || j.PrintMode == ModeSpooler || j.PrintMode == ModeRaw) &&
             j.PageState != 0)
             (void)PrintString("\f", 4, 0, false);
@@ -418,6 +410,36 @@ void ClosePrintJob(bool forgetPrinter, bool eject) {
     }
 }
 
+bool PrintHeldText() {
+    PrintJobState& j = PrintJob;
+    if (j.WizardState == 1) {
+        bool refused = !AnalyzePrintJob() || (Settings.PrintPreview && j.PrintMode == ModeGdi &&
+                                              !PrintHostPort.ShowPrintPreview());
+        if (!refused) {
+            j.WizardState = 2;
+            refused = !EmitBufferedLines();
+        }
+        if (refused) {
+            FreeWizardBuffer();
+            return false;
+        }
+    }
+    if (j.WizardState == 2) {
+        (void)FlushComposer();
+        FreeWizardBuffer();
+    }
+    return true;
+}
+
+bool ClearPageForImage(bool keepScreenPage) {
+    PrintJobState& j = PrintJob;
+    if (!PrintHeldText()) CancelPrintJob(true);
+    if (j.PageState != 0 && !GdiLike()) ClosePrintJob(false, false);
+    if (GdiLike() && j.HasDC) (void)FlushComposer();
+    if (j.PageState == 2 && !(keepScreenPage && j.ScreenPage)) return EndPrintPage();
+    return true;
+}
+
 void EndPrintJob(bool forgetPrinter) {
     ClosePrintJob(forgetPrinter, false);
 }
@@ -434,6 +456,7 @@ void CancelPrintJob(bool logIt) {
     j.DocOpen = j.SpoolerOpen = j.HasDC = false;
     j.FontSelected = false;
     j.PageState = 0;
+    j.ScreenPage = false;
     j.PagePicture.clear();
     j.PageMetafile.clear();
     FreePrinterFontList();

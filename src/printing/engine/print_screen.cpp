@@ -208,9 +208,12 @@ void PrintScreenPage() {
     PrintJobState& j = PrintJob;
     const int32_t rows = std::max(1, region.Bottom - region.Top + 1);
     const int32_t columns = std::max(1, region.Right - region.Left + 1);
-    if (wizard && j.PageState == 0) {
+    // The screen's image gets a page of its own: text held or printing goes out first and ends
+    // its page; a screen page already started takes this screen below the one before.
+    if (wizard && !ClearPageForImage(true)) return;
+    if (wizard && !j.ScreenPage) {
         // A short screen on tractor paper gets a page as long as its rows.
-        if (Settings.MiniPages && rows < 52 && SelectPrinter() &&
+        if (j.PageState == 0 && Settings.MiniPages && rows < 52 && SelectPrinter() &&
             j.Selection.DevMode.size() >= devmode::FixedPart &&
             devmode::Get16(j.Selection.DevMode, devmode::DefaultSource) == 8) {
             std::vector<uint8_t>& dm = j.Selection.DevMode;
@@ -225,7 +228,7 @@ void PrintScreenPage() {
             std::snprintf(inches, sizeof inches, "%.2f", length / 254.0);
             DebugLine(std::string("Mini-page height set to ") + inches + " inches");
         }
-        if (!OpenPrintJob()) {
+        if (j.PageState == 0 && !OpenPrintJob()) {
             PrinterErrorBox(j.LastPrintError);
             CancelPrintJob(false);
             return;
@@ -282,6 +285,9 @@ void PrintScreenPage() {
         j.LeftMargin = j.BaseLeftMargin = left;
         j.RightMargin = j.BaseRightMargin = width;
         j.TopMargin = top;
+        // A text job before it on the same document may have set a page length of its own.
+        j.PageBottom = caps.VertRes > 0 ? caps.VertRes : 3000;
+        j.MaxLinesPerPage = -1;
         CreatePrintFont(j.Bold, j.Underline, j.Italic, j.FontCharset, true, true);
         ResetPageState();
     }
@@ -355,6 +361,7 @@ void PrintScreenPage() {
         if (!PrintNewLine()) return;
         if (row < region.Bottom && !EnsurePrintPage()) return;
     }
+    j.ScreenPage = wizard && j.PageState == 2;
     // The page comes out when the printer has been idle for its time, as text does.
     ArmPrinterIdleDeadline();
 }

@@ -221,11 +221,31 @@ void ResetFallbackFonts() {
 
 }  // namespace
 
+namespace {
+
+// A character taller than the printable area or wider than a line prints nothing anyone can
+// read and spends a sheet on it: the font's size and pitch are held to what the area takes,
+// whichever way they were asked for.
+void HoldFontToPrintableArea() {
+    PrintJobState& j = PrintJob;
+    const int32_t tall = j.PageBottom - j.TopMargin;
+    const int32_t wide = j.RightMargin - j.LeftMargin;
+    if (tall <= 0 || wide <= 0 || j.DpiX <= 0 || j.DpiY <= 0) return;
+    // A character's advance is at most about its em: the em fits the line as well.
+    const double most = std::min<double>(tall, static_cast<double>(wide) * j.DpiY / j.DpiX) * 72 / j.DpiY;
+    if (j.FontSize > most) j.FontSize = most;
+    const double widest = static_cast<double>(wide) * 72 / j.DpiX;
+    if (j.CharWidth > widest) j.CharWidth = widest;
+}
+
+}  // namespace
+
 void CreatePrintFont(bool bold, bool underline, bool italic, uint8_t charset, bool reloadRanges,
                      bool resetFallbacks) {
     PrintJobState& j = PrintJob;
     if (!j.HasDC || j.PageState != 2) return;
     if (j.FontSize < 1.0) j.FontSize = 0;
+    HoldFontToPrintableArea();
     int32_t height = j.FontSizeIsCellHeight
                          ? static_cast<int32_t>(std::lround(j.DpiY * j.FontSize / 72))
                          : -static_cast<int32_t>(std::lround(j.FontSize * j.DpiY / 72));

@@ -118,8 +118,10 @@ bool WriteOutputLine(OutputFile& file, std::string_view text, uint8_t encoding,
 bool PrintString(std::string_view input, uint8_t encoding, uint8_t nationalSet, bool allowWizard) {
     std::string text(input.substr(0, 255));
     ArmPrinterIdleDeadline();
-    if (allowWizard && Settings.PrintWizard) return WizardBufferText(text, encoding, nationalSet);
     PrintJobState& j = PrintJob;
+    // Text never lands on a screen image's page: it starts on the next page.
+    if (j.ScreenPage && !EndPrintPage()) return false;
+    if (allowWizard && Settings.PrintWizard) return WizardBufferText(text, encoding, nationalSet);
     if (j.PageState == 0) {
         if (!OpenPrintJob()) {
             PrinterErrorBox(j.LastPrintError);

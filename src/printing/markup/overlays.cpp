@@ -100,32 +100,50 @@ class PageCanvas final : public BarcodeCanvas {
     double bottom_ = PrintJobState::kNoLineBottom;
 };
 
-// Draws nothing: finds how far left of the page's printable area a barcode
-// would reach, measuring its caption in the page's caption font.
-class LeftEdgeProbe final : public BarcodeCanvas {
+// Draws nothing: finds how far left of the page's printable area and how far above its line a
+// barcode would reach, and how far down, measuring its caption in the page's caption font.
+class EdgeProbe final : public BarcodeCanvas {
   public:
-    explicit LeftEdgeProbe(BarcodeCanvas& page) : page_(page) {}
-    void FillRect(const DotRect& r) override { Reach(r.Left); }
+    explicit EdgeProbe(BarcodeCanvas& page) : page_(page) {}
+    void FillRect(const DotRect& r) override {
+        Reach(r.Left, r.Top);
+        Down(r.Bottom);
+    }
     void UseFont(std::string_view face, int32_t pointSize) override { page_.UseFont(face, pointSize); }
     int32_t TextHeight() override { return page_.TextHeight(); }
     int32_t TextWidth(std::string_view text) override { return page_.TextWidth(text); }
-    void Text(int32_t x, int32_t, std::string_view text, int32_t escapement) override {
-        // Turned half round the text runs left of x; turned a quarter clockwise its
-        // glyphs lie left of x.
-        if (escapement == 1800)
-            Reach(int64_t{x} - TextWidth(text));
-        else if (escapement == 2700)
-            Reach(int64_t{x} - TextHeight());
-        else
-            Reach(x);
+    void Text(int32_t x, int32_t y, std::string_view text, int32_t escapement) override {
+        // Turned a quarter anticlockwise the text runs up from y; half round it runs left of x
+        // with its glyphs above y; a quarter clockwise its glyphs lie left of x and run down.
+        if (escapement == 900) {
+            Reach(x, int64_t{y} - TextWidth(text));
+            Down(y);
+        } else if (escapement == 1800) {
+            Reach(int64_t{x} - TextWidth(text), int64_t{y} - TextHeight());
+            Down(y);
+        } else if (escapement == 2700) {
+            Reach(int64_t{x} - TextHeight(), y);
+            Down(int64_t{y} + TextWidth(text));
+        } else {
+            Reach(x, y);
+            Down(int64_t{y} + TextHeight());
+        }
     }
     // Dots the drawing would lose off the left edge; 0 when all of it is on the page.
     int32_t Overhang() const { return static_cast<int32_t>(std::clamp<int64_t>(-left_, 0, INT32_MAX)); }
+    // The highest and the lowest dot it would draw; nothing drawn leaves top above bottom.
+    int64_t Top() const { return top_; }
+    int64_t Bottom() const { return bottom_; }
 
   private:
-    void Reach(int64_t x) { left_ = std::min(left_, x); }
+    void Reach(int64_t x, int64_t y) {
+        left_ = std::min(left_, x);
+        top_ = std::min(top_, y);
+    }
+    void Down(int64_t y) { bottom_ = std::max(bottom_, y); }
     BarcodeCanvas& page_;
     int64_t left_ = 0;
+    int64_t top_ = INT64_MAX, bottom_ = INT64_MIN;
 };
 
 // Sets the printer's orientation to landscape and resets the context to it.
@@ -244,16 +262,40 @@ bool PrintMarkupPicture() {
     // Every term is held to a page's size, so the sums below stay in range.
     const auto held = [](int64_t v) { return Round32(static_cast<double>(v)); };
     width = held(width), height = held(height);
+    // A picture larger than the printable area is drawn as large as the area takes, in its own
+    // shape: more would be lost off the sheet and push the text after it off the page.
+    const int32_t areaW = j.RightMargin - j.LeftMargin, areaH = j.PageBottom - j.TopMargin;
+    if (areaW > 0 && areaH > 0 && width > 0 && height > 0 && (width > areaW || height > areaH)) {
+        const double scale = std::min(static_cast<double>(areaW) / width, static_cast<double>(areaH) / height);
+        width = std::max(1, Round32(width * scale));
+        height = std::max(1, Round32(height * scale));
+    }
     int32_t border = held(m.ImgBorder);
     if (!loaded) border = std::max(1, border);
-    const int64_t ascent = held(j.Metrics.Ascent), printY = Round32(j.PrintY);
+    const int64_t ascent = held(j.Metrics.Ascent);
+    int64_t printY = Round32(j.PrintY);
+    // A picture standing up from its line (or centred on it) that would rise above the printable
+    // area hangs from its line's top instead, on the next page when it does not fit below, and
+    // the lines after it follow below it.
+    bool hang = false;
+    if (m.ImgY == kNotGiven && m.ImgAlign != 0) {
+        const int64_t rise = m.ImgAlign == 1 ? ascent - height / 2 : ascent - height + 1 - border;
+        if (printY + rise < j.TopMargin) {
+            hang = true;
+            if (printY + border + height > j.PageBottom && printY > j.TopMargin) {
+                if (!NextColumnOrPage() || !EnsurePrintPage()) return false;
+                printY = Round32(j.PrintY);
+            }
+        }
+    }
     const int32_t x = held(m.ImgX != kNotGiven ? int64_t{held(m.ImgX)} + border
                                                : int64_t{held(j.PrintX)} + held(m.ImgHSpace) + border);
     int32_t y = 0;
     if (m.ImgY != kNotGiven) y = held(m.ImgY);
-    else if (m.ImgAlign == 0) y = held(printY + border);
+    else if (m.ImgAlign == 0 || hang) y = held(printY + border);
     else if (m.ImgAlign == 1) y = held(printY + ascent - height / 2);
     else y = held(printY + ascent - height + 1 - border);
+    if (hang) j.LineBottom = std::max(j.LineBottom, static_cast<double>(int64_t{y} + height + border));
     if (border > 0) {
         const int32_t dy = j.DpiX == 0 ? border : Round32(static_cast<double>(border) * j.DpiY / j.DpiX);
         (void)Device().FillRect(PixelRect{x - border, y - dy, width + 2 * border + 1, height + 1 + 2 * dy},
@@ -314,12 +356,29 @@ bool PrintBarcodeTag() {
     // What the barcode draws left of its position (the number system digit of
     // UPC-A, bearer bars, a turned code) would be lost before the printable
     // area's edge: the barcode moves right just far enough to keep all of it.
+    // What it draws above its line (a code turned to run upward or upside down)
+    // would cover the lines before it: it moves down to start at its line's top,
+    // and the lines after it follow below it.
     int32_t shift = 0;
+    double drop = 0;
     {
-        LeftEdgeProbe probe(canvas);
-        if (PrintBarcode(probe, r, width)) shift = probe.Overhang();
+        EdgeProbe probe(canvas);
+        if (PrintBarcode(probe, r, width) && probe.Top() <= probe.Bottom()) {
+            shift = probe.Overhang();
+            const double top = static_cast<double>(probe.Top()) - std::round(j.PrintY);
+            drop = std::max(0.0, -top);
+            // Turned, it may be longer than the bars are high: it starts a page when it would
+            // run past the bottom, unless it starts a page already.
+            const double depth = static_cast<double>(probe.Bottom()) - std::round(j.PrintY) + drop;
+            if (j.PageBottom > 0 && j.PrintY + depth > j.PageBottom && j.PrintY > j.TopMargin) {
+                if (!NextColumnOrPage() || !EnsurePrintPage()) return false;
+                r.X = j.DpiX == 0 ? 0 : static_cast<double>(j.PrintX) / j.DpiX;
+                r.Y = j.DpiY == 0 ? 0 : j.PrintY / j.DpiY;
+            }
+        }
     }
     r.X = j.DpiX == 0 ? 0 : (static_cast<double>(j.PrintX) + shift) / j.DpiX;
+    r.Y = j.DpiY == 0 ? 0 : (j.PrintY + drop) / j.DpiY;
     if (!PrintBarcode(canvas, r, width)) {
         DebugLine("Illegal barcode");
         CreatePrintFont(j.Bold, j.Underline, j.Italic, j.FontCharset, false, false);
@@ -354,7 +413,9 @@ void PrintGraphicsFile(std::string_view name) {
         ~LevelGuard() { commands::Settings.PrintLevel = Saved; }
     } guard;
     commands::Settings.PrintLevel = ModeGdi;
-    if (!EnsurePrintPage() || !j.HasDC) {
+    // One picture file on a page of its own: what the job holds goes out first, and the
+    // orientation is settled before the page starts, so that no sheet comes out empty.
+    if (!ClearPageForImage(false) || !EnsurePrintJob() || !j.HasDC) {
         DebugLine("Can't open printer");
         return;
     }
@@ -375,6 +436,8 @@ void PrintGraphicsFile(std::string_view name) {
         if (EnsurePrintPage()) {
             const PixelRect dst{0, 0, Round32(w / perInch * caps.DpiX), Round32(h / perInch * caps.DpiY)};
             ok = Device().StretchDib(dib->Bytes, dst, PixelRect{0, 0, w, h});
+            // Nothing after it is drawn over the picture: the next text or picture starts a page.
+            if (!EndPrintPage()) ok = false;
         }
     }
     DebugLine((ok ? "Graphics file printed: " : "Failed to print file: ") + shown);

@@ -206,20 +206,39 @@ PackedDib AdjustedDib(const PackedDib& dib, int16_t brightness, int16_t contrast
     PackedDib copy;
     if (dib.Bytes.size() < kDibHeaderSize) return copy;
     copy.Bytes = dib.Bytes;
-    const size_t table = std::min(dib.PaletteBytes(), dib.Bytes.size() - kDibHeaderSize);
-    uint8_t* start;
-    size_t count;
-    if (table != 0) {
-        start = copy.Bytes.data() + kDibHeaderSize;
-        count = table;
-    } else {
-        // The header may state more than the block holds: only what is there is touched.
-        DibHeader info;
-        DibInfo(&dib, info);
-        start = copy.Pixels();
-        count = std::min<size_t>(info.SizeImage, dib.PixelBytes());
+    const auto adjust = [&](uint8_t value) { return AdjustChannel(value, brightness, contrast); };
+    DibHeader info;
+    DibInfo(&dib, info);
+    if (info.BitCount <= 8) {
+        // The pixels are indexes: their colours are in the table.
+        const size_t table = std::min(dib.PaletteBytes(), dib.Bytes.size() - kDibHeaderSize);
+        uint8_t* entries = copy.Bytes.data() + kDibHeaderSize;
+        for (size_t i = 0; i < table; ++i) entries[i] = adjust(entries[i]);
+        return copy;
     }
-    for (size_t i = 0; i < count; ++i) start[i] = AdjustChannel(start[i], brightness, contrast);
+    // Deeper pixels carry their own colours, and a table beside them is only a hint. The header
+    // may state more than the block holds: only what is there is touched.
+    uint8_t* p = copy.Pixels();
+    const size_t count = std::min<size_t>(info.SizeImage, dib.PixelBytes());
+    if (info.BitCount == 16) {
+        // Five bits of red, green and blue, each widened to eight for the change and back.
+        for (size_t i = 0; i + 1 < count; i += 2) {
+            const unsigned v = p[i] | p[i + 1] << 8;
+            unsigned out = v & 0x8000;
+            for (int shift : {10, 5, 0}) {
+                const unsigned c = v >> shift & 31;
+                out |= static_cast<unsigned>(adjust(static_cast<uint8_t>(c << 3 | c >> 2)) >> 3) << shift;
+            }
+            p[i] = static_cast<uint8_t>(out);
+            p[i + 1] = static_cast<uint8_t>(out >> 8);
+        }
+    } else if (info.BitCount == 32) {
+        // Blue, green and red; the fourth byte is no colour.
+        for (size_t i = 0; i + 3 < count; i += 4)
+            for (size_t k = 0; k < 3; ++k) p[i + k] = adjust(p[i + k]);
+    } else {
+        for (size_t i = 0; i < count; ++i) p[i] = adjust(p[i]);
+    }
     return copy;
 }
 
