@@ -162,50 +162,47 @@ fi
 # page_text PDF N: the text of page N, on one line.
 page_text() { pdftotext -layout -f "$2" -l "$2" "$1" - 2>/dev/null | tr -s ' \n' ' '; }
 pages_of() { pdfinfo "$1" 2>/dev/null | sed -n 's/^Pages: *//p'; }
-# two_pages NAME PDF FIRST SECOND: the PDF has two pages, FIRST alone on the first, SECOND alone
-# on the second.
-two_pages() {
-  local one two
-  one=$(page_text "$2" 1) two=$(page_text "$2" 2)
-  e2e_log "$1: $(pages_of "$2") pages: [$one] [$two]"
-  [ "$(pages_of "$2")" = 2 ] || e2e_fail "$1: not two pages"
-  grep -qF "$3" <<<"$one" || e2e_fail "$1: \"$3\" is not on the first page"
-  grep -qF "$4" <<<"$one" && e2e_fail "$1: \"$4\" is printed over the first page"
-  grep -qF "$4" <<<"$two" || e2e_fail "$1: \"$4\" is not on the second page"
-  grep -qF "$3" <<<"$two" && e2e_fail "$1: \"$3\" is printed over the second page"
+# step_pdf STEP [COMMAND...]: asks the host for STEP, runs COMMAND, and waits for the PDF the step
+# prints; prints its name.
+step_pdf() {
+  local had
+  had=$(ls "$E2E_WORK"/pdf/*.pdf 2>/dev/null | wc -l)
+  echo "$1" >"$E2E_WORK/step"
+  shift
+  "$@" >/dev/null
+  e2e_wait_pdfs "$E2E_WORK/pdf" $((had + 1)) 30 "$queue"
 }
-count=4
+press_print_screen() {
+  sleep 1.5
+  e2e_focus "$E2E_WINDOW"
+  xdotool key Print
+}
+# two_pages NAME STEP FIRST SECOND [COMMAND...]: the step's PDF has two pages, FIRST alone on the
+# first, SECOND alone on the second.
+two_pages() {
+  local name=$1 step=$2 first=$3 second=$4 pdf one two
+  shift 4
+  if ! pdf=$(step_pdf "$step" "$@"); then
+    e2e_fail "$name: no PDF"
+    return
+  fi
+  one=$(page_text "$pdf" 1) two=$(page_text "$pdf" 2)
+  e2e_log "$name: $(pages_of "$pdf") pages: [$one] [$two]"
+  [ "$(pages_of "$pdf")" = 2 ] || e2e_fail "$name: not two pages"
+  grep -qF "$first" <<<"$one" || e2e_fail "$name: \"$first\" is not on the first page"
+  grep -qF "$second" <<<"$one" && e2e_fail "$name: \"$second\" is printed over the first page"
+  grep -qF "$second" <<<"$two" || e2e_fail "$name: \"$second\" is not on the second page"
+  grep -qF "$first" <<<"$two" && e2e_fail "$name: \"$first\" is printed over the second page"
+}
 
 # A transparent print held by the wizard and a screen printed as a page, whichever comes first
 # and whether the host or the Print Screen key asks for the screen, each get a page.
-echo mixtext >"$E2E_WORK/step"
-if pdf=$(e2e_wait_pdfs "$E2E_WORK/pdf" $((count + 1)) 30 "$queue"); then
-  two_pages "text, then ESC [2i" "$pdf" "MIX TEXT LINE" "SCREEN MIX"
-else
-  e2e_fail "text, then ESC [2i: no PDF"
-fi
-count=$(ls "$E2E_WORK"/pdf/*.pdf 2>/dev/null | wc -l)
-echo mixscreen >"$E2E_WORK/step"
-if pdf=$(e2e_wait_pdfs "$E2E_WORK/pdf" $((count + 1)) 30 "$queue"); then
-  two_pages "ESC [2i, then text" "$pdf" "SCREEN FIRST MIX" "TEXT AFTER MIX"
-else
-  e2e_fail "ESC [2i, then text: no PDF"
-fi
-count=$(ls "$E2E_WORK"/pdf/*.pdf 2>/dev/null | wc -l)
-echo mixkey >"$E2E_WORK/step"
-sleep 1.5
-e2e_focus "$E2E_WINDOW"
-xdotool key Print
-if pdf=$(e2e_wait_pdfs "$E2E_WORK/pdf" $((count + 1)) 30 "$queue"); then
-  two_pages "text, then the Print Screen key" "$pdf" "KEY TEXT MIX" "KEY SCREEN MIX"
-else
-  e2e_fail "text, then the Print Screen key: no PDF"
-fi
+two_pages "text, then ESC [2i" mixtext "MIX TEXT LINE" "SCREEN MIX"
+two_pages "ESC [2i, then text" mixscreen "SCREEN FIRST MIX" "TEXT AFTER MIX"
+two_pages "text, then the Print Screen key" mixkey "KEY TEXT MIX" "KEY SCREEN MIX" press_print_screen
 
 # Two pictures wider than the page, each on a sheet of its own, none empty.
-count=$(ls "$E2E_WORK"/pdf/*.pdf 2>/dev/null | wc -l)
-echo pictures >"$E2E_WORK/step"
-if pdf=$(e2e_wait_pdfs "$E2E_WORK/pdf" $((count + 1)) 30 "$queue"); then
+if pdf=$(step_pdf pictures); then
   pages=$(pages_of "$pdf")
   e2e_log "pictures: $pages pages"
   [ "$pages" = 2 ] || e2e_fail "pictures: $pages pages, not two"
@@ -223,9 +220,7 @@ fi
 
 # A barcode turned a quarter round stays between the lines before and after it: the page cut
 # between those lines still decodes.
-count=$(ls "$E2E_WORK"/pdf/*.pdf 2>/dev/null | wc -l)
-echo turned >"$E2E_WORK/step"
-if pdf=$(e2e_wait_pdfs "$E2E_WORK/pdf" $((count + 1)) 30 "$queue"); then
+if pdf=$(step_pdf turned); then
   pdftoppm -r 300 -f 1 -l 1 -gray "$pdf" "$E2E_WORK/turned" 2>/dev/null
   page=$(ls "$E2E_WORK"/turned*.pgm | head -n 1)
   whole=$(zbarimg -q "$page" 2>/dev/null | tr '\n' ' ')
@@ -255,9 +250,7 @@ else
 fi
 
 # A font larger than any page: its characters still reach the paper, no sheet empty.
-count=$(ls "$E2E_WORK"/pdf/*.pdf 2>/dev/null | wc -l)
-echo hugefont >"$E2E_WORK/step"
-if pdf=$(e2e_wait_pdfs "$E2E_WORK/pdf" $((count + 1)) 30 "$queue"); then
+if pdf=$(step_pdf hugefont); then
   pages=$(pages_of "$pdf")
   all=$(pdftotext "$pdf" - 2>/dev/null | tr -d ' \n\f')
   e2e_log "huge font: $pages pages, text [$all]"
