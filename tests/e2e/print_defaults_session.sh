@@ -193,6 +193,7 @@ two_pages() {
   grep -qF "$second" <<<"$one" && e2e_fail "$name: \"$second\" is printed over the first page"
   grep -qF "$second" <<<"$two" || e2e_fail "$name: \"$second\" is not on the second page"
   grep -qF "$first" <<<"$two" && e2e_fail "$name: \"$first\" is printed over the second page"
+  [ "$(grep -oF "$second" <<<"$two" | wc -l)" = 1 ] || e2e_fail "$name: \"$second\" is printed more than once"
 }
 
 # A transparent print held by the wizard and a screen printed as a page, whichever comes first

@@ -96,6 +96,17 @@ bool NeedsGlyphDrawer(char16_t c, const console::UnicodeRangeTable& ranges) {
     return !ranges.empty() && c >= 0x20 && !console::InRangeSet(c, ranges);
 }
 
+// The keyboard is polled while a screen prints (and while the text held before it prints): the
+// same request seen again meanwhile, as a key whose message is read once more, is the screen
+// already being printed, not a second one.
+bool screenPrinting = false;
+
+struct OneScreenAtATime {
+    const bool again = screenPrinting;
+    OneScreenAtATime() { screenPrinting = true; }
+    ~OneScreenAtATime() { screenPrinting = again; }
+};
+
 }  // namespace
 
 CellRect NormalizeCellRect(const CellRect& rect, bool stream, int32_t columns, int32_t rows) {
@@ -136,6 +147,8 @@ void RowColumns(const CellRect& region, bool stream, int32_t row, int32_t& first
 }
 
 void PrintScreenText() {
+    const OneScreenAtATime once;
+    if (once.again) return;
     bool stream = false;
     const CellRect region = PrintRegion(stream);
     // The picture goes under the text: at once without the wizard, else on
@@ -193,6 +206,8 @@ std::vector<int32_t> CellWidths(const std::u16string& text, int32_t firstColumn,
 }
 
 void PrintScreenPage() {
+    const OneScreenAtATime once;
+    if (once.again) return;
     const uint8_t savedLevel = Settings.PrintLevel;
     const bool wizard = Settings.PrintWizard != 0;
     if (wizard) Settings.PrintLevel = ModeGdi;
