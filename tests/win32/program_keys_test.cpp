@@ -541,7 +541,8 @@ class ProgramKeysEdited : public ProgramKeys {
                 {VK_F8, 0x42, std::string(300, 'x') + "|"}};
     }
 
-    // A settings file that names a keys file of the definitions, both in the program's folder.
+    // A settings file that names a keys file of the definitions, both in the program's folder
+    // (which the program starts in); the settings file's name as the command line gives it.
     std::wstring WriteSettingsAndKeys() {
         std::string keys("\0\2", 2);
         for (const Key& k : Keys()) {
@@ -566,7 +567,7 @@ class ProgramKeysEdited : public ProgramKeys {
             std::fclose(f);
             made_.push_back(path);
         }
-        return folder_ + L"\\EDITKEYS.DEF";
+        return L"EDITKEYS.DEF";
     }
     void TearDown() override {
         for (const std::wstring& path : made_) DeleteFileW(path.c_str());
@@ -630,7 +631,7 @@ class ProgramKeysEdited : public ProgramKeys {
 TEST_F(ProgramKeysEdited, SendTheSameBytesAfterAnUndoneEditAndOk) {
     const std::wstring settings = WriteSettingsAndKeys();
     ASSERT_FALSE(settings.empty());
-    HWND window = StartProgram(L"\"" + settings + L"\"");
+    HWND window = StartProgram(settings);
     ASSERT_NE(window, nullptr) << "no terminal window";
     ASSERT_TRUE(WaitForBanner(window)) << "the host's banner never appeared";
     for (const Key& k : Keys()) {
