@@ -589,9 +589,14 @@ class ProgramKeysEdited : public ProgramKeys {
         return got.substr(std::min(before, got.size()));
     }
 
+    // The control's text by its own message: GetWindowText gives another process's control only
+    // the caption the system keeps.
     static std::wstring TextOf(HWND control) {
-        std::wstring text(static_cast<size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-        text.resize(static_cast<size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+        const auto length = SendMessageW(control, WM_GETTEXTLENGTH, 0, 0);
+        std::wstring text(static_cast<size_t>(std::max<LRESULT>(length, 0)) + 1, L'\0');
+        const auto got = SendMessageW(control, WM_GETTEXT, text.size(),
+                                      reinterpret_cast<LPARAM>(text.data()));
+        text.resize(static_cast<size_t>(std::max<LRESULT>(got, 0)));
         return text;
     }
 
