@@ -152,7 +152,7 @@ void FunctionHelp(int32_t code) {
             OnOff(s.Gauge != 0, 10, 57);
             break;
         case 71:
-            Choice(10, "80/132", 75, console::Columns() == 132 ? 1 : 0);
+            Choice(10, "80/132", 73, console::Columns() == 132 ? 1 : 0);
             break;
         case 51: {
             OnOff(s.TabAsTab == 0, 11, 5);
@@ -172,7 +172,7 @@ void FunctionHelp(int32_t code) {
         case 56:
         case 65: {
             const std::string& name = HostFiles.InputFileName;
-            Field(name.empty() ? "<filename>" : name, 14, 7, 31);
+            Field(name.empty() ? "<filename>" : name, 14, 7, 30);
             break;
         }
         case 7:
@@ -181,7 +181,7 @@ void FunctionHelp(int32_t code) {
         case 57:
         case 66: {
             const std::string& name = HostFiles.OutputFileName;
-            Field(name.empty() ? "<filename>" : name, 14, 51, 68);
+            Field(name.empty() ? "<filename>" : name, 14, 51, 67);
             break;
         }
         case 35:
@@ -253,7 +253,7 @@ void FunctionHelp(int32_t code) {
             break;
         case 18:
         case 20:
-            Choice(21, "Full dup/Half dup", 42, s.FullDuplex != 0 ? 0 : 1);
+            Choice(21, "Full dup/Half dup", 38, s.FullDuplex != 0 ? 0 : 1);
             break;
         default:
             break;
@@ -313,8 +313,15 @@ void FunctionPrompt(uint16_t defineKey) {
         }
         static constexpr int32_t Leaving[] = {8, 16, 21, 23, 27, 46, 49, 53, 60, 71, 82, 99, 117};
         bool leave = !layer.DirectWrite;
-        for (int32_t c : Leaving) leave = leave || (ok && c == code);
-        if (leave || TextConsolePort.ExitRequested()) break;
+        for (int32_t c : Leaving) leave = leave || c == code;
+        // Only a command that did what it was asked ends the prompt; one that
+        // failed after leaving this screen gets it drawn again.
+        if ((ok && leave) || TextConsolePort.ExitRequested()) break;
+        if (!layer.DirectWrite) {
+            console::BeginDirectWrite();
+            draw();
+            continue;
+        }
         if (code == 30) {
             FunctionHelp(2);
             FunctionHelp(28);

@@ -22,6 +22,7 @@
 #include "console/window_paint.h"
 #include "emulation/input/keyboard.h"
 #include "emulation/operations/attribute_operations.h"
+#include "emulation/operations/screen_geometry.h"
 #include "emulation/operations/screen_operations.h"
 #include "emulation/operations/term_executor.h"
 #include "emulation/session_services.h"
@@ -351,16 +352,30 @@ TEST_F(ProgramTerminal, TheSavedScreenModeIsTheOneTheProgramStartsIn) {
         {"", "", 80, 24},
         {"79X25", "", 80, 24},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.saved);
-        Start("VT220");
-        commands::Settings.ScreenModeName.Assign(c.saved);
-        emulation::Services.AllocScreenBuffers(0);
-        EXPECT_EQ(commands::Settings.ScreenModeName.View(), c.kept);
-        EXPECT_EQ(ConsoleLayer.ScreenWidth, c.columns);
-        EXPECT_EQ(ConsoleLayer.ScreenRows, c.rows);
-        EXPECT_EQ(ConsoleLayer.BottomMargin, c.rows);
+    // The fewest review lines the options take still hold the largest
+    // saved screen: the scroll-back grows to the screen.
+    for (const uint32_t reviewLines : {819u, 44u, 72u}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.saved) + ", review lines " + std::to_string(reviewLines));
+            Start("VT220");
+            commands::Settings.ReviewLines.Set(reviewLines);
+            commands::Settings.ScreenModeName.Assign(c.saved);
+            emulation::Services.AllocScreenBuffers(0);
+            EXPECT_EQ(commands::Settings.ScreenModeName.View(), c.kept);
+            EXPECT_EQ(ConsoleLayer.ScreenWidth, c.columns);
+            EXPECT_EQ(ConsoleLayer.ScreenRows, c.rows);
+            EXPECT_EQ(ConsoleLayer.BottomMargin, c.rows);
+            EXPECT_GE(console::TermScreenRing.LineCount, ConsoleLayer.LastRow);
+        }
     }
+    // A mode chosen later grows it too.
+    Start("VT220");
+    commands::Settings.ReviewLines.Set(44);
+    emulation::Services.AllocScreenBuffers(0);
+    ASSERT_EQ(ConsoleLayer.ScreenWidth, 80);
+    EXPECT_TRUE(emulation::SetScreenGeometry("132X60"));
+    EXPECT_EQ(ConsoleLayer.ScreenWidth, 132);
+    EXPECT_EQ(ConsoleLayer.ScreenRows, 60);
 }
 
 // The program's window is made on the first write, after the start-up

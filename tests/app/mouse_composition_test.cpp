@@ -70,6 +70,9 @@ TEST_F(ProgramMouse, OnlyAddressesOnTheScreenReachTheShell) {
         {"C:\\Users\\x@y\\payload.bat", nullptr},
         {"a@b.c", u"mailto:a@b.c"},
         {"http://example.com/", u"http://example.com/"},
+        // The shell would put the user's name or a file in their place.
+        {"www.example.com/%USERNAME%", u"http://www.example.com/%25USERNAME%25"},
+        {"mailto:a@b.c?attach=C:/windows/win.ini", u"mailto:a@b.c"},
     };
     for (const bool popup : {false, true}) {
         for (const auto& c : cases) {

@@ -453,8 +453,12 @@ TEST_F(TextConsole, HelpScreenShowsFilesTimeOutTransmitCaptureAndHostType) {
     ASSERT_EQ(Shots.size(), 3u);
     EXPECT_EQ(Shots[0][7].substr(73, 5), "    0");
     EXPECT_EQ(Shots[1][7].substr(73, 5), "   25");
-    EXPECT_EQ(Shots[0][13].substr(6, 25), "IN.TXT" + std::string(19, ' '));
-    EXPECT_EQ(Shots[0][13].substr(50, 18), "OUT.TXT" + std::string(11, ' '));
+    // The file names are blanked up to the words after them, which stay whole.
+    EXPECT_EQ(Shots[0][13].substr(6, 30), "IN.TXT" + std::string(18, ' ') + "Closei");
+    EXPECT_EQ(Shots[0][13].substr(50), "OUT.TXT" + std::string(10, ' ') + "Closeo");
+    // The choices of rows 10 and 21 are written over their own words.
+    EXPECT_EQ(Shots[0][9].substr(66), "Width 80/132");
+    EXPECT_EQ(Shots[0][20].substr(36, 20), " Full dup/Half dup  ");
     EXPECT_EQ(marks[0], (std::vector<bool>{true, true, false, true, false}));
     EXPECT_EQ(marks[2], (std::vector<bool>{true, true, false, false, true}));
     commands::ResetHostFiles();
@@ -488,6 +492,15 @@ TEST_F(TextConsole, HelpScreenRepaintsAValueOrEndsAfterAScreenCommand) {
     ASSERT_FALSE(Messages.empty());
     EXPECT_EQ(Messages.back(), "Unknown function");
     EXPECT_FALSE(console::ConsoleLayer.DirectWrite);
+
+    // A command that fails after its own screen ended leaves the prompt
+    // asking on its screen, drawn again.
+    Shots.clear();
+    EditAnswers = {"TERM NOSUCHTYPE", ""};
+    commands::FunctionPrompt(0);
+    ASSERT_EQ(Shots.size(), 2u);
+    EXPECT_EQ(Shots[1][0].substr(0, 11), "HELP SCREEN");
+    EXPECT_EQ(Shots[1][18].substr(0, 4), "Baud");
 
     // COLOR ends the prompt once its own screen is left.
     Shots.clear();

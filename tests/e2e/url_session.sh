@@ -28,8 +28,20 @@ printf '\033[5;1HC:\\windows\\system32\\notepad.exe\r\n' >"$E2E_WORK/send.tmp" &
   mv "$E2E_WORK/send.tmp" "$E2E_WORK/send"
 sleep 1
 
-# started PATTERN: the Wine processes of this run's prefix whose command line matches PATTERN.
-started() { ps -eo pid=,args= | grep -i "$1" | grep -v grep | awk '{print $1}'; }
+# The processes there were before anything was chosen: no process of another run, nor of anyone
+# else on the machine, is taken for one this run started.
+before=" $(ps -eo pid= | tr -s ' \n' '  ') "
+prefix="${WINEPREFIX:-$HOME/.wine}"
+
+# started PATTERN: the processes this run started since then, in its own Wine prefix, whose command
+# line matches PATTERN; each by its id.
+started() {
+  local pid
+  for pid in $(ps -eo pid=,args= | awk -v p="$1" 'tolower($0) ~ tolower(p) && !/awk/ {print $1}'); do
+    case "$before" in *" $pid "*) continue ;; esac
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix" && echo "$pid"
+  done
+}
 
 # start_url COL ROW: right-click the cell and choose "Start URL" by its letter.
 start_url() {
@@ -42,9 +54,10 @@ start_url() {
 
 start_url 5 5
 import -window "$wid" "$artifacts/e2e_url_path.png" 2>/dev/null
-if [ -n "$(started 'notepad')" ]; then
+pids=$(started 'notepad')
+if [ -n "$pids" ]; then
   e2e_fail "Start URL on a path the host wrote started it"
-  kill $(started 'notepad') 2>/dev/null
+  kill $pids 2>/dev/null
 else
   e2e_log "Start URL on a path started nothing"
 fi

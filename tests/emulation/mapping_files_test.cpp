@@ -51,7 +51,7 @@ TEST_F(MappingFilesTest, FilesLoadIntoTheSameTableWhateverTheirForm) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         UniTable t;
-        size_t bad = 0;
+        std::vector<size_t> bad;
         ASSERT_TRUE(ParseUniText(c.text, t, bad));
         ASSERT_EQ(t.Entries.size(), 3u);
         EXPECT_EQ(UniLookup(t, 0xA0), 0xA0);
@@ -65,9 +65,9 @@ TEST_F(MappingFilesTest, FilesLoadIntoTheSameTableWhateverTheirForm) {
 
 TEST_F(MappingFilesTest, ABadPairLineIsSkippedAndLoggedAndTheGoodLinesLoad) {
     UniTable t;
-    size_t bad = 0;
+    std::vector<size_t> bad;
     EXPECT_FALSE(ParseUniText("3\nC4 C4\nC5 zz\nC6 C6\nC7\tnope\n", t, bad));
-    EXPECT_EQ(bad, 3u);
+    EXPECT_EQ(bad, (std::vector<size_t>{3, 5}));
     ASSERT_EQ(t.Entries.size(), 2u);
     EXPECT_EQ(UniLookup(t, 0xC4), 0xC4);
     EXPECT_EQ(UniLookup(t, 0xC6), 0xC6);
@@ -76,16 +76,17 @@ TEST_F(MappingFilesTest, ABadPairLineIsSkippedAndLoggedAndTheGoodLinesLoad) {
     // debug log names the bad line.
     connections::ResetCommDebugLog();
     commands::Settings.CommDebug = 1;
-    Write("mixed", "2\nA4 20AC\nA5 xyz\nA6 0160\n");
+    Write("mixed", "2\nA4 20AC\nA5 xyz\nA6 0160\nA7 q\n");
     char16_t ch = 0;
     const uint8_t euro[] = {0xA4}, scaron[] = {0xA6};
     EXPECT_EQ(MappedHostToUnicode("mixed", 0, euro, ch), 0);
     EXPECT_EQ(ch, u'\u20AC');
     EXPECT_EQ(MappedHostToUnicode("mixed", 0, scaron, ch), 0);
     EXPECT_EQ(ch, u'\u0160');
-    EXPECT_NE(connections::CommDebugState.CommDebugText.find("mixed.uni: line 3 "),
-              std::string::npos)
-        << connections::CommDebugState.CommDebugText;
+    // Every bad line is named, not only the first.
+    for (const char* line : {"mixed.uni: line 3 ", "mixed.uni: line 5 "})
+        EXPECT_NE(connections::CommDebugState.CommDebugText.find(line), std::string::npos)
+            << connections::CommDebugState.CommDebugText;
     commands::Settings.CommDebug = 0;
     connections::ResetCommDebugLog();
 }

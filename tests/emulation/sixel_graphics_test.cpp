@@ -202,7 +202,8 @@ TEST_F(SixelGraphicsTest, AnInterruptedPictureLeavesLaterTextShown) {
 
 // A host program cut short mid-picture leaves its shell's text with no
 // terminator before it: the first byte no picture holds ends the picture and
-// is shown, with all that follows.
+// is shown, with the rest of its line since the picture's last line break and
+// all that follows.
 TEST_F(SixelGraphicsTest, PlainTextAfterAnUnendedPictureIsShown) {
     for (const bool fast : {true, false}) {
         SCOPED_TRACE(fast ? "fast" : "plain");
@@ -212,12 +213,49 @@ TEST_F(SixelGraphicsTest, PlainTextAfterAnUnendedPictureIsShown) {
         Feed("\r\nDone: 3 files\r\nprompt> ", fast);
         EXPECT_EQ(EmulatorState.GL, commands::kGSetAscii);
         EXPECT_FALSE(GraphicsActive());
-        EXPECT_EQ(TrimmedRow(1), ": 3 files");
+        EXPECT_EQ(TrimmedRow(1), "Done: 3 files");
         EXPECT_EQ(TrimmedRow(2), "prompt>");
+        // Stopped by Ctrl-C: the shell's echo, then its prompt, whole.
+        Start("VT220");
+        Feed(ESC "[?38h" ESC "Pq#2;2;0;100;0#2~~~", fast);
+        Feed("^C\r\nuser@host:~$ ls", fast);
+        EXPECT_EQ(EmulatorState.GL, commands::kGSetAscii);
+        EXPECT_EQ(TrimmedRow(1), "user@host:~$ ls");
+        // Split where the line's text comes in.
+        Start("VT220");
+        Feed(ESC "[?38h" ESC "Pq#2;2;0;100;0#2~~~\r\nbash-5", fast);
+        Feed(".1$ ls", fast);
+        EXPECT_EQ(TrimmedRow(1), "bash-5.1$ ls");
         // 8-bit text ends it too.
         Feed(ESC "[?38h" ESC "Pq~~\xe9t\xe9", fast);
         EXPECT_EQ(EmulatorState.GL, commands::kGSetAscii);
         EXPECT_FALSE(GraphicsActive());
+    }
+}
+
+// A host that wraps its picture's data (CR LF between sixels, as a line
+// printer or a mail gateway does) gets the same picture as one that does not,
+// however its data ends.
+TEST_F(SixelGraphicsTest, WrappedPictureDataIsDrawnWhole) {
+    const std::string data[] = {"#2;2;0;100;0#2~~~", "~-!20~", "$#2;2;100;0;0??", "A@~-~~~"};
+    const char* const ends[] = {ESC "\\", "\x18"};
+    for (const bool fast : {true, false}) {
+        for (const char* end : ends) {
+            SCOPED_TRACE(std::string(fast ? "fast " : "plain ") + testing::PrintToString(end));
+            Start("VT220");
+            Feed(ESC "[?38h" ESC "Pq", fast);
+            for (const std::string& part : data) Feed(part, fast);
+            Feed(end, fast);
+            const auto whole = SixelGraphics.Raster;
+            Start("VT220");
+            Feed(ESC "[?38h" ESC "Pq", fast);
+            for (const std::string& part : data) Feed((&part == data ? "" : "\r\n") + part, fast);
+            Feed(end, fast);
+            ASSERT_FALSE(whole.empty());
+            EXPECT_EQ(GraphicsPixel(0, 0), whole[0]);
+            EXPECT_TRUE(SixelGraphics.Raster == whole);
+            EXPECT_EQ(EmulatorState.GL, commands::kGSetAscii);
+        }
     }
 }
 

@@ -501,6 +501,36 @@ TEST_F(DialogsWin32, ThePaletteEditorRecoloursThroughTheSystemsColourDialog) {
     palette = before;
 }
 
+// A panel's colours chosen as the user clicks them: the foreground and the background radio
+// buttons are groups of their own, so both choices stand and the pair is stored.
+TEST_F(DialogsWin32, SelectColorsStoresAForegroundAndABackgroundTogether) {
+    console::SetAttributeMode(5);
+    auto& map = console::ConsoleLayer.AttrColorMap;
+    const auto before = map;
+    map[0] = 0x07;
+    static bool whiteKept, blueChecked;
+    whiteKept = blueChecked = false;
+    Arm({
+        {"Edit Colors", [](HWND d) { PostPress(d, 300); }, "", {}},
+        {"Select Colors",
+         [](HWND d) {
+             SendMessageA(GetDlgItem(d, 500 + 15), BM_CLICK, 0, 0);  // foreground White
+             SendMessageA(GetDlgItem(d, 520 + 1), BM_CLICK, 0, 0);   // background Blue
+             whiteKept = IsDlgButtonChecked(d, 500 + 15) == BST_CHECKED;
+             blueChecked = IsDlgButtonChecked(d, 520 + 1) == BST_CHECKED;
+         },
+         "select_white_on_blue",
+         {IDOK}},
+        {"Edit Colors", nullptr, "", {IDOK}},
+    });
+    EXPECT_TRUE(ui::EditColors());
+    EXPECT_EQ(nextStep, chain.size()) << "dialogs seen: " << stepCaptions.size();
+    EXPECT_TRUE(whiteKept) << "choosing the background unchecked the foreground";
+    EXPECT_TRUE(blueChecked);
+    EXPECT_EQ(map[0] & 0xFF, 0x1F) << std::hex << map[0];
+    map = before;
+}
+
 // The colour chooser of a panel shows each colour's name in its colour: a foreground's text, a
 // background's paper.
 TEST_F(DialogsWin32, TheColourNamesArePaintedInTheirColours) {

@@ -169,7 +169,7 @@ void ChooseKeyNamed(HWND dialog, const wchar_t* name) {
 }
 
 // A definition with a literal "<": keys that only move the caret store
-// nothing, and an edit stores what reads back as the same keys.
+// nothing, and an edit taken back stores the same keys.
 TEST_F(KeyEditorWin32, LiteralAnglesSurviveTheForm) {
     const uint16_t f5 = 319;
     ASSERT_TRUE(emulation::DefineMacro(f5, "sort <in|", 1, emulation::ScopePermanent));
@@ -198,8 +198,9 @@ TEST_F(KeyEditorWin32, LiteralAnglesSurviveTheForm) {
     }});
     while (!shown.empty() && (shown.back() == u'\r' || shown.back() == u'\n')) shown.pop_back();
     EXPECT_EQ(shown, u"send \"sort <<>in\"|");
+    // The text is as it was shown, so it stands for the keys it was shown for.
     ASSERT_NE(emulation::FindMacro(f5), nullptr);
-    EXPECT_EQ(emulation::FindMacro(f5)->Text, "\0@send \"sort <in\"|"s);
+    EXPECT_EQ(emulation::FindMacro(f5)->Text, "sort <in|"s);
 }
 
 std::wstring FaceAt(HWND area, LONG index) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../common/peer_required.h"
+#include "commands/settings_record.h"
 #include "console/win32/terminal_window_win32.h"
 
 namespace {
@@ -145,8 +146,9 @@ class ProgramKeys : public ::testing::Test {
         RemoveDirectoryW(folder_.c_str());
     }
 
-    HWND StartProgram() {
-        std::wstring commandLine = L"\"" + exe_ + L"\" NONE TELNET://127.0.0.1:" +
+    // settings: a settings file in the program's folder, or none.
+    HWND StartProgram(const std::wstring& settings = L"NONE") {
+        std::wstring commandLine = L"\"" + exe_ + L"\" " + settings + L" TELNET://127.0.0.1:" +
                                    std::wstring(port_.begin(), port_.end());
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
@@ -520,6 +522,131 @@ TEST_F(ProgramKeys, AKeyDefinedInTheKeyEditorSendsItsNewDefinition) {
     PostMessageW(window, WM_KEYDOWN, VK_F5, 0x3F << 16 | 1);
     const std::string got = WaitForHostBytes(before + 2);
     EXPECT_EQ(Escaped(got.substr(std::min(before, got.size()))), Escaped("x\r"));
+}
+
+// Definitions the user keeps in a keys file: each key sends the same bytes after the key editor
+// showed it, the user changed its text and took the change back, and pressed OK.
+class ProgramKeysEdited : public ProgramKeys {
+  protected:
+    struct Key {
+        UINT Virtual;
+        int Scan;
+        std::string Definition;
+    };
+    std::vector<Key> Keys() {
+        return {{VK_F1, 0x3B, "ab\bc|"},
+                {VK_F2, 0x3C, std::string("a\0Kb|", 5)},
+                {VK_F3, 0x3D, std::string("a\0;b|", 5)},
+                {VK_F7, 0x41, "say \"a<b\"|"},
+                {VK_F8, 0x42, std::string(300, 'x') + "|"}};
+    }
+
+    // A settings file that names a keys file of the definitions, both in the program's folder
+    // (which the program starts in); the settings file's name as the command line gives it.
+    std::wstring WriteSettingsAndKeys() {
+        std::string keys("\0\2", 2);
+        for (const Key& k : Keys()) {
+            const uint16_t code = static_cast<uint16_t>(256 + k.Scan);
+            const auto length = static_cast<uint16_t>(k.Definition.size());
+            keys += static_cast<char>(code & 0xFF);
+            keys += static_cast<char>(code >> 8);
+            keys += static_cast<char>(length & 0xFF);
+            keys += static_cast<char>(length >> 8);
+            keys += '\1';
+            keys += k.Definition;
+        }
+        commands::SettingsRecord record = commands::DefaultSettings();
+        commands::AssignZeroFilled(record.KeyFileName, "EDITKEYS.KYS");
+        const std::string settings(reinterpret_cast<const char*>(&record), sizeof record);
+        for (const auto& [name, bytes] :
+             {std::pair{L"EDITKEYS.KYS", keys}, std::pair{L"EDITKEYS.DEF", settings}}) {
+            const std::wstring path = folder_ + L"\\" + name;
+            std::FILE* f = _wfopen(path.c_str(), L"wb");
+            if (!f) return {};
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+            made_.push_back(path);
+        }
+        return L"EDITKEYS.DEF";
+    }
+    void TearDown() override {
+        for (const std::wstring& path : made_) DeleteFileW(path.c_str());
+        ProgramKeys::TearDown();
+    }
+
+    // Presses the key; what the host received for it once nothing more comes.
+    std::string Press(HWND window, const Key& k) {
+        const size_t before = ReadWholeFile(log_).size();
+        PostMessageW(window, WM_KEYDOWN, k.Virtual, static_cast<LPARAM>(k.Scan) << 16 | 1);
+        PostMessageW(window, WM_KEYUP, k.Virtual,
+                     static_cast<LPARAM>(k.Scan) << 16 | 1 | 3u << 30);
+        std::string got = WaitForHostBytes(before + 1);
+        for (size_t last = 0; got.size() != last;) {
+            last = got.size();
+            Sleep(700);
+            got = ReadWholeFile(log_);
+        }
+        return got.substr(std::min(before, got.size()));
+    }
+
+    // The control's text by its own message: GetWindowText gives another process's control only
+    // the caption the system keeps.
+    static std::wstring TextOf(HWND control) {
+        const auto length = SendMessageW(control, WM_GETTEXTLENGTH, 0, 0);
+        std::wstring text(static_cast<size_t>(std::max<LRESULT>(length, 0)) + 1, L'\0');
+        const auto got = SendMessageW(control, WM_GETTEXT, text.size(),
+                                      reinterpret_cast<LPARAM>(text.data()));
+        text.resize(static_cast<size_t>(std::max<LRESULT>(got, 0)));
+        return text;
+    }
+
+    // Macros > Edit, the key chosen by pressing it in the key-name box, a letter typed into the
+    // text and taken back, OK. Empty when all went as a user's would; else what did not.
+    std::string EditAndUndo(HWND window, const Key& k) {
+        PostMessageW(window, WM_COMMAND, 705, 0);
+        FoundForm form{process_.dwProcessId, nullptr};
+        for (int waited = 0; waited < 10000 && !form.Dialog; waited += 100) {
+            Sleep(100);
+            EnumWindows(FindKeyEditor, reinterpret_cast<LPARAM>(&form));
+        }
+        if (!form.Dialog) return "the key editor did not open";
+        HWND keyName = GetWindow(GetDlgItem(form.Dialog, 101), GW_CHILD);
+        HWND text = FindWindowExW(form.Dialog, nullptr, L"RichEdit20W", nullptr);
+        PostMessageW(keyName, WM_KEYDOWN, k.Virtual, static_cast<LPARAM>(k.Scan) << 16 | 1);
+        std::wstring shown;
+        for (int waited = 0; waited < 5000 && shown.empty(); waited += 100) {
+            Sleep(100);
+            shown = TextOf(text);
+        }
+        if (shown.empty()) return "the key's definition was not shown";
+        SendMessageW(text, WM_CHAR, L'z', 1);
+        if (TextOf(text) == shown) return "the typed letter did not reach the text";
+        for (int undo = 0; undo < 4 && TextOf(text) != shown; ++undo) SendMessageW(text, EM_UNDO, 0, 0);
+        if (TextOf(text) != shown) return "the change could not be taken back";
+        PostMessageW(form.Dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(form.Dialog, IDOK)));
+        for (int waited = 0; waited < 5000 && IsWindow(form.Dialog); waited += 100) Sleep(100);
+        if (IsWindow(form.Dialog)) return "OK did not close the key editor";
+        return {};
+    }
+
+    std::vector<std::wstring> made_;
+};
+
+TEST_F(ProgramKeysEdited, SendTheSameBytesAfterAnUndoneEditAndOk) {
+    const std::wstring settings = WriteSettingsAndKeys();
+    ASSERT_FALSE(settings.empty());
+    HWND window = StartProgram(settings);
+    ASSERT_NE(window, nullptr) << "no terminal window";
+    ASSERT_TRUE(WaitForBanner(window)) << "the host's banner never appeared";
+    for (const Key& k : Keys()) {
+        SCOPED_TRACE(Escaped(k.Definition));
+        const std::string before = Press(window, k);
+        ASSERT_FALSE(before.empty()) << "the key sent nothing: its definition was not loaded";
+        const std::string edited = EditAndUndo(window, k);
+        ASSERT_TRUE(edited.empty()) << edited;
+        EXPECT_EQ(Escaped(Press(window, k)), Escaped(before));
+    }
 }
 
 }  // namespace

@@ -149,9 +149,44 @@ bool GraphicsEnter() {
     g.Window.ClearWindow();
     g.X = g.Y = 0;
     g.Pending.clear();
+    g.Held.clear();
+    g.Holding = false;
     ForgetChanges();
     console::ConsoleLayer.GraphicsActive = true;
     return true;
+}
+
+void SixelLineBreak() {
+    SixelReleaseHeld();
+    G().Holding = true;
+}
+
+bool SixelHold(uint8_t c, int32_t count) {
+    auto& g = G();
+    if (!g.Holding) return false;
+    // A text line is no longer than a screen row; a longer run is picture data.
+    constexpr size_t kLongestHeld = 512;
+    g.Held.append(static_cast<size_t>(std::clamp(count, 0, kGraphicsWidth)), static_cast<char>(c));
+    if (g.Held.size() > kLongestHeld) SixelReleaseHeld();
+    return true;
+}
+
+void SixelReleaseHeld() {
+    auto& g = G();
+    g.Holding = false;
+    if (g.Held.empty()) return;
+    const std::string held = std::move(g.Held);
+    g.Held.clear();
+    if (GraphicsActive())
+        for (const char c : held) SixelPutChar(static_cast<uint8_t>(c));
+}
+
+std::string SixelTakeHeldText() {
+    auto& g = G();
+    g.Holding = false;
+    std::string held = std::move(g.Held);
+    g.Held.clear();
+    return held;
 }
 
 void GraphicsLeave() {
@@ -162,6 +197,8 @@ void GraphicsLeave() {
         console::ConsoleLayer.GraphicsActive = false;
     }
     g.Pending.clear();
+    g.Held.clear();
+    g.Holding = false;
     ForgetChanges();
     // Sixel data has nowhere to go without the raster: the host's text after
     // it is shown again.
@@ -294,6 +331,8 @@ void SixelStartOp(TermOp, const TermOpParams&) {
     auto& e = EmulatorState;
     e.SavedGL = e.GL;
     e.GL = commands::kGSetSixelData;
+    G().Held.clear();
+    G().Holding = false;
 }
 
 void TekOp(TermOp op, const TermOpParams&) {

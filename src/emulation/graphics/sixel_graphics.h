@@ -54,6 +54,12 @@ struct SixelGraphicsState {
     int32_t ChangedBottom = 0;
 
     GraphicsWindowPort Window = NullGraphicsWindowPort();
+
+    // The data bytes since a line break inside a picture, held while it is
+    // not known whether they are the picture's or the host's text after a
+    // picture it never ended; Holding from the break on.
+    std::string Held;
+    bool Holding = false;
 };
 extern SixelGraphicsState SixelGraphics;
 // Leaves graphics mode and forgets registers, pen and position; keeps the port.
@@ -69,6 +75,18 @@ void GraphicsReset();
 void GraphicsHome();
 // Decodes one byte of sixel data.
 void SixelPutChar(uint8_t c);
+
+// A line break (CR or LF) inside sixel data: what was held is the picture's,
+// and what follows is held until it shows which it is.
+void SixelLineBreak();
+// Holds count copies of a sixel data byte after a line break; false when
+// nothing is being held (the byte is the picture's at once).
+bool SixelHold(uint8_t c, int32_t count);
+// The held bytes are the picture's: drawn, and holding stops.
+void SixelReleaseHeld();
+// The held bytes are text (a byte no picture holds came before the next
+// line break): handed back, and holding stops.
+std::string SixelTakeHeldText();
 
 // Raster primitives; coordinates outside the raster are not kept.
 void GraphicsSetPixel(int32_t x, int32_t y);

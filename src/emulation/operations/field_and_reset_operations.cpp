@@ -4,6 +4,7 @@
 #include "console/console_primitives.h"
 #include "console/protected_fields.h"
 #include "console/screen_buffer.h"
+#include "emulation/graphics/sixel_graphics.h"
 #include "emulation/operations/operation_catalogue.h"
 #include "emulation/operations/term_executor.h"
 #include "emulation/receive_loop.h"
@@ -130,6 +131,8 @@ void GraphicsModeLeaveOp(TermOp, const TermOpParams&) {
 }
 
 void SixelEndOp(TermOp, const TermOpParams&) {
+    // A picture ended by its terminator or a control: what it held is its own.
+    SixelReleaseHeld();
     EmulatorState.GL = EmulatorState.SavedGL;
 }
 

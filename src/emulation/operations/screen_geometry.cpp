@@ -79,6 +79,12 @@ void ResizeScreen(int32_t columns, int32_t textRows) {
 
 }  // namespace
 
+namespace {
+// Lays the ring out in n columns and at least `bytes` (the lines that end at
+// the screen's last row survive, newest last); false when it cannot.
+bool RelayRing(int32_t bytes, int32_t n);
+}  // namespace
+
 bool SetScreenGeometry(std::string_view text) {
     std::string t(text.substr(0, 80));
     for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -97,8 +103,12 @@ bool SetScreenGeometry(std::string_view text) {
     if (columns < 80 || columns > console::kMaxScreenCols || rows < 1 ||
         rows + statusRows > console::kMaxScreenRows)
         return false;
-    // The ring must hold every row of the screen in the new width.
-    if (TermScreenRing.BufferBytes / 4 / columns < rows + statusRows) return false;
+    // The scroll-back holds at least the screen: a ring too small for every
+    // row of the new screen grows, keeping what it holds.
+    const int64_t screenBytes = int64_t{4} * columns * (rows + statusRows);
+    if (TermScreenRing.BufferBytes / 4 / columns < rows + statusRows &&
+        !RelayRing(static_cast<int32_t>(screenBytes), std::max(TermScreenRing.Width, columns)))
+        return false;
 
     const int32_t oldColumns = l.ScreenWidth;
     console::SetScreenSize(columns, rows + statusRows);
@@ -116,6 +126,17 @@ void SetScreenColumns(int32_t n) {
         console::SetScreenColumnsSetting(static_cast<uint8_t>(n));
         return;
     }
+    if (RelayRing(ring.BufferBytes, n)) console::RedrawScreen();
+}
+
+namespace {
+bool RelayRing(int32_t bytes, int32_t n) {
+    auto& ring = TermScreenRing;
+    if (!console::TermScreenRingUsable()) {
+        if (!console::AllocTermScreenRing(bytes, n)) return false;
+        console::SetScreenColumnsSetting(static_cast<uint8_t>(n));
+        return true;
+    }
     console::SettleTurnedRows();
     const std::vector<uint32_t> oldCells = ring.Cells;
     const std::vector<uint8_t> oldFlags = ring.Flags;
@@ -123,7 +144,7 @@ void SetScreenColumns(int32_t n) {
     const int32_t oldLines = ring.LineCount;
     const int32_t screenRows = std::clamp(ConsoleLayer.ScreenRows, 1, oldLines);
     const int32_t lastLine = (ring.TopLine + screenRows - 1) % oldLines;
-    if (!console::AllocTermScreenRing(ring.BufferBytes, n)) return;
+    if (!console::AllocTermScreenRing(bytes, n)) return false;
     console::SetScreenColumnsSetting(static_cast<uint8_t>(n));
 
     const int32_t keep = std::min(ring.LineCount, oldLines);
@@ -136,8 +157,9 @@ void SetScreenColumns(int32_t n) {
         std::memcpy(ring.Flags.data() + dst, oldFlags.data() + src, static_cast<size_t>(copy));
     }
     ring.TopLine = std::max(keep - screenRows, 0);
-    console::RedrawScreen();
+    return true;
 }
+}  // namespace
 
 bool DrawFrameBox(const console::CellRect& r) {
     return DrawFrameBox(r, "SINGLE");

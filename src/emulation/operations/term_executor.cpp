@@ -7,6 +7,7 @@
 #include "commands/gset_code.h"
 #include "commands/settings_record.h"
 #include "console/console_primitives.h"
+#include "emulation/graphics/sixel_graphics.h"
 #include "emulation/host_ports.h"
 #include "emulation/operations/attribute_operations.h"
 #include "emulation/operations/pending_operations.h"
@@ -837,6 +838,7 @@ static bool EndsSixelData() {
     if ((byte >= 0x20 && byte < 0x80) || byte >= 0xA0) return false;
     const bool ends = byte == kEsc || byte == 0x18 || byte == 0x1A || byte >= 0x80;
     if (ends) RunTermOp(OpSixelEnd, TermOpParams{});
+    if (byte == '\r' || byte == '\n') SixelLineBreak();
     TermExecutor.SixelEscape = byte == kEsc;
     // A C1 control other than the terminator goes on as a sequence.
     return byte != kEsc && (byte < 0x80 || byte == 0x9C);

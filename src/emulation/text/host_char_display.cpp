@@ -287,6 +287,7 @@ void DisplayHostChar(uint8_t byte, int32_t count, bool capture) {
         if (SixelDataByte(byte)) {
             // Sixel data goes to the graphics decoder, not the screen; a run
             // longer than the raster is wide draws nothing more.
+            if (SixelHold(byte, count)) return;
             if (GraphicsActive())
                 for (int32_t i = 0, n = std::clamp(count, 0, kGraphicsWidth); i < n; ++i)
                     SixelPutChar(byte);
@@ -294,8 +295,14 @@ void DisplayHostChar(uint8_t byte, int32_t count, bool capture) {
         }
         // A byte no picture holds: the host has gone on to text without
         // ending the picture (a program cut short), so the picture ends here
-        // and the byte is shown, or the host's text would be lost.
+        // and the byte is shown, or the host's text would be lost; so is the
+        // line before it since the picture's last line break.
         e.GL = e.SavedGL;
+        const std::string held = SixelTakeHeldText();
+        if (!held.empty()) {
+            for (const char c : held) ShowHostByte(static_cast<uint8_t>(c));
+            WrapPendingBeforeChar();
+        }
     }
     const char16_t ch = byte < 0x80 ? ByteToUnicode(byte, e.GL) : ByteToUnicode(byte - 0x80, e.GR);
     if (ch != 0) {

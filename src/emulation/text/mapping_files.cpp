@@ -164,9 +164,9 @@ void ResetMappingFiles() {
     MappingFiles = MappingFilesState{};
 }
 
-bool ParseUniText(std::string_view text, UniTable& table, size_t& badLine) {
+bool ParseUniText(std::string_view text, UniTable& table, std::vector<size_t>& badLines) {
     UniTable t;
-    badLine = 0;
+    badLines.clear();
     bool countSeen = false;
     size_t lineNumber = 0;
     while (!text.empty()) {
@@ -196,7 +196,7 @@ bool ParseUniText(std::string_view text, UniTable& table, size_t& badLine) {
         if (!ParseHex(line.substr(0, blank), host) || !ParseHex(Trim(line.substr(blank)), unicode) ||
             host > 0xFFFFFF) {
             // One bad line costs only itself.
-            if (badLine == 0) badLine = lineNumber;
+            badLines.push_back(lineNumber);
             continue;
         }
         if (host > 255 && host <= 0xFFFF) t.LeadBytes.set(host >> 8);
@@ -205,7 +205,7 @@ bool ParseUniText(std::string_view text, UniTable& table, size_t& badLine) {
     std::stable_sort(t.Entries.begin(), t.Entries.end(),
                      [](const UniEntry& a, const UniEntry& b) { return a.Host < b.Host; });
     table = std::move(t);
-    return badLine == 0;
+    return badLines.empty();
 }
 
 bool LoadUniFile(const std::string& path, UniTable& table) {
@@ -220,9 +220,10 @@ bool LoadUniFile(const std::string& path, UniTable& table) {
     }
     std::fclose(f);
     if (text.size() > kLargestFile) return false;
-    size_t badLine = 0;
-    if (!ParseUniText(text, table, badLine))
-        connections::CommDebugLog("Mapping file " + path + ": line " + std::to_string(badLine) +
+    std::vector<size_t> badLines;
+    ParseUniText(text, table, badLines);
+    for (const size_t line : badLines)
+        connections::CommDebugLog("Mapping file " + path + ": line " + std::to_string(line) +
                                   " is not two hexadecimal numbers and was skipped");
     return true;
 }

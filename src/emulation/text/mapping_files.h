@@ -25,8 +25,8 @@ struct UniTable {
 
 // Reads the text of a mapping file into table. A pair line that is not two
 // hexadecimal numbers is skipped: the result is then false, with the 1-based
-// line of the first such line in badLine (0 when there is none).
-bool ParseUniText(std::string_view text, UniTable& table, size_t& badLine);
+// lines of all such lines in badLines.
+bool ParseUniText(std::string_view text, UniTable& table, std::vector<size_t>& badLines);
 bool LoadUniFile(const std::string& path, UniTable& table);
 // 0xFFFF when absent.
 uint16_t UniLookup(const UniTable& table, uint32_t host);

@@ -34,15 +34,17 @@ std::u16string KeyEditorModel::Choose(std::u16string_view name) {
     const std::optional<uint16_t> key = Key();
     std::string text;
     bool utf8 = false;
+    shown_ = {};
     if (!key || !KeyEditorServices.FindDefinition(*key, text, utf8)) return {};
-    return KeyDefToText(text, utf8);
+    shown_ = ShowKeyDef(text, utf8);
+    return shown_.Text;
 }
 
 StoreResult KeyEditorModel::Store(std::u16string_view text) {
     if (!modified_) return StoreResult::Unchanged;
     const std::optional<uint16_t> key = Key();
     if (!key) return StoreResult::NoKey;
-    const std::string definition = TextToKeyDef(text);
+    const std::string definition = TextToKeyDef(text, shown_);
     // Too long a definition is refused before the old one is touched.
     if (definition.size() > kMaxKeyDefinition) return StoreResult::TooLong;
     if (!KeyEditorServices.DefineKey(*key, definition)) return StoreResult::Failed;
@@ -54,6 +56,7 @@ StoreResult KeyEditorModel::Delete() {
     const std::optional<uint16_t> key = Key();
     if (!key) return StoreResult::NoKey;
     if (!KeyEditorServices.DefineKey(*key, {})) return StoreResult::Failed;
+    shown_ = {};
     modified_ = false;
     return StoreResult::Stored;
 }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/key_editor/key_text.h"
+
 namespace ui {
 
 // What the key editor asks of the key macros. The composition fills it; the
@@ -63,6 +65,9 @@ class KeyEditorModel {
 
   private:
     std::u16string keyName_;
+    // The current key's definition as it was shown, so that what the user
+    // left unchanged is stored as the keys it was.
+    ShownDefinition shown_;
     bool modified_ = false;
 };
 

@@ -59,6 +59,17 @@ std::optional<uint16_t> ExtendedKeyByName(std::u16string_view name) {
     return std::nullopt;
 }
 
+// The key a character types: its byte in the keyboard's ANSI code page, as
+// the typed key gives it; none for a character that page lacks.
+std::optional<uint16_t> CharacterKey(char16_t c) {
+    if (c < 0x80) return c;
+    bool usedDefault = false;
+    const std::string bytes =
+        platform::WideToBytes(platform::kAnsiCodePage, std::u16string_view(&c, 1), &usedDefault);
+    if (usedDefault || bytes.size() != 1) return std::nullopt;
+    return static_cast<uint8_t>(bytes[0]);
+}
+
 // A number in a name: four hexadecimal digits as written for unnamed keys,
 // two hexadecimal digits that are no decimal number, else the utility
 // reader's decimal and hexadecimal forms.
@@ -106,6 +117,10 @@ void AppendWideAsUtf8(std::u16string_view text, size_t& i, std::string& out) {
         console::AppendUtf8(cp, out);
 }
 
+void AppendWideAsUtf8Text(std::u16string_view text, std::string& out) {
+    for (size_t i = 0; i < text.size(); ++i) AppendWideAsUtf8(text, i, out);
+}
+
 void AppendCodePoint(char32_t cp, std::u16string& out) {
     if (cp >= 0x10000) {
         cp -= 0x10000;
@@ -116,15 +131,31 @@ void AppendCodePoint(char32_t cp, std::u16string& out) {
     }
 }
 
+// The characters of a definition as shown, the definition as UTF-8, and
+// where in it the key that each character was made from begins.
+struct DefinitionCharacters {
+    std::u16string Text;
+    std::string Keys;
+    std::vector<size_t> KeyAt;
+
+    // Where in Keys the shown characters from `at` on begin.
+    size_t KeysFrom(size_t at) const { return at < KeyAt.size() ? KeyAt[at] : Keys.size(); }
+};
+
 // First pass: characters stay, every other key becomes its name in brackets.
-std::u16string CharactersOf(std::string_view def, bool utf8) {
-    std::u16string out;
+DefinitionCharacters CharactersOf(std::string_view def, bool utf8) {
+    DefinitionCharacters d;
+    std::u16string& out = d.Text;
     const auto* bytes = reinterpret_cast<const uint8_t*>(def.data());
     const size_t n = def.size();
     size_t i = 0;
     while (i < n) {
+        const size_t shownFrom = out.size();
+        const size_t keyFrom = d.Keys.size();
+        const size_t from = i;
         const uint8_t b = bytes[i];
         uint16_t code = b;
+        bool shown = false;
         if (b == 0 && i + 1 < n) {
             code = static_cast<uint16_t>(256 + bytes[i + 1]);
             i += 2;
@@ -138,60 +169,87 @@ std::u16string CharactersOf(std::string_view def, bool utf8) {
                 out += u'\uFFFD';
                 i += std::max<size_t>(std::min<size_t>(console::Utf8SeqLength(b), n - i), 1);
             }
-            continue;
+            shown = true;
         } else if (b >= 0x80) {
             out += platform::BytesToWide(platform::kAnsiCodePage, def.substr(i, 1), 0);
             ++i;
-            continue;
+            shown = true;
         } else {
             ++i;
         }
-        if (code == u'<') {
-            // A plain "<" would start a key name when the text is read back.
-            out += u"<<>";
-        } else if ((code >= 32 && code <= 126) || code == 13 || code == 10) {
-            out += static_cast<char16_t>(code);
-        } else if (code == kF6) {
-            out += kBeginCommandMark;
-        } else {
-            out += u'<';
-            out += console::KeyCodeToName(code);
-            out += u'>';
+        if (!shown) {
+            if (code == u'<') {
+                // A plain "<" would start a key name when the text is read back.
+                out += u"<<>";
+            } else if ((code >= 32 && code <= 126) || code == 13 || code == 10) {
+                out += static_cast<char16_t>(code);
+            } else if (code == kF6) {
+                out += kBeginCommandMark;
+            } else {
+                out += u'<';
+                out += console::KeyCodeToName(code);
+                out += u'>';
+            }
         }
+        // An ANSI character is kept as the UTF-8 of what it shows as, since
+        // definitions are stored as UTF-8.
+        if (b >= 0x80 && !utf8)
+            AppendWideAsUtf8Text(std::u16string_view(out).substr(shownFrom), d.Keys);
+        else
+            d.Keys.append(def.substr(from, i - from));
+        d.KeyAt.resize(out.size(), keyFrom);
     }
-    return out;
+    return d;
 }
 
 // One literal part of a definition as a command line.
-void EmitLiteralLine(std::u16string_view segment, std::u16string& out) {
-    if (segment.empty()) return;
-    if (segment.front() == u'#' || segment.front() == u'{') {
-        out += segment;
-    } else if (segment.back() == u'|') {
-        out += u"send \"";
-        out += segment.substr(0, segment.size() - 1);
-        out += u"\"|";
-    } else {
-        out += u"send/n \"";
-        out += segment;
-        out += u"\"|";
+std::u16string LiteralLine(std::u16string_view segment) {
+    if (segment.empty() || segment.front() == u'#' || segment.front() == u'{')
+        return std::u16string(segment);
+    if (segment.back() == u'|')
+        return u"send \"" + std::u16string(segment.substr(0, segment.size() - 1)) + u"\"|";
+    return u"send/n \"" + std::u16string(segment) + u"\"|";
+}
+
+// Line breaks as line feeds, with none at the end: how two texts are compared
+// whatever the text area made of their line ends.
+std::u16string PlainLineBreaks(std::u16string_view text) {
+    std::u16string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == kCr) {
+            out += kLf;
+            if (i + 1 < text.size() && text[i + 1] == kLf) ++i;
+        } else {
+            out += text[i];
+        }
     }
-    out += kLf;
+    while (!out.empty() && out.back() == kLf) out.pop_back();
+    return out;
 }
 
 }  // namespace
 
-std::u16string KeyDefToText(std::string_view definition, bool utf8) {
-    std::u16string t = CharactersOf(definition, utf8);
-    std::u16string out;
+ShownDefinition ShowKeyDef(std::string_view definition, bool utf8) {
+    const DefinitionCharacters chars = CharactersOf(definition, utf8);
+    std::u16string t = chars.Text;
+    ShownDefinition shown;
+    // Each line remembers the keys it was made from: the text of a line
+    // tells them only as the command language reads it.
+    auto emit = [&](std::u16string line, size_t keysFrom, size_t keysTo) {
+        if (line.empty()) return;
+        shown.Text += line;
+        shown.Text += kLf;
+        const size_t from = chars.KeysFrom(keysFrom);
+        shown.Lines.push_back({std::move(line), chars.Keys.substr(from, chars.KeysFrom(keysTo) - from)});
+    };
+    auto emitLiteral = [&](size_t from, size_t to) {
+        emit(LiteralLine(std::u16string_view(t).substr(from, to - from)), from, to);
+    };
     int depth = 0;
     bool inQuotes = false;
     bool inBraces = false;
     bool afterTilde = false;
     size_t start = 0;
-    auto segment = [&](size_t from, size_t to) {
-        return std::u16string_view(t).substr(from, to - from);
-    };
     for (size_t i = 0; i < t.size(); ++i) {
         const char16_t c = t[i];
         if (afterTilde) {
@@ -204,23 +262,23 @@ std::u16string KeyDefToText(std::string_view definition, bool utf8) {
         } else if (c == kBeginCommandMark) {
             ++depth;
             if (!inQuotes && depth == 1) {
-                EmitLiteralLine(segment(start, i), out);
+                emitLiteral(start, i);
                 start = i;
             }
         } else if (c == u'|' && !inQuotes && depth == 0 && !inBraces) {
-            EmitLiteralLine(segment(start, i + 1), out);
+            emitLiteral(start, i + 1);
             start = i + 1;
         } else if (c == u'#' && !inQuotes && depth == 0 && !inBraces) {
             // A pause shows as a line of its own, the text before it as the line before.
-            EmitLiteralLine(segment(start, i), out);
-            EmitLiteralLine(u"#", out);
+            emitLiteral(start, i);
+            emitLiteral(i, i + 1);
             start = i + 1;
         } else if (c == u'{' && !inQuotes && depth == 0 && !inBraces) {
-            EmitLiteralLine(segment(start, i), out);
+            emitLiteral(start, i);
             start = i;
             inBraces = true;
         } else if (c == u'}' && !inQuotes && depth == 0 && inBraces) {
-            EmitLiteralLine(segment(start, i + 1), out);
+            emitLiteral(start, i + 1);
             start = i + 1;
             inBraces = false;
         } else if (c == u'|' && inQuotes && depth >= 1 && !inBraces) {
@@ -230,8 +288,7 @@ std::u16string KeyDefToText(std::string_view definition, bool utf8) {
             if (depth == 1) {
                 const size_t from =
                     start < t.size() && t[start] == kBeginCommandMark ? start + 1 : start;
-                out += segment(from, i + 1);
-                out += kLf;
+                emit(t.substr(from, i + 1 - from), start, i + 1);
                 start = i + 1;
             } else {
                 t[i] = kEndCommandMark;
@@ -242,18 +299,47 @@ std::u16string KeyDefToText(std::string_view definition, bool utf8) {
     if (start < t.size()) {
         if (depth >= 1 && t[start] == kBeginCommandMark) {
             // A command left open at the end is shown as its own line.
-            out += segment(start + 1, t.size());
-            out += kLf;
+            emit(t.substr(start + 1), start, t.size());
         } else {
-            EmitLiteralLine(segment(start, t.size()), out);
+            emitLiteral(start, t.size());
         }
     }
-    return out;
+    return shown;
+}
+
+std::u16string KeyDefToText(std::string_view definition, bool utf8) {
+    return ShowKeyDef(definition, utf8).Text;
 }
 
 std::string TextToKeyDef(std::u16string_view text) {
+    return TextToKeyDef(text, ShownDefinition{});
+}
+
+std::string TextToKeyDef(std::u16string_view text, const ShownDefinition& shown) {
     std::string def;
     if (text.empty()) return def;
+    // The text as it was shown, line ends aside, stands for the definition
+    // it was shown for.
+    if (!shown.Lines.empty() && PlainLineBreaks(text) == PlainLineBreaks(shown.Text)) {
+        for (const ShownLine& line : shown.Lines) def += line.Keys;
+        return def;
+    }
+    // So does each line left as it was shown; the others are read afresh.
+    std::vector<bool> used(shown.Lines.size(), false);
+    size_t shownEnd = std::string::npos;
+    auto takeShownLine = [&](size_t at) -> size_t {
+        for (size_t k = 0; k < shown.Lines.size(); ++k) {
+            const std::u16string& line = shown.Lines[k].Text;
+            if (used[k] || text.substr(at, line.size()) != line) continue;
+            const size_t end = at + line.size();
+            if (end < text.size() && text[end] != kCr && text[end] != kLf) continue;
+            used[k] = true;
+            def += shown.Lines[k].Keys;
+            shownEnd = def.size();
+            return end;
+        }
+        return std::u16string_view::npos;
+    };
     auto addF6 = [&def] {
         def += '\0';
         def += '@';
@@ -261,8 +347,12 @@ std::string TextToKeyDef(std::u16string_view text) {
     // Pauses and braced groups are shown as they stand in the definition, so
     // their lines go back as they are; every other line is a command.
     auto commandLineAt = [&text](size_t at) { return text[at] != u'#' && text[at] != u'{'; };
-    if (text.size() >= 2 && text[0] != kBeginCommandMark && commandLineAt(0)) addF6();
-    for (size_t i = 0; i < text.size(); ++i) {
+    size_t first = 0;
+    if (const size_t end = takeShownLine(0); end != std::u16string_view::npos)
+        first = end;
+    else if (text.size() >= 2 && text[0] != kBeginCommandMark && commandLineAt(0))
+        addF6();
+    for (size_t i = first; i < text.size(); ++i) {
         const char16_t c = text[i];
         if (c == kBeginCommandMark) {
             addF6();
@@ -316,21 +406,24 @@ std::string TextToKeyDef(std::u16string_view text) {
             if (c == kCr && j < text.size() && text[j] == kLf) ++j;
             while (j < text.size() && (text[j] == kCr || text[j] == kLf)) ++j;
             i = j - 1;
-            if (j < text.size() && commandLineAt(j)) addF6();
+            if (j >= text.size()) continue;
+            if (const size_t end = takeShownLine(j); end != std::u16string_view::npos)
+                i = end - 1;
+            else if (commandLineAt(j))
+                addF6();
         } else {
             AppendWideAsUtf8(text, i, def);
         }
     }
-    if (def.empty() || def.back() != '|') def += '|';
+    // A command needs its Return to run; keys taken as they were shown end
+    // as they did.
+    if (def.empty() || (def.back() != '|' && def.size() != shownEnd)) def += '|';
     return def;
 }
 
 std::optional<uint16_t> KeyNameToCode(std::u16string_view name) {
     if (name.empty()) return std::nullopt;
-    if (name[0] != u'<' || name.size() == 1) {
-        if (name[0] > 0xFF) return std::nullopt;
-        return name[0];
-    }
+    if (name[0] != u'<' || name.size() == 1) return CharacterKey(name[0]);
     const size_t close = name.find(u'>', 1);
     const std::u16string_view inner =
         name.substr(1, (close == std::u16string_view::npos ? name.size() : close) - 1);
@@ -347,6 +440,12 @@ std::optional<uint16_t> KeyNameToCode(std::u16string_view name) {
 }
 
 std::u16string KeyListText(uint16_t code) {
+    if (code >= 128 && code <= 254) {
+        // The character the key types in the ANSI code page, when it names the key again.
+        const std::u16string shown = platform::BytesToWide(
+            platform::kAnsiCodePage, std::string(1, static_cast<char>(code)), 0);
+        if (shown.size() == 1 && CharacterKey(shown[0]) == code) return shown;
+    }
     if (code >= 32 && code <= 254) return std::u16string(1, static_cast<char16_t>(code));
     return u"<" + console::KeyCodeToName(code) + u">";
 }

@@ -19,11 +19,30 @@ namespace ui {
 inline constexpr char16_t kBeginCommandMark = u'\u00AB';
 inline constexpr char16_t kEndCommandMark = u'\u00BB';
 
-// The definition as shown, lines ending in a line feed. A definition without
-// the UTF-8 flag holds its characters from 128 up in the ANSI code page.
+// One shown line and the keys of the definition it was made from, as UTF-8.
+struct ShownLine {
+    std::u16string Text;
+    std::string Keys;
+};
+
+// A definition as shown: its text, lines ending in a line feed, and its
+// lines, whose keys put together are the definition.
+struct ShownDefinition {
+    std::u16string Text;
+    std::vector<ShownLine> Lines;
+};
+
+// The definition as shown. A definition without the UTF-8 flag holds its
+// characters from 128 up in the ANSI code page.
+ShownDefinition ShowKeyDef(std::string_view definition, bool utf8);
 std::u16string KeyDefToText(std::string_view definition, bool utf8);
 
-// The shown text back to a UTF-8 definition. Lines may end in CR, CR LF or LF.
+// The shown text back to a UTF-8 definition. Lines may end in CR, CR LF or
+// LF. A line the user left as shown gives the keys it was shown for, and
+// the text left whole gives the definition it was shown for: a line's text
+// is what the command language would send, which is not always the keys
+// (a quote ends a SEND text, key tokens and long lines do not go through).
+std::string TextToKeyDef(std::u16string_view text, const ShownDefinition& shown);
 std::string TextToKeyDef(std::u16string_view text);
 
 // The key a name stands for: a character, or "<" + a key name + ">" (a name

@@ -1,5 +1,7 @@
 #include "ui/menus/web_address.h"
 
+#include <cstdlib>
+
 namespace ui {
 namespace {
 
@@ -53,6 +55,34 @@ bool IsMailAddress(std::string_view text, int dots) {
     return IsHostName(text.substr(at + 1), dots);
 }
 
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The shell expands "%NAME%" into a variable's value, which would send it to
+// the web host: a "%" stays only as the start of an escape (two hexadecimal
+// digits after it) and only where what lies between it and the next "%"
+// names no variable; every other "%" is written as the escape of itself.
+std::string WithoutVariableReferences(std::string_view address) {
+    std::string out;
+    for (size_t i = 0; i < address.size(); ++i) {
+        if (address[i] != '%') {
+            out += address[i];
+            continue;
+        }
+        bool escape = i + 2 < address.size() && IsHexDigit(address[i + 1]) &&
+                      IsHexDigit(address[i + 2]);
+        if (escape) {
+            const size_t close = address.find('%', i + 1);
+            if (close != std::string_view::npos &&
+                std::getenv(std::string(address.substr(i + 1, close - i - 1)).c_str()) != nullptr)
+                escape = false;
+        }
+        out += escape ? "%" : "%25";
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string WebStartCommand(std::string_view address) {
@@ -71,14 +101,16 @@ std::string WebStartCommand(std::string_view address) {
         target = "http://" + std::string(address);
     } else if (StartsWithNoCase(address, "mailto:")) {
         const std::string_view mail = address.substr(7);
-        if (!IsMailAddress(mail.substr(0, mail.find('?')), 0)) return {};
-        target = address;
+        // A query could add headers or attachments: only the address is kept.
+        const std::string_view to = mail.substr(0, mail.find('?'));
+        if (!IsMailAddress(to, 0)) return {};
+        target = "mailto:" + std::string(to);
     } else if (IsMailAddress(address, 1)) {
         target = "mailto:" + std::string(address);
     } else {
         return {};
     }
-    return "winstart \"" + target + "\"";
+    return "winstart \"" + WithoutVariableReferences(target) + "\"";
 }
 
 }  // namespace ui
