@@ -38,8 +38,8 @@ void BeforeTransfer(FunctionCall& call) {
 // which the reply forms keep as their reply and the plain forms report.
 void RunTransfer(FunctionCall& call, TransferOperation operation, bool replyForm) {
     BeforeTransfer(call);
-    std::string arguments =
-        console::AnsiFromWide(Utf8ToWide(ExpandVariables(call.RestOfLine(call.Line.size()))));
+    std::string arguments = console::AnsiFromWide(
+        Utf8ToWide(ExpandVariablesUtf8(call.RestOfLine(call.Line.size()))));
     if (arguments.size() > 255) arguments.resize(255);
     std::string reply;
     operation(arguments, reply);

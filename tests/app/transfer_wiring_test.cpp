@@ -199,6 +199,30 @@ TEST_F(TransferLink, XreceiveLeavesTheFullPathOfTheReceivedFile) {
     std::filesystem::remove_all(dir);
 }
 
+// A variable's value goes into a transfer command's name in the system's
+// code page once: a folder named with a letter beyond ASCII is found.
+TEST_F(TransferLink, AVariableNamingAFolderBeyondAsciiIsFound) {
+    if (::access("/usr/bin/sx", X_OK) != 0) VZ_SKIP_WITHOUT_PEER("lrzsz is not installed");
+    port.reset();
+    char folder[] = "/tmp/vz-xenv-XXXXXX";
+    const std::string dir = ::mkdtemp(folder);
+    const std::string down = dir + "/d\xC3\xB3wn";
+    std::filesystem::create_directory(down);
+    std::ofstream(dir + "/sent.bin", std::ios::binary) << std::string(1000, 'x');
+    ::setenv("VZ_TEST_DLDIR", down.c_str(), 1);
+    ASSERT_TRUE(loopback.Run(dir, {"sx", "-b", "sent.bin"}));
+
+    commands::ExecuteFunction("XRECEIVE/S \"${VZ_TEST_DLDIR}/got env.bin\"");
+    const std::string reply(commands::Interpreter.FunctionReply.View());
+    loopback.WaitProgram(3000);
+    loopback.Stop();
+    ::unsetenv("VZ_TEST_DLDIR");
+
+    EXPECT_EQ(reply, "00");
+    EXPECT_TRUE(std::filesystem::exists(down + "/got env.bin"));
+    std::filesystem::remove_all(dir);
+}
+
 // Under the download lock an XMODEM receive writes only into the locked
 // folder, whatever name it is given; the folder is joined to a plain name
 // with a separator though the settings keep it without one.
