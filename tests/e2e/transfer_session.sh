@@ -219,6 +219,21 @@ host_transfer xhost XSEND rx "$E2E_WORK/host/got two.bin" "$E2E_WORK/up/send two
 e2e_log "xlock: starting"
 status_closed
 touch "$E2E_WORK/go-xlock"
+# A host command that fails asks whether to suppress the host's commands: "No", and the reply
+# goes out.
+box=
+for _ in $(seq 100); do
+  box=$(xdotool search --name "^(VOVUZIVA|Wendrosta)" 2>/dev/null | while read -r w; do
+    [ "$w" = "$wid" ] || echo "$w"
+  done | head -n 1)
+  [ -n "$box" ] && break
+  sleep 0.1
+done
+if [ -n "$box" ]; then
+  timeout 10 import -window "$box" "$artifacts/e2e_transfer_xlock_box.png" 2>/dev/null
+  e2e_focus "$box"
+  xdotool key n
+fi
 wait_file_of xlock >/dev/null
 wait_file "reply-xlock" 15
 reply=$(cat "$E2E_WORK/reply-xlock" 2>/dev/null)
