@@ -60,15 +60,6 @@ void ReplyOk(FunctionCall* call, uint8_t mode) {
     if (mode == FileModeReply && call != nullptr) call->SetReply("00");
 }
 
-bool HasFolder(std::string_view path) {
-    return path.find_first_of("\\/:") != std::string_view::npos;
-}
-
-std::string FolderOf(std::string_view path) {
-    const size_t cut = path.find_last_of("\\/:");
-    return cut == std::string_view::npos ? std::string{} : std::string(path.substr(0, cut + 1));
-}
-
 std::string Upper(std::string_view text) {
     std::string out(text);
     UpperCaseAscii(out);
@@ -239,9 +230,12 @@ std::string OutputWritePath() {
 void WriteThroughWaitingBlocks() {
     auto& f = HostFiles;
     if (f.RecordWrittenFrom < 0) {
-        if (std::fflush(f.Output) != 0) return;
-        const long at = std::ftell(f.Output);
-        if (at < 0) return;
+        long at = 0;  // the printer's: nothing there can be cut off
+        if (f.Output != nullptr) {
+            if (std::fflush(f.Output) != 0) return;
+            at = std::ftell(f.Output);
+            if (at < 0) return;
+        }
         f.RecordWrittenFrom = at;
     }
     while (!f.CaptureBlocks.empty()) {
@@ -256,11 +250,11 @@ void CaptureBlockAppend() {
     auto& f = HostFiles;
     if (f.CaptureBuffer.empty()) return;
     const bool fits = (f.CaptureBlocks.size() + 1) * CaptureBufferSize <= CaptureListCap;
-    // Only the printer takes a record it cannot give back: that one waits whole.
-    const bool printer = OutputFileOpen() && f.Output == nullptr;
-    if (fits || printer) f.CaptureBlocks.push_back(std::move(f.CaptureBuffer));
+    if (fits) f.CaptureBlocks.push_back(std::move(f.CaptureBuffer));
     f.CaptureBuffer.clear();
-    if (f.Output != nullptr && !f.CaptureCoded &&
+    // The printer cannot give back a record that turns out bad, but one held
+    // whole would let the host fill memory: it is printed in pieces too.
+    if (OutputFileOpen() && !f.CaptureCoded &&
         f.CaptureBlocks.size() * CaptureBufferSize >= CaptureWriteThrough)
         WriteThroughWaitingBlocks();
 }
@@ -306,25 +300,16 @@ void PurgeLineQueue() {
 
 bool DownloadPath(std::string_view name, std::string& path, uint8_t mode, FunctionCall* call) {
     path = std::string(name);
-    const uint8_t lock = Settings.DownloadLock;
-    const std::string dir = Settings.DownloadDir.Str();
-    if (lock == 2) {
-        if (!HasFolder(name)) {
-            path = dir + path;
-        } else if (Upper(FolderOf(name)) != Upper(dir) || name.find("..") != std::string_view::npos) {
-            Report(call, mode == FileModeQuiet ? FileModePlain : mode, "03", MessageOutputOnlyIn, dir);
-            return false;
-        }
-    } else if (lock == 1 && !HasFolder(name)) {
-        path = dir + path;
-    }
-    return true;
+    if (transfer::PlaceInDownloadFolder(path)) return true;
+    Report(call, mode == FileModeQuiet ? FileModePlain : mode, "03", MessageOutputOnlyIn,
+           Settings.DownloadDir.Str());
+    return false;
 }
 
 bool HostNamedPath(std::string_view name, std::string& path) {
     const std::string safe = transfer::SafeReceivedName(name);
     if (safe.empty() || safe != name) return false;
-    path = Settings.DownloadDir.Str() + safe;
+    path = transfer::JoinFolder(Settings.DownloadDir.View(), safe);
     return true;
 }
 
@@ -546,21 +531,34 @@ bool OpenHostInputFile(std::string_view hostName) {
     return HostFiles.Input != nullptr;
 }
 
-void EraseOutputFile() {
+int64_t OutputFileMark() {
+    auto& f = HostFiles;
+    if (f.Output == nullptr || std::fflush(f.Output) != 0) return -1;
+    return FileLength(OutputWritePath());
+}
+
+void EraseOutputFile(int64_t mark) {
     auto& f = HostFiles;
     const std::string name = f.OutputFileName;
+    const std::string writeTo = OutputWritePath();
     if (f.Output != nullptr) std::fclose(f.Output);
     f.Output = nullptr;
     f.OutputFileName.clear();
-    if (name.empty() || Upper(name) == "WPRN") return;
-    if (!f.OutputFresh.empty()) {
-        std::remove(f.OutputFresh.c_str());
-    } else if (f.OutputKeptLength >= 0) {
+    if (!name.empty() && Upper(name) != "WPRN" && f.OutputKeptLength != kNotOurs) {
+        // The length the file is cut back to: at least what an extended file held at the open.
+        const int64_t keep = std::max<int64_t>(mark, f.OutputKeptLength);
         std::error_code error;
-        std::filesystem::resize_file(std::filesystem::path(name),
-                                     static_cast<uintmax_t>(f.OutputKeptLength), error);
-    } else if (f.OutputKeptLength == kMadeByOpen) {
-        std::remove(name.c_str());
+        if (keep > 0 || f.OutputKeptLength == 0) {
+            std::filesystem::resize_file(std::filesystem::path(writeTo),
+                                         static_cast<uintmax_t>(std::max<int64_t>(keep, 0)), error);
+            // What was written before the download is the file's new content, as a close gives it.
+            if (!f.OutputFresh.empty() && !ReplaceWithFresh(f.OutputFresh, name))
+                std::remove(f.OutputFresh.c_str());
+        } else if (!f.OutputFresh.empty()) {
+            std::remove(f.OutputFresh.c_str());
+        } else {
+            std::remove(name.c_str());
+        }
     }
     f.OutputFresh.clear();
     f.OutputKeptLength = kMadeByOpen;

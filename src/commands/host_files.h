@@ -153,10 +153,14 @@ void CloseOutputFile(uint8_t mode, FunctionCall* call = nullptr);
 // now open.
 bool OpenHostOutputFile(std::string_view hostName);
 bool OpenHostInputFile(std::string_view hostName);
-// Drops what a cancelled download wrote to the output file, which is closed
-// first: a file it made is removed, a file it was to replace stays as it was,
-// and an extended file goes back to its old length.
-void EraseOutputFile();
+// How much the output file holds now, where a download into it begins; -1
+// when that cannot be told (or no file is open).
+int64_t OutputFileMark();
+// Drops what a cancelled download wrote to the output file from the mark on,
+// and closes it: what was written before the download stays, and with
+// nothing before it a file the open made is removed, a file it was to replace
+// stays as it was, and an extended file goes back to its old length.
+void EraseOutputFile(int64_t mark);
 
 bool OutputFileOpen();
 // A file or a COM port is open as the input file.

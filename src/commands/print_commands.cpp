@@ -9,6 +9,7 @@
 #include "commands/interpreter.h"
 #include "commands/settings_record.h"
 #include "commands/variables.h"
+#include "transfer/received_names.h"
 #include "console/code_pages.h"
 #include "console/console_primitives.h"
 
@@ -258,25 +259,8 @@ void PreviewCommand(FunctionCall& call) {
 }  // namespace
 
 bool ApplyDownloadLock(std::string& name) {
-    if (name.empty() || IsDeviceName(name) || Settings.DownloadLock == 0) return true;
-    const std::string dir = Settings.DownloadDir.Str();
-    const std::size_t slash = name.find_last_of("\\/:");
-    if (slash == std::string::npos) {
-        if (!dir.empty()) {
-            const bool separated = dir.back() == '\\' || dir.back() == '/';
-            name = dir + (separated ? "" : "\\") + name;
-        }
-        return true;
-    }
-    if (Settings.DownloadLock != 2) return true;
-    std::string folder = Upper(name.substr(0, slash + 1));
-    std::string allowed = Upper(dir);
-    std::replace(folder.begin(), folder.end(), '/', '\\');
-    std::replace(allowed.begin(), allowed.end(), '/', '\\');
-    if (!allowed.empty() && allowed.back() != '\\') allowed += '\\';
-    // ".." would leave the allowed folder behind its own name.
-    if (folder == allowed && name.find("..") == std::string::npos) return true;
-    ShowMessage(MessageOutputOnlyIn, dir);
+    if (name.empty() || IsDeviceName(name) || transfer::PlaceInDownloadFolder(name)) return true;
+    ShowMessage(MessageOutputOnlyIn, Settings.DownloadDir.Str());
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands/command_handlers.h"
+#include "commands/host_files.h"
 #include "commands/interpreter.h"
 #include "commands/password_scramble.h"
 #include "commands/settings_record.h"
@@ -20,6 +21,9 @@ namespace {
 
 using TransferOperation = void (*)(std::string_view, std::string&);
 
+// The reply of a receive whose name the download folder's lock refused.
+constexpr std::string_view kRefusedByLock = "03";
+
 // Steps every library transfer command takes around its operation: direct
 // output ended and the saved cursor restored before, the cursor saved after.
 void BeforeTransfer(FunctionCall& call) {
@@ -34,8 +38,8 @@ void BeforeTransfer(FunctionCall& call) {
 // which the reply forms keep as their reply and the plain forms report.
 void RunTransfer(FunctionCall& call, TransferOperation operation, bool replyForm) {
     BeforeTransfer(call);
-    std::string arguments =
-        console::AnsiFromWide(Utf8ToWide(ExpandVariables(call.RestOfLine(call.Line.size()))));
+    std::string arguments = console::AnsiFromWide(
+        Utf8ToWide(ExpandVariablesUtf8(call.RestOfLine(call.Line.size()))));
     if (arguments.size() > 255) arguments.resize(255);
     std::string reply;
     operation(arguments, reply);
@@ -45,7 +49,10 @@ void RunTransfer(FunctionCall& call, TransferOperation operation, bool replyForm
         if (!ok) call.Succeeded = false;
     } else {
         call.SetReply("");
-        if (!ok) {
+        if (reply == kRefusedByLock) {
+            call.Succeeded = false;
+            DivertOrShowMessage(call, MessageOutputOnlyIn, Settings.DownloadDir.Str());
+        } else if (!ok) {
             call.Succeeded = false;
             if (!call.DivertToErrorKey()) call.Status = FunctionBadArgument;
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands/command_support.h"
 #include "commands/password_scramble.h"
 #include "commands/settings_record.h"
 #include "connections/comm_interface.h"
@@ -192,6 +193,12 @@ void ResetVariableSources() {
 
 std::string ExpandVariables(std::string_view text) {
     return Expand<char>(text, [](const std::string& name) { return LookupNarrow(name, false); });
+}
+
+std::string ExpandVariablesUtf8(std::string_view text) {
+    return Expand<char>(text, [](const std::string& name) {
+        return WideToUtf8(console::WideFromAnsi(LookupNarrow(name, false)));
+    });
 }
 
 std::u16string ExpandVariablesWide(std::u16string_view text) {

@@ -24,6 +24,10 @@ inline constexpr std::size_t MaxSetVariables = 1024;
 // unterminated "${" stays. Does not consult the SET variables.
 std::string ExpandVariables(std::string_view text);
 
+// The same for UTF-8 text: the values, which are in the ANSI code page, go
+// in as UTF-8.
+std::string ExpandVariablesUtf8(std::string_view text);
+
 // The same for wide text (the SEND commands); the lookup order is built-in
 // name, SET variable, environment variable.
 std::u16string ExpandVariablesWide(std::u16string_view text);

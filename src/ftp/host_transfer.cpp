@@ -9,6 +9,7 @@
 #include "ftp/ftp_host.h"
 #include "ftp/ftp_transfer.h"
 #include "ftp/internet_library.h"
+#include "transfer/received_names.h"
 
 namespace ftp {
 
@@ -36,16 +37,6 @@ std::string Upper(std::string_view s) {
     return out;
 }
 
-// The folder part of a path with its separators made one kind and no
-// separator at the end, upper-cased for comparing.
-std::string FolderKey(std::string_view folder) {
-    std::string key = Upper(folder);
-    for (char& c : key)
-        if (c == '/') c = '\\';
-    while (key.size() > 1 && key.back() == '\\') key.pop_back();
-    return key;
-}
-
 // A name that could reach past its folder or a device: a ":" other than a
 // drive's, a ".." component, a device as any component.
 bool UnsafeLocalName(std::string_view name) {
@@ -62,13 +53,6 @@ bool UnsafeLocalName(std::string_view name) {
         start = end + 1;
     }
     return false;
-}
-
-std::string JoinFolder(std::string_view folder, std::string_view name) {
-    std::string path(folder);
-    if (!path.empty() && !IsSeparator(path.back()))
-        path += path.find('/') != std::string::npos ? '/' : '\\';
-    return path + std::string(name);
 }
 
 std::string ExpandedPath(const std::string& name) {
@@ -149,22 +133,8 @@ LocalNameVerdict ReduceLocalName(std::string& local, std::string_view remotePath
     }
     if (UnsafeLocalName(local)) return LocalNameVerdict::Refused;
     if (!download) return LocalNameVerdict::Ok;
-    size_t cut = local.size();
-    while (cut > 0 && !IsSeparator(local[cut - 1])) --cut;
-    // "C:name" names a folder too: the current one of drive C.
-    if (cut == 0 && local.size() >= 2 && local[1] == ':') cut = 2;
-    const bool hasFolder = cut > 0;
-    if (lock == 2) {
-        if (hasFolder) {
-            const std::string_view folder = std::string_view(local).substr(0, cut);
-            if (FolderKey(folder) != FolderKey(downloadDir)) return LocalNameVerdict::Refused;
-        } else {
-            local = JoinFolder(downloadDir, local);
-        }
-    } else if (lock == 1 && !hasFolder) {
-        local = JoinFolder(downloadDir, local);
-    }
-    return LocalNameVerdict::Ok;
+    return transfer::ApplyDownloadFolder(local, lock, downloadDir) ? LocalNameVerdict::Ok
+                                                                   : LocalNameVerdict::Refused;
 }
 
 bool FtpTransfer(const FtpAddress& where, const std::string& local, bool binary, bool download,

@@ -2,6 +2,7 @@
 // Names of received files: a name the host chose reduced to one that stays
 // inside the download folder, folder and name joined, and an existing file
 // moved out of the way of an incoming one.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,16 @@ std::string SafeReceivedName(std::string_view hostName);
 
 // The folder and the name joined with the folder's own delimiter.
 std::string JoinFolder(std::string_view folder, std::string_view name);
+
+// The download folder's rule for every name a file is written under, whoever
+// gave it: with lock 1 or 2 a name without a folder goes into the folder;
+// with lock 2 a name in any other folder (compared without regard to case,
+// "/" as "\\", closing separators ignored) is refused, and so is "." or
+// "..". False when refused; name is then unchanged.
+bool ApplyDownloadFolder(std::string& name, uint8_t lock, std::string_view folder);
+
+// The same with the lock and folder of the settings.
+bool PlaceInDownloadFolder(std::string& name);
 
 // Moves an existing file aside to the first free name of name + "$",
 // name + "$$", ... (at most 19 tries); false when none was free or the

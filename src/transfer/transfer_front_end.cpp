@@ -50,7 +50,7 @@ void OpenLog(uint8_t engineType, bool sending, std::string_view arguments) {
     logFile.reset();
     std::string name = Options.OptLogFileName;
     if (commands::Settings.DownloadLock != 0)
-        name = commands::Settings.DownloadDir.Str() + "xfer.log";
+        name = JoinFolder(commands::Settings.DownloadDir.View(), "xfer.log");
     if (TransferFiles().Create(name, logFile) != kIoOk) {
         logFile.reset();
         Options.OptDebugLog = false;
@@ -613,6 +613,13 @@ void ProtocolReceive(std::string_view arguments, std::string& reply) {
             return;
         }
         FrontEnd.TransferFileName = chosen;
+    }
+    // XMODEM and ASCII write under the name they are given, which may be a
+    // host's: it goes into the download folder by the lock's rule.
+    if ((xmodem || FrontEnd.ProtocolNumber == kProtoAscii) &&
+        !PlaceInDownloadFolder(FrontEnd.TransferFileName)) {
+        reply = "03";
+        return;
     }
     if (FrontEnd.ProtocolNumber == kProtoKermit)
         FrontEnd.TransferFileName = KermitRequest(arguments);

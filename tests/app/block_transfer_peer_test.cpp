@@ -43,7 +43,7 @@ def block(n, data):
     if not full: head += bytes([len(data), 255 - len(data)])
     area = data + b'\xa0' * (128 - len(data))
     return head + area + bytes([sum(area) & 255])
-wr((b'\x1br2' if mode != 'up' else b'\x1br1') + name + b'\x1d' + bytes([sum(name) & 255]))
+wr((b'\x1br1' if mode.startswith('up') else b'\x1br2') + name + b'\x1d' + bytes([sum(name) & 255]))
 if rd() != 6: finish(4)
 wr(b'\x02')
 if mode == 'junk':
@@ -56,6 +56,23 @@ if mode == 'junk':
         wr(junk)
         if select.select([0], [], [], 0)[0] and rd() == 0x18:
             open('elapsed', 'w').write(str(time.monotonic() - start))
+            finish(0)
+    finish(7)
+if mode in ('upjunk', 'upsilent'):
+    # The PC's blocks are answered with bytes that are none (or not at all)
+    # until it gives up with CAN; what it sent by then is counted.
+    import select, time
+    wr(b'\x15')
+    start, sent = time.monotonic(), 0
+    while time.monotonic() - start < 20:
+        if mode == 'upjunk': wr(b'x' * 4096)
+        if not select.select([0], [], [], 0 if mode == 'upjunk' else 0.05)[0]: continue
+        got = os.read(0, 65536)
+        if not got: finish(3)
+        sent += len(got)
+        if 0x18 in got:
+            open('elapsed', 'w').write(str(time.monotonic() - start))
+            open('sent', 'w').write(str(sent))
             finish(0)
     finish(7)
 if mode == 'down':
@@ -202,6 +219,38 @@ TEST_F(BlockTransferPeer, RefusalsCountForTheWholeTransfer) {
     // Eight blocks take more: the 21st refusal cancels and the host sees CAN.
     std::ofstream(folder + "/pc/eight.bin", std::ios::binary) << Bytes(7 * 128 + 10, 6);
     EXPECT_EQ(RunHost({"up", "eight.bin", "3"}), 6);
+}
+
+// An upload ends when the host answers its blocks with bytes that are
+// neither ACK, NAK nor CAN, at the failure limit, or when nothing answers
+// and the progress window's Cancel is pressed.
+TEST_F(BlockTransferPeer, AnUploadAnsweredWithJunkOrNothingEnds) {
+    static std::chrono::steady_clock::time_point opened;
+    emulation::BlockProgress = {
+        .Open = [](std::string_view, std::string_view,
+                   int64_t) { opened = std::chrono::steady_clock::now(); },
+        .Update = [](int64_t) {},
+        .Cancelled =
+            [] { return std::chrono::steady_clock::now() - opened > std::chrono::milliseconds(200); },
+        .Close = [] {}};
+    std::ofstream(folder + "/pc/up.bin", std::ios::binary) << std::string(1000, 'a');
+    const struct {
+        const char* mode;
+        double seconds;  // the limit: no answer waits 5 seconds before the Cancel is seen
+    } cases[] = {{"upjunk", 2.0}, {"upsilent", 7.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(RunHost({c.mode, "up.bin"}), 0);
+        double elapsed = 99;
+        std::ifstream(folder + "/host/elapsed") >> elapsed;
+        EXPECT_LT(elapsed, c.seconds);
+        size_t sent = 0;
+        std::ifstream(folder + "/host/sent") >> sent;
+        // Block 1 (132 bytes) at most once and 20 more times, then CAN.
+        EXPECT_LE(sent, 21u * 132 + 1);
+        EXPECT_EQ(commands::HostFiles.Input, nullptr);
+    }
+    emulation::BlockProgress = emulation::NullBlockTransferProgress();
 }
 
 // A host that sends bytes without pause and never a block: the user's Esc

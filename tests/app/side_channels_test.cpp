@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 
@@ -17,10 +18,14 @@
 #include "console/terminal_window.h"
 #include "emulation/channels/block_transfer.h"
 #include "emulation/channels/capture.h"
+#include "emulation/channels/host_data.h"
+#include "printing/engine/print_engine_units.h"
+#include "printing/print_interface.h"
 #include "../common/file_contents.h"
 
 namespace {
 
+using emulation::ByteSum;
 using test_files::ReadFile;
 
 class SideChannels : public command_test::ComposedCommandsInFolder {
@@ -246,6 +251,34 @@ TEST_F(SideChannels, ALongBlockIsWrittenThroughAndTakenBackWhenBad) {
     EXPECT_TRUE(ReadFile(File("HUGE.BIN")) == data + data);
 }
 
+// A long block into the printer is printed while it arrives, not held whole
+// in memory (the printer cannot give back a bad one, so it is not waited for).
+TEST_F(SideChannels, ALongBlockIntoThePrinterIsPrintedInPieces) {
+    std::string data;
+    for (size_t i = 0; i < (300u << 10); ++i) data.push_back(static_cast<char>('a' + i % 23));
+    unsigned sum = 0;
+    for (char c : data) sum += static_cast<uint8_t>(c);
+    const unsigned check = (256 - sum % 256) % 256;
+    const std::string bytes =
+        "\x12" + data + "\x17" + char(0x30 + check / 16) + char(0x30 + check % 16) + "\x14";
+    Start("VT220", emulation_test::Line::RecordedRlogin);
+    commands::Settings.CtrlRPassthrough = 1;
+    commands::Settings.PrintLevel = printing::ModeRaw;
+    commands::Settings.RawPortName = File("PRINTED.BIN");
+    Run("OPENO WPRN");
+    ASSERT_TRUE(commands::OutputFileOpen());
+    socket.inbound.assign(bytes.begin(), bytes.end());
+    Feed("");
+    EXPECT_TRUE(socket.inbound.empty());
+    EXPECT_LE(commands::HostFiles.CaptureBlocks.size() * commands::CaptureBufferSize,
+              commands::CaptureWriteThrough);
+    EXPECT_EQ(Passes(), "OK\r");
+    Run("CLOSEO");
+    printing::ClosePrintJob(false, false);
+    EXPECT_TRUE(ReadFile(File("PRINTED.BIN")) == data);
+    printing::ResetPrintEngine();
+}
+
 TEST_F(SideChannels, HostCommandTextStopsAt255Bytes) {
     commands::Settings.RemoteCmd11 = 1;
     Feed("\x11SET LONGVAR=" + std::string(300, '7') + "\x1f");
@@ -397,6 +430,28 @@ TEST_F(SideChannels, HostNamedFilesStayPlainNamesInTheDownloadFolder) {
     }
 }
 
+// A download folder kept without its closing separator holds the files
+// named into it, not files beside it that start with its name.
+TEST_F(SideChannels, AFolderKeptWithoutItsSeparatorHoldsTheFilesNamedIntoIt) {
+    Start("C332", emulation_test::Line::RecordedRlogin);
+    std::filesystem::create_directory(File("DL5"));
+    commands::Settings.DownloadDir = folder + "/DL5";
+    commands::Settings.DownloadLock = 2;
+    commands::Settings.RemoteCmd1C = 1;
+    Feed(std::string("\x1br2NAMED.TXT\x1d") + static_cast<char>(ByteSum("NAMED.TXT")));
+    EXPECT_EQ(SendQueued(), "\x06");
+    EXPECT_EQ(commands::HostFiles.OutputFileName, folder + "/DL5/NAMED.TXT");
+    Run("CLOSEO");
+    Run("OPENO/S PLAIN.TXT");
+    EXPECT_EQ(Reply(), "00");
+    EXPECT_EQ(commands::HostFiles.OutputFileName, folder + "/DL5/PLAIN.TXT");
+    Run("CLOSEO");
+    EXPECT_TRUE(std::filesystem::exists(File("DL5/NAMED.TXT")));
+    EXPECT_TRUE(std::filesystem::exists(File("DL5/PLAIN.TXT")));
+    EXPECT_FALSE(std::filesystem::exists(File("DL5NAMED.TXT")));
+    EXPECT_FALSE(std::filesystem::exists(File("DL5PLAIN.TXT")));
+}
+
 // A copy onto its own source, under any of its names, fails and leaves it whole.
 TEST_F(SideChannels, ACopyOntoItselfFailsAndChangesNothing) {
     std::ofstream(File("A.TXT"), std::ios::binary) << "the only copy";
@@ -487,6 +542,28 @@ TEST_F(SideChannels, ACancelledDownloadLeavesTheFilesItNamedAsTheyWere) {
     Run("OPENE " + Path("LOG.TXT"));
     Feed("\x02" + BuildBlock(1, "more"));
     EXPECT_EQ(ReadFile(File("LOG.TXT")), oldText + "more");
+
+    // What the commands wrote before a download stays after its cancel: in a
+    // file extended, in one the open made, and in one named to be replaced.
+    const struct {
+        const char* file;
+        std::function<void()> open;
+        std::string before;
+    } written[] = {
+        {"LOG.TXT", [&] { Run("OPENE " + Path("LOG.TXT")); }, oldText + "more"},
+        {"MADE.TXT", [&] { Run("OPENO " + Path("MADE.TXT")); }, ""},
+        {"KEEP.TXT", [&] { Feed(name("KEEP.TXT")); SendQueued(); }, ""},
+    };
+    for (const auto& c : written) {
+        SCOPED_TRACE(c.file);
+        c.open();
+        ASSERT_TRUE(commands::OutputFileOpen());
+        Run("WRITELINE written first");
+        Feed("\x02" + block + "\x18");
+        SendQueued();
+        EXPECT_FALSE(commands::OutputFileOpen());
+        EXPECT_EQ(ReadFile(File(c.file)), c.before + "written first\r\n");
+    }
 }
 
 // The PC's half of a download: what it answers to a stream of blocks.

@@ -24,6 +24,7 @@
 #include "transfer/port_layer.h"
 #include "transfer/transfer_interface.h"
 #include "transfer/transfer_ui.h"
+#include "ui/message_box.h"
 
 namespace {
 
@@ -195,6 +196,73 @@ TEST_F(TransferLink, XreceiveLeavesTheFullPathOfTheReceivedFile) {
     EXPECT_EQ(reply, "00");
     EXPECT_TRUE(std::filesystem::exists(dir + "/got.bin"));
     EXPECT_EQ(transfer::Transfer.LastReceivedFile, dir + "/got.bin");
+    std::filesystem::remove_all(dir);
+}
+
+// A variable's value goes into a transfer command's name in the system's
+// code page once: a folder named with a letter beyond ASCII is found.
+TEST_F(TransferLink, AVariableNamingAFolderBeyondAsciiIsFound) {
+    if (::access("/usr/bin/sx", X_OK) != 0) VZ_SKIP_WITHOUT_PEER("lrzsz is not installed");
+    port.reset();
+    char folder[] = "/tmp/vz-xenv-XXXXXX";
+    const std::string dir = ::mkdtemp(folder);
+    const std::string down = dir + "/d\xC3\xB3wn";
+    std::filesystem::create_directory(down);
+    std::ofstream(dir + "/sent.bin", std::ios::binary) << std::string(1000, 'x');
+    ::setenv("VZ_TEST_DLDIR", down.c_str(), 1);
+    ASSERT_TRUE(loopback.Run(dir, {"sx", "-b", "sent.bin"}));
+
+    commands::ExecuteFunction("XRECEIVE/S \"${VZ_TEST_DLDIR}/got env.bin\"");
+    const std::string reply(commands::Interpreter.FunctionReply.View());
+    loopback.WaitProgram(3000);
+    loopback.Stop();
+    ::unsetenv("VZ_TEST_DLDIR");
+
+    EXPECT_EQ(reply, "00");
+    EXPECT_TRUE(std::filesystem::exists(down + "/got env.bin"));
+    std::filesystem::remove_all(dir);
+}
+
+// Under the download lock an XMODEM receive writes only into the locked
+// folder, whatever name it is given; the folder is joined to a plain name
+// with a separator though the settings keep it without one.
+TEST_F(TransferLink, XreceiveKeepsToALockedDownloadFolder) {
+    if (::access("/usr/bin/sx", X_OK) != 0) VZ_SKIP_WITHOUT_PEER("lrzsz is not installed");
+    port.reset();
+    char folder[] = "/tmp/vz-xlock-XXXXXX";
+    const std::string dir = ::mkdtemp(folder);
+    std::filesystem::create_directory(dir + "/dl");
+    std::ofstream(dir + "/sent.bin", std::ios::binary) << std::string(1000, 'x');
+    commands::Settings.DownloadDir = dir + "/dl";
+    commands::Settings.DownloadLock = 2;
+    static std::vector<std::string> messages;
+    messages.clear();
+    ui::SetMessageBoxFunction([](std::string_view text) {
+        messages.emplace_back(text);
+        return int{ui::MessageBoxOk};
+    });
+    ASSERT_TRUE(loopback.Run(dir, {"sx", "-b", "sent.bin"}));
+
+    for (const std::string refused : {dir + "/evil.bin", dir + "/dl/../evil.bin", std::string("sub/evil.bin")}) {
+        SCOPED_TRACE(refused);
+        commands::ExecuteFunction("XRECEIVE/S \"" + refused + "\"");
+        EXPECT_EQ(commands::Interpreter.FunctionReply.View(), "03");
+    }
+    commands::ExecuteFunction("XRECEIVE \"" + dir + "/evil.bin\"");
+    EXPECT_FALSE(commands::Interpreter.FunctionSucceeded);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "OUTPUT FILES ALLOWED ONLY IN: " + dir + "/dl");
+
+    commands::ExecuteFunction("XRECEIVE/S got.bin");
+    const std::string reply(commands::Interpreter.FunctionReply.View());
+    loopback.WaitProgram(3000);
+    loopback.Stop();
+    ui::SetMessageBoxFunction(nullptr);
+
+    EXPECT_EQ(reply, "00");
+    EXPECT_TRUE(std::filesystem::exists(dir + "/dl/got.bin"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/evil.bin"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/dlgot.bin"));
     std::filesystem::remove_all(dir);
 }
 

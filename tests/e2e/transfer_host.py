@@ -141,6 +141,12 @@ for line in open(path("steps")):
         host_command('XSEND/S "' + windows + '"')
         time.sleep(0.3)
         read_reply(step, relay(step, ["rx", "-b", "-c", name], 0), 10)
+    elif kind == "sx/S":  # the host locks the download folder and names a file outside it
+        name, outside, folder = arg.split("|")
+        host_command('DOWNLOAD-LOCK "' + folder + '"')
+        time.sleep(0.3)
+        host_command('XRECEIVE/S "' + outside + '"')
+        read_reply(step, relay(step, ["sx", "-b", "-t", "10", name], 0), 10)
 
 wait_for("hangup", 120)
 os.write(1, b"BYE\r\n")

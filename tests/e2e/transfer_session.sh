@@ -9,7 +9,9 @@
 #   xmenu  the user picks Transfer > Xmodem Send and names a file in the file dialog; the host's
 #          rx gets it whole (0x1A padding aside), with a screenshot part-way;
 #   xhost  the host sends XSEND/S with a second file's name and runs rx: the file arrives and
-#          the reply is "00".
+#          the reply is "00";
+#   xlock  the host locks the download folder (DOWNLOAD-LOCK), sends XRECEIVE/S with a name
+#          outside it and runs sx: the reply is "03" and nothing is written outside the folder.
 # The run has a Wine prefix of its own (E2E_WINEPREFIX overrides it), so that it can run beside
 # the other Wine tests.
 #
@@ -23,7 +25,7 @@ export E2E_WINEPREFIX="${E2E_WINEPREFIX:-${VZ_CACHE:-/var/cache/vovuziva}/winepr
 e2e_open transfer "$artifacts" host down up
 e2e_on_finish() {
   local step
-  for step in ymenu yhost xmenu xhost; do e2e_keep "$step.log" "$step.lrzsz.log"; done
+  for step in ymenu yhost xmenu xhost xlock; do e2e_keep "$step.log" "$step.lrzsz.log"; done
 }
 
 # A folder as the program names it (Wine's Z: drive is the root).
@@ -39,6 +41,8 @@ head -c 3000 /dev/urandom >"$E2E_WORK/up/send two.bin"
   printf 'sb/S\tyhost\tsecond file.bin\t0\n'
   printf 'rx\txmenu\tgot one.bin\t2100\n'
   printf 'rx/S\txhost\tgot two.bin|%s\t0\n' "$(windows_path "$E2E_WORK/up/send two.bin")"
+  printf 'sx/S\txlock\tsecond file.bin|%s|%s\t0\n' "$(windows_path "$E2E_WORK/evil.bin")" \
+    "$(windows_path "$E2E_WORK/down/")"
 } >"$E2E_WORK/steps"
 
 e2e_start_display || exit 1
@@ -210,6 +214,31 @@ host_transfer yhost YRECEIVE sb "$E2E_WORK/down/second file.bin" "$E2E_WORK/host
 e2e_log "xmenu: starting"
 menu_transfer xmenu 7 "XModem Send" "$E2E_WORK/host/got one.bin" "$E2E_WORK/up/send one.bin"
 host_transfer xhost XSEND rx "$E2E_WORK/host/got two.bin" "$E2E_WORK/up/send two.bin" padded
+
+# The locked folder: the host's name outside it is refused before a byte is received.
+e2e_log "xlock: starting"
+status_closed
+touch "$E2E_WORK/go-xlock"
+# A host command that fails asks whether to suppress the host's commands: "No", and the reply
+# goes out.
+box=
+for _ in $(seq 100); do
+  box=$(xdotool search --name "^(VOVUZIVA|Wendrosta)" 2>/dev/null | while read -r w; do
+    [ "$w" = "$wid" ] || echo "$w"
+  done | head -n 1)
+  [ -n "$box" ] && break
+  sleep 0.1
+done
+if [ -n "$box" ]; then
+  timeout 10 import -window "$box" "$artifacts/e2e_transfer_xlock_box.png" 2>/dev/null
+  e2e_focus "$box"
+  xdotool key n
+fi
+wait_file_of xlock >/dev/null
+wait_file "reply-xlock" 15
+reply=$(cat "$E2E_WORK/reply-xlock" 2>/dev/null)
+[ "$reply" = 03 ] || e2e_fail "xlock: the XRECEIVE/S reply is '$reply', expected 03"
+[ -e "$E2E_WORK/evil.bin" ] && e2e_fail "xlock: a file was written outside the locked folder"
 
 timeout 10 import -window "$wid" "$artifacts/e2e_transfer_end.png" 2>/dev/null
 touch "$E2E_WORK/hangup"

@@ -101,6 +101,44 @@ TEST(TransferEngines, HostChosenNamesStayInTheDownloadFolder) {
     for (const auto& c : cases) EXPECT_EQ(SafeReceivedName(c.sent), c.stored) << c.sent;
 }
 
+// The download folder's one rule, for every name any receiver is given.
+TEST(TransferEngines, TheDownloadLockPlacesOrRefusesEveryName) {
+    const struct {
+        const char* name;
+        uint8_t lock;
+        const char* folder;
+        const char* placed;  // nullptr: refused
+    } cases[] = {
+        {"A.TXT", 0, "C:\\DL\\", "A.TXT"},
+        {"C:\\X\\A.TXT", 0, "C:\\DL\\", "C:\\X\\A.TXT"},
+        {"A.TXT", 1, "C:\\DL\\", "C:\\DL\\A.TXT"},
+        {"A.TXT", 1, "C:\\DL5", "C:\\DL5\\A.TXT"},  // a folder kept without its separator
+        {"A.TXT", 2, "/tmp/dl", "/tmp/dl/A.TXT"},
+        {"C:\\X\\A.TXT", 1, "C:\\DL\\", "C:\\X\\A.TXT"},
+        {"C:\\X\\A.TXT", 2, "C:\\DL\\", nullptr},
+        {"C:\\XEVIL2.TXT", 2, "C:\\VZDL\\", nullptr},
+        {"c:/dl/A.TXT", 2, "C:\\DL\\", "c:/dl/A.TXT"},
+        {"C:\\DL5\\A.TXT", 2, "C:\\DL5", "C:\\DL5\\A.TXT"},
+        {"C:\\DL5A.TXT", 2, "C:\\DL5", nullptr},
+        {"C:\\DL\\..\\A.TXT", 2, "C:\\DL\\", nullptr},
+        {"C:\\DL\\..", 2, "C:\\DL\\", nullptr},
+        {"..", 1, "C:\\DL\\", nullptr},
+        {"C:A.TXT", 2, "C:\\", nullptr},  // the drive's current folder, not its root
+        {"C:\\A.TXT", 2, "C:\\", "C:\\A.TXT"},
+        {"C:\\DL\\A.TXT:stream", 2, "C:\\DL\\", nullptr},
+        {"\\\\?\\C:\\DL\\A.TXT", 2, "C:\\DL\\", nullptr},
+        {"SUB\\A.TXT", 2, "C:\\DL\\", nullptr},
+        {"A.TXT", 2, "", "A.TXT"},
+        {"C:\\A.TXT", 2, "", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.lock) + " " + c.folder);
+        std::string name = c.name;
+        EXPECT_EQ(ApplyDownloadFolder(name, c.lock, c.folder), c.placed != nullptr);
+        EXPECT_EQ(name, c.placed ? c.placed : c.name);
+    }
+}
+
 TEST(TransferEngines, HostilePeerCannotWriteOutsideTheDownloadFolder) {
     Folder here, there;
     WriteFile(here / "x", Random(300));

@@ -89,22 +89,23 @@ void BlockUpload() {
         for (;;) {
             const auto* bytes = reinterpret_cast<const uint8_t*>(block.data());
             if (!connections::CommSendBlock(bytes, block.size())) connections::CommPoll();
-            if (!TimedReadByte(answer, kWaitSeconds, false, true) || answer == kBlockNak) {
-                ++failures;
-                connections::CommPoll();
-                if (Keyboard.AbortRequested || failures > kBlockFailureLimit) {
-                    cancel = true;
-                    break;
-                }
-                continue;
-            }
-            if (answer == kBlockCan) {
+            const bool answered = TimedReadByte(answer, kWaitSeconds, false, true);
+            if (answered && answer == kBlockCan) {
                 cancel = true;
                 break;
             }
-            if (answer == kBlockAck) {
+            if (answered && answer == kBlockAck) {
                 if (isShort) complete = true;
                 number = static_cast<uint8_t>(number + 1);
+                break;
+            }
+            // No answer, NAK or a byte the protocol does not know: the block
+            // goes again, up to the limit, so a host answering junk cannot
+            // keep the upload going, and the user can stop it between tries.
+            ++failures;
+            connections::CommPoll();
+            if (Stopping() || failures > kBlockFailureLimit) {
+                cancel = true;
                 break;
             }
         }
@@ -115,6 +116,8 @@ void BlockUpload() {
 }
 
 void BlockDownload() {
+    // A cancel takes back what this download wrote, never what was there before it.
+    const int64_t mark = commands::OutputFileMark();
     (void)Send(kBlockNak);
     BlockProgress.Open("", commands::HostFiles.OutputFileName, 0);
     uint8_t expected = 1;
@@ -203,7 +206,7 @@ void BlockDownload() {
         (void)Send(kBlockNak);
     }
     if (cancel) {
-        commands::EraseOutputFile();
+        commands::EraseOutputFile(mark);
         (void)Send(kBlockCan);
         if (writeFailed) ui::LangMessageBoxShort(console::GetMessageText(kMessageWriteCancelled, true));
     }

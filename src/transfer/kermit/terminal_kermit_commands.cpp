@@ -372,17 +372,10 @@ namespace {
 // Where a received file goes, by the download folder rules; empty when the
 // name is refused.
 std::string LocalPath(std::string local, bool replace, bool messages) {
-    const commands::SettingsRecord& s = commands::Settings;
-    const std::string download = s.DownloadDir.Str();
-    const std::string dir = DirectoryPart(local);
-    if (s.DownloadLock == 2 && !dir.empty() &&
-        UpperCaseName(AppendBackslash(dir)) != UpperCaseName(AppendBackslash(download)) &&
-        UpperCaseName(dir + "/") != UpperCaseName(download)) {
+    if (!PlaceInDownloadFolder(local)) {
         if (messages) tk::KermitStatusLine(Message(1103));
         return {};
     }
-    if (dir.empty() && s.DownloadLock != 0 && !download.empty())
-        local = JoinFolder(download, local);
     if (replace) return local;
     for (int i = 0; i < 20 && TransferFileExists(local); ++i) local += '&';
     if (TransferFileExists(local)) {

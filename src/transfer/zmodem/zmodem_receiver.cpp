@@ -57,12 +57,6 @@ uint32_t FreeSpace(const std::string& folder) {
     return uint32_t(std::min<uintmax_t>(info.available, 0xFFFFFFFFu));
 }
 
-std::string FolderKey(std::string s) {
-    std::replace(s.begin(), s.end(), '/', '\\');
-    while (!s.empty() && s.back() == '\\') s.pop_back();
-    return UpperCaseName(s);
-}
-
 }  // namespace
 
 ZfileInfo ParseZfileInfo(const uint8_t* data, size_t length) {
@@ -141,12 +135,12 @@ void ZmodemEngine::PrepareWriting() {
         p.SetStatus(kStatusZmodemSkippedByRule);
         return;
     }
-    if (options_.DirectoryLocked) {
-        const std::string folder = DirectoryPart(senderName_);
-        if (!folder.empty() && FolderKey(folder) != FolderKey(p.DestDir)) {
-            Fail(kIoDenied);
-            return;
-        }
+    // A sender's folder other than the locked one is refused, though only
+    // the name part is used.
+    std::string sender = senderName_;
+    if (options_.DirectoryLocked && !ApplyDownloadFolder(sender, 2, p.DestDir)) {
+        Fail(kIoDenied);
+        return;
     }
     bool exists = false;
     int64_t existingSize = 0;
