@@ -84,8 +84,16 @@ bool Transfer() {
         return false;
     }
     const uint32_t type = p.Binary ? kFtpTransferTypeBinary : kFtpTransferTypeAscii;
-    return p.Download ? FtpGetWithProgress(p.Connection, p.RemoteFile, p.LocalPath, result, type)
-                      : FtpPutWithProgress(p.Connection, p.RemoteFile, p.LocalPath, result, type);
+    const bool ok =
+        p.Download ? FtpGetWithProgress(p.Connection, p.RemoteFile, p.LocalPath, result, type)
+                   : FtpPutWithProgress(p.Connection, p.RemoteFile, p.LocalPath, result, type);
+    // A transfer the user stopped while the server held it took the
+    // connection with it.
+    if (!InetFtpIsOpen(p.Connection)) {
+        p.Connection = 0;
+        p.Connected = false;
+    }
+    return ok;
 }
 
 }  // namespace

@@ -169,20 +169,9 @@ LocalNameVerdict ReduceLocalName(std::string& local, std::string_view remotePath
 
 bool FtpTransfer(const FtpAddress& where, const std::string& local, bool binary, bool download,
                  int32_t& result, bool passive) {
-    result = int32_t(kErrorInternetBase);
-    const InetHandle connection =
-        InetFtpOpen(where.Host, where.Port, where.User, where.Password, passive);
-    if (connection == 0) {
-        const uint32_t error = InternetLibrary.InetLastError;
-        if (error != 0) result = int32_t(error);
-        return false;
-    }
     const uint32_t type = binary ? kFtpTransferTypeBinary : kFtpTransferTypeAscii;
-    const bool ok = download
-                        ? FtpGetWithProgress(connection, where.RemotePath, local, result, type)
-                        : FtpPutWithProgress(connection, where.RemotePath, local, result, type);
-    InetFtpClose(connection);
-    return ok;
+    return FtpTransferWithProgress({where.Host, where.Port, where.User, where.Password, passive},
+                                   where.RemotePath, local, download, type, result);
 }
 
 std::string HostUrlTransfer(int code, std::string_view address, std::string_view localName,

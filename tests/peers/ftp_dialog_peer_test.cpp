@@ -142,7 +142,8 @@ TEST_F(FtpDialog, FilesGoEachWayAndTheListFollows) {
 // A download cancelled part-way leaves the window's connection in step: the
 // next listing and transfer read their own replies. The file is small
 // enough for the server to have sent it all, and said so, before it reads
-// the abort, which it then answers as well.
+// the abort, which it then answers as well. The cancel comes as the window
+// opens: the transfer runs beside the window and would otherwise be done.
 TEST_F(FtpDialog, ACancelledDownloadLeavesTheConnectionUsable) {
     WriteFile(root + "/big.bin", BinaryBytes(200000));
     ASSERT_TRUE(Open());
@@ -150,10 +151,7 @@ TEST_F(FtpDialog, ACancelledDownloadLeavesTheConnectionUsable) {
     static int refreshes = 0;
     refreshes = 0;
     ftp::FtpHost.RefreshProgressWindow = [] {
-        if (++refreshes == 1) {
-            ::usleep(100000);
-            ftp::FileXferProgress.Cancel = true;
-        }
+        if (++refreshes == 1) ftp::FileXferProgress.Cancel = true;
     };
     p.HostFile = "big.bin";
     EXPECT_FALSE(ftp::FtpGetClicked());
