@@ -75,8 +75,16 @@ bool SetDirectory(const std::string& target) {
 void NoStatusShown(const std::string&) {}
 FtpStatusHook statusHook = NoStatusShown;
 
+// Set while a transfer runs: the window stays alive meanwhile, and what
+// would use the connection or start another transfer waits for its end.
+bool transferRunning = false;
+
 bool Transfer() {
     FtpConnParamsState& p = FtpConnParams;
+    transferRunning = true;
+    struct Ended {
+        ~Ended() { transferRunning = false; }
+    } ended;
     statusHook(p.Status);
     int32_t result = 0;
     if (p.Connection == 0) {
@@ -97,6 +105,10 @@ bool Transfer() {
 }
 
 }  // namespace
+
+bool FtpTransferRunning() {
+    return transferRunning;
+}
 
 void SetFtpStatusHook(FtpStatusHook hook) {
     statusHook = hook ? hook : NoStatusShown;
@@ -193,6 +205,7 @@ void FtpListHostDir() {
 
 void FtpHostEntryClicked(size_t index) {
     FtpConnParamsState& p = FtpConnParams;
+    if (transferRunning) return;
     p.Status.clear();
     if (index >= p.HostList.size()) return;
     const HostEntry entry = p.HostList[index];  // the listing is rebuilt below
@@ -215,6 +228,7 @@ void FtpHostEntryClicked(size_t index) {
 
 void FtpChangeDirectoryClicked() {
     FtpConnParamsState& p = FtpConnParams;
+    if (transferRunning) return;
     p.Status.clear();
     if (p.HostFile.empty()) return;
     const std::string target = IsSeparator(p.HostFile[0])
@@ -225,6 +239,7 @@ void FtpChangeDirectoryClicked() {
 
 bool FtpGetClicked() {
     FtpConnParamsState& p = FtpConnParams;
+    if (transferRunning) return false;
     p.Status.clear();
     if (p.HostFile.empty()) {
         p.Status = Text(kMsgSelectReceive);
@@ -258,6 +273,7 @@ bool FtpGetClicked() {
 
 bool FtpPutClicked() {
     FtpConnParamsState& p = FtpConnParams;
+    if (transferRunning) return false;
     p.Status.clear();
     if (p.PcFile.empty()) {
         p.Status = Text(kMsgSelectSend);

@@ -145,7 +145,8 @@ LocalNameVerdict ReduceLocalName(std::string& local, std::string_view remotePath
         size_t cut = remotePath.size();
         while (cut > 0 && !IsSeparator(remotePath[cut - 1])) --cut;
         local.assign(remotePath.substr(cut));
-        if (local.empty()) return LocalNameVerdict::Refused;
+        // A host's name names no drive and no stream.
+        if (local.empty() || local.find(':') != std::string::npos) return LocalNameVerdict::Refused;
     }
     if (UnsafeLocalName(local)) return LocalNameVerdict::Refused;
     if (!download) return LocalNameVerdict::Ok;
@@ -157,7 +158,8 @@ LocalNameVerdict ReduceLocalName(std::string& local, std::string_view remotePath
     if (lock == 2) {
         if (hasFolder) {
             const std::string_view folder = std::string_view(local).substr(0, cut);
-            if (FolderKey(folder) != FolderKey(downloadDir)) return LocalNameVerdict::Refused;
+            if (FolderKey(folder) != FolderKey(downloadDir))
+                return LocalNameVerdict::FolderRefused;
         } else {
             local = JoinFolder(downloadDir, local);
         }
@@ -200,14 +202,15 @@ std::string HostUrlTransfer(int code, std::string_view address, std::string_view
     std::string local(localName);
     const commands::SettingsRecord& s = commands::Settings;
     const std::string downloadDir(s.DownloadDir.View());
-    if (where && ReduceLocalName(local, where->RemotePath, download, s.DownloadLock, downloadDir) ==
-                     LocalNameVerdict::Refused) {
-        // A file to send is read, not written: the download folder has no
-        // say over it, so its refusal is a failure of its own.
-        if (!download)
-            return fail(console::GetMessageText(kMsgNameNotAllowed, true) + local, "01");
+    const LocalNameVerdict verdict =
+        where ? ReduceLocalName(local, where->RemotePath, download, s.DownloadLock, downloadDir)
+              : LocalNameVerdict::Ok;
+    // Only a folder the lock refuses is the download folder's answer; a name
+    // refused for itself fails as itself, whichever way the file goes.
+    if (verdict == LocalNameVerdict::FolderRefused)
         return fail(console::GetMessageText(kMsgOutputOnlyIn, true) + downloadDir, "03");
-    }
+    if (verdict == LocalNameVerdict::Refused)
+        return fail(console::GetMessageText(kMsgNameNotAllowed, true) + local, "01");
 
     int32_t result = int32_t(kErrorInternetBase);
     InternetLibrary.InetResponseText[0] = '\0';

@@ -164,6 +164,43 @@ TEST_F(FtpDialog, ACancelledDownloadLeavesTheConnectionUsable) {
     EXPECT_TRUE(ReadFile(local + "/a.bin") == BinaryBytes(40000));
 }
 
+// While a file moves, the window stays alive: "<<", ">>", the host list and
+// "Change Directory" pressed meanwhile do nothing, and the transfer ends as
+// it would have.
+TEST_F(FtpDialog, ButtonsPressedDuringATransferWaitForItsEnd) {
+    ASSERT_TRUE(Open());
+    auto& p = FtpConnParams;
+    WriteFile(local + "/up.bin", "up");
+    static int opened = 0;
+    static bool pressed = false;
+    opened = 0;
+    pressed = false;
+    ftp::FtpHost.OpenProgressWindow = [] { ++opened; };
+    ftp::FtpHost.RefreshProgressWindow = [] {
+        if (pressed) return;
+        pressed = true;
+        auto& p = FtpConnParams;
+        EXPECT_TRUE(ftp::FtpTransferRunning());
+        const std::string status = p.Status;
+        p.PcFile = p.LocalFolder + "/up.bin";
+        EXPECT_FALSE(ftp::FtpPutClicked());
+        EXPECT_FALSE(ftp::FtpGetClicked());
+        for (size_t i = 0; i < p.HostList.size(); ++i)
+            if (p.HostList[i].Text == "sub <DIR>") ftp::FtpHostEntryClicked(i);
+        p.HostFile = "sub";
+        ftp::FtpChangeDirectoryClicked();
+        EXPECT_EQ(p.Status, status);
+        EXPECT_EQ(p.HostDir, "/");
+    };
+    p.HostFile = "a.bin";
+    ASSERT_TRUE(ftp::FtpGetClicked()) << p.Status;
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(ftp::FtpTransferRunning());
+    EXPECT_TRUE(ReadFile(local + "/a.bin") == BinaryBytes(40000));
+    EXPECT_FALSE(std::filesystem::exists(root + "/up.bin"));
+}
+
 TEST_F(FtpDialog, TheLockedDownloadFolderIsShownAndUsed) {
     const std::string dl = TempFolder("vz-dlgdl");
     commands::Settings.DownloadDir = dl;

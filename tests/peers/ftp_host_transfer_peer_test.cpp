@@ -161,11 +161,27 @@ TEST_F(FtpHostCommands, NameDefaultsToTheRemoteFileInTheDownloadFolder) {
     commands::Settings.DownloadLock = 2;
     EXPECT_EQ(HostCommand("FTPGET/S " + Address("dir/f.bin")), "00");
     EXPECT_EQ(ReadFile(local + "/f.bin"), "payload");
-    // The lock refuses another folder and names that leave the folder.
+    // The lock refuses another folder ("03"); a name that leaves the folder,
+    // a host's name with a drive and an empty address are refused for
+    // themselves ("01").
     const std::string other = TempFolder("vz-ftpother");
     EXPECT_EQ(HostCommand("FTPGET/S " + Address("dir/f.bin") + " " + other + "/f.bin"), "03");
-    EXPECT_EQ(HostCommand("FTPGET/S " + Address("dir/f.bin") + " " + local + "/../f.bin"), "03");
+    EXPECT_EQ(HostCommand("FTPGET/S " + Address("dir/f.bin") + " " + local + "/../f.bin"), "01");
+    WriteFile(root + "/dir/C:evil.txt", "evil");
+    for (uint8_t lock : {0, 1, 2}) {
+        commands::Settings.DownloadLock = lock;
+        EXPECT_EQ(HostCommand("FTPGET/S " + Address("dir/C:evil.txt")), "01") << int(lock);
+    }
+    EXPECT_EQ(HostCommand("FTPGET/S"), "01");
     EXPECT_FALSE(std::filesystem::exists(other + "/f.bin"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(local),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_TRUE(messages.empty());
+    // The interactive form names the refused name, not the folder.
+    commands::ExecuteFunction("FTPGET " + Address("dir/f.bin") + " " + local + "/../g.bin");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "FILE NAME NOT ALLOWED: " + local + "/../g.bin");
     std::filesystem::remove_all(other);
 }
 
@@ -196,13 +212,13 @@ TEST_F(FtpHostCommands, FailuresReplyOneAndNeverTouchTheConnection) {
     EXPECT_FALSE(std::filesystem::exists(local + "/s.bin"));
     commands::Settings.CommMethod = connections::CommMethodTelnet;
 
-    // A file to send under a device's name fails as itself, not as a
-    // download refused by the folder rules; a download to a device written
-    // with a superscript digit is refused and writes nothing.
+    // A name of a device fails as itself, not as a download refused by the
+    // folder rules, a file to send and a download to a device written with
+    // a superscript digit alike; nothing is written.
     EXPECT_EQ(HostCommand("FTPPUT/S " + Address("p.bin") + " " + local + "/COM1"), "01");
-    EXPECT_EQ(HostCommand("FTPGET/S " + Address("f.bin") + " " + local + "/COM\xB9"), "03");
+    EXPECT_EQ(HostCommand("FTPGET/S " + Address("f.bin") + " " + local + "/COM\xB9"), "01");
     EXPECT_EQ(HostCommand("FTPGET/S " + Address("f.bin") + " " + local + "/lpt\xC2\xB2.txt"),
-              "03");
+              "01");
     EXPECT_FALSE(std::filesystem::exists(local + "/COM\xB9"));
     EXPECT_FALSE(std::filesystem::exists(local + "/lpt\xC2\xB2.txt"));
     EXPECT_TRUE(messages.empty());

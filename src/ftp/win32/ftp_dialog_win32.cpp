@@ -11,6 +11,7 @@
 #include "console/win32/terminal_window_win32.h"
 #include "ftp/ftp_dialog_model.h"
 #include "ftp/ftp_host.h"
+#include "ftp/ftp_transfer.h"
 #include "ftp/win32/folder_drop_target.h"
 #include "ftp/win32/ftp_dialog_ids.h"
 #include "ftp/win32/shell_notification.h"
@@ -248,6 +249,12 @@ INT_PTR CALLBACK FtpMainProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
                     return TRUE;
                 case IDOK:
                 case IDCANCEL:
+                    // The window outlives its transfer: Done waits for the
+                    // end, and Esc asks the transfer to stop.
+                    if (FtpTransferRunning()) {
+                        if (LOWORD(wParam) == IDCANCEL) FileXferProgress.Cancel = true;
+                        return TRUE;
+                    }
                     EndDialog(dialog, LOWORD(wParam));
                     return TRUE;
             }
