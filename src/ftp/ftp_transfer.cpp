@@ -235,6 +235,18 @@ void Finish(FtpJob& job, std::FILE* local, InetHandle file) {
         job.Result = job.Failed();
 }
 
+// True when the last complete line of a reply text starts with a code of
+// 400 or more.
+bool FinalReplyFailed(const std::string& text) {
+    size_t end = text.find_last_not_of("\r\n");
+    if (end == std::string::npos) return false;
+    const size_t start = text.find_last_of('\n', end);
+    const std::string_view line =
+        std::string_view(text).substr(start == std::string::npos ? 0 : start + 1);
+    return line.size() >= 4 && line[0] >= '4' && line[0] <= '5' && line[1] >= '0' &&
+           line[1] <= '9' && line[2] >= '0' && line[2] <= '9' && line[3] == ' ';
+}
+
 void Download(FtpJob& job, const std::string& remote, const std::string& local, uint32_t type) {
     const InternetFunctions& f = job.F;
     InetFindData found;
@@ -293,6 +305,10 @@ void Download(FtpJob& job, const std::string& remote, const std::string& local, 
         }
     }
     Finish(job, out, file);
+    // A library that takes the data connection's end for the file's end
+    // still has the server's last word: a 4xx or 5xx reply is a failure.
+    if (job.Result == 0 && FinalReplyFailed(LastResponseText(f)))
+        job.Result = int32_t(kErrorInternetExtendedError);
     if (direct) return;
     if (job.Result == 0) {
         // A stop that came after the last piece still keeps the old file:
