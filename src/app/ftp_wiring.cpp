@@ -27,9 +27,10 @@ namespace app {
 
 namespace {
 
+// Esc and Ctrl-X stop an FTP transfer as they stop the other transfers.
 void PollKeyboard() {
     console::PumpWindowMessages();
-    emulation::PollKeyboard(false);
+    emulation::PollKeyboardDuringTransfer();
 }
 bool AbortKeyPressed() {
     return emulation::Keyboard.AbortRequested;

@@ -75,8 +75,16 @@ bool SetDirectory(const std::string& target) {
 void NoStatusShown(const std::string&) {}
 FtpStatusHook statusHook = NoStatusShown;
 
+// Set while a transfer runs: the window stays alive meanwhile, and what
+// would use the connection or start another transfer waits for its end.
+bool transferRunning = false;
+
 bool Transfer() {
     FtpConnParamsState& p = FtpConnParams;
+    transferRunning = true;
+    struct Ended {
+        ~Ended() { transferRunning = false; }
+    } ended;
     statusHook(p.Status);
     int32_t result = 0;
     if (p.Connection == 0) {
@@ -84,11 +92,23 @@ bool Transfer() {
         return false;
     }
     const uint32_t type = p.Binary ? kFtpTransferTypeBinary : kFtpTransferTypeAscii;
-    return p.Download ? FtpGetWithProgress(p.Connection, p.RemoteFile, p.LocalPath, result, type)
-                      : FtpPutWithProgress(p.Connection, p.RemoteFile, p.LocalPath, result, type);
+    const bool ok =
+        p.Download ? FtpGetWithProgress(p.Connection, p.RemoteFile, p.LocalPath, result, type)
+                   : FtpPutWithProgress(p.Connection, p.RemoteFile, p.LocalPath, result, type);
+    // A transfer the user stopped while the server held it took the
+    // connection with it.
+    if (!InetFtpIsOpen(p.Connection)) {
+        p.Connection = 0;
+        p.Connected = false;
+    }
+    return ok;
 }
 
 }  // namespace
+
+bool FtpTransferRunning() {
+    return transferRunning;
+}
 
 void SetFtpStatusHook(FtpStatusHook hook) {
     statusHook = hook ? hook : NoStatusShown;
@@ -185,6 +205,7 @@ void FtpListHostDir() {
 
 void FtpHostEntryClicked(size_t index) {
     FtpConnParamsState& p = FtpConnParams;
+    if (transferRunning) return;
     p.Status.clear();
     if (index >= p.HostList.size()) return;
     const HostEntry entry = p.HostList[index];  // the listing is rebuilt below
@@ -207,6 +228,7 @@ void FtpHostEntryClicked(size_t index) {
 
 void FtpChangeDirectoryClicked() {
     FtpConnParamsState& p = FtpConnParams;
+    if (transferRunning) return;
     p.Status.clear();
     if (p.HostFile.empty()) return;
     const std::string target = IsSeparator(p.HostFile[0])
@@ -217,6 +239,7 @@ void FtpChangeDirectoryClicked() {
 
 bool FtpGetClicked() {
     FtpConnParamsState& p = FtpConnParams;
+    if (transferRunning) return false;
     p.Status.clear();
     if (p.HostFile.empty()) {
         p.Status = Text(kMsgSelectReceive);
@@ -250,6 +273,7 @@ bool FtpGetClicked() {
 
 bool FtpPutClicked() {
     FtpConnParamsState& p = FtpConnParams;
+    if (transferRunning) return false;
     p.Status.clear();
     if (p.PcFile.empty()) {
         p.Status = Text(kMsgSelectSend);

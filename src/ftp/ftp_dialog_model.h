@@ -73,6 +73,10 @@ bool FtpPutClicked();
 // folder, or a virtual item (a path beginning with "::").
 void FtpLocalItemSelected(const std::string& path, bool isFile, bool isFolder);
 
+// True while "<<" or ">>" moves a file. The buttons, the host list and
+// "Change Directory" do nothing meanwhile, and the window may not close.
+bool FtpTransferRunning();
+
 // Shown at once when a transfer is about to start ("Receiving file ...",
 // "Sending file ..."), since the window's texts are otherwise shown only
 // after each step; nullptr shows nothing.

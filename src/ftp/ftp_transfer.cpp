@@ -1,13 +1,20 @@
 #include "ftp/ftp_transfer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <vector>
 
+#include "console/file_replace.h"
 #include "console/messages.h"
 
 namespace ftp {
@@ -47,12 +54,6 @@ bool NoLogin(const std::string&, std::string&, std::string&) {
     return false;
 }
 
-// The failing call's code and the server's last words.
-int32_t RecordFailure() {
-    const int32_t code = int32_t(InetSystemError());
-    InetLastResponse();
-    return code == 0 ? int32_t(kErrorInternetBase) : code;
-}
 
 }  // namespace
 
@@ -97,29 +98,312 @@ ProgressTexts FormatProgress(const FileXferProgressState& p, uint32_t nowMs) {
     return t;
 }
 
+namespace {
+
+// How long the user's stop waits for the work to end by itself before the
+// program goes on without it.
+constexpr auto kStopGrace = std::chrono::milliseconds(500);
+// How often the window is refreshed and the keys read while the work runs.
+constexpr auto kPollEvery = std::chrono::milliseconds(50);
+
+// One piece of FTP work (a connection made, a file moved) on a thread of its
+// own. A server can keep any call of the Internet functions waiting as long
+// as it likes; the program's thread only waits for the job, so that it can
+// keep the window alive and hear the user's stop.
+struct FtpJob {
+    InternetFunctions F{};  // the table as it was when the job began
+    std::atomic<bool> Stop{false};
+    std::atomic<uint64_t> Bytes{0}, Size{0};
+    std::mutex Lock;
+    std::condition_variable EndedSignal;
+    bool Ended = false;      // under Lock
+    bool Abandoned = false;  // under Lock: nobody waits for the job any more
+    // The outcome, written by the job before Ended.
+    int32_t Result = 0;
+    uint32_t Error = 0;
+    std::string Response;
+    // The connection the job works on and the Internet handle under it (0
+    // when it was given one); an abandoned job closes both when it ends.
+    InetHandle Internet = 0, Connection = 0;
+
+    // The failing call's code and the server's last words, read on the
+    // job's thread, where the library keeps them.
+    int32_t Failed() {
+        Error = F.LastError();
+        Response = LastResponseText(F);
+        return Error == 0 ? int32_t(kErrorInternetBase) : int32_t(Error);
+    }
+};
+
+void CloseJobConnection(FtpJob& job) {
+    if (job.Connection != 0) job.F.InternetCloseHandle(job.Connection);
+    if (job.Internet != 0) job.F.InternetCloseHandle(job.Internet);
+    job.Connection = job.Internet = 0;
+}
+
+void StartProgress(std::string from, std::string to) {
+    FileXferProgressState& p = FileXferProgress;
+    p.FromText = std::move(from);
+    p.ToText = std::move(to);
+    p.FileSize = 0;
+    p.BytesTransferred = 0;
+    p.Cancel = false;
+    p.StartTick = FtpHost.Milliseconds();
+    FtpHost.OpenProgressWindow();
+}
+
+// Runs work on a thread of its own with the progress window open, refreshing
+// it and reading the keys until the work ends. The abort keys and the
+// window's Cancel tell the work to stop; work that has not ended within a
+// moment is left to end by itself (it then closes what it opened) and the
+// result is kFtpCancelled. True when the work ended with result 0.
+bool RunWithProgress(const std::shared_ptr<FtpJob>& job, std::string from, std::string to,
+                     std::function<void(FtpJob&)> work, int32_t& result) {
+    job->F = InternetLibrary.Functions;
+    StartProgress(std::move(from), std::move(to));
+    std::thread([job, work = std::move(work)] {
+        work(*job);
+        bool abandoned = false;
+        {
+            const std::lock_guard<std::mutex> hold(job->Lock);
+            job->Ended = true;
+            abandoned = job->Abandoned;
+        }
+        job->EndedSignal.notify_all();
+        if (abandoned) CloseJobConnection(*job);
+    }).detach();
+    std::unique_lock<std::mutex> hold(job->Lock);
+    std::chrono::steady_clock::time_point giveUp{};
+    for (;;) {
+        hold.unlock();
+        FileXferProgress.FileSize = job->Size;
+        FileXferProgress.BytesTransferred = job->Bytes;
+        FtpHost.RefreshProgressWindow();
+        FtpHost.PollKeyboard();
+        const bool stop = FtpHost.AbortKeyPressed() || FileXferProgress.Cancel;
+        hold.lock();
+        if (job->Ended) break;
+        if (stop && !job->Stop) {
+            job->Stop = true;
+            giveUp = std::chrono::steady_clock::now() + kStopGrace;
+        }
+        if (job->Stop && std::chrono::steady_clock::now() >= giveUp) {
+            job->Abandoned = true;
+            break;
+        }
+        job->EndedSignal.wait_for(hold, kPollEvery, [&job] { return job->Ended; });
+    }
+    const bool ended = job->Ended;
+    hold.unlock();
+    FtpHost.CloseProgressWindow();
+    if (!ended) {
+        InternetLibrary.InetLastError = 0;
+        KeepResponseText({});
+        return result = kFtpCancelled, false;
+    }
+    FileXferProgress.BytesTransferred = job->Bytes;
+    InternetLibrary.InetLastError = job->Error;
+    KeepResponseText(job->Response);
+    result = job->Result;
+    return result == 0;
+}
+
+bool Connect(FtpJob& job, const FtpLogin& login) {
+    const InternetFunctions& f = job.F;
+    job.Internet = f.InternetOpen(kUserAgent, kInternetOpenTypePreconfig, nullptr, nullptr, 0);
+    if (job.Internet == 0) return job.Result = job.Failed(), false;
+    job.Connection = f.InternetConnect(job.Internet, login.Host.c_str(), login.Port,
+                                       login.User.c_str(), login.Password.c_str(),
+                                       kInternetServiceFtp, login.Passive ? kInternetFlagPassive : 0,
+                                       0);
+    if (job.Connection == 0) {
+        job.Result = job.Failed();
+        f.InternetCloseHandle(job.Internet);
+        job.Internet = 0;
+        return false;
+    }
+    return true;
+}
+
+// The ending both directions share: local file closed (its error counts when
+// nothing failed before), FTP file handle closed (its failure counts too: the
+// server's last word on an upload comes there).
+void Finish(FtpJob& job, std::FILE* local, InetHandle file) {
+    if (local != nullptr && std::fclose(local) != 0 && job.Result == 0)
+        job.Result = kIoWriteFailed;
+    if (file != 0 && !job.F.InternetCloseHandle(file) && job.Result == 0)
+        job.Result = job.Failed();
+}
+
+// True when the last complete line of a reply text starts with a code of
+// 400 or more.
+bool FinalReplyFailed(const std::string& text) {
+    size_t end = text.find_last_not_of("\r\n");
+    if (end == std::string::npos) return false;
+    const size_t start = text.find_last_of('\n', end);
+    const std::string_view line =
+        std::string_view(text).substr(start == std::string::npos ? 0 : start + 1);
+    return line.size() >= 4 && line[0] >= '4' && line[0] <= '5' && line[1] >= '0' &&
+           line[1] <= '9' && line[2] >= '0' && line[2] <= '9' && line[3] == ' ';
+}
+
+void Download(FtpJob& job, const std::string& remote, const std::string& local, uint32_t type) {
+    const InternetFunctions& f = job.F;
+    InetFindData found;
+    const InetHandle find = f.FtpFindFirstFile(job.Connection, remote.c_str(), &found, 0, 0);
+    if (find != 0) {
+        job.Size = found.Size;
+        f.InternetCloseHandle(find);
+    }
+    // The remote file is opened before the local one is made, so that a
+    // file the host does not have leaves an existing local file as it was.
+    const InetHandle file =
+        f.FtpOpenFile(job.Connection, remote.c_str(), kGenericRead, type | kInternetFlagReload, 0);
+    if (file == 0) {
+        job.Result = job.Failed();
+        return;
+    }
+    // The file arrives under a fresh name beside its own and replaces an
+    // earlier file of its name only once the server said it was all there;
+    // a device or anything else that is no plain file is written as it is.
+    std::error_code error;
+    const std::filesystem::path target(local);
+    const bool direct = std::filesystem::exists(target, error) &&
+                        !std::filesystem::is_regular_file(target, error);
+    const std::string fresh = direct ? std::string() : console::FreshNameBeside(local);
+    std::FILE* out = std::fopen(direct ? local.c_str() : fresh.c_str(), "wb");
+    if (out == nullptr) {
+        job.Result = kIoCreateFailed;
+        f.InternetCloseHandle(file);
+        return;
+    }
+    std::vector<uint8_t> buffer(kPieceSize);
+    for (;;) {
+        uint32_t available = 0;
+        if (!f.InternetQueryDataAvailable(file, &available, 0, 0)) {
+            job.Result = job.Failed();
+            break;
+        }
+        const uint32_t want = std::max<uint32_t>(1, std::min(available, kPieceSize));
+        uint32_t got = 0;
+        if (!f.InternetReadFile(file, buffer.data(), want, &got)) {
+            job.Result = job.Failed();
+            break;
+        }
+        if (got == 0) break;
+        got = std::min(got, want);
+        // A full disk ends the download here rather than reading on into
+        // nothing.
+        if (std::fwrite(buffer.data(), 1, got, out) != got) {
+            job.Result = kIoWriteFailed;
+            break;
+        }
+        job.Bytes += got;
+        if (job.Stop) {
+            job.Result = kFtpCancelled;
+            break;
+        }
+    }
+    Finish(job, out, file);
+    // A library that takes the data connection's end for the file's end
+    // still has the server's last word: a 4xx or 5xx reply is a failure.
+    if (job.Result == 0 && FinalReplyFailed(LastResponseText(f)))
+        job.Result = int32_t(kErrorInternetExtendedError);
+    if (direct) return;
+    if (job.Result == 0) {
+        // A stop that came after the last piece still keeps the old file:
+        // the user was told the download was cancelled.
+        const std::lock_guard<std::mutex> hold(job.Lock);
+        if (job.Stop || job.Abandoned)
+            job.Result = kFtpCancelled;
+        else if (!console::ReplaceWithFresh(fresh, local))
+            job.Result = kIoCreateFailed;
+    }
+    if (job.Result != 0) std::remove(fresh.c_str());
+}
+
+void Upload(FtpJob& job, const std::string& remote, const std::string& local, uint32_t type) {
+    const InternetFunctions& f = job.F;
+    std::FILE* in = std::fopen(local.c_str(), "rb");
+    if (in == nullptr) {
+        job.Result = kIoCreateFailed;
+        return;
+    }
+    const InetHandle file = f.FtpOpenFile(job.Connection, remote.c_str(), kGenericWrite, type, 0);
+    if (file == 0) {
+        job.Result = job.Failed();
+        std::fclose(in);
+        return;
+    }
+    std::error_code error;
+    const uintmax_t length = std::filesystem::file_size(local, error);
+    job.Size = error ? 0 : uint64_t(length);
+    std::vector<uint8_t> buffer(kPieceSize);
+    for (;;) {
+        const size_t read = std::fread(buffer.data(), 1, kPieceSize, in);
+        if (read == 0) {
+            if (std::ferror(in)) job.Result = 100;  // the run-time's disk read error
+            break;
+        }
+        uint32_t written = 0;
+        if (!f.InternetWriteFile(file, buffer.data(), uint32_t(read), &written) ||
+            written != read) {
+            job.Result = job.Failed();
+            break;
+        }
+        job.Bytes += written;
+        if (job.Stop) {
+            job.Result = kFtpCancelled;
+            break;
+        }
+    }
+    Finish(job, in, file);
+}
+
+bool NoLibrary(int32_t& result) {
+    if (InternetAvailable() || LoadWinInet()) return false;
+    FtpHost.ShowMessageBox(console::GetMessageText(kMsgInvalidFunction, true));
+    result = int32_t(kErrorInternetBase);
+    return true;
+}
+
+// A transfer on a connection the caller holds.
+bool MoveOnConnection(InetHandle connection, const std::string& remote, const std::string& local,
+                      int32_t& result, uint32_t type, bool download) {
+    result = 0;
+    if (!InternetAvailable()) return result = int32_t(kErrorInternetBase), false;
+    auto job = std::make_shared<FtpJob>();
+    job->Connection = connection;
+    if (const auto it = internetOfConnection.find(connection); it != internetOfConnection.end())
+        job->Internet = it->second;
+    std::string from = "ftp://" + remote, to = local;
+    if (!download) std::swap(from, to);
+    const bool ok = RunWithProgress(
+        job, std::move(from), std::move(to),
+        [remote, local, type, download](FtpJob& j) {
+            download ? Download(j, remote, local, type) : Upload(j, remote, local, type);
+        },
+        result);
+    // A job left running closes the connection when it ends: it is the
+    // caller's no more.
+    const std::lock_guard<std::mutex> hold(job->Lock);
+    if (job->Abandoned) internetOfConnection.erase(connection);
+    return ok;
+}
+
+}  // namespace
+
 InetHandle InetFtpOpen(const std::string& host, uint16_t port, const std::string& user,
                        const std::string& password, bool passive) {
-    if (!InternetAvailable() && !LoadWinInet()) {
-        FtpHost.ShowMessageBox(console::GetMessageText(kMsgInvalidFunction, true));
-        return 0;
-    }
-    const InternetFunctions& f = InternetLibrary.Functions;
-    const InetHandle internet =
-        f.InternetOpen(kUserAgent, kInternetOpenTypePreconfig, nullptr, nullptr, 0);
-    if (internet == 0) return 0;
-    const InetHandle connection =
-        f.InternetConnect(internet, host.c_str(), port, user.c_str(), password.c_str(),
-                          kInternetServiceFtp, passive ? kInternetFlagPassive : 0, 0);
-    if (connection == 0) {
-        // Keep the failing call's code and response across the close.
-        const uint32_t error = f.LastError();
-        InetLastResponse();
-        f.InternetCloseHandle(internet);
-        InternetLibrary.InetLastError = error;
-        return 0;
-    }
-    internetOfConnection[connection] = internet;
-    return connection;
+    int32_t result = 0;
+    if (NoLibrary(result)) return 0;
+    auto job = std::make_shared<FtpJob>();
+    const FtpLogin login{host, port, user, password, passive};
+    const bool ok = RunWithProgress(
+        job, "ftp://" + host, std::string(), [login](FtpJob& j) { Connect(j, login); }, result);
+    if (!ok) return 0;
+    internetOfConnection[job->Connection] = job->Internet;
+    return job->Connection;
 }
 
 bool InetFtpClose(InetHandle connection) {
@@ -133,133 +417,36 @@ bool InetFtpClose(InetHandle connection) {
     return ok;
 }
 
-namespace {
-
-void StartProgress(std::string from, std::string to, uint64_t size) {
-    FileXferProgressState& p = FileXferProgress;
-    p.FromText = std::move(from);
-    p.ToText = std::move(to);
-    p.FileSize = size;
-    p.BytesTransferred = 0;
-    p.Cancel = false;
-    p.StartTick = FtpHost.Milliseconds();
-    FtpHost.OpenProgressWindow();
+bool InetFtpIsOpen(InetHandle connection) {
+    return connection != 0 && internetOfConnection.count(connection) != 0;
 }
-
-// After a piece: the window refreshed, the keyboard read; true when the
-// user asked to stop.
-bool Interrupted(uint32_t moved) {
-    FileXferProgress.BytesTransferred += moved;
-    FtpHost.RefreshProgressWindow();
-    FtpHost.PollKeyboard();
-    return FtpHost.AbortKeyPressed() || FileXferProgress.Cancel;
-}
-
-// The ending both directions share: window gone, local file closed (its
-// error counts when nothing failed before), FTP file handle closed (its
-// failure counts too: the server's last word on an upload comes there).
-bool Finish(std::FILE* local, InetHandle file, int32_t& result) {
-    FtpHost.CloseProgressWindow();
-    if (local != nullptr && std::fclose(local) != 0 && result == 0) result = kIoWriteFailed;
-    if (file != 0 && !InternetLibrary.Functions.InternetCloseHandle(file) && result == 0)
-        result = RecordFailure();
-    return result == 0;
-}
-
-}  // namespace
 
 bool FtpGetWithProgress(InetHandle connection, const std::string& remote, const std::string& local,
                         int32_t& result, uint32_t type) {
-    result = 0;
-    if (!InternetAvailable()) return result = int32_t(kErrorInternetBase), false;
-    const InternetFunctions& f = InternetLibrary.Functions;
-    uint64_t size = 0;
-    InetFindData found;
-    const InetHandle find = f.FtpFindFirstFile(connection, remote.c_str(), &found, 0, 0);
-    if (find != 0) {
-        size = found.Size;
-        f.InternetCloseHandle(find);
-    }
-    // The remote file is opened before the local one is made, so that a
-    // file the host does not have leaves an existing local file as it was.
-    const InetHandle file =
-        f.FtpOpenFile(connection, remote.c_str(), kGenericRead, type | kInternetFlagReload, 0);
-    if (file == 0) {
-        result = RecordFailure();
-        return false;
-    }
-    std::FILE* out = std::fopen(local.c_str(), "wb");
-    if (out == nullptr) {
-        result = kIoCreateFailed;
-        f.InternetCloseHandle(file);
-        return false;
-    }
-    StartProgress("ftp://" + remote, local, size);
-    std::vector<uint8_t> buffer(kPieceSize);
-    for (;;) {
-        uint32_t available = 0;
-        if (!f.InternetQueryDataAvailable(file, &available, 0, 0)) {
-            result = RecordFailure();
-            break;
-        }
-        const uint32_t want = std::max<uint32_t>(1, std::min(available, kPieceSize));
-        uint32_t got = 0;
-        if (!f.InternetReadFile(file, buffer.data(), want, &got)) {
-            result = RecordFailure();
-            break;
-        }
-        if (got == 0) break;
-        got = std::min(got, want);
-        // A full disk ends the download here rather than reading on into
-        // nothing.
-        if (std::fwrite(buffer.data(), 1, got, out) != got) {
-            result = kIoWriteFailed;
-            break;
-        }
-        if (Interrupted(got)) {
-            result = kFtpCancelled;
-            break;
-        }
-    }
-    return Finish(out, file, result);
+    return MoveOnConnection(connection, remote, local, result, type, true);
 }
 
 bool FtpPutWithProgress(InetHandle connection, const std::string& remote, const std::string& local,
                         int32_t& result, uint32_t type) {
+    return MoveOnConnection(connection, remote, local, result, type, false);
+}
+
+bool FtpTransferWithProgress(const FtpLogin& login, const std::string& remote,
+                             const std::string& local, bool download, uint32_t type,
+                             int32_t& result) {
     result = 0;
-    if (!InternetAvailable()) return result = int32_t(kErrorInternetBase), false;
-    const InternetFunctions& f = InternetLibrary.Functions;
-    std::FILE* in = std::fopen(local.c_str(), "rb");
-    if (in == nullptr) return result = kIoCreateFailed, false;
-    const InetHandle file = f.FtpOpenFile(connection, remote.c_str(), kGenericWrite, type, 0);
-    if (file == 0) {
-        result = RecordFailure();
-        std::fclose(in);
-        return false;
-    }
-    std::error_code error;
-    const uintmax_t length = std::filesystem::file_size(local, error);
-    const uint64_t size = error ? 0 : uint64_t(length);
-    StartProgress(local, "ftp://" + remote, size);
-    std::vector<uint8_t> buffer(kPieceSize);
-    for (;;) {
-        const size_t read = std::fread(buffer.data(), 1, kPieceSize, in);
-        if (read == 0) {
-            if (std::ferror(in)) result = 100;  // the run-time's disk read error
-            break;
-        }
-        uint32_t written = 0;
-        if (!f.InternetWriteFile(file, buffer.data(), uint32_t(read), &written) ||
-            written != read) {
-            result = RecordFailure();
-            break;
-        }
-        if (Interrupted(written)) {
-            result = kFtpCancelled;
-            break;
-        }
-    }
-    return Finish(in, file, result);
+    if (NoLibrary(result)) return false;
+    auto job = std::make_shared<FtpJob>();
+    std::string from = "ftp://" + login.Host + "/" + remote, to = local;
+    if (!download) std::swap(from, to);
+    return RunWithProgress(
+        job, std::move(from), std::move(to),
+        [login, remote, local, download, type](FtpJob& j) {
+            if (!Connect(j, login)) return;
+            download ? Download(j, remote, local, type) : Upload(j, remote, local, type);
+            CloseJobConnection(j);
+        },
+        result);
 }
 
 }  // namespace ftp

@@ -44,17 +44,38 @@ inline constexpr int32_t kFtpCancelled = -1;
 inline constexpr int32_t kIoWriteFailed = 101;
 inline constexpr int32_t kIoCreateFailed = 2;
 
-// Opens an FTP connection (and the Internet handle under it); 0 on failure.
-// Without the Internet library it says "INVALID FUNCTION".
+// Every call to the server below runs on a thread of its own while the
+// program's thread shows the progress window and reads the keys: the abort
+// keys (Esc, Alt-A) and the window's Cancel end a connect or a transfer
+// within a second, whatever the server does. Work that does not stop at once
+// is left to end by itself; it then closes what it opened and keeps nothing.
+
+// Opens an FTP connection (and the Internet handle under it); 0 on failure
+// or when the user stopped it. Without the Internet library it says
+// "INVALID FUNCTION".
 InetHandle InetFtpOpen(const std::string& host, uint16_t port, const std::string& user,
                        const std::string& password, bool passive);
 // Closes the connection and the Internet handle InetFtpOpen made for it.
 bool InetFtpClose(InetHandle connection);
+// False once a transfer the user stopped took the connection with it.
+bool InetFtpIsOpen(InetHandle connection);
 
 // Transfer type: kFtpTransferTypeBinary or kFtpTransferTypeAscii.
 bool FtpGetWithProgress(InetHandle connection, const std::string& remote, const std::string& local,
                         int32_t& result, uint32_t type);
 bool FtpPutWithProgress(InetHandle connection, const std::string& remote, const std::string& local,
                         int32_t& result, uint32_t type);
+
+struct FtpLogin {
+    std::string Host;
+    uint16_t Port = 21;
+    std::string User, Password;
+    bool Passive = false;
+};
+// One file moved on a connection of its own, the progress window open from
+// before the connection is made until it is closed again.
+bool FtpTransferWithProgress(const FtpLogin& login, const std::string& remote,
+                             const std::string& local, bool download, uint32_t type,
+                             int32_t& result);
 
 }  // namespace ftp

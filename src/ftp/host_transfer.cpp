@@ -129,30 +129,22 @@ LocalNameVerdict ReduceLocalName(std::string& local, std::string_view remotePath
         size_t cut = remotePath.size();
         while (cut > 0 && !IsSeparator(remotePath[cut - 1])) --cut;
         local.assign(remotePath.substr(cut));
-        if (local.empty()) return LocalNameVerdict::Refused;
+        // A host's name names no drive and no stream.
+        if (local.empty() || local.find(':') != std::string::npos) return LocalNameVerdict::Refused;
     }
     if (UnsafeLocalName(local)) return LocalNameVerdict::Refused;
     if (!download) return LocalNameVerdict::Ok;
-    return transfer::ApplyDownloadFolder(local, lock, downloadDir) ? LocalNameVerdict::Ok
-                                                                   : LocalNameVerdict::Refused;
+    if (transfer::ApplyDownloadFolder(local, lock, downloadDir)) return LocalNameVerdict::Ok;
+    // A bare "." names the folder itself, no file in it; anything else the
+    // rule refuses lies in a folder the lock keeps out.
+    return local == "." ? LocalNameVerdict::Refused : LocalNameVerdict::FolderRefused;
 }
 
 bool FtpTransfer(const FtpAddress& where, const std::string& local, bool binary, bool download,
                  int32_t& result, bool passive) {
-    result = int32_t(kErrorInternetBase);
-    const InetHandle connection =
-        InetFtpOpen(where.Host, where.Port, where.User, where.Password, passive);
-    if (connection == 0) {
-        const uint32_t error = InternetLibrary.InetLastError;
-        if (error != 0) result = int32_t(error);
-        return false;
-    }
     const uint32_t type = binary ? kFtpTransferTypeBinary : kFtpTransferTypeAscii;
-    const bool ok = download
-                        ? FtpGetWithProgress(connection, where.RemotePath, local, result, type)
-                        : FtpPutWithProgress(connection, where.RemotePath, local, result, type);
-    InetFtpClose(connection);
-    return ok;
+    return FtpTransferWithProgress({where.Host, where.Port, where.User, where.Password, passive},
+                                   where.RemotePath, local, download, type, result);
 }
 
 std::string HostUrlTransfer(int code, std::string_view address, std::string_view localName,
@@ -181,14 +173,15 @@ std::string HostUrlTransfer(int code, std::string_view address, std::string_view
     std::string local(localName);
     const commands::SettingsRecord& s = commands::Settings;
     const std::string downloadDir(s.DownloadDir.View());
-    if (where && ReduceLocalName(local, where->RemotePath, download, s.DownloadLock, downloadDir) ==
-                     LocalNameVerdict::Refused) {
-        // A file to send is read, not written: the download folder has no
-        // say over it, so its refusal is a failure of its own.
-        if (!download)
-            return fail(console::GetMessageText(kMsgNameNotAllowed, true) + local, "01");
+    const LocalNameVerdict verdict =
+        where ? ReduceLocalName(local, where->RemotePath, download, s.DownloadLock, downloadDir)
+              : LocalNameVerdict::Ok;
+    // Only a folder the lock refuses is the download folder's answer; a name
+    // refused for itself fails as itself, whichever way the file goes.
+    if (verdict == LocalNameVerdict::FolderRefused)
         return fail(console::GetMessageText(kMsgOutputOnlyIn, true) + downloadDir, "03");
-    }
+    if (verdict == LocalNameVerdict::Refused)
+        return fail(console::GetMessageText(kMsgNameNotAllowed, true) + local, "01");
 
     int32_t result = int32_t(kErrorInternetBase);
     InternetLibrary.InetResponseText[0] = '\0';

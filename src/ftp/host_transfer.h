@@ -32,19 +32,21 @@ struct FtpAddress {
 // empty one.
 std::optional<FtpAddress> ParseFtpAddress(std::string_view address, const FtpAddress& defaults);
 
-enum class LocalNameVerdict { Ok, Refused };
+// Refused: the name itself; FolderRefused: the download folder lock refuses
+// the folder the name is in.
+enum class LocalNameVerdict { Ok, Refused, FolderRefused };
 // The local file of a transfer: an empty name becomes the last component of
-// the remote path; a download's name follows the download folder lock (1
-// and 2 put a bare name into the folder, 2 refuses any other folder). A
-// name with a ":" past its drive, a ".." component or a device name is
-// refused under every lock.
+// the remote path, which may hold no ":" at all; a download's name follows
+// the download folder lock (1 and 2 put a bare name into the folder, 2
+// refuses any other folder). A name with a ":" past its drive, a ".."
+// component or a device name is refused under every lock.
 LocalNameVerdict ReduceLocalName(std::string& local, std::string_view remotePath, bool download,
                                  uint8_t lock, std::string_view downloadDir);
 
 // One host-started transfer; the /S forms' reply ("00" transferred, "01"
-// failed or a file to send under a refused name, "02" no Internet library,
-// "03" a download refused by the download folder rules), empty for the
-// interactive forms, which report failures themselves.
+// failed or a refused name, "02" no Internet library, "03" a download into a
+// folder the download folder lock refuses), empty for the interactive forms,
+// which report failures themselves.
 std::string HostUrlTransfer(int code, std::string_view address, std::string_view local, bool binary,
                             bool passive);
 

@@ -93,17 +93,41 @@ uint32_t InetSystemError() {
     return InternetLibrary.Available ? InternetLibrary.Functions.LastError() : 0;
 }
 
-bool InetLastResponse() {
-    InternetLibraryState& lib = InternetLibrary;
-    uint32_t error = 0;
-    uint32_t length = sizeof lib.InetResponseText;
-    if (!lib.Available ||
-        !lib.Functions.InternetGetLastResponseInfo(&error, lib.InetResponseText, &length)) {
-        lib.InetResponseText[0] = '\0';
-        return false;
+std::string LastResponseText(const InternetFunctions& f) {
+    // The size the library asks for is a server's word: a reply longer than
+    // any we show is read only as far as the limit.
+    constexpr uint32_t kMostShown = 65536;
+    std::string text(256, '\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        uint32_t error = 0;
+        uint32_t length = uint32_t(text.size());
+        if (f.InternetGetLastResponseInfo(&error, text.data(), &length)) {
+            text.resize(std::min<size_t>(length, text.size()));
+            text.resize(std::strlen(text.c_str()));
+            return text;
+        }
+        if (f.LastError() != kErrorInsufficientBuffer || length <= text.size())
+            break;
+        text.assign(std::min(length, kMostShown), '\0');
     }
-    lib.InetResponseText[std::min<size_t>(length, sizeof lib.InetResponseText - 1)] = '\0';
-    return true;
+    // Still too long: what the library put into the buffer, if anything.
+    text.back() = '\0';
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+void KeepResponseText(const std::string& text) {
+    char(&kept)[sizeof InternetLibrary.InetResponseText] = InternetLibrary.InetResponseText;
+    const size_t n = std::min(text.size(), sizeof kept - 1);
+    std::memcpy(kept, text.data(), n);
+    kept[n] = '\0';
+}
+
+bool InetLastResponse() {
+    const std::string text =
+        InternetLibrary.Available ? LastResponseText(InternetLibrary.Functions) : std::string();
+    KeepResponseText(text);
+    return !text.empty();
 }
 
 InetHandle OpenUrl(const std::string& url) {

@@ -106,7 +106,13 @@ void ResetInternetLibrary();
 InetHandle OpenUrl(const std::string& url);
 bool InetReadFile(InetHandle handle, void* buffer, uint32_t count, uint32_t& read);
 bool InetCloseHandle(InetHandle handle);
-// The server's last response into InetResponseText (emptied on failure).
+// The server's last response to this thread, whatever its length (a
+// server's reply may be far longer than InetResponseText).
+std::string LastResponseText(const InternetFunctions& f);
+// As much of a response as InetResponseText holds, cut.
+void KeepResponseText(const std::string& text);
+// The server's last response into InetResponseText, cut to fit (emptied on
+// failure).
 bool InetLastResponse();
 // The system's last error code through the table (0 without a library).
 uint32_t InetSystemError();

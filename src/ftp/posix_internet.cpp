@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <chrono>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,9 +32,15 @@ constexpr int kWaitMs = 30000;
 // A response head or a reply line longer than this is no server we talk to.
 constexpr size_t kMaxLine = 8192;
 constexpr size_t kMaxHttpHead = 65536;
+// A reply that goes on longer than this, in lines or in time, is a server
+// keeping us talking rather than answering.
+constexpr int kMaxReplyLines = 1000;
+constexpr int kReplyMs = kWaitMs;
 
-uint32_t lastError = 0;
-std::string lastResponse;
+// Each thread has its own last error and last response, as with the system's
+// library, so a transfer on a thread of its own leaves the others' alone.
+thread_local uint32_t lastError = 0;
+thread_local std::string lastResponse;
 
 void Fail(uint32_t error) {
     lastError = error;
@@ -48,10 +56,10 @@ struct Socket {
         fd = -1;
         pending.clear();
     }
-    bool WaitFor(short events) const {
+    bool WaitFor(short events, int ms = kWaitMs) const {
         pollfd p{fd, events, 0};
         for (;;) {
-            const int n = ::poll(&p, 1, kWaitMs);
+            const int n = ::poll(&p, 1, ms);
             if (n < 0 && errno == EINTR) continue;
             return n > 0;
         }
@@ -85,7 +93,8 @@ struct Socket {
             return n;
         }
     }
-    bool ReadLine(std::string& line) {
+    // One line within ms; false on an error, the end or the time.
+    bool ReadLine(std::string& line, std::chrono::steady_clock::time_point deadline) {
         for (;;) {
             const size_t end = pending.find('\n');
             if (end != std::string::npos) {
@@ -96,7 +105,9 @@ struct Socket {
             }
             if (pending.size() > kMaxLine) return false;
             char buffer[4096];
-            if (!WaitFor(POLLIN)) return false;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !WaitFor(POLLIN, int(left.count()))) return false;
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (n <= 0) return false;
@@ -160,12 +171,14 @@ struct FtpConnection : Handle {
     sockaddr_in peer{};
     FtpReplyReader reply;
 
-    // Reads one whole reply; false when the connection failed.
+    // Reads one whole reply; false when the connection failed or the reply
+    // did not end within its lines and time.
     bool ReadReply() {
         reply.Reset();
         std::string line;
-        while (!reply.Complete) {
-            if (!control.ReadLine(line)) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyMs);
+        for (int lines = 0; !reply.Complete; ++lines) {
+            if (lines == kMaxReplyLines || !control.ReadLine(line, deadline)) {
                 Fail(kErrorInternetConnectionReset);
                 return false;
             }
@@ -287,24 +300,35 @@ struct HttpFile : Handle {
     std::optional<uint64_t> remaining;  // the rest of a Content-Length
 };
 
+// The open handles. Threads share the table but never a handle: each
+// transfer works on the handles it opened, so the lock guards the table alone.
 std::map<InetHandle, std::unique_ptr<Handle>> handles;
 InetHandle nextHandle = 0x1000;
+std::mutex handlesLock;
 
 InetHandle Keep(std::unique_ptr<Handle> h) {
+    const std::lock_guard<std::mutex> hold(handlesLock);
     const InetHandle id = ++nextHandle;
     handles[id] = std::move(h);
     lastError = 0;
     return id;
 }
 
+Handle* FindAny(InetHandle id) {
+    const std::lock_guard<std::mutex> hold(handlesLock);
+    const auto it = handles.find(id);
+    if (it == handles.end()) return Fail(kErrorInternetIncorrectHandleType), nullptr;
+    return it->second.get();
+}
+
 template <class T>
 T* Find(InetHandle id, Kind kind) {
-    const auto it = handles.find(id);
-    if (it == handles.end() || it->second->kind != kind) {
+    Handle* h = FindAny(id);
+    if (h == nullptr || h->kind != kind) {
         Fail(kErrorInternetIncorrectHandleType);
         return nullptr;
     }
-    return static_cast<T*>(it->second.get());
+    return static_cast<T*>(h);
 }
 
 InetHandle Open(const char*, uint32_t, const char*, const char*, uint32_t) {
@@ -477,10 +501,10 @@ InetHandle OpenUrlEntry(InetHandle session, const char* text, const char*, uint3
 
 bool ReadFile(InetHandle handle, void* buffer, uint32_t count, uint32_t* read) {
     *read = 0;
-    const auto it = handles.find(handle);
-    if (it == handles.end()) return Fail(kErrorInternetIncorrectHandleType), false;
-    if (it->second->kind == Kind::HttpFile) {
-        auto* h = static_cast<HttpFile*>(it->second.get());
+    Handle* any = FindAny(handle);
+    if (any == nullptr) return false;
+    if (any->kind == Kind::HttpFile) {
+        auto* h = static_cast<HttpFile*>(any);
         size_t want = count;
         if (h->remaining) want = size_t(std::min<uint64_t>(want, *h->remaining));
         if (want == 0) return lastError = 0, true;
@@ -518,13 +542,13 @@ bool WriteFile(InetHandle handle, const void* buffer, uint32_t count, uint32_t* 
 
 bool QueryDataAvailable(InetHandle handle, uint32_t* available, uint32_t, uintptr_t) {
     *available = 0;
-    const auto it = handles.find(handle);
-    if (it == handles.end()) return Fail(kErrorInternetIncorrectHandleType), false;
+    Handle* any = FindAny(handle);
+    if (any == nullptr) return false;
     Socket* socket = nullptr;
-    if (it->second->kind == Kind::HttpFile) {
-        socket = &static_cast<HttpFile*>(it->second.get())->socket;
-    } else if (it->second->kind == Kind::FtpFile) {
-        auto* f = static_cast<FtpFile*>(it->second.get());
+    if (any->kind == Kind::HttpFile) {
+        socket = &static_cast<HttpFile*>(any)->socket;
+    } else if (any->kind == Kind::FtpFile) {
+        auto* f = static_cast<FtpFile*>(any);
         if (f->ended) return lastError = 0, true;
         socket = &f->data;
     } else {
@@ -542,10 +566,14 @@ bool QueryDataAvailable(InetHandle handle, uint32_t* available, uint32_t, uintpt
 }
 
 bool CloseHandle(InetHandle handle) {
-    const auto it = handles.find(handle);
-    if (it == handles.end()) return Fail(kErrorInternetIncorrectHandleType), false;
-    std::unique_ptr<Handle> h = std::move(it->second);
-    handles.erase(it);
+    std::unique_ptr<Handle> h;
+    {
+        const std::lock_guard<std::mutex> hold(handlesLock);
+        const auto it = handles.find(handle);
+        if (it == handles.end()) return Fail(kErrorInternetIncorrectHandleType), false;
+        h = std::move(it->second);
+        handles.erase(it);
+    }
     bool ok = true;
     if (h->kind == Kind::FtpFile) {
         auto* f = static_cast<FtpFile*>(h.get());
@@ -573,12 +601,15 @@ bool CloseHandle(InetHandle handle) {
     } else if (h->kind == Kind::FtpConnection) {
         auto* c = static_cast<FtpConnection*>(h.get());
         // Files still open on it lose their connection.
-        for (auto i = handles.begin(); i != handles.end();)
-            if (i->second->kind == Kind::FtpFile &&
-                static_cast<FtpFile*>(i->second.get())->connection == c)
-                i = handles.erase(i);
-            else
-                ++i;
+        {
+            const std::lock_guard<std::mutex> hold(handlesLock);
+            for (auto i = handles.begin(); i != handles.end();)
+                if (i->second->kind == Kind::FtpFile &&
+                    static_cast<FtpFile*>(i->second.get())->connection == c)
+                    i = handles.erase(i);
+                else
+                    ++i;
+        }
         const std::string quit = "QUIT\r\n";
         if (c->control.SendAll(quit.data(), quit.size())) c->ReadReply();
     }
@@ -612,14 +643,14 @@ bool SetCurrentDirectory(InetHandle connection, const char* directory) {
 bool GetLastResponseInfo(uint32_t* error, char* buffer, uint32_t* length) {
     *error = 0;
     if (buffer == nullptr || *length <= lastResponse.size()) {
-        *length = uint32_t(lastResponse.size() + 1);
-        if (buffer == nullptr) return Fail(kErrorInsufficientBuffer), false;
-        // Cut to the buffer, as much as fits.
-        if (*length > 0) {
+        // As much as fits the caller's buffer, cut, before its length is
+        // turned into the length needed.
+        if (buffer != nullptr && *length > 0) {
             const size_t n = std::min<size_t>(lastResponse.size(), *length - 1);
             std::memcpy(buffer, lastResponse.data(), n);
             buffer[n] = '\0';
         }
+        *length = uint32_t(lastResponse.size() + 1);
         return Fail(kErrorInsufficientBuffer), false;
     }
     std::memcpy(buffer, lastResponse.c_str(), lastResponse.size() + 1);

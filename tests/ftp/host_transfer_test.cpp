@@ -95,6 +95,10 @@ TEST(LocalName, FollowsTheLockAndRefusesWhatCouldLeaveTheFolder) {
         {"C:x.bin", "f", true, 1, true, "C:x.bin"},  // a drive's current folder is a folder
         {"C:x.bin", "f", true, 2, false, ""},
         {"C:\\x\\y.bin", "f", false, 2, true, "C:\\x\\y.bin"},  // a source, not written
+        // A host's name holds no drive and no stream, under every lock.
+        {"", "dir/C:evil.txt", true, 0, false, ""},
+        {"", "C:evil.txt", true, 1, false, ""},
+        {"", "x:ads", false, 0, false, ""},
     };
     for (const Case& c : cases) {
         std::string local = c.local;
@@ -103,6 +107,29 @@ TEST(LocalName, FollowsTheLockAndRefusesWhatCouldLeaveTheFolder) {
         if (c.ok) {
             EXPECT_EQ(local, c.result) << c.local << " / " << c.remote;
         }
+    }
+}
+
+// Only a folder the lock refuses is the lock's refusal; a name is refused
+// for itself under every lock.
+TEST(LocalName, TellsAFolderTheLockRefusesFromANameRefusedForItself) {
+    const struct {
+        const char* local;
+        const char* remote;
+        LocalNameVerdict verdict;
+    } cases[] = {
+        {"C:\\other\\x.bin", "f", LocalNameVerdict::FolderRefused},
+        {"C:x.bin", "f", LocalNameVerdict::FolderRefused},
+        {"..\\x.bin", "f", LocalNameVerdict::Refused},
+        {"C:\\DL\\..\\x.bin", "f", LocalNameVerdict::Refused},
+        {"", "", LocalNameVerdict::Refused},
+        {"", "dir/C:evil.txt", LocalNameVerdict::Refused},
+        {"", "dir/f.bin", LocalNameVerdict::Ok},
+    };
+    for (const auto& c : cases) {
+        std::string local = c.local;
+        EXPECT_EQ(ReduceLocalName(local, c.remote, true, 2, "C:\\DL"), c.verdict)
+            << c.local << " / " << c.remote;
     }
 }
 

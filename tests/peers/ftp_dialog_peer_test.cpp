@@ -142,7 +142,8 @@ TEST_F(FtpDialog, FilesGoEachWayAndTheListFollows) {
 // A download cancelled part-way leaves the window's connection in step: the
 // next listing and transfer read their own replies. The file is small
 // enough for the server to have sent it all, and said so, before it reads
-// the abort, which it then answers as well.
+// the abort, which it then answers as well. The cancel comes as the window
+// opens: the transfer runs beside the window and would otherwise be done.
 TEST_F(FtpDialog, ACancelledDownloadLeavesTheConnectionUsable) {
     WriteFile(root + "/big.bin", BinaryBytes(200000));
     ASSERT_TRUE(Open());
@@ -150,10 +151,7 @@ TEST_F(FtpDialog, ACancelledDownloadLeavesTheConnectionUsable) {
     static int refreshes = 0;
     refreshes = 0;
     ftp::FtpHost.RefreshProgressWindow = [] {
-        if (++refreshes == 1) {
-            ::usleep(100000);
-            ftp::FileXferProgress.Cancel = true;
-        }
+        if (++refreshes == 1) ftp::FileXferProgress.Cancel = true;
     };
     p.HostFile = "big.bin";
     EXPECT_FALSE(ftp::FtpGetClicked());
@@ -164,6 +162,43 @@ TEST_F(FtpDialog, ACancelledDownloadLeavesTheConnectionUsable) {
     p.HostFile = "a.bin";
     ASSERT_TRUE(ftp::FtpGetClicked()) << p.Status;
     EXPECT_TRUE(ReadFile(local + "/a.bin") == BinaryBytes(40000));
+}
+
+// While a file moves, the window stays alive: "<<", ">>", the host list and
+// "Change Directory" pressed meanwhile do nothing, and the transfer ends as
+// it would have.
+TEST_F(FtpDialog, ButtonsPressedDuringATransferWaitForItsEnd) {
+    ASSERT_TRUE(Open());
+    auto& p = FtpConnParams;
+    WriteFile(local + "/up.bin", "up");
+    static int opened = 0;
+    static bool pressed = false;
+    opened = 0;
+    pressed = false;
+    ftp::FtpHost.OpenProgressWindow = [] { ++opened; };
+    ftp::FtpHost.RefreshProgressWindow = [] {
+        if (pressed) return;
+        pressed = true;
+        auto& p = FtpConnParams;
+        EXPECT_TRUE(ftp::FtpTransferRunning());
+        const std::string status = p.Status;
+        p.PcFile = p.LocalFolder + "/up.bin";
+        EXPECT_FALSE(ftp::FtpPutClicked());
+        EXPECT_FALSE(ftp::FtpGetClicked());
+        for (size_t i = 0; i < p.HostList.size(); ++i)
+            if (p.HostList[i].Text == "sub <DIR>") ftp::FtpHostEntryClicked(i);
+        p.HostFile = "sub";
+        ftp::FtpChangeDirectoryClicked();
+        EXPECT_EQ(p.Status, status);
+        EXPECT_EQ(p.HostDir, "/");
+    };
+    p.HostFile = "a.bin";
+    ASSERT_TRUE(ftp::FtpGetClicked()) << p.Status;
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(ftp::FtpTransferRunning());
+    EXPECT_TRUE(ReadFile(local + "/a.bin") == BinaryBytes(40000));
+    EXPECT_FALSE(std::filesystem::exists(root + "/up.bin"));
 }
 
 TEST_F(FtpDialog, TheLockedDownloadFolderIsShownAndUsed) {

@@ -161,11 +161,27 @@ TEST_F(FtpHostCommands, NameDefaultsToTheRemoteFileInTheDownloadFolder) {
     commands::Settings.DownloadLock = 2;
     EXPECT_EQ(HostCommand("FTPGET/S " + Address("dir/f.bin")), "00");
     EXPECT_EQ(ReadFile(local + "/f.bin"), "payload");
-    // The lock refuses another folder and names that leave the folder.
+    // The lock refuses another folder ("03"); a name that leaves the folder,
+    // a host's name with a drive and an empty address are refused for
+    // themselves ("01").
     const std::string other = TempFolder("vz-ftpother");
     EXPECT_EQ(HostCommand("FTPGET/S " + Address("dir/f.bin") + " " + other + "/f.bin"), "03");
-    EXPECT_EQ(HostCommand("FTPGET/S " + Address("dir/f.bin") + " " + local + "/../f.bin"), "03");
+    EXPECT_EQ(HostCommand("FTPGET/S " + Address("dir/f.bin") + " " + local + "/../f.bin"), "01");
+    WriteFile(root + "/dir/C:evil.txt", "evil");
+    for (uint8_t lock : {0, 1, 2}) {
+        commands::Settings.DownloadLock = lock;
+        EXPECT_EQ(HostCommand("FTPGET/S " + Address("dir/C:evil.txt")), "01") << int(lock);
+    }
+    EXPECT_EQ(HostCommand("FTPGET/S"), "01");
     EXPECT_FALSE(std::filesystem::exists(other + "/f.bin"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(local),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_TRUE(messages.empty());
+    // The interactive form names the refused name, not the folder.
+    commands::ExecuteFunction("FTPGET " + Address("dir/f.bin") + " " + local + "/../g.bin");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "FILE NAME NOT ALLOWED: " + local + "/../g.bin");
     std::filesystem::remove_all(other);
 }
 
@@ -196,13 +212,13 @@ TEST_F(FtpHostCommands, FailuresReplyOneAndNeverTouchTheConnection) {
     EXPECT_FALSE(std::filesystem::exists(local + "/s.bin"));
     commands::Settings.CommMethod = connections::CommMethodTelnet;
 
-    // A file to send under a device's name fails as itself, not as a
-    // download refused by the folder rules; a download to a device written
-    // with a superscript digit is refused and writes nothing.
+    // A name of a device fails as itself, not as a download refused by the
+    // folder rules, a file to send and a download to a device written with
+    // a superscript digit alike; nothing is written.
     EXPECT_EQ(HostCommand("FTPPUT/S " + Address("p.bin") + " " + local + "/COM1"), "01");
-    EXPECT_EQ(HostCommand("FTPGET/S " + Address("f.bin") + " " + local + "/COM\xB9"), "03");
+    EXPECT_EQ(HostCommand("FTPGET/S " + Address("f.bin") + " " + local + "/COM\xB9"), "01");
     EXPECT_EQ(HostCommand("FTPGET/S " + Address("f.bin") + " " + local + "/lpt\xC2\xB2.txt"),
-              "03");
+              "01");
     EXPECT_FALSE(std::filesystem::exists(local + "/COM\xB9"));
     EXPECT_FALSE(std::filesystem::exists(local + "/lpt\xC2\xB2.txt"));
     EXPECT_TRUE(messages.empty());
@@ -262,8 +278,9 @@ TEST_F(FtpHostCommands, InteractiveFailureShowsTheServersWordsAsText) {
     EXPECT_EQ(messages[0].rfind("WININET error: \r\n550", 0), 0u) << messages[0];
 }
 
-// A download the user cancels ends at once, leaves the partial file closed,
-// and shows no message.
+// A download the user cancels ends at once, shows no message, and leaves
+// the earlier file of its name as it was; the part of the new one beside it
+// is gone once the transfer, left waiting for the throttled server, ends.
 TEST_F(FtpHostCommands, CancelEndsTheTransferWithoutAMessage) {
     StartServer(65536);
     const std::string data = BinaryBytes(2000000);
@@ -273,18 +290,82 @@ TEST_F(FtpHostCommands, CancelEndsTheTransferWithoutAMessage) {
     ftp::FtpHost.RefreshProgressWindow = [] {
         if (++refreshes == 3) ftp::FileXferProgress.Cancel = true;
     };
+    WriteFile(local + "/slow.bin", "earlier");
     const auto start = Clock::now();
     commands::ExecuteFunction("FTPGET " + Address("slow.bin") + " " + local + "/slow.bin");
     EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 10.0);
     EXPECT_TRUE(messages.empty());
-    const std::string got = ReadFile(local + "/slow.bin");
-    EXPECT_GT(got.size(), 0u);
-    EXPECT_LT(got.size(), data.size());
-    EXPECT_TRUE(got == data.substr(0, got.size()));
+    EXPECT_GE(refreshes, 3);
+    EXPECT_EQ(ReadFile(local + "/slow.bin"), "earlier");
+    const auto files = [this] {
+        return std::distance(std::filesystem::directory_iterator(local),
+                             std::filesystem::directory_iterator());
+    };
+    for (int i = 0; i < 100 && files() > 1; ++i) ::usleep(50000);
+    EXPECT_EQ(files(), 1);
     // The next transfer on a fresh connection works.
     ftp::FtpHost.RefreshProgressWindow = [] {};
     WriteFile(root + "/small.bin", "abc");
     EXPECT_EQ(HostCommand("FTPGET/S " + Address("small.bin") + " " + local + "/small.bin"), "00");
+}
+
+// Servers that break RFC 959 (tests/peers/hostile_ftp_server.py): a reply
+// far longer than any buffer, no greeting at all, a greeting that never
+// ends, a download cut with 426. The program answers "01" at once, or is
+// back within a second of the user's Esc or Alt-A (the abort keys drop the
+// reply, as they drop every reply that waits), and the user's file of the
+// download's name is as it was, with nothing left beside it.
+TEST_F(FtpHostCommands, HostileServersLeaveTheProgramAnsweringAndTheFileAsItWas) {
+    struct Case {
+        const char* mode;
+        uint16_t key;  // pressed half a second into the transfer; 0 = none
+    } cases[] = {{"long227", 0}, {"cut426", 0}, {"silent", 27}, {"endless", 0x1E00 /* Alt-A */}};
+    static uint16_t key = 0;
+    static Clock::time_point pressAt, pressed, closed;
+    ftp::FtpHost.RefreshProgressWindow = [] {
+        if (key != 0 && Clock::now() >= pressAt) {
+            console::PutKeyEntry(key);
+            key = 0;
+            pressed = Clock::now();
+        }
+    };
+    ftp::FtpHost.CloseProgressWindow = [] { closed = Clock::now(); };
+    for (const Case& c : cases) {
+        PortServer hostile;
+        ASSERT_TRUE(hostile.Start(
+            {"/usr/bin/python3", VZ_SOURCE_DIR "/tests/peers/hostile_ftp_server.py", c.mode}, local));
+        WriteFile(local + "/keep.bin", "precious");
+        emulation::Keyboard.AbortRequested = false;
+        key = c.key;
+        pressAt = Clock::now() + std::chrono::milliseconds(500);
+        pressed = closed = {};
+        const auto start = Clock::now();
+        const std::string reply =
+            HostCommand("FTPGET/S PASSIVE u:p@127.0.0.1:" + std::to_string(hostile.Port()) +
+                            "/dir/keep.bin " + local + "/keep.bin",
+                        c.key != 0 ? 3000 : 15000);
+        if (c.key != 0) {
+            EXPECT_NE(pressed, Clock::time_point{}) << c.mode << ": no window to press a key in";
+            EXPECT_NE(closed, Clock::time_point{}) << c.mode << ": the transfer never ended";
+            EXPECT_LT(std::chrono::duration<double>(closed - pressed).count(), 1.0) << c.mode;
+        } else {
+            EXPECT_EQ(reply, "01") << c.mode;
+            EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 5.0) << c.mode;
+        }
+        EXPECT_EQ(ReadFile(local + "/keep.bin"), "precious") << c.mode;
+        size_t files = 0;
+        for (const auto& e : std::filesystem::directory_iterator(local))
+            files += e.path().filename().string()[0] != '.';
+        EXPECT_EQ(files, 1u) << c.mode << ": a file was left beside the download";
+    }
+    emulation::Keyboard.AbortRequested = false;
+    ftp::FtpHost.RefreshProgressWindow = [] {};
+    ftp::FtpHost.CloseProgressWindow = [] {};
+    // The program goes on: a sound server's file arrives.
+    StartServer();
+    WriteFile(root + "/small.bin", "abc");
+    EXPECT_EQ(HostCommand("FTPGET/S " + Address("small.bin") + " " + local + "/small.bin"), "00");
+    EXPECT_EQ(ReadFile(local + "/small.bin"), "abc");
 }
 
 // vsftpd logs in a system user; the test makes one of its own, with its

@@ -284,8 +284,9 @@ TEST_F(FolderDropTarget, ADropNothingTakesHasNoEffect) {
 }
 
 // Resting near the bottom scrolls a node at a time and back to the left
-// edge; the highlight that then moves paints the whole tree once.
-TEST_F(FolderDropTarget, ScrollingStepsANodeAndReturnsToTheLeftEdge) {
+// edge; until the highlight next moves the tree's background is kept, then
+// the whole tree is painted once.
+TEST_F(FolderDropTarget, ScrollingKeepsTheBackgroundUntilTheHighlightMoves) {
     const std::string wide(300, 'w');
     for (int i = 0; i < 40; ++i) {
         const std::string text = "node " + std::to_string(i) + " " + wide;
@@ -324,7 +325,13 @@ TEST_F(FolderDropTarget, ScrollingStepsANodeAndReturnsToTheLeftEdge) {
     target.DragOver(MK_LBUTTON, screen(client.bottom - 5), &effect);
     EXPECT_NE(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0), topBefore);
     EXPECT_EQ(left(), atLeftEdge);
+    EXPECT_TRUE(target.DragScrolled());
+    HDC dc = GetDC(tree);
+    EXPECT_EQ(SendMessageA(tree, WM_ERASEBKGND, WPARAM(dc), 0), 0);
+    target.DragOver(MK_LBUTTON, screen(client.bottom / 2), &effect);
     EXPECT_FALSE(target.DragScrolled());  // the highlight moved: painted whole
+    EXPECT_NE(SendMessageA(tree, WM_ERASEBKGND, WPARAM(dc), 0), 0);
+    ReleaseDC(tree, dc);
     target.DragLeave();
     EXPECT_EQ(data->Release(), 0u);
 }

@@ -11,6 +11,7 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -25,6 +26,7 @@
 #include "commands/settings_record.h"
 #include "connections/comm_interface.h"
 #include "console/utility/utility_errors.h"
+#include "console/win32/key_input_win32.h"
 #include "console/win32/utility_resources_win32.h"
 #include "emulation/channels/block_transfer.h"
 #include "ftp/file_url_stream.h"
@@ -182,7 +184,8 @@ TEST_F(FtpWinInet, FilesGoBothWaysPassiveAndActiveAndTheListingReadsBack) {
 }
 
 // The window is pictured while a throttled download runs; a posted Cancel
-// ends it with -1 and leaves the partial file closed.
+// ends it with -1 and leaves the earlier file of its name as it was, with
+// nothing beside it once the transfer has let go.
 TEST_F(FtpWinInet, TheProgressWindowShowsTheTransferAndItsCancelStopsIt) {
     if (!HavePeers()) VZ_SKIP_WITHOUT_PEER("no FTP peer (run through with_ftp_peers.sh)");
     const uint16_t port = uint16_t(std::atoi(Env("VZ_FTP_SLOW_PORT").c_str()));
@@ -204,20 +207,19 @@ TEST_F(FtpWinInet, TheProgressWindowShowsTheTransferAndItsCancelStopsIt) {
     const ftp::InetHandle c = ftp::InetFtpOpen("127.0.0.1", port, "ftpu", "pa ss", true);
     ASSERT_NE(c, 0u);
     const std::string local = Wine(root + "/partial.bin");
+    std::ofstream(local, std::ios::binary) << "earlier";
     int32_t result = 0;
     EXPECT_FALSE(
         ftp::FtpGetWithProgress(c, "slow.bin", local, result, ftp::kFtpTransferTypeBinary));
     EXPECT_EQ(result, ftp::kFtpCancelled);
+    EXPECT_GE(refreshes, 40);
     EXPECT_EQ(ftp::FileXferWindow(), nullptr);
-    // Closed: another writer may open it at once.
-    HANDLE h = CreateFileA(local.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    EXPECT_NE(h, INVALID_HANDLE_VALUE);
-    CloseHandle(h);
-    const std::string got = ReadAll(local);
-    EXPECT_GT(got.size(), 0u);
-    EXPECT_LT(got.size(), data.size());
-    EXPECT_TRUE(got == data.substr(0, got.size()));
-    ftp::InetFtpClose(c);
+    EXPECT_EQ(ReadAll(local), "earlier");
+    const std::string fresh = local + ".~0";
+    for (int i = 0; i < 100 && GetFileAttributesA(fresh.c_str()) != INVALID_FILE_ATTRIBUTES; ++i)
+        Sleep(50);
+    EXPECT_EQ(GetFileAttributesA(fresh.c_str()), INVALID_FILE_ATTRIBUTES);
+    if (ftp::InetFtpIsOpen(c)) ftp::InetFtpClose(c);
 }
 
 // The program's block transfer shows its progress in the same window, and
@@ -248,6 +250,73 @@ TEST_F(FtpWinInet, TheBlockTransferShowsItsProgressInTheTransferWindow) {
     EXPECT_FALSE(progress.Cancelled());
     progress.Close();
     progress = emulation::NullBlockTransferProgress();
+}
+
+// Servers that break RFC 959 (tests/peers/hostile_ftp_server.py, started by
+// with_ftp_peers.sh) against the system's Internet library and the real
+// progress window, its keys read by the program's own pump: a 5,000-byte
+// reply and a download cut with 426 fail at once; no greeting and a
+// greeting that never ends fail within a second of Esc pressed in the
+// window. The user's file of the download's name is as it was each time.
+TEST_F(FtpWinInet, AHostileServerLeavesTheProgramAnsweringAndTheFileAsItWas) {
+    if (Env("VZ_FTP_HOSTILE_SILENT_PORT").empty())
+        VZ_SKIP_WITHOUT_PEER("no hostile FTP servers (run through with_ftp_peers.sh)");
+    app::ConnectFtpToProgram();
+    ftp::FtpHost.PollKeyboard = console::PumpKeyInputMessages;
+    ftp::FtpHost.ConnectedHostName = [] { return std::string("127.0.0.1"); };
+    commands::ResetSettingsToDefaults();
+    commands::Settings.CommMethod = connections::CommMethodTelnet;
+    using Clock = std::chrono::steady_clock;
+    static bool pressEsc = false;
+    static Clock::time_point pressAt, pressed, closed;
+    ftp::FtpHost.RefreshProgressWindow = [] {
+        ftp::RefreshFileXferWindow();
+        if (!pressEsc || Clock::now() < pressAt) return;
+        pressEsc = false;
+        pressed = Clock::now();
+
+        HWND w = ftp::FileXferWindow();
+        PostMessageA(w, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+        PostMessageA(w, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+    };
+    // The transfer has let go when its window is asked to close. (Wine on
+    // a loaded Xvfb then takes about 2 s to destroy the dialog, after any
+    // transfer, one that ends well too; that is the display's, not the
+    // transfer's.)
+    ftp::FtpHost.CloseProgressWindow = [] {
+        closed = Clock::now();
+        ftp::CloseFileXferWindow();
+    };
+    const struct {
+        const char* mode;
+        bool esc;
+    } cases[] = {{"LONG227", false}, {"CUT426", false}, {"SILENT", true}, {"ENDLESS", true}};
+    const std::string local = Wine(root + "/keep.bin");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        std::ofstream(local, std::ios::binary) << "precious";
+        pressEsc = c.esc;
+        pressAt = Clock::now() + std::chrono::milliseconds(500);
+        pressed = closed = {};
+        const auto start = Clock::now();
+        const std::string address = "u:p@127.0.0.1:" +
+                                    Env(("VZ_FTP_HOSTILE_" + std::string(c.mode) + "_PORT").c_str()) +
+                                    "/dir/keep.bin";
+        EXPECT_EQ(ftp::HostUrlTransfer(ftp::kFtpGetReplyCode, address, local, true, true), "01");
+        if (c.esc) {
+            EXPECT_NE(pressed, Clock::time_point{}) << "no window to press Esc in";
+            EXPECT_LT(std::chrono::duration<double>(closed - pressed).count(), 1.0);
+        } else {
+            EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 5.0);
+        }
+        EXPECT_EQ(ftp::FileXferWindow(), nullptr);
+        EXPECT_EQ(ReadAll(local), "precious");
+        WIN32_FIND_DATAA found;
+        HANDLE find = FindFirstFileA((local + ".~*").c_str(), &found);
+        EXPECT_EQ(find, INVALID_HANDLE_VALUE) << "left beside it: " << found.cFileName;
+        if (find != INVALID_HANDLE_VALUE) FindClose(find);
+    }
+    commands::ResetSettingsToDefaults();
 }
 
 // A host's FTPGET naming another host than the connection's gets no stored
@@ -402,6 +471,12 @@ struct DialogRun {
     std::string pcDirAfterFileGet, statusAfterFileGet;
     bool fileGetShown = false;
     int fileNodeChildren = -1;
+    // The chosen folder's parent renamed by path and back again.
+    std::string pcDirAfterRename, selectedAfterRename, pcDirAfterRenameBack, selectedAfterRenameBack;
+    bool landedInRenamed = false;
+    // Only the window's first look is wanted (its PC folder), then Done.
+    bool onlyLook = false;
+    std::string pcDirFirst;
 } run;
 
 // The node whose text is text, anywhere in the tree.
@@ -450,6 +525,11 @@ void CALLBACK DriveFtpDialogs(HWND, UINT, UINT_PTR timer, DWORD) {
     if (!main || !IsWindowVisible(main) || run.mainSeen) return;
     KillTimer(nullptr, timer);
     run.mainSeen = true;
+    run.pcDirFirst = ItemText(main, VZ_FTP_PC_DIR);
+    if (run.onlyLook) {
+        PostMessageA(main, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return;
+    }
     Settle(main);
     window_test::TakeShot(main, true).Save("ftp_window_" + run.server);
     HWND list = GetDlgItem(main, VZ_FTP_HOST_LIST);
@@ -476,6 +556,39 @@ void CALLBACK DriveFtpDialogs(HWND, UINT, UINT_PTR timer, DWORD) {
     }
     run.noticeShown = TreeNode(tree, "next-" + run.server + ".txt") != nullptr;
     run.pcDirAfterNotice = ItemText(main, VZ_FTP_PC_DIR);
+
+    // The chosen folder's parent renamed, as the shell reports a rename on
+    // the disk, by path: the PC folder follows the chosen folder, which the
+    // tree still shows selected, and "<<" lands in it; renamed back, the same.
+    const auto selectedText = [tree] {
+        char text[MAX_PATH] = {};
+        TVITEMA item{};
+        item.mask = TVIF_TEXT;
+        item.hItem = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+        return std::string(text);
+    };
+    const auto renameByPath = [main](const std::string& from, const std::string& to) {
+        MoveFileA(from.c_str(), to.c_str());
+        SHChangeNotify(SHCNE_RENAMEFOLDER, SHCNF_PATHA, from.c_str(), to.c_str());
+        for (int i = 0; i < 100 && ItemText(main, VZ_FTP_PC_DIR) != to + "\\chosen"; ++i) {
+            Sleep(10);
+            Pump();
+        }
+    };
+    const std::string moved = run.outside + "\\pc-moved";
+    renameByPath(run.local, moved);
+    run.pcDirAfterRename = ItemText(main, VZ_FTP_PC_DIR);
+    run.selectedAfterRename = selectedText();
+    Choose(main, ListIndex(list, "get2.bin"));
+    Click(main, VZ_FTP_GET);
+    run.landedInRenamed = ReadAll(moved + "\\chosen\\get2.bin").size() == 999;
+    DeleteFileA((moved + "\\chosen\\get2.bin").c_str());
+    renameByPath(moved, run.local);
+    run.pcDirAfterRenameBack = ItemText(main, VZ_FTP_PC_DIR);
+    run.selectedAfterRenameBack = selectedText();
 
     statusWindow = main;
     ftp::FtpHost.RefreshProgressWindow = RecordStatusDuringTransfer;
@@ -556,6 +669,11 @@ TEST_F(FtpWinInet, TheFtpWindowBrowsesAndMovesFilesEachWay) {
             << run.statusAfterSub;
         EXPECT_TRUE(run.noticeShown);
         EXPECT_EQ(run.pcDirAfterNotice, chosen);
+        EXPECT_EQ(run.pcDirAfterRename, area + "\\pc-moved\\chosen");
+        EXPECT_EQ(run.selectedAfterRename, "chosen");
+        EXPECT_TRUE(run.landedInRenamed);
+        EXPECT_EQ(run.pcDirAfterRenameBack, chosen);
+        EXPECT_EQ(run.selectedAfterRenameBack, "chosen");
         EXPECT_EQ(run.statusDuringGet, "Receiving file " + chosen + "\\get.bin from 127.0.0.1 ...");
         EXPECT_EQ(run.statusAfterGet, "File receive completed");
         EXPECT_TRUE(ReadAll(chosen + "\\get.bin") == data);
@@ -569,6 +687,33 @@ TEST_F(FtpWinInet, TheFtpWindowBrowsesAndMovesFilesEachWay) {
         EXPECT_EQ(ReadAll(Wine(root + "/put.bin")), data.substr(0, 777));
         EXPECT_TRUE(run.listedAfterPut);
     }
+    commands::ResetSettingsToDefaults();
+}
+
+// A download folder the tree cannot show: "Invalid folder" is said, and the
+// PC folder stays the one the settings name (nothing moves it to the
+// Desktop, where "<<" would write).
+TEST_F(FtpWinInet, AStartFolderTheTreeCannotShowStaysThePcFolder) {
+    if (!HavePeers()) VZ_SKIP_WITHOUT_PEER("no FTP peer (run through with_ftp_peers.sh)");
+    app::ConnectFtpToProgram();
+    ftp::FtpHost.PollKeyboard = Pump;
+    static std::vector<std::string> said;
+    said.clear();
+    ftp::FtpHost.ShowMessageBox = [](std::string_view text) { said.emplace_back(text); };
+    const Server server = Servers().front();
+    const std::string missing = Wine(root + "/no-such-folder");
+    run = DialogRun{};
+    run.onlyLook = true;
+    run.port = std::to_string(server.port);
+    run.user = server.user;
+    run.password = server.password;
+    commands::ResetSettingsToDefaults();
+    commands::Settings.DownloadDir = missing;
+    SetTimer(nullptr, 0, 100, DriveFtpDialogs);
+    EXPECT_EQ(commands::ExecuteFunction("FTP NEW"), 0u);
+    ASSERT_TRUE(run.mainSeen);
+    EXPECT_EQ(said, (std::vector<std::string>{"Invalid folder"}));
+    EXPECT_EQ(run.pcDirFirst, missing);
     commands::ResetSettingsToDefaults();
 }
 

@@ -5,7 +5,8 @@
 # given to VZ_FTP_OTHER_LOG (one "user<TAB>password" line each), and (when vsftpd is
 # installed and this runs as root) vsftpd serving a second folder to a user
 # of its own, removed afterwards. The command gets VZ_FTP_PORT,
-# VZ_FTP_SLOW_PORT, VZ_HTTP_PORT, VZ_FTP_ROOT and, for vsftpd,
+# VZ_FTP_SLOW_PORT, VZ_HTTP_PORT, VZ_FTP_ROOT, VZ_FTP_HOSTILE_<MODE>_PORT for
+# each of tests/peers/hostile_ftp_server.py's modes and, for vsftpd,
 # VZ_VSFTPD_PORT, VZ_VSFTPD_USER and VZ_VSFTPD_ROOT (password vzpass1); the
 # servers are always stopped. Proxies from the environment are cleared, since the
 # Internet library would take them.
@@ -44,6 +45,11 @@ start slow /usr/bin/python3 -u "$here/../peers/ftp_server.py" "$dir/root" ftpu '
 start http /usr/bin/python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$dir/root"
 start other /usr/bin/python3 -u "$here/../peers/ftp_server.py" --bind=127.0.0.2 \
   --pass-log="$dir/other-logins.txt" "$dir/root" alice 'alices own'
+# Servers that each break the protocol one way (VZ_FTP_HOSTILE_<MODE>_PORT).
+for mode in long227 silent endless cut426; do
+  start "$mode" /usr/bin/python3 -u "$here/../peers/hostile_ftp_server.py" "$mode"
+  export "VZ_FTP_HOSTILE_$(echo "$mode" | tr a-z A-Z)_PORT=$(head -1 "$dir/$mode.out")"
+done
 if [ -x /usr/sbin/vsftpd ] && [ "$(id -u)" = 0 ]; then
   vs_user=vzw$$
   chmod 755 "$dir"

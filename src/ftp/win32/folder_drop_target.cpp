@@ -122,13 +122,15 @@ void FolderTreeDropTarget::WithDragImageHidden(Paint paint) {
     if (dragImage_) ImageList_DragShowNolock(TRUE);
 }
 
-void FolderTreeDropTarget::Highlight(HTREEITEM node) {
+void FolderTreeDropTarget::Highlight(HTREEITEM node, bool scrolledNow) {
     if (node == dropNode_) return;
     WithDragImageHidden([&] {
         SendMessageA(tree_, TVM_SELECTITEM, TVGN_DROPHILITE, LPARAM(node));
         dropNode_ = node;
-        // After scrolling the whole tree is painted once, its background too.
-        if (dragScrolled_) {
+        // The background a scroll left stays until the highlight moves on
+        // in a later step; then the whole tree is painted once, background
+        // too.
+        if (dragScrolled_ && !scrolledNow) {
             dragScrolled_ = false;
             InvalidateRect(tree_, nullptr, TRUE);
         }
@@ -139,7 +141,7 @@ void FolderTreeDropTarget::Highlight(HTREEITEM node) {
 
 // Near the top edge the node before the top one comes into view, near the
 // bottom the one after the last; a step every 30 ms while the mouse rests.
-void FolderTreeDropTarget::AutoScroll(POINT client, HTREEITEM node) {
+bool FolderTreeDropTarget::AutoScroll(POINT client, HTREEITEM node) {
     auto next = [this](UINT how, HTREEITEM from) {
         return reinterpret_cast<HTREEITEM>(SendMessageA(tree_, TVM_GETNEXTITEM, how, LPARAM(from)));
     };
@@ -151,7 +153,7 @@ void FolderTreeDropTarget::AutoScroll(POINT client, HTREEITEM node) {
     } else if (client.y > r.bottom - 30 && next(TVGN_NEXTVISIBLE, node)) {
         newTop = next(TVGN_NEXTVISIBLE, next(TVGN_FIRSTVISIBLE, nullptr));
     }
-    if (!newTop) return;
+    if (!newTop) return false;
     Sleep(30);
     WithDragImageHidden([&] {
         // Each step also brings the tree back to its left edge.
@@ -166,6 +168,7 @@ void FolderTreeDropTarget::AutoScroll(POINT client, HTREEITEM node) {
         }
     });
     dragScrolled_ = true;
+    return true;
 }
 
 HRESULT FolderTreeDropTarget::DragEnter(IDataObject* data, DWORD, POINTL point, DWORD* effect) {
@@ -196,7 +199,7 @@ HRESULT FolderTreeDropTarget::DragOver(DWORD keys, POINTL point, DWORD* effect) 
     }
     POINT client{point.x, point.y};
     ScreenToClient(tree_, &client);
-    AutoScroll(client, node);
+    const bool scrolled = AutoScroll(client, node);
     // The shell decides the effect; its target is told the drag left before
     // it is released, as a drag source would. Without a target, or when it
     // refuses, nothing can be dropped here.
@@ -213,7 +216,7 @@ HRESULT FolderTreeDropTarget::DragOver(DWORD keys, POINTL point, DWORD* effect) 
         }
         target->Release();
     }
-    Highlight(node);
+    Highlight(node, scrolled);
     if (dragImage_) {
         const POINT at = WindowPoint(point);
         ImageList_DragMove(at.x, at.y);

@@ -60,8 +60,8 @@ class FolderTreeDropTarget : public IDropTarget {
     POINT WindowPoint(POINTL screen) const;
     template <class Paint>
     void WithDragImageHidden(Paint paint);
-    void Highlight(HTREEITEM node);
-    void AutoScroll(POINT client, HTREEITEM node);
+    void Highlight(HTREEITEM node, bool scrolledNow);
+    bool AutoScroll(POINT client, HTREEITEM node);
 
     ULONG references_ = 1;
     HWND tree_;

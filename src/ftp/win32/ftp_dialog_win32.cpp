@@ -11,6 +11,7 @@
 #include "console/win32/terminal_window_win32.h"
 #include "ftp/ftp_dialog_model.h"
 #include "ftp/ftp_host.h"
+#include "ftp/ftp_transfer.h"
 #include "ftp/win32/folder_drop_target.h"
 #include "ftp/win32/ftp_dialog_ids.h"
 #include "ftp/win32/shell_notification.h"
@@ -148,7 +149,9 @@ INT_PTR CALLBACK FtpMainProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
             SetFtpStatusHook(ShowModelStatus);
             shellTree = new ShellTree(tree, AcceptItem);
             // A tree that cannot show its root or the local folder says why
-            // and the window stays open.
+            // and the window stays open, its PC folder the one it was given:
+            // where the selection passes while the tree fills is no choice.
+            treeWork = true;
             try {
                 shellTree->FillTree();
                 shellTree->SelectPath(FtpConnParams.LocalFolder);
@@ -157,6 +160,7 @@ INT_PTR CALLBACK FtpMainProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
             } catch (const console::EStException& e) {
                 FtpHost.ShowMessageBox(e.what());
             }
+            treeWork = false;
             shellNotification =
                 new ShellNotification(TreeChanged, tree, 5, &shellTree->Controller());
             // Files dropped on the tree go to the shell's target of the node.
@@ -203,6 +207,9 @@ INT_PTR CALLBACK FtpMainProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
             if (header->code == TVN_SELCHANGEDA || header->code == TVN_SELCHANGEDW) {
                 if (treeWork) return FALSE;
                 auto* view = reinterpret_cast<NMTREEVIEWA*>(lParam);
+                // A tree with nothing selected selects a node of its own
+                // when it takes the focus: that is no choice of the user's.
+                if (view->action == TVC_UNKNOWN && view->itemOld.hItem == nullptr) return FALSE;
                 if (const ShellItem* item =
                         shellTree ? shellTree->ItemOf(view->itemNew.hItem) : nullptr) {
                     TakeEdits(dialog);
@@ -248,6 +255,12 @@ INT_PTR CALLBACK FtpMainProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
                     return TRUE;
                 case IDOK:
                 case IDCANCEL:
+                    // The window outlives its transfer: Done waits for the
+                    // end, and Esc asks the transfer to stop.
+                    if (FtpTransferRunning()) {
+                        if (LOWORD(wParam) == IDCANCEL) FileXferProgress.Cancel = true;
+                        return TRUE;
+                    }
                     EndDialog(dialog, LOWORD(wParam));
                     return TRUE;
             }

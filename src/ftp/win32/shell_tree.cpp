@@ -486,9 +486,46 @@ void ShellTree::RemoveNode(HTREEITEM node) {
     FreeItems(node, true);
 }
 
+namespace {
+
+// A notice's item made from a path that is gone may carry no path of its
+// own: its id list still names one.
+std::string PathOf(const ShellItem& item) {
+    if (!item.Path.empty() || !item.Pidl) return item.Path;
+    char path[MAX_PATH] = {};
+    return SHGetPathFromIDListA(item.Pidl, path) ? std::string(path) : std::string();
+}
+
+}  // namespace
+
+std::unique_ptr<ShellItem>* ShellTree::SlotOf(HTREEITEM node) {
+    TVITEMA item{};
+    item.mask = TVIF_PARAM;
+    item.hItem = node;
+    if (!node || !SendMessageA(tree_, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)) ||
+        size_t(item.lParam) >= items_.size() || !items_[size_t(item.lParam)])
+        return nullptr;
+    return &items_[size_t(item.lParam)];
+}
+
+void ShellTree::RebaseChildren(HTREEITEM node) {
+    const ShellItem* parent = ItemOf(node);
+    if (!parent || !parent->Pidl) return;
+    for (HTREEITEM n = FirstChild(tree_, node); n;
+         n = reinterpret_cast<HTREEITEM>(SendMessageA(tree_, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(n)))) {
+        std::unique_ptr<ShellItem>* slot = SlotOf(n);
+        if (!slot || !(*slot)->Pidl) continue;
+        PIDLIST_ABSOLUTE moved = ILCombine(parent->Pidl, ILFindLastID((*slot)->Pidl));
+        if (auto again = moved ? ShellItemFromPidl(moved, &controller_) : nullptr)
+            *slot = std::move(again);
+        ILFree(moved);
+        RebaseChildren(n);
+    }
+}
+
 void ShellTree::ItemRenamed(const ShellItem& old, const ShellItem& now) {
     HTREEITEM node = FindNodeByPidl(old.Pidl);
-    if (!node) node = FindNodeByPath(old.Path);
+    if (!node) node = FindNodeByPath(PathOf(old));
     PIDLIST_ABSOLUTE oldParent = ILClone(old.Pidl), newParent = ILClone(now.Pidl);
     const bool sameFolder = oldParent && newParent && ILRemoveLastID(oldParent) &&
                             ILRemoveLastID(newParent) && ILIsEqual(oldParent, newParent);
@@ -500,41 +537,19 @@ void ShellTree::ItemRenamed(const ShellItem& old, const ShellItem& now) {
         ItemAdded(now);
         return;
     }
-    std::unique_ptr<ShellItem> renamed = ShellItemFromPidl(now.Pidl, &controller_);
-    if (!renamed) return;
-    // The nodes below a renamed folder keep their places under the new name:
-    // each item is made again from its id list under the new one.
-    const ShellItem* current = ItemOf(node);
-    if (!current || !current->Pidl) return;
-    const UINT oldSize = ILGetSize(current->Pidl) - sizeof(USHORT);
-    Walk(tree_, FirstChild(tree_, node), [&](HTREEITEM n) {
-        TVITEMA item{};
-        item.mask = TVIF_PARAM;
-        item.hItem = n;
-        if (!SendMessageA(tree_, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)) ||
-            size_t(item.lParam) >= items_.size() || !items_[size_t(item.lParam)])
-            return false;
-        std::unique_ptr<ShellItem>& slot = items_[size_t(item.lParam)];
-        const UINT size = ILGetSize(slot->Pidl);
-        if (size <= oldSize + sizeof(USHORT)) return false;
-        // The ids below the renamed folder, after the folder's own.
-        auto below = reinterpret_cast<PCUIDLIST_RELATIVE>(
-            reinterpret_cast<const BYTE*>(slot->Pidl) + oldSize);
-        PIDLIST_ABSOLUTE moved = ILCombine(now.Pidl, below);
-        if (auto again = moved ? ShellItemFromPidl(moved, &controller_) : nullptr)
-            slot = std::move(again);
-        ILFree(moved);
-        return false;
-    });
-    TVITEMA item{};
-    item.mask = TVIF_PARAM;
-    item.hItem = node;
-    if (!SendMessageA(tree_, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)) ||
-        size_t(item.lParam) >= items_.size())
-        return;
-    std::unique_ptr<ShellItem>& slot = items_[size_t(item.lParam)];
-    slot = std::move(renamed);
-    ShowItem(node, *slot);
+    // A rename reported by path carries ids made from the text alone; the
+    // tree keeps the ids the shell gives for the new path.
+    const std::string newPath = PathOf(now);
+    PIDLIST_ABSOLUTE parsed = newPath.empty() ? nullptr : controller_.ParsePath(newPath);
+    std::unique_ptr<ShellItem> renamed = ShellItemFromPidl(parsed ? parsed : now.Pidl, &controller_);
+    ILFree(parsed);
+    std::unique_ptr<ShellItem>* slot = SlotOf(node);
+    if (!renamed || !slot) return;
+    *slot = std::move(renamed);
+    // The nodes below keep their places under the new name: each is made
+    // again from its own last id under its parent's new id list.
+    RebaseChildren(node);
+    ShowItem(node, **slot);
     if (HTREEITEM parent = ParentOf(tree_, node)) SortChildren(parent);
 }
 

@@ -72,6 +72,8 @@ class ShellTree {
     void ItemRemoved(const ShellItem& item);
     void RemoveNode(HTREEITEM node);
     void ItemRenamed(const ShellItem& old, const ShellItem& now);
+    std::unique_ptr<ShellItem>* SlotOf(HTREEITEM node);
+    void RebaseChildren(HTREEITEM node);
     void ExpandTo(PCIDLIST_ABSOLUTE pidl);
     bool MayExpand(const ShellItem& item) const;
     HTREEITEM AddNode(HTREEITEM parent, std::unique_ptr<ShellItem> item);
