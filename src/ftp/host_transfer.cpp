@@ -9,7 +9,7 @@
 #include "ftp/ftp_host.h"
 #include "ftp/ftp_transfer.h"
 #include "ftp/internet_library.h"
-#include "transfer/received_names.h"
+#include "console/download_folder.h"
 
 namespace ftp {
 
@@ -134,7 +134,7 @@ LocalNameVerdict ReduceLocalName(std::string& local, std::string_view remotePath
     }
     if (UnsafeLocalName(local)) return LocalNameVerdict::Refused;
     if (!download) return LocalNameVerdict::Ok;
-    if (transfer::ApplyDownloadFolder(local, lock, downloadDir)) return LocalNameVerdict::Ok;
+    if (console::ApplyDownloadFolder(local, lock, downloadDir)) return LocalNameVerdict::Ok;
     // A bare "." names the folder itself, no file in it; anything else the
     // rule refuses lies in a folder the lock keeps out.
     return local == "." ? LocalNameVerdict::Refused : LocalNameVerdict::FolderRefused;

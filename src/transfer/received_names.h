@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/download_folder.h"
+
 namespace transfer {
 
 // The name part of a host-chosen name, made safe to create: no folders, no
@@ -14,15 +16,10 @@ namespace transfer {
 // nothing usable is left.
 std::string SafeReceivedName(std::string_view hostName);
 
-// The folder and the name joined with the folder's own delimiter.
-std::string JoinFolder(std::string_view folder, std::string_view name);
-
-// The download folder's rule for every name a file is written under, whoever
-// gave it: with lock 1 or 2 a name without a folder goes into the folder;
-// with lock 2 a name in any other folder (compared without regard to case,
-// "/" as "\\", closing separators ignored) is refused, and so is "." or
-// "..". False when refused; name is then unchanged.
-bool ApplyDownloadFolder(std::string& name, uint8_t lock, std::string_view folder);
+// The folder rule itself lives with the console, where the FTP transfers
+// reach it too.
+using console::ApplyDownloadFolder;
+using console::JoinFolder;
 
 // The same with the lock and folder of the settings.
 bool PlaceInDownloadFolder(std::string& name);
