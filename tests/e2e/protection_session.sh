@@ -97,10 +97,19 @@ close_boxes() {
     box=$(xdotool search --onlyvisible --name "^(VOVUZIVA|Wendrosta)" 2>/dev/null |
       grep -vx "$wid" | head -n 1)
     if [ -n "$box" ]; then
-      xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key Return
+      # Return only once the box has the focus, and the next look only once it has gone:
+      # a Return that reached the terminal would go to the host.
+      xdotool windowactivate "$box" 2>/dev/null
+      sleep 0.3
+      xdotool key Return
+      for _ in $(seq 50); do
+        xdotool search --onlyvisible --name "^(VOVUZIVA|Wendrosta)" 2>/dev/null |
+          grep -qx "$box" || break
+        sleep 0.1
+      done
       count=$((count + 1))
       quiet=0
-      sleep 0.5
+      [ "$count" -lt 20 ] || break
     else
       quiet=$((quiet + 1))
       sleep 0.1
@@ -140,7 +149,8 @@ host_step probe
 want+=$'03\r'
 e2e_wait_received "${#want}" 100 || e2e_fail "the host's OPENO/S got no answer"
 [ -e "$E2E_WORK/outside.txt" ] && e2e_fail "the host's macros unlocked the download folder"
-got=$(e2e_hex "$E2E_WORK/received")
+# A Return that closed a box just as it went may reach the host as one more line end.
+got=$(tr -s '\r' <"$E2E_WORK/received" | e2e_hex)
 expected=$(printf '%s' "$want" | e2e_hex)
 if [ "$got" = "$expected" ]; then
   e2e_log "with host commands on, the host's keys and macros left the lock and the switches"
