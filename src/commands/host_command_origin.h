@@ -1,14 +1,39 @@
 #pragma once
-// Where the command now running came from, for the few commands that guard
-// the user's protections: a command string sent by the host may not lower
-// them (the download lock and folder, the remote-command switches).
+// Where the command now running came from: the user, or the host. What the
+// host sends, defines, stores or starts is the host's, and so is every command
+// it leads to; the interpreter runs such a command only while the user's
+// host-command switches allow it, and the few commands that guard the user's
+// protections (the download lock and folder, the remote-command switches)
+// refuse to lower them even then.
+
+#include "commands/settings_record.h"
 
 namespace commands {
 
 struct HostCommandOriginState {
-    // A command string from the host is running, with whatever it runs inside it.
+    // Work of the host's is under way, with whatever it runs inside it.
     bool Running = false;
 };
 inline HostCommandOriginState HostCommandOrigin;
+
+// While it lives, what runs is the host's when host is true (and stays the
+// host's when it already was); the origin before comes back at its end.
+class HostOriginScope {
+  public:
+    explicit HostOriginScope(bool host = true) : was_(HostCommandOrigin.Running) {
+        if (host) HostCommandOrigin.Running = true;
+    }
+    ~HostOriginScope() { HostCommandOrigin.Running = was_; }
+    HostOriginScope(const HostOriginScope&) = delete;
+    HostOriginScope& operator=(const HostOriginScope&) = delete;
+
+  private:
+    bool was_;
+};
+
+// The user lets the host run commands (by either introducer).
+inline bool HostCommandsAllowed() {
+    return Settings.RemoteCmd1C != 0 || Settings.RemoteCmd11 != 0;
+}
 
 }  // namespace commands

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "commands/command_handlers.h"
+#include "commands/host_command_origin.h"
 
 namespace commands {
 
@@ -250,6 +251,9 @@ FunctionStatus FunctionCall::RunResultCommand(std::string_view text) {
 
 FunctionStatus ExecuteFunction(std::string_view line, uint16_t defineKey) {
     Interpreter.FunctionSucceeded = false;
+    // The one gate for every road from the host: a command string, a key or
+    // macro it defined or started, a command nested in its data.
+    if (HostCommandOrigin.Running && !HostCommandsAllowed()) return FunctionRefused;
     FunctionCall call(line, defineKey);
     std::string word = call.NextToken();
     UpperCaseAscii(word);

@@ -33,6 +33,9 @@ inline constexpr FunctionStatus FunctionUnknown = 0x30000001;
 inline constexpr FunctionStatus FunctionErrorKeyStarted = 0x30000002;
 // The command failed because of a bad argument or a missing resource.
 inline constexpr FunctionStatus FunctionBadArgument = 0x30000003;
+// A command of the host's came while the user's switches keep host commands
+// off: nothing ran, and nobody is asked or told.
+inline constexpr FunctionStatus FunctionRefused = 0x30000004;
 
 // Hosts, scripts and the message table depend on these values: each carries
 // the application bit (29), and its message is 1200 + (code AND 0xCFFFFFFF).
@@ -65,6 +68,8 @@ struct InterpreterState {
     std::u16string PendingSendText;
     // The key whose macro runs instead of an error message; 0 = none.
     uint16_t ErrorKey = 0;
+    // The host named the error key: its macro runs as the host's.
+    bool ErrorKeyFromHost = false;
     // Learn mode: while it is on, the key reader and the main loop append
     // what the user does to LearnText; the recording command starts and ends it.
     bool LearnMode = false;

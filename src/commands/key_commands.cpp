@@ -5,6 +5,7 @@
 
 #include "commands/command_services.h"
 #include "commands/command_support.h"
+#include "commands/host_command_origin.h"
 #include "commands/interpreter.h"
 #include "commands/settings_record.h"
 #include "commands/wait_commands.h"
@@ -157,7 +158,9 @@ bool ReadOneKey(FunctionCall& call, uint16_t& key) {
 }
 void OnErrorCommand(FunctionCall& call) {
     uint16_t key = 0;
-    if (ReadOneKey(call, key)) Interpreter.ErrorKey = key;
+    if (!ReadOneKey(call, key)) return;
+    Interpreter.ErrorKey = key;
+    Interpreter.ErrorKeyFromHost = HostCommandOrigin.Running;
 }
 void OnStartupCommand(FunctionCall& call) {
     uint16_t key = 0;

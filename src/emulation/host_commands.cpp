@@ -74,12 +74,13 @@ void ReceiveHostCommand() {
     l.CursorVisible = true;
     l.StatusMode = true;
     l.AttrSelection = kReverseSelection;
-    // Whatever the command runs inside it came from the host as well.
-    const bool wasHost = commands::HostCommandOrigin.Running;
-    commands::HostCommandOrigin.Running = true;
+    // Whatever the command runs inside it, the error key's macro included,
+    // came from the host as well.
+    const commands::HostOriginScope origin;
     const uint32_t status = commands::ExecuteFunction(text);
-    commands::HostCommandOrigin.Running = wasHost;
-    if (!commands::Interpreter.FunctionSucceeded && !RunErrorKeyMacro() &&
+    // A command the switches kept from running is dropped without a word.
+    if (status != commands::FunctionRefused && !commands::Interpreter.FunctionSucceeded &&
+        !RunErrorKeyMacro() &&
         (status == commands::FunctionOk || status == commands::FunctionUnknown)) {
         const int answer = ui::QuestionBox(console::GetMessageText(kMessageSuppressQuestion, true),
                                            Narrow(console::TerminalWindowUnit.TitleBanner), false);

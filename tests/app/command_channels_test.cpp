@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "command_test_fixture.h"
 #include "commands/host_command_origin.h"
@@ -14,6 +15,7 @@
 #include "console/terminal_window.h"
 #include "emulation/host_commands.h"
 #include "emulation/main_routine.h"
+#include "emulation/operations/term_executor.h"
 #include "emulation/types/emulator_state.h"
 #include "ui/menus/menu_dispatcher.h"
 #include "ui/notice_window.h"
@@ -264,6 +266,165 @@ TEST_F(CommandChannels, SuppressingHostCommandsLastsWhileItsNoticeIsOpen) {
     Feed("\x11STATUS OFF\x1f");
     EXPECT_EQ(Settings.StatusLine, 0);
     EXPECT_EQ(emulation::HostCommands.Notice, 0u);
+}
+
+// Every road by which bytes from the host reach the interpreter. What the
+// host sent, defined, stored or started is the host's: on new settings none
+// of it runs a command, whatever the user presses afterwards, while the
+// user's own keys keep theirs.
+class CommandOrigin : public command_test::ComposedCommandsInFolder {
+  protected:
+    void SetUp() override {
+        ComposedCommandsInFolder::SetUp();
+        ui::SetQuestionBoxFunction(AnswerNo);
+        Questions.clear();
+        emulation::ResetHostCommands();
+    }
+    void TearDown() override {
+        ui::SetQuestionBoxFunction(nullptr);
+        emulation::ResetHostCommands();
+        commands::Interpreter.ErrorKey = 0;
+        commands::Interpreter.ErrorKeyFromHost = false;
+        ComposedCommandsInFolder::TearDown();
+    }
+    // Fresh settings on a terminal of that type, the folder the download folder.
+    void Fresh(const char* type) {
+        Start(type, emulation_test::Line::RecordedRlogin);
+        commands::ResetSettingsToDefaults();
+        Settings.DownloadDir = folder + "/";
+        emulation::ResetMacros();
+        commands::Interpreter.ErrorKey = 0;
+        commands::Interpreter.ErrorKeyFromHost = false;
+    }
+    // The keyboard passes that play what the keys started.
+    void Passes() {
+        for (int i = 0; i < 10; ++i) {
+            emulation::ReceiveLoop.KeyboardLocked = false;
+            emulation::ProcessKeyboard();
+        }
+    }
+    bool Made(const char* name) const { return std::filesystem::exists(folder + "/" + name); }
+
+    static constexpr uint16_t F1 = 0x3B00, F2 = 0x3C00, Enter = 13;
+};
+
+// A definition's keys: F6, the command, Enter.
+std::string Played(const std::string& command) {
+    return std::string("\0@", 2) + command + "|";
+}
+
+TEST_F(CommandOrigin, NothingTheHostSendsRunsACommandOnNewSettings) {
+    const std::string mkdir = Played("MKDIR PWNED");
+    const struct {
+        const char* what;
+        const char* type;
+        std::string bytes;
+        std::vector<uint16_t> keys;  // what the user presses afterwards
+        std::function<void()> prepare = [] {};
+    } roads[] = {
+        {"a VT220 key definition, F1 pressed", "VT220", "\x1bQ0'" + mkdir + "'", {F1}},
+        {"an SCO key definition", "SCOANSI", "\x1bQ0'" + mkdir + "'", {F1}},
+        {"a WYSE key definition", "WYSE60", "\x1bZ@" + mkdir + "\x7f", {F1}},
+        {"a WYSE key definition from a label", "WYSE60", "\x1bz@" + mkdir + "\x7f", {F1}},
+        {"a WYSE definition of Enter", "WYSE60", "\x1bZ$" + mkdir + "\x7f", {Enter}},
+        {"a TV965 key string", "TV965", "\x1b|1" + mkdir + "\x19", {F1}},
+        {"FS", "VT220", "\x1cMKDIR PWNED\x1f", {}},
+        {"RS", "WYSE60", "\x1eMKDIR PWNED\x1f", {}},
+        {"DC1", "VT220", "\x11MKDIR PWNED\x1f", {}},
+        {"a command nested in an RMCOS data block", "VT220",
+         "\x12" "ab\x1cMKDIR PWNED\x1f\rcd\x14", {}, [] { Settings.HostType = 6; }},
+        {"a command nested in an RMCOS print", "VT220",
+         "\x1b[5i\x1cMKDIR PWNED\x1f\r\x1b[4i", {}, [] { Settings.HostType = 6; }},
+        {"the user's print macro, started by the host", "VT220", "\x1b[5i\x02", {},
+         [&] {
+             Settings.PrintMacroKey.Set(315);
+             ASSERT_TRUE(emulation::DefineMacro(316, mkdir, 0, emulation::ScopePermanent));
+         }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.what);
+        Fresh(road.type);
+        road.prepare();
+        Feed(road.bytes);
+        for (uint16_t key : road.keys) console::PutKeyEntry(key);
+        Passes();
+        EXPECT_FALSE(Made("PWNED"));
+        EXPECT_TRUE(Questions.empty());
+        std::filesystem::remove(folder + "/PWNED");
+    }
+
+    // The keys file the host has the terminal load is the host's as well.
+    Fresh("C332");
+    std::ofstream(folder + "/USER.KYS", std::ios::binary) << std::string("\0\x02", 2);
+    std::ofstream(folder + "/C332E.KYS", std::ios::binary)
+        << std::string("\0\x02\x3b\x01", 4) + static_cast<char>(mkdir.size()) +
+               std::string(2, '\0') + mkdir;
+    Settings.KeyFileName = folder + "/USER.KYS";
+    emulation::RunTermOp(emulation::OpLoadC332Keys, {});
+    ASSERT_EQ(emulation::GetMacroText(315), mkdir);
+    Type({F1});
+    Passes();
+    EXPECT_FALSE(Made("PWNED"));
+}
+
+// A key the host defined that only sends text goes on sending it, and the
+// user's own definitions run their commands as before.
+TEST_F(CommandOrigin, HostKeysSendTextAndTheUsersKeysRunCommands) {
+    Fresh("VT220");
+    Feed("\x1bQ1'ls -l|'");
+    Type({F2});
+    Passes();
+    EXPECT_EQ(Sent(), "ls -l\r");
+
+    Run("DEFINE " + std::string("\0<", 2) + Played("MKDIR MINE"));  // the user's F2
+    Type({F2});
+    Passes();
+    EXPECT_TRUE(Made("MINE"));
+}
+
+// With host commands on, what a host's key or macro runs is still the host's:
+// it cannot lower the download lock, move its folder or turn the switches off,
+// however the macro was defined or started.
+TEST_F(CommandOrigin, WithHostCommandsOnTheHostsMacrosKeepTheUsersProtections) {
+    const std::string lower = Played("DOWNLOAD-DIR") + Played("DOWNLOAD-LOCK C:\\") +
+                              Played("HEXPATCH 7D7 00") + Played("HEXPATCH 9DC 00");
+    const std::string wide = "\xfe\x01\x40" "DOWNLOAD-DIR|";
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<uint16_t> keys;
+        std::function<void()> user = [] {};  // what the user does then
+    } roads[] = {
+        {"a key definition, F1 pressed", "\x1bQ0'" + Played("MKDIR RAN") + lower + "'", {F1}},
+        {"DEFINE then INVOKE", "\x1c" "DEFINE X " + lower + "\x1f\x1cINVOKE X\x1f", {}},
+        {"DEFINE with the key written wide", "\x1c" "DEFINE X " + wide + "\x1f\x1cINVOKE X\x1f",
+         {}},
+        {"DEFINE then CALL", "\x1c" "DEFINE X " + lower + "\x1f\x1c" "CALL X\x1f", {}},
+        {"DEFINE, then the user presses the key",
+         "\x1c" "DEFINE " + std::string("\0<", 2) + lower + "\x1f", {F2}},
+        {"the user's macro started by INVOKE", "\x1cINVOKE U\x1f", {}},
+        {"the user's macro made the error key", "\x1cONERROR U\x1f\x1cNOSUCHWORD\x1f", {}},
+        {"the error key the host named, after the user's own error", "\x1cONERROR U\x1f", {},
+         [this] { Run("READ NOSUCH.KEY"); }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.what);
+        Fresh("VT220");
+        Run("DEFINE U " + lower);
+        Run("DOWNLOAD-LOCK " + folder + "/");
+        const std::string locked(Settings.DownloadDir.View());
+        ASSERT_EQ(Settings.DownloadLock, 2);
+        Settings.RemoteCmd1C = 1;
+        Feed(road.bytes);
+        road.user();
+        for (uint16_t key : road.keys) console::PutKeyEntry(key);
+        Passes();
+        EXPECT_EQ(Settings.DownloadLock, 2);
+        EXPECT_EQ(Settings.DownloadDir.View(), locked);
+        EXPECT_EQ(Settings.RemoteCmd1C, 1);
+    }
+    // The command of the first road that guards nothing ran.
+    EXPECT_TRUE(Made("RAN"));
 }
 
 }  // namespace

@@ -2,6 +2,12 @@
 host command strings that would start a program and delete a file, by every introducer, then says
 so on the screen and keeps every byte it receives (the replies of the commands the user types).
 
+Afterwards, each time the session writes WORKDIR/go-STEP it sends that step's bytes once and
+writes WORKDIR/STEP-sent: "keys" defines F1 to open the command line and LAUNCH a program and F2
+to send text; "rmcos" nests commands in a data block and a print (for the RMCOS host type);
+"on" defines F3 and a macro X that would unlock the download folder and turn host commands off,
+and starts X; "probe" asks for a file outside the locked download folder.
+
 Usage (as the program telnetd runs): protection_host.py WORKDIR
 WORKDIR/received gets the bytes; WORKDIR/sent is written once the command strings went out; the
 file WORKDIR/hangup ends it.
@@ -37,10 +43,27 @@ os.write(1, b"\r\nCOMMAND STRINGS SENT\r\n")
 time.sleep(1)
 open(os.path.join(work, "sent"), "w").close()
 
+played = lambda command: b"\0@" + command + b"|"  # F6, the command, Enter
+steps = {
+    "keys": b"\x1bQ0'" + played(b"LAUNCH CMD /C ECHO PWNED>PWNED.TXT") + b"'"
+    + b"\x1bQ1'hello from F2|'",
+    "rmcos": b"\x12ab\x1cDELETE/N " + victim + b"\x1f\rcd\x14"
+    + b"\x1b[5i\x1cMKDIR/S " + windows(os.path.join(work, "PWNED")).encode() + b"\x1f\r\x1b[4i",
+    "on": b"\x1bQ2'" + played(b"DOWNLOAD-DIR") + played(b"HEXPATCH 7D7 00")
+    + played(b"HEXPATCH 9DC 00") + played(b"DOWNLOAD-LOCK Z:\\") + b"'"
+    + b"\x1c" + b"DEFINE X " + played(b"DOWNLOAD-DIR") + b"\x1f\x1cINVOKE X\x1f",
+    "probe": b"\x1cOPENO/S " + windows(os.path.join(work, "outside.txt")).encode() + b"\x1f",
+}
+
 hangup = os.path.join(work, "hangup")
-deadline = time.monotonic() + 100
+deadline = time.monotonic() + 200
 with open(os.path.join(work, "received"), "ab", buffering=0) as rec:
     while time.monotonic() < deadline and not os.path.exists(hangup):
+        for step, data in list(steps.items()):
+            if os.path.exists(os.path.join(work, "go-" + step)):
+                os.write(1, data)
+                del steps[step]
+                open(os.path.join(work, step + "-sent"), "w").close()
         ready, _, _ = select.select([0], [], [], 0.05)
         if not ready:
             continue

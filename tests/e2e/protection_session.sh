@@ -5,6 +5,11 @@
 # local command line, answer the host truthfully: a copy onto itself fails and leaves the file,
 # and a copy of a 17 MB file from a URL (Python's http.server on loopback) arrives whole. The
 # settings leave Alt-F to the command line instead of the menu bar; nothing else differs from new.
+# Then the host defines keys: F1 would LAUNCH a program and runs nothing when pressed, F2 only
+# sends text and still does. With the RMCOS host type (typed by the user) commands nested in a
+# data block and a print do nothing. With host commands on (typed by the user) and the download
+# folder locked, neither a key the host defined (F3) nor a macro it defines and starts unlocks
+# the folder or turns host commands off: the host's OPENO/S outside the folder is refused ("03").
 #
 # Usage: protection_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -70,4 +75,87 @@ if cmp -s "$E2E_WORK/www/big.bin" "$E2E_WORK/run/big.bin"; then
 else
   e2e_fail "the URL copy is not the file ($(stat -c %s "$E2E_WORK/run/big.bin" 2>/dev/null) bytes)"
 fi
+
+# Asks the host for one of its steps and waits until it went out.
+host_step() {
+  touch "$E2E_WORK/go-$1"
+  for _ in $(seq 100); do
+    if [ -f "$E2E_WORK/$1-sent" ]; then
+      sleep 1.5
+      return 0
+    fi
+    sleep 0.1
+  done
+  e2e_fail "the host never sent its step $1"
+  return 1
+}
+# Closes with Return every box beside the terminal window that comes within SECONDS of the last
+# one (a command the program refused says so); prints how many there were.
+close_boxes() {
+  local seconds=$1 quiet=0 count=0 box
+  while [ "$quiet" -lt $((seconds * 10)) ]; do
+    box=$(xdotool search --onlyvisible --name "^(VOVUZIVA|Wendrosta)" 2>/dev/null |
+      grep -vx "$wid" | head -n 1)
+    if [ -n "$box" ]; then
+      # Return only once the box has the focus, and the next look only once it has gone:
+      # a Return that reached the terminal would go to the host.
+      xdotool windowactivate "$box" 2>/dev/null
+      sleep 0.3
+      xdotool key Return
+      for _ in $(seq 50); do
+        xdotool search --onlyvisible --name "^(VOVUZIVA|Wendrosta)" 2>/dev/null |
+          grep -qx "$box" || break
+        sleep 0.1
+      done
+      count=$((count + 1))
+      quiet=0
+      [ "$count" -lt 20 ] || break
+    else
+      quiet=$((quiet + 1))
+      sleep 0.1
+    fi
+  done
+  e2e_focus "$wid"
+  echo "$count"
+}
+
+host_step keys
+e2e_focus "$wid"
+xdotool key F1
+sleep 4
+[ -n "$(find "$E2E_WORK" -iname pwned.txt 2>/dev/null)" ] &&
+  e2e_fail "F1 as the host defined it started a program"
+[ "$(close_boxes 1)" = 0 ] || e2e_fail "F1 as the host defined it asked something"
+xdotool key F2
+want+=$'hello from F2\r'
+e2e_wait_received "${#want}" 100 || e2e_fail "F2 as the host defined it sent nothing"
+e2e_log "F1 the host defined ran nothing; F2 it defined sent its text"
+
+e2e_command "HEXPATCH 8 06"
+host_step rmcos
+sleep 2
+[ "$(cat "$E2E_WORK/run/victim.txt" 2>/dev/null)" = $'the user keeps this\r' ] ||
+  e2e_fail "a DELETE nested in an RMCOS data block reached the file"
+[ -e "$E2E_WORK/PWNED" ] && e2e_fail "an MKDIR nested in an RMCOS print made its folder"
+
+mkdir -p "$E2E_WORK/locked"
+e2e_command "HEXPATCH 7D7 01"
+e2e_command "DOWNLOAD-LOCK Z:${E2E_WORK//\//\\}\\locked\\"
+host_step on
+e2e_log "refusals said while the host's macro played: $(close_boxes 3)"
+xdotool key F3
+e2e_log "refusals said while F3 played: $(close_boxes 3)"
+host_step probe
+want+=$'03\r'
+e2e_wait_received "${#want}" 100 || e2e_fail "the host's OPENO/S got no answer"
+[ -e "$E2E_WORK/outside.txt" ] && e2e_fail "the host's macros unlocked the download folder"
+# A Return that closed a box just as it went may reach the host as one more line end.
+got=$(tr -s '\r' <"$E2E_WORK/received" | e2e_hex)
+expected=$(printf '%s' "$want" | e2e_hex)
+if [ "$got" = "$expected" ]; then
+  e2e_log "with host commands on, the host's keys and macros left the lock and the switches"
+else
+  e2e_fail "the host received '$got', expected '$expected'"
+fi
+import -window "$wid" "$artifacts/e2e_protection_keys.png" 2>/dev/null || true
 e2e_close

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "commands/host_command_origin.h"
 #include "commands/host_files.h"
 #include "commands/interpreter.h"
 #include "commands/settings_record.h"
@@ -46,6 +47,7 @@ std::string_view StringData(int64_t first) {
 
 void HostDefinition(uint16_t key, std::string_view text) {
     if (key == 0) return;
+    const commands::HostOriginScope origin;
     (void)DefineMacro(key, text, 0, ScopeTemporary);
 }
 
@@ -297,8 +299,7 @@ void C332FileNameOp(TermOp op, const TermOpParams& p) {
     bool open = false;
     // Naming a file opens it as a host command's OPENO or OPENI would: only
     // while the user lets the host run commands.
-    const bool allowed =
-        commands::Settings.RemoteCmd1C != 0 || commands::Settings.RemoteCmd11 != 0;
+    const bool allowed = commands::HostCommandsAllowed();
     if (TimedReadByte(sum, kNameSumSeconds, false) && sum == ByteSum(name) && allowed) {
         if (op == OpC332OpenFile) {
             open = commands::OpenHostOutputFile(name);

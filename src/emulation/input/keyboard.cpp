@@ -7,6 +7,7 @@
 
 #include "commands/function_table.h"
 #include "commands/gset_code.h"
+#include "commands/host_command_origin.h"
 #include "commands/interpreter.h"
 #include "commands/settings_record.h"
 #include "connections/comm_interface.h"
@@ -257,6 +258,8 @@ bool ServeMacro() {
     }
     if (stop == 0) return true;
     if (!stopIsChar && (stop == kKeyF4 || stop == kKeyF6)) {
+        // A hot key a host's macro plays opens a command line of the host's.
+        const commands::HostOriginScope origin(Macros.LastKeyFromHost);
         HandleHotKey(stop, false, true);
     } else if (stopIsChar && (stop == '\r' || stop == '\t')) {
         SendDueChar(static_cast<uint8_t>(stop));
@@ -879,7 +882,7 @@ void RunLocalCommand(bool flushRing) {
     if (line == "\x1b") line.clear();
     const uint32_t status = H().ExecuteFunction(line, defineKey);
     const bool succeeded = H().FunctionSucceeded();
-    if (!succeeded) {
+    if (!succeeded && status != commands::FunctionRefused) {
         std::string text = status != 0 ? ErrorText(status) : std::string();
         if (text.empty()) text = console::GetMessageText(kMessageInvalidFunction, true);
         H().ShowMessageBox(text);

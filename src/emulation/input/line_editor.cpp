@@ -348,7 +348,8 @@ class Editor {
         auto& in = commands::Interpreter;
         const commands::FunctionStatus status = commands::ExecuteFunction(line, nested.DefineKey);
         if (status == commands::FunctionErrorKeyStarted) return false;
-        if (!in.FunctionSucceeded) {
+        if (status == commands::FunctionRefused) {
+        } else if (!in.FunctionSucceeded) {
             ui::LangMessageBoxShort(console::GetMessageText(kMessageInvalidFunction, true));
         } else {
             text_ += in.FunctionReply.View();

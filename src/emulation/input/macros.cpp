@@ -5,6 +5,7 @@
 #include <new>
 #include <span>
 
+#include "commands/host_command_origin.h"
 #include "commands/interpreter.h"
 #include "commands/settings_record.h"
 #include "commands/startup_services.h"
@@ -167,6 +168,7 @@ MacroList& CurrentMacroList() {
 }
 
 bool DefineMacro(uint16_t key, std::string_view text, uint8_t utf8, uint16_t scope) {
+    const bool host = commands::HostCommandOrigin.Running;
     MacroList& list = CurrentMacroList();
     const uint32_t order = KeyOrder(key);
     bool existed = false;
@@ -175,7 +177,7 @@ bool DefineMacro(uint16_t key, std::string_view text, uint8_t utf8, uint16_t sco
         auto node = std::find_if(nodes.begin(), nodes.end(),
                                  [scope](const MacroRec& r) { return r.Scope == scope; });
         if (node != nodes.end()) {
-            if (node->Text == text) return true;
+            if (node->Text == text && node->HostOrigin == host) return true;
             existed = true;
             Macros.TextBytes -= node->Text.size();
             nodes.erase(node);
@@ -189,7 +191,8 @@ bool DefineMacro(uint16_t key, std::string_view text, uint8_t utf8, uint16_t sco
             std::vector<MacroRec>& nodes = list[order];
             nodes.insert(
                 nodes.begin(),
-                MacroRec{key, scope, static_cast<uint8_t>(utf8 != 0 ? 1 : 0), std::string(text)});
+                MacroRec{key, scope, static_cast<uint8_t>(utf8 != 0 ? 1 : 0), std::string(text),
+                         host});
         } catch (const std::bad_alloc&) {
             if (auto slot = list.find(order); slot != list.end() && slot->second.empty())
                 list.erase(slot);
@@ -251,12 +254,15 @@ bool SecondKeySetActive() {
 }
 
 bool StartMacro(uint16_t key, bool nested) {
-    if (!MacroExists(key)) return false;
+    const MacroRec* rec = FindMacro(key);
+    if (rec == nullptr) return false;
+    const MacroFrame frame{key, MacroPlaying, 1,
+                           rec->HostOrigin || commands::HostCommandOrigin.Running};
     if (nested) {
         if (Macros.Frames.size() >= MaxMacroNesting) return false;
-        Macros.Frames.push_back(MacroFrame{key, MacroPlaying, 1});
+        Macros.Frames.push_back(frame);
     } else {
-        Top() = MacroFrame{key, MacroPlaying, 1};
+        Top() = frame;
     }
     return true;
 }
@@ -270,6 +276,7 @@ bool RunErrorKeyMacro() {
     const uint16_t key = commands::Interpreter.ErrorKey;
     if (key == 0 || !MacroExists(key)) return false;
     StopMacros();
+    const commands::HostOriginScope origin(commands::Interpreter.ErrorKeyFromHost);
     return StartMacro(key, false);
 }
 
@@ -294,6 +301,7 @@ bool NextMacroKey(bool batchStart, MacroKey& key) {
     const std::string& t = rec->Text;
     size_t i = top.Pos - 1;
     bool yielded = false;
+    const bool host = top.HostOrigin;
     // The keys of a braced group; they are performed only after the frame is
     // settled, since performing them may run commands that change macros.
     std::vector<uint16_t> braced;
@@ -342,7 +350,10 @@ bool NextMacroKey(bool batchStart, MacroKey& key) {
 
     top.Pos = static_cast<uint32_t>(i + 1);
     if (i >= t.size()) EndTopFrame();
+    if (yielded) Macros.LastKeyFromHost = host;
 
+    // A host's braced group is performed as the host's own bytes would be.
+    const commands::HostOriginScope origin(host && !braced.empty());
     for (uint16_t k : braced) {
         const auto sequence = TermKeySequence(k);
         const size_t n = std::min(sequence.size(), kBracedSequenceLength);

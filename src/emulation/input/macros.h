@@ -34,6 +34,8 @@ struct MacroRec {
     uint16_t Scope = 0;
     uint8_t Utf8 = 0;  // bytes of 128 and up are UTF-8 sequences
     std::string Text;
+    // The host defined it (or loaded it): what it runs is the host's.
+    bool HostOrigin = false;
 };
 
 // One list of definitions in KeyOrder; under each order value the nodes of
@@ -49,6 +51,8 @@ struct MacroFrame {
     uint16_t Key = 0;
     int32_t Mode = MacroIdle;
     uint32_t Pos = 1;  // 1-based position in the text
+    // The host defined or started the macro: its commands are the host's.
+    bool HostOrigin = false;
 };
 
 struct MacroState {
@@ -64,6 +68,8 @@ struct MacroState {
     bool KeysChanged = false;
     // Length of the text GetMacroText gave last.
     uint32_t MacroTextLength = 0;
+    // The key NextMacroKey yielded last came from a macro of the host's.
+    bool LastKeyFromHost = false;
 };
 extern MacroState Macros;
 // Every definition and frame gone, one idle frame left.
@@ -90,7 +96,7 @@ uint32_t KeyOrder(uint16_t code);
 MacroList& CurrentMacroList();
 
 // Stores, replaces or (with an empty text) removes the key's definition of
-// that scope. False when the definition cannot be stored; a text longer than
+// that scope; made while work of the host's runs, it is the host's. False when the definition cannot be stored; a text longer than
 // MaxMacroTextLength only removes the old one.
 bool DefineMacro(uint16_t key, std::string_view text, uint8_t utf8, uint16_t scope);
 // The definition lookups use: the newest of the key's; null when none.
@@ -107,7 +113,8 @@ void UseSecondKeySet(bool second);
 bool SecondKeySetActive();
 
 // Starts the key's macro: nested on a new frame, or in the top frame
-// (ending what played there). False when the key has no definition or the
+// (ending what played there). It plays as the host's when its definition is,
+// or when work of the host's starts it. False when the key has no definition or the
 // frames are all in use.
 bool StartMacro(uint16_t key, bool nested);
 // Ends every macro; only the bottom frame stays, idle.

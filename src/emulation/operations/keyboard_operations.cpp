@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "commands/host_command_origin.h"
 #include "commands/interpreter.h"
 #include "console/console_primitives.h"
 #include "emulation/input/keys_file.h"
@@ -12,7 +13,8 @@ namespace emulation {
 
 void LoadC332KeysOp(TermOp, const TermOpParams&) {
     // A missing file leaves the keys in use as they are; the host gets no
-    // answer either way.
+    // answer either way. The definitions it loads are the host's.
+    const commands::HostOriginScope origin;
     LoadHostKeysFile(C332KeysFileName);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "commands/host_command_origin.h"
 #include "commands/settings_record.h"
 #include "console/code_pages.h"
 #include "console/console_primitives.h"
@@ -318,6 +319,8 @@ void PassthroughPrint(uint8_t mode, std::span<const uint8_t> initial) {
                 } else if (Settings.PrintMacroKey.Get() != 0 && c >= 1 && c <= 6 &&
                            MacroExists(
                                static_cast<uint16_t>(Settings.PrintMacroKey.Get() + c - 1))) {
+                    // The host picks the moment and the macro: it plays as the host's.
+                    const commands::HostOriginScope origin;
                     (void)StartMacro(static_cast<uint16_t>(Settings.PrintMacroKey.Get() + c - 1),
                                      false);
                     done = true;
