@@ -500,8 +500,9 @@ TEST(KermitEngines, CancelGetsInWhileTheHostNeverPauses) {
     engine->Receive();
     EXPECT_GT(rounds, 0);
     EXPECT_EQ(engine->Proto().Status(), kStatusCancelled);
-    if (std::filesystem::exists(there / "n.dat"))
+    if (std::filesystem::exists(there / "n.dat")) {
         EXPECT_LT(std::filesystem::file_size(there / "n.dat"), 500u * 4);
+    }
 }
 
 }  // namespace
