@@ -5,7 +5,9 @@
 // its own Kermit, XMODEM, XMODEM-1K, YMODEM and ZMODEM each way. Beside each case the
 // same host program moves the same file to or from its own counterpart behind
 // a minimal Telnet client (binary both ways, nothing else), the pace the
-// program is measured against. Each case is one transfer (wall time); the
+// program is measured against. Kermit runs twice: the terminal's own, and
+// the library engine (a host-started receive), on its default settings and
+// on 1024-byte packets with 27 windows. Each case is one transfer (wall time); the
 // counter MB/s is the figure. VZ_TELNET_BENCH_KB sets the file size (default
 // 2048 KB). VZ_TELNET_BENCH_DELAY_US puts a link with that one-way delay
 // between both clients and telnetd (default 0: loopback itself). Needs root
@@ -307,6 +309,10 @@ void SettleLine() {
     }
 }
 
+// A download that ends this long after its copy was whole waited out the
+// sender's last word (a finish time-out is about a second).
+constexpr double kEndLostSeconds = 0.8;
+
 // The composed program over its Telnet connection.
 void Ours(benchmark::State& state, const Case& c) {
     TelnetHost& h = Host();
@@ -343,24 +349,34 @@ void Ours(benchmark::State& state, const Case& c) {
         // it leaves (the line is flushed as it restores it), so a sender may
         // not hear that the end arrived: the program's reply is kept apart,
         // in the counter "reply_ok", instead of failing a copy that is whole.
+        // A download is timed to the program's end of the transfer. lrzsz's
+        // sender flushes its line as it leaves too, just after writing its
+        // closing "OO": when the flush comes before telnetd has read them,
+        // the "OO" are gone and the receiver waits out its finish time-outs
+        // (three of about a second at the defaults) with the whole copy
+        // stored. Such a run is timed to the whole copy and counted apart:
+        // "end_lost" 1, the wait it cost in "end_wait_s".
         std::atomic<bool> stop{false};
         std::atomic<double> wholeAt{0};
-        std::thread watch;
-        if (!c.download) {
-            watch = std::thread([&] {
-                while (!stop && wholeAt == 0) {
-                    if (Arrived(h, false)) wholeAt = Since(start);
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                }
-            });
-        }
+        std::thread watch([&] {
+            while (!stop && wholeAt == 0) {
+                if (Arrived(h, c.download)) wholeAt = Since(start);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
         const bool replied = c.ours(h.local);
         bool ok = replied;
         if (!c.download) ok = AwaitCopy(h, false);
         double seconds = Since(start);
         stop = true;
-        if (watch.joinable()) watch.join();
+        watch.join();
         if (!c.download && wholeAt > 0) seconds = wholeAt;
+        if (c.download) {
+            const bool endLost = wholeAt > 0 && seconds - wholeAt > kEndLostSeconds;
+            state.counters["end_lost"] = endLost ? 1 : 0;
+            state.counters["end_wait_s"] = endLost ? seconds - wholeAt : 0;
+            if (endLost) seconds = wholeAt;
+        }
         connections::CommClose();
         connections::AttachProgramConnection(nullptr);
         state.counters["reply_ok"] = replied ? 1 : 0;
@@ -552,6 +568,19 @@ void Register() {
              return transfer::KermitSendFiles(local + "/up.bin", false);
          },
          OnPty(kermit + " -s up.bin"), false},
+        // The library engine, as the host's Kermit start meets it with
+        // automatic receive on: on the settings' defaults, then on long
+        // packets and windows.
+        {kermit + " -s down.bin", command(transfer::KermitReceiveCommand, ""),
+         OnPty(kermit + " -r"), true},
+        {kermit + " -s down.bin",
+         [receive = command(transfer::KermitReceiveCommand, "")](const std::string& local) {
+             commands::Settings.KermitMaxLen.Set(1024);
+             commands::Settings.KermitUseWindows = 1;
+             commands::Settings.KermitWindows.Set(27);
+             return receive(local);
+         },
+         OnPty(kermit + " -r"), true},
         {"sx -b down.bin 2>/dev/null",
          command(transfer::XmodemReceiveCommand, "-C \"@/down.bin\""),
          {"rx", "-b", "-c", "down.bin"},
@@ -585,10 +614,19 @@ void Register() {
          {"sz", "-b", "-q", "up.bin"},
          false},
     };
-    const char* const names[] = {"Kermit/download", "Kermit/upload",     "Xmodem/download",
-                                 "Xmodem/upload",   "Xmodem1K/download", "Xmodem1K/upload",
-                                 "Ymodem/download", "Ymodem/upload",     "Zmodem/download",
+    const char* const names[] = {"Kermit/download",
+                                 "Kermit/upload",
+                                 "KermitEngine/download",
+                                 "KermitEngine1024w27/download",
+                                 "Xmodem/download",
+                                 "Xmodem/upload",
+                                 "Xmodem1K/download",
+                                 "Xmodem1K/upload",
+                                 "Ymodem/download",
+                                 "Ymodem/upload",
+                                 "Zmodem/download",
                                  "Zmodem/upload"};
+    static_assert(std::size(names) == std::size(cases));
     auto add = [](const std::string& name, auto fn) {
         benchmark::RegisterBenchmark(name.c_str(), fn)
             ->Iterations(1)

@@ -111,10 +111,9 @@ class ProgramTransferUi final : public transfer::TransferUi {
     void CloseStatusWindow() override {
         if (windows) windows->CloseStatusWindow();
     }
-    void Background() override {
-        console::PumpWindowMessages();
-        emulation::PollKeyboardDuringTransfer();
-    }
+    // The keyboard's poll pumps the window's messages itself: a second pump
+    // here would double the cost of every wait of a transfer.
+    void Background() override { emulation::PollKeyboardDuringTransfer(); }
     bool AbortKeyPressed() override { return emulation::Keyboard.AbortRequested; }
     bool ShowOptionsDialog() override { return ui::MenuServices.RunDialog("PROTOCOLOPTIONS") == 1; }
     void LoadBackgroundPicture() override { commands::CommandServices.LoadBackgroundPicture(); }

@@ -473,6 +473,38 @@ TEST(KermitEngines, ACancelledReceiveStopsWhenTheHostKeepsSending) {
     EXPECT_EQ(r.engine->Proto().Port->LastError(), "Cancelled; the host kept sending");
 }
 
+// A host whose packets all wait already never lets a step wait: the user's
+// cancel must still get in, and not only after the whole file.
+TEST(KermitEngines, CancelGetsInWhileTheHostNeverPauses) {
+    Folder there;
+    KermitSettings s;
+    s.DestDir = there.path();
+    Wire wire;
+    uint16_t status = 0;
+    auto port = TransferPort::OpenOnLink(wire.b, status);
+    auto engine = KermitEngine::Create(*port, s);
+    auto put = [&](uint8_t type, uint8_t seq, const std::string& data) {
+        Bytes packet;
+        BuildPacket(packet, type, seq, Str(data).data(), data.size(), '1', 0, 0, 13);
+        wire.aToB.insert(wire.aToB.end(), packet.begin(), packet.end());
+    };
+    put('S', 0, InitWithWindow(0));
+    put('F', 1, "n.dat");
+    uint8_t seq = 2;
+    for (int i = 0; i < 500; ++i, seq = NextSeq(seq)) put('D', seq, "data");
+    put('Z', seq, "");
+    put('B', NextSeq(seq), "");
+    int rounds = 0;
+    engine->Proto().SetBackgroundHook([&](ProtocolRecord&) { ++rounds; });
+    port->SetAbortFunction([&] { return rounds > 0; });
+    engine->Receive();
+    EXPECT_GT(rounds, 0);
+    EXPECT_EQ(engine->Proto().Status(), kStatusCancelled);
+    if (std::filesystem::exists(there / "n.dat")) {
+        EXPECT_LT(std::filesystem::file_size(there / "n.dat"), 500u * 4);
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -17,6 +17,9 @@ constexpr size_t kWorkBlockSize = 1024;
 // Packets answered with "cancel" before a receive stops waiting for the host
 // to notice: two full windows and some to spare.
 constexpr uint16_t kMaxPacketsAfterCancel = 64;
+// Engine steps in a row, none of them waiting, before the window and the
+// keys are served all the same.
+constexpr int kStepsBetweenBackground = 32;
 
 uint8_t CheckMethodOf(uint8_t checkType) {
     return checkType == '2' ? 2 : checkType == '3' ? 5 : 1;
@@ -233,7 +236,20 @@ void KermitEngine::PrepareRun(State first) {
 }
 
 void KermitEngine::RunSteps(StepResult (KermitEngine::*step)()) {
-    while ((this->*step)() != kStepFinished) Background();
+    // The window, the keys and the wait for the host come when a step waits
+    // for the host; a step that goes on leaves its answers in the batch for
+    // that wait to send. A host whose packets never pause still lets them in
+    // every so many steps.
+    int steps = 0;
+    for (;;) {
+        const StepResult r = (this->*step)();
+        if (r == kStepFinished) break;
+        if (r == kStepWaiting || ++steps >= kStepsBetweenBackground) {
+            steps = 0;
+            Background();
+        }
+    }
+    port_->FlushBatch();
 }
 
 // ---- sending ----

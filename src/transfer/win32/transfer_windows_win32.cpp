@@ -109,7 +109,7 @@ INT_PTR CALLBACK StatusProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         case WM_TIMER:
             if (wParam == kRefreshTimer) {
                 KillTimer(dialog, kRefreshTimer);
-                if (Win32TransferWindows* w = WindowsOf(dialog)) w->ApplyPendingView();
+                if (Win32TransferWindows* w = WindowsOf(dialog)) w->RefreshTimerFired();
             }
             return TRUE;
         case WM_COMMAND:
@@ -200,9 +200,16 @@ void Win32TransferWindows::UpdateStatusWindow(const StatusView& view) {
     const DWORD now = GetTickCount();
     if (view.StatusText != shown_[13] || now - lastApplied_ >= kRefreshMs) {
         ApplyPendingView();
-    } else {
-        SetTimer(status_, kRefreshTimer, kRefreshMs, nullptr);
+    } else if (!refreshArmed_) {
+        // The timer is set once a period: an engine may report every packet,
+        // and each setting would cost a call into the system.
+        refreshArmed_ = SetTimer(status_, kRefreshTimer, kRefreshMs, nullptr) != 0;
     }
+}
+
+void Win32TransferWindows::RefreshTimerFired() {
+    refreshArmed_ = false;
+    ApplyPendingView();
 }
 
 void Win32TransferWindows::ApplyPendingView() {
@@ -228,6 +235,7 @@ void Win32TransferWindows::CloseStatusWindow() {
     HWND window = status_;
     status_ = nullptr;
     viewPending_ = false;
+    refreshArmed_ = false;
     KillTimer(window, kRefreshTimer);
     DestroyWindow(window);
 }

@@ -37,6 +37,8 @@ class Win32TransferWindows final : public TransferUi {
     HWND StatusWindow() const { return status_; }
     // The figures held back by the refresh period, shown (the window's timer).
     void ApplyPendingView();
+    // The window's refresh timer ran out: the figures held back show.
+    void RefreshTimerFired();
 
   private:
     void ApplyView(const StatusView& view);
@@ -45,6 +47,7 @@ class Win32TransferWindows final : public TransferUi {
     HWND status_ = nullptr;
     StatusView pending_;
     bool viewPending_ = false;
+    bool refreshArmed_ = false;  // the refresh timer is set
     DWORD lastApplied_ = 0;
     std::string shown_[14];
 };

@@ -61,6 +61,7 @@ bool Apply(commands::SettingsRecord& r, std::string_view name, std::string_view 
         return true;
     }
     if (name == "ZmodemAutoReceive") return ParseByte(value, r.ZmodemAutoReceive);
+    if (name == "KermitAutoReceive") return ParseByte(value, r.KermitAutoReceive);
     if (name == "TelnetBinary") return ParseByte(value, r.TelnetBinary);
     if (name == "WideCellsLikeNarrow") {
         // The wide modes take the 80-column cell size, so that one grid serves both.
