@@ -467,19 +467,24 @@ void TelnetProtocol::FinishSubnegotiation() {
 void TelnetProtocol::Dispatch(const TelnetCollector& done) {
     const int dataCount = done.count - 5;
     const uint8_t first = dataCount > 0 ? done.bytes[3] : 0xFF;
+    // The options this side answers for itself are answered only when the host
+    // asks (SEND) and only while this side is willing: a host's own IS, or a
+    // SEND for an option refused, gets nothing, so two ends never answer each
+    // other's answers.
+    const auto asked = [first](uint8_t willing) { return first == kSend && willing != 0; };
     switch (done.bytes[2]) {
         case kOptTerminalType:
-            TelnetSendTermType();
+            if (asked(state_.ttypeOn)) TelnetSendTermType();
             break;
         case kOptEnviron:
-            TelnetSendEnviron(false);
+            if (asked(state_.environOn)) TelnetSendEnviron(false);
             break;
         case kOptNewEnviron:
-            TelnetSendEnviron(true);
+            if (asked(state_.newEnvironOn)) TelnetSendEnviron(true);
             break;
         case kOptAuthentication:
             FlushReplies();
-            if (first == 1 && security_->SrpAuthSend(done)) link_->StopAutoLogin();
+            if (asked(state_.authState) && security_->SrpAuthSend(done)) link_->StopAutoLogin();
             break;
         case kOptEncrypt:
             // ENCRYPT may start encoding the output: earlier answers go plain.

@@ -16,6 +16,8 @@ inline constexpr uint8_t kWONT = 252;
 inline constexpr uint8_t kDO = 253;
 inline constexpr uint8_t kDONT = 254;
 inline constexpr uint8_t kIAC = 255;
+// The first data byte of a subnegotiation that asks for this side's answer.
+inline constexpr uint8_t kSend = 1;
 
 inline constexpr uint8_t kOptBinary = 0;
 inline constexpr uint8_t kOptEcho = 1;
