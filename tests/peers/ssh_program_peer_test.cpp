@@ -179,7 +179,7 @@ TEST_F(ProgramSsh, TheBannersEightBitControlsDoNotActOnTheTerminal) {
     std::string screen;
     for (int row = 1; row <= 24; ++row) screen += TrimmedRow(row) + "\n";
     EXPECT_EQ(bannerRow, 1) << screen;
-    EXPECT_FALSE(emulation::MacroExists(0x3B00));  // F1
+    EXPECT_FALSE(emulation::MacroExists(315));  // F1, the key "0" names
     connections::CommClose();
     connections::ssh::SetHostKeyStore(nullptr);
 }
