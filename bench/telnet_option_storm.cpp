@@ -4,7 +4,8 @@
 // byte reader, as the terminal does, while the host drains the answers.
 // Beside it, floods of commands that need no answer: IAC NOP, a subnegotiation
 // far too long to keep, and a NEW-ENVIRON one full of junk, each against plain
-// text of the same size.
+// text of the same size; and the NOP flood and the text again inside a session
+// the host encrypts with CAST-128 in 64-bit cipher feedback.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -18,6 +19,7 @@
 
 #include "connections/connection_layer.h"
 #include "connections/posix_transport.h"
+#include "connections/telnet_security/cast_feedback.h"
 
 namespace {
 
@@ -49,6 +51,37 @@ void RunHost(int listener, const std::string& storm, size_t& answered) {
 
 enum Flood : int64_t { OptionStorm, PlainText, NopFlood, LongSubnegotiation, EnvironJunk };
 
+namespace telsec = connections::telsec;
+
+// The session key both ends agreed, and the host's initial vector.
+constexpr uint8_t kSessionKey[40] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+                                     15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28,
+                                     29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40};
+constexpr uint8_t kHostIv[8] = {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6, 0x07, 0x18};
+
+// The bytes as the host sends them encrypted: it encrypts with the second
+// half of the key, which this side decrypts with.
+std::string Encrypted(const std::string& plain) {
+    telsec::CastStreamProbe host;
+    std::memcpy(host.key, kSessionKey + 16, 16);
+    std::memcpy(host.iv, kHostIv, 8);
+    std::string out(plain.size(), '\0');
+    telsec::CastStreamRun(host, true, reinterpret_cast<const uint8_t*>(plain.data()),
+                          reinterpret_cast<uint8_t*>(out.data()), plain.size());
+    return out;
+}
+
+// This side's decryption, started as the ENCRYPT option starts it: the
+// session key, then the host's initial vector.
+void StartDecrypting(connections::ConnectionLayer& layer) {
+    telsec::CastInit(telsec::kCast128Cfb64);
+    telsec::CastSession(telsec::kCast128Cfb64, kSessionKey, 40, false);
+    uint8_t is[9] = {telsec::kFb64Iv};
+    std::memcpy(is + 1, kHostIv, 8);
+    telsec::CastIs(telsec::kCast128Cfb64, is, 9);
+    layer.EncryptInputHook = telsec::CastDecryptHook(telsec::kCast128Cfb64);
+}
+
 // The bytes of one flood of about the given size, followed by the end mark.
 std::string MakeFlood(Flood kind, size_t size) {
     std::string bytes;
@@ -76,9 +109,12 @@ std::string MakeFlood(Flood kind, size_t size) {
     return bytes + "END";
 }
 
-// Range 0: the kind of flood; range 1: its size in bytes.
+// Range 0: the kind of flood; range 1: its size in bytes; range 2: 1 when the
+// host encrypts it.
 void BM_TelnetOptionStorm(benchmark::State& state) {
-    const std::string storm = MakeFlood(Flood(state.range(0)), size_t(state.range(1)));
+    const bool encrypted = state.range(2) != 0;
+    std::string storm = MakeFlood(Flood(state.range(0)), size_t(state.range(1)));
+    if (encrypted) storm = Encrypted(storm);
     size_t answered = 0;
     for (auto _ : state) {
         const int listener = socket(AF_INET, SOCK_STREAM, 0);
@@ -103,6 +139,7 @@ void BM_TelnetOptionStorm(benchmark::State& state) {
             close(listener);
             return;
         }
+        if (encrypted) StartDecrypting(layer);
         // The last three bytes read, kept without allocating: the reader's
         // own cost must not hide the layer's.
         uint32_t tail = 0;
@@ -129,13 +166,16 @@ void BM_TelnetOptionStorm(benchmark::State& state) {
 
 // The option storm is 600000 requests of three bytes each.
 BENCHMARK(BM_TelnetOptionStorm)
-    ->ArgNames({"flood", "bytes"})
-    ->Args({OptionStorm, 1800000})
-    ->Args({PlainText, 1800000})
-    ->Args({NopFlood, 4 << 20})
-    ->Args({PlainText, 4 << 20})
-    ->Args({LongSubnegotiation, 8 << 20})
-    ->Args({PlainText, 8 << 20})
-    ->Args({EnvironJunk, 4 << 20})
+    ->ArgNames({"flood", "bytes", "encrypted"})
+    ->Args({OptionStorm, 1800000, 0})
+    ->Args({PlainText, 1800000, 0})
+    ->Args({NopFlood, 4 << 20, 0})
+    ->Args({PlainText, 4 << 20, 0})
+    ->Args({LongSubnegotiation, 8 << 20, 0})
+    ->Args({PlainText, 8 << 20, 0})
+    ->Args({EnvironJunk, 4 << 20, 0})
+    ->Args({NopFlood, 4 << 20, 1})
+    ->Args({PlainText, 4 << 20, 1})
+    ->Args({LongSubnegotiation, 8 << 20, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

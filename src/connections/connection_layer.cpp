@@ -384,16 +384,20 @@ void ConnectionLayer::DropPendingNul() {
     if (ring.PeekByte(EncryptInputHook) == 0) TakeInput();
 }
 
-// One step of the Telnet processor at the head of the ring. Where the bytes
-// need no decoding, a run of commands that needs no answer (a flood of NOPs,
-// a long subnegotiation) is taken in one piece instead of byte by byte.
+// One step of the Telnet processor at the head of the ring. A run of commands
+// that needs no answer (a flood of NOPs, a long subnegotiation) is taken in
+// one piece instead of byte by byte, decoded on the way when the session is
+// encrypted.
 bool ConnectionLayer::TelnetStep(bool take) {
-    if (EncryptInputHook == nullptr && !ring.Empty()) {
-        const int32_t n =
-            telnet.TakeQuietCommands(ring.storage + ring.read, ring.ContiguousWaiting());
+    if (!ring.Empty()) {
+        const int32_t waiting = ring.ContiguousWaiting();
+        int32_t decoded = std::min(ring.decodedAhead, waiting);
+        const int32_t n = telnet.TakeQuietCommands(ring.storage + ring.read, waiting, decoded,
+                                                   EncryptInputHook);
+        // Bytes decoded past the run stay decoded for the readers after it.
+        ring.decodedAhead = std::max(0, std::max(ring.decodedAhead, decoded) - n);
         if (n > 0) {
             ring.read = (ring.read + n) & ReceiveRing::kMask;
-            ring.decodedAhead = std::max(0, ring.decodedAhead - n);
             ring.NoteConsumed();
             // The processor itself receives more, or sends what was gathered.
             if (!ring.Empty()) return false;

@@ -119,14 +119,27 @@ bool TelnetProtocol::TelnetProcessIac(bool take) {
     return literal;
 }
 
-int32_t TelnetProtocol::TakeQuietCommands(const uint8_t* bytes, int32_t count) {
+int32_t TelnetProtocol::TakeQuietCommands(uint8_t* bytes, int32_t count, int32_t& decoded,
+                                          uint8_t (*decode)(uint8_t)) {
     // Answers waiting from this pass go out where the byte-wise path decides.
     if (!replies_.empty()) return 0;
+    // Makes the bytes before upTo readable: false when fewer wait. Each byte is
+    // decoded once, in place, and only when it is looked at, so the decoding
+    // never runs past the byte that ends the quiet run: what follows may be a
+    // command that changes the decoding.
+    const auto readable = [&](int32_t upTo) {
+        if (upTo > count) return false;
+        if (decode != nullptr) {
+            for (; decoded < upTo; ++decoded) bytes[decoded] = decode(bytes[decoded]);
+        }
+        return true;
+    };
     int32_t i = 0;
     while (i < count) {
         if (collector_.count == 0) {
             // IAC and a command between SE and GA: it is only logged.
-            if (i + 1 >= count || bytes[i] != kIAC || bytes[i + 1] < kSE || bytes[i + 1] >= kSB)
+            if (!readable(i + 1) || bytes[i] != kIAC || !readable(i + 2) || bytes[i + 1] < kSE ||
+                bytes[i + 1] >= kSB)
                 break;
             link_->LogReceived(kCommandLines[bytes[i + 1] - kSE]);
             i += 2;
@@ -137,8 +150,13 @@ int32_t TelnetProtocol::TakeQuietCommands(const uint8_t* bytes, int32_t count) {
         if (collector_.count < 3 || subIac_ ||
             (collector_.bytes[2] == kOptAuthentication && collector_.count < 4))
             break;
-        const void* iac = std::memchr(bytes + i, kIAC, size_t(count - i));
-        const int32_t end = iac != nullptr ? int32_t(static_cast<const uint8_t*>(iac) - bytes) : count;
+        int32_t end = i;
+        if (decode == nullptr) {
+            const void* iac = std::memchr(bytes + i, kIAC, size_t(count - i));
+            end = iac != nullptr ? int32_t(static_cast<const uint8_t*>(iac) - bytes) : count;
+        } else {
+            while (readable(end + 1) && bytes[end] != kIAC) ++end;
+        }
         if (end == i) break;
         SubnegotiationRun(bytes + i, end - i);
         i = end;
@@ -467,19 +485,24 @@ void TelnetProtocol::FinishSubnegotiation() {
 void TelnetProtocol::Dispatch(const TelnetCollector& done) {
     const int dataCount = done.count - 5;
     const uint8_t first = dataCount > 0 ? done.bytes[3] : 0xFF;
+    // The options this side answers for itself are answered only when the host
+    // asks (SEND) and only while this side is willing: a host's own IS, or a
+    // SEND for an option refused, gets nothing, so two ends never answer each
+    // other's answers.
+    const auto asked = [first](uint8_t willing) { return first == kSend && willing != 0; };
     switch (done.bytes[2]) {
         case kOptTerminalType:
-            TelnetSendTermType();
+            if (asked(state_.ttypeOn)) TelnetSendTermType();
             break;
         case kOptEnviron:
-            TelnetSendEnviron(false);
+            if (asked(state_.environOn)) TelnetSendEnviron(false);
             break;
         case kOptNewEnviron:
-            TelnetSendEnviron(true);
+            if (asked(state_.newEnvironOn)) TelnetSendEnviron(true);
             break;
         case kOptAuthentication:
             FlushReplies();
-            if (first == 1 && security_->SrpAuthSend(done)) link_->StopAutoLogin();
+            if (asked(state_.authState) && security_->SrpAuthSend(done)) link_->StopAutoLogin();
             break;
         case kOptEncrypt:
             // ENCRYPT may start encoding the output: earlier answers go plain.

@@ -16,6 +16,8 @@ inline constexpr uint8_t kWONT = 252;
 inline constexpr uint8_t kDO = 253;
 inline constexpr uint8_t kDONT = 254;
 inline constexpr uint8_t kIAC = 255;
+// The first data byte of a subnegotiation that asks for this side's answer.
+inline constexpr uint8_t kSend = 1;
 
 inline constexpr uint8_t kOptBinary = 0;
 inline constexpr uint8_t kOptEcho = 1;
@@ -148,7 +150,10 @@ class TelnetProtocol {
     // taken yet) that need neither an answer nor the caller: subnegotiation
     // data and the commands that only go to the log. Returns how many bytes
     // the caller must now take as consumed; it stops before anything else.
-    int32_t TakeQuietCommands(const uint8_t* bytes, int32_t count);
+    // With a decoder, the bytes from decoded on are still encoded: those it
+    // looks at are decoded in place, and decoded says how far that went.
+    int32_t TakeQuietCommands(uint8_t* bytes, int32_t count, int32_t& decoded,
+                              uint8_t (*decode)(uint8_t) = nullptr);
 
     bool TelnetSendOption(uint8_t command, uint8_t option);
     // Sends the answers the processor has gathered, in order, as one piece;

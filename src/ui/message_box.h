@@ -31,8 +31,10 @@ MessageBoxFunction SetMessageBoxFunction(MessageBoxFunction show);
 
 // A warning that asks: Yes and No (and Cancel when withCancel), the
 // exclamation icon, brought to the foreground, owned by the terminal window;
-// returns the answer. Without an installed box the answer is No (Cancel with
-// withCancel), so that nothing is accepted unasked.
+// returns the answer. Yes is the default button, but Cancel where it is
+// offered, so that Enter alone never accepts what a Yes/No/Cancel warning is
+// about. Without an installed box the answer is No (Cancel with withCancel),
+// so that nothing is accepted unasked.
 int QuestionBox(std::string_view text, std::string_view caption, bool withCancel);
 
 using QuestionBoxFunction = int (*)(std::string_view text, std::string_view caption,

@@ -156,13 +156,27 @@ TEST_F(ProgramWiring, ErrorKeyRunsItsMacro) {
 TEST_F(ProgramWiring, EnvironmentAnswersExpandVariables) {
     ASSERT_EQ(connections::CommOpen(true), 0u);
     Sent();
-    socket.Arrive({255, 250, 39, 1, 255, 240});
+    socket.Arrive({255, 253, 39, 255, 250, 39, 1, 255, 240});  // DO NEW-ENVIRON, SEND
     connections::CommPollReceive();
     EXPECT_EQ(connections::CommReadChar(false, false), connections::CommNothingReceived);
     const std::string sent = Sent();
     EXPECT_NE(sent.find("OZMEL\x01" + commands::ExpandVariables("${OZM_PROGRAM}")),
               std::string::npos);
     EXPECT_EQ(sent.find("${"), std::string::npos) << sent;
+}
+
+// A host's own NEW-ENVIRON IS, and ENVIRON SEND after DO ENVIRON was refused,
+// get no answer: only the agreement and the refusal leave.
+TEST_F(ProgramWiring, EnvironmentIsNotAnsweredOutOfTurn) {
+    ASSERT_EQ(connections::CommOpen(true), 0u);
+    Sent();
+    socket.Arrive({255, 253, 39,                                            // DO NEW-ENVIRON
+                   255, 250, 39, 0, 0, 'U', 'S', 'E', 'R', 1, 'x', 255, 240,  // NEW-ENVIRON IS
+                   255, 253, 36,                                            // DO ENVIRON
+                   255, 250, 36, 1, 255, 240});                             // ENVIRON SEND
+    connections::CommPollReceive();
+    EXPECT_EQ(connections::CommReadChar(false, false), connections::CommNothingReceived);
+    EXPECT_EQ(Sent(), std::string("\xFF\xFB\x27\xFF\xFC\x24"));  // WILL 39, WONT 36
 }
 
 // A line error found by the periodic check is written on the status row (at

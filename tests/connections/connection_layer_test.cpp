@@ -16,6 +16,12 @@ using namespace std::literals;
 
 constexpr int IAC = 255;
 
+Bytes Cat(std::initializer_list<Bytes> chunks) {
+    Bytes out;
+    for (const Bytes& p : chunks) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
 struct OpenRig : LayerRig {
     explicit OpenRig(uint8_t method = kMethodTelnet) : LayerRig(false, method) {
         EXPECT_EQ(Open(), kCommOk);
@@ -257,6 +263,9 @@ TEST(CommRead, FlushFinishesACommandAlreadyBegun) {
     };
     for (const Case& c : cases) {
         OpenRig rig;
+        rig.socket.Arrive(B({IAC, DO, 24}));  // TERMINAL-TYPE agreed
+        rig.ReadAll();
+        rig.socket.TakeSent();
         rig.socket.Arrive(c.begun);
         rig.layer->CommInputReady(0);
         rig.socket.maxChunk = std::max<int32_t>(1, int32_t(c.waiting.size()));
@@ -299,6 +308,99 @@ TEST(CommRead, EveryReaderDecodesEachByteOnce) {
     EXPECT_EQ(rig.layer->CommReadChar(false, false), 255);
     EXPECT_EQ(rig.layer->CommReadChar(false, false), 'e');
     EXPECT_EQ(rig.layer->CommReadChar(false, false), kNoByte);
+}
+
+// A stand-in for the session's cipher feedback: each byte's key comes from
+// the bytes received before it, so a byte decoded twice, skipped, or decoded
+// after the host ended encryption changes what every later byte reads as.
+uint8_t feedbackKey = 0;
+uint8_t FeedbackDecode(uint8_t c) {
+    const uint8_t plain = c ^ feedbackKey;
+    feedbackKey = uint8_t(feedbackKey * 31 + c + 7);
+    return plain;
+}
+Bytes FeedbackEncode(const Bytes& plain, uint8_t key) {
+    Bytes out;
+    for (uint8_t p : plain) {
+        const uint8_t c = p ^ key;
+        key = uint8_t(key * 31 + c + 7);
+        out.push_back(c);
+    }
+    return out;
+}
+
+// An open Telnet session whose host may end encryption (ENCRYPT END: the
+// bytes after it arrive in clear text).
+struct EndingRig : LayerRig, TelnetSecurity {
+    EndingRig() {
+        layer->Attach(&socket, &host, this);
+        EXPECT_EQ(Open(), kCommOk);
+        socket.TakeSent();
+        host.log.clear();
+    }
+    void TelnetEncryptDispatch(const TelnetCollector& c) override {
+        if (c.count > 3 && c.bytes[3] == 4) layer->EncryptInputHook = nullptr;
+    }
+};
+
+// An encrypted run of quiet commands (NOPs, a long subnegotiation) is taken
+// whole, yet each reader sees what the byte-wise path of a clear session
+// gives: the same data, answers and log, whichever point the bytes arrive
+// split at, where the ring wraps, and with commands that need answers and the
+// host's end of encryption mixed in.
+TEST(CommRead, AnEncryptedRunOfCommandsReadsAsTheSameRunInClear) {
+    Bytes sub99 = B({IAC, 250, 99});
+    for (int i = 0; i < 40; ++i) sub99.push_back(uint8_t('A' + i % 26));
+    sub99.insert(sub99.end(), {IAC, 240});
+    Bytes encrypted;
+    for (const Bytes& part :
+         {S("ab"), B({IAC, 241, IAC, 241, IAC, 241}), S("text"), B({IAC, 246}),
+          B({IAC, 251, 1, IAC, 241, IAC, 241}), sub99, B({IAC, IAC}), S("x\r\n"),
+          B({IAC, 253, 99, IAC, 241}), B({IAC, 250, 38, 4, IAC, 240})})
+        encrypted.insert(encrypted.end(), part.begin(), part.end());
+    Bytes clear = Cat({B({IAC, 241, IAC, 241}), S("tail"), B({IAC, 250, 99, 'z', IAC, 240}),
+                       S("end")});
+    constexpr uint8_t kKey = 0x5A;
+    // Readers: byte by byte, or asking whether input is ready first (the
+    // processor then runs without taking a doubled 255).
+    for (bool askFirst : {false, true}) {
+        for (int32_t ahead : {0, ReceiveRing::kSize - 40}) {
+            const Bytes filler(size_t(ahead), 'f');
+            // The reference: the same bytes in a clear session, in one piece.
+            EndingRig reference;
+            reference.socket.Arrive(Cat({filler, encrypted, clear}));
+            const Bytes refData = reference.ReadAll();
+            const Bytes refSent = reference.socket.TakeSent();
+            ASSERT_EQ(refSent, B({IAC, 253, 1, IAC, 252, 99}));
+            const Bytes wire = Cat({FeedbackEncode(Cat({filler, encrypted}), kKey), clear});
+            for (size_t split = size_t(ahead); split <= wire.size(); ++split) {
+                EndingRig rig;
+                feedbackKey = kKey;
+                rig.layer->EncryptInputHook = FeedbackDecode;
+                Bytes data;
+                for (const Bytes& arrival : {Bytes(wire.begin(), wire.begin() + long(split)),
+                                             Bytes(wire.begin() + long(split), wire.end())}) {
+                    rig.socket.Arrive(arrival);
+                    for (int guard = 0; guard < 100000; ++guard) {
+                        if (askFirst) rig.layer->CommInputReady(0);
+                        const int b = rig.layer->CommReadChar(false, false);
+                        if (b != kNoByte) {
+                            data.push_back(uint8_t(b));
+                        } else if (rig.layer->ring.Empty() && rig.socket.inbound.empty()) {
+                            break;
+                        }
+                    }
+                }
+                const std::string where = "split at " + std::to_string(split) + ", ring ahead " +
+                                          std::to_string(ahead) +
+                                          (askFirst ? ", asked first" : "");
+                ASSERT_EQ(data, refData) << where;
+                EXPECT_EQ(rig.socket.TakeSent(), refSent) << where;
+                EXPECT_EQ(rig.host.log, reference.host.log) << where;
+                EXPECT_TRUE(rig.layer->EncryptInputHook == nullptr) << where;
+            }
+        }
+    }
 }
 
 TEST(CommRead, ReadingAClosedConnectionGivesNothing) {

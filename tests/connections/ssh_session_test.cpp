@@ -114,10 +114,10 @@ TEST_F(Keyed, TheBannerIsShownAndIsNoFailedLogin) {
     server.Send(accept);
     std::vector<uint8_t> banner{53};
     WireWriter w(banner);
-    w.String("Authorised use only\nline two\x1b[2J\x07\tend\n");
+    w.String("Authorised use only\nline two\x1b[2J\x07\x9b" "5H\x91\x7f\xa0\tend\n");
     w.String("");
     server.Send(banner);
-    EXPECT_EQ(services.output, "Authorised use only\r\nline two[2J\tend\r\n");
+    EXPECT_EQ(services.output, "Authorised use only\r\nline two[2J5H\xa0\tend\r\n");
     server.Send({52});
     EXPECT_EQ(services.passwordAsks, 1);
     EXPECT_EQ(services.output.find("Access denied"), std::string::npos);

@@ -119,6 +119,7 @@ TEST(TelnetNegotiation, AFailedReplyIsRecorded) {
 // pass, in order, not one send per request.
 TEST(TelnetNegotiation, AnswersOfOnePassGoOutTogether) {
     Rig rig;
+    rig.Feed(B({IAC, DO, 24}));
     Bytes storm, answers;
     for (int i = 0; i < 500; ++i) {
         storm.insert(storm.end(), {IAC, DO, 99, IAC, WILL, 99});
@@ -184,6 +185,7 @@ TEST(TelnetNegotiation, TerminalTypeFromTheTypeName) {
         Rig rig;
         rig.ts().TerminalType = c.type;
         rig.ts().OldScoAnsi = c.oldSco;
+        rig.Feed(B({IAC, DO, 24}));
         for (const std::string& name : c.answers) {
             EXPECT_EQ(rig.Feed(B({IAC, SB, 24, 1, IAC, SE})),
                       Cat({B({IAC, SB, 24, 0}), S(name), B({IAC, SE})}))
@@ -195,16 +197,80 @@ TEST(TelnetNegotiation, TerminalTypeFromTheTypeName) {
 TEST(TelnetNegotiation, EnvironmentAnswers) {
     Rig rig;
     rig.ts().EnvironmentText = "A=1;B";
+    // Refused NEW-ENVIRON falls back to the old option.
+    EXPECT_EQ(rig.Feed(B({IAC, DONT, 39})), B({IAC, WILL, 36}));
     // The old option has VAR 1 and VALUE 0; the item without "=" is skipped.
     EXPECT_EQ(rig.Feed(B({IAC, SB, 36, 1, IAC, SE})), B({IAC, SB, 36, 0, 1, 'A', 0, '1', IAC, SE}));
     rig.ts().EnvironmentText = "OZMEL=${OZM_PROGRAM}";
+    EXPECT_EQ(rig.Feed(B({IAC, DO, 39})), B({IAC, WILL, 39}));
     EXPECT_EQ(rig.Feed(B({IAC, SB, 39, 1, IAC, SE})),
               Cat({B({IAC, SB, 39, 0, 0}), S("OZMEL"), B({1}), S("C:\\VZ.EXE"), B({IAC, SE})}));
     EXPECT_TRUE(rig.host.Logged("[S: 0 OZMEL 1 C:\\VZ.EXE]"));
 }
 
+// TERMINAL-TYPE, ENVIRON, NEW-ENVIRON and AUTHENTICATION are answered only
+// when the host asks (SEND), and only while this side is willing: a host's
+// own IS or INFO, or a SEND for an option refused or never agreed, is
+// answered by nothing.
+struct CountingSecurity : CapableSecurity {
+    int authSends = 0;
+    bool SrpAuthSend(const TelnetCollector&) override {
+        ++authSends;
+        return false;
+    }
+};
+
+TEST(TelnetNegotiation, SubnegotiationsAreAnsweredOnlyWhenAskedForAnAgreedOption) {
+    const Bytes newEnv = B({IAC, SB, 39, 0, 0, 'A', 1, '1', IAC, SE});
+    const Bytes oldEnv = B({IAC, SB, 36, 0, 1, 'A', 0, '1', IAC, SE});
+    const Bytes ttype = Cat({B({IAC, SB, 24, 0}), S("VT220"), B({IAC, SE})});
+    struct Case {
+        const char* what;
+        Bytes agreed;    // negotiation first, its answers not checked
+        Bytes sub;       // then the subnegotiation
+        Bytes answer;    // what this side sends for it
+        int authSends = 0;
+    } cases[] = {
+        {"NEW-ENVIRON SEND", B({IAC, DO, 39}), B({IAC, SB, 39, 1, IAC, SE}), newEnv},
+        {"NEW-ENVIRON IS", B({IAC, DO, 39}), B({IAC, SB, 39, 0, 0, 'X', 1, 'y', IAC, SE}), {}},
+        {"NEW-ENVIRON INFO", B({IAC, DO, 39}), B({IAC, SB, 39, 2, IAC, SE}), {}},
+        {"NEW-ENVIRON SEND never agreed", {}, B({IAC, SB, 39, 1, IAC, SE}), {}},
+        {"NEW-ENVIRON SEND after DONT", B({IAC, DO, 39, IAC, DONT, 39}),
+         B({IAC, SB, 39, 1, IAC, SE}), {}},
+        {"ENVIRON SEND after DO ENVIRON was refused", B({IAC, DO, 39, IAC, DO, 36}),
+         B({IAC, SB, 36, 1, IAC, SE}), {}},
+        {"ENVIRON SEND after the fallback from NEW-ENVIRON", B({IAC, DO, 39, IAC, DONT, 39}),
+         B({IAC, SB, 36, 1, IAC, SE}), oldEnv},
+        {"ENVIRON SEND", B({IAC, DO, 36}), B({IAC, SB, 36, 1, IAC, SE}), oldEnv},
+        {"ENVIRON IS", B({IAC, DO, 36}), B({IAC, SB, 36, 0, 1, 'X', IAC, SE}), {}},
+        {"ENVIRON SEND after DONT", B({IAC, DO, 36, IAC, DONT, 36}),
+         B({IAC, SB, 36, 1, IAC, SE}), {}},
+        {"TERMINAL-TYPE SEND", B({IAC, DO, 24}), B({IAC, SB, 24, 1, IAC, SE}), ttype},
+        {"TERMINAL-TYPE IS", B({IAC, DO, 24}), Cat({B({IAC, SB, 24, 0}), S("VT100"), B({IAC, SE})}),
+         {}},
+        {"TERMINAL-TYPE SEND never agreed", {}, B({IAC, SB, 24, 1, IAC, SE}), {}},
+        {"TERMINAL-TYPE SEND after DONT", B({IAC, DO, 24, IAC, DONT, 24}),
+         B({IAC, SB, 24, 1, IAC, SE}), {}},
+        {"AUTHENTICATION SEND", B({IAC, DO, 37}), B({IAC, SB, 37, 1, 5, 0, IAC, SE}), {}, 1},
+        {"AUTHENTICATION SEND never agreed", {}, B({IAC, SB, 37, 1, 5, 0, IAC, SE}), {}, 0},
+        {"AUTHENTICATION SEND after DONT", B({IAC, DO, 37, IAC, DONT, 37}),
+         B({IAC, SB, 37, 1, 5, 0, IAC, SE}), {}, 0},
+    };
+    for (const Case& c : cases) {
+        CountingSecurity security;
+        Rig rig(&security);
+        rig.ts().EnvironmentText = "A=1";
+        rig.Feed(c.agreed);
+        Bytes data;
+        EXPECT_EQ(rig.Feed(c.sub, &data), c.answer) << c.what;
+        EXPECT_TRUE(data.empty()) << c.what;
+        EXPECT_EQ(security.authSends, c.authSends) << c.what;
+    }
+}
+
 TEST(TelnetNegotiation, SubnegotiationPayloadsDoubleIac) {
     Rig rig;
+    rig.Feed(B({IAC, DO, 24, IAC, DO, 39}));
     rig.ts().TermNameList = "A\xFF";
     EXPECT_EQ(rig.Feed(B({IAC, SB, 24, 1, IAC, SE})), B({IAC, SB, 24, 0, 'A', IAC, IAC, IAC, SE}));
     rig.ts().EnvironmentText = "\xFF=\xFF";
@@ -327,6 +393,7 @@ TEST(TelnetCollector, DispatchedSubnegotiationHoldsItsData) {
     } security;
     Rig rig;
     rig.layer->Attach(&rig.socket, &rig.host, &security);
+    rig.Feed(B({IAC, DO, 37}));
     rig.Feed(B({IAC, SB, 37, 1, 5, IAC, IAC, SE, IAC, SE}));
     ASSERT_EQ(security.seen.count, 9);
     EXPECT_EQ(Bytes(security.seen.bytes, security.seen.bytes + 9),

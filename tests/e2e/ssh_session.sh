@@ -3,7 +3,8 @@
 # "SSH://user@127.0.0.1:PORT", against OpenSSH's sshd on loopback (its own configuration, host key,
 # free port and test user). The host-key question is answered, the password typed into the login
 # dialog, and a typed command's output is looked for on a screenshot; the shell's exit ends the
-# program. A second start asks no host-key question: the key was kept. Then sshd gets a login
+# program. A second start asks no host-key question: the key was kept. Then sshd's key is
+# replaced: Return on the warning keeps the stored key as it was. Then sshd gets a login
 # banner (one password is enough: no second login dialog), and then password authentication
 # off (the "SSH" box says why, instead of a second login dialog). Last, a server whose key
 # exchange is refused (a packet claiming a megabyte): the connection is closed while the one box
@@ -213,6 +214,50 @@ if [ "${got% *}" = "SSH Security Warning" ]; then
   e2e_fail "the second start asked about the host key again"
 fi
 e2e_stop_all
+
+# (e2) The server's key is replaced: the warning that it does not match comes, and a Return
+# gives its default answer, Cancel: the login ends and the key kept before stays as it was (the
+# registry holds the same value, and the next start warns again).
+stored_keys() {
+  local root
+  for root in HKCU HKLM; do
+    "$E2E_ROOT/scripts/wine-run" reg query "$root\\Software\\Quorvane Software, Inc." /s 2>/dev/null |
+      tr -d '\r' | grep -F "dss@$port:127.0.0.1"
+  done
+}
+keys_before=$(stored_keys)
+[ -n "$keys_before" ] || e2e_fail "no host key was stored for dss@$port:127.0.0.1"
+mkdir -p "$E2E_WORK/kept_key"
+mv "$E2E_WORK"/hk_dsa "$E2E_WORK"/hk_dsa.pub "$E2E_WORK/kept_key/"
+ssh-keygen -q -t dsa -N '' -f "$E2E_WORK/hk_dsa" >/dev/null 2>&1 || { echo "no new host key"; exit 1; }
+restart_sshd || exit 1
+for attempt in 1 2; do
+  e2e_start_display || exit 1
+  e2e_start_program "$E2E_WORK/run/VOVUZIVA.exe" "SSH://$user@127.0.0.1:$port"
+  got=$(wait_for 40 "SSH Security Warning" "Login and Password") || got=
+  case "${got% *}" in
+    "SSH Security Warning")
+      if [ "$attempt" = 1 ]; then
+        e2e_log "the changed-key warning came; pressing Return"
+        e2e_focus "${got##* }"
+        sleep 0.3
+        xdotool key Return
+        import -window root "$artifacts/e2e_ssh_changed_key.png" 2>/dev/null || true
+        asked_again && e2e_fail "Return on the changed-key warning went on to the login dialog"
+      else
+        e2e_log "the next start warned again: the new key was not kept"
+      fi ;;
+    "Login and Password")
+      e2e_fail "start $attempt after the key changed went to the login dialog without a warning" ;;
+    *) e2e_fail "start $attempt after the key changed showed neither the warning nor the login dialog" ;;
+  esac
+  e2e_stop_all
+done
+keys_after=$(stored_keys)
+[ "$keys_after" = "$keys_before" ] ||
+  e2e_fail "the stored host key changed: before '$keys_before', after '$keys_after'"
+# The server gets its own key back for the steps that follow.
+mv -f "$E2E_WORK/kept_key/hk_dsa" "$E2E_WORK/kept_key/hk_dsa.pub" "$E2E_WORK/"
 
 # (f) A login banner: one password logs in; before, the banner counted as a refusal and the
 # login dialog came again.

@@ -13,6 +13,7 @@
 #include "app/composition.h"
 #include "commands/interpreter.h"
 #include "connections/ssh/host_key_cache.h"
+#include "emulation/input/macros.h"
 #include "sshd_peer.h"
 #include "ui/message_box.h"
 #include "ui/text_prompts.h"
@@ -146,6 +147,41 @@ TEST_F(ProgramSsh, BannerAndAServerThatTakesNoPassword) {
         ui::SetCaptionedBoxFunction(previous);
         connections::ssh::SetHostKeyStore(nullptr);
     }
+}
+
+// A banner holding 8-bit controls shows them as nothing: CSI (0x9B) moves no
+// cursor and PU1 (0x91) defines no key on VT220; the rest of it is text on
+// one row.
+TEST_F(ProgramSsh, TheBannersEightBitControlsDoNotActOnTheTerminal) {
+    peers::TempDir banner;
+    std::ofstream(banner.path() + "/banner", std::ios::binary)
+        << "Authorised \x9b" "5;30Huse \x91" "0'kd' only\x9b" "2J\n";
+    peers::SshdPeer sshd("Banner " + banner.path() + "/banner");
+    if (!sshd.Ready()) VZ_SKIP_WITHOUT_PEER("sshd could not be started (needs root)");
+    Start("VT220");
+    connections::PosixTransport sockets;
+    connections::AttachProgramConnection(&sockets);
+    connections::ResetCommLayer();
+    loginPassword = sshd.Password();
+    platform::SetPromptDialogs(&loginDialog);
+    ui::SetQuestionBoxFunction(AnswerYes);
+    commands::Settings.CommMethod = connections::CommMethodSsh;
+    commands::Settings.HostName = "127.0.0.1:" + std::to_string(sshd.Port());
+    ASSERT_EQ(connections::CommOpen(true), 0u);
+    const std::string expected = "Authorised 5;30Huse 0'kd' only2J";
+    int bannerRow = 0;
+    for (int i = 0; i < 200 && bannerRow == 0; ++i) {
+        if (connections::CommInputReady(0)) emulation::ReceiveFromHost();
+        for (int row = 1; row <= 24 && bannerRow == 0; ++row)
+            if (TrimmedRow(row) == expected) bannerRow = row;
+        sockets.Wait(10);
+    }
+    std::string screen;
+    for (int row = 1; row <= 24; ++row) screen += TrimmedRow(row) + "\n";
+    EXPECT_EQ(bannerRow, 1) << screen;
+    EXPECT_FALSE(emulation::MacroExists(315));  // F1, the key "0" names
+    connections::CommClose();
+    connections::ssh::SetHostKeyStore(nullptr);
 }
 
 // A server whose key exchange is refused (here a packet that claims a

@@ -216,6 +216,43 @@ TEST_F(ProgramSrp, RequiredEncryptionHoldsForTheWholeSession) {
     }
 }
 
+// A login the host has proved is over: its ACCEPT, CHALLENGE or PARAMS sent
+// again fails nothing, asks for no password and sends no second proof, and
+// with the login required the next typed line still goes out.
+TEST_F(ProgramSrp, RepliesAfterAFinishedLoginChangeNothing) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"reaccept", "SENT-REACCEPT"},
+        {"rechallenge", "SENT-RECHALLENGE"},
+        {"reparams", "SENT-REPARAMS"},
+    };
+    for (const auto& [then, sent] : cases) {
+        SCOPED_TRACE(then);
+        boxes.clear();
+        dialog_.shown = 0;
+        Connect({std::string("then=") + then}, 2, 2);
+        ASSERT_TRUE(WaitServer("INPUT-ENCRYPTED 10")) << ServerLog();
+        ASSERT_TRUE(RunUntil([] { return OnScreen("secret banner"); })) << ServerLog();
+        ASSERT_TRUE(Type("first line\r")) << (boxes.empty() ? "" : boxes[0]) << " last "
+                                           << int(connections::CommSrpLastReply()) << ServerLog();
+        ASSERT_TRUE(WaitServer(sent)) << ServerLog();
+        RunUntil([] { return false; }, 0.5);
+        EXPECT_TRUE(Type("second line\r"));
+        EXPECT_TRUE(WaitServer("LINE second line")) << ServerLog();
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+        EXPECT_EQ(dialog_.shown, 1);
+        EXPECT_EQ(connections::CommSrpLastReply(), 2);
+        const std::string log = ServerLog();
+        for (const char* step : {"\nIS 5 0 8 ", "\nIS 5 0 4 "}) {
+            size_t count = 0;
+            for (size_t at = log.find(step); at != std::string::npos; at = log.find(step, at + 1))
+                ++count;
+            EXPECT_EQ(count, 1u) << step << log;
+        }
+        connections::CommClose();
+        server_.reset();
+    }
+}
+
 // With encryption required only the 128-bit types are offered and taken: a
 // server with nothing else gets no encrypted session, and nothing is sent.
 TEST_F(ProgramSrp, RequiredEncryptionTakesNoFortyBitType) {

@@ -24,6 +24,9 @@ After the first line the client types (answered as usual):
   then=end          stops encrypting its own output (END) and sends
                     "injected in clear" unencrypted
   then=ivok         sends FB64_IV_OK for the client's running stream again
+  then=reaccept     sends its ACCEPT (the same proof) again
+  then=rechallenge  sends its CHALLENGE again
+  then=reparams     sends its PARAMS again
 One connection is served; every line the client types is answered with
 "got: LINE", and the log (stdout) records each step.
 """
@@ -301,6 +304,7 @@ class Server:
             params = b""
             for field in (to_bytes(self.n), to_bytes(self.g), self.salt):
                 params += len(field).to_bytes(2, "big") + field
+            self.params = params
             self.reply(9, params)
         elif cmd == 8:  # EXP
             self.A = data
@@ -335,7 +339,8 @@ class Server:
             if not self.accept:
                 log("SILENT")
                 return
-            self.reply(2, sha1(self.A, m1, self.session))
+            self.proof = sha1(self.A, m1, self.session)
+            self.reply(2, self.proof)
             self.key = self.session
             log("ACCEPT")
             self.start_output()
@@ -435,6 +440,11 @@ class Server:
         elif self.then == "ivok":
             self.send(sub(ENCRYPT, bytes([2, self.in_type, 2])))
             log("SENT-IVOK")
+        elif self.then in ("reaccept", "rechallenge", "reparams"):
+            kind, body = {"reaccept": (2, self.proof), "rechallenge": (3, self.B or b"\0"),
+                          "reparams": (9, self.params)}[self.then]
+            self.reply(kind, body)
+            log("SENT-" + self.then.upper())
 
     def data(self, b):
         if b in (10, 0):

@@ -391,9 +391,12 @@ void SshEngine::FlushHeldRequests() {
     }
 }
 
-// The user-authentication banner (RFC 4252, section 5.4) on the screen, its
-// line feeds as line ends and its other control characters left out, so a
-// server cannot use it to drive the terminal.
+// The user-authentication banner (RFC 4252, section 5.4) on the screen as
+// plain text: its line feeds as line ends, and every other control left out,
+// DEL and the 8-bit controls 0x80-0x9F as well as the 7-bit ones, so that a
+// server cannot use it to drive the terminal before the login. (A UTF-8
+// character with a byte in that range loses the byte: the terminal may be
+// reading 8-bit controls, and would act on it.)
 void SshEngine::ShowBanner(WireReader& r) {
     std::string message;
     if (!r.String(message)) return;
@@ -402,7 +405,7 @@ void SshEngine::ShowBanner(WireReader& r) {
         const auto b = uint8_t(ch);
         if (ch == '\n') {
             shown += "\r\n";
-        } else if (b >= 32 || ch == '\t') {
+        } else if ((b >= 0x20 && b < 0x7F) || b >= 0xA0 || ch == '\t') {
             shown += ch;
         }
     }

@@ -57,8 +57,11 @@ uint8_t SrpTelnetSecurity::SrpLastReply() {
     return uint8_t(telsec::SrpLastReply);
 }
 
+// A new connection starts with no login: nothing of the last one's exchange
+// (its client, its finished proof) carries over, however that one ended.
 void SrpTelnetSecurity::ResetSrpLastReply() {
     telsec::SrpLastReply = 0;
+    telsec::SrpClientClose();
 }
 
 void SrpTelnetSecurity::SrpClientClose() {

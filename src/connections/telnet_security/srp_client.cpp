@@ -19,6 +19,8 @@ struct BigIntegerRep {
 
 struct SrpHash {
     EVP_MD_CTX* ctx = nullptr;
+    // A digest is taken once: after it the hash takes and gives nothing.
+    bool finished = false;
 };
 
 namespace {
@@ -52,12 +54,15 @@ SrpHash* HashNew() {
 }
 
 void HashAdd(SrpHash* h, const uint8_t* data, size_t length) {
-    if (h != nullptr && length > 0) EVP_DigestUpdate(h->ctx, data, length);
+    if (h != nullptr && !h->finished && length > 0) EVP_DigestUpdate(h->ctx, data, length);
 }
 
-void HashDigest(SrpHash* h, uint8_t out[20]) {
+// False, with out left as it was, when the digest was taken before or fails.
+bool HashDigest(SrpHash* h, uint8_t out[20]) {
+    if (h == nullptr || h->finished) return false;
+    h->finished = true;
     unsigned int n = 0;
-    EVP_DigestFinal_ex(h->ctx, out, &n);
+    return EVP_DigestFinal_ex(h->ctx, out, &n) == 1 && n == 20;
 }
 
 void HashFree(SrpHash*& h) {
@@ -326,6 +331,8 @@ void SrpClientPassword(SrpClient* c, std::string_view password) {
 }
 
 const uint8_t* SrpClientGetKey(SrpClient* c, const uint8_t* B, size_t BLength) {
+    // One key per exchange: a second B would overwrite the key in use.
+    if (c->proofHash->finished) return nullptr;
     uint8_t h[20];
     Sha1(B, BLength, h);
     const uint32_t u = uint32_t(h[0]) << 24 | uint32_t(h[1]) << 16 | uint32_t(h[2]) << 8 | h[3];
@@ -351,7 +358,7 @@ const uint8_t* SrpClientGetKey(SrpClient* c, const uint8_t* B, size_t BLength) {
     SrpSessionKey(c->sessionKey, secret, sLength);
     OPENSSL_cleanse(secret, sizeof secret);
     HashAdd(c->proofHash, c->sessionKey, kSrpKeyLength);
-    HashDigest(c->proofHash, c->response);
+    if (!HashDigest(c->proofHash, c->response)) return nullptr;
     HashAdd(c->hostProofHash, c->response, kSrpProofLength);
     HashAdd(c->hostProofHash, c->sessionKey, kSrpKeyLength);
     return c->sessionKey;
@@ -362,9 +369,13 @@ const uint8_t* SrpClientResponse(const SrpClient* c) {
 }
 
 int SrpClientVerify(SrpClient* c, const uint8_t* proof) {
+    // The host's proof is checked once; a second one finds no digest to
+    // compare with and is wrong.
     uint8_t expected[20];
-    HashDigest(c->hostProofHash, expected);
-    return CRYPTO_memcmp(expected, proof, 20) == 0 ? 0 : 1;
+    if (!HashDigest(c->hostProofHash, expected)) return 1;
+    const int wrong = CRYPTO_memcmp(expected, proof, 20) == 0 ? 0 : 1;
+    OPENSSL_cleanse(expected, sizeof expected);
+    return wrong;
 }
 
 void SrpClientFree(SrpClient* c) {

@@ -84,10 +84,12 @@ void SrpClientPassword(SrpClient* client, std::string_view password);
 // the key.
 bool SrpGroupAcceptable(const uint8_t* n, size_t nLength, const uint8_t* g, size_t gLength);
 // The 40-byte session key, or nullptr when B cannot be used (0, 1 or n-1
-// mod n, not below n, u of 0) or the secret S it gives is 0, 1 or n-1.
+// mod n, not below n, u of 0) or the secret S it gives is 0, 1 or n-1, or
+// when a key was made before.
 const uint8_t* SrpClientGetKey(SrpClient* client, const uint8_t* B, size_t BLength);
 const uint8_t* SrpClientResponse(const SrpClient* client);
-// 0 when the host's proof is right, 1 when wrong.
+// 0 when the host's proof is right, 1 when wrong; only the first call can
+// answer 0.
 int SrpClientVerify(SrpClient* client, const uint8_t* proof);
 void SrpClientFree(SrpClient* client);
 

@@ -40,6 +40,9 @@ std::string SubName(uint8_t sub) {
 struct AuthState {
     srp::SrpClient* client = nullptr;
     bool responseSent = false;
+    // The host's proof was verified: the login is over, and nothing the host
+    // sends for it later counts.
+    bool verified = false;
     std::string userName;
 };
 AuthState Auth;
@@ -142,7 +145,8 @@ void HandleParams(const std::vector<uint8_t>& data) {
 }
 
 void HandleChallenge(const std::vector<uint8_t>& data) {
-    if (Auth.client == nullptr) return;
+    // One proof per exchange: a repeated CHALLENGE is not answered.
+    if (Auth.client == nullptr || Auth.responseSent) return;
     // Without a key there is no proof to send: the exchange ends as failed,
     // since only a host in the middle sends such a value.
     if (srp::SrpClientGetKey(Auth.client, data.data(), data.size()) == nullptr) {
@@ -159,10 +163,12 @@ void HandleAccept(const std::vector<uint8_t>& data) {
         return;
     }
     if (srp::SrpClientVerify(Auth.client, data.data()) != 0) {
+        SrpClientClose();
         Link().MessageBox(Link().MessageText(kMessageFailed));
         SrpLastReply = kSrpReject;
         return;
     }
+    Auth.verified = true;
     TelnetEncryptSessionKey(Auth.client->sessionKey, int32_t(srp::kSrpKeyLength), false);
 }
 
@@ -218,6 +224,13 @@ bool SrpAuthReply(bool& consumed) {
     }
     consumed = true;
     Trace(false, "SRP CLIENT|ONE-WAY " + SubName(sub), data.data(), data.size());
+    if (Auth.verified) {
+        // A second ACCEPT, CHALLENGE or anything else neither fails nor
+        // restarts the login the host already proved.
+        Link().DebugLog("SRP: " + SubName(sub) + " after the finished login ignored");
+        OPENSSL_cleanse(data.data(), data.size());
+        return false;
+    }
     SrpLastReply = sub;
     switch (sub) {
         case kSrpParams:
@@ -236,6 +249,7 @@ void SrpClientClose() {
     srp::SrpClientFree(Auth.client);
     Auth.client = nullptr;
     Auth.responseSent = false;
+    Auth.verified = false;
 }
 
 }  // namespace connections::telsec

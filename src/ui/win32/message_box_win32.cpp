@@ -39,8 +39,10 @@ int ShowWin32MessageBox(std::string_view text) {
 int ShowWin32Question(std::string_view text, std::string_view caption, bool withCancel) {
     const std::wstring wide = AnsiToWide(text);
     const std::wstring title = AnsiToWide(caption);
-    const UINT style =
-        (withCancel ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONEXCLAMATION | MB_SETFOREGROUND;
+    // Where Cancel is offered, Enter gives Cancel: a Return pressed out of
+    // habit must not accept what the warning is about.
+    const UINT style = (withCancel ? MB_YESNOCANCEL | MB_DEFBUTTON3 : MB_YESNO) |
+                       MB_ICONEXCLAMATION | MB_SETFOREGROUND;
     const int answer =
         MessageBoxW(console::TerminalWindowHandle(), wide.c_str(), title.c_str(), style);
     return answer != 0 ? answer : (withCancel ? MessageBoxCancel : MessageBoxNo);
