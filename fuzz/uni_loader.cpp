@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "emulation/text/mapping_files.h"
 
@@ -11,10 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 16) return 0;
     using namespace emulation;
     UniTable table;
-    size_t badLine = 0;
+    std::vector<size_t> badLines;
     const bool clean =
-        ParseUniText(std::string_view(reinterpret_cast<const char*>(data), size), table, badLine);
-    if (clean != (badLine == 0)) __builtin_trap();
+        ParseUniText(std::string_view(reinterpret_cast<const char*>(data), size), table, badLines);
+    if (clean != badLines.empty()) __builtin_trap();
+    // Bad lines are counted from 1, each once, in order.
+    for (size_t i = 0; i < badLines.size(); ++i)
+        if (badLines[i] == 0 || (i > 0 && badLines[i] <= badLines[i - 1])) __builtin_trap();
     for (size_t i = 1; i < table.Entries.size(); ++i)
         if (table.Entries[i - 1].Host > table.Entries[i].Host) __builtin_trap();
     for (size_t i = 0; i < table.Entries.size(); ++i) {
