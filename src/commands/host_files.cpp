@@ -11,10 +11,14 @@
 #include "commands/interpreter.h"
 #include "commands/settings_record.h"
 #include "console/console_primitives.h"
+#include "console/file_replace.h"
 #include "console/messages.h"
 #include "transfer/received_names.h"
 
 namespace commands {
+
+using console::FreshNameBeside;
+using console::ReplaceWithFresh;
 
 namespace {
 
@@ -100,30 +104,6 @@ int64_t FileLength(const std::string& path) {
     const long size = ok ? std::ftell(f) : -1;
     std::fclose(f);
     return size;
-}
-
-// A name beside path that no file has yet, for a replacement to be written to.
-std::string FreshNameBeside(const std::string& path) {
-    for (int i = 0; i < 1000; ++i) {
-        const std::string fresh = path + ".~" + std::to_string(i);
-        if (!FileExists(fresh)) return fresh;
-    }
-    return {};
-}
-
-// Puts the finished fresh file in place of name; false leaves name as it was.
-bool ReplaceWithFresh(const std::string& fresh, const std::string& name) {
-    if (std::rename(fresh.c_str(), name.c_str()) == 0) return true;
-    // Windows will not rename onto an existing file: the old one steps aside
-    // first, so that one of the two copies exists at every moment.
-    const std::string old = FreshNameBeside(name);
-    if (old.empty() || std::rename(name.c_str(), old.c_str()) != 0) return false;
-    if (std::rename(fresh.c_str(), name.c_str()) != 0) {
-        std::rename(old.c_str(), name.c_str());
-        return false;
-    }
-    std::remove(old.c_str());
-    return true;
 }
 
 bool AtEndOfInput() {
