@@ -1,6 +1,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cstring>
 #include <vector>
 
 #include "console/system_services.h"
@@ -161,6 +162,31 @@ class Win32SystemServices final : public SystemServices {
             return static_cast<int32_t>(GetLastError());
         packed = PackedLocal(written);
         return 0;
+    }
+
+    bool IdentifyOpenFile(std::FILE* file, FileIdentity& identity) override {
+        const HANDLE handle = OsHandle(file);
+        BY_HANDLE_FILE_INFORMATION info;
+        if (GetFileType(handle) != FILE_TYPE_DISK) {
+            identity = FileIdentity{};
+            return true;
+        }
+        if (!GetFileInformationByHandle(handle, &info)) return false;
+        identity.plain = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+        // The wide identity where the system has it and it fits 64 bits, else the volume
+        // serial and file index.
+        FILE_ID_INFO wide;
+        uint64_t high = 1;
+        if (GetFileInformationByHandleEx(handle, FileIdInfo, &wide, sizeof wide))
+            std::memcpy(&high, wide.FileId.Identifier + 8, 8);
+        if (high == 0) {
+            identity.volume = wide.VolumeSerialNumber;
+            std::memcpy(&identity.index, wide.FileId.Identifier, 8);
+            return true;
+        }
+        identity.volume = info.dwVolumeSerialNumber;
+        identity.index = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+        return true;
     }
 
     int32_t SetFileDosTime(std::FILE* file, int32_t packed) override {
