@@ -78,11 +78,12 @@ void MapiErrorBox(HWND window, const std::string& text) {
 void MapiSendFax(HWND window, const char* number, const char* file, const char* profile) {
     if (number == nullptr || file == nullptr || profile == nullptr) return;
     // A bare name comes from the program's folder or the system folder, never the current one.
-    const std::string& name = MapiFax.libraryName;
+    const std::string& libraryName = MapiFax.libraryName;
     HMODULE library =
-        name.find_first_of("\\/:") == std::string::npos
-            ? console::LoadTrustedLibrary(std::wstring(name.begin(), name.end()).c_str())
-            : LoadLibraryA(name.c_str());
+        libraryName.find_first_of("\\/:") == std::string::npos
+            ? console::LoadTrustedLibrary(
+                  std::wstring(libraryName.begin(), libraryName.end()).c_str())
+            : LoadLibraryA(libraryName.c_str());
     if (library == nullptr) {
         MapiErrorBox(window, "Mapi32.DLL not found");
         return;

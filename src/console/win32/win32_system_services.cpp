@@ -27,6 +27,14 @@ BOOL CreateProcessCompat(LPCWSTR applicationName, std::u16string_view commandLin
 namespace platform {
 namespace {
 
+// The wide identity of a file (FILE_ID_INFO, information class 18), which the headers declare
+// only for newer systems than the program targets.
+struct WideFileId {
+    ULONGLONG volume;
+    BYTE id[16];
+};
+constexpr auto kFileIdInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
+
 std::u16string FromWide(const wchar_t* text, size_t length) {
     return std::u16string(reinterpret_cast<const char16_t*>(text), length);
 }
@@ -175,13 +183,13 @@ class Win32SystemServices final : public SystemServices {
         identity.plain = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
         // The wide identity where the system has it and it fits 64 bits, else the volume
         // serial and file index.
-        FILE_ID_INFO wide;
+        WideFileId wide{};
         uint64_t high = 1;
-        if (GetFileInformationByHandleEx(handle, FileIdInfo, &wide, sizeof wide))
-            std::memcpy(&high, wide.FileId.Identifier + 8, 8);
+        if (GetFileInformationByHandleEx(handle, kFileIdInfo, &wide, sizeof wide))
+            std::memcpy(&high, wide.id + 8, 8);
         if (high == 0) {
-            identity.volume = wide.VolumeSerialNumber;
-            std::memcpy(&identity.index, wide.FileId.Identifier, 8);
+            identity.volume = wide.volume;
+            std::memcpy(&identity.index, wide.id, 8);
             return true;
         }
         identity.volume = info.dwVolumeSerialNumber;
