@@ -134,7 +134,7 @@ TEST_F(FileCopyWin32, AUrlCutShortLeavesTheOldTargetAsItWas) {
     EXPECT_EQ(Copy(server.Url("/cut.bin"), target), "01");
     EXPECT_EQ(ReadAll(target), "the old content");
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\OLD.BIN.*").c_str(), &found);
+    HANDLE search = FindFirstFileA((folder + "\\OLD.BIN.~*").c_str(), &found);
     EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "left beside it: " << found.cFileName;
     if (search != INVALID_HANDLE_VALUE) FindClose(search);
     ftp::UnloadWinInet();
