@@ -1,4 +1,4 @@
-// COPY in the composed program under Windows names: the same file reached by
+// COPY through the command interpreter under Windows names: the same file reached by
 // another spelling of its name (the long-path prefix, another drive letter)
 // is refused and kept, and a URL cut short of its stated length leaves the
 // old target as it was.
@@ -11,7 +11,6 @@
 #include <string>
 #include <thread>
 
-#include "app/composition.h"
 #include "commands/interpreter.h"
 #include "console/system_services.h"
 #include "console/win32/install_services.h"
@@ -86,7 +85,6 @@ class CutServer {
 class FileCopyWin32 : public ::testing::Test {
   protected:
     void SetUp() override {
-        app::ComposeProgram();
         platform::InstallWin32Services();
         ftp::SetInternetLibraryLoader(ftp::LoadWinInetLibrary);
         folder = "C:\\vzcopy" + std::to_string(GetCurrentProcessId());
