@@ -8,6 +8,7 @@
 
 #include "commands/command_support.h"
 #include "commands/text_console.h"
+#include "console/file_replace.h"
 #include "ftp/file_url_stream.h"
 #include "ui/message_box.h"
 
@@ -38,28 +39,6 @@ bool UpperEquals(std::string_view a, std::string_view upper) {
         if (c != upper[i]) return false;
     }
     return true;
-}
-
-// The same file under two names: the same file where the system can tell
-// (its identity), else the same full path (without regard to case on
-// Windows, whose names ignore it).
-bool SameFile(std::string_view a, std::string_view b) {
-    std::error_code error;
-    const auto pa = std::filesystem::u8path(a);
-    const auto pb = std::filesystem::u8path(b);
-    if (std::filesystem::equivalent(pa, pb, error) && !error) return true;
-    std::error_code errorA, errorB;
-    std::u8string fa = std::filesystem::weakly_canonical(std::filesystem::absolute(pa, errorA), errorA)
-                         .generic_u8string();
-    std::u8string fb = std::filesystem::weakly_canonical(std::filesystem::absolute(pb, errorB), errorB)
-                         .generic_u8string();
-    if (errorA || errorB) return false;
-#ifdef _WIN32
-    for (std::u8string* f : {&fa, &fb})
-        for (char8_t& c : *f)
-            if (c >= u8'a' && c <= u8'z') c = static_cast<char8_t>(c - 32);
-#endif
-    return fa == fb;
 }
 
 }  // namespace
@@ -118,9 +97,6 @@ bool CopyFileCommand(FunctionCall& call, std::string_view source, std::string_vi
         if (slash != std::string_view::npos)
             TextConsolePort.SetPrintBasePath(source.substr(0, slash + 1));
     }
-    // Opening a file for writing empties it: a copy onto its own source
-    // would destroy what it copies.
-    if (!toPrinter && !url && SameFile(source, target)) return fail();
     // The source is opened (or its fetch started) before the target is made,
     // so a missing source leaves no empty target behind. A URL is copied a
     // piece at a time, whatever its length.
@@ -132,10 +108,22 @@ bool CopyFileCommand(FunctionCall& call, std::string_view source, std::string_vi
     } else {
         in = std::fopen(std::string(source).c_str(), "rb");
         if (in == nullptr) return fail();
+        // A copy onto its own source, under any spelling of its name, is refused.
+        if (!toPrinter) {
+            std::FILE* existing = std::fopen(std::string(target).c_str(), "rb");
+            const bool same = console::SameOpenFile(in, existing);
+            if (existing) std::fclose(existing);
+            if (same) {
+                std::fclose(in);
+                return fail();
+            }
+        }
     }
+    // The target keeps its old content until the copy is whole.
+    console::FileReplacement replacement;
     std::FILE* out = nullptr;
     if (!toPrinter) {
-        out = std::fopen(std::string(target).c_str(), "wb");
+        out = replacement.Open(std::string(target));
         if (out == nullptr) {
             if (in) std::fclose(in);
             ftp::StreamClose(stream);
@@ -167,9 +155,8 @@ bool CopyFileCommand(FunctionCall& call, std::string_view source, std::string_vi
     }
     if (in) std::fclose(in);
     ftp::StreamClose(stream);
-    if (out && std::fclose(out) != 0) ok = false;
-    // A copy cut short is not the file: no partial target is left behind.
-    if (!ok && out) std::remove(std::string(target).c_str());
+    // A copy cut short is not the file: the target is left as it was.
+    if (out && ok) ok = replacement.Commit();
     if (!ok) return fail();
     if (reply) call.SetReplyStatus(true);
     return true;

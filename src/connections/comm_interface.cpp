@@ -50,6 +50,10 @@ void AttachProgramPicLan(const platform::PlanFunctions* functions) {
     connectionLayer.AttachPicLan(functions);
 }
 
+void AttachProgramPicLanLibrary(platform::PlanLibrary library) {
+    connectionLayer.AttachPicLanLibrary(library);
+}
+
 void AttachProgramModem(const platform::TapiFunctions* functions) {
     connectionLayer.AttachModem(functions);
 }
@@ -208,7 +212,7 @@ bool CommHostClosed() {
 }
 bool CommMethodAvailable(uint8_t method) {
     if (method == CommMethodModem) return !ModemDeviceNames().empty();
-    return method != CommMethodPicLan || connectionLayer.PicLan().Loaded();
+    return method != CommMethodPicLan || connectionLayer.PicLan().Available();
 }
 bool CommMethodBuilt(uint8_t method) {
     return method == CommMethodTelnet || method == CommMethodRlogin || method == CommMethodSsh ||

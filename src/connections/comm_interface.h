@@ -14,6 +14,7 @@ namespace platform {
 class Transport;
 class SerialDevice;
 struct PlanFunctions;
+struct PlanLibrary;
 struct TapiFunctions;
 }
 
@@ -56,6 +57,8 @@ void AttachProgramConnection(platform::Transport* sockets);
 void AttachProgramSerial(platform::SerialDevice* device);
 // Joins the PicLan library's entries; null leaves the method unavailable.
 void AttachProgramPicLan(const platform::PlanFunctions* functions);
+// Joins the PicLan library, loaded only once PicLan is the method in use.
+void AttachProgramPicLanLibrary(platform::PlanLibrary library);
 // Joins the telephony library's line services (modem dialling); null leaves
 // the modem method unavailable.
 void AttachProgramModem(const platform::TapiFunctions* functions);

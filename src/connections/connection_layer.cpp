@@ -74,7 +74,7 @@ void ConnectionLayer::CommSelectMethod() {
     if (m == kMethodSerial && CommState[m] == kStateNotLoaded)
         CommState[m] = serial_.Attached() ? kStateClosed : kStateUnavailable;
     if (m == kMethodPicLan && CommState[m] == kStateNotLoaded)
-        CommState[m] = piclan_.Loaded() ? kStateClosed : kStateUnavailable;
+        CommState[m] = piclan_.Load() ? kStateClosed : kStateUnavailable;
     if (m == kMethodModem && CommState[m] == kStateNotLoaded)
         CommState[m] = modem_.Attached() && serial_.Attached() ? kStateClosed : kStateUnavailable;
     if (IsSocketMethod(m) && CommState[m] == kStateNotLoaded) {

@@ -108,6 +108,7 @@ class ConnectionLayer : private TelnetLink {
     SerialLine& Serial() { return serial_; }
     // The PicLan library's entries for method 4 (null: the library is missing).
     void AttachPicLan(const platform::PlanFunctions* functions) { piclan_.Attach(functions); }
+    void AttachPicLanLibrary(platform::PlanLibrary library) { piclan_.AttachLibrary(library); }
     PicLanLine& PicLan() { return piclan_; }
     // The telephony library's line services for method 6 (null: no modem dialling).
     void AttachModem(const platform::TapiFunctions* functions) { modem_.Attach(functions); }

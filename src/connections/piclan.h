@@ -26,6 +26,13 @@ struct PlanFunctions {
     int32_t (*plan_error_message_win)(int16_t code, char* text, int16_t size);
 };
 
+// Where the PicLan library comes from. Present tells whether it is there without loading it; Load
+// loads it (null when it cannot), and is called only once PicLan is the method in use.
+struct PlanLibrary {
+    bool (*Present)() = nullptr;
+    const PlanFunctions* (*Load)() = nullptr;
+};
+
 }  // namespace platform
 
 namespace connections {
@@ -50,8 +57,25 @@ PlanTarget ParsePlanTarget(std::string_view hostName);
 class PicLanLine {
   public:
     // The library's entries; null when it could not be loaded.
-    void Attach(const platform::PlanFunctions* functions) { plan_ = functions; }
+    void Attach(const platform::PlanFunctions* functions) {
+        plan_ = functions;
+        library_ = {};
+    }
+    // The library, loaded the first time the method is selected.
+    void AttachLibrary(platform::PlanLibrary library) {
+        plan_ = nullptr;
+        library_ = library;
+    }
     bool Loaded() const { return plan_ != nullptr; }
+    // Loads the attached library if it is not loaded yet; whether its entries are there.
+    bool Load() {
+        if (plan_ == nullptr && library_.Load != nullptr) plan_ = library_.Load();
+        return plan_ != nullptr;
+    }
+    // Whether the method can be offered: loaded, or its library there to load.
+    bool Available() const {
+        return plan_ != nullptr || (library_.Present != nullptr && library_.Present());
+    }
 
     // The opener of the method; state is the method's CommState entry.
     uint8_t Open(std::string_view hostName, uint8_t& state, std::string& connectedHost,
@@ -69,6 +93,7 @@ class PicLanLine {
     void Release(uint8_t& state);
     void ErrorBox(int16_t code, std::string_view caption, ConnectionHost& host);
     const platform::PlanFunctions* plan_ = nullptr;
+    platform::PlanLibrary library_;
     int16_t memory_ = -1;
     int16_t connection_ = -1;
     uint8_t connectionRecord_[40] = {};

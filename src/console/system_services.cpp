@@ -205,6 +205,21 @@ class StdSystemServices final : public SystemServices {
 #endif
     }
 
+    bool IdentifyOpenFile(std::FILE* file, FileIdentity& identity) override {
+#ifndef _WIN32
+        struct stat st {};
+        if (fstat(fileno(file), &st) != 0) return false;
+        identity.volume = uint64_t(st.st_dev);
+        identity.index = uint64_t(st.st_ino);
+        identity.plain = S_ISREG(st.st_mode);
+        return true;
+#else
+        (void)file;
+        (void)identity;
+        return false;
+#endif
+    }
+
     int32_t SetFileDosTime(std::FILE* file, int32_t packed) override {
 #ifndef _WIN32
         console::DateTime dt;

@@ -24,6 +24,14 @@ struct LocalTime {
     uint16_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
 };
 
+// Where an open file lives: its volume and its number there, which every spelling of its name
+// shares, and whether it is a plain file on a disk rather than a device.
+struct FileIdentity {
+    uint64_t volume = 0;
+    uint64_t index = 0;
+    bool plain = false;
+};
+
 // A started program. Handles are opaque to the portable code.
 struct StartedProcess {
     bool ok = false;
@@ -53,6 +61,12 @@ class SystemServices {
     // The last-write time of an open file as a DOS date-time; both give 0 or the system's error.
     virtual int32_t GetFileDosTime(std::FILE* file, int32_t& packed) = 0;
     virtual int32_t SetFileDosTime(std::FILE* file, int32_t packed) = 0;
+    // The identity of an open file; false when the system cannot tell it.
+    virtual bool IdentifyOpenFile(std::FILE* file, FileIdentity& identity) {
+        (void)file;
+        (void)identity;
+        return false;
+    }
 
     // The program's wide command line (program path first) and its module file name.
     virtual std::u16string CommandLineW() = 0;

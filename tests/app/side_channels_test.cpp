@@ -12,6 +12,7 @@
 #include <string>
 
 #include "command_test_fixture.h"
+#include "commands/file_engines.h"
 #include "commands/host_files.h"
 #include "commands/settings_record.h"
 #include "commands/variables.h"
@@ -457,7 +458,8 @@ TEST_F(SideChannels, ACopyOntoItselfFailsAndChangesNothing) {
     std::ofstream(File("A.TXT"), std::ios::binary) << "the only copy";
     std::filesystem::create_directory(File("SUB"));
     std::filesystem::create_symlink(File("A.TXT"), File("LINK.TXT"));
-    for (const std::string target : {"A.TXT", "./A.TXT", "SUB/../A.TXT", "LINK.TXT"}) {
+    std::filesystem::create_hard_link(File("A.TXT"), File("HARD.TXT"));
+    for (const std::string target : {"A.TXT", "./A.TXT", "SUB/../A.TXT", "LINK.TXT", "HARD.TXT"}) {
         SCOPED_TRACE(target);
         Run("COPY/S A.TXT " + target);
         EXPECT_EQ(Reply(), "01");
@@ -466,6 +468,32 @@ TEST_F(SideChannels, ACopyOntoItselfFailsAndChangesNothing) {
     Run("COPY/S A.TXT B.TXT");
     EXPECT_EQ(Reply(), "00");
     EXPECT_EQ(ReadFile(File("B.TXT")), "the only copy");
+}
+
+// A copy that fails part-way leaves the file it would have replaced as it was, and nothing
+// beside it.
+TEST_F(SideChannels, AFailedCopyLeavesTheOldTargetAsItWas) {
+    std::ofstream(File("A.TXT"), std::ios::binary) << std::string(5000, 'a');
+    std::filesystem::create_directory(File("SUB"));
+    const struct {
+        const char* why;
+        std::string source;
+        bool fullDisk;
+    } cases[] = {
+        {"a source that cannot be read", "SUB", false},
+        {"a disk that fills", "A.TXT", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::ofstream(File("OLD.TXT"), std::ios::binary) << "the old content";
+        if (c.fullDisk)
+            commands::FileEngines.Write = [](std::FILE*, const uint8_t*, size_t n) { return n / 2; };
+        Run("COPY/S " + c.source + " OLD.TXT");
+        commands::ResetFileEngines();
+        EXPECT_EQ(Reply(), "01");
+        EXPECT_EQ(ReadFile(File("OLD.TXT")), "the old content");
+        EXPECT_FALSE(std::filesystem::exists(File("OLD.TXT.~0")));
+    }
 }
 
 // A file the host names is replaced only by a download that completes; a

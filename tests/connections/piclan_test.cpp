@@ -204,6 +204,27 @@ TEST_F(PicLanTest, FailedOpenLeavesTheNextFree) {
     EXPECT_EQ(std::count(plan.calls.begin(), plan.calls.end(), "term"), 3);
 }
 
+// The method is offered from the library's presence alone; the library loads
+// once PicLan is the method in use, and only once.
+TEST_F(PicLanTest, TheLibraryLoadsOnlyForThePicLanMethod) {
+    static int loads;
+    loads = 0;
+    layer.AttachPicLanLibrary({.Present = [] { return true; },
+                               .Load = [] {
+                                   ++loads;
+                                   return &kFake;
+                               }});
+    EXPECT_TRUE(layer.PicLan().Available());
+    layer.settings.CommMethod = kMethodTelnet;
+    layer.CommOpen(1);
+    EXPECT_EQ(loads, 0);
+    layer.settings.CommMethod = kMethodPicLan;
+    ASSERT_EQ(layer.CommOpen(1), 0);
+    layer.CommClose();
+    ASSERT_EQ(layer.CommOpen(1), 0);
+    EXPECT_EQ(loads, 1);
+}
+
 TEST(PicLanMissing, MethodUnavailable) {
     ConnectionLayer layer;
     layer.settings.CommMethod = kMethodPicLan;

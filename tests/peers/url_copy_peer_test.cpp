@@ -66,13 +66,23 @@ TEST_F(UrlCopy, AFileOfSeventeenMegabytesArrivesWhole) {
     EXPECT_TRUE(ReadFile(target) == data);
 }
 
+// The copy fails, and the file it would have replaced is left as it was (or not made).
 TEST_F(UrlCopy, AStreamThatStopsEarlyIsAFailedCopy) {
     ASSERT_TRUE(http.Start({"/usr/bin/python3", "-u", "-c", kShortServer}, root, "Serving HTTP"));
-    const std::string target = local + "/short.bin";
-    commands::ExecuteFunction("COPY/S http://127.0.0.1:" + std::to_string(http.Port()) +
-                              "/x.bin " + target);
-    EXPECT_EQ(Reply(), "01");
-    EXPECT_FALSE(std::filesystem::exists(target));
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "an old target" : "no target");
+        const std::string target = local + "/OLD.BIN";
+        std::filesystem::remove(target);
+        if (existed) WriteFile(target, "the old content");
+        commands::ExecuteFunction("COPY/S http://127.0.0.1:" + std::to_string(http.Port()) +
+                                  "/cut.bin " + target);
+        EXPECT_EQ(Reply(), "01");
+        EXPECT_EQ(std::filesystem::exists(target), existed);
+        if (existed) EXPECT_EQ(ReadFile(target), "the old content");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(local),
+                                std::filesystem::directory_iterator()),
+                  existed ? 1 : 0);
+    }
 }
 
 }  // namespace

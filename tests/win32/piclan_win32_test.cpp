@@ -1,7 +1,7 @@
 // PicLan under Wine through a PLAN32.DLL of the tests' own (tests/win32/
 // plan_double) that carries the bytes over loopback TCP to a scripted host
-// in this process. The library lives in its own folder, so these tests run
-// on their own (the other tests see no PicLan).
+// in this process. The library lives beside the test program, where the
+// program looks for it, and loads once PicLan is the method in use.
 #include "connections/win32/piclan_win32.h"
 
 #include <gtest/gtest.h>
@@ -54,21 +54,12 @@ class ScriptedHost {
 
 class PicLanWin32 : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        wchar_t path[MAX_PATH];
-        GetModuleFileNameW(nullptr, path, MAX_PATH);
-        std::wstring dir(path);
-        dir = dir.substr(0, dir.find_last_of(L'\\')) + L"\\plan_double";
-        SetDllDirectoryW(dir.c_str());
-        host_ = new ScriptedHost;
-    }
-    static void TearDownTestSuite() {
-        delete host_;
-        SetDllDirectoryW(nullptr);
-    }
+    static void SetUpTestSuite() { host_ = new ScriptedHost; }
+    static void TearDownTestSuite() { delete host_; }
     void SetUp() override {
         app::ComposeConnection();
-        connections::AttachProgramPicLan(connections::LoadPicLanLibrary());
+        connections::AttachProgramPicLanLibrary(
+            {.Present = connections::PicLanLibraryPresent, .Load = connections::LoadPicLanLibrary});
         connections::ResetCommLayer();
         commands::Settings.CommMethod = connections::CommMethodPicLan;
     }

@@ -73,12 +73,14 @@ class ProgramTest : public ::testing::Test {
         RemoveDirectoryW(folder.c_str());
     }
 
-    void Start(const std::wstring& arguments) {
+    // Started from its copy; the current folder is the test's folder unless named.
+    void Start(const std::wstring& arguments, const std::wstring& currentFolder = {}) {
         std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         ASSERT_TRUE(CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                                   nullptr, folder.c_str(), &startup, &process))
+                                   nullptr, (currentFolder.empty() ? folder : currentFolder).c_str(),
+                                   &startup, &process))
             << GetLastError();
     }
 
@@ -254,6 +256,35 @@ TEST_F(ProgramTest, WithoutASettingsFileNothingIsWritten) {
     EXPECT_EQ(WaitForEnd(30000), 0u);
     LARGE_INTEGER size{};
     EXPECT_FALSE(FileSize(L"wendrosta.def", size));
+}
+
+// A PLAN32.DLL in the current folder, where downloads land, is never loaded;
+// one beside the program is loaded only once PicLan is the method in use,
+// which a start on the default settings is not. The tests' own library
+// leaves a mark file when it is loaded.
+TEST_F(ProgramTest, AStartLoadsNoPicLanLibraryFromTheCurrentFolderNorUnasked) {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring library(self);
+    library = library.substr(0, library.find_last_of(L'\\') + 1) + L"PLAN32.DLL";
+    const std::wstring downloads = folder + L"\\downloads";
+    const std::wstring mark = folder + L"\\plan-loaded";
+    ASSERT_TRUE(CreateDirectoryW(downloads.c_str(), nullptr));
+    SetEnvironmentVariableW(L"VZ_PLAN_MARK", mark.c_str());
+    for (const std::wstring& place : {downloads, folder}) {
+        SCOPED_TRACE(place == folder ? "beside the program" : "in the current folder");
+        const std::wstring copy = place + L"\\PLAN32.DLL";
+        ASSERT_TRUE(CopyFileW(library.c_str(), copy.c_str(), FALSE)) << GetLastError();
+        Start(L"NONE", downloads);
+        EXPECT_NE(FindProgramWindow(), nullptr) << "no terminal window";
+        EndProcess();
+        EXPECT_EQ(GetFileAttributesW(mark.c_str()), INVALID_FILE_ATTRIBUTES)
+            << "the program loaded PLAN32.DLL";
+        DeleteFileW(mark.c_str());
+        DeleteFileW(copy.c_str());
+    }
+    SetEnvironmentVariableW(L"VZ_PLAN_MARK", nullptr);
+    RemoveDirectoryW(downloads.c_str());
 }
 
 TEST_F(ProgramTest, NamedSettingsFileIsLoadedAndItsRunTimeLimitEndsTheProgram) {

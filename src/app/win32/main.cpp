@@ -32,6 +32,7 @@
 #include "console/win32/glyph_draw_win32.h"
 #include "console/win32/install_services.h"
 #include "console/win32/key_input_win32.h"
+#include "console/win32/library_load.h"
 #include "console/win32/locale_win32.h"
 #include "console/win32/terminal_window_win32.h"
 #include "emulation/channels/win32/aux_port_win32.h"
@@ -97,6 +98,8 @@ void RunExitChainAtExit() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    // Before anything loads a library: the current folder may hold what a host sent.
+    console::RestrictLibrarySearch();
     platform::InstallWin32Services();
     platform::InstallOutsideServicesWin32();
     console::InstallWin32CodePages();
@@ -113,7 +116,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     connections::InstallRegistryHostKeyStore();
     static connections::Win32SerialDevice serialPort;
     connections::AttachProgramSerial(&serialPort);
-    connections::AttachProgramPicLan(connections::LoadPicLanLibrary());
+    connections::AttachProgramPicLanLibrary(
+        {.Present = connections::PicLanLibraryPresent, .Load = connections::LoadPicLanLibrary});
     connections::AttachProgramModem(connections::Win32TapiFunctions(&serialPort));
     console::WindowHandlers.WindowCreated = TerminalWindowCreated;
     // The end of a media play closes its device.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/file_search.h"
+#include "console/win32/library_load.h"
 
 namespace commands {
 
@@ -76,7 +77,13 @@ void MapiErrorBox(HWND window, const std::string& text) {
 
 void MapiSendFax(HWND window, const char* number, const char* file, const char* profile) {
     if (number == nullptr || file == nullptr || profile == nullptr) return;
-    HMODULE library = LoadLibraryA(MapiFax.libraryName.c_str());
+    // A bare name comes from the program's folder or the system folder, never the current one.
+    const std::string& libraryName = MapiFax.libraryName;
+    HMODULE library =
+        libraryName.find_first_of("\\/:") == std::string::npos
+            ? console::LoadTrustedLibrary(
+                  std::wstring(libraryName.begin(), libraryName.end()).c_str())
+            : LoadLibraryA(libraryName.c_str());
     if (library == nullptr) {
         MapiErrorBox(window, "Mapi32.DLL not found");
         return;

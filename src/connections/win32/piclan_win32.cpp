@@ -2,9 +2,13 @@
 
 #include <windows.h>
 
+#include "console/win32/library_load.h"
+
 namespace connections {
 
 namespace {
+
+constexpr const wchar_t* kLibraryName = L"PLAN32.DLL";
 
 template <typename Entry>
 bool Find(HMODULE library, const char* name, Entry& entry) {
@@ -17,7 +21,7 @@ bool Find(HMODULE library, const char* name, Entry& entry) {
 const platform::PlanFunctions* LoadPicLanLibrary() {
     static platform::PlanFunctions functions{};
     static const bool loaded = [] {
-        HMODULE library = LoadLibraryA("PLAN32.DLL");
+        HMODULE library = console::LoadTrustedLibrary(kLibraryName);
         if (library == nullptr) return false;
         platform::PlanFunctions& f = functions;
         const bool all = Find(library, "plan_init_mem", f.plan_init_mem) &&
@@ -35,6 +39,10 @@ const platform::PlanFunctions* LoadPicLanLibrary() {
         return all;
     }();
     return loaded ? &functions : nullptr;
+}
+
+bool PicLanLibraryPresent() {
+    return !console::TrustedLibraryPath(kLibraryName).empty();
 }
 
 }  // namespace connections

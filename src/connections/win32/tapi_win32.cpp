@@ -9,6 +9,7 @@
 #include "connections/comm_interface.h"
 #include "connections/win32/connect_dialog.h"
 #include "connections/win32/serial_device_win32.h"
+#include "console/win32/library_load.h"
 
 namespace connections {
 
@@ -52,7 +53,7 @@ bool Find(const char* name, Entry& entry) {
 
 bool Load() {
     if (library != nullptr) return true;
-    library = LoadLibraryA("TAPI32");
+    library = console::LoadTrustedLibrary(L"TAPI32.DLL");
     if (library == nullptr) return false;
     const bool all =
         Find("lineInitialize", e.Initialize) && Find("lineShutdown", e.Shutdown) &&

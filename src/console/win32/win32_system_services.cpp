@@ -1,6 +1,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cstring>
 #include <vector>
 
 #include "console/system_services.h"
@@ -25,6 +26,14 @@ BOOL CreateProcessCompat(LPCWSTR applicationName, std::u16string_view commandLin
 
 namespace platform {
 namespace {
+
+// The wide identity of a file (FILE_ID_INFO, information class 18), which the headers declare
+// only for newer systems than the program targets.
+struct WideFileId {
+    ULONGLONG volume;
+    BYTE id[16];
+};
+constexpr auto kFileIdInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
 
 std::u16string FromWide(const wchar_t* text, size_t length) {
     return std::u16string(reinterpret_cast<const char16_t*>(text), length);
@@ -161,6 +170,31 @@ class Win32SystemServices final : public SystemServices {
             return static_cast<int32_t>(GetLastError());
         packed = PackedLocal(written);
         return 0;
+    }
+
+    bool IdentifyOpenFile(std::FILE* file, FileIdentity& identity) override {
+        const HANDLE handle = OsHandle(file);
+        BY_HANDLE_FILE_INFORMATION info;
+        if (GetFileType(handle) != FILE_TYPE_DISK) {
+            identity = FileIdentity{};
+            return true;
+        }
+        if (!GetFileInformationByHandle(handle, &info)) return false;
+        identity.plain = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+        // The wide identity where the system has it and it fits 64 bits, else the volume
+        // serial and file index.
+        WideFileId wide{};
+        uint64_t high = 1;
+        if (GetFileInformationByHandleEx(handle, kFileIdInfo, &wide, sizeof wide))
+            std::memcpy(&high, wide.id + 8, 8);
+        if (high == 0) {
+            identity.volume = wide.volume;
+            std::memcpy(&identity.index, wide.id, 8);
+            return true;
+        }
+        identity.volume = info.dwVolumeSerialNumber;
+        identity.index = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+        return true;
     }
 
     int32_t SetFileDosTime(std::FILE* file, int32_t packed) override {

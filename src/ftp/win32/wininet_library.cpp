@@ -7,6 +7,8 @@
 #include <cstring>
 #include <map>
 
+#include "console/win32/library_load.h"
+
 namespace ftp {
 
 namespace {
@@ -179,7 +181,7 @@ bool Entry(HMODULE module, const char* name, T& slot) {
 }  // namespace
 
 bool LoadWinInetLibrary(InternetFunctions& t) {
-    static HMODULE module = LoadLibraryA("WININET.DLL");
+    static HMODULE module = console::LoadTrustedLibrary(L"WININET.DLL");
     if (module == nullptr) return false;
     const bool all =
         Entry(module, "InternetOpenA", e.InternetOpenA) &&

@@ -109,4 +109,16 @@ __declspec(dllexport) int PlanInitAttempts() {
     return initAttempts;
 }
 
+// With VZ_PLAN_MARK naming a file, a load makes that file: the tests see
+// whether a program loaded this library at all.
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+    wchar_t mark[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableW(L"VZ_PLAN_MARK", mark, MAX_PATH);
+    if (reason == DLL_PROCESS_ATTACH && n > 0 && n < MAX_PATH) {
+        HANDLE file = CreateFileW(mark, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    }
+    return TRUE;
+}
+
 }  // extern "C"

@@ -13,6 +13,7 @@
 #include "console/glyphs/glyph_fallback.h"
 #include "console/messages.h"
 #include "console/win32/glyph_draw_win32.h"
+#include "console/win32/library_load.h"
 #include "console/win32/screen_font_win32.h"
 #include "ui/key_editor/key_editor.h"
 #include "ui/key_editor/key_text.h"
@@ -474,7 +475,7 @@ int RunKeyEditor(HWND owner) {
     if (form != nullptr) return -1;
     if (!richEditLibrary) {
         const UINT mode = SetErrorMode(SEM_NOOPENFILEERRORBOX);
-        richEditLibrary = LoadLibraryA("RICHED20.DLL");
+        richEditLibrary = console::LoadTrustedLibrary(L"RICHED20.DLL");
         SetErrorMode(mode);
     }
     Form state;
