@@ -427,4 +427,32 @@ TEST_F(CommandOrigin, WithHostCommandsOnTheHostsMacrosKeepTheUsersProtections) {
     EXPECT_TRUE(Made("RAN"));
 }
 
+// A host's definitions are never saved as the user's: SAVE, whoever gives it,
+// writes the user's own keys only, so nothing the host defined runs as the
+// user's after the next start.
+TEST_F(CommandOrigin, SavedKeysHoldOnlyTheUsersDefinitions) {
+    Fresh("VT220");
+    Settings.RemoteCmd1C = 1;
+    Run("DEFINE " + std::string("\0<", 2) + Played("MKDIR MINE"));  // the user's F2
+    Feed("\x1bQ0'" + Played("DOWNLOAD-LOCK C:\\") + "'");           // the host's F1
+    Feed("\x1c" "DEFINE " + std::string("\0=", 2) + Played("DOWNLOAD-DIR") + "\x1f");  // F3
+    ASSERT_NE(emulation::GetMacroText(315), "");  // F1 as the macros keep it
+    ASSERT_NE(emulation::GetMacroText(317), "");  // F3
+    // Command lines are upper-cased: the name is the one the folder gets.
+    const std::string keys = "SAVED.KYS";
+    for (const bool byHost : {false, true}) {
+        SCOPED_TRACE(byHost ? "saved by the host" : "saved by the user");
+        if (byHost)
+            Feed("\x1cSAVE " + keys + "\x1f");
+        else
+            Run("SAVE " + keys);
+        ASSERT_TRUE(std::filesystem::exists(keys));
+        std::ifstream in(keys, std::ios::binary);
+        const std::string saved((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(saved.find("MKDIR MINE"), std::string::npos);
+        EXPECT_EQ(saved.find("DOWNLOAD"), std::string::npos);
+        std::filesystem::remove(keys);
+    }
+}
+
 }  // namespace

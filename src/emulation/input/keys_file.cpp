@@ -237,7 +237,9 @@ std::vector<uint8_t> KeysFileBytes() {
     std::vector<uint8_t> bytes{0, KeysFileVersion};
     for (const auto& [order, nodes] : CurrentMacroList()) {
         for (const MacroRec& node : nodes) {
-            if (node.Scope != ScopePermanent) continue;
+            // A host's definition lasts the session: written to the user's
+            // file it would come back as the user's own at the next start.
+            if (node.Scope != ScopePermanent || node.HostOrigin) continue;
             const auto length = static_cast<uint16_t>(node.Text.size());
             bytes.push_back(static_cast<uint8_t>(node.Key));
             bytes.push_back(static_cast<uint8_t>(node.Key >> 8));
