@@ -5,7 +5,7 @@
 # them through Wine's Internet library. The files land by the download folder rules, the host
 # reads the replies, and a picture of the File Transfer Status window mid-transfer goes to
 # artifacts/e2e_ftp_progress.png. An interactive FTPGET is cancelled with the window's Cancel
-# button: the partial file stays, no message holds the program, and the next command runs.
+# button: nothing of it stays, no message holds the program, and the next command runs.
 #
 # Usage: ftp_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -96,11 +96,11 @@ replies=$(tr '\n' ' ' <"$E2E_WORK/replies" 2>/dev/null)
 e2e_log "replies: $replies"
 [ "$replies" = "00 00 03 01 00 " ] ||
   e2e_fail "the host got the replies '$replies', not '00 00 03 01 00 '"
-partial=$(stat -c %s "$E2E_WORK/dl/long.bin" 2>/dev/null || echo 0)
-e2e_log "cancelled download kept $partial of 3000000 bytes"
-{ [ "$partial" -gt 0 ] && [ "$partial" -lt 3000000 ] &&
-  cmp -s -n "$partial" "$E2E_WORK/dl/long.bin" "$E2E_WORK/root/dir/long.bin"; } ||
-  e2e_fail "the cancelled download did not leave the start of the file"
+# A cancelled download is no file: what it wrote beside the name goes, and no
+# long.bin of part of the file is left to be taken for the whole.
+left=$(cd "$E2E_WORK/dl" && ls -A | grep -i '^long\.bin' | tr '\n' ' ')
+e2e_log "the cancelled download left: '${left}'"
+[ -z "$left" ] || e2e_fail "the cancelled download left '$left' in the download folder"
 cmp -s "$E2E_WORK/dl/small.bin" "$E2E_WORK/root/dir/small.bin" ||
   e2e_fail "the command after the cancelled one did not fetch its file"
 cmp -s "$E2E_WORK/dl/big.bin" "$E2E_WORK/root/dir/big.bin" ||
