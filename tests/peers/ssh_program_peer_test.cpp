@@ -42,6 +42,19 @@ int AnswerYes(std::string_view text, std::string_view caption, bool) {
 class ProgramSsh : public emulation_test::TerminalTest {
   protected:
     void BeforeType() override { app::ComposeProgram(); }
+    // The composed program's connection, through sockets, set for a password
+    // login to sshd with its host key accepted.
+    void ConnectionTo(connections::PosixTransport& sockets, peers::SshdPeer& sshd) {
+        connections::AttachProgramConnection(&sockets);
+        connections::ResetCommLayer();
+        loginPassword = sshd.Password();
+        logins = 0;
+        questions.clear();
+        platform::SetPromptDialogs(&loginDialog);
+        ui::SetQuestionBoxFunction(AnswerYes);
+        commands::Settings.CommMethod = connections::CommMethodSsh;
+        commands::Settings.HostName = "127.0.0.1:" + std::to_string(sshd.Port());
+    }
     void TearDown() override {
         connections::CommClose();
         platform::SetPromptDialogs(nullptr);
@@ -55,15 +68,7 @@ TEST_F(ProgramSsh, LoginAndATypedCommandsOutputOnTheScreen) {
     if (!sshd.Ready()) VZ_SKIP_WITHOUT_PEER("sshd could not be started (needs root)");
     Start("VT220");
     connections::PosixTransport sockets;
-    connections::AttachProgramConnection(&sockets);
-    connections::ResetCommLayer();
-    loginPassword = sshd.Password();
-    logins = 0;
-    questions.clear();
-    platform::SetPromptDialogs(&loginDialog);
-    ui::SetQuestionBoxFunction(AnswerYes);
-    commands::Settings.CommMethod = connections::CommMethodSsh;
-    commands::Settings.HostName = "127.0.0.1:" + std::to_string(sshd.Port());
+    ConnectionTo(sockets, sshd);
     ASSERT_EQ(connections::CommOpen(true), 0u);
     EXPECT_EQ(logins, 1);
     ASSERT_EQ(questions.size(), 1u);
@@ -112,17 +117,9 @@ TEST_F(ProgramSsh, BannerAndAServerThatTakesNoPassword) {
         peers::SshdPeer sshd(k.config);
         if (!sshd.Ready()) VZ_SKIP_WITHOUT_PEER("sshd could not be started (needs root)");
         connections::PosixTransport sockets;
-        connections::AttachProgramConnection(&sockets);
-        connections::ResetCommLayer();
-        loginPassword = sshd.Password();
-        logins = 0;
-        questions.clear();
+        ConnectionTo(sockets, sshd);
         sshBoxes.clear();
-        platform::SetPromptDialogs(&loginDialog);
-        ui::SetQuestionBoxFunction(AnswerYes);
         const auto previous = ui::SetCaptionedBoxFunction(RecordSshBox);
-        commands::Settings.CommMethod = connections::CommMethodSsh;
-        commands::Settings.HostName = "127.0.0.1:" + std::to_string(sshd.Port());
         const uint8_t result = connections::CommOpen(true);
         EXPECT_EQ(logins, 1) << k.config;
         if (k.connects) {
@@ -160,13 +157,7 @@ TEST_F(ProgramSsh, TheBannersEightBitControlsDoNotActOnTheTerminal) {
     if (!sshd.Ready()) VZ_SKIP_WITHOUT_PEER("sshd could not be started (needs root)");
     Start("VT220");
     connections::PosixTransport sockets;
-    connections::AttachProgramConnection(&sockets);
-    connections::ResetCommLayer();
-    loginPassword = sshd.Password();
-    platform::SetPromptDialogs(&loginDialog);
-    ui::SetQuestionBoxFunction(AnswerYes);
-    commands::Settings.CommMethod = connections::CommMethodSsh;
-    commands::Settings.HostName = "127.0.0.1:" + std::to_string(sshd.Port());
+    ConnectionTo(sockets, sshd);
     ASSERT_EQ(connections::CommOpen(true), 0u);
     const std::string expected = "Authorised 5;30Huse 0'kd' only2J";
     int bannerRow = 0;
