@@ -11,6 +11,7 @@
 #include "commands/command_support.h"
 #include "console/system_services.h"
 #include "console/console_primitives.h"
+#include "console/text/utf8.h"
 #include "ftp/ftp_host.h"
 #include "ftp/host_transfer.h"
 #include "transfer/transfer_interface.h"
@@ -32,15 +33,15 @@ void BeforeTransfer(FunctionCall& call) {
     console::RestoreCursorState();
 }
 
-// The library transfers: the rest of the line, expanded, in the system's
-// ANSI code page (the engines open files by such names) and cut to 255
-// bytes, to the operation; a reply other than "00" or empty is a failure,
-// which the reply forms keep as their reply and the plain forms report.
+// The library transfers: the rest of the line, expanded and cut to 255
+// characters, to the operation, in UTF-8 as the engines take their names, so
+// that a name the ANSI code page cannot spell is still found; a reply other
+// than "00" or empty is a failure, which the reply forms keep as their reply
+// and the plain forms report.
 void RunTransfer(FunctionCall& call, TransferOperation operation, bool replyForm) {
     BeforeTransfer(call);
-    std::string arguments = console::AnsiFromWide(
-        Utf8ToWide(ExpandVariablesUtf8(call.RestOfLine(call.Line.size()))));
-    if (arguments.size() > 255) arguments.resize(255);
+    const std::string arguments =
+        console::CutUtf8(ExpandVariablesUtf8(call.RestOfLine(call.Line.size())), 255);
     std::string reply;
     operation(arguments, reply);
     const bool ok = reply.empty() || reply == "00";

@@ -197,7 +197,7 @@ std::string ExpandVariables(std::string_view text) {
 
 std::string ExpandVariablesUtf8(std::string_view text) {
     return Expand<char>(text, [](const std::string& name) {
-        return WideToUtf8(console::WideFromAnsi(LookupNarrow(name, false)));
+        return console::Utf8FromSystem(LookupNarrow(name, false));
     });
 }
 

@@ -17,11 +17,16 @@ void TakeEntry(const platform::DirEntry& entry, SearchRec& rec) {
     rec.Time = entry.time;
 }
 
+bool NextEntry(SearchRec& rec, platform::DirEntry& entry) {
+    auto& system = platform::CurrentSystem();
+    return rec.Utf8 ? system.FindNextEntryUtf8(rec.FindHandle, entry)
+                    : system.FindNextEntry(rec.FindHandle, entry);
+}
+
 // Moves on from the entry at hand to the first one whose kind is allowed.
 bool SkipExcluded(platform::DirEntry& entry, SearchRec& rec) {
-    auto& system = platform::CurrentSystem();
     while (entry.attributes & rec.ExcludeAttr) {
-        if (!system.FindNextEntry(rec.FindHandle, entry)) return false;
+        if (!NextEntry(rec, entry)) return false;
     }
     TakeEntry(entry, rec);
     return true;
@@ -39,11 +44,16 @@ void FindClose(SearchRec& rec) {
     rec = SearchRec{};
 }
 
-void FindFirst(std::string_view path, uint16_t attributes, SearchRec& rec) {
+namespace {
+
+void StartSearch(std::string_view path, uint16_t attributes, bool utf8, SearchRec& rec) {
     FindClose(rec);
     rec.ExcludeAttr = static_cast<uint16_t>(~attributes & kSpecialKinds);
+    rec.Utf8 = utf8;
     platform::DirEntry entry;
-    rec.FindHandle = platform::CurrentSystem().FindFirstEntry(path, entry);
+    auto& system = platform::CurrentSystem();
+    rec.FindHandle =
+        utf8 ? system.FindFirstEntryUtf8(path, entry) : system.FindFirstEntry(path, entry);
     if (rec.FindHandle == 0 || !SkipExcluded(entry, rec)) {
         EndSearch(rec);
         return;
@@ -51,9 +61,19 @@ void FindFirst(std::string_view path, uint16_t attributes, SearchRec& rec) {
     dosState.DosError = 0;
 }
 
+}  // namespace
+
+void FindFirst(std::string_view path, uint16_t attributes, SearchRec& rec) {
+    StartSearch(path, attributes, false, rec);
+}
+
+void FindFirstUtf8(std::string_view path, uint16_t attributes, SearchRec& rec) {
+    StartSearch(path, attributes, true, rec);
+}
+
 void FindNext(SearchRec& rec) {
     platform::DirEntry entry;
-    if (rec.FindHandle == 0 || !platform::CurrentSystem().FindNextEntry(rec.FindHandle, entry) ||
+    if (rec.FindHandle == 0 || !NextEntry(rec, entry) ||
         !SkipExcluded(entry, rec)) {
         EndSearch(rec);
         return;

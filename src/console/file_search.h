@@ -25,12 +25,15 @@ struct SearchRec {
     int32_t Time = 0;          // DOS packed date-time
     uint16_t ExcludeAttr = 0;  // hidden, system, volume and folder kinds not asked for
     uint64_t FindHandle = 0;   // 0: no open search
+    bool Utf8 = false;         // the search's pattern and names are UTF-8
 };
 
 // The first entry of the path (which may hold wildcards) whose kind the attributes allow; an entry
 // that is hidden, system, a volume label or a folder is found only when its bit is asked for.
 // DosError 0, or 18 with the record closed and cleared.
 void FindFirst(std::string_view path, uint16_t attributes, SearchRec& rec);
+// The same search over a UTF-8 path; the names found are UTF-8, every one of them as it is.
+void FindFirstUtf8(std::string_view path, uint16_t attributes, SearchRec& rec);
 // The next entry; DosError 0, or 18 with the record closed and cleared.
 void FindNext(SearchRec& rec);
 // Ends an open search and clears the record.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/dos_time.h"
+#include "console/text/utf8.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -401,6 +402,18 @@ std::string AnsiFromWide(std::u16string_view text) {
 
 std::u16string WideFromAnsi(std::string_view text) {
     return platform::CurrentSystem().AnsiToWide(text);
+}
+
+std::string Utf8FromSystem(std::string_view text) {
+    return platform::CurrentSystem().SystemToUtf8(text);
+}
+
+std::string SystemFromUtf8(std::string_view text) {
+    return platform::CurrentSystem().Utf8ToSystem(text);
+}
+
+std::string FExpandUtf8(std::string_view path) {
+    return CutUtf8(platform::CurrentSystem().FullPathUtf8(path), 255);
 }
 
 bool FileIsWritable(const std::string& name) {

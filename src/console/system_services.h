@@ -76,6 +76,23 @@ class SystemServices {
     virtual std::string WideToAnsi(std::u16string_view text) = 0;
     virtual std::u16string AnsiToWide(std::string_view text) = 0;
 
+    // The system's own strings (the environment, paths, names the settings keep) in UTF-8 and
+    // back. The portable build's system speaks UTF-8 already; on Windows they are in the ANSI
+    // code page.
+    virtual std::string SystemToUtf8(std::string_view text) { return std::string(text); }
+    virtual std::string Utf8ToSystem(std::string_view text) { return std::string(text); }
+
+    // File names in UTF-8, whatever the ANSI code page holds: the directory search (the names it
+    // gives are UTF-8 too) and the full path of a name. Where the system's names are UTF-8 these
+    // are the plain calls.
+    virtual uint64_t FindFirstEntryUtf8(std::string_view pattern, DirEntry& entry) {
+        return FindFirstEntry(pattern, entry);
+    }
+    virtual bool FindNextEntryUtf8(uint64_t handle, DirEntry& entry) {
+        return FindNextEntry(handle, entry);
+    }
+    virtual std::string FullPathUtf8(std::string_view path) { return FullPath(path); }
+
     // Starts a program from a command line with a show-window value; no handles are inherited.
     virtual StartedProcess StartProcess(std::u16string_view commandLine, uint16_t show) = 0;
     // True while the process runs (the handle valid and its exit code STILL_ACTIVE, 259).
@@ -130,6 +147,13 @@ void GetDate(uint16_t& year, uint16_t& month, uint16_t& day);
 // Text in the ANSI code page and back.
 std::string AnsiFromWide(std::u16string_view text);
 std::u16string WideFromAnsi(std::string_view text);
+
+// The system's strings (ANSI on Windows) in UTF-8 and back; a character the code page lacks
+// becomes "?" on the way back.
+std::string Utf8FromSystem(std::string_view text);
+std::string SystemFromUtf8(std::string_view text);
+// The full path of a UTF-8 name, in UTF-8, cut to 255 characters.
+std::string FExpandUtf8(std::string_view path);
 
 // True when the file exists and opens for reading and writing; it is closed again.
 bool FileIsWritable(const std::string& name);

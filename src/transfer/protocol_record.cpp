@@ -93,7 +93,7 @@ bool FolderMissing(const std::string& mask) {
     // A root always exists.
     if (folder.back() == '\\' || folder.back() == '/') return false;
     console::SearchRec rec;
-    console::FindFirst(folder,
+    console::FindFirstUtf8(folder,
                        console::faDirectory | console::faHidden | console::faSysFile |
                            console::faReadOnly | console::faArchive,
                        rec);
@@ -114,7 +114,7 @@ bool ProtocolRecord::NextFileByMask(std::string& name) {
     constexpr uint16_t kFileKinds =
         console::faReadOnly | console::faHidden | console::faSysFile | console::faArchive;
     if (FindingFirst) {
-        console::FindFirst(SearchMask, kFileKinds, SearchRec);
+        console::FindFirstUtf8(SearchMask, kFileKinds, SearchRec);
         if (console::dosState.DosError == 18) {
             Port->ReportError(FolderMissing(SearchMask) ? kStatusNoSuchFolder : kStatusNoMatch);
             name.clear();

@@ -2,6 +2,8 @@
 
 #include "commands/settings_record.h"
 #include "console/device_names.h"
+#include "console/system_services.h"
+#include "console/text/utf8.h"
 #include "transfer/transfer_files.h"
 #include "transfer/transfer_tools.h"
 
@@ -34,6 +36,23 @@ std::string SafeReceivedName(std::string_view hostName) {
 bool PlaceInDownloadFolder(std::string& name) {
     const commands::SettingsRecord& s = commands::Settings;
     return ApplyDownloadFolder(name, s.DownloadLock, s.DownloadDir.View());
+}
+
+std::string DownloadFolderUtf8() {
+    return console::Utf8FromSystem(commands::Settings.DownloadDir.View());
+}
+
+bool PlaceInDownloadFolderUtf8(std::string& name) {
+    return ApplyDownloadFolder(name, commands::Settings.DownloadLock, DownloadFolderUtf8());
+}
+
+std::string HostNameUtf8(std::string_view hostName) {
+    return console::IsValidUtf8(hostName) ? std::string(hostName)
+                                          : console::Utf8FromSystem(hostName);
+}
+
+std::string SafeReceivedNameUtf8(std::string_view hostName) {
+    return SafeReceivedName(HostNameUtf8(hostName));
 }
 
 bool RenameExistingFile(const std::string& name) {

@@ -24,6 +24,14 @@ using console::JoinFolder;
 // The same with the lock and folder of the settings.
 bool PlaceInDownloadFolder(std::string& name);
 
+// The transfers' names are UTF-8: the settings' download folder in UTF-8,
+// the rule above for such a name, a host's name taken as UTF-8 when it is
+// well formed, else as the system's code page, and that name made safe.
+std::string DownloadFolderUtf8();
+bool PlaceInDownloadFolderUtf8(std::string& name);
+std::string HostNameUtf8(std::string_view hostName);
+std::string SafeReceivedNameUtf8(std::string_view hostName);
+
 // Moves an existing file aside to the first free name of name + "$",
 // name + "$$", ... (at most 19 tries); false when none was free or the
 // move failed.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "console/system_services.h"
+
 namespace transfer {
 
 std::string ProtocolNameOf(uint8_t n) {
@@ -17,8 +19,10 @@ std::string BlockCheckNameOf(uint8_t t) {
     return t < std::size(kNames) ? kNames[t] : "";
 }
 
+// The window shows text in the system's code page; the transfers' names are UTF-8.
 std::string ShownFileName(const std::string& name) {
-    return name.size() > 40 ? name.substr(0, 40) + "..." : name;
+    const std::string shown = console::SystemFromUtf8(name);
+    return shown.size() > 40 ? shown.substr(0, 40) + "..." : shown;
 }
 
 std::string ElapsedText(int32_t ticks) {

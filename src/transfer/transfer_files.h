@@ -1,7 +1,8 @@
 #pragma once
 // The files a transfer reads and writes, behind a seam: the program's build
 // uses the C library's files; tests install fakes (a full disk, a refused
-// create). Results are DOS-style I/O codes: 0 success, 2 not found, 3 no such
+// create). Every name is UTF-8, whatever the ANSI code page can spell.
+// Results are DOS-style I/O codes: 0 success, 2 not found, 3 no such
 // folder, 5 access denied, 100 read error, 101 write error (disk full).
 #include <cstddef>
 #include <cstdint>

@@ -48,9 +48,8 @@ void LogLine(const std::string& line) {
 
 void OpenLog(uint8_t engineType, bool sending, std::string_view arguments) {
     logFile.reset();
-    std::string name = Options.OptLogFileName;
-    if (commands::Settings.DownloadLock != 0)
-        name = JoinFolder(commands::Settings.DownloadDir.View(), "xfer.log");
+    std::string name = console::Utf8FromSystem(Options.OptLogFileName);
+    if (commands::Settings.DownloadLock != 0) name = JoinFolder(DownloadFolderUtf8(), "xfer.log");
     if (TransferFiles().Create(name, logFile) != kIoOk) {
         logFile.reset();
         Options.OptDebugLog = false;
@@ -175,8 +174,9 @@ XyOptions XyOptionsNow() {
     o.HandshakeRetry = Options.OptHandshakeRetry;
     o.WriteFail = Options.OptWriteFail;
     o.AsName = Options.OptAskAs ? Options.OptAsName : std::string();
-    o.DestDir = Options.OptDownloadDir;
-    if (commands::Settings.DownloadLock != 0) o.DestDir = commands::Settings.DownloadDir.Str();
+    // The folders are the settings' (in the system's code page); the engines' names are UTF-8.
+    o.DestDir = console::Utf8FromSystem(Options.OptDownloadDir);
+    if (commands::Settings.DownloadLock != 0) o.DestDir = DownloadFolderUtf8();
     return o;
 }
 
@@ -286,7 +286,7 @@ void InstallHooks(TransferPort& port, ProtocolRecord& p) {
 // The first match of a name that may hold wildcards, which must be a file.
 bool SendFileExists(const std::string& mask) {
     console::SearchRec rec;
-    console::FindFirst(
+    console::FindFirstUtf8(
         mask, console::faReadOnly | console::faHidden | console::faSysFile | console::faArchive,
         rec);
     const bool found = console::dosState.DosError == 0 && !(rec.Attr & console::faDirectory);
@@ -350,7 +350,8 @@ void RunTransfer(std::string_view arguments, bool sending, std::string& reply) {
             engine.kermit->Receive();
     }
     FrontEnd.Running = false;
-    if (!sending && !p.PathName.empty()) Transfer.LastReceivedFile = console::FExpand(p.PathName);
+    if (!sending && !p.PathName.empty())
+        Transfer.LastReceivedFile = console::SystemFromUtf8(console::FExpandUtf8(p.PathName));
     reply = FrontEnd.CancelRequested ? "05" : FrontEnd.TransferReply;
     ui->CloseStatusWindow();
     CloseLog();
@@ -576,7 +577,7 @@ void ProtocolTransmit(std::string_view arguments, std::string& reply) {
     if (FrontEnd.TransferFileName.empty()) {
         std::string chosen;
         if (ui->ChooseSendFile(commands::Settings.DownloadDir.Str(), chosen))
-            FrontEnd.TransferFileName = chosen;
+            FrontEnd.TransferFileName = console::Utf8FromSystem(chosen);
     }
     if (FrontEnd.TransferFileName.empty() || !SendFileExists(FrontEnd.TransferFileName)) {
         reply = "02";
@@ -612,12 +613,12 @@ void ProtocolReceive(std::string_view arguments, std::string& reply) {
             reply = "05";
             return;
         }
-        FrontEnd.TransferFileName = chosen;
+        FrontEnd.TransferFileName = console::Utf8FromSystem(chosen);
     }
     // XMODEM and ASCII write under the name they are given, which may be a
     // host's: it goes into the download folder by the lock's rule.
     if ((xmodem || FrontEnd.ProtocolNumber == kProtoAscii) &&
-        !PlaceInDownloadFolder(FrontEnd.TransferFileName)) {
+        !PlaceInDownloadFolderUtf8(FrontEnd.TransferFileName)) {
         reply = "03";
         return;
     }

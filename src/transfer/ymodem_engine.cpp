@@ -345,7 +345,7 @@ void YmodemEngine::ReadBlock0() {
         EndReceiveBatch(false);
         return;
     }
-    std::string name = SafeReceivedName(info.Name);
+    std::string name = SafeReceivedNameUtf8(info.Name);
     if (name.empty() || info.TooLarge) {
         // Nothing safe to create, or more than the sizes can count.
         const uint16_t status = info.TooLarge ? kStatusFileTooLarge : kStatusNoReceiveName;

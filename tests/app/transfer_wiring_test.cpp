@@ -148,8 +148,8 @@ TEST_F(TransferLink, StepsBackOnlyOverBytesStillHeld) {
 // The composed program sends a file with XSEND/S to lrzsz's rx, which
 // stands as the host behind a Telnet relay (data 0xFF doubled, CR followed
 // by NUL, as the program's Telnet connection sends and expects them). The
-// command's text is UTF-8; the engines open the name in the system's ANSI
-// code page (Windows-1252 in the portable build).
+// command's text is UTF-8 and the engines open the name as it is, with
+// characters the ANSI code page has ("é") and lacks ("Ω").
 TEST_F(TransferLink, XsendCommandReachesRxThroughTheProgramsConnection) {
     if (::access("/usr/bin/rx", X_OK) != 0) VZ_SKIP_WITHOUT_PEER("lrzsz is not installed");
     port.reset();
@@ -157,11 +157,12 @@ TEST_F(TransferLink, XsendCommandReachesRxThroughTheProgramsConnection) {
     const std::string dir = ::mkdtemp(folder);
     std::string data;
     for (int i = 0; i < 3000; ++i) data += char((i * 7919) >> 3);
-    std::ofstream(dir + "/out caf\xE9.bin", std::ios::binary) << data;
+    const std::string name = "/\xCE\xA9mega caf\xC3\xA9.bin";
+    std::ofstream(dir + name, std::ios::binary) << data;
 
     ASSERT_TRUE(loopback.Run(dir, {"rx", "-b", "-c", "got"}));
 
-    commands::ExecuteFunction("XSEND/S \"" + dir + "/out caf\xC3\xA9.bin\"");
+    commands::ExecuteFunction("XSEND/S \"" + dir + name + "\"");
     const std::string reply(commands::Interpreter.FunctionReply.View());
     loopback.WaitProgram(3000);
     loopback.Stop();
@@ -173,6 +174,27 @@ TEST_F(TransferLink, XsendCommandReachesRxThroughTheProgramsConnection) {
     EXPECT_EQ(got.substr(0, data.size()), data);
     EXPECT_EQ(got.substr(data.size()), std::string(got.size() - data.size(), '\x1A'));
     std::filesystem::remove_all(dir);
+}
+
+// A library transfer command ends the window's direct output and puts the
+// cursor where it was saved before the transfer runs, then saves it where
+// the transfer left it: a saved place below the screen comes back on it.
+TEST_F(TransferLink, ATransferCommandRestoresTheSavedCursorBeforeAndSavesItAfter) {
+    auto& l = console::ConsoleLayer;
+    console::BeginDirectWrite();
+    l.CursorRow = 5;
+    l.CursorCol = 7;
+    l.SavedCursorRow = 200;
+    l.SavedCursorCol = 3;
+
+    commands::ExecuteFunction("XSEND/S /nonexistent-folder/none.bin");
+
+    EXPECT_EQ(commands::Interpreter.FunctionReply.View(), "02");
+    EXPECT_FALSE(l.DirectWrite);
+    EXPECT_EQ(l.CursorRow, l.ScreenRows);
+    EXPECT_EQ(l.CursorCol, 3);
+    EXPECT_EQ(l.SavedCursorRow, l.ScreenRows);
+    EXPECT_EQ(l.SavedCursorCol, 3);
 }
 
 // A receive into a name relative to the current folder leaves the full path

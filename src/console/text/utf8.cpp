@@ -113,4 +113,25 @@ std::string WideToUtf8(std::u16string_view text) {
     return out;
 }
 
+bool IsValidUtf8(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (size_t i = 0; i < bytes.size();) {
+        const Utf8Step step = DecodeUtf8(p + i, bytes.size() - i);
+        if (step.status != Utf8Status::Char) return false;
+        i += step.length;
+    }
+    return true;
+}
+
+std::string CutUtf8(std::string text, size_t characters) {
+    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+    size_t i = 0;
+    for (size_t n = 0; n < characters && i < text.size(); ++n) {
+        const Utf8Step step = DecodeUtf8(p + i, text.size() - i);
+        i += step.length == 0 ? 1 : step.length;
+    }
+    text.resize(i);
+    return text;
+}
+
 }  // namespace console

@@ -47,4 +47,10 @@ uint8_t Utf8SeqLength(uint8_t lead);
 std::u16string Utf8ToWide(std::string_view bytes);
 std::string WideToUtf8(std::u16string_view text);
 
+// True when every byte belongs to a well-formed character.
+bool IsValidUtf8(std::string_view bytes);
+// The text cut after its first `characters` characters, never inside one (an invalid byte
+// counts as a character).
+std::string CutUtf8(std::string text, size_t characters);
+
 }  // namespace console

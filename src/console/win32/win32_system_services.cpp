@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/system_services.h"
+#include "console/text/utf8.h"
 #include "console/win32/install_services.h"
 
 namespace console {
@@ -80,6 +81,21 @@ DirEntry Describe(const WIN32_FIND_DATAW& data) {
     e.attributes = static_cast<uint8_t>(data.dwFileAttributes & 0x3F);
     e.time = PackedLocal(data.ftLastWriteTime);
     return e;
+}
+
+// The same entry with its names in UTF-8, as they are: nothing is lost, so no short name
+// stands in for the long one.
+DirEntry DescribeUtf8(const WIN32_FIND_DATAW& data) {
+    DirEntry e = Describe(data);
+    e.name = console::WideToUtf8(FromWide(data.cFileName, wcslen(data.cFileName)));
+    e.shortName = console::WideToUtf8(
+        FromWide(data.cAlternateFileName, wcslen(data.cAlternateFileName)));
+    return e;
+}
+
+std::wstring WideName(std::string_view utf8) {
+    const std::u16string wide = console::Utf8ToWide(utf8);
+    return std::wstring(wide.begin(), wide.end());
 }
 
 HANDLE OsHandle(std::FILE* file) {
@@ -164,6 +180,30 @@ class Win32SystemServices final : public SystemServices {
 
     void FindClose(uint64_t handle) override { ::FindClose(reinterpret_cast<HANDLE>(handle)); }
 
+    uint64_t FindFirstEntryUtf8(std::string_view pattern, DirEntry& entry) override {
+        WIN32_FIND_DATAW data;
+        HANDLE handle = FindFirstFileW(WideName(pattern).c_str(), &data);
+        if (handle == INVALID_HANDLE_VALUE) return 0;
+        entry = DescribeUtf8(data);
+        return reinterpret_cast<uint64_t>(handle);
+    }
+
+    bool FindNextEntryUtf8(uint64_t handle, DirEntry& entry) override {
+        WIN32_FIND_DATAW data;
+        if (!FindNextFileW(reinterpret_cast<HANDLE>(handle), &data)) return false;
+        entry = DescribeUtf8(data);
+        return true;
+    }
+
+    std::string FullPathUtf8(std::string_view path) override {
+        const std::wstring input = WideName(path);
+        DWORD needed = GetFullPathNameW(input.c_str(), 0, nullptr, nullptr);
+        if (needed == 0) return std::string(path);
+        std::vector<wchar_t> full(needed);
+        DWORD n = GetFullPathNameW(input.c_str(), needed, full.data(), nullptr);
+        return n < needed ? console::WideToUtf8(FromWide(full.data(), n)) : std::string(path);
+    }
+
     int32_t GetFileDosTime(std::FILE* file, int32_t& packed) override {
         FILETIME written;
         if (!GetFileTime(OsHandle(file), nullptr, nullptr, &written))
@@ -243,6 +283,13 @@ class Win32SystemServices final : public SystemServices {
         std::vector<wchar_t> out(static_cast<size_t>(needed));
         MultiByteToWideChar(CP_ACP, 0, text.data(), length, out.data(), needed);
         return FromWide(out.data(), out.size());
+    }
+
+    std::string SystemToUtf8(std::string_view text) override {
+        return console::WideToUtf8(AnsiToWide(text));
+    }
+    std::string Utf8ToSystem(std::string_view text) override {
+        return WideToAnsi(console::Utf8ToWide(text));
     }
 
     StartedProcess StartProcess(std::u16string_view commandLine, uint16_t show) override {

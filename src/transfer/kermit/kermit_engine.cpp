@@ -647,7 +647,7 @@ void KermitEngine::OpenReceivedFile() {
     ProtocolRecord& p = *proto_;
     decoded_.clear();
     kermit::DecodeData(reader_.Data, reader_.Length, receivePrefixes_, decoded_);
-    std::string name = SafeReceivedName(std::string(decoded_.begin(), decoded_.end()));
+    std::string name = SafeReceivedNameUtf8(std::string(decoded_.begin(), decoded_.end()));
     if (name.empty()) {
         SendError("Error opening or writing file");
         port_->ReportError(kStatusNoReceiveName);

@@ -28,6 +28,16 @@ namespace tk = terminal_kermit;
 using tk::Kermit;
 using tk::Message;
 
+namespace {
+
+// This Kermit keeps its names in the system's code page, as it shows them on
+// the screen; the transfers' files take their names in UTF-8.
+std::string FileName(const std::string& name) {
+    return console::Utf8FromSystem(name);
+}
+
+}  // namespace
+
 namespace terminal_kermit {
 
 // The "as" name of a file found by a pattern: the pieces the pattern's
@@ -225,7 +235,7 @@ bool KermitSendFiles(std::string_view arguments, bool messages) {
             if (asName.empty()) asName = "temp.dat";
             const std::string path = pathOf(name);
             std::unique_ptr<TransferFile> file;
-            if (TransferFiles().OpenRead(path, file) != kIoOk) {
+            if (TransferFiles().OpenRead(FileName(path), file) != kIoOk) {
                 if (messages) tk::KermitStatusLine(Message(603) + path);
                 failed = true;
                 break;
@@ -377,8 +387,8 @@ std::string LocalPath(std::string local, bool replace, bool messages) {
         return {};
     }
     if (replace) return local;
-    for (int i = 0; i < 20 && TransferFileExists(local); ++i) local += '&';
-    if (TransferFileExists(local)) {
+    for (int i = 0; i < 20 && TransferFileExists(FileName(local)); ++i) local += '&';
+    if (TransferFileExists(FileName(local))) {
         if (messages) tk::KermitStatusLine(Message(1023) + local);
         return {};
     }
@@ -516,8 +526,8 @@ bool KermitReceiveFiles(std::string_view arguments, bool messages) {
             tk::OpenStatusBox(false);
             tk::BoxText(2, 11, Message(1024) + receivedName + Message(1007) + localName);
             const int opened = toPrinter && printerOpen
-                                   ? TransferFiles().OpenAppend(localName, file)
-                                   : TransferFiles().Create(localName, file);
+                                   ? TransferFiles().OpenAppend(FileName(localName), file)
+                                   : TransferFiles().Create(FileName(localName), file);
             printerOpen = printerOpen || (toPrinter && opened == kIoOk);
             if (opened != kIoOk) {
                 file.reset();
@@ -582,7 +592,7 @@ bool KermitReceiveFiles(std::string_view arguments, bool messages) {
             file.reset();
             if (io != kIoOk && messages) tk::KermitStatusLine(Message(603) + localName);
             // What reached the printer stays there.
-            if (discard && !toPrinter) TransferFiles().Remove(localName);
+            if (discard && !toPrinter) TransferFiles().Remove(FileName(localName));
             AckReceived();
             tk::CloseStatusBox();
             if (!discard && !toPrinter) {

@@ -112,9 +112,9 @@ void ZmodemEngine::Receive() {
 void ZmodemEngine::ReadFileInfo() {
     ProtocolRecord& p = *proto_;
     const ZfileInfo info = ParseZfileInfo(framing_.Data, framing_.DataCount);
-    senderName_ = info.Name;
+    senderName_ = HostNameUtf8(info.Name);
     std::replace(senderName_.begin(), senderName_.end(), '/', '\\');
-    std::string name = SafeReceivedName(info.Name);
+    std::string name = SafeReceivedNameUtf8(info.Name);
     if (p.UpcaseNames) name = UpperCaseName(name);
     p.PathName = name.empty() ? std::string() : JoinFolder(p.DestDir, name);
     p.TransferFileName = p.PathName;
