@@ -51,8 +51,17 @@ std::string LaunchStatus() {
 void NoBox(std::string_view, std::string_view) {}
 
 constexpr VariableSources DefaultVariableSources{
-    CommHostIpText, TransferLastReceivedFile, NoText,       NoText,   NoText, NoName,
-    NoName,         CommLocalHostName,        LaunchStatus, NoFolder, NoBox,
+    .HostIpText = CommHostIpText,
+    .LastReceivedFile = TransferLastReceivedFile,
+    .CurrentWindowTitle = NoText,
+    .WindowsDirectory = NoText,
+    .SystemDirectory = NoText,
+    .ComputerName = NoName,
+    .WinUserName = NoName,
+    .LocalHostName = CommLocalHostName,
+    .LastLaunchStatus = LaunchStatus,
+    .SpecialFolder = NoFolder,
+    .ShowVariablesBox = NoBox,
 };
 
 template <typename Char>
