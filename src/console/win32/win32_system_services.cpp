@@ -98,6 +98,24 @@ std::wstring WideName(std::string_view utf8) {
     return std::wstring(wide.begin(), wide.end());
 }
 
+// The search on wide names; the describer gives the entry its names.
+uint64_t FindFirstWide(const std::wstring& pattern, DirEntry& entry,
+                       DirEntry (*describe)(const WIN32_FIND_DATAW&)) {
+    WIN32_FIND_DATAW data;
+    HANDLE handle = FindFirstFileW(pattern.c_str(), &data);
+    if (handle == INVALID_HANDLE_VALUE) return 0;
+    entry = describe(data);
+    return reinterpret_cast<uint64_t>(handle);
+}
+
+bool FindNextWide(uint64_t handle, DirEntry& entry,
+                  DirEntry (*describe)(const WIN32_FIND_DATAW&)) {
+    WIN32_FIND_DATAW data;
+    if (!FindNextFileW(reinterpret_cast<HANDLE>(handle), &data)) return false;
+    entry = describe(data);
+    return true;
+}
+
 HANDLE OsHandle(std::FILE* file) {
     return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
 }
@@ -162,37 +180,22 @@ class Win32SystemServices final : public SystemServices {
     }
 
     uint64_t FindFirstEntry(std::string_view pattern, DirEntry& entry) override {
-        WIN32_FIND_DATAW data;
-        const std::u16string widePattern = AnsiToWide(pattern);
-        HANDLE handle =
-            FindFirstFileW(reinterpret_cast<const wchar_t*>(widePattern.c_str()), &data);
-        if (handle == INVALID_HANDLE_VALUE) return 0;
-        entry = Describe(data);
-        return reinterpret_cast<uint64_t>(handle);
+        const std::u16string wide = AnsiToWide(pattern);
+        return FindFirstWide(std::wstring(wide.begin(), wide.end()), entry, Describe);
     }
 
     bool FindNextEntry(uint64_t handle, DirEntry& entry) override {
-        WIN32_FIND_DATAW data;
-        if (!FindNextFileW(reinterpret_cast<HANDLE>(handle), &data)) return false;
-        entry = Describe(data);
-        return true;
+        return FindNextWide(handle, entry, Describe);
     }
 
     void FindClose(uint64_t handle) override { ::FindClose(reinterpret_cast<HANDLE>(handle)); }
 
     uint64_t FindFirstEntryUtf8(std::string_view pattern, DirEntry& entry) override {
-        WIN32_FIND_DATAW data;
-        HANDLE handle = FindFirstFileW(WideName(pattern).c_str(), &data);
-        if (handle == INVALID_HANDLE_VALUE) return 0;
-        entry = DescribeUtf8(data);
-        return reinterpret_cast<uint64_t>(handle);
+        return FindFirstWide(WideName(pattern), entry, DescribeUtf8);
     }
 
     bool FindNextEntryUtf8(uint64_t handle, DirEntry& entry) override {
-        WIN32_FIND_DATAW data;
-        if (!FindNextFileW(reinterpret_cast<HANDLE>(handle), &data)) return false;
-        entry = DescribeUtf8(data);
-        return true;
+        return FindNextWide(handle, entry, DescribeUtf8);
     }
 
     std::string FullPathUtf8(std::string_view path) override {
