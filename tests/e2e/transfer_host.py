@@ -8,7 +8,8 @@ pair, so that nothing lrzsz does to a terminal touches the line and the bytes af
 (a command's reply) still reach the host. Each step waits for WORKDIR/go-NAME, runs, and writes
 WORKDIR/done-NAME with the program's exit code; a reply line read after it goes to
 WORKDIR/reply-NAME. A relay pauses once (WORKDIR/paused-NAME) after a third of the file, until
-WORKDIR/resume-NAME, so that the test can photograph a transfer in progress.
+WORKDIR/resume-NAME, so that the test can photograph a transfer in progress. WORKDIR/stop-NAME
+ends a step's program early (the terminal refused the command, so no transfer will come).
 """
 import os
 import re
@@ -17,6 +18,7 @@ import signal
 import socket
 import subprocess
 import sys
+import termios
 import time
 import tty
 
@@ -63,8 +65,9 @@ def relay(step, argv, pause_after):
     """Runs argv with a socket pair as its standard input and output, relayed to the line."""
     global child
     # As a transfer program does on its own line: raw again, because telnetd sets the line to
-    # strip bit 7 once the terminal refuses to send in binary, whenever that answer arrives.
-    tty.setraw(0)
+    # strip bit 7 once the terminal refuses to send in binary, whenever that answer arrives. The
+    # input is kept: a receiving terminal's first handshake byte may already be waiting.
+    tty.setraw(0, termios.TCSANOW)
     ours, theirs = socket.socketpair()
     with open(path(step + ".log"), "w") as log:
         child = subprocess.Popen(argv, cwd=files, stdin=theirs, stdout=theirs, stderr=log)
@@ -73,7 +76,7 @@ def relay(step, argv, pause_after):
     paused = False
     heard = bytearray()
     end = time.monotonic() + 60
-    while time.monotonic() < end:
+    while time.monotonic() < end and not os.path.exists(path("stop-" + step)):
         if not paused and pause_after and moved >= pause_after:
             paused = True
             note("paused-" + step, "")
@@ -121,11 +124,12 @@ def read_reply(step, heard, seconds):
 
 
 def host_command(text):
-    """A command string for the terminal to run: DC1, the command, US."""
-    os.write(1, b"\x11" + text.encode("latin-1") + b"\x1f")
+    """A command string for the terminal to run: DC1, the command, US. Names beyond ASCII go
+    as UTF-8."""
+    os.write(1, b"\x11" + text.encode("utf-8") + b"\x1f")
 
 
-for line in open(path("steps")):
+for line in open(path("steps"), encoding="utf-8"):
     kind, step, arg, pause = line.rstrip("\n").split("\t")
     if not wait_for("go-" + step, 90):
         stop()
@@ -136,11 +140,17 @@ for line in open(path("steps")):
     elif kind == "sb/S":  # the host asks for a YMODEM receive and reads the reply
         host_command("YRECEIVE/S")
         read_reply(step, relay(step, ["sb", "-b", "-k", arg], 0), 10)
-    elif kind == "rx/S":  # the host asks for the file named after the tab and reads the reply
+    elif kind in ("rx/S", "sx/S-name"):  # the host names the terminal's file to send (rx/S) or
+        # to receive into (sx/S-name), and reads the reply
         name, _, windows = arg.partition("|")
-        host_command('XSEND/S "' + windows + '"')
+        if kind == "rx/S":
+            command, program = "XSEND/S", ["rx", "-b", "-c", name]
+        else:
+            command, program = "XRECEIVE/S", ["sx", "-b", "-t", "10", name]
+        host_command(command + ' "' + windows + '"')
         time.sleep(0.3)
-        read_reply(step, relay(step, ["rx", "-b", "-c", name], 0), 10)
+        # A receive that fails may answer well after the sender has given up.
+        read_reply(step, relay(step, program, 0), 60)
     elif kind == "sx/S":  # the host locks the download folder and names a file outside it
         name, outside, folder = arg.split("|")
         host_command('DOWNLOAD-LOCK "' + folder + '"')

@@ -10,6 +10,11 @@
 #          rx gets it whole (0x1A padding aside), with a screenshot part-way;
 #   xhost  the host sends XSEND/S with a second file's name and runs rx: the file arrives and
 #          the reply is "00";
+#   xomega the host sends XSEND/S naming "Ωmega.bin" (in UTF-8) and runs rx: the file arrives
+#          and the reply is "00";
+#   xomegain  the host sends XRECEIVE/S naming "Ωut.bin" in the download folder and runs sx:
+#          the reply is "00", the file arrives under exactly that name, and no file is made
+#          under any other (one with "?", a garbled one, or one the code page made up);
 #   xlock  the host locks the download folder (DOWNLOAD-LOCK), sends XRECEIVE/S with a name
 #          outside it and runs sx: the reply is "03" and nothing is written outside the folder.
 # The run has a Wine prefix of its own (E2E_WINEPREFIX overrides it), so that it can run beside
@@ -25,7 +30,9 @@ export E2E_WINEPREFIX="${E2E_WINEPREFIX:-${VZ_CACHE:-/var/cache/vovuziva}/winepr
 e2e_open transfer "$artifacts" host down up
 e2e_on_finish() {
   local step
-  for step in ymenu yhost xmenu xhost xlock; do e2e_keep "$step.log" "$step.lrzsz.log"; done
+  for step in ymenu yhost xmenu xhost xomega xomegain xlock; do
+    e2e_keep "$step.log" "$step.lrzsz.log"
+  done
 }
 
 # A folder as the program names it (Wine's Z: drive is the root).
@@ -36,11 +43,15 @@ head -c 60001 /dev/urandom >"$E2E_WORK/host/report one.bin"
 head -c 5000 /dev/urandom >"$E2E_WORK/host/second file.bin"
 head -c 6000 /dev/urandom >"$E2E_WORK/up/send one.bin"
 head -c 3000 /dev/urandom >"$E2E_WORK/up/send two.bin"
+head -c 4500 /dev/urandom >"$E2E_WORK/up/Ωmega.bin"
+head -c 700 /dev/urandom >"$E2E_WORK/host/small.bin"
 {
   printf 'sb\tymenu\treport one.bin\t20000\n'
   printf 'sb/S\tyhost\tsecond file.bin\t0\n'
   printf 'rx\txmenu\tgot one.bin\t2100\n'
   printf 'rx/S\txhost\tgot two.bin|%s\t0\n' "$(windows_path "$E2E_WORK/up/send two.bin")"
+  printf 'rx/S\txomega\tgot omega.bin|%s\t0\n' "$(windows_path "$E2E_WORK/up/Ωmega.bin")"
+  printf 'sx/S-name\txomegain\tsmall.bin|%s\t0\n' "$(windows_path "$E2E_WORK/down/Ωut.bin")"
   printf 'sx/S\txlock\tsecond file.bin|%s|%s\t0\n' "$(windows_path "$E2E_WORK/evil.bin")" \
     "$(windows_path "$E2E_WORK/down/")"
 } >"$E2E_WORK/steps"
@@ -119,7 +130,9 @@ PY
 # same_file GOT WANT [padded]: byte-exact, or with XMODEM's 0x1A padding to a block.
 same_file() {
   "$E2E_PYTHON" - "$@" <<'PY'
-import sys
+import os, sys
+if not os.path.exists(sys.argv[1]):
+    sys.exit(f"{sys.argv[1]}: missing")
 got, want = open(sys.argv[1], "rb").read(), open(sys.argv[2], "rb").read()
 if len(sys.argv) > 3:
     ok = got[:len(want)] == want and len(got) - len(want) < 1024 and set(got[len(want):]) <= {0x1A}
@@ -194,14 +207,38 @@ menu_transfer() {
   fi
 }
 
+# answer_box STEP SECONDS: a host command that fails asks whether to suppress the host's
+# commands: "No", so that the reply goes out. Waits up to SECONDS for the box, or until the host
+# has read the step's reply (a command that succeeds asks nothing); true when a box was answered.
+answer_box() {
+  local step=$1 box= _
+  for _ in $(seq $(($2 * 10))); do
+    [ -e "$E2E_WORK/reply-$step" ] && return 1
+    box=$(xdotool search --name "^(VOVUZIVA|Wendrosta)" 2>/dev/null | while read -r w; do
+      [ "$w" = "$wid" ] || echo "$w"
+    done | head -n 1)
+    [ -n "$box" ] && break
+    sleep 0.1
+  done
+  [ -n "$box" ] || return 1
+  timeout 10 import -window "$box" "$artifacts/e2e_transfer_${step}_box.png" 2>/dev/null
+  e2e_focus "$box"
+  xdotool key n
+}
+
 # host_transfer STEP COMMAND PROGRAM GOT WANT [padded]: the host sends COMMAND/S and runs PROGRAM;
-# the file, and the reply the host reads, "00".
+# the file, and the reply the host reads, "00". A command refused starts no transfer: the host's
+# program is stopped at once rather than left to time out.
 host_transfer() {
   local step=$1 command=$2 reply
   shift 2
   e2e_log "$step: starting"
   status_closed
   touch "$E2E_WORK/go-$step"
+  if answer_box "$step" 60; then
+    e2e_log "$step: the program asked whether to suppress the host's commands (the command failed)"
+    touch "$E2E_WORK/stop-$step"
+  fi
   ended "$step" "$@"
   wait_file "reply-$step" 15
   reply=$(cat "$E2E_WORK/reply-$step" 2>/dev/null)
@@ -215,25 +252,22 @@ e2e_log "xmenu: starting"
 menu_transfer xmenu 7 "XModem Send" "$E2E_WORK/host/got one.bin" "$E2E_WORK/up/send one.bin"
 host_transfer xhost XSEND rx "$E2E_WORK/host/got two.bin" "$E2E_WORK/up/send two.bin" padded
 
+# Names beyond ASCII, as the host sends them (UTF-8), name the same files on the Windows side.
+host_transfer xomega XSEND rx "$E2E_WORK/host/got omega.bin" "$E2E_WORK/up/Ωmega.bin" padded
+# The only name the receive may add is the one sent: not one with "?", a garbled one, or one the
+# system's code page made up (Ω read as "O").
+names() { (cd "$E2E_WORK" && find . | LC_ALL=C sort); }
+before=$(names)
+host_transfer xomegain XRECEIVE sx "$E2E_WORK/down/Ωut.bin" "$E2E_WORK/host/small.bin" padded
+made=$(names | LC_ALL=C comm -13 <(echo "$before") - | LC_ALL=C grep -v -x -e './down/Ωut.bin' \
+  -e './[a-z]*-xomegain' -e './xomegain.log')
+[ -z "$made" ] || e2e_fail "xomegain: files made under names the host did not send: ${made//$'\n'/ }"
+
 # The locked folder: the host's name outside it is refused before a byte is received.
 e2e_log "xlock: starting"
 status_closed
 touch "$E2E_WORK/go-xlock"
-# A host command that fails asks whether to suppress the host's commands: "No", and the reply
-# goes out.
-box=
-for _ in $(seq 100); do
-  box=$(xdotool search --name "^(VOVUZIVA|Wendrosta)" 2>/dev/null | while read -r w; do
-    [ "$w" = "$wid" ] || echo "$w"
-  done | head -n 1)
-  [ -n "$box" ] && break
-  sleep 0.1
-done
-if [ -n "$box" ]; then
-  timeout 10 import -window "$box" "$artifacts/e2e_transfer_xlock_box.png" 2>/dev/null
-  e2e_focus "$box"
-  xdotool key n
-fi
+answer_box xlock 10
 wait_file_of xlock >/dev/null
 wait_file "reply-xlock" 15
 reply=$(cat "$E2E_WORK/reply-xlock" 2>/dev/null)
