@@ -4,8 +4,9 @@
 #   ymenu  the host runs sb; the user picks Transfer > Ymodem Receive from the menu: the file
 #          arrives whole in the download folder, the status window shows it part-way
 #          (screenshot), and xfer.log records it;
-#   yhost  the host sends the command string YRECEIVE/S and runs sb: the file arrives, and the
-#          reply the host reads is "00";
+#   yhost  the host sends the command string YRECEIVE/S and runs sb with a file whose name holds
+#          a character beyond the ANSI code page (UTF-8 in the YMODEM header): the file arrives
+#          under that name, and the reply the host reads is "00";
 #   xmenu  the user picks Transfer > Xmodem Send and names a file in the file dialog; the host's
 #          rx gets it whole (0x1A padding aside), with a screenshot part-way;
 #   xhost  the host sends XSEND/S with a second file's name and runs rx: the file arrives and
@@ -40,19 +41,19 @@ windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 
 # The files: sizes that need several blocks and end inside one.
 head -c 60001 /dev/urandom >"$E2E_WORK/host/report one.bin"
-head -c 5000 /dev/urandom >"$E2E_WORK/host/second file.bin"
+head -c 5000 /dev/urandom >"$E2E_WORK/host/second Ωfile.bin"
 head -c 6000 /dev/urandom >"$E2E_WORK/up/send one.bin"
 head -c 3000 /dev/urandom >"$E2E_WORK/up/send two.bin"
 head -c 4500 /dev/urandom >"$E2E_WORK/up/Ωmega.bin"
 head -c 700 /dev/urandom >"$E2E_WORK/host/small.bin"
 {
   printf 'sb\tymenu\treport one.bin\t20000\n'
-  printf 'sb/S\tyhost\tsecond file.bin\t0\n'
+  printf 'sb/S\tyhost\tsecond Ωfile.bin\t0\n'
   printf 'rx\txmenu\tgot one.bin\t2100\n'
   printf 'rx/S\txhost\tgot two.bin|%s\t0\n' "$(windows_path "$E2E_WORK/up/send two.bin")"
   printf 'rx/S\txomega\tgot omega.bin|%s\t0\n' "$(windows_path "$E2E_WORK/up/Ωmega.bin")"
   printf 'sx/S-name\txomegain\tsmall.bin|%s\t0\n' "$(windows_path "$E2E_WORK/down/Ωut.bin")"
-  printf 'sx/S\txlock\tsecond file.bin|%s|%s\t0\n' "$(windows_path "$E2E_WORK/evil.bin")" \
+  printf 'sx/S\txlock\tsecond Ωfile.bin|%s|%s\t0\n' "$(windows_path "$E2E_WORK/evil.bin")" \
     "$(windows_path "$E2E_WORK/down/")"
 } >"$E2E_WORK/steps"
 
@@ -247,7 +248,7 @@ host_transfer() {
 
 e2e_log "ymenu: window up after $(($(date +%s) - E2E_STARTED)) s"
 menu_transfer ymenu 6 "YModem Recv" "$E2E_WORK/down/report one.bin" "$E2E_WORK/host/report one.bin"
-host_transfer yhost YRECEIVE sb "$E2E_WORK/down/second file.bin" "$E2E_WORK/host/second file.bin"
+host_transfer yhost YRECEIVE sb "$E2E_WORK/down/second Ωfile.bin" "$E2E_WORK/host/second Ωfile.bin"
 e2e_log "xmenu: starting"
 menu_transfer xmenu 7 "XModem Send" "$E2E_WORK/host/got one.bin" "$E2E_WORK/up/send one.bin"
 host_transfer xhost XSEND rx "$E2E_WORK/host/got two.bin" "$E2E_WORK/up/send two.bin" padded
