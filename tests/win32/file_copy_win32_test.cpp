@@ -7,23 +7,17 @@
 #include <windows.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
-#include <thread>
 
 #include "commands/interpreter.h"
 #include "console/system_services.h"
 #include "console/win32/install_services.h"
 #include "ftp/internet_library.h"
 #include "ftp/win32/wininet_library.h"
-#include "loopback_listener.h"
+#include "../common/file_contents.h"
+#include "length_server.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
 
 void WriteAll(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -45,42 +39,6 @@ std::string ByUnixRoot(const std::string& windowsPath) {
         if (c == '/') c = '\\';
     return path;
 }
-
-// Answers one request with a stated length of a megabyte, 5000 bytes of it,
-// and the close.
-class CutServer {
-  public:
-    CutServer() {
-        listener_ = win32_test::ListenOnLoopback(port_);
-        thread_ = std::thread([this] {
-            const SOCKET c = accept(listener_, nullptr, nullptr);
-            if (c == INVALID_SOCKET) return;
-            std::string request;
-            char buffer[4096];
-            int n = 0;
-            while (request.find("\r\n\r\n") == std::string::npos &&
-                   (n = recv(c, buffer, sizeof buffer, 0)) > 0)
-                request.append(buffer, size_t(n));
-            const std::string reply = "HTTP/1.0 200 OK\r\nContent-Length: 1000000\r\n\r\n" +
-                                      std::string(5000, 'x');
-            send(c, reply.data(), int(reply.size()), 0);
-            shutdown(c, SD_SEND);
-            closesocket(c);
-        });
-    }
-    ~CutServer() {
-        closesocket(listener_);
-        thread_.join();
-    }
-    std::string Url(const char* path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-
-  private:
-    SOCKET listener_ = INVALID_SOCKET;
-    uint16_t port_ = 0;
-    std::thread thread_;
-};
 
 class FileCopyWin32 : public ::testing::Test {
   protected:
@@ -118,19 +76,19 @@ TEST_F(FileCopyWin32, ACopyOntoItselfUnderAnotherSpellingIsRefusedAndKeepsTheFil
     for (const std::string& target : spellings) {
         SCOPED_TRACE(target);
         EXPECT_EQ(Copy(file, target), "01");
-        EXPECT_EQ(ReadAll(file), "the only copy");
+        EXPECT_EQ(test_files::ReadFile(file), "the only copy");
     }
     EXPECT_EQ(Copy(file, folder + "\\B.TXT"), "00");
-    EXPECT_EQ(ReadAll(folder + "\\B.TXT"), "the only copy");
+    EXPECT_EQ(test_files::ReadFile(folder + "\\B.TXT"), "the only copy");
     EXPECT_EQ(Copy(file, folder + "\\B.TXT"), "00") << "an existing target is replaced";
 }
 
 TEST_F(FileCopyWin32, AUrlCutShortLeavesTheOldTargetAsItWas) {
-    CutServer server;
+    win32_test::LengthServer server;
     const std::string target = folder + "\\OLD.BIN";
     WriteAll(target, "the old content");
     EXPECT_EQ(Copy(server.Url("/cut.bin"), target), "01");
-    EXPECT_EQ(ReadAll(target), "the old content");
+    EXPECT_EQ(test_files::ReadFile(target), "the old content");
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((folder + "\\OLD.BIN.~*").c_str(), &found);
     EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "left beside it: " << found.cFileName;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "../common/peer_required.h"
+#include "length_server.h"
 #include "app/ftp_wiring.h"
 #include "commands/interpreter.h"
 #include "commands/password_scramble.h"
@@ -38,7 +39,6 @@
 #include "ftp/win32/file_xfer_window.h"
 #include "ftp/win32/ftp_dialog_ids.h"
 #include "ftp/win32/wininet_library.h"
-#include "loopback_listener.h"
 #include "terminal_window_fixture.h"
 #include "ui/menus/menu_dispatcher.h"
 
@@ -369,49 +369,7 @@ TEST_F(FtpWinInet, TheSettingsFileLoadsFromAnHttpUrl) {
     commands::ResetSettingsFileState();
 }
 
-// A server that states a body's length: "/whole" gets all of it, anything
-// else a tenth and then the close. One thread, one connection at a time.
-class LengthServer {
-  public:
-    static constexpr size_t kLength = 50000;
-    LengthServer() {
-        listener_ = win32_test::ListenOnLoopback(port_);
-        thread_ = std::thread([this] { Serve(); });
-    }
-    ~LengthServer() {
-        closesocket(listener_);
-        thread_.join();
-    }
-    std::string Url(const char* path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-
-  private:
-    void Serve() {
-        const std::string body = Bytes(kLength);
-        for (;;) {
-            const SOCKET c = accept(listener_, nullptr, nullptr);
-            if (c == INVALID_SOCKET) return;
-            std::string request;
-            char buffer[4096];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const int n = recv(c, buffer, sizeof buffer, 0);
-                if (n <= 0) break;
-                request.append(buffer, size_t(n));
-            }
-            const bool whole = request.rfind("GET /whole ", 0) == 0;
-            const std::string reply =
-                "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(kLength) + "\r\n\r\n" +
-                body.substr(0, whole ? kLength : kLength / 10);
-            send(c, reply.data(), int(reply.size()), 0);
-            shutdown(c, SD_SEND);
-            closesocket(c);
-        }
-    }
-    SOCKET listener_ = INVALID_SOCKET;
-    uint16_t port_ = 0;
-    std::thread thread_;
-};
+using win32_test::LengthServer;
 
 // The library gives a server's early close as an ordinary end of data; the
 // stated length tells the two apart, so a cut body is a failed read.
