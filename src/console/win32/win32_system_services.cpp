@@ -67,15 +67,9 @@ std::string AnsiName(const wchar_t* wide, bool& lossy) {
     return out;
 }
 
-// The search runs on wide names, so that a name outside the ANSI code page
-// is found under its short name, which opens, instead of as "?".
-DirEntry Describe(const WIN32_FIND_DATAW& data) {
+// An entry's size, kind and time, which both name encodings share.
+DirEntry DescribeFile(const WIN32_FIND_DATAW& data) {
     DirEntry e;
-    bool lossy = false, shortLossy = false;
-    e.name = AnsiName(data.cFileName, lossy);
-    e.shortName = AnsiName(data.cAlternateFileName, shortLossy);
-    if (shortLossy) e.shortName.clear();
-    if (lossy && !e.shortName.empty()) e.name = e.shortName;
     e.size =
         static_cast<int64_t>(static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow);
     e.attributes = static_cast<uint8_t>(data.dwFileAttributes & 0x3F);
@@ -83,10 +77,22 @@ DirEntry Describe(const WIN32_FIND_DATAW& data) {
     return e;
 }
 
+// The search runs on wide names, so that a name outside the ANSI code page
+// is found under its short name, which opens, instead of as "?".
+DirEntry Describe(const WIN32_FIND_DATAW& data) {
+    DirEntry e = DescribeFile(data);
+    bool lossy = false, shortLossy = false;
+    e.name = AnsiName(data.cFileName, lossy);
+    e.shortName = AnsiName(data.cAlternateFileName, shortLossy);
+    if (shortLossy) e.shortName.clear();
+    if (lossy && !e.shortName.empty()) e.name = e.shortName;
+    return e;
+}
+
 // The same entry with its names in UTF-8, as they are: nothing is lost, so no short name
 // stands in for the long one.
 DirEntry DescribeUtf8(const WIN32_FIND_DATAW& data) {
-    DirEntry e = Describe(data);
+    DirEntry e = DescribeFile(data);
     e.name = console::WideToUtf8(FromWide(data.cFileName, wcslen(data.cFileName)));
     e.shortName = console::WideToUtf8(
         FromWide(data.cAlternateFileName, wcslen(data.cAlternateFileName)));
