@@ -21,6 +21,7 @@
 #include "console/status_line.h"
 #include "console/terminal_window.h"
 #include "console/tick_clock.h"
+#include "emulation/graphics/soft_fonts.h"
 #include "emulation/input/macros.h"
 #include "emulation/main_routine.h"
 #include "emulation/operations/term_executor.h"
@@ -587,6 +588,11 @@ void PollKeyboardDuringTransfer() {
 }
 
 void TakeTypedKey(uint16_t key, bool fromMainLoop) {
+    // Esc stops a soft-font download rather than reach the host behind it.
+    if (key == kKeyEscape && SoftFontLoading()) {
+        StopSoftFontLoad();
+        return;
+    }
     const bool flowLocal = H().FlowKeysLocal();
     if (key == 19 && flowLocal) return;
     if (key == 17) {
@@ -843,6 +849,7 @@ bool HandleHotKey(uint16_t key, bool flushRing, bool fromMacro) {
         ReceiveLoop.WaitForText = "";
         Keyboard.QuietWaitSeconds = 0;
         Keyboard.AbortRequested = true;
+        StopSoftFontLoad();
         ReceiveLoop.StatusLineDirty = true;
         ReceiveLoop.AutoLoginState = 0;
         H().StopMedia();
