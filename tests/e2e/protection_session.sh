@@ -7,10 +7,11 @@
 # local command line, answer the host truthfully: a copy onto itself fails and leaves the file,
 # and a copy of a 17 MB file from a URL (Python's http.server on loopback) arrives whole. The
 # settings leave Alt-F to the command line instead of the menu bar; nothing else differs from new.
-# Then the host defines keys: F1 would LAUNCH a program and runs nothing when pressed, F2 only
-# sends text and still does. On a WYSE60 the user's F3 calls, in a nested line, the Esc the host
-# defined: the MKDIR the host's macro types there makes no folder. The host's F5, the command-line
-# key alone, opens no line: what the user types next goes to the host. With the RMCOS host type (typed by the user) commands nested in a
+# Then the host defines keys: F1 would LAUNCH a program and runs nothing when pressed (its text
+# goes to the host), F2 only sends text and still does. On a WYSE60 the user's F3 calls, in a
+# nested line, the Esc the host defined: the MKDIR the host's macro types there makes no folder.
+# The host's F5, the command-line key alone, opens no line: what the user types next goes to the
+# host. With the RMCOS host type (typed by the user) commands nested in a
 # data block and a print do nothing. With host commands on (typed by the user) and the download
 # folder locked, neither a key the host defined (F3) nor a macro it defines and starts unlocks
 # the folder or turns host commands off: the host's OPENO/S outside the folder is refused ("03").
@@ -144,6 +145,8 @@ sleep 4
 [ -n "$(find "$E2E_WORK" -iname pwned.txt 2>/dev/null)" ] &&
   e2e_fail "F1 as the host defined it started a program"
 [ "$(close_boxes 1)" = 0 ] || e2e_fail "F1 as the host defined it asked something"
+# Its command-line key opens no line with host commands off: the rest goes out as text.
+want+=$'LAUNCH CMD /C ECHO PWNED>PWNED.TXT\r'
 xdotool key F2
 want+=$'hello from F2\r'
 e2e_wait_received "${#want}" 100 || e2e_fail "F2 as the host defined it sent nothing"
