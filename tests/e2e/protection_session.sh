@@ -3,16 +3,17 @@
 # the start-up key), a scripted telnet host (protection_host.py) first redefines F2 while the
 # user's auto-login macro on it waits for "ogin:": what the macro then plays is the host's and
 # starts no program. The host sends command strings that would start a program, delete a file and
-# move the download folder, after FS, RS and DC1; nothing of it may happen. Then the user's own COPY/S commands, typed at the
-# local command line, answer the host truthfully: a copy onto itself fails and leaves the file,
+# move the download folder, after FS, RS and DC1; nothing of it may happen. Then the user's own
+# COPY/S commands, typed at the local command line, answer the host truthfully: a copy onto itself
+# fails and leaves the file,
 # and a copy of a 17 MB file from a URL (Python's http.server on loopback) arrives whole. The
 # settings leave Alt-F to the command line instead of the menu bar; nothing else differs from new.
 # Then the host defines keys: F1 would LAUNCH a program and runs nothing when pressed (its text
 # goes to the host), F2 only sends text and still does. On a WYSE60 the user's F3 calls, in a
 # nested line, the Esc the host defined: the MKDIR the host's macro types there makes no folder.
 # The host's F5, the command-line key alone, opens no line: what the user types next goes to the
-# host. With the RMCOS host type (typed by the user) commands nested in a
-# data block and a print do nothing. With host commands on (typed by the user) and the download
+# host. With the RMCOS host type (typed by the user) commands nested in a data block and a print
+# do nothing. With host commands on (typed by the user) and the download
 # folder locked, neither a key the host defined (F3) nor a macro it defines and starts unlocks
 # the folder or turns host commands off: the host's OPENO/S outside the folder is refused ("03").
 # Nor do its patches of the keys file's name and the start-up key take (the user's SAVE writes
