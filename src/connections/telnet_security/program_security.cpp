@@ -62,8 +62,7 @@ uint8_t SrpTelnetSecurity::SrpLastReply() {
 // A new connection starts with no login: nothing of the last one's exchange
 // (its client, its finished proof) carries over, however that one ended.
 void SrpTelnetSecurity::ResetSrpLastReply() {
-    telsec::SrpLastReply = 0;
-    telsec::SrpClientClose();
+    telsec::SrpAuthReset();
 }
 
 void SrpTelnetSecurity::SrpClientClose() {
