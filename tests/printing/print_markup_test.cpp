@@ -713,7 +713,9 @@ TEST_F(PclTest, BlockScannerBoundsItsInput) {
 }
 
 TEST_F(PclTest, AFailedPassthroughEndsTheLoad) {
-    Recorder.PageOpen = false;  // the escape answers -1
+    // The device's page is started and its escape answers -1.
+    ASSERT_TRUE(StartDevicePage());
+    Recorder.PageOpen = false;
     WriteFile(path_, {'a'});
     EXPECT_FALSE(LoadPclMacroFile(path_));
     EXPECT_FALSE(LoadPclMacroFile(path_ + ".missing"));
