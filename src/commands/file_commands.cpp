@@ -314,9 +314,9 @@ void CaptureCommand(FunctionCall& call) {
         f.CaptureCoded = false;
         if (OutputFileOpen()) {
             f.CaptureMode = 3;
-        } else {
+        } else if (!call.DivertToErrorKey()) {
             call.Succeeded = false;
-            if (!call.DivertToErrorKey()) call.Status = FunctionBadArgument;
+            call.Status = FunctionBadArgument;
         }
     }
     CommandServices.CaptureModeChanged();

@@ -20,7 +20,9 @@
 #include "console/messages.h"
 #include "console/status_line.h"
 #include "console/terminal_window.h"
+#include "console/text/utf8.h"
 #include "console/tick_clock.h"
+#include "emulation/graphics/soft_fonts.h"
 #include "emulation/input/macros.h"
 #include "emulation/main_routine.h"
 #include "emulation/operations/term_executor.h"
@@ -109,11 +111,38 @@ void SendDueChar(uint8_t ch) {
     if (!ok) H().WriteMessage(kMessageUnableToTransmit);
 }
 
+// A character beyond the BMP, given as its surrogate pair: whole to a host
+// whose set is UTF-8 or a code page that has it, else as the one "?" of a
+// character the set lacks.
+std::string PairToHostCode(char16_t high, char16_t low) {
+    const CharsetId code = Settings.CodePage.Get();
+    if (Settings.CharsetKind == kGSetCodePage && Settings.CharsetMode == 0) {
+        if (code == kCharsetUtf8) {
+            std::string out;
+            console::AppendUtf8(0x10000 + (char32_t(high - 0xD800) << 10) + (low - 0xDC00), out);
+            return out;
+        }
+        auto& pages = platform::CurrentCodePages();
+        if (IsCodePageCharset(code) && pages.IsValidCodePage(code)) {
+            const char16_t pair[2] = {high, low};
+            uint8_t bytes[10];
+            const size_t n = pages.FromWide(code, pair, 2, bytes, sizeof bytes, nullptr);
+            if (n != 0) return std::string(reinterpret_cast<const char*>(bytes), n);
+        }
+    }
+    return "?";
+}
+
 // Wide text through KeyToHostCode, in batches; stops at the first failed send.
 bool SendWideText(std::u16string_view text) {
     std::string batch;
-    for (char16_t ch : text) {
-        batch += KeyToHostCode(ch);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t ch = text[i];
+        if (ch >= 0xD800 && ch <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF)
+            batch += PairToHostCode(ch, text[++i]);
+        else
+            batch += KeyToHostCode(ch);
         if (batch.size() > kWideBatch) {
             if (!TransmitString(batch, kEncodingUnchanged)) return false;
             batch.clear();
@@ -587,6 +616,11 @@ void PollKeyboardDuringTransfer() {
 }
 
 void TakeTypedKey(uint16_t key, bool fromMainLoop) {
+    // Esc stops a soft-font download rather than reach the host behind it.
+    if (key == kKeyEscape && SoftFontLoading()) {
+        StopSoftFontLoad();
+        return;
+    }
     const bool flowLocal = H().FlowKeysLocal();
     if (key == 19 && flowLocal) return;
     if (key == 17) {
@@ -843,6 +877,7 @@ bool HandleHotKey(uint16_t key, bool flushRing, bool fromMacro) {
         ReceiveLoop.WaitForText = "";
         Keyboard.QuietWaitSeconds = 0;
         Keyboard.AbortRequested = true;
+        StopSoftFontLoad();
         ReceiveLoop.StatusLineDirty = true;
         ReceiveLoop.AutoLoginState = 0;
         H().StopMedia();
