@@ -500,17 +500,18 @@ TEST_F(SideChannels, NoHostWrittenFileBecomesOneTheProgramLoads) {
             for (const auto& c : cases) {
                 if (c.c332 != c332) continue;
                 SCOPED_TRACE(std::string(c.road) + (lock ? ", locked" : ""));
-                Feed(c.hostSends);
+                // What the host then writes goes into the file it opened, if any.
+                Feed(c.hostSends + "\x1cWRITE planted\x1f");
                 // A name the host gives is answered ACK when taken, NAK when refused.
                 const std::string answer = SendQueued();
-                if (c332) EXPECT_EQ(answer, c.allowed ? "\x06" : "\x15");
+                if (c332) EXPECT_EQ(answer.substr(0, 1), c.allowed ? "\x06" : "\x15");
                 Run("CLOSEO");
                 Run("CAPTURE CLOSE");
-                const std::string written = ReadFile(File(c.written));
-                if (c.allowed && !c332)
+                const bool users = ReadFile(File(c.written)) == "user's";
+                if (c.allowed)
                     EXPECT_TRUE(std::filesystem::exists(File(c.written)));
-                else if (!c.allowed)
-                    EXPECT_TRUE(written.empty() || written == "user's") << written;
+                else if (!users)
+                    EXPECT_FALSE(std::filesystem::exists(File(c.written)));
                 EXPECT_TRUE(std::filesystem::exists(File("note.txt")));
             }
             EXPECT_EQ(ReadFile(File("wendrosta.def")), "user's");

@@ -322,6 +322,8 @@ INT_PTR CALLBACK FtpNewConnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 
 bool FtpConnect(const std::string& host, uint16_t port, bool passive, const std::string& user,
                 const std::string& password) {
+    char current[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, current);
     // Without a download folder in the settings the PC side starts in the program's own, never
     // in the current folder, where settings files are read.
     if (!FtpDialogOpen(host, port, passive, user, password, console::DownloadFolder({})))
