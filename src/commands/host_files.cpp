@@ -280,16 +280,21 @@ void PurgeLineQueue() {
 
 bool DownloadPath(std::string_view name, std::string& path, uint8_t mode, FunctionCall* call) {
     path = std::string(name);
-    if (transfer::PlaceInDownloadFolder(path)) return true;
-    Report(call, mode == FileModeQuiet ? FileModePlain : mode, "03", MessageOutputOnlyIn,
-           Settings.DownloadDir.Str());
+    std::string why;
+    if (transfer::PlaceInDownloadFolder(path, &why)) return true;
+    if (!why.empty())
+        Report(call, mode == FileModeQuiet ? FileModePlain : mode, "03", console::kMsgLoadedPlace,
+               name);
+    else
+        Report(call, mode == FileModeQuiet ? FileModePlain : mode, "03", MessageOutputOnlyIn,
+               Settings.DownloadDir.Str());
     return false;
 }
 
 bool HostNamedPath(std::string_view name, std::string& path) {
     const std::string safe = transfer::SafeReceivedName(name);
     if (safe.empty() || safe != name) return false;
-    path = transfer::JoinFolder(Settings.DownloadDir.View(), safe);
+    path = transfer::InDownloadFolder(safe);
     return true;
 }
 
@@ -508,7 +513,7 @@ void CloseOutputFile(uint8_t mode, FunctionCall* call) {
 bool OpenHostOutputFile(std::string_view hostName) {
     CloseOutputFile(FileModeQuiet);
     std::string path;
-    if (!HostNamedPath(hostName, path)) return false;
+    if (!HostNamedPath(hostName, path) || !transfer::PlaceInDownloadFolder(path)) return false;
     CreateOutput(path, false, FileModeQuiet, nullptr, false);
     return OutputFileOpen();
 }

@@ -201,7 +201,8 @@ TEST_F(TransferLink, ATransferCommandRestoresTheSavedCursorBeforeAndSavesItAfter
 }
 
 // A receive into a name relative to the current folder leaves the full path
-// as the last received file.
+// as the last received file. (A name without a folder goes into the download
+// folder, which is not the current folder unless the settings say so.)
 TEST_F(TransferLink, XreceiveLeavesTheFullPathOfTheReceivedFile) {
     if (::access("/usr/bin/sx", X_OK) != 0) VZ_SKIP_WITHOUT_PEER("lrzsz is not installed");
     port.reset();
@@ -212,7 +213,7 @@ TEST_F(TransferLink, XreceiveLeavesTheFullPathOfTheReceivedFile) {
     std::filesystem::current_path(dir);
     ASSERT_TRUE(loopback.Run(dir, {"sx", "-b", "sent.bin"}));
 
-    commands::ExecuteFunction("XRECEIVE/S got.bin");
+    commands::ExecuteFunction("XRECEIVE/S ./got.bin");
     const std::string reply(commands::Interpreter.FunctionReply.View());
     loopback.WaitProgram(3000);
     loopback.Stop();

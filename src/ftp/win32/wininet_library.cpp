@@ -201,7 +201,7 @@ bool Entry(HMODULE module, const char* name, T& slot) {
 }  // namespace
 
 bool LoadWinInetLibrary(InternetFunctions& t) {
-    static HMODULE module = console::LoadTrustedLibrary(L"WININET.DLL");
+    static HMODULE module = console::LoadSystemLibrary(L"WININET.DLL");
     if (module == nullptr) return false;
     const bool all =
         Entry(module, "InternetOpenA", e.InternetOpenA) &&

@@ -661,6 +661,13 @@ void KermitEngine::OpenReceivedFile() {
     if (p.UpcaseNames) name = UpperCaseName(name);
     p.PathName = p.DestDir.empty() ? name : JoinFolder(p.DestDir, name);
     p.TransferFileName = p.PathName;
+    if (p.RefuseLoadedName()) {
+        fileSkipped_ = true;
+        SendError("Refused: a file the program loads");
+        p.SetStatus(kStatusLoadedName);
+        state_ = kRxFailed;
+        return;
+    }
     if (TransferFileExists(p.PathName)) {
         if (settings_.WriteFail == kWriteFailRefuse) {
             fileSkipped_ = true;
