@@ -7,8 +7,11 @@
 #   yhost  the host sends the command string YRECEIVE/S and runs sb with a file whose name holds
 #          a character beyond the ANSI code page (UTF-8 in the YMODEM header): the file arrives
 #          under that name, and the reply the host reads is "00";
-#   xmenu  the user picks Transfer > Xmodem Send and names a file in the file dialog; the host's
-#          rx gets it whole (0x1A padding aside), with a screenshot part-way;
+#   xmenu  the user picks Transfer > Xmodem Send and names a file in the file dialog (a name
+#          beyond the ANSI code page); the host's rx gets it whole (0x1A padding aside), with a
+#          screenshot part-way;
+#   xrecv  the user picks Transfer > Xmodem Receive and names "Ωrecv.bin" in the file dialog; the
+#          host's sx sends: the file arrives under exactly that name and no other;
 #   xhost  the host sends XSEND/S with a second file's name and runs rx: the file arrives and
 #          the reply is "00";
 #   xomega the host sends XSEND/S naming "Ωmega.bin" (in UTF-8) and runs rx: the file arrives
@@ -17,7 +20,10 @@
 #          the reply is "00", the file arrives under exactly that name, and no file is made
 #          under any other (one with "?", a garbled one, or one the code page made up);
 #   xlock  the host locks the download folder (DOWNLOAD-LOCK), sends XRECEIVE/S with a name
-#          outside it and runs sx: the reply is "03" and nothing is written outside the folder.
+#          outside it and runs sx: the reply is "03" and nothing is written outside the folder;
+#   names  host command strings naming files beyond ASCII (UTF-8): COPY/S, OPENI/S and OPENO/S
+#          answer "00" and make the files named; KSND/S sends "café.bin" to the host's Kermit and
+#          KRCV/S takes the host's "Ωhost.bin" under that name, each answering "00".
 # The run has a Wine prefix of its own (E2E_WINEPREFIX overrides it), so that it can run beside
 # the other Wine tests.
 #
@@ -31,7 +37,7 @@ export E2E_WINEPREFIX="${E2E_WINEPREFIX:-${VZ_CACHE:-/var/cache/vovuziva}/winepr
 e2e_open transfer "$artifacts" host down up
 e2e_on_finish() {
   local step
-  for step in ymenu yhost xmenu xhost xomega xomegain xlock; do
+  for step in ymenu yhost xmenu xrecv xhost xomega xomegain xlock ncopy nopeni nopeno ksnd krcv; do
     e2e_keep "$step.log" "$step.lrzsz.log"
   done
 }
@@ -42,7 +48,9 @@ windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 # The files: sizes that need several blocks and end inside one.
 head -c 60001 /dev/urandom >"$E2E_WORK/host/report one.bin"
 head -c 5000 /dev/urandom >"$E2E_WORK/host/second Ωfile.bin"
-head -c 6000 /dev/urandom >"$E2E_WORK/up/send one.bin"
+head -c 6000 /dev/urandom >"$E2E_WORK/up/send Ωne.bin"
+head -c 3500 /dev/urandom >"$E2E_WORK/up/café.bin"
+head -c 2500 /dev/urandom >"$E2E_WORK/host/Ωhost.bin"
 head -c 3000 /dev/urandom >"$E2E_WORK/up/send two.bin"
 head -c 4500 /dev/urandom >"$E2E_WORK/up/Ωmega.bin"
 head -c 700 /dev/urandom >"$E2E_WORK/host/small.bin"
@@ -50,11 +58,18 @@ head -c 700 /dev/urandom >"$E2E_WORK/host/small.bin"
   printf 'sb\tymenu\treport one.bin\t20000\n'
   printf 'sb/S\tyhost\tsecond Ωfile.bin\t0\n'
   printf 'rx\txmenu\tgot one.bin\t2100\n'
+  printf 'sx\txrecv\tsmall.bin\t0\n'
   printf 'rx/S\txhost\tgot two.bin|%s\t0\n' "$(windows_path "$E2E_WORK/up/send two.bin")"
   printf 'rx/S\txomega\tgot omega.bin|%s\t0\n' "$(windows_path "$E2E_WORK/up/Ωmega.bin")"
   printf 'sx/S-name\txomegain\tsmall.bin|%s\t0\n' "$(windows_path "$E2E_WORK/down/Ωut.bin")"
   printf 'sx/S\txlock\tsecond Ωfile.bin|%s|%s\t0\n' "$(windows_path "$E2E_WORK/evil.bin")" \
     "$(windows_path "$E2E_WORK/down/")"
+  printf 'cmd/S\tncopy\tCOPY/S "%s" "%s"\t0\n' "$(windows_path "$E2E_WORK/up/café.bin")" \
+    "$(windows_path "$E2E_WORK/down/copy café.bin")"
+  printf 'cmd/S\tnopeni\tOPENI/S "%s"|CLOSEI\t0\n' "$(windows_path "$E2E_WORK/up/Ωmega.bin")"
+  printf 'cmd/S\tnopeno\tOPENO/S "%s"|CLOSEO\t0\n' "$(windows_path "$E2E_WORK/down/out café.txt")"
+  printf 'kermit-r\tksnd\tKSND/S "%s"|got kermit.bin\t0\n' "$(windows_path "$E2E_WORK/up/café.bin")"
+  printf 'kermit-s\tkrcv\tKRCV/S|Ωhost.bin\t0\n'
 } >"$E2E_WORK/steps"
 
 e2e_start_display || exit 1
@@ -168,6 +183,17 @@ ended() {
 # "YModem Recv" from the host's sb or "XModem Send" of WANT (named in the file dialog) into its
 # rx; the status window part-way, the file, and xfer.log's record of it. The log is written anew
 # by each transfer: each is read right after its own.
+# dialog_named TITLE: the file dialog's window, up to 5 s after the menu item was picked.
+dialog_named() {
+  local dialog _
+  for _ in $(seq 50); do
+    dialog=$(xdotool search --name "$1" 2>/dev/null | head -n 1)
+    [ -n "$dialog" ] && { echo "$dialog"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
 menu_transfer() {
   local step=$1 ups=$2 protocol=$3 got=$4 want=$5 log="$E2E_WORK/down/xfer.log" dialog= _
   local program=sb padded= start=receive bytes= size
@@ -175,11 +201,7 @@ menu_transfer() {
   if [[ "$protocol" == *Send ]]; then
     program=rx padded=padded start=transmit bytes=$size
     menu_item "$ups"
-    for _ in $(seq 50); do
-      dialog=$(xdotool search --name "Open File To Send" 2>/dev/null | head -n 1)
-      [ -n "$dialog" ] && break
-      sleep 0.1
-    done
+    dialog=$(dialog_named "Open File To Send")
     if [ -z "$dialog" ]; then
       timeout 10 import -window root "$artifacts/e2e_transfer_no_dialog.png" 2>/dev/null
       e2e_fail "$step: the file dialog did not open"
@@ -250,14 +272,40 @@ e2e_log "ymenu: window up after $(($(date +%s) - E2E_STARTED)) s"
 menu_transfer ymenu 6 "YModem Recv" "$E2E_WORK/down/report one.bin" "$E2E_WORK/host/report one.bin"
 host_transfer yhost YRECEIVE sb "$E2E_WORK/down/second Ωfile.bin" "$E2E_WORK/host/second Ωfile.bin"
 e2e_log "xmenu: starting"
-menu_transfer xmenu 7 "XModem Send" "$E2E_WORK/host/got one.bin" "$E2E_WORK/up/send one.bin"
+menu_transfer xmenu 7 "XModem Send" "$E2E_WORK/host/got one.bin" "$E2E_WORK/up/send Ωne.bin"
+
+# The Xmodem Receive dialog names the file beyond the code page: it is made under that name, not
+# under the name the code page's best fit makes up ("Orecv.bin").
+names() { (cd "$E2E_WORK" && find . | LC_ALL=C sort); }
+# made_only STEP BEFORE NAME...: the files made since BEFORE are the NAMEs and the step's own notes.
+made_only() {
+  local step=$1 before=$2 made name
+  shift 2
+  made=$(names | LC_ALL=C comm -13 <(echo "$before") - | LC_ALL=C grep -v -x -e "./[a-z]*-$step" \
+    -e "./$step.log" -e "./$step.lrzsz.log")
+  for name in "$@"; do made=$(LC_ALL=C grep -v -x -F -e "$name" <<<"$made"); done
+  [ -z "$made" ] || e2e_fail "$step: files made under names not asked for: ${made//$'\n'/ }"
+}
+e2e_log "xrecv: starting"
+status_closed
+before=$(names)
+menu_item 8
+if dialog_named "Open New File" >/dev/null; then
+  sleep 0.5
+  xdotool type --delay 20 "$(windows_path "$E2E_WORK/down/Ωrecv.bin")"
+  xdotool key Return
+else
+  e2e_fail "xrecv: the file dialog did not open"
+fi
+touch "$E2E_WORK/go-xrecv"
+ended xrecv sx "$E2E_WORK/down/Ωrecv.bin" "$E2E_WORK/host/small.bin" padded
+made_only xrecv "$before" ./down/Ωrecv.bin ./down/xfer.log
 host_transfer xhost XSEND rx "$E2E_WORK/host/got two.bin" "$E2E_WORK/up/send two.bin" padded
 
 # Names beyond ASCII, as the host sends them (UTF-8), name the same files on the Windows side.
 host_transfer xomega XSEND rx "$E2E_WORK/host/got omega.bin" "$E2E_WORK/up/Ωmega.bin" padded
 # The only name the receive may add is the one sent: not one with "?", a garbled one, or one the
 # system's code page made up (Ω read as "O").
-names() { (cd "$E2E_WORK" && find . | LC_ALL=C sort); }
 before=$(names)
 host_transfer xomegain XRECEIVE sx "$E2E_WORK/down/Ωut.bin" "$E2E_WORK/host/small.bin" padded
 made=$(names | LC_ALL=C comm -13 <(echo "$before") - | LC_ALL=C grep -v -x -e './down/Ωut.bin' \
@@ -274,6 +322,34 @@ wait_file "reply-xlock" 15
 reply=$(cat "$E2E_WORK/reply-xlock" 2>/dev/null)
 [ "$reply" = 03 ] || e2e_fail "xlock: the XRECEIVE/S reply is '$reply', expected 03"
 [ -e "$E2E_WORK/evil.bin" ] && e2e_fail "xlock: a file was written outside the locked folder"
+
+# Host command strings that name files beyond ASCII: each answers "00" and makes only the file
+# it names (the output file's name may come upper-cased: Windows names are caseless).
+host_command_step() { # STEP GOT WANT: the reply, and GOT holding what WANT holds (when given)
+  local step=$1 reply
+  e2e_log "$step: starting"
+  touch "$E2E_WORK/go-$step"
+  answer_box "$step" 10 && e2e_log "$step: the program asked whether to suppress the host's commands"
+  wait_file "reply-$step" 15
+  reply=$(cat "$E2E_WORK/reply-$step" 2>/dev/null)
+  [ "$reply" = 00 ] || e2e_fail "$step: the reply is '$reply', expected 00"
+  [ -z "${2:-}" ] || same_file "$2" "$3" || e2e_fail "$step: the file made differs"
+}
+before=$(names)
+host_command_step ncopy "$E2E_WORK/down/copy café.bin" "$E2E_WORK/up/café.bin"
+host_command_step nopeni
+host_command_step nopeno
+sleep 0.5
+made=$(cd "$E2E_WORK/down" && find . -iname 'out café.txt')
+[ -n "$made" ] || e2e_fail "nopeno: no file 'out café.txt' in the download folder"
+made_only nopeno "$before" "./down/copy café.bin" "./down/${made#./}" ./reply-ncopy ./reply-nopeni \
+  ./go-ncopy ./go-nopeni
+# The terminal's own Kermit: the file it sends, and the one it receives under the host's name.
+status_closed
+host_transfer ksnd KSND kermit "$E2E_WORK/host/got kermit.bin" "$E2E_WORK/up/café.bin"
+before=$(names)
+host_transfer krcv KRCV kermit "$E2E_WORK/down/Ωhost.bin" "$E2E_WORK/host/Ωhost.bin"
+made_only krcv "$before" ./down/Ωhost.bin
 
 timeout 10 import -window "$wid" "$artifacts/e2e_transfer_end.png" 2>/dev/null
 touch "$E2E_WORK/hangup"

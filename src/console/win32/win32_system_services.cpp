@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "console/file_names.h"
 #include "console/system_services.h"
 #include "console/text/utf8.h"
 #include "console/win32/install_services.h"
@@ -99,11 +100,6 @@ DirEntry DescribeUtf8(const WIN32_FIND_DATAW& data) {
     return e;
 }
 
-std::wstring WideName(std::string_view utf8) {
-    const std::u16string wide = console::Utf8ToWide(utf8);
-    return std::wstring(wide.begin(), wide.end());
-}
-
 // The search on wide names; the describer gives the entry its names.
 uint64_t FindFirstWide(const std::wstring& pattern, DirEntry& entry,
                        DirEntry (*describe)(const WIN32_FIND_DATAW&)) {
@@ -197,7 +193,7 @@ class Win32SystemServices final : public SystemServices {
     void FindClose(uint64_t handle) override { ::FindClose(reinterpret_cast<HANDLE>(handle)); }
 
     uint64_t FindFirstEntryUtf8(std::string_view pattern, DirEntry& entry) override {
-        return FindFirstWide(WideName(pattern), entry, DescribeUtf8);
+        return FindFirstWide(console::WideFileName(pattern), entry, DescribeUtf8);
     }
 
     bool FindNextEntryUtf8(uint64_t handle, DirEntry& entry) override {
@@ -205,7 +201,7 @@ class Win32SystemServices final : public SystemServices {
     }
 
     std::string FullPathUtf8(std::string_view path) override {
-        const std::wstring input = WideName(path);
+        const std::wstring input = console::WideFileName(path);
         DWORD needed = GetFullPathNameW(input.c_str(), 0, nullptr, nullptr);
         if (needed == 0) return std::string(path);
         std::vector<wchar_t> full(needed);
