@@ -13,6 +13,7 @@ WORKDIR/reply-NAME. A relay pauses once (WORKDIR/paused-NAME) after a third of t
 WORKDIR/resume-NAME, so that the test can photograph a transfer in progress. WORKDIR/stop-NAME
 ends a step's program early (the terminal refused the command, so no transfer will come).
 """
+import fcntl
 import os
 import pty
 import re
@@ -87,8 +88,8 @@ class PtyEnd:
 
 
 def relay(step, argv, pause_after, line=False):
-    """Runs argv with a socket pair as its standard input and output (or, with line, a pty it is
-    told to use as its line), relayed to the line."""
+    """Runs argv with a socket pair as its standard input and output (or, with line, a pty that is
+    its controlling terminal), relayed to the line."""
     global child
     # As a transfer program does on its own line: raw again, because telnetd sets the line to
     # strip bit 7 once the terminal refuses to send in binary, whenever that answer arrives. The
@@ -96,12 +97,16 @@ def relay(step, argv, pause_after, line=False):
     tty.setraw(0, termios.TCSANOW)
     if line:
         master, slave = pty.openpty()
-        tty.setraw(slave)
+        tty.setraw(master)
         ours = PtyEnd(master)
-        argv = argv + ["-l", os.ttyname(slave)]
+
+        def own_terminal():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
         with open(path(step + ".log"), "w") as log:
-            child = subprocess.Popen(argv, cwd=files, stdin=subprocess.DEVNULL,
-                                     stdout=log, stderr=log)
+            child = subprocess.Popen(argv, cwd=files, stdin=slave, stdout=slave, stderr=log,
+                                     preexec_fn=own_terminal)
         os.close(slave)
     else:
         ours, theirs = socket.socketpair()

@@ -33,6 +33,7 @@ exe=$1 maker=$2 artifacts=$3
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/e2e_lib.sh"
 command -v sb >/dev/null && command -v rx >/dev/null || { echo "lrzsz is not installed"; exit 77; }
+command -v kermit >/dev/null || { echo "C-Kermit is not installed"; exit 77; }
 export E2E_WINEPREFIX="${E2E_WINEPREFIX:-${VZ_CACHE:-/var/cache/vovuziva}/wineprefix-e2e-transfer}"
 e2e_open transfer "$artifacts" host down up
 e2e_on_finish() {
@@ -62,14 +63,14 @@ head -c 700 /dev/urandom >"$E2E_WORK/host/small.bin"
   printf 'rx/S\txhost\tgot two.bin|%s\t0\n' "$(windows_path "$E2E_WORK/up/send two.bin")"
   printf 'rx/S\txomega\tgot omega.bin|%s\t0\n' "$(windows_path "$E2E_WORK/up/Ωmega.bin")"
   printf 'sx/S-name\txomegain\tsmall.bin|%s\t0\n' "$(windows_path "$E2E_WORK/down/Ωut.bin")"
-  printf 'sx/S\txlock\tsecond Ωfile.bin|%s|%s\t0\n' "$(windows_path "$E2E_WORK/evil.bin")" \
-    "$(windows_path "$E2E_WORK/down/")"
   printf 'cmd/S\tncopy\tCOPY/S "%s" "%s"\t0\n' "$(windows_path "$E2E_WORK/up/café.bin")" \
     "$(windows_path "$E2E_WORK/down/copy café.bin")"
   printf 'cmd/S\tnopeni\tOPENI/S "%s"|CLOSEI\t0\n' "$(windows_path "$E2E_WORK/up/Ωmega.bin")"
   printf 'cmd/S\tnopeno\tOPENO/S "%s"|CLOSEO\t0\n' "$(windows_path "$E2E_WORK/down/out café.txt")"
   printf 'kermit-r\tksnd\tKSND/S "%s"|got kermit.bin\t0\n' "$(windows_path "$E2E_WORK/up/café.bin")"
   printf 'kermit-s\tkrcv\tKRCV/S|Ωhost.bin\t0\n'
+  printf 'sx/S\txlock\tsecond Ωfile.bin|%s|%s\t0\n' "$(windows_path "$E2E_WORK/evil.bin")" \
+    "$(windows_path "$E2E_WORK/down/")"
 } >"$E2E_WORK/steps"
 
 e2e_start_display || exit 1
@@ -183,6 +184,12 @@ ended() {
 # "YModem Recv" from the host's sb or "XModem Send" of WANT (named in the file dialog) into its
 # rx; the status window part-way, the file, and xfer.log's record of it. The log is written anew
 # by each transfer: each is read right after its own.
+# enter_name PATH: the file dialog's name, typed, then Return.
+enter_name() {
+  xdotool type --delay 20 "$1"
+  xdotool key Return
+}
+
 # dialog_named TITLE: the file dialog's window, up to 5 s after the menu item was picked.
 dialog_named() {
   local dialog _
@@ -209,8 +216,7 @@ menu_transfer() {
       return
     fi
     sleep 0.5
-    xdotool type --delay 20 "$(windows_path "$want")"
-    xdotool key Return
+    enter_name "$(windows_path "$want")"
     for _ in $(seq 50); do xdotool search --name "Protocol Status" >/dev/null 2>&1 && break; sleep 0.1; done
     touch "$E2E_WORK/go-$step"
   else
@@ -292,8 +298,7 @@ before=$(names)
 menu_item 8
 if dialog_named "Open New File" >/dev/null; then
   sleep 0.5
-  xdotool type --delay 20 "$(windows_path "$E2E_WORK/down/Ωrecv.bin")"
-  xdotool key Return
+  enter_name "$(windows_path "$E2E_WORK/down/Ωrecv.bin")"
 else
   e2e_fail "xrecv: the file dialog did not open"
 fi
@@ -311,17 +316,6 @@ host_transfer xomegain XRECEIVE sx "$E2E_WORK/down/Ωut.bin" "$E2E_WORK/host/sma
 made=$(names | LC_ALL=C comm -13 <(echo "$before") - | LC_ALL=C grep -v -x -e './down/Ωut.bin' \
   -e './[a-z]*-xomegain' -e './xomegain.log')
 [ -z "$made" ] || e2e_fail "xomegain: files made under names the host did not send: ${made//$'\n'/ }"
-
-# The locked folder: the host's name outside it is refused before a byte is received.
-e2e_log "xlock: starting"
-status_closed
-touch "$E2E_WORK/go-xlock"
-answer_box xlock 10
-wait_file_of xlock >/dev/null
-wait_file "reply-xlock" 15
-reply=$(cat "$E2E_WORK/reply-xlock" 2>/dev/null)
-[ "$reply" = 03 ] || e2e_fail "xlock: the XRECEIVE/S reply is '$reply', expected 03"
-[ -e "$E2E_WORK/evil.bin" ] && e2e_fail "xlock: a file was written outside the locked folder"
 
 # Host command strings that name files beyond ASCII: each answers "00" and makes only the file
 # it names (the output file's name may come upper-cased: Windows names are caseless).
@@ -350,6 +344,17 @@ host_transfer ksnd KSND kermit "$E2E_WORK/host/got kermit.bin" "$E2E_WORK/up/caf
 before=$(names)
 host_transfer krcv KRCV kermit "$E2E_WORK/down/Ωhost.bin" "$E2E_WORK/host/Ωhost.bin"
 made_only krcv "$before" ./down/Ωhost.bin
+
+# The locked folder: the host's name outside it is refused before a byte is received.
+e2e_log "xlock: starting"
+status_closed
+touch "$E2E_WORK/go-xlock"
+answer_box xlock 10
+wait_file_of xlock >/dev/null
+wait_file "reply-xlock" 15
+reply=$(cat "$E2E_WORK/reply-xlock" 2>/dev/null)
+[ "$reply" = 03 ] || e2e_fail "xlock: the XRECEIVE/S reply is '$reply', expected 03"
+[ -e "$E2E_WORK/evil.bin" ] && e2e_fail "xlock: a file was written outside the locked folder"
 
 timeout 10 import -window "$wid" "$artifacts/e2e_transfer_end.png" 2>/dev/null
 touch "$E2E_WORK/hangup"
