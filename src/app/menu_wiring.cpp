@@ -17,6 +17,7 @@
 #include "console/screen_buffer.h"
 #include "console/screen_review.h"
 #include "console/status_line.h"
+#include "console/system_services.h"
 #include "console/window_paint.h"
 #include "commands/interpreter.h"
 #include "emulation/input/keyboard.h"
@@ -184,7 +185,10 @@ ui::MenuServiceTable ProgramMenuServices() {
         const auto* type = emulation::FindTermType(name);
         return type ? emulation::TermDefaultKeysFile(*type) : std::string();
     };
-    t.LoadKeysFile = [](std::string_view path) { (void)emulation::LoadKeysFile(path, true); };
+    // The program folder's name is in the system's code page; keys files are named in UTF-8.
+    t.LoadKeysFile = [](std::string_view path) {
+        (void)emulation::LoadKeysFile(console::Utf8FromSystem(path), true);
+    };
     t.SaveKeysFile = emulation::SaveKeysFile;
     t.TransmitKeyPrompt = emulation::TransmitKeyPrompt;
     t.PrinterBusy = [] { return printing::PrinterBusy; };

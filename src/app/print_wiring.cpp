@@ -10,7 +10,9 @@
 #include "commands/settings_record.h"
 #include "connections/comm_interface.h"
 #include "console/console_primitives.h"
+#include "console/file_names.h"
 #include "console/key_input.h"
+#include "console/messages.h"
 #include "console/screen_read_back.h"
 #include "emulation/channels/host_data.h"
 #include "emulation/input/keyboard.h"
@@ -35,6 +37,7 @@ namespace app {
 namespace {
 // The "Suppressing transparent print" notice while it is open.
 constexpr uint16_t kMsgSuppressingPrint = 1222;
+constexpr uint16_t kMsgNameBeyondCodePage = 617;
 ui::NoticeWindowId printNotice = 0;
 }  // namespace
 
@@ -182,8 +185,13 @@ void WirePrinting() {
         request.FilterId = printing::kMsgPrinterFiles;
         request.Pattern = "*.prn";
         request.DefaultExt = "prn";
-        std::string path;
-        return ui::MenuServices.FileDialog(request, path) ? path : std::string();
+        std::string path, kept;
+        if (!ui::MenuServices.FileDialog(request, path)) return std::string();
+        // The printer's files are named in the system's code page, as the settings' are.
+        if (console::SystemFileName(path, kept)) return kept;
+        ui::LangMessageBoxShort(console::GetMessageText(kMsgNameBeyondCodePage, true) +
+                                console::ShownName(path));
+        return std::string();
     };
     h.MouseSelection = emulation::SelectionCells;
     h.DrawScreenPicture = printing::PrintBackgroundPicture;

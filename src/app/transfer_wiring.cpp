@@ -10,6 +10,7 @@
 #include "console/code_pages.h"
 #include "console/tick_clock.h"
 #include "console/terminal_window.h"
+#include "console/text/utf8.h"
 #include "emulation/input/keyboard.h"
 #include "transfer/host_link.h"
 #include "transfer/transfer_ui.h"
@@ -99,7 +100,7 @@ class ProgramTransferUi final : public transfer::TransferUi {
                  std::string& answer) override {
         std::u16string typed;
         if (!ui::StringInputPrompt(Wide(title), Wide(prompt), typed, u"")) return false;
-        answer = platform::WideToBytes(platform::kAnsiCodePage, typed);
+        answer = console::WideToUtf8(typed);
         return true;
     }
     void OpenStatusWindow(const transfer::StatusView& view) override {

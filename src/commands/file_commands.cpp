@@ -26,6 +26,7 @@
 #include "console/system_services.h"
 #include "ftp/file_url_stream.h"
 #include "transfer/received_names.h"
+#include "console/text/utf8.h"
 
 namespace commands {
 
@@ -36,10 +37,12 @@ constexpr uint16_t kMessageCantCopy = 3465;
 constexpr uint16_t kMessageCantMakeDirectory = 612;
 constexpr size_t kMaxName = 255;
 
+// A file name from the line: UTF-8, as every file name is (console/file_names.h).
+std::string ExpandedName(std::string_view word) {
+    return console::CutUtf8(ExpandVariablesUtf8(word), kMaxName);
+}
 std::string ExpandedName(FunctionCall& call) {
-    std::string name = ExpandVariables(call.NextToken());
-    if (name.size() > kMaxName) name.resize(kMaxName);
-    return name;
+    return ExpandedName(call.NextToken());
 }
 
 // --- the input and output files ---
@@ -51,9 +54,7 @@ void OpenInputCommand(FunctionCall& call, bool reply) {
         block = true;
         word = call.NextToken();
     }
-    std::string name = ExpandVariables(word);
-    if (name.size() > kMaxName) name.resize(kMaxName);
-    OpenInputFile(name, reply, block, &call);
+    OpenInputFile(ExpandedName(word), reply, block, &call);
     if (!InputFileOpen() && !reply) call.Succeeded = false;
 }
 
@@ -120,7 +121,9 @@ void FindReply(FunctionCall& call) {
 void FindCommand(FunctionCall& call) {
     // A search left open by an earlier FIND/S ends before the new one starts.
     console::FindClose(console::globals.FindRecord);
-    console::FindFirst(ExpandedName(call), console::faAnyFile, console::globals.FindRecord);
+    // The search and the names it answers are in the system's code page, as the replies are.
+    console::FindFirst(console::SystemFromUtf8(ExpandedName(call)), console::faAnyFile,
+                       console::globals.FindRecord);
     FindReply(call);
 }
 
@@ -239,7 +242,8 @@ void HelpCommand(FunctionCall& call) {
         return;
     }
     // The viewer has said why when the help file cannot be read.
-    ViewTextFile(call, SettingsFile.HelpFileName, topic.substr(0, kMaxPattern), 1);
+    ViewTextFile(call, console::Utf8FromSystem(SettingsFile.HelpFileName),
+                 topic.substr(0, kMaxPattern), 1);
 }
 
 void TypeCommand(FunctionCall& call) {

@@ -8,6 +8,7 @@
 
 #include "commands/command_support.h"
 #include "commands/text_console.h"
+#include "console/file_names.h"
 #include "console/file_replace.h"
 #include "ftp/file_url_stream.h"
 #include "ui/message_box.h"
@@ -106,11 +107,11 @@ bool CopyFileCommand(FunctionCall& call, std::string_view source, std::string_vi
         ftp::StreamAssign(stream, source);
         if (ftp::StreamReset(stream, 1) != ftp::kIoOk) return fail();
     } else {
-        in = std::fopen(std::string(source).c_str(), "rb");
+        in = console::OpenFile(source, "rb");
         if (in == nullptr) return fail();
         // A copy onto its own source, under any spelling of its name, is refused.
         if (!toPrinter) {
-            std::FILE* existing = std::fopen(std::string(target).c_str(), "rb");
+            std::FILE* existing = console::OpenFile(target, "rb");
             const bool same = console::SameOpenFile(in, existing);
             if (existing) std::fclose(existing);
             if (same) {

@@ -11,6 +11,7 @@
 #include "commands/interpreter.h"
 #include "commands/settings_record.h"
 #include "console/console_primitives.h"
+#include "console/file_names.h"
 #include "console/file_replace.h"
 #include "console/messages.h"
 #include "transfer/received_names.h"
@@ -80,16 +81,13 @@ bool IsComPortName(std::string_view name) {
 }
 
 bool FileExists(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    std::fclose(f);
-    return true;
+    return console::FileOpens(path);
 }
 
 // The length of an existing file, -1 when none can be opened; read the way
 // the files are opened.
 int64_t FileLength(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = console::OpenFile(path, "rb");
     if (f == nullptr) return -1;
     const bool ok = std::fseek(f, 0, SEEK_END) == 0;
     const long size = ok ? std::ftell(f) : -1;
@@ -183,7 +181,7 @@ void ResetHostFiles() {
     if (f.Input != nullptr) std::fclose(f.Input);
     if (f.InputAux) HostFileServices.CloseAuxInput();
     if (f.Output != nullptr) std::fclose(f.Output);
-    if (!f.OutputFresh.empty()) std::remove(f.OutputFresh.c_str());
+    if (!f.OutputFresh.empty()) console::RemoveFile(f.OutputFresh);
     f = HostFilesState{};
 }
 
@@ -269,7 +267,7 @@ void PurgeLineQueue() {
     f.HostDataSum = 0;
     if (f.RecordWrittenFrom >= 0 && f.Output != nullptr && std::fflush(f.Output) == 0) {
         std::error_code error;
-        std::filesystem::resize_file(std::filesystem::path(OutputWritePath()),
+        std::filesystem::resize_file(console::FilePath(OutputWritePath()),
                                      static_cast<uintmax_t>(f.RecordWrittenFrom), error);
         std::fseek(f.Output, static_cast<long>(f.RecordWrittenFrom), SEEK_SET);
     }
@@ -281,7 +279,7 @@ void PurgeLineQueue() {
 bool DownloadPath(std::string_view name, std::string& path, uint8_t mode, FunctionCall* call) {
     path = std::string(name);
     std::string why;
-    if (transfer::PlaceInDownloadFolder(path, &why)) return true;
+    if (transfer::PlaceInDownloadFolderUtf8(path, &why)) return true;
     if (!why.empty())
         Report(call, mode == FileModeQuiet ? FileModePlain : mode, "03", console::kMsgLoadedPlace,
                name);
@@ -292,9 +290,10 @@ bool DownloadPath(std::string_view name, std::string& path, uint8_t mode, Functi
 }
 
 bool HostNamedPath(std::string_view name, std::string& path) {
-    const std::string safe = transfer::SafeReceivedName(name);
-    if (safe.empty() || safe != name) return false;
-    path = transfer::InDownloadFolder(safe);
+    const std::string named = console::FileNameFromHost(name);
+    const std::string safe = transfer::SafeReceivedName(named);
+    if (safe.empty() || safe != named) return false;
+    path = transfer::JoinFolder(transfer::DownloadFolderUtf8(), safe);
     return true;
 }
 
@@ -317,7 +316,7 @@ void OpenInputFile(std::string_view name, bool reply, bool block, FunctionCall* 
     // A COM port is the AUX device's form of the input file: its waiting bytes are the records.
     if (IsComPortName(path)) {
         if (!HostFileServices.OpenAuxInput(path)) {
-            Report(call, mode, "01", MessageFileNotFound, path);
+            Report(call, mode, "01", MessageFileNotFound, console::ShownName(path));
             return;
         }
         f.InputAux = true;
@@ -327,9 +326,9 @@ void OpenInputFile(std::string_view name, bool reply, bool block, FunctionCall* 
         ReplyOk(call, mode);
         return;
     }
-    std::FILE* stream = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    std::FILE* stream = path.empty() ? nullptr : console::OpenFile(path, "rb");
     if (stream == nullptr) {
-        Report(call, mode, "01", MessageFileNotFound, path);
+        Report(call, mode, "01", MessageFileNotFound, console::ShownName(path));
         return;
     }
     f.Input = stream;
@@ -404,7 +403,7 @@ void CreateOutput(const std::string& path, bool append, uint8_t mode, FunctionCa
         // A device or anything else that is not a plain file is written as it is.
         std::error_code error;
         const bool exists = FileExists(path);
-        const bool plain = std::filesystem::is_regular_file(std::filesystem::path(path), error);
+        const bool plain = std::filesystem::is_regular_file(console::FilePath(path), error);
         std::string writeTo = path;
         if (exists && !plain) {
             f.OutputKeptLength = kNotOurs;
@@ -414,7 +413,7 @@ void CreateOutput(const std::string& path, bool append, uint8_t mode, FunctionCa
             writeTo = FreshNameBeside(path);
         }
         std::FILE* stream =
-            writeTo.empty() ? nullptr : std::fopen(writeTo.c_str(), append ? "ab" : "wb");
+            writeTo.empty() ? nullptr : console::OpenFile(writeTo, append ? "ab" : "wb");
         if (stream == nullptr) {
             Report(call, mode, "03", MessageFileOrFolderError);
             return;
@@ -464,7 +463,7 @@ void ExtendOutputFile(std::string_view name, uint8_t mode, FunctionCall* call) {
     std::string path;
     if (!DownloadPath(target, path, mode, call)) return;
     if (!FileExists(path) && mode != FileModeQuiet) {
-        Report(call, mode, "01", MessageFileNotFound, path);
+        Report(call, mode, "01", MessageFileNotFound, console::ShownName(path));
         return;
     }
     CreateOutput(path, true, mode, call);
@@ -490,10 +489,10 @@ void CloseOutputFile(uint8_t mode, FunctionCall* call) {
         if (!f.OutputFresh.empty()) {
             // A host that named a file and sent nothing leaves it as it was.
             if (failed || (!f.OutputWritten && !f.OutputReplaceEmpty))
-                std::remove(f.OutputFresh.c_str());
+                console::RemoveFile(f.OutputFresh);
             else if (!ReplaceWithFresh(f.OutputFresh, f.OutputFileName))
                 failed = true;
-            if (failed) std::remove(f.OutputFresh.c_str());
+            if (failed) console::RemoveFile(f.OutputFresh);
             f.OutputFresh.clear();
         }
         f.RecordWrittenFrom = -1;
@@ -544,15 +543,15 @@ void EraseOutputFile(int64_t mark) {
         const int64_t keep = std::max<int64_t>(mark, f.OutputKeptLength);
         std::error_code error;
         if (keep > 0 || f.OutputKeptLength == 0) {
-            std::filesystem::resize_file(std::filesystem::path(writeTo),
+            std::filesystem::resize_file(console::FilePath(writeTo),
                                          static_cast<uintmax_t>(std::max<int64_t>(keep, 0)), error);
             // What was written before the download is the file's new content, as a close gives it.
             if (!f.OutputFresh.empty() && !ReplaceWithFresh(f.OutputFresh, name))
-                std::remove(f.OutputFresh.c_str());
+                console::RemoveFile(f.OutputFresh);
         } else if (!f.OutputFresh.empty()) {
-            std::remove(f.OutputFresh.c_str());
+            console::RemoveFile(f.OutputFresh);
         } else {
-            std::remove(name.c_str());
+            console::RemoveFile(name);
         }
     }
     f.OutputFresh.clear();

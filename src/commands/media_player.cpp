@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "commands/outside_services.h"
+#include "console/file_names.h"
+#include "console/system_services.h"
 #include "ftp/file_url_stream.h"
 
 namespace commands {
@@ -62,7 +64,8 @@ std::string DownloadToTemp(std::string_view url) {
     ftp::UrlFile stream;
     ftp::StreamAssign(stream, url);
     if (ftp::StreamReset(stream, 1) != ftp::kIoOk) return {};
-    std::FILE* f = std::fopen(name.c_str(), "wb");
+    // The system names its temporary files in its own code page.
+    std::FILE* f = console::OpenFile(console::Utf8FromSystem(name), "wb");
     if (f == nullptr) {
         ftp::StreamClose(stream);
         return {};

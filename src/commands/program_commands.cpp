@@ -17,10 +17,12 @@
 #include "commands/variables.h"
 #include "console/console_primitives.h"
 #include "console/console_settings.h"
+#include "console/file_names.h"
 #include "console/messages.h"
 #include "console/program_launch.h"
 #include "console/screen_buffer.h"
 #include "console/system_services.h"
+#include "console/text/utf8.h"
 #include "ui/message_box.h"
 
 namespace commands {
@@ -31,6 +33,15 @@ inline constexpr uint16_t MessageFileNotFound = 611;
 inline constexpr uint16_t MessageDdeError = 623;
 inline constexpr uint16_t MessageHitEnter = 602;
 inline constexpr uint16_t MessageTypeExit = 927;
+inline constexpr uint16_t MessageNameBeyondCodePage = 617;
+
+// The media and sound devices take their names in the system's code page: a name that page
+// cannot spell is refused (a best fit would play another file).
+bool MediaName(FunctionCall& call, std::string_view name, std::string& system) {
+    if (console::SystemFileName(name, system)) return true;
+    DivertOrShowMessage(call, MessageNameBeyondCodePage, console::ShownName(name));
+    return false;
+}
 
 // The rest of the line with no length limit.
 std::string Rest(FunctionCall& call) {
@@ -195,7 +206,11 @@ void MapiFaxCommand(FunctionCall& call) {
 
 void PlaySoundCommand(FunctionCall& call) {
     call.SkipBlanks();
-    const std::string name = ExpandVariables(call.RestOfLine(255)).substr(0, 255);
+    std::string name;
+    if (!MediaName(call, console::CutUtf8(ExpandVariablesUtf8(call.RestOfLine(255)), 255), name)) {
+        call.Succeeded = false;
+        return;
+    }
     if (name.find("://") != std::string::npos)
         PlaySoundUrl(name);
     else
@@ -204,7 +219,11 @@ void PlaySoundCommand(FunctionCall& call) {
 
 void PlayMediaCommand(FunctionCall& call) {
     if (console::ConsoleLayer.DirectWrite) console::EndDirectWrite();
-    const std::string name = ExpandVariables(call.NextToken());
+    std::string name;
+    if (!MediaName(call, ExpandVariablesUtf8(call.NextToken()), name)) {
+        call.Succeeded = false;
+        return;
+    }
     int32_t left = NoPlacement, top = 0, right = 0, bottom = 0;
     bool cell = false;
     call.SkipBlanks();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "commands/command_support.h"
+#include "console/file_names.h"
 #include "console/messages.h"
 #include "console/system_services.h"
 #include "console/utility/utility_strings.h"
@@ -55,8 +56,7 @@ std::u16string NextToken(std::u16string_view text, size_t& i) {
 
 // The script file's text; false after showing why it could not be read.
 bool ReadScriptFile(std::u16string_view file, std::u16string& code) {
-    const std::string name = console::AnsiFromWide(file);
-    std::FILE* f = std::fopen(name.c_str(), "rb");
+    std::FILE* f = console::OpenFile(WideToUtf8(file), "rb");
     if (f == nullptr) {
         platform::CurrentScripting().ErrorBox(console::WideFromAnsi(std::strerror(errno)));
         return false;

@@ -9,6 +9,7 @@
 #include "commands/text_console.h"
 #include "console/console_primitives.h"
 #include "console/console_settings.h"
+#include "console/file_names.h"
 #include "console/messages.h"
 
 namespace commands {
@@ -70,7 +71,7 @@ PageAnswer AskAtPage() {
 }
 
 bool ReadWholeFile(std::string_view name, std::string& bytes) {
-    std::FILE* f = std::fopen(std::string(name).c_str(), "rb");
+    std::FILE* f = console::OpenFile(name, "rb");
     if (f == nullptr) return false;
     char buffer[8192];
     size_t n;
@@ -127,7 +128,7 @@ bool ViewTextFile(FunctionCall& call, std::string_view file, std::string_view to
                   uint8_t encoding) {
     std::string bytes;
     if (!ReadWholeFile(file, bytes)) {
-        DivertOrShowMessage(call, MessageFileNotFound, file);
+        DivertOrShowMessage(call, MessageFileNotFound, console::ShownName(file));
         return false;
     }
     const std::vector<std::string> lines = SplitViewerLines(bytes);

@@ -79,8 +79,9 @@ enum class OwnKermit { kSend, kReceive, kRemote };
 template <OwnKermit Kind, bool Messages, bool ReplyForm>
 void OwnKermitHandler(FunctionCall& call) {
     call.SkipBlanks();
-    std::string arguments = ExpandVariables(call.RestOfLine(call.Line.size()));
-    if (arguments.size() > 255) arguments.resize(255);
+    // File names in UTF-8, as the library transfers take them.
+    const std::string arguments =
+        console::CutUtf8(ExpandVariablesUtf8(call.RestOfLine(call.Line.size())), 255);
     if (console::ConsoleLayer.DirectWrite) console::EndDirectWrite();
     console::RestoreCursorState();
     bool ok = false;

@@ -2,6 +2,7 @@
 
 #include "commands/settings_record.h"
 #include "console/device_names.h"
+#include "console/file_names.h"
 #include "console/system_services.h"
 #include "console/text/utf8.h"
 #include "transfer/transfer_files.h"
@@ -68,8 +69,7 @@ bool PlaceInDownloadFolderUtf8(std::string& name, std::string* why) {
 }
 
 std::string HostNameUtf8(std::string_view hostName) {
-    return console::IsValidUtf8(hostName) ? std::string(hostName)
-                                          : console::Utf8FromSystem(hostName);
+    return console::FileNameFromHost(hostName);
 }
 
 std::string SafeReceivedNameUtf8(std::string_view hostName) {

@@ -16,29 +16,11 @@
 #endif
 
 #include "console/dos_time.h"
-#include "console/text/utf8.h"
+#include "console/file_names.h"
 
 namespace transfer {
 
 namespace {
-
-// Names are UTF-8. Windows opens them through its wide calls, so that a
-// name the ANSI code page cannot spell is still found; elsewhere the
-// system's names are UTF-8 as they stand.
-#ifdef _WIN32
-std::wstring Wide(std::string_view utf8) {
-    const std::u16string wide = console::Utf8ToWide(utf8);
-    return std::wstring(wide.begin(), wide.end());
-}
-#endif
-
-std::FILE* OpenNamed(const std::string& name, const char* mode) {
-#ifdef _WIN32
-    return _wfopen(Wide(name).c_str(), Wide(mode).c_str());
-#else
-    return std::fopen(name.c_str(), mode);
-#endif
-}
 
 int IoCodeOf(int error, int fallback) {
     switch (error) {
@@ -136,27 +118,17 @@ class StdioFiles final : public TransferFileSystem {
     }
 
     int Rename(const std::string& from, const std::string& to) override {
-        errno = 0;
-#ifdef _WIN32
-        const bool moved = _wrename(Wide(from).c_str(), Wide(to).c_str()) == 0;
-#else
-        const bool moved = std::rename(from.c_str(), to.c_str()) == 0;
-#endif
+        const bool moved = console::RenameFile(from, to);
         return moved ? kIoOk : IoCodeOf(errno, kIoDenied);
     }
     int Remove(const std::string& name) override {
-        errno = 0;
-#ifdef _WIN32
-        const bool removed = _wremove(Wide(name).c_str()) == 0;
-#else
-        const bool removed = std::remove(name.c_str()) == 0;
-#endif
+        const bool removed = console::RemoveFile(name);
         return removed ? kIoOk : IoCodeOf(errno, kIoDenied);
     }
     int Truncate(const std::string& name, int64_t length) override {
         errno = 0;
 #ifdef _WIN32
-        const int fd = _wopen(Wide(name).c_str(), _O_RDWR | _O_BINARY);
+        const int fd = _wopen(console::WideFileName(name).c_str(), _O_RDWR | _O_BINARY);
         if (fd < 0) return IoCodeOf(errno, kIoDenied);
         const bool ok = _chsize_s(fd, length) == 0;
         _close(fd);
@@ -172,7 +144,7 @@ class StdioFiles final : public TransferFileSystem {
         struct _utimbuf times {};
         times.actime = time_t(seconds);
         times.modtime = time_t(seconds);
-        const bool set = _wutime(Wide(name).c_str(), &times) == 0;
+        const bool set = _wutime(console::WideFileName(name).c_str(), &times) == 0;
 #else
         struct utimbuf times {};
         times.actime = time_t(seconds);
@@ -187,7 +159,7 @@ class StdioFiles final : public TransferFileSystem {
                     std::unique_ptr<TransferFile>& file) {
         file.reset();
         errno = 0;
-        std::FILE* f = OpenNamed(name, mode);
+        std::FILE* f = console::OpenFile(name, mode);
         if (!f) return IoCodeOf(errno, fallback);
         auto opened = std::make_unique<StdioFile>(f);
         if (mode[0] != 'r') opened->BufferWrites();

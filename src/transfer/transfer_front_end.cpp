@@ -576,8 +576,7 @@ void ProtocolTransmit(std::string_view arguments, std::string& reply) {
     reply = "00";
     if (FrontEnd.TransferFileName.empty()) {
         std::string chosen;
-        if (ui->ChooseSendFile(commands::Settings.DownloadDir.Str(), chosen))
-            FrontEnd.TransferFileName = console::Utf8FromSystem(chosen);
+        if (ui->ChooseSendFile(DownloadFolderUtf8(), chosen)) FrontEnd.TransferFileName = chosen;
     }
     if (FrontEnd.TransferFileName.empty() || !SendFileExists(FrontEnd.TransferFileName)) {
         reply = "02";
@@ -609,12 +608,12 @@ void ProtocolReceive(std::string_view arguments, std::string& reply) {
         std::string chosen;
         // Without a name there is nothing to receive into: a cancelled
         // dialog is the user's cancel.
-        if (!ui->ChooseSaveFile(console::DownloadFolder(Options.OptDownloadDir), chosen) ||
+        if (!ui->ChooseSaveFile(console::Utf8FromSystem(console::DownloadFolder(Options.OptDownloadDir)), chosen) ||
             chosen.empty()) {
             reply = "05";
             return;
         }
-        FrontEnd.TransferFileName = console::Utf8FromSystem(chosen);
+        FrontEnd.TransferFileName = chosen;
     }
     // XMODEM and ASCII write under the name they are given, which may be a
     // host's: it goes into the download folder by the lock's rule.

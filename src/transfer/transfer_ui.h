@@ -29,11 +29,12 @@ struct StatusView {
 class TransferUi {
   public:
     virtual ~TransferUi() = default;
+    // The file dialogs take and give names in UTF-8, as every file name is.
     // The open-file dialog; true with a chosen name.
     virtual bool ChooseSendFile(const std::string& startFolder, std::string& name) { return false; }
     // The save-file dialog, starting with the name given; true with a chosen name.
     virtual bool ChooseSaveFile(const std::string& startFolder, std::string& name) { return false; }
-    // A one-line question; false when cancelled.
+    // A one-line question, its answer in UTF-8 (a name to send); false when cancelled.
     virtual bool AskText(const std::string& title, const std::string& prompt, std::string& answer) {
         return false;
     }

@@ -1,17 +1,21 @@
-"""The test host behind the telnet server for the file-transfer run: lrzsz's sb and rx on the far
-end of the program's connection, driven step by step by files the test creates in WORKDIR.
+"""The test host behind the telnet server for the file-transfer run: lrzsz's sb and rx (and
+C-Kermit) on the far end of the program's connection, driven step by step by files the test
+creates in WORKDIR.
 
 Usage (as the program telnetd runs): transfer_host.py WORKDIR
 
 The host owns the terminal line (raw) and relays between it and each lrzsz program over a socket
-pair, so that nothing lrzsz does to a terminal touches the line and the bytes after a transfer
-(a command's reply) still reach the host. Each step waits for WORKDIR/go-NAME, runs, and writes
+pair (Kermit, which wants a terminal line, over a pty of its own), so that nothing either does
+to a terminal touches the line and the bytes after a transfer (a command's reply) still reach
+the host. Each step waits for WORKDIR/go-NAME, runs, and writes
 WORKDIR/done-NAME with the program's exit code; a reply line read after it goes to
 WORKDIR/reply-NAME. A relay pauses once (WORKDIR/paused-NAME) after a third of the file, until
 WORKDIR/resume-NAME, so that the test can photograph a transfer in progress. WORKDIR/stop-NAME
 ends a step's program early (the terminal refused the command, so no transfer will come).
 """
+import fcntl
 import os
+import pty
 import re
 import select
 import signal
@@ -61,17 +65,54 @@ def note(name, text):
     os.rename(path(name + ".tmp"), path(name))
 
 
-def relay(step, argv, pause_after):
-    """Runs argv with a socket pair as its standard input and output, relayed to the line."""
+class PtyEnd:
+    """The master side of a pty, used as the relay uses its socket."""
+
+    def __init__(self, fd):
+        self.fd = fd
+
+    def fileno(self):
+        return self.fd
+
+    def recv(self, n):
+        try:
+            return os.read(self.fd, n)
+        except OSError:  # the program closed its side
+            return b""
+
+    def sendall(self, data):
+        os.write(self.fd, data)
+
+    def close(self):
+        os.close(self.fd)
+
+
+def relay(step, argv, pause_after, line=False):
+    """Runs argv with a socket pair as its standard input and output (or, with line, a pty that is
+    its controlling terminal), relayed to the line."""
     global child
     # As a transfer program does on its own line: raw again, because telnetd sets the line to
     # strip bit 7 once the terminal refuses to send in binary, whenever that answer arrives. The
     # input is kept: a receiving terminal's first handshake byte may already be waiting.
     tty.setraw(0, termios.TCSANOW)
-    ours, theirs = socket.socketpair()
-    with open(path(step + ".log"), "w") as log:
-        child = subprocess.Popen(argv, cwd=files, stdin=theirs, stdout=theirs, stderr=log)
-    theirs.close()
+    if line:
+        master, slave = pty.openpty()
+        tty.setraw(master)
+        ours = PtyEnd(master)
+
+        def own_terminal():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        with open(path(step + ".log"), "w") as log:
+            child = subprocess.Popen(argv, cwd=files, stdin=slave, stdout=slave, stderr=log,
+                                     preexec_fn=own_terminal)
+        os.close(slave)
+    else:
+        ours, theirs = socket.socketpair()
+        with open(path(step + ".log"), "w") as log:
+            child = subprocess.Popen(argv, cwd=files, stdin=theirs, stdout=theirs, stderr=log)
+        theirs.close()
     moved = 0
     paused = False
     heard = bytearray()
@@ -151,6 +192,23 @@ for line in open(path("steps"), encoding="utf-8"):
         time.sleep(0.3)
         # A receive that fails may answer well after the sender has given up.
         read_reply(step, relay(step, program, 0), 60)
+    elif kind == "sx":  # the user starts the XMODEM receive from the menu
+        relay(step, ["sx", "-b", arg], int(pause))
+    elif kind == "cmd/S":  # a command string whose reply the host reads; then one to close
+        command, _, closing = arg.partition("|")
+        host_command(command)
+        read_reply(step, b"", 10)
+        if closing:
+            host_command(closing)
+    elif kind in ("kermit-r", "kermit-s"):  # the host's Kermit receives what KSND/S sends, or
+        # sends a file to KRCV/S
+        command, _, name = arg.partition("|")
+        host_command(command)
+        time.sleep(0.3)
+        # Names as they stand: Kermit would otherwise make them up-cased ASCII.
+        kermit = ["kermit", "-Y", "-B", "-q", "-i", "-C", "set file names literal"]
+        kermit += ["-r", "-a", name] if kind == "kermit-r" else ["-s", name]
+        read_reply(step, relay(step, kermit, 0, line=True), 20)
     elif kind == "sx/S":  # the host locks the download folder and names a file outside it
         name, outside, folder = arg.split("|")
         host_command('DOWNLOAD-LOCK "' + folder + '"')

@@ -17,7 +17,11 @@
 #          the reply is "00", the file arrives under exactly that name, and no file is made
 #          under any other (one with "?", a garbled one, or one the code page made up);
 #   xlock  the host locks the download folder (DOWNLOAD-LOCK), sends XRECEIVE/S with a name
-#          outside it and runs sx: the reply is "03" and nothing is written outside the folder.
+#          outside it and runs sx: the reply is "03" and nothing is written outside the folder;
+#   ncopy, nopeni, nopeno  host command strings naming files beyond ASCII (UTF-8): COPY/S,
+#          OPENI/S and OPENO/S answer "00" and make only the files named;
+#   ksnd, krcv  KSND/S sends "café.bin" to the host's C-Kermit, and KRCV/S takes the host's
+#          "ΩHOST.BIN" under that name, each answering "00".
 # The run has a Wine prefix of its own (E2E_WINEPREFIX overrides it), so that it can run beside
 # the other Wine tests.
 #
@@ -27,11 +31,12 @@ exe=$1 maker=$2 artifacts=$3
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/e2e_lib.sh"
 command -v sb >/dev/null && command -v rx >/dev/null || { echo "lrzsz is not installed"; exit 77; }
+command -v kermit >/dev/null || { echo "C-Kermit is not installed"; exit 77; }
 export E2E_WINEPREFIX="${E2E_WINEPREFIX:-${VZ_CACHE:-/var/cache/vovuziva}/wineprefix-e2e-transfer}"
 e2e_open transfer "$artifacts" host down up
 e2e_on_finish() {
   local step
-  for step in ymenu yhost xmenu xhost xomega xomegain xlock; do
+  for step in ymenu yhost xmenu xhost xomega xomegain xlock ncopy nopeni nopeno ksnd krcv; do
     e2e_keep "$step.log" "$step.lrzsz.log"
   done
 }
@@ -43,6 +48,8 @@ windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 head -c 60001 /dev/urandom >"$E2E_WORK/host/report one.bin"
 head -c 5000 /dev/urandom >"$E2E_WORK/host/second Ωfile.bin"
 head -c 6000 /dev/urandom >"$E2E_WORK/up/send one.bin"
+head -c 3500 /dev/urandom >"$E2E_WORK/up/café.bin"
+head -c 2500 /dev/urandom >"$E2E_WORK/host/ΩHOST.BIN"
 head -c 3000 /dev/urandom >"$E2E_WORK/up/send two.bin"
 head -c 4500 /dev/urandom >"$E2E_WORK/up/Ωmega.bin"
 head -c 700 /dev/urandom >"$E2E_WORK/host/small.bin"
@@ -53,6 +60,12 @@ head -c 700 /dev/urandom >"$E2E_WORK/host/small.bin"
   printf 'rx/S\txhost\tgot two.bin|%s\t0\n' "$(windows_path "$E2E_WORK/up/send two.bin")"
   printf 'rx/S\txomega\tgot omega.bin|%s\t0\n' "$(windows_path "$E2E_WORK/up/Ωmega.bin")"
   printf 'sx/S-name\txomegain\tsmall.bin|%s\t0\n' "$(windows_path "$E2E_WORK/down/Ωut.bin")"
+  printf 'cmd/S\tncopy\tCOPY/S "%s" "%s"\t0\n' "$(windows_path "$E2E_WORK/up/café.bin")" \
+    "$(windows_path "$E2E_WORK/down/copy café.bin")"
+  printf 'cmd/S\tnopeni\tOPENI/S "%s"|CLOSEI\t0\n' "$(windows_path "$E2E_WORK/up/Ωmega.bin")"
+  printf 'cmd/S\tnopeno\tOPENO/S "%s"|CLOSEO\t0\n' "$(windows_path "$E2E_WORK/down/out café.txt")"
+  printf 'kermit-r\tksnd\tKSND/S %s|got kermit.bin\t0\n' "$(windows_path "$E2E_WORK/up/café.bin")"
+  printf 'kermit-s\tkrcv\tKRCV/S|ΩHOST.BIN\t0\n'
   printf 'sx/S\txlock\tsecond Ωfile.bin|%s|%s\t0\n' "$(windows_path "$E2E_WORK/evil.bin")" \
     "$(windows_path "$E2E_WORK/down/")"
 } >"$E2E_WORK/steps"
@@ -168,6 +181,23 @@ ended() {
 # "YModem Recv" from the host's sb or "XModem Send" of WANT (named in the file dialog) into its
 # rx; the status window part-way, the file, and xfer.log's record of it. The log is written anew
 # by each transfer: each is read right after its own.
+# enter_name PATH: the file dialog's name, typed, then Return.
+enter_name() {
+  xdotool type --delay 20 "$1"
+  xdotool key Return
+}
+
+# dialog_named TITLE: the file dialog's window, up to 5 s after the menu item was picked.
+dialog_named() {
+  local dialog _
+  for _ in $(seq 50); do
+    dialog=$(xdotool search --name "$1" 2>/dev/null | head -n 1)
+    [ -n "$dialog" ] && { echo "$dialog"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
 menu_transfer() {
   local step=$1 ups=$2 protocol=$3 got=$4 want=$5 log="$E2E_WORK/down/xfer.log" dialog= _
   local program=sb padded= start=receive bytes= size
@@ -175,11 +205,7 @@ menu_transfer() {
   if [[ "$protocol" == *Send ]]; then
     program=rx padded=padded start=transmit bytes=$size
     menu_item "$ups"
-    for _ in $(seq 50); do
-      dialog=$(xdotool search --name "Open File To Send" 2>/dev/null | head -n 1)
-      [ -n "$dialog" ] && break
-      sleep 0.1
-    done
+    dialog=$(dialog_named "Open File To Send")
     if [ -z "$dialog" ]; then
       timeout 10 import -window root "$artifacts/e2e_transfer_no_dialog.png" 2>/dev/null
       e2e_fail "$step: the file dialog did not open"
@@ -187,8 +213,7 @@ menu_transfer() {
       return
     fi
     sleep 0.5
-    xdotool type --delay 20 "$(windows_path "$want")"
-    xdotool key Return
+    enter_name "$(windows_path "$want")"
     for _ in $(seq 50); do xdotool search --name "Protocol Status" >/dev/null 2>&1 && break; sleep 0.1; done
     touch "$E2E_WORK/go-$step"
   else
@@ -251,18 +276,56 @@ menu_transfer ymenu 6 "YModem Recv" "$E2E_WORK/down/report one.bin" "$E2E_WORK/h
 host_transfer yhost YRECEIVE sb "$E2E_WORK/down/second Ωfile.bin" "$E2E_WORK/host/second Ωfile.bin"
 e2e_log "xmenu: starting"
 menu_transfer xmenu 7 "XModem Send" "$E2E_WORK/host/got one.bin" "$E2E_WORK/up/send one.bin"
+
+names() { (cd "$E2E_WORK" && find . | LC_ALL=C sort); }
+# made_only STEP BEFORE NAME...: the files made since BEFORE are the NAMEs and the step's own notes.
+made_only() {
+  local step=$1 before=$2 made name
+  shift 2
+  made=$(names | LC_ALL=C comm -13 <(echo "$before") - | LC_ALL=C grep -v -x -e "./[a-z]*-$step" \
+    -e "./$step.log" -e "./$step.lrzsz.log")
+  for name in "$@"; do made=$(LC_ALL=C grep -v -x -F -e "$name" <<<"$made"); done
+  [ -z "$made" ] || e2e_fail "$step: files made under names not asked for: ${made//$'\n'/ }"
+}
 host_transfer xhost XSEND rx "$E2E_WORK/host/got two.bin" "$E2E_WORK/up/send two.bin" padded
 
 # Names beyond ASCII, as the host sends them (UTF-8), name the same files on the Windows side.
 host_transfer xomega XSEND rx "$E2E_WORK/host/got omega.bin" "$E2E_WORK/up/Ωmega.bin" padded
 # The only name the receive may add is the one sent: not one with "?", a garbled one, or one the
 # system's code page made up (Ω read as "O").
-names() { (cd "$E2E_WORK" && find . | LC_ALL=C sort); }
 before=$(names)
 host_transfer xomegain XRECEIVE sx "$E2E_WORK/down/Ωut.bin" "$E2E_WORK/host/small.bin" padded
 made=$(names | LC_ALL=C comm -13 <(echo "$before") - | LC_ALL=C grep -v -x -e './down/Ωut.bin' \
   -e './[a-z]*-xomegain' -e './xomegain.log')
 [ -z "$made" ] || e2e_fail "xomegain: files made under names the host did not send: ${made//$'\n'/ }"
+
+# Host command strings that name files beyond ASCII: each answers "00" and makes only the file
+# it names (the output file's name may come upper-cased: Windows names are caseless).
+host_command_step() { # STEP GOT WANT: the reply, and GOT holding what WANT holds (when given)
+  local step=$1 reply
+  e2e_log "$step: starting"
+  touch "$E2E_WORK/go-$step"
+  answer_box "$step" 10 && e2e_log "$step: the program asked whether to suppress the host's commands"
+  wait_file "reply-$step" 15
+  reply=$(cat "$E2E_WORK/reply-$step" 2>/dev/null)
+  [ "$reply" = 00 ] || e2e_fail "$step: the reply is '$reply', expected 00"
+  [ -z "${2:-}" ] || same_file "$2" "$3" || e2e_fail "$step: the file made differs"
+}
+before=$(names)
+host_command_step ncopy "$E2E_WORK/down/copy café.bin" "$E2E_WORK/up/café.bin"
+host_command_step nopeni
+host_command_step nopeno
+sleep 0.5
+made=$(cd "$E2E_WORK/down" && find . -iname 'out café.txt')
+[ -n "$made" ] || e2e_fail "nopeno: no file 'out café.txt' in the download folder"
+made_only nopeno "$before" "./down/copy café.bin" "./down/${made#./}" ./reply-ncopy ./reply-nopeni \
+  ./go-ncopy ./go-nopeni
+# The terminal's own Kermit: the file it sends, and the one it receives under the host's name.
+status_closed
+host_transfer ksnd KSND kermit "$E2E_WORK/host/got kermit.bin" "$E2E_WORK/up/café.bin"
+before=$(names)
+host_transfer krcv KRCV kermit "$E2E_WORK/down/ΩHOST.BIN" "$E2E_WORK/host/ΩHOST.BIN"
+made_only krcv "$before" ./down/ΩHOST.BIN
 
 # The locked folder: the host's name outside it is refused before a byte is received.
 e2e_log "xlock: starting"

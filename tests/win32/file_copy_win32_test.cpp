@@ -1,26 +1,73 @@
 // COPY through the command interpreter under Windows names: the same file reached by
 // another spelling of its name (the long-path prefix, another drive letter)
 // is refused and kept, and a URL cut short of its stated length or answered
-// with an error page leaves the old target as it was.
+// with an error page leaves the old target as it was. Names beyond ASCII, as a
+// typed line or a host's command string gives them (UTF-8), name the same files
+// for COPY, OPENI, OPENO, TYPE and the keys file, within the ANSI code page
+// ("é") and beyond it ("Ω").
 #include <gtest/gtest.h>
 #include <winsock2.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "commands/interpreter.h"
+#include "commands/settings_record.h"
+#include "commands/text_console.h"
 #include "console/system_services.h"
+#include "console/text/utf8.h"
 #include "console/win32/install_services.h"
+#include "emulation/input/keys_file.h"
 #include "ftp/internet_library.h"
 #include "ftp/win32/wininet_library.h"
 #include "../common/file_contents.h"
 #include "length_server.h"
+#include "ui/message_box.h"
 
 namespace {
 
 void WriteAll(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::wstring Wide(const std::string& utf8) {
+    const std::u16string wide = console::Utf8ToWide(utf8);
+    return std::wstring(wide.begin(), wide.end());
+}
+
+// A file under a UTF-8 name, through the wide calls.
+void WriteWide(const std::string& path, const std::string& bytes) {
+    std::ofstream(std::filesystem::path(Wide(path)), std::ios::binary) << bytes;
+}
+std::string ReadWide(const std::string& path) {
+    return test_files::ReadFile(std::filesystem::path(Wide(path)));
+}
+
+// The names in a folder, in UTF-8, ASCII letters in lower case (a command may upper-case them).
+std::set<std::string> NamesIn(const std::string& folder) {
+    std::set<std::string> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(Wide(folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        std::string name = console::WideToUtf8(
+            std::u16string(found.cFileName, found.cFileName + wcslen(found.cFileName)));
+        for (char& c : name)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (name != "." && name != "..") names.insert(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+std::string shownMessage;
+int RecordMessage(std::string_view text) {
+    shownMessage = std::string(text);
+    return ui::MessageBoxOk;
 }
 
 // The same folder by the drive that maps the Unix root (Z: under Wine); empty
@@ -50,13 +97,8 @@ class FileCopyWin32 : public ::testing::Test {
     }
     void TearDown() override {
         ftp::SetInternetLibraryLoader(nullptr);
-        WIN32_FIND_DATAA found;
-        HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do DeleteFileA((folder + "\\" + found.cFileName).c_str());
-            while (FindNextFileA(search, &found));
-            FindClose(search);
-        }
+        for (const std::string& name : NamesIn(folder))
+            DeleteFileW(Wide(folder + "\\" + name).c_str());
         RemoveDirectoryA(folder.c_str());
     }
     std::string Copy(const std::string& source, const std::string& target) {
@@ -97,6 +139,75 @@ TEST_F(FileCopyWin32, AUrlCutShortOrAnErrorPageLeavesTheOldTargetAsItWas) {
         if (search != INVALID_HANDLE_VALUE) FindClose(search);
     }
     ftp::UnloadWinInet();
+}
+
+TEST_F(FileCopyWin32, CommandsFindAndMakeFilesNamedBeyondAscii) {
+    const std::string f = folder + "\\";
+    WriteWide(f + "café.bin", "café bytes");
+    WriteWide(f + "Ωmega.bin", "omega bytes");
+    struct Case {
+        const char* command;  // "@" stands for the folder
+        const char* reply;
+        const char* closing;  // the command that ends what it opened
+        const char* made;     // the file it makes, holding what `from` holds
+        const char* from;
+    };
+    const Case cases[] = {
+        {"COPY/S \"@café.bin\" \"@copy café.bin\"", "00", "", "copy café.bin", "café.bin"},
+        {"COPY/S \"@Ωmega.bin\" \"@copy Ωmega.bin\"", "00", "", "copy Ωmega.bin", "Ωmega.bin"},
+        {"OPENI/S \"@café.bin\"", "00", "CLOSEI", "", ""},
+        {"OPENI/S \"@Ωmega.bin\"", "00", "CLOSEI", "", ""},
+        {"OPENO/S \"@out café.txt\"", "00", "CLOSEO", "out café.txt", ""},
+        {"OPENO/S \"@out Ωmega.txt\"", "00", "CLOSEO", "out Ωmega.txt", ""},
+        // The viewer says FILE NOT FOUND when it cannot read the file.
+        {"TYPE \"@café.bin\"", "", "", "", ""},
+        {"TYPE \"@Ωmega.bin\"", "", "", "", ""},
+    };
+    const auto shown = ui::SetMessageBoxFunction(RecordMessage);
+    // The viewer's questions are answered at once.
+    const commands::TextConsoleHooks textConsole = commands::TextConsolePort;
+    commands::ResetTextConsoleHooks();
+    std::set<std::string> expected = NamesIn(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::string line;
+        for (const char* p = c.command; *p; ++p) line += *p == '@' ? f : std::string(1, *p);
+        commands::Interpreter.FunctionReply = "";
+        shownMessage.clear();
+        commands::ExecuteFunction(line);
+        EXPECT_EQ(std::string(commands::Interpreter.FunctionReply.View()), c.reply);
+        EXPECT_EQ(shownMessage, "");
+        if (*c.closing) commands::ExecuteFunction(c.closing);
+        if (*c.made) {
+            expected.insert(c.made);
+            EXPECT_EQ(ReadWide(f + c.made), *c.from ? ReadWide(f + c.from) : "");
+        }
+    }
+    ui::SetMessageBoxFunction(shown);
+    commands::TextConsolePort = textConsole;
+    EXPECT_EQ(NamesIn(folder), expected) << "no file is made under another name";
+}
+
+// The settings keep the keys file's name in the ANSI code page: a name it spells is saved under
+// its own name and kept, one beyond it is refused with a message and nothing is written.
+TEST_F(FileCopyWin32, TheKeysFileIsSavedUnderItsNameOrRefusedBeyondTheCodePage) {
+    const std::string f = folder + "\\";
+    const auto before = commands::Settings.KeyFileName;
+    const auto shown = ui::SetMessageBoxFunction(RecordMessage);
+    shownMessage.clear();
+    EXPECT_TRUE(emulation::SaveKeysFile(f + "keyscafé.kys"));
+    EXPECT_EQ(NamesIn(folder), std::set<std::string>{"keyscafé.kys"});
+    EXPECT_EQ(commands::Settings.KeyFileName.Str(), f + "keyscaf\xE9.kys");
+    EXPECT_TRUE(emulation::LoadKeysFile(f + "keyscafé.kys", true));
+    EXPECT_FALSE(emulation::SaveKeysFile(f + "keysΩ.kys"));
+    EXPECT_NE(shownMessage.find("CANNOT SPELL"), std::string::npos) << shownMessage;
+    EXPECT_EQ(NamesIn(folder), std::set<std::string>{"keyscafé.kys"});
+    EXPECT_EQ(commands::Settings.KeyFileName.Str(), f + "keyscaf\xE9.kys");
+    WriteWide(f + "keysΩ.kys", ReadWide(f + "keyscafé.kys"));
+    EXPECT_FALSE(emulation::LoadKeysFile(f + "keysΩ.kys", true));
+    EXPECT_EQ(commands::Settings.KeyFileName.Str(), f + "keyscaf\xE9.kys");
+    ui::SetMessageBoxFunction(shown);
+    commands::Settings.KeyFileName = before;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "console/file_names.h"
 #include "console/system_services.h"
 #include "console/text/utf8.h"
 #include "console/win32/install_services.h"
@@ -97,11 +98,6 @@ DirEntry DescribeUtf8(const WIN32_FIND_DATAW& data) {
     e.shortName = console::WideToUtf8(
         FromWide(data.cAlternateFileName, wcslen(data.cAlternateFileName)));
     return e;
-}
-
-std::wstring WideName(std::string_view utf8) {
-    const std::u16string wide = console::Utf8ToWide(utf8);
-    return std::wstring(wide.begin(), wide.end());
 }
 
 // Where a disk file or folder lives: the wide identity where the system has it and it fits 64
@@ -217,7 +213,7 @@ class Win32SystemServices final : public SystemServices {
     void FindClose(uint64_t handle) override { ::FindClose(reinterpret_cast<HANDLE>(handle)); }
 
     uint64_t FindFirstEntryUtf8(std::string_view pattern, DirEntry& entry) override {
-        return FindFirstWide(WideName(pattern), entry, DescribeUtf8);
+        return FindFirstWide(console::WideFileName(pattern), entry, DescribeUtf8);
     }
 
     bool FindNextEntryUtf8(uint64_t handle, DirEntry& entry) override {
@@ -225,7 +221,7 @@ class Win32SystemServices final : public SystemServices {
     }
 
     std::string FullPathUtf8(std::string_view path) override {
-        const std::wstring input = WideName(path);
+        const std::wstring input = console::WideFileName(path);
         DWORD needed = GetFullPathNameW(input.c_str(), 0, nullptr, nullptr);
         if (needed == 0) return std::string(path);
         std::vector<wchar_t> full(needed);
@@ -253,7 +249,7 @@ class Win32SystemServices final : public SystemServices {
     bool IdentifyPathUtf8(std::string_view path, FileIdentity& identity) override {
         if (path.empty()) return false;
         // A folder opens only with backup semantics; no access is asked for, only the identity.
-        const HANDLE handle = CreateFileW(WideName(path).c_str(), 0,
+        const HANDLE handle = CreateFileW(console::WideFileName(path).c_str(), 0,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (handle == INVALID_HANDLE_VALUE) return false;

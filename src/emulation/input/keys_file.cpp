@@ -1,13 +1,15 @@
 #include "emulation/input/keys_file.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "commands/settings_record.h"
 #include "commands/variables.h"
+#include "console/file_names.h"
 #include "console/messages.h"
+#include "console/system_services.h"
 #include "emulation/input/macros.h"
 #include "ui/message_box.h"
 
@@ -16,6 +18,7 @@ namespace emulation {
 namespace {
 
 constexpr uint16_t kMsgDiskOrDirectoryFull = 605;
+constexpr uint16_t kMsgNameBeyondCodePage = 617;
 // File names are short strings.
 constexpr size_t kNameCapacity = 255;
 // The old text form writes Ctrl-Z as NUL because Ctrl-Z ends a text file.
@@ -140,44 +143,54 @@ bool AfterBlank(std::string_view name) {
 }
 
 bool IsRegularFile(const std::string& name) {
-    struct stat info {};
-    return stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    std::error_code error;
+    return std::filesystem::is_regular_file(console::FilePath(name), error);
 }
 
 // Writes a new file beside the old one and puts it in place only when it is
 // complete, so that a full disk never leaves a cut-off keys file.
 bool WriteWholeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::string fresh = name + ".~new";
-    std::FILE* file = std::fopen(fresh.c_str(), "wb");
+    std::FILE* file = console::OpenFile(fresh, "wb");
     if (file == nullptr) return false;
     bool complete = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     complete = std::fflush(file) == 0 && complete;
     complete = std::fclose(file) == 0 && complete;
     if (!complete) {
-        std::remove(fresh.c_str());
+        console::RemoveFile(fresh);
         return false;
     }
-    if (std::rename(fresh.c_str(), name.c_str()) == 0) return true;
+    if (console::RenameFile(fresh, name)) return true;
     // Windows will not rename onto an existing file: the old one steps aside
     // first, so that one of the two copies exists at every moment.
     const std::string old = name + ".~old";
-    std::remove(old.c_str());
-    if (!IsRegularFile(name) || std::rename(name.c_str(), old.c_str()) != 0) {
-        std::remove(fresh.c_str());
+    console::RemoveFile(old);
+    if (!IsRegularFile(name) || !console::RenameFile(name, old)) {
+        console::RemoveFile(fresh);
         return false;
     }
-    if (std::rename(fresh.c_str(), name.c_str()) != 0) {
-        std::rename(old.c_str(), name.c_str());
-        std::remove(fresh.c_str());
+    if (!console::RenameFile(fresh, name)) {
+        console::RenameFile(old, name);
+        console::RemoveFile(fresh);
         return false;
     }
-    std::remove(old.c_str());
+    console::RemoveFile(old);
     return true;
 }
 
-void StoreKeyFileName(std::string_view name) {
+// The settings keep the keys file's name in the system's code page; a name that page cannot
+// spell is not kept (a best fit would name another file), and false says so.
+bool StoreKeyFileName(std::string_view name) {
+    std::string kept;
+    if (!console::SystemFileName(name, kept)) return false;
     commands::PString<255>& field = commands::Settings.KeyFileName;
-    if (field.View() != name) commands::AssignZeroFilled(field, name);
+    if (field.View() != kept) commands::AssignZeroFilled(field, kept);
+    return true;
+}
+
+// The keys file the settings name, as a file name.
+std::string SettingsKeyFileName() {
+    return console::Utf8FromSystem(commands::Settings.KeyFileName.View());
 }
 
 void ClearCurrentSet() {
@@ -189,10 +202,14 @@ void ClearCurrentSet() {
 
 bool LoadKeysFileNamed(std::string path, bool replace) {
     if (path.size() > kNameCapacity) path.resize(kNameCapacity);
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::string kept;
+    // The set that replaces the one in use is named in the settings: a name they cannot keep is
+    // refused, so that a later SAVE does not write another file.
+    if (replace && !console::SystemFileName(path, kept)) return false;
+    std::FILE* file = console::OpenFile(path, "rb");
     if (file == nullptr) return false;
     if (replace) {
-        if (commands::Settings.KeyFileName.View() != path) {
+        if (commands::Settings.KeyFileName.View() != kept) {
             Macros.KeysChanged = true;
             StoreKeyFileName(path);
         }
@@ -255,7 +272,7 @@ std::vector<uint8_t> KeysFileBytes() {
 bool LoadKeysFile(std::string_view name, bool replace) {
     if (name.size() > kNameCapacity) name = name.substr(0, kNameCapacity);
     if (!AfterBlank(name)) return false;
-    return LoadKeysFileNamed(commands::ExpandVariables(name), replace);
+    return LoadKeysFileNamed(commands::ExpandVariablesUtf8(name), replace);
 }
 
 bool SaveKeysFile(std::string_view name) {
@@ -264,10 +281,15 @@ bool SaveKeysFile(std::string_view name) {
     if (AfterBlank(name)) {
         target = name;
     } else {
-        target = commands::Settings.KeyFileName.Str();
+        target = SettingsKeyFileName();
         if (target.empty()) target = DefaultKeysFileName;
     }
-    StoreKeyFileName(target);
+    if (!StoreKeyFileName(target)) {
+        if (!RunErrorKeyMacro())
+            KeysFileServices.ShowStatusMessage(
+                console::GetMessageText(kMsgNameBeyondCodePage, true) + console::ShownName(target));
+        return false;
+    }
     if (WriteWholeFile(target, KeysFileBytes())) {
         Macros.KeysChanged = false;
         return true;
@@ -282,9 +304,9 @@ bool LoadHostKeysFile(std::string_view name) {
         UseSecondKeySet(true);
         return true;
     }
-    const std::string fileName = HostFileName(name);
+    const std::string fileName = HostFileName(console::FileNameFromHost(name));
     if (fileName.empty()) return false;
-    const std::string userKeysFile = commands::Settings.KeyFileName.Str();
+    const std::string userKeysFile = SettingsKeyFileName();
     // Whether the user's own definitions wait to be saved is not the host's
     // to decide: a load of its file must not drop the question at exit.
     const bool userKeysChanged = Macros.KeysChanged;

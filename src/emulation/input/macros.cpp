@@ -10,6 +10,7 @@
 #include "commands/settings_record.h"
 #include "commands/startup_services.h"
 #include "console/key_names.h"
+#include "console/system_services.h"
 #include "emulation/command_line.h"
 #include "emulation/input/keys_file.h"
 #include "emulation/session_services.h"
@@ -441,7 +442,8 @@ void InstallMacroServices() {
         // keys-file name; that name stays as the user wrote it, or the
         // settings would look changed at every exit.
         const std::string named = commands::Settings.KeyFileName.Str();
-        const bool ok = LoadKeysFile(name, true);
+        // The settings' names are in the system's code page; keys files are named in UTF-8.
+        const bool ok = LoadKeysFile(console::Utf8FromSystem(name), true);
         if (!named.empty() && commands::Settings.KeyFileName.View() != named)
             commands::AssignZeroFilled(commands::Settings.KeyFileName, named);
         return ok;

@@ -11,6 +11,7 @@
 
 #include "commands/settings_record.h"
 #include "console/console_primitives.h"
+#include "console/file_names.h"
 #include "console/file_search.h"
 #include "console/system_services.h"
 #include "transfer/host_link.h"
@@ -30,10 +31,10 @@ using tk::Message;
 
 namespace {
 
-// This Kermit keeps its names in the system's code page, as it shows them on
-// the screen; the transfers' files take their names in UTF-8.
-std::string FileName(const std::string& name) {
-    return console::Utf8FromSystem(name);
+// This Kermit's names are UTF-8, as every file name is; the screen shows them
+// in the system's code page.
+std::string Shown(const std::string& name) {
+    return console::ShownName(name);
 }
 
 }  // namespace
@@ -203,9 +204,9 @@ bool KermitSendFiles(std::string_view arguments, bool messages) {
 
     console::SearchRec rec;
     constexpr uint16_t kFiles = console::faReadOnly | console::faArchive;
-    console::FindFirst(pattern, kFiles, rec);
+    console::FindFirstUtf8(pattern, kFiles, rec);
     if (console::dosState.DosError != 0) {
-        if (messages) tk::WriteAtCursor(Message(611) + pattern);
+        if (messages) tk::WriteAtCursor(Message(611) + Shown(pattern));
         return false;
     }
     tk::KermitDefaults();
@@ -235,14 +236,14 @@ bool KermitSendFiles(std::string_view arguments, bool messages) {
             if (asName.empty()) asName = "temp.dat";
             const std::string path = pathOf(name);
             std::unique_ptr<TransferFile> file;
-            if (TransferFiles().OpenRead(FileName(path), file) != kIoOk) {
-                if (messages) tk::KermitStatusLine(Message(603) + path);
+            if (TransferFiles().OpenRead(path, file) != kIoOk) {
+                if (messages) tk::KermitStatusLine(Message(603) + Shown(path));
                 failed = true;
                 break;
             }
             const int64_t size = file->Size();
             tk::OpenStatusBox(true);
-            tk::BoxText(2, 11, Message(1006) + name + Message(1007) + asName);
+            tk::BoxText(2, 11, Message(1006) + Shown(name) + Message(1007) + Shown(asName));
             tk::BoxText(6, 11, Message(1019) + std::to_string(size) + Message(1008));
             Kermit.Seq = kermit::NextSeq(Kermit.Seq);
             size_t used = 0;
@@ -300,7 +301,7 @@ bool KermitSendFiles(std::string_view arguments, bool messages) {
             prepareNext();
             while (!failed) {
                 if (readFailed) {
-                    if (messages) tk::KermitStatusLine(Message(603) + path);
+                    if (messages) tk::KermitStatusLine(Message(603) + Shown(path));
                     failed = true;
                     break;
                 }
@@ -346,8 +347,8 @@ bool KermitSendFiles(std::string_view arguments, bool messages) {
             }
             tk::CloseStatusBox();
             if (messages)
-                tk::WriteAtCursor(Message(1009) + Message(1010) + name +
-                                  Message(skipFile ? 1012 : 1011) + asName);
+                tk::WriteAtCursor(Message(1009) + Message(1010) + Shown(name) +
+                                  Message(skipFile ? 1012 : 1011) + Shown(asName));
             if (endBatch) break;
             asName.clear();
             for (;;) {
@@ -383,16 +384,16 @@ namespace {
 // name is refused.
 std::string LocalPath(std::string local, bool replace, bool messages) {
     // The host's name without a folder goes into the download folder whatever the lock.
-    local = InDownloadFolder(local);
+    if (local.find_first_of("\\/:") == std::string::npos) local = JoinFolder(DownloadFolderUtf8(), local);
     std::string why;
-    if (!PlaceInDownloadFolder(local, &why)) {
+    if (!PlaceInDownloadFolderUtf8(local, &why)) {
         if (messages) tk::KermitStatusLine(why.empty() ? Message(1103) : why);
         return {};
     }
     if (replace) return local;
-    for (int i = 0; i < 20 && TransferFileExists(FileName(local)); ++i) local += '&';
-    if (TransferFileExists(FileName(local))) {
-        if (messages) tk::KermitStatusLine(Message(1023) + local);
+    for (int i = 0; i < 20 && TransferFileExists(local); ++i) local += '&';
+    if (TransferFileExists(local)) {
+        if (messages) tk::KermitStatusLine(Message(1023) + Shown(local));
         return {};
     }
     return local;
@@ -504,7 +505,7 @@ bool KermitReceiveFiles(std::string_view arguments, bool messages) {
                 Kermit.Step = 6;
                 break;
             }
-            receivedName = tk::DecodePacketData(Kermit.ReceivedData);
+            receivedName = console::FileNameFromHost(tk::DecodePacketData(Kermit.ReceivedData));
             const std::string safe = SafeReceivedName(receivedName);
             std::string local = safe.empty() ? std::string("temp.dat") : safe;
             if (!asPattern.empty()) {
@@ -520,17 +521,18 @@ bool KermitReceiveFiles(std::string_view arguments, bool messages) {
             // "LPT:" is the printer the settings name, which takes every file
             // of the batch in turn.
             toPrinter = Upper(asPattern) == "LPT:";
-            localName = toPrinter ? commands::Settings.PrinterName.Str()
+            localName = toPrinter ? console::Utf8FromSystem(commands::Settings.PrinterName.View())
                                   : LocalPath(local, replace, messages);
             if (localName.empty()) {
                 Kermit.Step = 6;
                 break;
             }
             tk::OpenStatusBox(false);
-            tk::BoxText(2, 11, Message(1024) + receivedName + Message(1007) + localName);
+            tk::BoxText(2, 11,
+                        Message(1024) + Shown(receivedName) + Message(1007) + Shown(localName));
             const int opened = toPrinter && printerOpen
-                                   ? TransferFiles().OpenAppend(FileName(localName), file)
-                                   : TransferFiles().Create(FileName(localName), file);
+                                   ? TransferFiles().OpenAppend(localName, file)
+                                   : TransferFiles().Create(localName, file);
             printerOpen = printerOpen || (toPrinter && opened == kIoOk);
             if (opened != kIoOk) {
                 file.reset();
@@ -565,8 +567,8 @@ bool KermitReceiveFiles(std::string_view arguments, bool messages) {
                 if (!interrupted) {
                     tk::CloseStatusBox();
                     if (messages)
-                        tk::WriteAtCursor(Message(1024) + receivedName + Message(1007) + localName +
-                                          Message(1025));
+                        tk::WriteAtCursor(Message(1024) + Shown(receivedName) + Message(1007) +
+                                          Shown(localName) + Message(1025));
                 }
                 interrupted = true;
                 if (code == tk::kSkipFile) Kermit.InterruptCode = tk::kNone;
@@ -593,13 +595,13 @@ bool KermitReceiveFiles(std::string_view arguments, bool messages) {
             const bool discard = !Kermit.ReceivedData.empty() && Kermit.ReceivedData[0] == 'D';
             const int io = file ? file->Close() : kIoOk;
             file.reset();
-            if (io != kIoOk && messages) tk::KermitStatusLine(Message(603) + localName);
+            if (io != kIoOk && messages) tk::KermitStatusLine(Message(603) + Shown(localName));
             // What reached the printer stays there.
-            if (discard && !toPrinter) TransferFiles().Remove(FileName(localName));
+            if (discard && !toPrinter) TransferFiles().Remove(localName);
             AckReceived();
             tk::CloseStatusBox();
             if (!discard && !toPrinter) {
-                const std::string full = console::FExpand(localName);
+                const std::string full = console::SystemFromUtf8(console::FExpandUtf8(localName));
                 Transfer.LastReceivedFile = full;
                 if (commands::Settings.AutoShowGif && Upper(ExtensionOf(localName)) == ".GIF") {
                     commands::Settings.BmpFileName = full;
@@ -607,7 +609,8 @@ bool KermitReceiveFiles(std::string_view arguments, bool messages) {
                 }
             }
             if (messages && !discard)
-                tk::WriteAtCursor(Message(1027) + receivedName + Message(1007) + localName);
+                tk::WriteAtCursor(Message(1027) + Shown(receivedName) + Message(1007) +
+                                  Shown(localName));
             Kermit.Step = 8;
             continue;
         }

@@ -8,8 +8,10 @@
 #include "commands/settings_file.h"
 #include "commands/settings_record.h"
 #include "console/console_primitives.h"
+#include "console/file_names.h"
 #include "console/learn_mode.h"
 #include "console/messages.h"
+#include "console/system_services.h"
 #include "ui/clipboard/clipboard.h"
 #include "ui/dialogs/dialog_entries.h"
 #include "ui/dialogs/font_dialogs.h"
@@ -76,6 +78,7 @@ constexpr uint16_t kMsgOpenFileToSend = 332;
 constexpr uint16_t kMsgLowColourScreen = 333;
 constexpr uint16_t kMsgLoadBitmap = 334;
 constexpr uint16_t kMsgBitmapFiles = 335;
+constexpr uint16_t kMsgNameBeyondCodePage = 617;
 constexpr uint16_t kMsgOpenBackground = 336;
 constexpr uint16_t kMsgOpenKeysFile = 339;
 constexpr uint16_t kMsgMergeKeysFile = 340;
@@ -163,7 +166,8 @@ void Prompt(std::string_view initial, uint16_t captionId, uint16_t labelId, std:
 
 // Receive-side file dialogs start in the locked download folder.
 std::string ReceiveStart() {
-    return Settings.DownloadLock != 0 ? Settings.DownloadDir.Str() : std::string();
+    return Settings.DownloadLock != 0 ? console::Utf8FromSystem(Settings.DownloadDir.View())
+                                      : std::string();
 }
 
 bool AskFile(bool save, uint16_t titleId, uint16_t filterId, std::string_view pattern,
@@ -269,11 +273,16 @@ void ChooseBackground() {
     if (S().ScreenBitsPerPixel() < 8 && S().Ask(Msg(kMsgLowColourScreen), Msg(kMsgLoadBitmap),
                                                 AskButtons::OkCancel) != MessageBoxOk)
         return;
-    std::string path;
+    std::string path, kept;
     if (!AskFile(false, kMsgOpenBackground, kMsgBitmapFiles, "*.bmp;*.gif;*.jpg", "",
-                 FolderOf(Settings.BmpFileName.View()), path))
+                 FolderOf(console::Utf8FromSystem(Settings.BmpFileName.View())), path))
         return;
-    Settings.BmpFileName = path;
+    // The settings keep the picture's name in the system's code page.
+    if (!console::SystemFileName(path, kept)) {
+        S().Ask(Msg(kMsgNameBeyondCodePage) + console::ShownName(path), "", AskButtons::Ok);
+        return;
+    }
+    Settings.BmpFileName = kept;
     Settings.BmpAdjustX.Set(1000);
     Settings.BmpAdjustY.Set(1000);
     for (auto& v : Settings.BmpCellRect) v.Set(0);
@@ -285,20 +294,17 @@ void ChooseBackground() {
 void ReadKeys(uint16_t titleId, std::string_view verb) {
     std::string path;
     if (AskFile(false, titleId, kMsgKeysFiles, "*.kys", "KYS",
-                FolderOf(Settings.KeyFileName.View()), path))
+                FolderOf(console::Utf8FromSystem(Settings.KeyFileName.View())), path))
         Queue(std::string(verb) + Quoted(path));
 }
 
 // Asks for a name when asked to (or when there is none), then writes the keys file.
 void SaveKeys(bool askName) {
-    if (askName) {
-        std::string path;
-        if (!AskFile(true, kMsgSaveKeysFile, kMsgKeysFiles, "*.kys", "kys",
-                     Settings.KeyFileName.Str(), path))
-            return;
-        Settings.KeyFileName = path;
-    }
-    S().SaveKeysFile(Settings.KeyFileName.View());
+    // The keys file keeps its name in the settings itself, or refuses one they cannot keep.
+    std::string path = console::Utf8FromSystem(Settings.KeyFileName.View());
+    if (askName && !AskFile(true, kMsgSaveKeysFile, kMsgKeysFiles, "*.kys", "kys", path, path))
+        return;
+    S().SaveKeysFile(path);
 }
 
 void CustomFontSize() {

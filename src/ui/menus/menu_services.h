@@ -15,7 +15,8 @@ struct ScreenCellRect;
 // The terminal families whose items the Terminal Type menu marks by family.
 enum class MenuTermFamily : uint8_t { Other, N7900, Viewpoint, C332, Wyse60, Tv965 };
 
-// A file dialog as the menu items ask for it.
+// A file dialog as the menu items ask for it; its names are UTF-8 both ways, as every file name
+// is (console/file_names.h).
 struct FileDialogRequest {
     bool Save = false;
     uint16_t TitleId = 0;    // message id of the title

@@ -11,6 +11,9 @@
 
 #include "commands/settings_record.h"
 #include "console/code_pages.h"
+#include "console/file_names.h"
+#include "console/system_services.h"
+#include "console/text/utf8.h"
 #include "console/messages.h"
 #include "console/win32/screen_font_win32.h"
 #include "console/win32/terminal_window_win32.h"
@@ -27,6 +30,8 @@
 
 namespace ui {
 namespace {
+
+constexpr uint16_t kMsgNameBeyondCodePage = 617;
 
 std::map<std::string, NamedDialogRunner, std::less<>>& NamedDialogs() {
     static std::map<std::string, NamedDialogRunner, std::less<>> dialogs;
@@ -147,16 +152,23 @@ int RunNamedDialog(std::string_view name) {
     return -1;
 }
 
-// The filter is the description and the pattern as one pair.
+// The texts of the program's own strings, in the system's code page, as the wide calls take them.
+std::wstring WideText(std::string_view text) {
+    const std::u16string wide = console::WideFromAnsi(text);
+    return std::wstring(wide.begin(), wide.end());
+}
+
+// The filter is the description and the pattern as one pair. The names are UTF-8 both ways and
+// the dialog is the wide one, so that the name chosen is the file's own, whatever the ANSI code
+// page can spell.
 bool FileDialog(const FileDialogRequest& r, std::string& path) {
-    const std::string description = Msg(r.FilterId);
-    std::string filter = description + '\0' + r.Pattern + '\0' + '\0';
-    const std::string title = Msg(r.TitleId);
-    char file[MAX_PATH] = {};
-    std::string folder = r.StartPath;
-    const size_t slash = folder.find_last_of("\\/");
-    std::string name;
-    if (slash != std::string::npos) {
+    std::wstring filter = WideText(Msg(r.FilterId)) + L'\0' + WideText(r.Pattern) + L'\0' + L'\0';
+    const std::wstring title = WideText(Msg(r.TitleId));
+    wchar_t file[MAX_PATH] = {};
+    std::wstring folder = console::WideFileName(r.StartPath);
+    const size_t slash = folder.find_last_of(L"\\/");
+    std::wstring name;
+    if (slash != std::wstring::npos) {
         name = folder.substr(slash + 1);
         folder.resize(slash + 1);
         // A drive's root keeps its backslash; other folders lose it.
@@ -165,8 +177,10 @@ bool FileDialog(const FileDialogRequest& r, std::string& path) {
         name = folder;
         folder.clear();
     }
-    lstrcpynA(file, r.Save ? name.c_str() : r.Pattern.c_str(), MAX_PATH);
-    OPENFILENAMEA ofn{};
+    const std::wstring pattern = WideText(r.Pattern);
+    const std::wstring defaultExt = WideText(r.DefaultExt);
+    lstrcpynW(file, r.Save ? name.c_str() : pattern.c_str(), MAX_PATH);
+    OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = Window();
     ofn.lpstrFilter = filter.c_str();
@@ -176,44 +190,52 @@ bool FileDialog(const FileDialogRequest& r, std::string& path) {
     ofn.lpstrTitle = title.c_str();
     if (r.Save) {
         ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
-        if (name.find('.') != std::string::npos && !r.DefaultExt.empty())
-            ofn.lpstrDefExt = r.DefaultExt.c_str();
+        if (name.find(L'.') != std::wstring::npos && !r.DefaultExt.empty())
+            ofn.lpstrDefExt = defaultExt.c_str();
     } else {
         ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-        if (!r.DefaultExt.empty()) ofn.lpstrDefExt = r.DefaultExt.c_str();
+        if (!r.DefaultExt.empty()) ofn.lpstrDefExt = defaultExt.c_str();
     }
-    const BOOL ok = r.Save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
+    const BOOL ok = r.Save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
     if (!ok) {
         if (const DWORD error = CommDlgExtendedError())
             LangMessageBoxShort("Dialog error " + std::to_string(error));
         return false;
     }
-    path = file;
+    path = console::WideToUtf8(std::u16string(file, file + wcslen(file)));
     return true;
 }
 
 int CALLBACK BrowseStart(HWND window, UINT message, LPARAM, LPARAM data) {
-    if (message == BFFM_INITIALIZED && data) SendMessageA(window, BFFM_SETSELECTIONA, TRUE, data);
+    if (message == BFFM_INITIALIZED && data) SendMessageW(window, BFFM_SETSELECTIONW, TRUE, data);
     return 0;
 }
 
+// The folders chosen here are kept in the settings, in the system's code page: the wide dialog
+// gives the folder's own name, and one that page cannot spell is refused, not replaced by its
+// best fit.
 std::string BrowseForFolder(uint16_t titleId, const std::string& start) {
-    const std::string title = Msg(titleId);
-    char current[MAX_PATH] = {};
-    if (start.empty()) GetCurrentDirectoryA(MAX_PATH, current);
-    const std::string from = start.empty() ? std::string(current) : start;
-    BROWSEINFOA info{};
+    const std::wstring title = WideText(Msg(titleId));
+    wchar_t current[MAX_PATH] = {};
+    if (start.empty()) GetCurrentDirectoryW(MAX_PATH, current);
+    const std::wstring from = start.empty() ? std::wstring(current) : WideText(start);
+    BROWSEINFOW info{};
     info.hwndOwner = Window();
     info.lpszTitle = title.c_str();
     info.ulFlags = BIF_RETURNONLYFSDIRS;
     info.lpfn = BrowseStart;
     info.lParam = reinterpret_cast<LPARAM>(from.c_str());
-    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderA(&info);
+    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
     if (!chosen) return {};
-    char path[MAX_PATH] = {};
-    SHGetPathFromIDListA(chosen, path);
+    wchar_t path[MAX_PATH] = {};
+    SHGetPathFromIDListW(chosen, path);
     CoTaskMemFree(chosen);
-    return path;
+    const std::string name = console::WideToUtf8(std::u16string(path, path + wcslen(path)));
+    std::string kept;
+    if (console::SystemFileName(name, kept)) return kept;
+    LangMessageBoxShort(console::GetMessageText(kMsgNameBeyondCodePage, true) +
+                        console::ShownName(name));
+    return {};
 }
 
 int Ask(std::string_view text, std::string_view caption, AskButtons buttons) {

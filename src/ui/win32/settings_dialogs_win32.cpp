@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "commands/win32/settings_platform_win32.h"
+#include "console/file_names.h"
 #include "console/messages.h"
+#include "console/system_services.h"
+#include "console/text/utf8.h"
 #include "console/win32/terminal_window_win32.h"
 #include "ui/dialogs/dialog_entries.h"
 #include "ui/dialogs/setup_dialogs.h"
+#include "ui/message_box.h"
 #include "ui/win32/model_dialogs_win32.h"
 
 namespace {
@@ -20,31 +24,45 @@ constexpr uint16_t kMsgDefaultsFilter = 307;
 constexpr uint16_t kMsgSaveDefaultsTitle = 308;
 constexpr uint16_t kMsgKeysFilter = 309;
 constexpr uint16_t kMsgSaveKeysTitle = 310;
+constexpr uint16_t kMsgNameBeyondCodePage = 617;
 
-// The system's Save As dialog for one kind of file, starting from name.
+std::wstring WideText(std::string_view text) {
+    const std::u16string wide = console::WideFromAnsi(text);
+    return std::wstring(wide.begin(), wide.end());
+}
+
+// The system's Save As dialog for one kind of file, starting from name. The settings keep the
+// name in the system's code page: the wide dialog gives the file's own name, and one that page
+// cannot spell is refused, not replaced by its best fit.
 bool ChooseSaveName(uint16_t filterId, const char* pattern, const char* extension, uint16_t titleId,
                     std::string& name) {
     // The filter is "description NUL pattern NUL NUL".
-    std::string filter = console::GetMessageText(filterId, false);
-    filter += '\0';
-    filter += pattern;
-    filter += '\0';
-    filter += '\0';
-    const std::string title = console::GetMessageText(titleId, false);
-    std::vector<char> buffer(MAX_PATH + 1, 0);
-    name.copy(buffer.data(), std::min(name.size(), static_cast<size_t>(MAX_PATH)));
-    OPENFILENAMEA dialog{};
+    std::wstring filter = WideText(console::GetMessageText(filterId, false));
+    filter += L'\0';
+    filter += WideText(pattern);
+    filter += L'\0';
+    filter += L'\0';
+    const std::wstring title = WideText(console::GetMessageText(titleId, false));
+    const std::wstring wideExtension = WideText(extension);
+    const std::wstring start = WideText(name);
+    std::vector<wchar_t> buffer(MAX_PATH + 1, 0);
+    start.copy(buffer.data(), std::min(start.size(), static_cast<size_t>(MAX_PATH)));
+    OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = GetActiveWindow();
     dialog.lpstrFilter = filter.c_str();
     dialog.lpstrFile = buffer.data();
     dialog.nMaxFile = MAX_PATH;
     dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();
-    dialog.lpstrDefExt = extension;
+    dialog.lpstrDefExt = wideExtension.c_str();
     dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-    if (!GetSaveFileNameA(&dialog)) return false;
-    name = buffer.data();
-    return true;
+    if (!GetSaveFileNameW(&dialog)) return false;
+    const std::string chosen =
+        console::WideToUtf8(std::u16string(buffer.data(), buffer.data() + wcslen(buffer.data())));
+    if (console::SystemFileName(chosen, name)) return true;
+    ui::LangMessageBoxShort(console::GetMessageText(kMsgNameBeyondCodePage, true) +
+                            console::ShownName(chosen));
+    return false;
 }
 
 class WindowsSettingsDialogs final : public platform::SettingsDialogs {

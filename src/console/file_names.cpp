@@ -1,0 +1,72 @@
+#include "console/file_names.h"
+
+#include <cerrno>
+
+#include "console/system_services.h"
+#include "console/text/utf8.h"
+
+namespace console {
+
+#ifdef _WIN32
+std::wstring WideFileName(std::string_view name) {
+    const std::u16string wide = Utf8ToWide(name);
+    return std::wstring(wide.begin(), wide.end());
+}
+#endif
+
+std::FILE* OpenFile(std::string_view name, const char* mode) {
+    errno = 0;
+#ifdef _WIN32
+    return _wfopen(WideFileName(name).c_str(), WideFileName(mode).c_str());
+#else
+    return std::fopen(std::string(name).c_str(), mode);
+#endif
+}
+
+bool RemoveFile(std::string_view name) {
+    errno = 0;
+#ifdef _WIN32
+    return _wremove(WideFileName(name).c_str()) == 0;
+#else
+    return std::remove(std::string(name).c_str()) == 0;
+#endif
+}
+
+bool RenameFile(std::string_view from, std::string_view to) {
+    errno = 0;
+#ifdef _WIN32
+    return _wrename(WideFileName(from).c_str(), WideFileName(to).c_str()) == 0;
+#else
+    return std::rename(std::string(from).c_str(), std::string(to).c_str()) == 0;
+#endif
+}
+
+bool FileOpens(std::string_view name) {
+    std::FILE* f = name.empty() ? nullptr : OpenFile(name, "rb");
+    if (f == nullptr) return false;
+    std::fclose(f);
+    return true;
+}
+
+std::filesystem::path FilePath(std::string_view name) {
+#ifdef _WIN32
+    return std::filesystem::path(WideFileName(name));
+#else
+    return std::filesystem::path(std::string(name));
+#endif
+}
+
+std::string ShownName(std::string_view name) {
+    return SystemFromUtf8(name);
+}
+
+std::string FileNameFromHost(std::string_view bytes) {
+    return IsValidUtf8(bytes) ? std::string(bytes) : Utf8FromSystem(bytes);
+}
+
+bool SystemFileName(std::string_view name, std::string& system) {
+    system = SystemFromUtf8(name);
+    return Utf8FromSystem(system) == name;
+}
+
+}  // namespace console

@@ -1,0 +1,40 @@
+#pragma once
+// File names, one rule for every road. A name is UTF-8 from where it enters the program (typed
+// on the command line, sent by a host in a command string or a file header, chosen in a file
+// dialog) to where it reaches the file system, here: Windows is asked through its wide calls, so
+// that a name the ANSI code page cannot spell is still found; elsewhere the system's names are
+// UTF-8 as they stand. The names the settings keep are in the system's code page: they are
+// converted where they are read, and a name that page cannot spell is not stored at all.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace console {
+
+// The file as the C library's stream; null (errno set) when it cannot be opened.
+std::FILE* OpenFile(std::string_view name, const char* mode);
+// Removes a file; false (errno set) when it could not.
+bool RemoveFile(std::string_view name);
+// Renames a file; false (errno set) when it could not. Windows replaces no existing target.
+bool RenameFile(std::string_view from, std::string_view to);
+// True when the file opens for reading.
+bool FileOpens(std::string_view name);
+// The name as the standard library's path.
+std::filesystem::path FilePath(std::string_view name);
+#ifdef _WIN32
+// The name as Windows' wide calls take it.
+std::wstring WideFileName(std::string_view name);
+#endif
+
+// The name as the screen and the message boxes show text, in the system's code page.
+std::string ShownName(std::string_view name);
+
+// A name a host sent as bytes: UTF-8 when it is well formed, else in the system's code page.
+std::string FileNameFromHost(std::string_view bytes);
+// The name in the system's code page, for a place that keeps names so; false when that page
+// cannot spell it (a best fit would name another file).
+bool SystemFileName(std::string_view name, std::string& system);
+
+}  // namespace console
