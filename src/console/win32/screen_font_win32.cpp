@@ -270,6 +270,16 @@ bool SetTerminalFont(HWND window, const std::string& word1, const std::string& w
         s.ScreenFontCharset = 1;
         u.FontFace = AnsiToWide(request.Face);
     }
+    const bool sizeAsked =
+        std::any_of(std::begin(words), std::end(words),
+                    [](const std::string& w) { return !w.empty() && w[0] >= '0' && w[0] <= '9'; });
+    if (sizeAsked && !stepBack) {
+        // A size asked for is the cell asked for, so the size shown is the size made again.
+        const FontSize size =
+            FontSizeForCell({request.Height, request.Width}, Measurer(u.FontFace));
+        request.Height = size.Height;
+        request.Width = size.Width;
+    }
     if (!ReplaceScreenFont(MakeScreenFont(u.FontFace, request.Height, request.Width))) return false;
     if (step != 0 && !stepBack) u.LastStep = {step, before, ScreenFontMade()};
     if (!window) return true;
