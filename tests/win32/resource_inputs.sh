@@ -5,7 +5,7 @@
 build=$1 source=$2
 status=0
 for rc in "$source"/tests/win32/*.rc; do
-  object="tests/CMakeFiles/vz_win32_tests.dir/win32/$(basename "$rc").obj"
+  object="tests/CMakeFiles/vz_win32_tests.dir/win32/$(basename "$rc").res"
   inputs=$(ninja -C "$build" -t query "$object") || { echo "no build step for $object"; exit 1; }
   for name in $(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$rc"); do
     [ -f "$source/resources/$name" ] || continue
