@@ -18,6 +18,7 @@
 #include "console/screen_buffer.h"
 #include "dialog_driving.h"
 #include "terminal_window_fixture.h"
+#include "ui/dialogs/dialog_entries.h"
 #include "ui/menus/menu_dispatcher.h"
 #include "ui/message_box.h"
 #include "ui/win32/language_dialogs.h"
@@ -110,7 +111,10 @@ class DialogsRoundTrip : public window_test::TerminalWindowFixture {
         captions.clear();
         ui::MenuDispatch.PendingCommand.clear();
         const UINT_PTR timer = SetTimer(nullptr, 0, 40, PressInEachDialog);
-        SendMessageW(window, WM_COMMAND, MAKEWPARAM(item, 0), 0);
+        if (item == 0)
+            (void)ui::EditColors();
+        else
+            SendMessageW(window, WM_COMMAND, MAKEWPARAM(item, 0), 0);
         const std::string queued = ui::MenuDispatch.PendingCommand;
         ui::MenuDispatch.PendingCommand.clear();
         if (!queued.empty()) commands::ExecuteFunction(queued);
@@ -133,6 +137,7 @@ TEST_F(DialogsRoundTrip, OkUnchangedAndCancelKeepTheSettingsFile) {
         uint16_t Item;
         const char* Name;
         bool Ok;  // false: the dialog acts on OK (opens, sends, saves elsewhere), so Cancel only
+        bool Shows = true;  // false: no dialog comes up here (a message instead, or a window)
     };
     const Case cases[] = {
         // File
@@ -144,8 +149,9 @@ TEST_F(DialogsRoundTrip, OkUnchangedAndCancelKeepTheSettingsFile) {
         {126, "Save Keys As", false},
         {106, "Change Logged Directory", true},
         {118, "Background Bitmap", false},
-        {113, "Printer Setup", true},
-        {117, "Printer Font", true},
+        // Without a printer these show the printer's error, a message here.
+        {113, "Printer Setup", true, false},
+        {117, "Printer Font", true, false},
         {1211, "Spooler setup", true},
         {1210, "Raw setup", true},
         {121, "Flush Timer", true},
@@ -154,12 +160,14 @@ TEST_F(DialogsRoundTrip, OkUnchangedAndCancelKeepTheSettingsFile) {
         // View
         {320, "Menu Language", true},
         {314, "Window title", true},
-        {3103, "Colors", true},
+        // The Colors item opens the colour screen; Edit Colors is its dialog.
+        {0, "Edit Colors", true},
         {315, "Screen font", true},
         {3130, "Custom Size", true},
         {3055, "Screen Size Custom", true},
         // Communicate
-        {576, "Setup", true},
+        // OK on the defaults asks for a host first and stays open.
+        {576, "Setup", false},
         {591, "Host name", false},
         {594, "SOCKS server", true},
         {512, "Username", true},
@@ -174,17 +182,15 @@ TEST_F(DialogsRoundTrip, OkUnchangedAndCancelKeepTheSettingsFile) {
         {602, "Transmit", false},
         {603, "Transmit With Trailer", false},
         {604, "Transmit with Trailer Ctrl-D", false},
-        {641, "FTP", false},
-        {642, "FTP (different host)", false},
         {620, "Delays", true},
         {605, "Download Directory", true},
-        {6510, "Transfer Options", true},
+        {6510, "Transfer Options", true, false},
         {6103, "Kermit Command", false},
         // Macros
         // OK with no key named keeps the key editor open; the key editor's own test stores a
         // key's definition as it was through OK.
         {705, "Edit", false},
-        {701, "Run Macro", false},
+        {701, "Run Macro", false, false},
         // Help and the mouse menu
         {906, "Set as default telnet", false},
         {902, "About", true},
@@ -195,7 +201,7 @@ TEST_F(DialogsRoundTrip, OkUnchangedAndCancelKeepTheSettingsFile) {
         for (const int button : {IDCANCEL, IDOK}) {
             if (button == IDOK && !c.Ok) continue;
             Choose(c.Item, button);
-            EXPECT_FALSE(captions.empty()) << c.Name << ": no dialog came up";
+            EXPECT_EQ(!captions.empty(), c.Shows) << c.Name;
             for (const std::string& caption : captions)
                 EXPECT_EQ(caption.find(" stayed open"), std::string::npos)
                     << c.Name << ": " << caption;

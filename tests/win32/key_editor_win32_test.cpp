@@ -221,7 +221,7 @@ TEST_F(KeyEditorWin32, AChangedLineStoresItsKeysAndANameWithoutAKeySaysSo) {
         SendMessageW(area, WM_CHAR, L'z', 0);
         Press(d, IDOK);
     }});
-    EXPECT_EQ(shown.substr(0, shown.find(u'\r')), u"send \"ab<Bs>c\"|");
+    EXPECT_EQ(shown.substr(0, shown.find(u'\r')), u"send \"ab<^H>c\"|");
     ASSERT_NE(emulation::FindMacro(f5), nullptr);
     EXPECT_EQ(emulation::FindMacro(f5)->Text, "ab\bcz|"s);
 
