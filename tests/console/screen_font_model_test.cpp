@@ -41,37 +41,6 @@ TEST(ScreenFontModel, SizeTablesAreSortedBoundedAndWithoutRepeats) {
     EXPECT_LE(t.Entries[t.Count - 1].Height, 80 * 6 / 5);
 }
 
-// A size asked for gives that cell again: a face made a pixel smaller than
-// asked is asked a pixel larger; a face that gives the cell, or none near
-// it, is asked as it was.
-TEST(ScreenFontModel, ASizeAskedForGivesThatCell) {
-    auto smaller = [](int32_t height, int32_t width, FontMetrics& m) {
-        m = {height - 1, 0, width > 0 ? width - 1 : height / 2, height};
-        return true;
-    };
-    auto exact = [](int32_t height, int32_t width, FontMetrics& m) {
-        m = {height, 0, width > 0 ? width : height / 2, height};
-        return true;
-    };
-    auto steps = [](int32_t height, int32_t width, FontMetrics& m) {
-        m = {height / 4 * 4, 0, width, height};
-        return true;
-    };
-    struct Case {
-        console::FontMeasure Measure;
-        console::FontSize Asked, Made;
-    };
-    const Case cases[] = {
-        {smaller, {12, 8}, {13, 9}}, {smaller, {12, 0}, {13, 0}}, {exact, {12, 8}, {12, 8}},
-        {steps, {10, 6}, {10, 6}},   {steps, {13, 6}, {13, 6}},
-    };
-    for (const Case& c : cases) {
-        const console::FontSize made = console::FontSizeForCell(c.Asked, c.Measure);
-        EXPECT_EQ(made.Height, c.Made.Height) << c.Asked.Height << "x" << c.Asked.Width;
-        EXPECT_EQ(made.Width, c.Made.Width) << c.Asked.Height << "x" << c.Asked.Width;
-    }
-}
-
 TEST(ScreenFontModel, FontWords) {
     const FontSizeTableState raster = Table({{8, 8}, {12, 8}, {16, 8}, {16, 12}});
     struct Case {

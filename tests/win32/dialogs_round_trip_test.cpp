@@ -162,8 +162,6 @@ TEST_F(DialogsRoundTrip, OkUnchangedAndCancelKeepTheSettingsFile) {
         {314, "Window title", true},
         // The Colors item opens the colour screen; Edit Colors is its dialog.
         {0, "Edit Colors", true},
-        {315, "Screen font", true},
-        {3130, "Custom Size", true},
         {3055, "Screen Size Custom", true},
         // Communicate
         // OK on the defaults asks for a host first and stays open.

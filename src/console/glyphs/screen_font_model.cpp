@@ -101,30 +101,6 @@ bool ApplyFontWords(const FontSizeTableState& table, bool trueType, int32_t cell
     return true;
 }
 
-FontSize FontSizeForCell(FontSize cell, const FontMeasure& measure) {
-    constexpr int32_t kTries = 4;
-    FontSize size = cell;
-    FontMetrics m;
-    for (int32_t h = cell.Height; h < cell.Height + kTries; ++h) {
-        if (!measure(h, cell.Width, m)) return cell;
-        if (m.Height == cell.Height) {
-            size.Height = h;
-            break;
-        }
-        if (m.Height > cell.Height) break;
-    }
-    if (cell.Width <= 0) return size;
-    for (int32_t w = cell.Width; w < cell.Width + kTries; ++w) {
-        if (!measure(size.Height, w, m)) break;
-        if (m.AveCharWidth == cell.Width) {
-            size.Width = w;
-            break;
-        }
-        if (m.AveCharWidth > cell.Width) break;
-    }
-    return size;
-}
-
 int32_t LoneSizeStep(std::span<const std::string> words) {
     int32_t direction = 0;
     for (const std::string& original : words) {

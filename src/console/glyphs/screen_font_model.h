@@ -46,11 +46,6 @@ using FontMeasure = std::function<bool(int32_t height, int32_t width, FontMetric
 // unless its text height repeats the last one's; at most kMaxFontSizes.
 void BuildScalableSizes(FontSizeTableState& table, const FontMeasure& measure);
 
-// The font size that makes a cell of the size asked for (width 0: the face's
-// own): the system may make a font a pixel or two smaller than the size it
-// was asked for. The size asked for when no size near it makes that cell.
-FontSize FontSizeForCell(FontSize cell, const FontMeasure& measure);
-
 // What the FONT command's words ask for.
 struct FontRequest {
     int32_t Height = 0;

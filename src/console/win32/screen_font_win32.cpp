@@ -270,31 +270,6 @@ bool SetTerminalFont(HWND window, const std::string& word1, const std::string& w
         s.ScreenFontCharset = 1;
         u.FontFace = AnsiToWide(request.Face);
     }
-    const bool sizeAsked =
-        std::any_of(std::begin(words), std::end(words),
-                    [](const std::string& w) { return !w.empty() && w[0] >= '0' && w[0] <= '9'; });
-    if (sizeAsked && !stepBack) {
-        // A size asked for is the cell asked for, so the size shown is the size made again.
-        // Measured as the screen font is made: a face the system lacks gives way to the same
-        // fallback face.
-        const std::wstring asked = u.FontFace;
-        const FontSize size = FontSizeForCell(
-            {request.Height, request.Width}, [&asked](int32_t height, int32_t width, FontMetrics& m) {
-                HFONT font = MakeScreenFont(asked, height, width);
-                if (!font) return false;
-                const TEXTMETRICW tm = WithScreenDC(font, [](HDC dc) {
-                    TEXTMETRICW t{};
-                    GetTextMetricsW(dc, &t);
-                    return t;
-                });
-                DeleteObject(font);
-                m = {tm.tmHeight, tm.tmExternalLeading, tm.tmAveCharWidth, tm.tmAscent};
-                return true;
-            });
-        u.FontFace = asked;
-        request.Height = size.Height;
-        request.Width = size.Width;
-    }
     if (!ReplaceScreenFont(MakeScreenFont(u.FontFace, request.Height, request.Width))) return false;
     if (step != 0 && !stepBack) u.LastStep = {step, before, ScreenFontMade()};
     if (!window) return true;

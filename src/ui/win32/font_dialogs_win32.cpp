@@ -9,7 +9,6 @@
 #include <string>
 
 #include "console/code_pages.h"
-#include "console/win32/screen_font_win32.h"
 #include "console/win32/terminal_window_win32.h"
 #include "ui/message_box.h"
 
@@ -82,17 +81,9 @@ int ChooseFontWin32(const FontDialogRequest& request, FontChoice& chosen) {
         dialog.hDC = printer;
         dialog.Flags |= CF_PRINTERFONTS;
     } else {
-        // The dialog lists the faces the system has and sizes in points: it
-        // starts from the face the screen uses (the settings' face, or the
-        // face used for one the system lacks), the cell height the character
-        // height the font holds in it.
-        const std::wstring& inUse = console::ScreenFontUnit.FontFace;
-        if (!inUse.empty()) {
-            std::fill(std::begin(font.lfFaceName), std::end(font.lfFaceName), L'\0');
-            std::copy_n(inUse.begin(), std::min<size_t>(inUse.size(), LF_FACESIZE - 1),
-                        font.lfFaceName);
-        }
-        font.lfWeight = from.Bold ? FW_BOLD : FW_NORMAL;
+        // The dialog lists the faces the system has and sizes in points: the
+        // settings' face becomes the one the system gives for it, the cell
+        // height the character height the font holds in it.
         LOGFONTW cell = font;
         cell.lfHeight = from.Height;
         cell.lfWidth = from.Width;
@@ -106,8 +97,6 @@ int ChooseFontWin32(const FontDialogRequest& request, FontChoice& chosen) {
         }
         dialog.Flags |= CF_SCREENFONTS | (request.FixedPitchOnly ? CF_FIXEDPITCHONLY : 0);
     }
-    const LOGFONTW shown = font;
-    const INT shownPoints = dialog.iPointSize;
     const BOOL ok = ChooseFontW(&dialog);
     if (printer) DeleteDC(printer);
     if (!ok) {
@@ -120,22 +109,7 @@ int ChooseFontWin32(const FontDialogRequest& request, FontChoice& chosen) {
     chosen.Charset = font.lfCharSet;
     chosen.Bold = font.lfWeight >= FW_BOLD;
     chosen.PointTenths = dialog.iPointSize;
-    if (!request.Printer) {
-        MeasureCell(font, chosen.Height, chosen.Width);
-        // What the user left as shown keeps what the settings hold for it.
-        if (lstrcmpiW(font.lfFaceName, shown.lfFaceName) == 0) {
-            chosen.Face = from.Face;
-            chosen.Charset = from.Charset;
-        }
-        int32_t shownHeight = 0, shownWidth = 0;
-        MeasureCell(shown, shownHeight, shownWidth);
-        const bool sameSize = dialog.iPointSize == shownPoints ||
-                              (chosen.Height == shownHeight && chosen.Width == shownWidth);
-        if (from.Height > 0 && sameSize) {
-            chosen.Height = from.Height;
-            chosen.Width = from.Width;
-        }
-    }
+    if (!request.Printer) MeasureCell(font, chosen.Height, chosen.Width);
     return 1;
 }
 
