@@ -76,8 +76,10 @@ void Number(int64_t value, int32_t width, int32_t row, int32_t column) {
     At(row, column, text, 4);
 }
 
-// A text highlighted at a column, blanks after it to a column.
+// A text highlighted at a column, cut at the field's last column so that a
+// long one does not run over the words after it, and blanks after it to there.
 void Field(std::string_view text, int32_t row, int32_t column, int32_t blanksTo) {
+    text = text.substr(0, static_cast<size_t>(std::max(blanksTo - column + 1, 0)));
     At(row, column, text, 4);
     const int32_t end = column + static_cast<int32_t>(text.size());
     if (blanksTo >= end) At(row, end, std::string(static_cast<size_t>(blanksTo - end + 1), ' '));

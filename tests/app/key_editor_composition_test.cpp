@@ -37,10 +37,10 @@ TEST_F(ProgramKeyEditor, StoresShowsDeletesAndPlaysKeys) {
     EXPECT_EQ(rec->Text, "\xC3\xA9t\xC3\xA9|"s);
     EXPECT_EQ(rec->Utf8, 1);
     EXPECT_EQ(rec->Scope, emulation::ScopePermanent);
-    // A line the user wrote is a command.
+    // A literal line the user changed gives the keys it spells.
     form.SetModified(true);
     EXPECT_EQ(form.Store(u"send \"\u00E9t\u00E9!\"|\r"), ui::StoreResult::Stored);
-    EXPECT_EQ(emulation::FindMacro('q')->Text, "\0@send \"\xC3\xA9t\xC3\xA9!\"|"s);
+    EXPECT_EQ(emulation::FindMacro('q')->Text, "\xC3\xA9t\xC3\xA9!|"s);
 
     // The list of defined keys names it, and choosing that entry shows it again.
     const auto list = form.KeyList(false);
@@ -118,6 +118,9 @@ TEST_F(ProgramKeyEditor, RefusalsLeaveTheDefinitionsAlone) {
         {u"", u"x", ui::StoreResult::NoKey, 26202},
         {u"<nokey>", u"x", ui::StoreResult::NoKey, 26202},
         {u"----User-defined keys----", u"x", ui::StoreResult::NoKey, 26202},
+        // A character the keyboard's code page lacks.
+        {u"\u0416", u"x", ui::StoreResult::NotAKey, 26206},
+        {u"\U0001F600", u"x", ui::StoreResult::NotAKey, 26206},
         {u"z", std::u16string(ui::kMaxKeyDefinition, u'a'), ui::StoreResult::TooLong, 26204},
     };
     for (const Case& c : cases) {
@@ -206,8 +209,28 @@ TEST_F(PlayedKeyEditor, AnUnchangedDefinitionSendsTheSameBytesAfterOk) {
     EXPECT_EQ(changed, 0);
 }
 
-// A line the user changes is a command of its own; the lines around it keep
-// their keys.
+// A letter typed before the closing quotation mark of a definition's line:
+// the host gets the keys it got before with that letter before the Return,
+// whatever SEND would have made of them.
+TEST_F(PlayedKeyEditor, AChangedLineSendsItsKeysWithTheChange) {
+    for (const std::string& def : {"ab\bc|"s, "a\0Kb|"s, "a\0;b|"s, "say \"a<b\"|"s,
+                                   std::string(300, 'x') + "|", "p\tq\x1B|"s, "ab\rcd|"s}) {
+        SCOPED_TRACE(testing::PrintToString(def));
+        ASSERT_TRUE(emulation::DefineMacro('q', def, 1, emulation::ScopePermanent));
+        const std::string before = Play('q');
+        ASSERT_EQ(before.back(), '\r');
+        std::u16string shown = form.Choose(u"q");
+        shown.insert(shown.rfind(u"\"|"), u"z");
+        for (char16_t& c : shown)
+            if (c == u'\n') c = u'\r';
+        form.SetModified(true);
+        ASSERT_EQ(form.Store(shown), ui::StoreResult::Stored);
+        EXPECT_EQ(testing::PrintToString(Play('q')),
+                  testing::PrintToString(before.substr(0, before.size() - 1) + "z\r"));
+    }
+}
+
+// A changed line gives its own keys; the lines around it keep theirs.
 TEST_F(PlayedKeyEditor, LinesLeftAsShownKeepTheirKeysBesideAnEditedOne) {
     const std::string def = "a\0Kb|\0@send \"hi\"|say \"a<b\"|"s;
     ASSERT_TRUE(emulation::DefineMacro('q', def, 1, emulation::ScopePermanent));
@@ -217,7 +240,7 @@ TEST_F(PlayedKeyEditor, LinesLeftAsShownKeepTheirKeysBesideAnEditedOne) {
     ASSERT_EQ(form.Store(u"send \"a<Left>b\"|\rsend \"ho\"|\rsend \"say \"a<<>b\"\"|"),
               ui::StoreResult::Stored);
     EXPECT_EQ(testing::PrintToString(emulation::FindMacro('q')->Text),
-              testing::PrintToString("a\0Kb|\0@send \"ho\"|say \"a<b\"|"s));
+              testing::PrintToString("a\0Kb|ho|say \"a<b\"|"s));
     EXPECT_EQ(testing::PrintToString(Play('q')),
               testing::PrintToString("a\x1b[Db\rho\rsay \"a<b\"\r"s));
 }

@@ -464,6 +464,27 @@ TEST_F(TextConsole, HelpScreenShowsFilesTimeOutTransmitCaptureAndHostType) {
     commands::ResetHostFiles();
 }
 
+// Long file names are cut at their fields: the words after them and the
+// next row stay as they are.
+TEST_F(TextConsole, HelpScreenCutsLongFileNamesAtTheirFields) {
+    auto& f = commands::HostFiles;
+    TextConsolePort.EditLine = [](int32_t) {
+        Shoot();
+        return std::string();
+    };
+    f.InputFileName = "IN.TXT";
+    f.OutputFileName = "OUT.TXT";
+    commands::FunctionPrompt(0);
+    f.InputFileName = "C:\\SOME\\DEEP\\FOLDER\\OF\\INPUT\\FILES\\IN.TXT";
+    f.OutputFileName = "C:\\ANOTHER\\DEEP\\FOLDER\\OUTPUT.TXT";
+    commands::FunctionPrompt(0);
+    ASSERT_EQ(Shots.size(), 2u);
+    EXPECT_EQ(Shots[1][13], "Openi " + f.InputFileName.substr(0, 24) + "Closei    Openo[/n] " +
+                                f.OutputFileName.substr(0, 17) + "Closeo");
+    EXPECT_EQ(Shots[1][14], Shots[0][14]);
+    commands::ResetHostFiles();
+}
+
 TEST_F(TextConsole, HelpScreenShowsTheFolderNameWhole) {
     const fs::path named = folder / "\xC3\xA9t\xC3\xA9";
     fs::create_directory(named);

@@ -14,6 +14,9 @@ e2e_start_host "$E2E_PYTHON" "$here/mouse_host.py" "$E2E_WORK" || exit 1
 # The right button opens the popup menu (the default).
 e2e_settings "$maker" ReconnectMode=0 SaveMode=2 MouseRightClick=7 || exit 1
 cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
+# Every process the program starts carries this run's work folder in its environment: runs that
+# share a Wine prefix tell their processes apart by it.
+export VZ_E2E_RUN="$E2E_WORK"
 e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 40 || exit 1
 wid=$E2E_WINDOW
 sleep 1
@@ -31,15 +34,14 @@ sleep 1
 # The processes there were before anything was chosen: no process of another run, nor of anyone
 # else on the machine, is taken for one this run started.
 before=" $(ps -eo pid= | tr -s ' \n' '  ') "
-prefix="${WINEPREFIX:-$HOME/.wine}"
 
-# started PATTERN: the processes this run started since then, in its own Wine prefix, whose command
-# line matches PATTERN; each by its id.
+# started PATTERN: the processes this run's program started since then (they carry its work
+# folder), whose command line matches PATTERN; each by its id.
 started() {
   local pid
   for pid in $(ps -eo pid=,args= | awk -v p="$1" 'tolower($0) ~ tolower(p) && !/awk/ {print $1}'); do
     case "$before" in *" $pid "*) continue ;; esac
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix" && echo "$pid"
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "VZ_E2E_RUN=$VZ_E2E_RUN" && echo "$pid"
   done
 }
 

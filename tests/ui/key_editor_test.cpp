@@ -49,6 +49,8 @@ TEST(KeyEditorText, DefinitionsShowAsCommandLines) {
         // A pause keeps the text before it.
         {"ab#cd|", true, u"send/n \"ab\"|\n#\nsend \"cd\"|\n"},
         {"x~|y|", true, u"send \"x~|y\"|\n"},
+        // A broken sequence is one character; the bar after it still ends the line.
+        {"a\xC3|b|", true, u"send \"a\uFFFD\"|\nsend \"b\"|\n"},
         // A literal "<" shows in the form that reads back as "<".
         {"sort <in|", true, u"send \"sort <<>in\"|\n"},
         {"x<1>y|", true, u"send \"x<<>1>y\"|\n"},
@@ -69,7 +71,11 @@ TEST(KeyEditorText, ShownTextBecomesDefinition) {
         std::string Definition;
     };
     const Case cases[] = {
-        {u"send \"dir\"|\n", "\0@send \"dir\"|"s},
+        // The editor's own literal lines are keys; other lines are commands.
+        {u"send \"dir\"|\n", "dir|"},
+        {u"send/n \"a<Left>\"|\nsend \"x<<>y\"|", "a\0\x4Bx<y|"s},
+        {u"sendx \"dir\"|\n", "\0@sendx \"dir\"|"s},
+        {u"send \"dir\"", "\0@send \"dir\"|"s},
         {u"\u00E9", "\xC3\xA9|"},
         {u"a\r\nb\r\r\nc\r", "\0@a\0@b\0@c|"s},
         {u"\u00ABx\u00BB", "\0@x|"s},
@@ -79,7 +85,7 @@ TEST(KeyEditorText, ShownTextBecomesDefinition) {
         {u"<65><7F><0101><600><65000>", "\0@A\x7F\0\x01\xC9\x98\0\xE8|"s},
         // A wide character by number is that character.
         {u"<12354>", "\0@\xE3\x81\x82|"s},
-        {u"{abc}\nsend \"def\"|\n#\n", "{abc}\0@send \"def\"|#|"s},
+        {u"{abc}\nsend \"def\"|\n#\n", "{abc}def|#|"s},
         // Names that are no key stay text, and nothing is read past the end.
         {u"<^>", "\0@<^>|"s},
         {u"<^AB>", "\0@<^AB>|"s},
@@ -94,6 +100,47 @@ TEST(KeyEditorText, ShownTextBecomesDefinition) {
         EXPECT_EQ(testing::PrintToString(TextToKeyDef(c.Shown)),
                   testing::PrintToString(c.Definition))
             << Narrow(c.Shown);
+}
+
+// A literal line the user changed gives the keys it spells with the change,
+// whatever SEND would have made of them: a letter typed before the closing
+// quotation mark of the last line.
+TEST(KeyEditorText, AChangedLiteralLineKeepsItsKeys) {
+    struct Case {
+        std::string Definition;
+        std::string Edited;
+    };
+    const Case cases[] = {
+        {"ab\bc|", "ab\bcz|"},
+        {"a\0\x4B"
+         "b|"s,
+         "a\0\x4B"
+         "bz|"s},
+        {"a\0;b|"s, "a\0;bz|"s},
+        {"say \"a<b\"|", "say \"a<b\"z|"},
+        {std::string(300, 'x') + "|", std::string(300, 'x') + "z|"},
+        {"p\tq\x1B|", "p\tq\x1Bz|"},
+        // A line break inside the keys does not end the line.
+        {"ab\rcd|", "ab\rcdz|"},
+        {"x~<y|", "x~<yz|"},
+        // Keys without a Return stay without one.
+        {"abc", "abcz"},
+        {"{abc}def|", "{abc}defz|"},
+        {"\0@dir|ab|"s, "\0@dir|abz|"s},
+    };
+    for (const Case& c : cases) {
+        const ui::ShownDefinition shown = ui::ShowKeyDef(c.Definition, true);
+        std::u16string edited = shown.Text;
+        const size_t close = edited.rfind(u"\"|");
+        ASSERT_NE(close, std::u16string::npos) << Narrow(shown.Text);
+        edited.insert(close, u"z");
+        // The text area gives its lines back ending in CR.
+        for (char16_t& ch : edited)
+            if (ch == u'\n') ch = u'\r';
+        EXPECT_EQ(testing::PrintToString(TextToKeyDef(edited, shown)),
+                  testing::PrintToString(c.Edited))
+            << Narrow(edited);
+    }
 }
 
 // Command definitions come back byte for byte, whatever keys and characters

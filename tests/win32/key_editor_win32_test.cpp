@@ -203,6 +203,43 @@ TEST_F(KeyEditorWin32, LiteralAnglesSurviveTheForm) {
     EXPECT_EQ(emulation::FindMacro(f5)->Text, "sort <in|"s);
 }
 
+// A letter typed into a shown literal line stores the keys the line spells
+// with that letter, a Backspace among them; a key name the code page lacks
+// is refused as naming no key.
+TEST_F(KeyEditorWin32, AChangedLineStoresItsKeysAndANameWithoutAKeySaysSo) {
+    const uint16_t f5 = 319;
+    ASSERT_TRUE(emulation::DefineMacro(f5, "ab\bc|", 1, emulation::ScopePermanent));
+    std::u16string shown;
+    RunForm({[&](HWND d) {
+        ChooseKeyNamed(d, L"<f5>");
+        shown = AreaText(d);
+        const size_t close = shown.find(u"\"|");
+        ASSERT_NE(close, std::u16string::npos);
+        HWND area = TextArea(d);
+        SetFocus(area);
+        SendMessageW(area, EM_SETSEL, close, close);
+        SendMessageW(area, WM_CHAR, L'z', 0);
+        Press(d, IDOK);
+    }});
+    EXPECT_EQ(shown.substr(0, shown.find(u'\r')), u"send \"ab<^H>c\"|");
+    ASSERT_NE(emulation::FindMacro(f5), nullptr);
+    EXPECT_EQ(emulation::FindMacro(f5)->Text, "ab\bcz|"s);
+
+    RunForm({
+        [](HWND d) {
+            TypeKeyName(d, L'\x0416');
+            HWND area = TextArea(d);
+            SetFocus(area);
+            SendMessageW(area, WM_CHAR, L'x', 0);
+            Press(d, IDOK);
+        },
+        [](HWND d) { Press(d, IDCANCEL); },
+    });
+    EXPECT_EQ(nextStep, 2u) << "the form stayed open";
+    ASSERT_FALSE(shownMessages.empty());
+    EXPECT_EQ(shownMessages.back(), "This character names no key on this keyboard");
+}
+
 std::wstring FaceAt(HWND area, LONG index) {
     CHARRANGE one{index, index + 1};
     SendMessageW(area, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&one));

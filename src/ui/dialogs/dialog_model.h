@@ -23,6 +23,9 @@ class DialogControls {
     virtual bool Has(int id) = 0;
     virtual void SetCaption(std::string_view text) = 0;
     virtual void SetText(int id, std::string_view text) = 0;
+    // A text ending in a file's path and what is said of it: where the control is too narrow
+    // for it, the platform leaves out characters from its middle so both ends show.
+    virtual void SetEndsText(int id, std::string_view text) { SetText(id, text); }
     virtual std::string Text(int id) = 0;
     virtual void LimitText(int id, size_t max) = 0;
     virtual void SetChecked(int id, bool on) = 0;

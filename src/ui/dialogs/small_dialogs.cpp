@@ -58,7 +58,7 @@ class AboutBox final : public DialogModel {
             if (file.SettingsSource == commands::kSettingsSourceOpenFailed)
                 settings += Msg(kMsgNotFound);
         }
-        c.SetText(110, settings);
+        c.SetEndsText(110, settings);
         c.SetText(111, Settings.KeyFileName.View().empty()
                            ? Msg(kMsgNoKeysFile)
                            : Msg(kMsgKeysFile) + Upper(Settings.KeyFileName.View()));

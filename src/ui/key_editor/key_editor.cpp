@@ -28,6 +28,15 @@ std::optional<uint16_t> KeyEditorModel::Key() const {
     return KeyNameToCode(keyName_);
 }
 
+StoreResult KeyEditorModel::MissingKey() const {
+    // A single character that is no key name: the keyboard's code page lacks it.
+    const bool character =
+        !keyName_.empty() && keyName_[0] != u'<' &&
+        (keyName_.size() == 1 ||
+         (keyName_.size() == 2 && keyName_[0] >= 0xD800 && keyName_[0] <= 0xDBFF));
+    return character ? StoreResult::NotAKey : StoreResult::NoKey;
+}
+
 std::u16string KeyEditorModel::Choose(std::u16string_view name) {
     keyName_ = std::u16string(name);
     modified_ = false;
@@ -43,7 +52,7 @@ std::u16string KeyEditorModel::Choose(std::u16string_view name) {
 StoreResult KeyEditorModel::Store(std::u16string_view text) {
     if (!modified_) return StoreResult::Unchanged;
     const std::optional<uint16_t> key = Key();
-    if (!key) return StoreResult::NoKey;
+    if (!key) return MissingKey();
     const std::string definition = TextToKeyDef(text, shown_);
     // Too long a definition is refused before the old one is touched.
     if (definition.size() > kMaxKeyDefinition) return StoreResult::TooLong;
@@ -54,7 +63,7 @@ StoreResult KeyEditorModel::Store(std::u16string_view text) {
 
 StoreResult KeyEditorModel::Delete() {
     const std::optional<uint16_t> key = Key();
-    if (!key) return StoreResult::NoKey;
+    if (!key) return MissingKey();
     if (!KeyEditorServices.DefineKey(*key, {})) return StoreResult::Failed;
     shown_ = {};
     modified_ = false;
@@ -75,6 +84,8 @@ uint16_t StoreMessage(StoreResult result) {
     switch (result) {
         case StoreResult::NoKey:
             return kMsgSelectKeyFirst;
+        case StoreResult::NotAKey:
+            return kMsgCharacterNamesNoKey;
         case StoreResult::TooLong:
             return kMsgDefinitionTooLong;
         case StoreResult::Failed:

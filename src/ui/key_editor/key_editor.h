@@ -37,8 +37,11 @@ inline constexpr size_t kMaxKeyDefinition = 65504;
 inline constexpr uint16_t kMsgSelectKeyFirst = 26202;
 inline constexpr uint16_t kMsgDefinitionTooLong = 26204;
 inline constexpr uint16_t kMsgDefinitionNotStored = 26205;
+inline constexpr uint16_t kMsgCharacterNamesNoKey = 26206;
 
-enum class StoreResult : uint8_t { Stored, Unchanged, NoKey, TooLong, Failed };
+// NoKey: no key named; NotAKey: a character named that no key of this
+// keyboard types.
+enum class StoreResult : uint8_t { Stored, Unchanged, NoKey, NotAKey, TooLong, Failed };
 
 class KeyEditorModel {
   public:
@@ -48,6 +51,8 @@ class KeyEditorModel {
     // The key name as the box shows it; the key it names, if any.
     const std::u16string& KeyName() const { return keyName_; }
     std::optional<uint16_t> Key() const;
+    // Why the name names no key: NoKey or NotAKey.
+    StoreResult MissingKey() const;
 
     // Makes name the current key and answers its definition as shown
     // (empty when it has none). The caller stores the old key first.

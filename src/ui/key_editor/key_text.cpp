@@ -165,9 +165,10 @@ DefinitionCharacters CharactersOf(std::string_view def, bool utf8) {
                 AppendCodePoint(step.codePoint, out);
                 i += step.length;
             } else {
-                // A broken sequence is one unknown character, as playback reads it.
+                // A broken sequence is one unknown character, as playback reads it; the
+                // byte that broke it (a "|" ending the line, say) is a key of its own.
                 out += u'\uFFFD';
-                i += std::max<size_t>(std::min<size_t>(console::Utf8SeqLength(b), n - i), 1);
+                i += std::max<size_t>(step.length, 1);
             }
             shown = true;
         } else if (b >= 0x80) {
@@ -225,6 +226,80 @@ std::u16string PlainLineBreaks(std::u16string_view text) {
     }
     while (!out.empty() && out.back() == kLf) out.pop_back();
     return out;
+}
+
+// The key named at text[at] ("<" + a name + ">", or to the end of the text)
+// added to def; answers where the name ends.
+size_t AppendKeyName(std::u16string_view text, size_t at, std::string& def) {
+    const size_t close = text.find(u'>', at + 1);
+    const bool closed = close != std::u16string_view::npos;
+    const size_t end = closed ? close : text.size();
+    const std::u16string_view name = text.substr(at + 1, end - at - 1);
+    if (name == u"<" || name == u">") {
+        def += static_cast<char>(name[0]);
+    } else if (name.empty()) {
+        if (!closed) def += '<';
+    } else if (console::EqualsNoCase(name, u"TAB")) {
+        def += '\t';
+    } else if (console::EqualsNoCase(name, u"ESC")) {
+        def += '\x1B';
+    } else if (auto key = ExtendedKeyByName(name)) {
+        def += '\0';
+        def += static_cast<char>(*key & 0xFF);
+    } else if (auto control = ControlOf(name)) {
+        def += static_cast<char>(*control);
+    } else if (auto number = NumberInName(name)) {
+        const uint16_t v = *number;
+        if (v > 255 && !IsUnnamedForm(name) && WideCharacter(v)) {
+            console::AppendUtf8(v, def);
+        } else if (v > 255) {
+            def += '\0';
+            def += static_cast<char>(v & 0xFF);
+        } else if (v >= 0x80) {
+            console::AppendUtf8(v, def);  // the definition is UTF-8
+        } else {
+            def += static_cast<char>(v);
+        }
+    } else {
+        def += '<';
+        for (size_t k = 0; k < name.size(); ++k) AppendWideAsUtf8(name, k, def);
+        if (closed) def += '>';
+    }
+    return closed ? close : text.size() - 1;
+}
+
+// The keys of a literal line as LiteralLine wrote it: send "…"| for keys
+// ending in Return, send/n "…"| for keys without, the text running to the
+// first quotation mark and bar that end a line (a line break the keys held
+// stays in the text). Answers where the line ends; npos for any other line.
+size_t TakeLiteralLine(std::u16string_view text, size_t at, std::string& def) {
+    constexpr std::u16string_view kWithReturn = u"send \"", kWithout = u"send/n \"";
+    const std::u16string_view line = text.substr(at);
+    const bool withReturn = line.starts_with(kWithReturn);
+    if (!withReturn && !line.starts_with(kWithout)) return std::u16string_view::npos;
+    const size_t from = at + (withReturn ? kWithReturn : kWithout).size();
+    size_t close = from;
+    for (;; ++close) {
+        close = text.find(u"\"|", close);
+        if (close == std::u16string_view::npos) return close;
+        const size_t after = close + 2;
+        if (after == text.size() || text[after] == kCr || text[after] == kLf) break;
+    }
+    for (size_t i = from; i < close; ++i) {
+        const char16_t c = text[i];
+        if (c == kBeginCommandMark) {
+            def += '\0';
+            def += '@';
+        } else if (c == kEndCommandMark) {
+            def += '|';
+        } else if (c == u'<') {
+            i = AppendKeyName(text.substr(0, close), i, def);
+        } else {
+            AppendWideAsUtf8(text.substr(0, close), i, def);
+        }
+    }
+    if (withReturn) def += '|';
+    return close + 2;
 }
 
 }  // namespace
@@ -324,10 +399,11 @@ std::string TextToKeyDef(std::u16string_view text, const ShownDefinition& shown)
         for (const ShownLine& line : shown.Lines) def += line.Keys;
         return def;
     }
-    // So does each line left as it was shown; the others are read afresh.
+    // So does each line left as it was shown; a literal line the user changed
+    // gives its keys as written, and the other lines are commands.
     std::vector<bool> used(shown.Lines.size(), false);
-    size_t shownEnd = std::string::npos;
-    auto takeShownLine = [&](size_t at) -> size_t {
+    size_t keysEnd = std::string::npos;
+    auto takeKeysLine = [&](size_t at) -> size_t {
         for (size_t k = 0; k < shown.Lines.size(); ++k) {
             const std::u16string& line = shown.Lines[k].Text;
             if (used[k] || text.substr(at, line.size()) != line) continue;
@@ -335,10 +411,12 @@ std::string TextToKeyDef(std::u16string_view text, const ShownDefinition& shown)
             if (end < text.size() && text[end] != kCr && text[end] != kLf) continue;
             used[k] = true;
             def += shown.Lines[k].Keys;
-            shownEnd = def.size();
+            keysEnd = def.size();
             return end;
         }
-        return std::u16string_view::npos;
+        const size_t end = TakeLiteralLine(text, at, def);
+        if (end != std::u16string_view::npos) keysEnd = def.size();
+        return end;
     };
     auto addF6 = [&def] {
         def += '\0';
@@ -348,7 +426,7 @@ std::string TextToKeyDef(std::u16string_view text, const ShownDefinition& shown)
     // their lines go back as they are; every other line is a command.
     auto commandLineAt = [&text](size_t at) { return text[at] != u'#' && text[at] != u'{'; };
     size_t first = 0;
-    if (const size_t end = takeShownLine(0); end != std::u16string_view::npos)
+    if (const size_t end = takeKeysLine(0); end != std::u16string_view::npos)
         first = end;
     else if (text.size() >= 2 && text[0] != kBeginCommandMark && commandLineAt(0))
         addF6();
@@ -365,41 +443,7 @@ std::string TextToKeyDef(std::u16string_view text, const ShownDefinition& shown)
                 AppendWideAsUtf8(text, i, def);
             }
         } else if (c == u'<') {
-            const size_t close = text.find(u'>', i + 1);
-            const bool closed = close != std::u16string_view::npos;
-            const size_t end = closed ? close : text.size();
-            const std::u16string_view name = text.substr(i + 1, end - i - 1);
-            i = closed ? close : text.size() - 1;
-            if (name == u"<" || name == u">") {
-                def += static_cast<char>(name[0]);
-            } else if (name.empty()) {
-                if (!closed) def += '<';
-            } else if (console::EqualsNoCase(name, u"TAB")) {
-                def += '\t';
-            } else if (console::EqualsNoCase(name, u"ESC")) {
-                def += '\x1B';
-            } else if (auto key = ExtendedKeyByName(name)) {
-                def += '\0';
-                def += static_cast<char>(*key & 0xFF);
-            } else if (auto control = ControlOf(name)) {
-                def += static_cast<char>(*control);
-            } else if (auto number = NumberInName(name)) {
-                const uint16_t v = *number;
-                if (v > 255 && !IsUnnamedForm(name) && WideCharacter(v)) {
-                    console::AppendUtf8(v, def);
-                } else if (v > 255) {
-                    def += '\0';
-                    def += static_cast<char>(v & 0xFF);
-                } else if (v >= 0x80) {
-                    console::AppendUtf8(v, def);  // the definition is UTF-8
-                } else {
-                    def += static_cast<char>(v);
-                }
-            } else {
-                def += '<';
-                for (size_t k = 0; k < name.size(); ++k) AppendWideAsUtf8(name, k, def);
-                if (closed) def += '>';
-            }
+            i = AppendKeyName(text, i, def);
         } else if (c == kCr || c == kLf) {
             // A line break ends a command; the next line is a command of its own.
             size_t j = i + 1;
@@ -407,7 +451,7 @@ std::string TextToKeyDef(std::u16string_view text, const ShownDefinition& shown)
             while (j < text.size() && (text[j] == kCr || text[j] == kLf)) ++j;
             i = j - 1;
             if (j >= text.size()) continue;
-            if (const size_t end = takeShownLine(j); end != std::u16string_view::npos)
+            if (const size_t end = takeKeysLine(j); end != std::u16string_view::npos)
                 i = end - 1;
             else if (commandLineAt(j))
                 addF6();
@@ -417,7 +461,7 @@ std::string TextToKeyDef(std::u16string_view text, const ShownDefinition& shown)
     }
     // A command needs its Return to run; keys taken as they were shown end
     // as they did.
-    if (def.empty() || (def.back() != '|' && def.size() != shownEnd)) def += '|';
+    if (def.empty() || (def.back() != '|' && def.size() != keysEnd)) def += '|';
     return def;
 }
 

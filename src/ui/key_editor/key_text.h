@@ -39,9 +39,10 @@ std::u16string KeyDefToText(std::string_view definition, bool utf8);
 
 // The shown text back to a UTF-8 definition. Lines may end in CR, CR LF or
 // LF. A line the user left as shown gives the keys it was shown for, and
-// the text left whole gives the definition it was shown for: a line's text
-// is what the command language would send, which is not always the keys
-// (a quote ends a SEND text, key tokens and long lines do not go through).
+// the text left whole gives the definition it was shown for. A literal line
+// (send "…"| or send/n "…"|, as ShowKeyDef writes them) gives the keys its
+// text spells, token by token, not what the SEND command would make of it;
+// every other line is a command.
 std::string TextToKeyDef(std::u16string_view text, const ShownDefinition& shown);
 std::string TextToKeyDef(std::u16string_view text);
 

@@ -21,6 +21,34 @@ void Win32DialogControls::SetText(int id, std::string_view text) {
     SetDlgItemTextA(dialog_, id, std::string(text).c_str());
 }
 
+void Win32DialogControls::SetEndsText(int id, std::string_view text) {
+    HWND control = GetDlgItem(dialog_, id);
+    RECT box{};
+    if (!control || !GetClientRect(control, &box)) return SetText(id, text);
+    HDC dc = GetDC(control);
+    HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    auto fits = [&](const std::string& s) {
+        SIZE size{};
+        GetTextExtentPoint32A(dc, s.c_str(), static_cast<int>(s.size()), &size);
+        return size.cx <= box.right;
+    };
+    // Characters go from the middle, one side then the other, until the rest fits.
+    std::string head(text.substr(0, text.size() / 2)), tail(text.substr(text.size() / 2));
+    std::string shown(text);
+    for (bool fromHead = true; !fits(shown) && (!head.empty() || !tail.empty());
+         fromHead = !fromHead) {
+        if ((fromHead && !head.empty()) || tail.empty())
+            head.pop_back();
+        else
+            tail.erase(0, 1);
+        shown = head + "..." + tail;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    SetText(id, shown);
+}
+
 std::string Win32DialogControls::Text(int id) {
     HWND control = GetDlgItem(dialog_, id);
     if (!control) return {};

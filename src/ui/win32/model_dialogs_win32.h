@@ -22,6 +22,7 @@ class Win32DialogControls final : public DialogControls {
     bool Has(int id) override;
     void SetCaption(std::string_view text) override;
     void SetText(int id, std::string_view text) override;
+    void SetEndsText(int id, std::string_view text) override;
     std::string Text(int id) override;
     void LimitText(int id, size_t max) override;
     void SetChecked(int id, bool on) override;

@@ -136,8 +136,8 @@ StoreResult StoreCurrent() {
 
 void ChooseKey(const std::u16string& name) {
     const StoreResult before = StoreCurrent();
-    const bool keepText = before == StoreResult::NoKey || before == StoreResult::TooLong ||
-                          before == StoreResult::Failed;
+    const bool keepText = before == StoreResult::NoKey || before == StoreResult::NotAKey ||
+                          before == StoreResult::TooLong || before == StoreResult::Failed;
     const std::u16string shown = form->Model.Choose(name);
     EnableTokens(!name.empty());
     EnablePlayDelete(false);
@@ -434,7 +434,7 @@ INT_PTR CALLBACK KeyEditorProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
             } else if (id == IDOK) {
                 const StoreResult result = form->Model.Key()
                                                ? form->Model.Store(GetWideText(form->Text))
-                                               : StoreResult::NoKey;
+                                               : form->Model.MissingKey();
                 if (const uint16_t shown = StoreMessage(result)) {
                     ShowMessage(shown);
                 } else {
@@ -444,7 +444,7 @@ INT_PTR CALLBACK KeyEditorProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
                 EndDialog(dialog, 0);
             } else if (id == kDelete) {
                 if (!form->Model.Key()) {
-                    ShowMessage(kMsgSelectKeyFirst);
+                    ShowMessage(StoreMessage(form->Model.MissingKey()));
                 } else {
                     SetWideText(u"");
                     ShowMessage(StoreMessage(form->Model.Delete()));
