@@ -265,6 +265,7 @@ void DownloadDirCommand(FunctionCall& call, uint8_t lock) {
     // string may raise the lock, never lower it or move a locked folder.
     if (HostCommandOrigin.Running && Settings.DownloadLock != 0 &&
         (lock < Settings.DownloadLock || !SameFolderText(dir, Settings.DownloadDir.Str()))) {
+        HostCommandOrigin.Refused = true;
         call.Succeeded = false;
         return;
     }
@@ -314,9 +315,9 @@ void CaptureCommand(FunctionCall& call) {
         f.CaptureCoded = false;
         if (OutputFileOpen()) {
             f.CaptureMode = 3;
-        } else {
+        } else if (!call.DivertToErrorKey()) {
             call.Succeeded = false;
-            if (!call.DivertToErrorKey()) call.Status = FunctionBadArgument;
+            call.Status = FunctionBadArgument;
         }
     }
     CommandServices.CaptureModeChanged();

@@ -470,8 +470,18 @@ void CloseOutputFile(uint8_t mode, FunctionCall* call) {
     bool failed = false;
     if (OutputFileOpen()) {
         HostFileServices.FinishPendingRecord();
-        if (f.Output != nullptr) failed = std::fclose(f.Output) != 0;
+        if (f.Output != nullptr) {
+            // A write that failed on the way (a full disk) spoils the file as much as the close.
+            failed = std::ferror(f.Output) != 0;
+            failed = std::fclose(f.Output) != 0 || failed;
+        }
         f.Output = nullptr;
+        if (failed && f.OutputFresh.empty() && f.OutputKeptLength >= 0) {
+            // An extended file goes back to what it held at the open.
+            std::error_code error;
+            std::filesystem::resize_file(std::filesystem::path(f.OutputFileName),
+                                         static_cast<uintmax_t>(f.OutputKeptLength), error);
+        }
         if (!f.OutputFresh.empty()) {
             // A host that named a file and sent nothing leaves it as it was.
             if (failed || (!f.OutputWritten && !f.OutputReplaceEmpty))

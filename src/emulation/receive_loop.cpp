@@ -18,6 +18,7 @@
 #include "console/console_settings.h"
 #include "console/tick_clock.h"
 #include "emulation/graphics/sixel_graphics.h"
+#include "emulation/graphics/soft_fonts.h"
 #include "emulation/host_ports.h"
 #include "emulation/operations/screen_operations.h"
 #include "emulation/operations/term_executor.h"
@@ -45,6 +46,7 @@ ReceiveLoopHooks NullReceiveLoopHooks() {
 
 void ResetReceiveLoop() {
     ReceiveLoop = ReceiveLoopState{};
+    ResetSoftFontLoad();
 }
 
 namespace {
@@ -1382,6 +1384,8 @@ void TakeAfterSequence(PeekedData& d, uint32_t length, int32_t& unchecked, bool&
 void ReceivePass(bool fastPath) {
     auto& r = ReceiveLoop;
     if (r.ReceiveOverflow) return;
+    // A soft-font download under way reads the host's bytes first.
+    if (ContinueSoftFontLoad()) return;
     const int32_t startTick = Ticks();
     // The fast pass polls the connection and tests the tick and the key
     // queue once per batch of bytes that were already waiting as plain
@@ -1491,7 +1495,8 @@ void ReceivePass(bool fastPath) {
             if (next >= 0) endPass = LeftOver(static_cast<uint8_t>(next));
         }
 
-        if (endPass || r.ReceiveOverflow || b == 0xFF) break;
+        // A download that a sequence started goes on in the next pass.
+        if (endPass || r.ReceiveOverflow || b == 0xFF || SoftFontLoading()) break;
         if (fastPath && unchecked > 0) continue;
         peekedData.atHead = false;
         if (!HostIn().Ready(0) || Ticks() != startTick || r.Hooks.KeyPressed()) break;

@@ -16,6 +16,7 @@
 #include "console/glyphs/line_graphics_bitmaps.h"
 #include "console/glyphs/screen_font_model.h"
 #include "console/key_input.h"
+#include "console/key_queue.h"
 #include "console/local_screen.h"
 #include "console/screen_buffer.h"
 #include "console/screen_read_back.h"
@@ -697,6 +698,49 @@ TEST_F(ProgramTerminal, ALocalScreenKeepsTheHostsScreenAndWrapAndReadBackDecompo
     console::CloseLocalScreen();
     EXPECT_EQ(emulation::EmulatorState.WrapStyle, wrap);
     EXPECT_EQ(TrimmedRow(1), "host text");
+}
+
+// A host that starts a soft-font download and never ends it keeps neither
+// the keys nor the window: the download is read a tick at a time, a key
+// typed meanwhile reaches the host at once, and Esc or Alt-A stops it (what
+// the host sends after that is text).
+TEST_F(ProgramTerminal, AnEndlessSoftFontDownloadLeavesTheKeysToTheUser) {
+    const struct {
+        const char* what;
+        uint16_t key;  // as the window queues it
+        const char* sent;
+        bool stops;
+    } cases[] = {
+        {"a letter", 'x', "x", false},
+        {"Esc", 0x011B, "", true},
+        {"Alt-A", 0x1E00, "", true},
+    };
+    constexpr size_t kFlood = 4u << 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start("VT220", emulation_test::Line::RecordedRlogin);
+        console::ResetKeyQueue();
+        console::InstallWindowKeySource();
+        // The clock moves on a tick every 64 looks.
+        static int32_t looks;
+        looks = 0;
+        emulation::ReceiveLoop.Hooks.Ticks = [] { return ++looks / 64; };
+        const std::string start = ESC "P1;1;1{ @";
+        socket.inbound.assign(start.begin(), start.end());
+        for (size_t i = 0; i < kFlood / 2; ++i) socket.inbound.insert(socket.inbound.end(), {'?', '~'});
+        for (int pass = 0; pass < 4; ++pass) emulation::ReceiveFromHost();
+        // Four passes took a few ticks' worth, nowhere near the whole download.
+        ASSERT_GT(socket.inbound.size(), kFlood / 2);
+        ASSERT_TRUE(console::PutKeyEntry(c.key));
+        for (int pass = 0; pass < 4; ++pass) {
+            emulation::ReceiveFromHost();
+            emulation::ProcessKeyboard();
+        }
+        EXPECT_EQ(Sent(), c.sent);
+        EXPECT_GT(socket.inbound.size(), kFlood / 4);
+        EXPECT_EQ(TrimmedRow(1).find("?~") != std::string::npos, c.stops) << TrimmedRow(1);
+    }
+    console::ResetKeyQueue();
 }
 
 }  // namespace

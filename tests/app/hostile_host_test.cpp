@@ -1,8 +1,8 @@
 // A hostile host, scripted, against the composed program over a Telnet
 // connection on loopback. Each case floods the program with what a careless
 // or malicious host can send; after it the host asks for the device
-// attributes, and the program must answer within seconds with its memory
-// grown by no more than a few megabytes.
+// attributes, and the program must answer as soon as it has read the
+// request, with its memory grown by no more than a few megabytes.
 //
 // The cases:
 //   subnegotiation  IAC SB TERMINAL-TYPE and 4 MB of data before its IAC SE
@@ -15,9 +15,10 @@
 //   scroll regions  margins reversed, zero, past the screen, with origin mode
 //                   and line feeds, 20,000 times over
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <regex>
 #include <string>
 
@@ -31,13 +32,14 @@
 
 namespace {
 
-// Seconds the program has to answer after a flood. The sanitizer build runs
-// many times slower, and CI runs it beside other tests.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kAnswerSeconds = 30;
-#else
-constexpr int kAnswerSeconds = 5;
-#endif
+// Receive passes the program may make, once it has read everything the host
+// sent, before its answer is heard. Counted in passes, not seconds: a loaded
+// machine takes longer over a flood, which is no fault; a program that has
+// read the request and not answered is.
+constexpr int kPassesAfterReading = 2;
+// Passes in a row in which the program reads nothing of what waits for it
+// and the host can send nothing more: the program has stopped reading.
+constexpr int kStalledPasses = 10000;
 
 struct HostileCase {
     const char* what;
@@ -87,24 +89,23 @@ class HostileHost : public emulation_test::TerminalTest {
         TerminalTest::TearDown();
     }
 
-    // Sends the bytes (which end with the attributes request), running the program
-    // meanwhile and reading everything it sends; true when its answer to
-    // the request came within the seconds given after the request went out.
-    bool FloodThenAskAttributes(const std::string& bytes, int seconds) {
+    // Sends the bytes (which end with the attributes request), running the program meanwhile and
+    // reading everything it sends; true when its answer to the request was heard by the time it
+    // had read all the host sent (and kPassesAfterReading passes more).
+    bool FloodThenAskAttributes(const std::string& bytes) {
         const int fd = loopback.Socket();
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
         const std::regex answer("\x1b\\[\\?[0-9;]*c");
         size_t written = 0;
         std::string heard;
-        auto asked = std::chrono::steady_clock::time_point::max();
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < giveUp) {
+        int passesAfterReading = 0;
+        int stalled = 0;
+        size_t waitingBefore = SIZE_MAX;
+        for (;;) {
+            const size_t writtenBefore = written;
             if (written < bytes.size()) {
                 const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
                 if (n > 0) written += size_t(n);
-                if (written == bytes.size()) asked = std::chrono::steady_clock::now();
-            } else if (std::chrono::steady_clock::now() > asked + std::chrono::seconds(seconds)) {
-                return false;
             }
             char buffer[65536];
             for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
@@ -113,6 +114,18 @@ class HostileHost : public emulation_test::TerminalTest {
                 // Only the tail can still hold the start of an answer.
                 if (heard.size() > 256) heard.erase(0, heard.size() - 64);
             }
+            const size_t waiting = Unread();
+            if (written == bytes.size() && waiting == 0 &&
+                ++passesAfterReading > kPassesAfterReading)
+                return false;
+            stalled = written == writtenBefore && waiting != 0 && waiting == waitingBefore
+                          ? stalled + 1
+                          : 0;
+            if (stalled > kStalledPasses) {
+                ADD_FAILURE() << "the program stopped reading with " << waiting << " bytes unread";
+                return false;
+            }
+            waitingBefore = waiting;
             emulation::ReceiveFromHost();
             // The test's window records every paint; the program's memory
             // is what is measured.
@@ -122,7 +135,16 @@ class HostileHost : public emulation_test::TerminalTest {
                 decltype(window.Scrolls)().swap(window.Scrolls);
             }
         }
-        return false;
+    }
+
+    // What the host sent that the program has not read yet: not yet sent from the host's
+    // socket, waiting on the program's and in its receive ring. (The host's bytes sent and not
+    // yet acknowledged are the program's to read, counted there.)
+    size_t Unread() {
+        int unsent = 0, unread = 0;
+        if (::ioctl(loopback.Socket(), SIOCOUTQNSD, &unsent) != 0) unsent = 0;
+        if (::ioctl(tcp.Descriptor(), FIONREAD, &unread) != 0) unread = 0;
+        return size_t(unsent) + size_t(unread) + size_t(connections::CommReceiveRing().Count());
     }
 
     connections::PosixTransport tcp;
@@ -134,12 +156,12 @@ TEST_F(HostileHost, TheProgramAnswersAfterEveryFloodWithinBoundedMemory) {
     ASSERT_EQ(commands::ExecuteFunction("CHARSET UTF8"), 0u);
     ASSERT_TRUE(loopback.ConnectProgram(tcp));
     // A first exchange, so that the figures below hold no start-up costs.
-    ASSERT_TRUE(FloodThenAskAttributes("hello\r\n\x1b[c", kAnswerSeconds));
+    ASSERT_TRUE(FloodThenAskAttributes("hello\r\n\x1b[c"));
     const std::vector<HostileCase> cases = Cases();
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.what);
         const size_t before = test_support::LiveHeapBytes();
-        EXPECT_TRUE(FloodThenAskAttributes(c.bytes, kAnswerSeconds));
+        EXPECT_TRUE(FloodThenAskAttributes(c.bytes));
         EXPECT_TRUE(connections::CommIsOpen());
         // What the program holds on the heap after the flood, its own
         // buffers grown or kept for good included.

@@ -73,6 +73,7 @@ class DefaultPrinting : public emulation_test::TerminalTest {
         printing::ResetRecordingDevice();
         platform::ResetCodePages();
         ui::SetMessageBoxFunction(nullptr);
+        ui::SetCaptionedBoxFunction(nullptr);
         emulation::ScreenOperations.Hooks = {};
         emulation::AttributeOperations.Hooks = {};
         emulation::SetTermTypeConsole(nullptr);
@@ -581,6 +582,37 @@ TEST_F(DefaultPrinting, ATurnedBarcodeCoversNoOtherLine) {
         EXPECT_GE(top, above->Y + above->FontHeight) << "the barcode covers the line above it";
         EXPECT_GE(below->Y, bottom) << "the line below runs into the barcode";
     }
+}
+
+// With no printer installed a host's print fails with one notice, and its requests after that
+// fail without a word; once the system has a printer again, the next request prints.
+TEST_F(DefaultPrinting, WithNoPrinterTheHostsPrintsFailWithOneNotice) {
+    static std::vector<std::string> boxes;
+    boxes.clear();
+    ui::SetCaptionedBoxFunction([](std::string_view text, std::string_view) {
+        boxes.emplace_back(text);
+        return int{ui::MessageBoxOk};
+    });
+    printing::Recorder.NoDefaultPrinter = true;
+    Feed("screen text\r\n" ESC "[2i");
+    printing::ClosePrintJob(false, false);
+    EXPECT_EQ(boxes.size(), 1u) << testing::PrintToString(boxes);
+    const char* const requests[] = {
+        ESC "[2i", ESC "[i", ESC "[1i", ESC "[5iprinted\r\n" ESC "[4i", ESC "[?5iauto\r\n" ESC "[?4i",
+    };
+    for (int round = 0; round < 4; ++round) {
+        for (const char* request : requests) {
+            SCOPED_TRACE(request + 1);
+            Feed(request);
+            printing::ClosePrintJob(false, false);
+        }
+    }
+    EXPECT_EQ(boxes.size(), 1u) << testing::PrintToString(boxes);
+    EXPECT_TRUE(printing::Recorder.Pages.empty());
+    printing::Recorder.NoDefaultPrinter = false;
+    Feed(ESC "[5iprinted\r\n" ESC "[4i");
+    EXPECT_EQ(Printed(), u"printed|");
+    EXPECT_EQ(boxes.size(), 1u);
 }
 
 }  // namespace

@@ -317,6 +317,20 @@ TEST_F(SideChannels, ACodedRecordLongerThanTheRecordIsRefused) {
     EXPECT_EQ(command_test::Messages.back(), "Coded record longer than 2048 bytes");
 }
 
+// A capture file that cannot be made: the error key's macro takes over and the
+// command stands, else the command fails.
+TEST_F(SideChannels, CaptureThatCannotOpenItsFileRunsTheErrorKey) {
+    const std::string missing = Path("NOFOLDER/CAP.TXT");
+    EXPECT_EQ(commands::ExecuteFunction("CAPTURE " + missing), commands::FunctionBadArgument);
+    EXPECT_FALSE(commands::Interpreter.FunctionSucceeded);
+    ASSERT_TRUE(emulation::DefineMacro('q', "x", 0, emulation::ScopePermanent));
+    commands::Interpreter.ErrorKey = 'q';
+    EXPECT_EQ(commands::ExecuteFunction("CAPTURE " + missing), commands::FunctionErrorKeyStarted);
+    EXPECT_TRUE(commands::Interpreter.FunctionSucceeded);
+    commands::Interpreter.ErrorKey = 0;
+    EXPECT_NE(commands::HostFiles.CaptureMode, 3);
+}
+
 TEST_F(SideChannels, CaptureToAFileHoldsTheLinesTheHostSent) {
     Run("CAPTURE " + Path("CAP.TXT"));
     EXPECT_EQ(commands::HostFiles.CaptureMode, 3);
@@ -659,6 +673,40 @@ TEST_F(SideChannels, BlockDownloadAnswersEachBlock) {
     Feed("\x02" + bad + BuildBlock(1, "abc"));
     EXPECT_EQ(Sent(), "\x15\x15\x06");
     EXPECT_EQ(ReadFile(File("DL2.BIN")), "abc");
+}
+
+// An output file whose writes ran out of room leaves the file it was to
+// replace or extend as it was, and its close says so (files may not grow past
+// 1000 bytes here).
+TEST_F(SideChannels, AnOutputFileThatCouldNotBeWrittenKeepsTheOldFile) {
+    const std::string line(200, 'w');
+    // The command that opens the file; CAPTURE takes the host's lines, the others WRITELINE's.
+    const char* const opens[] = {"OPENO/N", "OPENE/N", "CAPTURE"};
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    for (const std::string open : opens) {
+        SCOPED_TRACE(open);
+        std::ofstream(File("OLD.TXT"), std::ios::binary) << "the old content";
+        rlimit small = before;
+        small.rlim_cur = 1000;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        Run(open + " " + Path("OLD.TXT"));
+        for (int i = 0; i < 10; ++i) {
+            if (open == "CAPTURE")
+                Feed(line.substr(0, 79) + "\r\n" + line.substr(0, 79) + "\r\n");
+            else
+                Run("WRITELINE " + line);
+        }
+        Run(open == "CAPTURE" ? "CAPTURE CLOSE" : "CLOSEO/S");
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        if (open != "CAPTURE") EXPECT_EQ(Reply(), "01");
+        EXPECT_FALSE(commands::OutputFileOpen());
+        EXPECT_EQ(ReadFile(File("OLD.TXT")), "the old content");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
 }
 
 }  // namespace

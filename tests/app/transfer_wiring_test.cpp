@@ -17,10 +17,13 @@
 #include "connections/comm_interface.h"
 #include "connections/posix_transport.h"
 #include "console/console_primitives.h"
+#include "console/key_codes.h"
 #include "console/key_input.h"
 #include "console/key_queue.h"
 #include "emulation/input/keyboard.h"
+#include "emulation/input/macros.h"
 #include "transfer/host_link.h"
+#include "transfer/kermit/terminal_kermit.h"
 #include "transfer/port_layer.h"
 #include "transfer/transfer_interface.h"
 #include "transfer/transfer_ui.h"
@@ -364,6 +367,36 @@ TEST(TransferKeys, CancelKeysTypedDuringATransferCancelIt) {
         console::ResetKeyQueue();
     }
     console::SetScreenWindow(nullptr);
+}
+
+// F9 in every shift state and Alt-A cancel the terminal's own Kermit, macros
+// on the keys or not.
+TEST_F(TransferLink, EveryF9AndAltACancelTheTerminalKermit) {
+    namespace tk = transfer::terminal_kermit;
+    const struct {
+        const char* name;
+        uint16_t raw;  // scan code x 256
+    } keys[] = {{"F9", 0x4300},
+                {"Shift+F9", 0x5C00},
+                {"Ctrl+F9", 0x6600},
+                {"Alt+F9", 0x7000},
+                {"Alt+A", 0x1E00}};
+    emulation::ResetMacros();
+    ASSERT_TRUE(emulation::DefineMacro(console::kKeyF9, "f9|", 0, emulation::ScopePermanent));
+    ASSERT_TRUE(emulation::DefineMacro(console::kKeyAltA, "aa|", 0, emulation::ScopePermanent));
+    console::ResetKeyQueue();
+    console::InstallWindowKeySource();
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.name);
+        tk::KermitDefaults();
+        tk::Kermit.Remote.Timeout = 1;
+        console::PutKeyEntry(key.raw);
+        uint8_t c = 0;
+        EXPECT_FALSE(tk::KermitTimedRead(c));
+        EXPECT_EQ(tk::Kermit.InterruptCode, tk::kCancelBatch);
+    }
+    emulation::ResetMacros();
+    console::ResetKeyQueue();
 }
 
 }  // namespace

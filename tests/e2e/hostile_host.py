@@ -1,7 +1,8 @@
 """A hostile host for the program under Wine: the cases of tests/app/hostile_host_test.cpp, sent
 raw over TCP (the Telnet commands too), each followed by a device-attributes request. After each
 case the program must answer within ANSWER_SECONDS, and the resident memory of its processes must
-have grown by no more than GROWTH_KB.
+have grown by no more than GROWTH_KB. The last case asks for prints with no printer installed; the
+session counts the boxes they open.
 
 Usage: hostile_host.py PORT WORKDIR
   WORKDIR/program.pids (written by the session once the window is up): the program's processes
@@ -38,6 +39,9 @@ def cases():
         ("bad UTF-8", bad + b"\r\n"),
         ("combining marks", b"a" + b"\xcc\x81" * (MB // 2) + b"\r\n"),
         ("scroll regions", scroll),
+        # No printer is installed: the first request may say so once, the rest fail quietly.
+        ("prints without a printer",
+         b"screen text\r\n\x1b[2i" + (b"\x1b[2i\x1b[5ipassthrough\r\n\x1b[4i") * 10),
     ]
 
 

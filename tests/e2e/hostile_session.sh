@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end: the program under Wine + Xvfb against a hostile host on loopback (hostile_host.py),
 # which sends raw Telnet and terminal floods, each followed by a device-attributes request. Every
-# case must be answered within seconds, the program's memory grown by no more than a few MB.
+# case must be answered within seconds, the program's memory grown by no more than a few MB. No
+# printer is installed: the host's print requests open at most one box among them.
 #
 # Usage: hostile_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -12,6 +13,8 @@ e2e_open hostile "$artifacts"
 e2e_on_finish() { e2e_keep results results.txt; }
 
 e2e_start_display || exit 1
+# No printer: the system's printers are asked of a scheduler that is not there.
+export CUPS_SERVER=$E2E_WORK/no-scheduler.sock
 # The host listens itself: a telnet server in between would escape the Telnet commands.
 E2E_PORT=$(e2e_free_port)
 "$E2E_PYTHON" "$here/hostile_host.py" "$E2E_PORT" "$E2E_WORK" >"$E2E_WORK/host.log" 2>&1 &
@@ -28,14 +31,27 @@ cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
 e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 40 || exit 1
 e2e_program_pids >"$E2E_WORK/program.pids.new" && mv "$E2E_WORK/program.pids.new" "$E2E_WORK/program.pids"
 
+# The boxes of the program's own (titled with its name) are counted and dismissed: the prints
+# without a printer may open one, nothing else any.
+boxes=0 seen=" "
 for _ in $(seq 1800); do
   grep -q '^END' "$E2E_WORK/results" 2>/dev/null && break
   kill -0 "$host_pid" 2>/dev/null || break
+  box=$(xdotool search --onlyvisible --name '^VovuzIva *$' 2>/dev/null | grep -vx "$E2E_WINDOW" | head -n 1)
+  if [ -n "$box" ]; then
+    case "$seen" in *" $box "*) ;; *) seen="$seen$box " boxes=$((boxes + 1)) ;; esac
+    # Return only once the box has the focus: one that reached the terminal would go to the host.
+    xdotool windowactivate "$box" 2>/dev/null
+    sleep 0.3
+    xdotool key Return
+  fi
   sleep 0.1
 done
 cat "$E2E_WORK/results" 2>/dev/null
 cat "$E2E_WORK/host.log"
 grep -q '^END' "$E2E_WORK/results" 2>/dev/null || e2e_fail "the host did not get through its cases"
+echo "boxes of the program's own: $boxes"
+[ "$boxes" -le 1 ] || e2e_fail "$boxes boxes opened; prints without a printer may open one"
 while read -r verdict rest; do
   [ "$verdict" = FAIL ] && e2e_fail "$rest"
 done <"$E2E_WORK/results"

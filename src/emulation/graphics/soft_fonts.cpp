@@ -1,6 +1,7 @@
 #include "emulation/graphics/soft_fonts.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "commands/gset_code.h"
 #include "commands/settings_record.h"
@@ -10,6 +11,7 @@
 #include "emulation/input/keyboard.h"
 #include "emulation/operations/term_executor.h"
 #include "emulation/parser/term_op_codes.h"
+#include "emulation/receive_loop.h"
 #include "emulation/types/emulator_state.h"
 
 namespace emulation {
@@ -120,31 +122,74 @@ void SoftFontReader::Finish() {
     inked_ = false;
 }
 
-void LoadSoftFont(const TermOpParams& params, std::string_view sequenceText) {
-    const SoftFontFormat format = ReadSoftFontFormat(params, sequenceText);
-    if (format.EraseAll) console::FreeSoftGlyphs();
-    SoftFontReader reader(format);
+namespace {
+
+// A download under way: the glyph data comes in over as many receive passes
+// as the host takes to send it.
+struct SoftFontLoadState {
+    std::optional<SoftFontReader> Reader;
+    int32_t Deadline = 0;  // when a host quiet since goes on no longer
+};
+SoftFontLoadState SoftFontLoad;
+
+}  // namespace
+
+void ResetSoftFontLoad() {
+    SoftFontLoad = SoftFontLoadState{};
+}
+
+bool SoftFontLoading() {
+    return SoftFontLoad.Reader.has_value();
+}
+
+void StopSoftFontLoad() {
+    if (!SoftFontLoad.Reader) return;
+    SoftFontLoad.Reader->Finish();
+    SoftFontLoad.Reader.reset();
+}
+
+bool ContinueSoftFontLoad() {
+    auto& load = SoftFontLoad;
+    if (!load.Reader) return false;
+    if (Keyboard.AbortRequested) {
+        StopSoftFontLoad();
+        return false;
+    }
     const bool skipNul = commands::Settings.IgnoreNul != 0;
-    int32_t deadline = console::DeadlineAfterTicks(kQuietTicks);
+    // The receive pass's own budget: what waits, until the next tick or a
+    // key, so that a host that never ends its data keeps neither the keys
+    // nor the window waiting.
+    const int32_t startTick = ReceiveLoop.Hooks.Ticks();
     for (;;) {
+        HostIn().Poll();
         if (!HostIn().Ready(0)) {
-            HostIn().Poll();
-            PollKeyboard(false);
-            if (Keyboard.AbortRequested || console::DeadlinePassed(deadline)) break;
-            if (!HostIn().Ready(0)) console::Delay(1);
-            continue;
+            if (console::DeadlinePassed(load.Deadline)) {
+                StopSoftFontLoad();
+                return false;
+            }
+            return true;
         }
         const int next = HostIn().Read(false, skipNul);
-        if (next == kNoHostByte) continue;
-        const uint8_t b = static_cast<uint8_t>(next);
-        if (!reader.Take(b)) {
-            // The terminator is the executor's, to end the string.
-            HostIn().Unread(1);
-            return;
+        if (next != kNoHostByte) {
+            if (!load.Reader->Take(static_cast<uint8_t>(next))) {
+                // The terminator is the executor's, to end the string.
+                HostIn().Unread(1);
+                load.Reader.reset();
+                return false;
+            }
+            load.Deadline = console::DeadlineAfterTicks(kQuietTicks);
         }
-        deadline = console::DeadlineAfterTicks(kQuietTicks);
+        if (ReceiveLoop.Hooks.Ticks() != startTick || ReceiveLoop.Hooks.KeyPressed()) return true;
     }
-    reader.Finish();
+}
+
+void LoadSoftFont(const TermOpParams& params, std::string_view sequenceText) {
+    const SoftFontFormat format = ReadSoftFontFormat(params, sequenceText);
+    StopSoftFontLoad();
+    if (format.EraseAll) console::FreeSoftGlyphs();
+    SoftFontLoad.Reader.emplace(format);
+    SoftFontLoad.Deadline = console::DeadlineAfterTicks(kQuietTicks);
+    (void)ContinueSoftFontLoad();
 }
 
 bool LoadHexGlyphs(std::string_view text) {

@@ -49,10 +49,20 @@ class SoftFontReader {
     std::array<uint16_t, kSoftGlyphRows> rows_{};  // bit 15 the leftmost pixel; set is ink
 };
 
-// Runs a download: the format from the sequence, then the glyph data read
+// Starts a download: the format from the sequence, then the glyph data read
 // from the host until ESC or ST, which are left for the executor, or until
-// the host stays quiet or the user aborts.
+// the host stays quiet or the user stops it. The data is read with the
+// receive pass's budget; what the host sends after it is the next passes'
+// (ContinueSoftFontLoad).
 void LoadSoftFont(const TermOpParams& params, std::string_view sequenceText);
+// Whether a download is under way.
+bool SoftFontLoading();
+// Reads on in a download under way, with the receive pass's budget; true
+// while it goes on, when nothing else of the host's may be read yet.
+bool ContinueSoftFontLoad();
+// Ends a download under way (the stop keys), keeping the glyphs loaded.
+void StopSoftFontLoad();
+void ResetSoftFontLoad();
 // ESC c A, a bank digit 0-3, two hex digits of the character and 32 of the
 // glyph's rows; anything else loads nothing. True when a glyph was loaded.
 bool LoadHexGlyphs(std::string_view sequenceText);

@@ -88,6 +88,9 @@ struct PrintJobState {
     bool SpoolerOpen = false;  // the spooler printer is open
     bool Selected = false;     // Selection holds the chosen printer
     PrinterSelection Selection;
+    // A print found no printer and said so: the prints after it fail without a word until a
+    // printer is chosen or the system has one again.
+    bool NoPrinter = false;
     uint8_t PageState = 0;  // 0 no job, 1 job open, 2 page started
     uint8_t PrintMode = 0;
     int32_t PclMacroPageCount = 0;

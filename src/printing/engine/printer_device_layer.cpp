@@ -126,14 +126,19 @@ bool SelectPrinter() {
         if (j.Selection.DevMode.empty())
             j.Selection.DevMode = Device().DeviceDevMode(DeviceOfNames(j.Selection.Names));
         j.Selected = true;
+        j.NoPrinter = false;
         return true;
     }
     PrinterSelection selection;
     uint32_t error = 0;
+    // Asked again each time, so that a printer installed since is found; a host asking to
+    // print over and over gets one box for the missing printer, not one a request.
     if (!Device().DefaultPrinter(selection, error)) {
-        PrinterDialogErrorBox(error);
+        if (!j.NoPrinter) PrinterDialogErrorBox(error);
+        j.NoPrinter = true;
         return false;
     }
+    j.NoPrinter = false;
     const std::vector<uint8_t> saved = SavedDevMode();
     if (!saved.empty()) ApplySavedFields(selection.DevMode, saved);
     j.Selection = std::move(selection);
@@ -167,6 +172,7 @@ bool PrinterSetupDialog() {
     Settings.PrinterIsDefault = selection.IsDefault ? 1 : 0;
     PrintJob.Selection = std::move(selection);
     PrintJob.Selected = true;
+    PrintJob.NoPrinter = false;
     Settings.PrintToFile = toFile ? 1 : 0;
     if (!toFile) commands::AssignZeroFilled(Settings.PrintFileName, "");
     return true;
@@ -178,7 +184,11 @@ bool CreatePrinterDC() {
 }
 
 std::string GetPrinterName() {
-    if (!Settings.RawPortName.Empty()) return Settings.RawPortName.Str();
+    if (!Settings.RawPortName.Empty()) {
+        // A port of its own needs no printer: its failures are its own to report.
+        PrintJob.NoPrinter = false;
+        return Settings.RawPortName.Str();
+    }
     if (!SelectPrinter()) return {};
     commands::AssignZeroFilled(Settings.PrinterDevice, PrintJob.Selection.Names, 99);
     Settings.PrinterIsDefault = PrintJob.Selection.IsDefault ? 1 : 0;
