@@ -1,7 +1,6 @@
 #include "ftp/ftp_dialog_model.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "commands/settings_record.h"
 #include "console/code_pages.h"
@@ -63,30 +62,77 @@ std::string FolderOf(const std::string& path) {
     return cut > 0 ? path.substr(0, cut - 1) : std::string();
 }
 
-bool SetDirectory(const std::string& target) {
-    FtpConnParamsState& p = FtpConnParams;
-    if (p.Connection == 0 ||
-        !InternetLibrary.Functions.FtpSetCurrentDirectory(p.Connection, target.c_str())) {
-        p.Status = Text(kMsgCdFailed);
-        return false;
-    }
-    FtpListHostDir();
-    return true;
-}
-
 void NoStatusShown(const std::string&) {}
 FtpStatusHook statusHook = NoStatusShown;
 
-// Set while a transfer runs: the window stays alive meanwhile, and what
-// would use the connection or start another transfer waits for its end.
+// Set while a transfer or a listing runs: the window stays alive meanwhile,
+// and what would use the connection or start another job waits for its end.
 bool transferRunning = false;
+
+struct JobRunning {
+    JobRunning() { transferRunning = true; }
+    ~JobRunning() { transferRunning = false; }
+};
+
+// A job the user stopped while the server held it took the connection with
+// it.
+void ForgetLostConnection() {
+    FtpConnParamsState& p = FtpConnParams;
+    if (p.Connection != 0 && !InetFtpIsOpen(p.Connection)) {
+        p.Connection = 0;
+        p.Connected = false;
+    }
+}
+
+std::vector<HostEntry> HomeAndUp() {
+    return {{HostEntry::Kind::Home, "", Text(kMsgHomeDir)},
+            {HostEntry::Kind::Up, "", Text(kMsgUpDir)}};
+}
+
+// Changes to target (none when empty) and lists the directory, on a job of
+// its own; false when the change failed or the user stopped the job. The
+// list stays as it was then, or has only HOME and UP once the connection
+// is gone.
+bool ChangeAndList(const std::string& target) {
+    FtpConnParamsState& p = FtpConnParams;
+    if (p.Connection == 0 || !InternetAvailable()) {
+        if (target.empty()) p.HostList = HomeAndUp();
+        return target.empty();
+    }
+    FtpDirectoryListing listing;
+    int32_t result = 0;
+    bool ok = false;
+    {
+        const JobRunning running;
+        ok = FtpListWithProgress(p.Connection, target, listing, result);
+        ForgetLostConnection();
+    }
+    if (!ok) {
+        if (p.Connection == 0) p.HostList = HomeAndUp();
+        return false;
+    }
+    p.HostList = HomeAndUp();
+    for (const InetFindData& found : listing.Entries) {
+        if (found.Attributes & kFileAttributeDirectory)
+            p.HostList.push_back(
+                {HostEntry::Kind::Directory, found.Name, found.Name + Text(kMsgDirSuffix)});
+        else
+            p.HostList.push_back({HostEntry::Kind::File, found.Name, found.Name});
+    }
+    if (!listing.Directory.empty()) p.HostDir = listing.Directory;
+    if (p.HomeDirectory.empty()) p.HomeDirectory = p.HostDir;
+    return true;
+}
+
+bool SetDirectory(const std::string& target) {
+    if (ChangeAndList(target)) return true;
+    FtpConnParams.Status = Text(kMsgCdFailed);
+    return false;
+}
 
 bool Transfer() {
     FtpConnParamsState& p = FtpConnParams;
-    transferRunning = true;
-    struct Ended {
-        ~Ended() { transferRunning = false; }
-    } ended;
+    const JobRunning running;
     statusHook(p.Status);
     int32_t result = 0;
     if (p.Connection == 0) {
@@ -97,12 +143,7 @@ bool Transfer() {
     const bool ok =
         p.Download ? FtpGetWithProgress(p.Connection, p.RemoteFile, p.LocalPath, result, type)
                    : FtpPutWithProgress(p.Connection, p.RemoteFile, p.LocalPath, result, type);
-    // A transfer the user stopped while the server held it took the
-    // connection with it.
-    if (!InetFtpIsOpen(p.Connection)) {
-        p.Connection = 0;
-        p.Connected = false;
-    }
+    ForgetLostConnection();
     return ok;
 }
 
@@ -178,31 +219,7 @@ void FtpDialogClose() {
 }
 
 void FtpListHostDir() {
-    FtpConnParamsState& p = FtpConnParams;
-    p.HostList.clear();
-    p.HostList.push_back({HostEntry::Kind::Home, "", Text(kMsgHomeDir)});
-    p.HostList.push_back({HostEntry::Kind::Up, "", Text(kMsgUpDir)});
-    if (p.Connection == 0 || !InternetAvailable()) return;
-    const InternetFunctions& f = InternetLibrary.Functions;
-    InetFindData found;
-    const InetHandle find = f.FtpFindFirstFile(p.Connection, "*", &found, kInternetFlagReload, 0);
-    if (find != 0) {
-        do {
-            if (found.Name == "." || found.Name == "..") continue;
-            if (found.Attributes & kFileAttributeDirectory)
-                p.HostList.push_back(
-                    {HostEntry::Kind::Directory, found.Name, found.Name + Text(kMsgDirSuffix)});
-            else
-                p.HostList.push_back({HostEntry::Kind::File, found.Name, found.Name});
-        } while (f.InternetFindNextFile(find, &found));
-        f.InternetCloseHandle(find);
-    }
-    char directory[1024] = {};
-    uint32_t length = sizeof directory;
-    if (f.FtpGetCurrentDirectory(p.Connection, directory, &length))
-        p.HostDir.assign(directory,
-                         strnlen(directory, std::min<size_t>(length, sizeof directory - 1)));
-    if (p.HomeDirectory.empty()) p.HomeDirectory = p.HostDir;
+    ChangeAndList("");
 }
 
 void FtpHostEntryClicked(size_t index) {

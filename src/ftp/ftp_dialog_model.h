@@ -54,7 +54,9 @@ bool FtpDialogOpen(const std::string& host, uint16_t port, bool passive, const s
                    const std::string& password, const std::string& currentDirectory);
 void FtpDialogClose();
 
-// The host list read again from the connection.
+// The host list read again from the connection, on a job with the progress
+// window and the stop keys, as a transfer runs (so are the directory changes
+// below); a listing the user stopped leaves no connection.
 void FtpListHostDir();
 // The labels of the PC side from LocalFolder and the download settings.
 void FtpRefreshFolderLabels();
@@ -73,7 +75,7 @@ bool FtpPutClicked();
 // folder, or a virtual item (a path beginning with "::").
 void FtpLocalItemSelected(const std::string& path, bool isFile, bool isFolder);
 
-// True while "<<" or ">>" moves a file. The buttons, the host list and
+// True while "<<" or ">>" moves a file or a listing runs. The buttons, the host list and
 // "Change Directory" do nothing meanwhile, and the window may not close.
 bool FtpTransferRunning();
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -91,8 +92,12 @@ ProgressTexts FormatProgress(const FileXferProgressState& p, uint32_t nowMs) {
     t.Percent = std::to_string(t.PercentValue);
     if (p.BytesTransferred > 0) {
         const uint32_t elapsed = nowMs - p.StartTick;  // wraps safely
-        const double remaining =
-            double(p.FileSize - done) / double(p.BytesTransferred) * double(elapsed) / 1000.0;
+        // A size the listing claims may be anything up to 2^64 - 1: the
+        // seconds are held below what a count can take.
+        constexpr double kMostSeconds = 1e15;
+        const double remaining = std::min(
+            double(p.FileSize - done) / double(p.BytesTransferred) * double(elapsed) / 1000.0,
+            kMostSeconds);
         t.TimeLeft = FormatTimeLeft(uint64_t(remaining + 0.5));
     }
     return t;
@@ -125,6 +130,12 @@ struct FtpJob {
     // The connection the job works on and the Internet handle under it (0
     // when it was given one); an abandoned job closes both when it ends.
     InetHandle Internet = 0, Connection = 0;
+    // Under Lock: the local file a download writes and, when it writes a
+    // fresh file beside the user's, that file's name. Whoever ends the job
+    // (the job, or the user's stop that leaves it) closes the file, and a
+    // fresh file that did not become the user's goes with it.
+    std::FILE* Out = nullptr;
+    std::string Fresh;
 
     // The failing call's code and the server's last words, read on the
     // job's thread, where the library keeps them.
@@ -134,6 +145,14 @@ struct FtpJob {
         return Error == 0 ? int32_t(kErrorInternetBase) : int32_t(Error);
     }
 };
+
+// Under job.Lock.
+void DiscardLocalFile(FtpJob& job) {
+    if (job.Out != nullptr) std::fclose(job.Out);
+    job.Out = nullptr;
+    if (!job.Fresh.empty()) std::remove(job.Fresh.c_str());
+    job.Fresh.clear();
+}
 
 void CloseJobConnection(FtpJob& job) {
     if (job.Connection != 0) job.F.InternetCloseHandle(job.Connection);
@@ -162,7 +181,12 @@ bool RunWithProgress(const std::shared_ptr<FtpJob>& job, std::string from, std::
     job->F = InternetLibrary.Functions;
     StartProgress(std::move(from), std::move(to));
     std::thread([job, work = std::move(work)] {
+        SetThreadStopFlag(&job->Stop);
         work(*job);
+        SetThreadStopFlag(nullptr);
+        // Whatever failed once the user stopped the job failed because of
+        // the stop.
+        if (job->Stop && job->Result != 0) job->Result = kFtpCancelled;
         bool abandoned = false;
         {
             const std::lock_guard<std::mutex> hold(job->Lock);
@@ -189,6 +213,9 @@ bool RunWithProgress(const std::shared_ptr<FtpJob>& job, std::string from, std::
         }
         if (job->Stop && std::chrono::steady_clock::now() >= giveUp) {
             job->Abandoned = true;
+            // What the job wrote goes now, not whenever the server lets go
+            // of the job (perhaps after the program has ended).
+            DiscardLocalFile(*job);
             break;
         }
         job->EndedSignal.wait_for(hold, kPollEvery, [&job] { return job->Ended; });
@@ -225,14 +252,17 @@ bool Connect(FtpJob& job, const FtpLogin& login) {
     return true;
 }
 
-// The ending both directions share: local file closed (its error counts when
-// nothing failed before), FTP file handle closed (its failure counts too: the
-// server's last word on an upload comes there).
-void Finish(FtpJob& job, std::FILE* local, InetHandle file) {
-    if (local != nullptr && std::fclose(local) != 0 && job.Result == 0)
-        job.Result = kIoWriteFailed;
-    if (file != 0 && !job.F.InternetCloseHandle(file) && job.Result == 0)
-        job.Result = job.Failed();
+bool FinalReplyFailed(const std::string& text);
+
+// The FTP file handle closed, as both directions end: its failure counts
+// when nothing failed before, and so does the server's last word on the
+// transfer. A library that takes the data connection's end for the file's
+// end, or that closes an upload without a word on the server's reply, still
+// has that reply: a 4xx or 5xx is a failure.
+void FinishRemote(FtpJob& job, InetHandle file) {
+    if (!job.F.InternetCloseHandle(file) && job.Result == 0) job.Result = job.Failed();
+    if (job.Result == 0 && FinalReplyFailed(LastResponseText(job.F)))
+        job.Result = int32_t(kErrorInternetExtendedError);
 }
 
 // True when the last complete line of a reply text starts with a code of
@@ -255,6 +285,10 @@ void Download(FtpJob& job, const std::string& remote, const std::string& local, 
         job.Size = found.Size;
         f.InternetCloseHandle(find);
     }
+    if (job.Stop) {
+        job.Result = kFtpCancelled;
+        return;
+    }
     // The remote file is opened before the local one is made, so that a
     // file the host does not have leaves an existing local file as it was.
     const InetHandle file =
@@ -271,11 +305,15 @@ void Download(FtpJob& job, const std::string& remote, const std::string& local, 
     const bool direct = std::filesystem::exists(target, error) &&
                         !std::filesystem::is_regular_file(target, error);
     const std::string fresh = direct ? std::string() : console::FreshNameBeside(local);
-    std::FILE* out = std::fopen(direct ? local.c_str() : fresh.c_str(), "wb");
-    if (out == nullptr) {
-        job.Result = kIoCreateFailed;
-        f.InternetCloseHandle(file);
-        return;
+    {
+        const std::lock_guard<std::mutex> hold(job.Lock);
+        job.Out = std::fopen(direct ? local.c_str() : fresh.c_str(), "wb");
+        if (job.Out == nullptr) {
+            job.Result = kIoCreateFailed;
+            f.InternetCloseHandle(file);
+            return;
+        }
+        job.Fresh = fresh;
     }
     std::vector<uint8_t> buffer(kPieceSize);
     for (;;) {
@@ -292,11 +330,18 @@ void Download(FtpJob& job, const std::string& remote, const std::string& local, 
         }
         if (got == 0) break;
         got = std::min(got, want);
-        // A full disk ends the download here rather than reading on into
-        // nothing.
-        if (std::fwrite(buffer.data(), 1, got, out) != got) {
-            job.Result = kIoWriteFailed;
-            break;
+        {
+            const std::lock_guard<std::mutex> hold(job.Lock);
+            if (job.Out == nullptr) {  // the user's stop left the job
+                job.Result = kFtpCancelled;
+                break;
+            }
+            // A full disk ends the download here rather than reading on
+            // into nothing.
+            if (std::fwrite(buffer.data(), 1, got, job.Out) != got) {
+                job.Result = kIoWriteFailed;
+                break;
+            }
         }
         job.Bytes += got;
         if (job.Stop) {
@@ -304,22 +349,18 @@ void Download(FtpJob& job, const std::string& remote, const std::string& local, 
             break;
         }
     }
-    Finish(job, out, file);
-    // A library that takes the data connection's end for the file's end
-    // still has the server's last word: a 4xx or 5xx reply is a failure.
-    if (job.Result == 0 && FinalReplyFailed(LastResponseText(f)))
-        job.Result = int32_t(kErrorInternetExtendedError);
+    FinishRemote(job, file);
+    const std::lock_guard<std::mutex> hold(job.Lock);
+    if (job.Out != nullptr && std::fclose(job.Out) != 0 && job.Result == 0)
+        job.Result = kIoWriteFailed;
+    job.Out = nullptr;
     if (direct) return;
-    if (job.Result == 0) {
-        // A stop that came after the last piece still keeps the old file:
-        // the user was told the download was cancelled.
-        const std::lock_guard<std::mutex> hold(job.Lock);
-        if (job.Stop || job.Abandoned)
-            job.Result = kFtpCancelled;
-        else if (!console::ReplaceWithFresh(fresh, local))
-            job.Result = kIoCreateFailed;
-    }
-    if (job.Result != 0) std::remove(fresh.c_str());
+    // A stop that came after the last piece still keeps the old file: the
+    // user was told the download was cancelled.
+    if (job.Result == 0 && (job.Stop || job.Abandoned)) job.Result = kFtpCancelled;
+    if (job.Result == 0 && !console::ReplaceWithFresh(fresh, local)) job.Result = kIoCreateFailed;
+    if (job.Result == 0) job.Fresh.clear();
+    DiscardLocalFile(job);
 }
 
 void Upload(FtpJob& job, const std::string& remote, const std::string& local, uint32_t type) {
@@ -357,7 +398,8 @@ void Upload(FtpJob& job, const std::string& remote, const std::string& local, ui
             break;
         }
     }
-    Finish(job, in, file);
+    std::fclose(in);
+    FinishRemote(job, file);
 }
 
 bool NoLibrary(int32_t& result) {
@@ -389,6 +431,36 @@ bool MoveOnConnection(InetHandle connection, const std::string& remote, const st
     const std::lock_guard<std::mutex> hold(job->Lock);
     if (job->Abandoned) internetOfConnection.erase(connection);
     return ok;
+}
+
+// The directory change and the listing of FtpListWithProgress, on the job's
+// thread.
+void List(FtpJob& job, const std::string& target, FtpDirectoryListing& out) {
+    const InternetFunctions& f = job.F;
+    if (!target.empty() && !f.FtpSetCurrentDirectory(job.Connection, target.c_str())) {
+        job.Result = job.Failed();
+        return;
+    }
+    InetFindData found;
+    const InetHandle find =
+        f.FtpFindFirstFile(job.Connection, "*", &found, kInternetFlagReload, 0);
+    if (find != 0) {
+        do {
+            if (found.Name == "." || found.Name == "..") continue;
+            if (out.Entries.size() == kMaxListedEntries || job.Stop) break;
+            out.Entries.push_back(found);
+        } while (f.InternetFindNextFile(find, &found));
+        f.InternetCloseHandle(find);
+    }
+    if (job.Stop) {
+        job.Result = kFtpCancelled;
+        return;
+    }
+    char directory[1024] = {};
+    uint32_t length = sizeof directory;
+    if (f.FtpGetCurrentDirectory(job.Connection, directory, &length))
+        out.Directory.assign(directory,
+                             strnlen(directory, std::min<size_t>(length, sizeof directory - 1)));
 }
 
 }  // namespace
@@ -429,6 +501,38 @@ bool FtpGetWithProgress(InetHandle connection, const std::string& remote, const 
 bool FtpPutWithProgress(InetHandle connection, const std::string& remote, const std::string& local,
                         int32_t& result, uint32_t type) {
     return MoveOnConnection(connection, remote, local, result, type, false);
+}
+
+bool FtpListWithProgress(InetHandle connection, const std::string& target,
+                         FtpDirectoryListing& listing, int32_t& result) {
+    result = 0;
+    listing = {};
+    if (!InternetAvailable() || connection == 0)
+        return result = int32_t(kErrorInternetBase), false;
+    auto job = std::make_shared<FtpJob>();
+    job->Connection = connection;
+    if (const auto it = internetOfConnection.find(connection); it != internetOfConnection.end())
+        job->Internet = it->second;
+    // The job's own copy: a job left running may still write to it.
+    auto out = std::make_shared<FtpDirectoryListing>();
+    const bool ok = RunWithProgress(
+        job, "ftp://" + (target.empty() ? std::string("*") : target + "/*"), std::string(),
+        [target, out](FtpJob& j) { List(j, target, *out); }, result);
+    bool abandoned = false;
+    {
+        const std::lock_guard<std::mutex> hold(job->Lock);
+        abandoned = job->Abandoned;
+    }
+    if (abandoned) {
+        internetOfConnection.erase(connection);
+    } else if (result == kFtpCancelled) {
+        // The server is midway through a reply the next command would take
+        // as its own: a stopped listing takes the connection with it.
+        InetFtpClose(connection);
+    } else {
+        listing = std::move(*out);
+    }
+    return ok;
 }
 
 bool FtpTransferWithProgress(const FtpLogin& login, const std::string& remote,

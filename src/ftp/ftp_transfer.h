@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ftp/ftp_host.h"
 #include "ftp/internet_library.h"
@@ -65,6 +66,21 @@ bool FtpGetWithProgress(InetHandle connection, const std::string& remote, const 
                         int32_t& result, uint32_t type);
 bool FtpPutWithProgress(InetHandle connection, const std::string& remote, const std::string& local,
                         int32_t& result, uint32_t type);
+
+// The host's current directory as a listing job saw it.
+struct FtpDirectoryListing {
+    // At most kMaxListedEntries, without "." and "..": a server may list
+    // without end, and the window keeps what it can show.
+    std::vector<InetFindData> Entries;
+    std::string Directory;  // the server's name for it; empty when it gave none
+};
+inline constexpr size_t kMaxListedEntries = 5000;
+// Makes target the connection's current directory (nothing when empty) and
+// lists that directory, on a job with the progress window and the stop
+// keys. False with the result when the change failed or the user stopped
+// the job; a stopped job takes the connection with it (InetFtpIsOpen).
+bool FtpListWithProgress(InetHandle connection, const std::string& target,
+                         FtpDirectoryListing& listing, int32_t& result);
 
 struct FtpLogin {
     std::string Host;

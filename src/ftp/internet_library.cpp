@@ -34,6 +34,18 @@ void LinkExitProc() {
 
 }  // namespace
 
+namespace {
+thread_local const std::atomic<bool>* threadStop = nullptr;
+}  // namespace
+
+void SetThreadStopFlag(const std::atomic<bool>* flag) {
+    threadStop = flag;
+}
+
+bool ThreadStopRequested() {
+    return threadStop != nullptr && threadStop->load();
+}
+
 void SetInternetLibraryLoader(InternetLibraryLoader loader) {
     UnloadWinInet();
     libraryLoader = loader;

@@ -6,6 +6,7 @@
 // are opaque numbers, texts are byte strings, and directory entries come in
 // InetFindData.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -76,6 +77,13 @@ struct InternetFunctions {
     // The system's last error code, which the functions above set on failure.
     uint32_t (*LastError)();
 };
+
+// The stop the user asked of the work on this thread (nullptr: none). The
+// native client looks at it while it waits for a server's data, so that a
+// stopped job lets go of the server at once; the system's library knows
+// nothing of it, and work under that library is left to end by itself.
+void SetThreadStopFlag(const std::atomic<bool>* flag);
+bool ThreadStopRequested();
 
 // Fills the table; false when the library or any entry is missing.
 using InternetLibraryLoader = bool (*)(InternetFunctions& table);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "ftp/ftp_wire.h"
+#include "ftp/internet_library.h"
 
 namespace ftp {
 
@@ -36,6 +37,12 @@ constexpr size_t kMaxHttpHead = 65536;
 // keeping us talking rather than answering.
 constexpr int kMaxReplyLines = 1000;
 constexpr int kReplyMs = kWaitMs;
+// A directory listing is read up to this many bytes and kept up to this many
+// entries; the rest of a longer one is not read.
+constexpr size_t kMaxListingBytes = size_t(4) << 20;
+constexpr size_t kMaxListingEntries = 50000;
+// How often a wait for data looks at the user's stop.
+constexpr int kStopLookMs = 100;
 
 // Each thread has its own last error and last response, as with the system's
 // library, so a transfer on a thread of its own leaves the others' alone.
@@ -77,8 +84,17 @@ struct Socket {
         }
         return true;
     }
-    // Reads what is there after waiting for it; 0 at the end, -1 on an error
-    // or time-out.
+    // Waits for data within the wait, or until the user stops the job on
+    // this thread.
+    bool WaitForData() const {
+        for (int waited = 0; waited < kWaitMs; waited += kStopLookMs) {
+            if (ThreadStopRequested()) return false;
+            if (WaitFor(POLLIN, kStopLookMs)) return true;
+        }
+        return false;
+    }
+    // Reads what is there after waiting for it; 0 at the end, -1 on an error,
+    // the time-out or the user's stop.
     ssize_t Receive(void* buffer, size_t size) {
         if (!pending.empty()) {
             const size_t n = std::min(size, pending.size());
@@ -87,7 +103,7 @@ struct Socket {
             return ssize_t(n);
         }
         for (;;) {
-            if (!WaitFor(POLLIN)) return -1;
+            if (!WaitForData()) return -1;
             const ssize_t n = ::recv(fd, buffer, size, 0);
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             return n;
@@ -404,20 +420,34 @@ InetHandle FindFirst(InetHandle connection, const char* search, InetFindData* da
         return 0;
     std::string listing;
     char buffer[8192];
-    for (;;) {
+    bool cut = false;
+    while (!cut) {
         const ssize_t n = socket.Receive(buffer, sizeof buffer);
-        if (n < 0) return Fail(kErrorInternetTimeout), 0;
+        if (n < 0 && !ThreadStopRequested()) return Fail(kErrorInternetTimeout), 0;
+        if (n < 0) {
+            // Stopped: the listing's reply is read, so that the connection
+            // stays in step for the next command.
+            socket.Close();
+            do {
+                if (!c->ReadReply()) break;
+            } while (c->reply.Code / 100 == 1);
+            return Fail(kErrorInternetConnectionReset), 0;
+        }
         if (n == 0) break;
-        listing.append(buffer, size_t(n));
+        cut = listing.size() + size_t(n) > kMaxListingBytes;
+        listing.append(buffer, std::min(size_t(n), kMaxListingBytes - listing.size()));
     }
+    if (cut) listing.erase(listing.rfind('\n') + 1);  // no part of a line
     socket.Close();
     do {
         if (!c->ReadReply()) return 0;
     } while (c->reply.Code / 100 == 1);
-    if (c->reply.Code / 100 != 2) return Fail(kErrorInternetExtendedError), 0;
+    // A listing cut here ends with whatever the server says of the closed
+    // data connection.
+    if (!cut && c->reply.Code / 100 != 2) return Fail(kErrorInternetExtendedError), 0;
     auto find = std::make_unique<FtpFind>();
     size_t start = 0;
-    while (start < listing.size()) {
+    while (start < listing.size() && find->entries.size() < kMaxListingEntries) {
         size_t end = listing.find('\n', start);
         if (end == std::string::npos) end = listing.size();
         if (auto entry = ParseListLine(std::string_view(listing).substr(start, end - start)))
@@ -560,7 +590,7 @@ bool QueryDataAvailable(InetHandle handle, uint32_t* available, uint32_t, uintpt
         *available = uint32_t(std::min<size_t>(socket->pending.size(), 0x7FFFFFFF));
         return lastError = 0, true;
     }
-    if (!socket->WaitFor(POLLIN)) return Fail(kErrorInternetTimeout), false;
+    if (!socket->WaitForData()) return Fail(kErrorInternetTimeout), false;
     int n = 0;
     ::ioctl(socket->fd, FIONREAD, &n);
     *available = uint32_t(std::max(n, 0));  // 0: the end of the data

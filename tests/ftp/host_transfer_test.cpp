@@ -159,6 +159,12 @@ TEST(ProgressTexts, PercentAndTimeLeftStayInBounds) {
     p.BytesTransferred = 3000000000ull;
     EXPECT_EQ(FormatProgress(p, 0xFFFFF000u + 1000).Percent, "50");
 
+    p.FileSize = UINT64_MAX;  // a size the listing claims
+    p.BytesTransferred = 1;
+    t = FormatProgress(p, 0xFFFFF000u + 100000);
+    EXPECT_EQ(t.Percent, "0");
+    EXPECT_FALSE(t.TimeLeft.empty());
+
     EXPECT_EQ(FormatTimeLeft(3 * 3600 + 5 * 60 + 7), "3:05:07");
     EXPECT_EQ(FormatTimeLeft(59), "0:59");
     EXPECT_EQ(FormatTimeLeft(3600), "1:00:00");

@@ -3,6 +3,7 @@
 // status texts.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -199,6 +200,55 @@ TEST_F(FtpDialog, ButtonsPressedDuringATransferWaitForItsEnd) {
     EXPECT_FALSE(ftp::FtpTransferRunning());
     EXPECT_TRUE(ReadFile(local + "/a.bin") == BinaryBytes(40000));
     EXPECT_FALSE(std::filesystem::exists(root + "/up.bin"));
+}
+
+// Servers that would hold the window (tests/peers/hostile_ftp_server.py): a
+// directory change never answered, or answered without end, runs beside the
+// window and ends within a second of its Cancel, without the connection; a
+// listing without end, or of 100,000 files, opens the window with as many
+// entries as it keeps.
+TEST_F(FtpDialog, HostileServersNeverHoldTheWindow) {
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        const char* mode;
+        bool changeDirectory;  // cancelled half a second into a CWD
+    } cases[] = {{"cwdsilent", true}, {"cwdendless", true}, {"listendless", false},
+                 {"list100k", false}};
+    static Clock::time_point cancelAt, cancelled, closed;
+    ftp::FtpHost.RefreshProgressWindow = [] {
+        if (Clock::now() < cancelAt || ftp::FileXferProgress.Cancel) return;
+        ftp::FileXferProgress.Cancel = true;
+        cancelled = Clock::now();
+    };
+    ftp::FtpHost.CloseProgressWindow = [] { closed = Clock::now(); };
+    auto& p = FtpConnParams;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        PortServer hostile;
+        ASSERT_TRUE(hostile.Start(
+            {"/usr/bin/python3", VZ_SOURCE_DIR "/tests/peers/hostile_ftp_server.py", c.mode}, local));
+        // A listing that held the window would be cancelled at last.
+        cancelAt = Clock::now() + std::chrono::seconds(60);
+        cancelled = {};
+        ASSERT_TRUE(ftp::FtpDialogOpen("127.0.0.1", hostile.Port(), true, "u", "p", local));
+        EXPECT_EQ(cancelled, Clock::time_point{});
+        if (!c.changeDirectory) {
+            EXPECT_EQ(p.HostList.size(), 2 + ftp::kMaxListedEntries);
+            EXPECT_NE(p.Connection, 0u);
+            ftp::FtpDialogClose();
+            continue;
+        }
+        cancelAt = Clock::now() + std::chrono::milliseconds(500);
+        closed = {};
+        p.HostFile = "sub";
+        ftp::FtpChangeDirectoryClicked();
+        ASSERT_NE(cancelled, Clock::time_point{}) << "no progress window to cancel";
+        EXPECT_LT(std::chrono::duration<double>(closed - cancelled).count(), 1.0);
+        EXPECT_EQ(p.Status, "SetCurrentDirectory failed");
+        EXPECT_EQ(p.Connection, 0u);
+        EXPECT_FALSE(ftp::FtpTransferRunning());
+        ftp::FtpDialogClose();
+    }
 }
 
 TEST_F(FtpDialog, TheLockedDownloadFolderIsShownAndUsed) {

@@ -311,7 +311,7 @@ TEST_F(FtpHostCommands, CancelEndsTheTransferWithoutAMessage) {
 
 // Servers that break RFC 959 (tests/peers/hostile_ftp_server.py): a reply
 // far longer than any buffer, no greeting at all, a greeting that never
-// ends, a download cut with 426. The program answers "01" at once, or is
+// ends, a download cut with 426, one that stops after its first byte. The program answers "01" at once, or is
 // back within a second of the user's Esc or Alt-A (the abort keys drop the
 // reply, as they drop every reply that waits), and the user's file of the
 // download's name is as it was, with nothing left beside it.
@@ -319,7 +319,8 @@ TEST_F(FtpHostCommands, HostileServersLeaveTheProgramAnsweringAndTheFileAsItWas)
     struct Case {
         const char* mode;
         uint16_t key;  // pressed half a second into the transfer; 0 = none
-    } cases[] = {{"long227", 0}, {"cut426", 0}, {"silent", 27}, {"endless", 0x1E00 /* Alt-A */}};
+    } cases[] = {{"long227", 0}, {"cut426", 0}, {"silent", 27}, {"endless", 0x1E00 /* Alt-A */},
+                   {"stall", 27}};
     static uint16_t key = 0;
     static Clock::time_point pressAt, pressed, closed;
     ftp::FtpHost.RefreshProgressWindow = [] {

@@ -10,6 +10,13 @@ connection gets the same treatment, until the server is killed:
   endless  sends a "220-" line every 50 ms, forever, never the last line
   cut426   logs anyone in and starts each RETR, sends part of a file (100,000
            bytes) on the data connection, closes it and replies 426
+  stall    as cut426, but sends one byte of the file and then nothing, ever
+  stor552  takes each STOR's data to its end and then replies 552
+  cwdsilent  never answers CWD
+  cwdendless answers CWD with a "250-" line every 10 ms, forever
+  listendless  sends LIST lines, about 1 MB a second, for two minutes
+               (longer than any test waits)
+  list100k  lists 100,000 files
 
 Any user and password are taken. The data connection may be passive (PASV)
 or active (PORT).
@@ -63,6 +70,16 @@ def serve(conn, mode):
             send(conn, "200 ok")
         elif verb == "PWD":
             send(conn, '257 "/" is here')
+        elif verb == "CWD" and mode == "cwdsilent":
+            while conn.recv(4096):
+                pass
+            return
+        elif verb == "CWD" and mode == "cwdendless":
+            n = 0
+            while True:
+                send(conn, "250-still changing %d" % n)
+                n += 1
+                time.sleep(0.01)
         elif verb == "CWD":
             send(conn, "250 ok")
         elif verb == "SYST":
@@ -85,7 +102,7 @@ def serve(conn, mode):
             parts = arg.split(",")
             data_to = (".".join(parts[:4]), int(parts[4]) * 256 + int(parts[5]))
             send(conn, "200 ok")
-        elif verb in ("RETR", "LIST", "NLST"):
+        elif verb in ("RETR", "LIST", "NLST", "STOR"):
             send(conn, "150 opening data connection")
             if data_listener is not None:
                 data, _ = data_listener.accept()
@@ -93,7 +110,35 @@ def serve(conn, mode):
                 data_listener = None
             else:
                 data = socket.create_connection(data_to)
-            if verb == "RETR":
+            if verb == "STOR":
+                while data.recv(65536):
+                    pass
+                data.close()
+                send(conn, "552 Requested file action aborted: exceeded storage allocation"
+                     if mode == "stor552" else "226 stored")
+            elif verb == "RETR" and mode == "stall":
+                data.sendall(PART[:1])
+                while conn.recv(4096):
+                    pass
+                return
+            elif verb == "LIST" and mode in ("listendless", "list100k"):
+                count = 100000 if mode == "list100k" else None
+                until = time.monotonic() + 120
+                n = 0
+                try:
+                    while n < count if count else time.monotonic() < until:
+                        data.sendall(b"".join(
+                            b"-rw-r--r-- 1 u u 1000 Jan 01 2020 file%07d.txt\r\n" % (n + i)
+                            for i in range(100)))
+                        n += 100
+                        if not count:
+                            time.sleep(0.005)
+                    data.close()
+                    send(conn, "226 done")
+                except OSError:
+                    data.close()
+                    send(conn, "426 listing cut")
+            elif verb == "RETR":
                 data.sendall(PART)
                 data.close()
                 time.sleep(0.1)

@@ -11,6 +11,7 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -113,6 +114,15 @@ class FtpWinInet : public ::testing::Test {
         ftp::SetInternetLibraryLoader(nullptr);
     }
     bool HavePeers() const { return !root.empty(); }
+    // The program's FTP wiring, as for a host's command on a Telnet
+    // connection to 127.0.0.1.
+    static void ComposeForHostCommands(void (*poll)()) {
+        app::ConnectFtpToProgram();
+        ftp::FtpHost.PollKeyboard = poll;
+        ftp::FtpHost.ConnectedHostName = [] { return std::string("127.0.0.1"); };
+        commands::ResetSettingsToDefaults();
+        commands::Settings.CommMethod = connections::CommMethodTelnet;
+    }
 
     std::string root;
 };
@@ -252,60 +262,75 @@ TEST_F(FtpWinInet, TheBlockTransferShowsItsProgressInTheTransferWindow) {
     progress = emulation::NullBlockTransferProgress();
 }
 
-// Servers that break RFC 959 (tests/peers/hostile_ftp_server.py, started by
-// with_ftp_peers.sh) against the system's Internet library and the real
-// progress window, its keys read by the program's own pump: a 5,000-byte
-// reply and a download cut with 426 fail at once; no greeting and a
-// greeting that never ends fail within a second of Esc pressed in the
-// window. The user's file of the download's name is as it was each time.
-TEST_F(FtpWinInet, AHostileServerLeavesTheProgramAnsweringAndTheFileAsItWas) {
-    if (Env("VZ_FTP_HOSTILE_SILENT_PORT").empty())
-        VZ_SKIP_WITHOUT_PEER("no hostile FTP servers (run through with_ftp_peers.sh)");
-    app::ConnectFtpToProgram();
-    ftp::FtpHost.PollKeyboard = console::PumpKeyInputMessages;
-    ftp::FtpHost.ConnectedHostName = [] { return std::string("127.0.0.1"); };
-    commands::ResetSettingsToDefaults();
-    commands::Settings.CommMethod = connections::CommMethodTelnet;
-    using Clock = std::chrono::steady_clock;
-    static bool pressEsc = false;
-    static Clock::time_point pressAt, pressed, closed;
-    ftp::FtpHost.RefreshProgressWindow = [] {
-        ftp::RefreshFileXferWindow();
-        if (!pressEsc || Clock::now() < pressAt) return;
-        pressEsc = false;
-        pressed = Clock::now();
+using Clock = std::chrono::steady_clock;
 
+// Esc pressed in the real progress window once its time has come, and when
+// the window was asked to close: the job has let go then. (Wine on a loaded
+// Xvfb then takes about 2 s to destroy the dialog, after any job, one that
+// ends well too; that is the display's, not the job's.)
+struct EscInProgressWindow {
+    static inline bool armed = false;
+    static inline Clock::time_point at, pressed, closed;
+    static void Install() {
+        ftp::FtpHost.RefreshProgressWindow = Refresh;
+        ftp::FtpHost.CloseProgressWindow = [] {
+            closed = Clock::now();
+            ftp::CloseFileXferWindow();
+        };
+    }
+    static void Arm(int milliseconds) {
+        armed = true;
+        at = Clock::now() + std::chrono::milliseconds(milliseconds);
+        pressed = closed = {};
+    }
+    static void Refresh() {
+        ftp::RefreshFileXferWindow();
+        if (!armed || Clock::now() < at) return;
+        armed = false;
+        pressed = Clock::now();
         HWND w = ftp::FileXferWindow();
         PostMessageA(w, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
         PostMessageA(w, WM_KEYUP, VK_ESCAPE, 0xC0010001);
-    };
-    // The transfer has let go when its window is asked to close. (Wine on
-    // a loaded Xvfb then takes about 2 s to destroy the dialog, after any
-    // transfer, one that ends well too; that is the display's, not the
-    // transfer's.)
-    ftp::FtpHost.CloseProgressWindow = [] {
-        closed = Clock::now();
-        ftp::CloseFileXferWindow();
-    };
+    }
+    // Esc was pressed and the job let go within a second.
+    static void ExpectAnswered() {
+        EXPECT_NE(pressed, Clock::time_point{}) << "no window to press Esc in";
+        EXPECT_LT(std::chrono::duration<double>(closed - pressed).count(), 1.0);
+    }
+};
+
+std::string HostilePort(const std::string& mode) {
+    return Env(("VZ_FTP_HOSTILE_" + mode + "_PORT").c_str());
+}
+
+// Servers that break RFC 959 (tests/peers/hostile_ftp_server.py, started by
+// with_ftp_peers.sh) against the system's Internet library and the real
+// progress window, its keys read by the program's own pump: a 5,000-byte
+// reply and a download cut with 426 fail at once; no greeting, a greeting
+// that never ends and a download that stops after its first byte fail
+// within a second of Esc pressed in the window. The user's file of the
+// download's name is as it was each time, with nothing beside it.
+TEST_F(FtpWinInet, AHostileServerLeavesTheProgramAnsweringAndTheFileAsItWas) {
+    if (Env("VZ_FTP_HOSTILE_SILENT_PORT").empty())
+        VZ_SKIP_WITHOUT_PEER("no hostile FTP servers (run through with_ftp_peers.sh)");
+    ComposeForHostCommands(console::PumpKeyInputMessages);
+    EscInProgressWindow::Install();
     const struct {
         const char* mode;
         bool esc;
-    } cases[] = {{"LONG227", false}, {"CUT426", false}, {"SILENT", true}, {"ENDLESS", true}};
+    } cases[] = {{"LONG227", false}, {"CUT426", false}, {"SILENT", true}, {"ENDLESS", true},
+                 {"STALL", true}};
     const std::string local = Wine(root + "/keep.bin");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         std::ofstream(local, std::ios::binary) << "precious";
-        pressEsc = c.esc;
-        pressAt = Clock::now() + std::chrono::milliseconds(500);
-        pressed = closed = {};
+        EscInProgressWindow::Arm(500);
+        EscInProgressWindow::armed = c.esc;
         const auto start = Clock::now();
-        const std::string address = "u:p@127.0.0.1:" +
-                                    Env(("VZ_FTP_HOSTILE_" + std::string(c.mode) + "_PORT").c_str()) +
-                                    "/dir/keep.bin";
+        const std::string address = "u:p@127.0.0.1:" + HostilePort(c.mode) + "/dir/keep.bin";
         EXPECT_EQ(ftp::HostUrlTransfer(ftp::kFtpGetReplyCode, address, local, true, true), "01");
         if (c.esc) {
-            EXPECT_NE(pressed, Clock::time_point{}) << "no window to press Esc in";
-            EXPECT_LT(std::chrono::duration<double>(closed - pressed).count(), 1.0);
+            EscInProgressWindow::ExpectAnswered();
         } else {
             EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 5.0);
         }
@@ -319,17 +344,86 @@ TEST_F(FtpWinInet, AHostileServerLeavesTheProgramAnsweringAndTheFileAsItWas) {
     commands::ResetSettingsToDefaults();
 }
 
+// A server that takes an upload's data and then refuses the file (552):
+// FTPPUT/S and the FTP window's ">>" both say the file was not sent.
+TEST_F(FtpWinInet, AnUploadTheServerRefusesIsNoSuccess) {
+    if (HostilePort("STOR552").empty())
+        VZ_SKIP_WITHOUT_PEER("no hostile FTP servers (run through with_ftp_peers.sh)");
+    ComposeForHostCommands(Pump);
+    const std::string local = Wine(root + "/refused.bin");
+    std::ofstream(local, std::ios::binary) << Bytes(5000);
+    const std::string port = HostilePort("STOR552");
+    EXPECT_EQ(ftp::HostUrlTransfer(ftp::kFtpPutReplyCode, "u:p@127.0.0.1:" + port + "/refused.bin",
+                                   local, true, true),
+              "01");
+    ASSERT_TRUE(
+        ftp::FtpDialogOpen("127.0.0.1", uint16_t(std::atoi(port.c_str())), true, "u", "p", root));
+    ftp::FtpConnParams.PcFile = local;
+    EXPECT_FALSE(ftp::FtpPutClicked());
+    EXPECT_EQ(ftp::FtpConnParams.Status, "Send of file " + local + " failed!");
+    ftp::FtpDialogClose();
+    ftp::ResetFtpConnParams();
+    commands::ResetSettingsToDefaults();
+}
+
+// Servers that would hold the FTP window: a directory change never
+// answered, or answered without end, a listing that never ends and one of
+// 100,000 files (the system's library here takes minutes over it) run
+// beside the window and end within a second of Esc in the progress window,
+// taking the connection with them.
+TEST_F(FtpWinInet, TheFtpWindowsFolderCommandsAnswerEscWhateverTheServerDoes) {
+    if (HostilePort("CWDSILENT").empty())
+        VZ_SKIP_WITHOUT_PEER("no hostile FTP servers (run through with_ftp_peers.sh)");
+    app::ConnectFtpToProgram();
+    ftp::FtpHost.PollKeyboard = console::PumpKeyInputMessages;
+    commands::ResetSettingsToDefaults();
+    EscInProgressWindow::Install();
+    enum class Esc { InListing, InChange };
+    const struct {
+        const char* mode;
+        Esc esc;
+    } cases[] = {{"CWDSILENT", Esc::InChange},
+                 {"CWDENDLESS", Esc::InChange},
+                 {"LISTENDLESS", Esc::InListing},
+                 {"LIST100K", Esc::InListing}};
+    auto& p = ftp::FtpConnParams;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        // A listing that held the window would be stopped at last.
+        EscInProgressWindow::Arm(c.esc == Esc::InListing ? 500 : 30000);
+        const uint16_t port = uint16_t(std::atoi(HostilePort(c.mode).c_str()));
+        ASSERT_TRUE(ftp::FtpDialogOpen("127.0.0.1", port, true, "u", "p", root));
+        if (c.esc == Esc::InListing) {
+            EscInProgressWindow::ExpectAnswered();
+            EXPECT_EQ(p.Connection, 0u);
+            EXPECT_EQ(p.HostList.size(), 2u);
+        } else {
+            EXPECT_EQ(EscInProgressWindow::pressed, Clock::time_point{});
+            EXPECT_EQ(p.HostList.size(), 2u);
+        }
+        if (c.esc == Esc::InChange) {
+            EscInProgressWindow::Arm(500);
+            p.HostFile = "sub";
+            ftp::FtpChangeDirectoryClicked();
+            EscInProgressWindow::ExpectAnswered();
+            EXPECT_EQ(p.Status, "SetCurrentDirectory failed");
+            EXPECT_EQ(p.Connection, 0u);
+        }
+        EXPECT_FALSE(ftp::FtpTransferRunning());
+        EXPECT_EQ(ftp::FileXferWindow(), nullptr);
+        ftp::FtpDialogClose();
+    }
+    EscInProgressWindow::armed = false;
+    ftp::ResetFtpConnParams();
+}
+
 // A host's FTPGET naming another host than the connection's gets no stored
 // password through the system's Internet library: the second server logs
 // every login it is given.
 TEST_F(FtpWinInet, AnotherHostNeverGetsTheStoredPassword) {
     if (Env("VZ_FTP_OTHER_LOG").empty())
         VZ_SKIP_WITHOUT_PEER("no FTP peer (run through with_ftp_peers.sh)");
-    app::ConnectFtpToProgram();
-    ftp::FtpHost.PollKeyboard = Pump;
-    ftp::FtpHost.ConnectedHostName = [] { return std::string("127.0.0.1"); };
-    commands::ResetSettingsToDefaults();
-    commands::Settings.CommMethod = connections::CommMethodTelnet;
+    ComposeForHostCommands(Pump);
     commands::Settings.UserName = "alice";
     const std::string secret = "stored secret";
     commands::Settings.Password = commands::ScramblePassword(secret);
@@ -380,6 +474,41 @@ TEST_F(FtpWinInet, AnHttpBodyCutShortOfItsStatedLengthIsAFailedRead) {
     EXPECT_EQ(out.size(), LengthServer::kLength);
     EXPECT_FALSE(ftp::ReadWholeStream(server.Url("/cut"), out, 1 << 20));
     EXPECT_LT(out.size(), LengthServer::kLength);
+    ftp::UnloadWinInet();
+}
+
+// Transfer jobs read through the library while the program's thread reads
+// a URL: every body, read on several threads at once, is held against its
+// own stated length.
+TEST_F(FtpWinInet, UrlsReadOnSeveralThreadsAtOnceEachReadWhole) {
+    LengthServer server;
+    ASSERT_TRUE(ftp::LoadWinInet());
+    const ftp::InternetFunctions& f = ftp::InternetLibrary.Functions;
+    const ftp::InetHandle session = f.InternetOpen("test", 0, nullptr, nullptr, 0);
+    ASSERT_NE(session, 0u);
+    const std::string url = server.Url("/whole");
+    std::atomic<int> whole{0};
+    constexpr int kThreads = 4, kEach = 10;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < kEach; ++i) {
+                const ftp::InetHandle h =
+                    f.InternetOpenUrl(session, url.c_str(), nullptr, 0, 0x84000000u, 0);
+                if (h == 0) continue;
+                char buffer[4096];
+                size_t total = 0;
+                uint32_t got = 0;
+                bool ok = true;
+                while ((ok = f.InternetReadFile(h, buffer, sizeof buffer, &got)) && got > 0)
+                    total += got;
+                f.InternetCloseHandle(h);
+                whole += ok && total == LengthServer::kLength;
+            }
+        });
+    for (auto& t : threads) t.join();
+    f.InternetCloseHandle(session);
+    EXPECT_EQ(whole, kThreads * kEach);
     ftp::UnloadWinInet();
 }
 

@@ -46,7 +46,7 @@ start http /usr/bin/python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$d
 start other /usr/bin/python3 -u "$here/../peers/ftp_server.py" --bind=127.0.0.2 \
   --pass-log="$dir/other-logins.txt" "$dir/root" alice 'alices own'
 # Servers that each break the protocol one way (VZ_FTP_HOSTILE_<MODE>_PORT).
-for mode in long227 silent endless cut426; do
+for mode in long227 silent endless cut426 stall stor552 cwdsilent cwdendless listendless list100k; do
   start "$mode" /usr/bin/python3 -u "$here/../peers/hostile_ftp_server.py" "$mode"
   export "VZ_FTP_HOSTILE_$(echo "$mode" | tr a-z A-Z)_PORT=$(head -1 "$dir/$mode.out")"
 done

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 
 #include "console/win32/library_load.h"
 
@@ -44,7 +45,9 @@ struct BodyCount {
     uint64_t expected = 0;
     uint64_t read = 0;
 };
+// Transfer jobs and the program's thread read URLs at once.
 std::map<HInternet, BodyCount> bodies;
+std::mutex bodiesLock;
 
 constexpr DWORD kHttpQueryContentLength = 5;
 constexpr DWORD kHttpQueryStatusCode = 19;
@@ -73,6 +76,7 @@ void NoteBodyLength(HInternet h) {
     char* end = nullptr;
     const unsigned long long n = std::strtoull(text, &end, 10);
     if (end == text || *end != 0) return;
+    const std::lock_guard<std::mutex> hold(bodiesLock);
     bodies[h] = BodyCount{n, 0};
 }
 
@@ -110,6 +114,7 @@ bool Read(InetHandle f, void* buffer, uint32_t count, uint32_t* read) {
     const BOOL ok = e.InternetReadFile(H(f), buffer, count, &got);
     *read = got;
     if (!ok) return false;
+    const std::lock_guard<std::mutex> hold(bodiesLock);
     const auto body = bodies.find(H(f));
     if (body == bodies.end()) return true;
     body->second.read += got;
@@ -126,7 +131,10 @@ bool Write(InetHandle f, const void* buffer, uint32_t count, uint32_t* written) 
     return ok != FALSE;
 }
 bool Close(InetHandle h) {
-    bodies.erase(H(h));
+    {
+        const std::lock_guard<std::mutex> hold(bodiesLock);
+        bodies.erase(H(h));
+    }
     return e.InternetCloseHandle(H(h)) != FALSE;
 }
 InetHandle Connect(InetHandle s, const char* server, uint16_t port, const char* user,
