@@ -15,13 +15,14 @@
 #   inetutils telnet -8) or "socat" (a raw TCP byte pipe, with the direct host only).
 # VZ_BENCH_CPUS: the CPUs the terminals run on (taskset list; default 4-7).
 # VZ_BENCH_JUMPSCROLL: the program's JumpScroll setting (100 by default, see below).
-# VZ_BENCH_TERMINALS: which of "vovuziva xterm urxvt st putty null" to run (all but null by
-#   default; null is bench/throughput_null.py, a client that shows nothing: the host's ceiling).
+# VZ_BENCH_TERMINALS: which of "vovuziva xterm urxvt st putty null" to run (all by default; null
+#   is bench/throughput_null.py, a client that shows nothing: the host's ceiling).
 # VZ_BENCH_STREAMS: which of "mixed plain cursor utf8 region scrolls vim less nano mc tmux bash"
 #   (all by default; see bench/throughput_streams.py). The last six are what those programs
 #   write while bench/throughput_record.py drives them; each run records them afresh into
 #   build/win64/bench-recordings (needs vim, less, nano, mc and tmux).
-# VZ_BENCH_RUNS: runs per terminal and stream (1 by default); the median is reported.
+# VZ_BENCH_RUNS: runs per terminal and stream (5 by default); the median is reported. The runs
+#   of one stream take the terminals in turn.
 # VZ_BENCH_EXE: the program to measure instead of a fresh build of this tree (to compare builds).
 # Needs xterm, rxvt-unicode, stterm, putty, inetutils-telnet, socat, inetutils-telnetd and Xvfb.
 # The body is one block, so that bash has read all of it before it runs: the script may be
@@ -32,7 +33,7 @@ cd "$(dirname "$0")/.."
 ROOT=$PWD
 megabytes=${1:-20}
 cpus=${VZ_BENCH_CPUS:-4-7}
-runs=${VZ_BENCH_RUNS:-1}
+runs=${VZ_BENCH_RUNS:-5}
 host=${VZ_BENCH_HOST:-direct}
 client=${VZ_BENCH_CLIENT:-telnet}
 case $host/$client in
@@ -53,7 +54,7 @@ else
 fi
 cmake --preset win64 >/dev/null && cmake --build --preset win64 "${targets[@]}" >/dev/null ||
   { echo "the win64 build failed"; exit 1; }
-wanted=" ${VZ_BENCH_TERMINALS:-vovuziva xterm urxvt st putty} "
+wanted=" ${VZ_BENCH_TERMINALS:-vovuziva xterm urxvt st putty null} "
 need=()
 [ $host = telnetd ] && need+=(socat)
 [ $client = telnet ] && need+=(telnet) || need+=(socat)
@@ -266,20 +267,25 @@ for t in "${terminals[@]}"; do
 done
 echo "end of each stream found by: $(for t in "${terminals[@]}"; do for s in $streams; do
   echo "${method[$t,$s]:-}"; done; done | sort | uniq -c | awk '{ printf "%s%s (%d)", sep, $2, $1; sep = ", " }')"
+# For every stream: the program against the faster of rxvt-unicode and st, and against the host's
+# ceiling (the null client), each from the medians above.
 if [[ "$wanted" == *" vovuziva "* ]]; then
+  printf '%-9s %28s %22s\n' stream "VOVUZIVA / faster X terminal" "VOVUZIVA / host ceiling"
   for s in $streams; do
-    o=${rate[vovuziva,$s]:-} best=0 who=
-    for t in urxvt st xterm putty; do
+    o=${rate[vovuziva,$s]:-} best=0 who= x=- c=-
+    for t in urxvt st; do
       v=${rate[$t,$s]:-}
       [[ "$v" =~ ^[0-9.]+$ ]] || continue
-      [[ "$t" = urxvt || "$t" = st ]] || continue
       if awk -v a="$v" -v b="$best" 'BEGIN { exit !(a > b) }'; then best=$v who=$t; fi
     done
-    if [[ "$o" =~ ^[0-9.]+$ && -n "$who" ]]; then
-      awk -v o="$o" -v b="$best" -v s="$s" -v w="$(label_of $who)" \
-        'BEGIN { printf "%-7s VOVUZIVA / the faster of st and rxvt-unicode (%s): %.2f\n", s, w, o / b }'
+    if [[ "$o" =~ ^[0-9.]+$ ]]; then
+      [ -n "$who" ] && x=$(awk -v o="$o" -v b="$best" -v w="$(label_of $who)" 'BEGIN { printf "%.2f (%s)", o / b, w }')
+      n=${rate[null,$s]:-}
+      [[ "$n" =~ ^[0-9.]+$ ]] && c=$(awk -v o="$o" -v n="$n" 'BEGIN { printf "%.2f", o / n }')
     fi
+    printf '%-9s %28s %22s\n' "$s" "$x" "$c"
   done
 fi
+echo "load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"
 exit
 }
