@@ -237,11 +237,13 @@ void WireCommands() {
     Keyboard.Hooks.PromptFuncKey = commands::PromptFuncKey;
     // The local command line reads its line with the line editor, to the
     // screen's right edge.
-    Keyboard.Hooks.EditLine = [](std::string& line, bool useMacro, uint16_t& defineKey) {
+    Keyboard.Hooks.EditLine = [](std::string& line, bool useMacro, uint16_t& defineKey,
+                                 bool& fromHost) {
         emulation::EditedLine edited =
             emulation::EditLine(useMacro, true, console::ConsoleLayer.ScreenWidth);
         line = std::move(edited.Text);
         defineKey = edited.DefineKey;
+        fromHost = edited.Host;
         return !line.empty();
     };
 }

@@ -194,7 +194,9 @@ void WirePrinting() {
 
     emulation::ShownCharacterOperations.Hooks.StartPassthroughPrint = emulation::StartPassthroughPrint;
     emulation::PassthroughHooks& pt = emulation::Passthrough.Hooks;
-    pt.ConnectionLost = [] { return !connections::CommIsOpen(); };
+    // A host that closed leaves the connection open until the program ends or reconnects: the
+    // run ends either way, since no end sequence can come now.
+    pt.ConnectionLost = [] { return !connections::CommIsOpen() || connections::CommHostClosed(); };
     // With an output file open, transparent print and host data blocks go to it.
     pt.OutputFileOpen = commands::OutputFileOpen;
     pt.WriteOutputFile = [](std::string_view text, uint8_t) {

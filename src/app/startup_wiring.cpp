@@ -8,9 +8,11 @@
 #include "commands/console_screens.h"
 #include "commands/host_files.h"
 #include "commands/interpreter.h"
+#include "commands/settings_file.h"
 #include "commands/startup_services.h"
 #include "commands/text_console.h"
 #include "console/console_primitives.h"
+#include "console/download_folder.h"
 #include "console/screen_buffer.h"
 #include "console/status_line.h"
 #include "emulation/channels/capture.h"
@@ -106,8 +108,18 @@ StartupServiceTable ProgramStartupServices() {
     return t;
 }
 
+namespace {
+
+std::string SettingsFileInUse() {
+    return commands::SettingsFile.SettingsFileName;
+}
+
+}  // namespace
+
 void ComposeStartupServices() {
     commands::StartupServices = ProgramStartupServices();
+    // What the program loads by itself is kept apart from what a host writes.
+    console::LoadedFiles = {.SettingsFile = SettingsFileInUse, .KeysFile = commands::KeysFilePath};
 }
 
 }  // namespace app

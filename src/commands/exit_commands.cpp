@@ -92,14 +92,19 @@ void HexPatchCommand(FunctionCall& call) {
         }
     }
     // The host may not patch its way past the user's protections: the
-    // download lock and folder, and the switches that let it send commands.
+    // download lock and folder, the switches that let it send commands, and
+    // what the program loads and plays at start.
     if (HostCommandOrigin.Running) {
         const auto overlaps = [&](size_t first, size_t size) {
             return offset < first + size && first < offset + values.size();
         };
-        if (overlaps(offsetof(SettingsRecord, RemoteCmd11), 2) ||
-            overlaps(offsetof(SettingsRecord, DownloadLock),
-                     1 + sizeof(SettingsRecord::DownloadDir))) {
+        bool guarded = overlaps(offsetof(SettingsRecord, RemoteCmd11), 2) ||
+                       overlaps(offsetof(SettingsRecord, DownloadLock),
+                                1 + sizeof(SettingsRecord::DownloadDir));
+        for (const StartupSettingsField& f : StartupSettingsFields)
+            guarded = guarded || overlaps(f.Offset, f.Size);
+        if (guarded) {
+            HostCommandOrigin.Refused = true;
             call.Succeeded = false;
             return;
         }

@@ -22,7 +22,10 @@
 #include "console/console_primitives.h"
 #include "console/file_search.h"
 #include "console/globals.h"
+#include "console/download_folder.h"
 #include "console/system_services.h"
+#include "ftp/file_url_stream.h"
+#include "transfer/received_names.h"
 
 namespace commands {
 
@@ -173,11 +176,30 @@ void DeleteReply(FunctionCall& call) {
     DeleteCommand(call, FileModeReply);
 }
 
+// A file a host's command names as the one it writes, or one that holds what
+// a server sent, follows the download folder's rule: a host's command the
+// whole rule, a server's data its refusal of the files the program loads.
+// False, with the refusal shown, when the name is refused.
+bool PlaceWrittenName(FunctionCall& call, std::string& target, bool fromServer) {
+    std::string why;
+    if (HostCommandOrigin.Running) {
+        if (transfer::PlaceInDownloadFolder(target, &why)) return true;
+    } else if (!fromServer || !console::IsLoadedPlace(console::Utf8FromSystem(target))) {
+        return true;
+    }
+    if (why.empty() && HostCommandOrigin.Running)
+        DivertOrShowMessage(call, MessageOutputOnlyIn, Settings.DownloadDir.Str());
+    else
+        DivertOrShowMessage(call, console::kMsgLoadedPlace, target);
+    return false;
+}
+
 void RenameCommand(FunctionCall& call) {
     const std::string from = ExpandedName(call);
     call.SkipBlanks();
-    const std::string to = ExpandedName(call);
-    if (!RenameFileCommand(call, from, to)) call.Succeeded = false;
+    std::string to = ExpandedName(call);
+    if (!PlaceWrittenName(call, to, false) || !RenameFileCommand(call, from, to))
+        call.Succeeded = false;
 }
 
 // The bytes are copied unchanged: the text form only matters to the printer.
@@ -186,7 +208,16 @@ constexpr uint8_t kCopyBytesForm = 4;
 void CopyCommand(FunctionCall& call, bool reply) {
     const std::string source = ExpandedName(call);
     call.SkipBlanks();
-    const std::string target = ExpandedName(call);
+    std::string target = ExpandedName(call);
+    std::string upper = target;
+    UpperCaseAscii(upper);
+    if (upper != "WPRN" && !PlaceWrittenName(call, target, ftp::IsUrlName(source))) {
+        if (reply)
+            call.SetReplyStatus(false);
+        else
+            call.Succeeded = false;
+        return;
+    }
     if (!CopyFileCommand(call, source, target, reply, kCopyBytesForm) && !reply)
         call.Succeeded = false;
 }
@@ -265,6 +296,7 @@ void DownloadDirCommand(FunctionCall& call, uint8_t lock) {
     // string may raise the lock, never lower it or move a locked folder.
     if (HostCommandOrigin.Running && Settings.DownloadLock != 0 &&
         (lock < Settings.DownloadLock || !SameFolderText(dir, Settings.DownloadDir.Str()))) {
+        HostCommandOrigin.Refused = true;
         call.Succeeded = false;
         return;
     }
@@ -314,9 +346,9 @@ void CaptureCommand(FunctionCall& call) {
         f.CaptureCoded = false;
         if (OutputFileOpen()) {
             f.CaptureMode = 3;
-        } else {
+        } else if (!call.DivertToErrorKey()) {
             call.Succeeded = false;
-            if (!call.DivertToErrorKey()) call.Status = FunctionBadArgument;
+            call.Status = FunctionBadArgument;
         }
     }
     CommandServices.CaptureModeChanged();

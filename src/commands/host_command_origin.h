@@ -6,6 +6,8 @@
 // protections (the download lock and folder, the remote-command switches)
 // refuse to lower them even then.
 
+#include <cstddef>
+
 #include "commands/settings_record.h"
 
 namespace commands {
@@ -13,6 +15,10 @@ namespace commands {
 struct HostCommandOriginState {
     // Work of the host's is under way, with whatever it runs inside it.
     bool Running = false;
+    // A command of the host's was refused (host commands off, or it would
+    // have lowered a protection or changed the start); whoever shows the
+    // outcome clears it first.
+    bool Refused = false;
 };
 inline HostCommandOriginState HostCommandOrigin;
 
@@ -29,6 +35,20 @@ class HostOriginScope {
 
   private:
     bool was_;
+};
+
+// The settings that say what the program loads and plays at its next start:
+// what the host runs may not change them. Each is an offset and a size in the
+// settings record.
+struct StartupSettingsField {
+    size_t Offset;
+    size_t Size;
+};
+inline constexpr StartupSettingsField StartupSettingsFields[] = {
+    {offsetof(SettingsRecord, OldKeyFileName), sizeof(SettingsRecord::OldKeyFileName)},
+    {offsetof(SettingsRecord, OldKeyFileName2), sizeof(SettingsRecord::OldKeyFileName2)},
+    {offsetof(SettingsRecord, StartupKey), sizeof(SettingsRecord::StartupKey)},
+    {offsetof(SettingsRecord, KeyFileName), sizeof(SettingsRecord::KeyFileName)},
 };
 
 // The user lets the host run commands (by either introducer).

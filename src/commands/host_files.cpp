@@ -280,16 +280,21 @@ void PurgeLineQueue() {
 
 bool DownloadPath(std::string_view name, std::string& path, uint8_t mode, FunctionCall* call) {
     path = std::string(name);
-    if (transfer::PlaceInDownloadFolder(path)) return true;
-    Report(call, mode == FileModeQuiet ? FileModePlain : mode, "03", MessageOutputOnlyIn,
-           Settings.DownloadDir.Str());
+    std::string why;
+    if (transfer::PlaceInDownloadFolder(path, &why)) return true;
+    if (!why.empty())
+        Report(call, mode == FileModeQuiet ? FileModePlain : mode, "03", console::kMsgLoadedPlace,
+               name);
+    else
+        Report(call, mode == FileModeQuiet ? FileModePlain : mode, "03", MessageOutputOnlyIn,
+               Settings.DownloadDir.Str());
     return false;
 }
 
 bool HostNamedPath(std::string_view name, std::string& path) {
     const std::string safe = transfer::SafeReceivedName(name);
     if (safe.empty() || safe != name) return false;
-    path = transfer::JoinFolder(Settings.DownloadDir.View(), safe);
+    path = transfer::InDownloadFolder(safe);
     return true;
 }
 
@@ -470,8 +475,18 @@ void CloseOutputFile(uint8_t mode, FunctionCall* call) {
     bool failed = false;
     if (OutputFileOpen()) {
         HostFileServices.FinishPendingRecord();
-        if (f.Output != nullptr) failed = std::fclose(f.Output) != 0;
+        if (f.Output != nullptr) {
+            // A write that failed on the way (a full disk) spoils the file as much as the close.
+            failed = std::ferror(f.Output) != 0;
+            failed = std::fclose(f.Output) != 0 || failed;
+        }
         f.Output = nullptr;
+        if (failed && f.OutputFresh.empty() && f.OutputKeptLength >= 0) {
+            // An extended file goes back to what it held at the open.
+            std::error_code error;
+            std::filesystem::resize_file(std::filesystem::path(f.OutputFileName),
+                                         static_cast<uintmax_t>(f.OutputKeptLength), error);
+        }
         if (!f.OutputFresh.empty()) {
             // A host that named a file and sent nothing leaves it as it was.
             if (failed || (!f.OutputWritten && !f.OutputReplaceEmpty))
@@ -498,7 +513,7 @@ void CloseOutputFile(uint8_t mode, FunctionCall* call) {
 bool OpenHostOutputFile(std::string_view hostName) {
     CloseOutputFile(FileModeQuiet);
     std::string path;
-    if (!HostNamedPath(hostName, path)) return false;
+    if (!HostNamedPath(hostName, path) || !transfer::PlaceInDownloadFolder(path)) return false;
     CreateOutput(path, false, FileModeQuiet, nullptr, false);
     return OutputFileOpen();
 }

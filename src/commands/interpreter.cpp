@@ -1,7 +1,9 @@
 #include "commands/interpreter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "commands/command_handlers.h"
 #include "commands/host_command_origin.h"
@@ -118,6 +120,38 @@ struct NestingLevel {
     ~NestingLevel() { --Interpreter.Depth; }
     NestingLevel(const NestingLevel&) = delete;
     NestingLevel& operator=(const NestingLevel&) = delete;
+};
+
+// While a command of the host's runs, the settings of the next start are the
+// user's: whatever the command changed in them is put back, and the command
+// counts as failed and refused.
+class StartupSettingsKept {
+  public:
+    explicit StartupSettingsKept(bool host) : host_(host) {
+        if (!host_) return;
+        const auto* record = reinterpret_cast<const uint8_t*>(&Settings);
+        for (const StartupSettingsField& f : StartupSettingsFields)
+            kept_.insert(kept_.end(), record + f.Offset, record + f.Offset + f.Size);
+    }
+    ~StartupSettingsKept() {
+        if (!host_) return;
+        auto* record = reinterpret_cast<uint8_t*>(&Settings);
+        const uint8_t* from = kept_.data();
+        for (const StartupSettingsField& f : StartupSettingsFields) {
+            if (std::memcmp(record + f.Offset, from, f.Size) != 0) {
+                std::memcpy(record + f.Offset, from, f.Size);
+                Interpreter.FunctionSucceeded = false;
+                HostCommandOrigin.Refused = true;
+            }
+            from += f.Size;
+        }
+    }
+    StartupSettingsKept(const StartupSettingsKept&) = delete;
+    StartupSettingsKept& operator=(const StartupSettingsKept&) = delete;
+
+  private:
+    bool host_;
+    std::vector<uint8_t> kept_;
 };
 
 }  // namespace
@@ -253,7 +287,11 @@ FunctionStatus ExecuteFunction(std::string_view line, uint16_t defineKey) {
     Interpreter.FunctionSucceeded = false;
     // The one gate for every road from the host: a command string, a key or
     // macro it defined or started, a command nested in its data.
-    if (HostCommandOrigin.Running && !HostCommandsAllowed()) return FunctionRefused;
+    if (HostCommandOrigin.Running && !HostCommandsAllowed()) {
+        HostCommandOrigin.Refused = true;
+        return FunctionRefused;
+    }
+    const StartupSettingsKept startup(HostCommandOrigin.Running);
     FunctionCall call(line, defineKey);
     std::string word = call.NextToken();
     UpperCaseAscii(word);

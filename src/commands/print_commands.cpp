@@ -259,8 +259,13 @@ void PreviewCommand(FunctionCall& call) {
 }  // namespace
 
 bool ApplyDownloadLock(std::string& name) {
-    if (name.empty() || IsDeviceName(name) || transfer::PlaceInDownloadFolder(name)) return true;
-    ShowMessage(MessageOutputOnlyIn, Settings.DownloadDir.Str());
+    std::string why;
+    if (name.empty() || IsDeviceName(name) || transfer::PlaceInDownloadFolder(name, &why))
+        return true;
+    if (why.empty())
+        ShowMessage(MessageOutputOnlyIn, Settings.DownloadDir.Str());
+    else
+        ShowMessage(console::kMsgLoadedPlace, name);
     return false;
 }
 

@@ -147,16 +147,26 @@ void ApplyLoadedColors() {
     StartupServices.ApplyLoadedColors(map, palette);
 }
 
-void LoadNamedKeysFile() {
+}  // namespace
+
+std::string KeysFilePath() {
     const std::string_view keyFile = Settings.KeyFileName.View();
     // A name that sorts after a lone blank: not empty, not the blank itself,
     // not one starting with a control character.
-    if (!(keyFile > std::string_view(" ")) || UpperCase(keyFile) == Message(kMsgNone)) return;
+    if (!(keyFile > std::string_view(" ")) || UpperCase(keyFile) == Message(kMsgNone)) return {};
     std::string name(keyFile);
     if (!HasPath(name)) name = FolderOf(SettingsFile.SettingsFileName) + name;
     // Cut only to what a keys-file name holds: a settings file in a deep
     // folder still finds the keys file beside it.
     if (name.size() > kShortStringCapacity) name.resize(kShortStringCapacity);
+    return name;
+}
+
+namespace {
+
+void LoadNamedKeysFile() {
+    const std::string name = KeysFilePath();
+    if (name.empty()) return;
     if (StartupServices.LoadKeysFile(name))
         StartupServices.SetKeysChanged(false);
     else

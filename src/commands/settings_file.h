@@ -59,6 +59,9 @@ bool StartupInit(bool settingsNamed, bool hostGiven);
 
 // Loads SettingsFileName into Settings and applies it.
 void LoadSettingsFile();
+// The keys file the settings name, beside the settings file when the name has
+// no folder; empty when they name none.
+std::string KeysFilePath();
 
 // DEFAULTS: writes Settings to SettingsFileName. On failure the error-key
 // macro runs or "DISK OR DIRECTORY FULL" is shown, and the result is false.

@@ -14,6 +14,8 @@
 #include "console/text/utf8.h"
 #include "ftp/ftp_host.h"
 #include "ftp/host_transfer.h"
+#include "console/download_folder.h"
+#include "transfer/transfer_front_end.h"
 #include "transfer/transfer_interface.h"
 
 namespace commands {
@@ -52,7 +54,11 @@ void RunTransfer(FunctionCall& call, TransferOperation operation, bool replyForm
         call.SetReply("");
         if (reply == kRefusedByLock) {
             call.Succeeded = false;
-            DivertOrShowMessage(call, MessageOutputOnlyIn, Settings.DownloadDir.Str());
+            if (!transfer::FrontEnd.RefusedName.empty())
+                DivertOrShowMessage(call, console::kMsgLoadedPlace,
+                                    console::SystemFromUtf8(transfer::FrontEnd.RefusedName));
+            else
+                DivertOrShowMessage(call, MessageOutputOnlyIn, Settings.DownloadDir.Str());
         } else if (!ok) {
             call.Succeeded = false;
             if (!call.DivertToErrorKey()) call.Status = FunctionBadArgument;

@@ -120,6 +120,15 @@ void CommErrorBox(std::string_view text, uint8_t kind) {
 
 void CommLogSubneg(char direction, const uint8_t* buffer, int32_t n) {
     if (buffer == nullptr || n < 1 || !Logging()) return;
+    const std::string line = SubnegotiationLine(buffer, n);
+    if (direction == '<') {
+        CommLogReceived(line);
+    } else {
+        CommLogSent(line);
+    }
+}
+
+std::string SubnegotiationLine(const uint8_t* buffer, int32_t n) {
     const uint8_t option = buffer[0];
     std::string line = "IAC SB " + TelnetOptionName(option);
     for (int32_t i = 1; i <= n - 3; ++i) {
@@ -131,11 +140,7 @@ void CommLogSubneg(char direction, const uint8_t* buffer, int32_t n) {
         }
     }
     line += " IAC SE";
-    if (direction == '<') {
-        CommLogReceived(line);
-    } else {
-        CommLogSent(line);
-    }
+    return line;
 }
 
 void CommDebugFlush() {

@@ -1,5 +1,13 @@
 #include "console/download_folder.h"
 
+#include <array>
+#include <filesystem>
+#include <vector>
+
+#include "console/messages.h"
+#include "console/system_services.h"
+#include "console/text/utf8.h"
+
 namespace console {
 
 std::string JoinFolder(std::string_view folder, std::string_view name) {
@@ -41,6 +49,130 @@ bool ApplyDownloadFolder(std::string& name, uint8_t lock, std::string_view folde
         return true;
     }
     return lock != 2 || FolderKey(std::string_view(name).substr(0, cut + 1)) == FolderKey(folder);
+}
+
+namespace {
+
+std::string NoFile() {
+    return {};
+}
+
+}  // namespace
+
+LoadedFilesPort NullLoadedFiles() {
+    return LoadedFilesPort{.SettingsFile = NoFile, .KeysFile = NoFile};
+}
+
+LoadedFilesPort LoadedFiles = NullLoadedFiles();
+
+void ResetLoadedFiles() {
+    LoadedFiles = NullLoadedFiles();
+}
+
+std::string DownloadFolder(std::string_view setting) {
+    if (!setting.empty()) return std::string(setting);
+    std::string profile = GetEnv("USERPROFILE");
+    if (profile.empty()) profile = GetEnv("HOME");
+    if (profile.empty()) profile = GetEnv("TEMP");
+    if (profile.empty()) profile = GetEnv("TMP");
+    // Without any of them the folder is still a folder of its own, under the current one:
+    // never the current folder itself, where settings files are looked for.
+    const std::string downloads = JoinFolder(profile, "Downloads");
+    const std::string folder = JoinFolder(downloads, "Wendrosta");
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::u8path(Utf8FromSystem(folder)), error);
+    return folder;
+}
+
+namespace {
+
+// The name as Windows opens it, in upper case: what follows a ":" after the
+// drive names a stream of the file, and trailing dots and blanks are dropped.
+std::string OpenedName(std::string_view name) {
+    const size_t cut = name.find_last_of("\\/");
+    std::string_view bare = cut == std::string_view::npos ? name : name.substr(cut + 1);
+    if (cut == std::string_view::npos && bare.size() >= 2 && bare[1] == ':') bare.remove_prefix(2);
+    bare = bare.substr(0, bare.find(':'));
+    while (!bare.empty() && (bare.back() == '.' || bare.back() == ' ')) bare.remove_suffix(1);
+    std::string upper(bare);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+    return upper;
+}
+
+// The kinds of file the system or the program load or run by their name.
+constexpr std::array<std::string_view, 26> kLoadedExtensions = {
+    "DLL", "DRV", "EXE", "COM", "BAT", "CMD", "OCX", "CPL", "SCR", "PIF", "SYS", "MSI", "MSC",
+    "LNK", "VBS", "VBE", "JS",  "JSE", "WSF", "WSH", "PS1", "HTA", "INF", "DEF", "KYS", "UNI"};
+
+std::string FolderPart(std::string_view path) {
+    const size_t cut = path.find_last_of("\\/");
+    return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut + 1));
+}
+
+// Folders compared as the system sees them: by identity when both exist,
+// else by their full paths without regard to case.
+bool SameFolder(std::string_view a, std::string_view b) {
+    platform::SystemServices& system = platform::CurrentSystem();
+    platform::FileIdentity ia, ib;
+    if (system.IdentifyPathUtf8(a, ia) && system.IdentifyPathUtf8(b, ib))
+        return ia.volume == ib.volume && ia.index == ib.index;
+    return FolderKey(FExpandUtf8(a)) == FolderKey(FExpandUtf8(b));
+}
+
+// The settings and keys files in use, in UTF-8.
+std::vector<std::string> LoadedFileNames() {
+    std::vector<std::string> names;
+    for (auto file : {LoadedFiles.SettingsFile, LoadedFiles.KeysFile}) {
+        const std::string name = file();
+        if (!name.empty()) names.push_back(Utf8FromSystem(name));
+    }
+    return names;
+}
+
+std::vector<std::string> LoadFolders() {
+    std::vector<std::string> folders = platform::CurrentSystem().SystemFoldersUtf8();
+    const std::string program = WideToUtf8(platform::CurrentSystem().ModuleFileNameW());
+    if (!FolderPart(program).empty()) folders.push_back(FolderPart(program));
+    std::string current = Utf8FromSystem(GetDirPChar(0));
+    if (!current.empty()) {
+        folders.push_back(current);
+        folders.push_back(JoinFolder(current, ".."));
+    }
+    for (const std::string& file : LoadedFileNames()) {
+        const std::string folder = FolderPart(FExpandUtf8(file));
+        if (!folder.empty()) folders.push_back(folder);
+    }
+    return folders;
+}
+
+}  // namespace
+
+bool IsLoadedName(std::string_view name) {
+    const std::string opened = OpenedName(name);
+    if (opened.empty()) return false;
+    for (const std::string& file : LoadedFileNames())
+        if (OpenedName(file) == opened) return true;
+    const size_t dot = opened.rfind('.');
+    if (dot == std::string::npos) return false;
+    const std::string_view extension = std::string_view(opened).substr(dot + 1);
+    for (std::string_view loaded : kLoadedExtensions)
+        if (extension == loaded) return true;
+    return false;
+}
+
+bool IsLoadedPlace(std::string_view path) {
+    if (!IsLoadedName(path)) return false;
+    const std::string full = FExpandUtf8(path);
+    std::string folder = FolderPart(full);
+    if (folder.empty()) folder = Utf8FromSystem(GetDirPChar(0));
+    for (const std::string& loaded : LoadFolders())
+        if (SameFolder(folder, loaded)) return true;
+    return false;
+}
+
+std::string LoadedPlaceRefusal(std::string_view path) {
+    return GetMessageText(kMsgLoadedPlace, false) + std::string(path);
 }
 
 }  // namespace console

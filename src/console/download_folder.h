@@ -1,6 +1,8 @@
 #pragma once
 // The download folder's rule, shared by every part of the program that writes
-// a file under a name someone else may have chosen.
+// a file under a name someone else may have chosen: the folder the names go
+// into, and the files a host may never create, the ones the program loads by
+// itself from the folders it loads them from.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,5 +18,41 @@ std::string JoinFolder(std::string_view folder, std::string_view name);
 // "/" as "\\", closing separators ignored) is refused, and so is "." or
 // "..". False when refused; name is then unchanged.
 bool ApplyDownloadFolder(std::string& name, uint8_t lock, std::string_view folder);
+
+// The folder downloads go into, in the system's code page: the setting, or
+// when it is empty the program's own "Downloads\Wendrosta" in the user's
+// profile, never the program's folder nor the one the settings came from.
+// The default folder is made here when it is missing.
+std::string DownloadFolder(std::string_view setting);
+
+// The files the program reads by itself besides the fixed kinds: the
+// settings file and the keys file in use (in the system's code page; empty
+// where there is none). Their names are loaded names and their folders load
+// folders. The composition fills the port; the null one names none.
+struct LoadedFilesPort {
+    std::string (*SettingsFile)();
+    std::string (*KeysFile)();
+};
+extern LoadedFilesPort LoadedFiles;
+LoadedFilesPort NullLoadedFiles();
+void ResetLoadedFiles();
+
+// True for a name the program loads by itself when it lies in one of its
+// load folders: a library or a program (.DLL, .EXE, .BAT, ...), a settings
+// (.DEF), keys (.KYS) or mapping (.UNI) file, and the settings and keys files
+// in use. Only the name counts; the way Windows reads trailing dots and
+// blanks and a ":stream" is taken into account.
+bool IsLoadedName(std::string_view name);
+
+// True when a file written under the path (UTF-8) would be one the program
+// loads by itself: a loaded name (above) in its own folder, the system's
+// folders, the current folder or the one above it (where settings files are
+// looked for), or the folder of the settings or keys file in use. No file a
+// host sends or names is ever written where this holds.
+bool IsLoadedPlace(std::string_view path);
+
+// The message that says why such a name was refused, the name after it.
+inline constexpr uint16_t kMsgLoadedPlace = 625;
+std::string LoadedPlaceRefusal(std::string_view path);
 
 }  // namespace console

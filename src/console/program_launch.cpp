@@ -42,6 +42,30 @@ std::u16string CommandLine(std::u16string_view program, std::u16string_view suff
     return line;
 }
 
+// A program named without a folder is taken from the system's search with the
+// current folder left out; one named with a folder (".\\NAME" included) is
+// taken where it is named. Empty when the search finds none.
+std::u16string ProgramToStart(std::u16string_view program, std::u16string_view suffix) {
+    std::u16string_view bare = program;
+    if (bare.size() >= 2 && bare.front() == u'"' && bare.back() == u'"')
+        bare = bare.substr(1, bare.size() - 2);
+    if (bare.empty() || bare.find_first_of(u"\\/:") != std::u16string_view::npos)
+        return std::u16string(program);
+    const std::u16string found =
+        platform::CurrentSystem().FindProgram(std::u16string(bare) + std::u16string(suffix));
+    if (found.empty()) return {};
+    return found == std::u16string(bare) + std::u16string(suffix) ? std::u16string(program) : found;
+}
+
+platform::StartedProcess StartNamed(std::u16string_view program, std::u16string_view suffix,
+                                    std::u16string_view parameters, uint16_t show) {
+    const std::u16string found = ProgramToStart(program, suffix);
+    if (found.empty()) return platform::StartedProcess{false, kFileNotFound, 0, 0};
+    const bool searched = found != program;
+    return platform::CurrentSystem().StartProcess(
+        CommandLine(found, searched ? u"" : suffix, parameters), show);
+}
+
 }  // namespace
 
 void ExecProgram(std::u16string_view program, std::u16string_view parameters, bool wait,
@@ -54,10 +78,9 @@ void ExecProgram(std::u16string_view program, std::u16string_view parameters, bo
     programLaunch.LastProcessHandle = 0;
     programLaunch.LastProcessId = 0;
 
-    platform::StartedProcess started =
-        system.StartProcess(CommandLine(program, u"", parameters), show);
+    platform::StartedProcess started = StartNamed(program, u"", parameters, show);
     if (!started.ok && started.error == kFileNotFound)
-        started = system.StartProcess(CommandLine(program, u".BAT", parameters), show);
+        started = StartNamed(program, u".BAT", parameters, show);
     if (!started.ok) {
         dosState.DosError = started.error != 0 ? started.error : -1;
         return;

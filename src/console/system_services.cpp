@@ -209,13 +209,20 @@ class StdSystemServices final : public SystemServices {
     bool IdentifyOpenFile(std::FILE* file, FileIdentity& identity) override {
 #ifndef _WIN32
         struct stat st {};
-        if (fstat(fileno(file), &st) != 0) return false;
-        identity.volume = uint64_t(st.st_dev);
-        identity.index = uint64_t(st.st_ino);
-        identity.plain = S_ISREG(st.st_mode);
-        return true;
+        return fstat(fileno(file), &st) == 0 && Identity(st, identity);
 #else
         (void)file;
+        (void)identity;
+        return false;
+#endif
+    }
+
+    bool IdentifyPathUtf8(std::string_view path, FileIdentity& identity) override {
+#ifndef _WIN32
+        struct stat st {};
+        return !path.empty() && stat(std::string(path).c_str(), &st) == 0 && Identity(st, identity);
+#else
+        (void)path;
         (void)identity;
         return false;
 #endif
@@ -300,6 +307,15 @@ class StdSystemServices final : public SystemServices {
     }
 
   private:
+#ifndef _WIN32
+    static bool Identity(const struct stat& st, FileIdentity& identity) {
+        identity.volume = uint64_t(st.st_dev);
+        identity.index = uint64_t(st.st_ino);
+        identity.plain = S_ISREG(st.st_mode);
+        return true;
+    }
+#endif
+
     struct Search {
         std::vector<DirEntry> entries;
         size_t next = 0;

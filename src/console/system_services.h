@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -68,6 +69,16 @@ class SystemServices {
         return false;
     }
 
+    // The identity of a file or folder named by a UTF-8 path; false when the system cannot tell
+    // it (nothing is there).
+    virtual bool IdentifyPathUtf8(std::string_view path, FileIdentity& identity) {
+        (void)path;
+        (void)identity;
+        return false;
+    }
+    // The system's own folders of libraries and programs, in UTF-8; none where there are no such.
+    virtual std::vector<std::string> SystemFoldersUtf8() { return {}; }
+
     // The program's wide command line (program path first) and its module file name.
     virtual std::u16string CommandLineW() = 0;
     virtual std::u16string ModuleFileNameW() = 0;
@@ -93,6 +104,10 @@ class SystemServices {
     }
     virtual std::string FullPathUtf8(std::string_view path) { return FullPath(path); }
 
+    // The full path of a program named without a folder, searched as the system searches for it
+    // but never in the current folder (where downloads may lie); empty when none is found. A
+    // system that keeps no such search gives the name back.
+    virtual std::u16string FindProgram(std::u16string_view name) { return std::u16string(name); }
     // Starts a program from a command line with a show-window value; no handles are inherited.
     virtual StartedProcess StartProcess(std::u16string_view commandLine, uint16_t show) = 0;
     // True while the process runs (the handle valid and its exit code STILL_ACTIVE, 259).

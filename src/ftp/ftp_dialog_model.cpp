@@ -5,6 +5,8 @@
 
 #include "commands/settings_record.h"
 #include "console/code_pages.h"
+#include "console/download_folder.h"
+#include "console/system_services.h"
 #include "console/messages.h"
 #include "ftp/ftp_host.h"
 #include "ftp/ftp_transfer.h"
@@ -261,6 +263,10 @@ bool FtpGetClicked() {
     if (!folder.empty() && !IsSeparator(folder.back()))
         folder += folder.find('/') != std::string::npos ? '/' : '\\';
     p.LocalPath = folder + local;
+    if (console::IsLoadedPlace(console::Utf8FromSystem(p.LocalPath))) {
+        p.Status = console::LoadedPlaceRefusal(p.LocalPath);
+        return false;
+    }
     p.Download = true;
     p.Status = Formatted(kMsgReceiving, p.LocalPath, p.Host);
     if (!Transfer()) {

@@ -5,6 +5,7 @@
 
 #include "commands/settings_record.h"
 #include "console/device_names.h"
+#include "console/system_services.h"
 #include "console/messages.h"
 #include "ftp/ftp_host.h"
 #include "ftp/ftp_transfer.h"
@@ -123,6 +124,7 @@ std::optional<FtpAddress> ParseFtpAddress(std::string_view address, const FtpAdd
 
 LocalNameVerdict ReduceLocalName(std::string& local, std::string_view remotePath, bool download,
                                  uint8_t lock, std::string_view downloadDir) {
+    bool hostsName = false;
     if (local.empty()) {
         // A name that comes from the host's path keeps its last component
         // only, so the host cannot choose the folder through it.
@@ -131,10 +133,16 @@ LocalNameVerdict ReduceLocalName(std::string& local, std::string_view remotePath
         local.assign(remotePath.substr(cut));
         // A host's name names no drive and no stream.
         if (local.empty() || local.find(':') != std::string::npos) return LocalNameVerdict::Refused;
+        hostsName = true;
     }
     if (UnsafeLocalName(local)) return LocalNameVerdict::Refused;
     if (!download) return LocalNameVerdict::Ok;
-    if (console::ApplyDownloadFolder(local, lock, downloadDir)) return LocalNameVerdict::Ok;
+    // The host's own name goes into the download folder, never the current one.
+    if (hostsName) local = console::JoinFolder(downloadDir, local);
+    if (console::ApplyDownloadFolder(local, lock, downloadDir)) {
+        if (!console::IsLoadedPlace(console::Utf8FromSystem(local))) return LocalNameVerdict::Ok;
+        return LocalNameVerdict::Loaded;
+    }
     // A bare "." names the folder itself, no file in it; anything else the
     // rule refuses lies in a folder the lock keeps out.
     return local == "." ? LocalNameVerdict::Refused : LocalNameVerdict::FolderRefused;
@@ -172,7 +180,7 @@ std::string HostUrlTransfer(int code, std::string_view address, std::string_view
 
     std::string local(localName);
     const commands::SettingsRecord& s = commands::Settings;
-    const std::string downloadDir(s.DownloadDir.View());
+    const std::string downloadDir = console::DownloadFolder(s.DownloadDir.View());
     const LocalNameVerdict verdict =
         where ? ReduceLocalName(local, where->RemotePath, download, s.DownloadLock, downloadDir)
               : LocalNameVerdict::Ok;
@@ -180,6 +188,8 @@ std::string HostUrlTransfer(int code, std::string_view address, std::string_view
     // refused for itself fails as itself, whichever way the file goes.
     if (verdict == LocalNameVerdict::FolderRefused)
         return fail(console::GetMessageText(kMsgOutputOnlyIn, true) + downloadDir, "03");
+    if (verdict == LocalNameVerdict::Loaded)
+        return fail(console::LoadedPlaceRefusal(local), "03");
     if (verdict == LocalNameVerdict::Refused)
         return fail(console::GetMessageText(kMsgNameNotAllowed, true) + local, "01");
 

@@ -33,12 +33,14 @@ struct FtpAddress {
 std::optional<FtpAddress> ParseFtpAddress(std::string_view address, const FtpAddress& defaults);
 
 // Refused: the name itself; FolderRefused: the download folder lock refuses
-// the folder the name is in.
-enum class LocalNameVerdict { Ok, Refused, FolderRefused };
+// the folder the name is in; Loaded: a download would be a file the program
+// loads by itself (console::IsLoadedPlace).
+enum class LocalNameVerdict { Ok, Refused, FolderRefused, Loaded };
 // The local file of a transfer: an empty name becomes the last component of
-// the remote path, which may hold no ":" at all; a download's name follows
-// the download folder lock (1 and 2 put a bare name into the folder, 2
-// refuses any other folder). A name with a ":" past its drive, a ".."
+// the remote path, which may hold no ":" at all, and a download under that
+// name goes into the download folder under every lock; a download's name
+// follows the download folder lock (1 and 2 put a bare name into the folder,
+// 2 refuses any other folder). A name with a ":" past its drive, a ".."
 // component or a device name is refused under every lock.
 LocalNameVerdict ReduceLocalName(std::string& local, std::string_view remotePath, bool download,
                                  uint8_t lock, std::string_view downloadDir);

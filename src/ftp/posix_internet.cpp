@@ -475,6 +475,8 @@ InetHandle OpenHttp(const UrlParts& first) {
             url = *next;
             continue;
         }
+        // An error page is the server's answer, not the file asked for.
+        if (parsed->Status / 100 != 2) return Fail(kErrorInternetExtendedError), 0;
         h->socket.pending = head.substr(end + 4);
         h->remaining = parsed->ContentLength;
         return Keep(std::move(h));

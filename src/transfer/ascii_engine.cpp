@@ -279,6 +279,11 @@ StepResult AsciiEngine::ReceiveStep() {
             }
             if (DirectoryPart(p.PathName).empty() && !p.DestDir.empty())
                 p.PathName = JoinFolder(p.DestDir, p.PathName);
+            if (p.RefuseLoadedName()) {
+                p.SetStatus(kStatusLoadedName);
+                State_ = kRxFinish;
+                return kStepGoOn;
+            }
             if (p.LogHook) p.LogHook(p, kLogReceiveStart);
             std::string name = p.PathName;
             if (p.AcceptFileHook && !p.AcceptFileHook(p, name)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "console/download_folder.h"
 #include "console/system_services.h"
 #include "transfer/block_checks.h"
 
@@ -234,6 +235,16 @@ void ProtocolRecord::GiveUp(uint16_t status, std::string_view why) {
     StatusText = std::string(why);
     ForceStatus = true;
     UpdateStatus(false, false);
+}
+
+bool ProtocolRecord::RefuseLoadedName() {
+    if (PathName.empty() || !console::IsLoadedPlace(PathName)) return false;
+    const std::string why = console::LoadedPlaceRefusal(PathName);
+    Port->SetLastError(why);
+    StatusText = why;
+    ForceStatus = true;
+    UpdateStatus(false, false);
+    return true;
 }
 
 // ---- writing ----

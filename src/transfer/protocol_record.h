@@ -35,6 +35,8 @@ inline constexpr uint16_t kWarningNoCrcBuffer = 10008;
 inline constexpr uint16_t kWarningOffset = 10000;
 inline constexpr uint16_t kNoticeRenamed = 19910;
 inline constexpr uint16_t kStatusRefusedExisting = 19911;
+// A file the program loads by itself (console::IsLoadedPlace) refused.
+inline constexpr uint16_t kStatusLoadedName = 9939;
 
 inline constexpr size_t kFileBufferSize = 8192;
 // The largest file a receiver writes: the protocols count offsets in 32 bits.
@@ -102,6 +104,11 @@ struct ProtocolRecord {
     // Ends the transfer with the status and shows why in the status window
     // (and the log, as the last error).
     void GiveUp(uint16_t status, std::string_view why);
+    // True, with the status window's text and the last error saying why,
+    // when PathName is a file the program loads by itself
+    // (console::IsLoadedPlace); the receiver then refuses the file its own
+    // way.
+    bool RefuseLoadedName();
 
     // The default hooks.
     bool NextFileByMask(std::string& name);

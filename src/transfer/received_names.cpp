@@ -33,17 +33,38 @@ std::string SafeReceivedName(std::string_view hostName) {
     return safe;
 }
 
-bool PlaceInDownloadFolder(std::string& name) {
-    const commands::SettingsRecord& s = commands::Settings;
-    return ApplyDownloadFolder(name, s.DownloadLock, s.DownloadDir.View());
+namespace {
+
+// The rule on a name in the system's code page (systemNames) or in UTF-8.
+bool Place(std::string& name, std::string_view folder, bool systemNames, std::string* why) {
+    if (why != nullptr) why->clear();
+    std::string placed = name;
+    if (!ApplyDownloadFolder(placed, commands::Settings.DownloadLock, folder)) return false;
+    if (console::IsLoadedPlace(systemNames ? console::Utf8FromSystem(placed) : placed)) {
+        if (why != nullptr) *why = console::LoadedPlaceRefusal(placed);
+        return false;
+    }
+    name = placed;
+    return true;
+}
+
+}  // namespace
+
+bool PlaceInDownloadFolder(std::string& name, std::string* why) {
+    return Place(name, console::DownloadFolder(commands::Settings.DownloadDir.View()), true, why);
+}
+
+std::string InDownloadFolder(std::string_view name) {
+    if (name.find_first_of("\\/:") != std::string_view::npos) return std::string(name);
+    return JoinFolder(console::DownloadFolder(commands::Settings.DownloadDir.View()), name);
 }
 
 std::string DownloadFolderUtf8() {
-    return console::Utf8FromSystem(commands::Settings.DownloadDir.View());
+    return console::Utf8FromSystem(console::DownloadFolder(commands::Settings.DownloadDir.View()));
 }
 
-bool PlaceInDownloadFolderUtf8(std::string& name) {
-    return ApplyDownloadFolder(name, commands::Settings.DownloadLock, DownloadFolderUtf8());
+bool PlaceInDownloadFolderUtf8(std::string& name, std::string* why) {
+    return Place(name, DownloadFolderUtf8(), false, why);
 }
 
 std::string HostNameUtf8(std::string_view hostName) {

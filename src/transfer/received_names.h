@@ -21,14 +21,22 @@ std::string SafeReceivedName(std::string_view hostName);
 using console::ApplyDownloadFolder;
 using console::JoinFolder;
 
-// The same with the lock and folder of the settings.
-bool PlaceInDownloadFolder(std::string& name);
+// The rule for a file that holds what a host or server sent, or that a host
+// named: the lock and folder of the settings (an empty folder is the
+// program's own, console::DownloadFolder), and never a file the program loads
+// by itself (console::IsLoadedPlace). False when refused, with why set to
+// the message for a loaded file and left empty for the lock's refusal.
+bool PlaceInDownloadFolder(std::string& name, std::string* why = nullptr);
 
-// The transfers' names are UTF-8: the settings' download folder in UTF-8,
-// the rule above for such a name, a host's name taken as UTF-8 when it is
-// well formed, else as the system's code page, and that name made safe.
+// A name without a folder joined to the download folder (system code page);
+// a name with one as it is.
+std::string InDownloadFolder(std::string_view name);
+
+// The transfers' names are UTF-8: the download folder in UTF-8, the rule
+// above for such a name, a host's name taken as UTF-8 when it is well
+// formed, else as the system's code page, and that name made safe.
 std::string DownloadFolderUtf8();
-bool PlaceInDownloadFolderUtf8(std::string& name);
+bool PlaceInDownloadFolderUtf8(std::string& name, std::string* why = nullptr);
 std::string HostNameUtf8(std::string_view hostName);
 std::string SafeReceivedNameUtf8(std::string_view hostName);
 

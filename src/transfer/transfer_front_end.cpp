@@ -175,7 +175,7 @@ XyOptions XyOptionsNow() {
     o.WriteFail = Options.OptWriteFail;
     o.AsName = Options.OptAskAs ? Options.OptAsName : std::string();
     // The folders are the settings' (in the system's code page); the engines' names are UTF-8.
-    o.DestDir = console::Utf8FromSystem(Options.OptDownloadDir);
+    o.DestDir = console::Utf8FromSystem(console::DownloadFolder(Options.OptDownloadDir));
     if (commands::Settings.DownloadLock != 0) o.DestDir = DownloadFolderUtf8();
     return o;
 }
@@ -609,7 +609,8 @@ void ProtocolReceive(std::string_view arguments, std::string& reply) {
         std::string chosen;
         // Without a name there is nothing to receive into: a cancelled
         // dialog is the user's cancel.
-        if (!ui->ChooseSaveFile(Options.OptDownloadDir, chosen) || chosen.empty()) {
+        if (!ui->ChooseSaveFile(console::DownloadFolder(Options.OptDownloadDir), chosen) ||
+            chosen.empty()) {
             reply = "05";
             return;
         }
@@ -617,8 +618,11 @@ void ProtocolReceive(std::string_view arguments, std::string& reply) {
     }
     // XMODEM and ASCII write under the name they are given, which may be a
     // host's: it goes into the download folder by the lock's rule.
+    std::string why;
+    FrontEnd.RefusedName.clear();
     if ((xmodem || FrontEnd.ProtocolNumber == kProtoAscii) &&
-        !PlaceInDownloadFolderUtf8(FrontEnd.TransferFileName)) {
+        !PlaceInDownloadFolderUtf8(FrontEnd.TransferFileName, &why)) {
+        if (!why.empty()) FrontEnd.RefusedName = FrontEnd.TransferFileName;
         reply = "03";
         return;
     }

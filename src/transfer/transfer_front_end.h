@@ -80,6 +80,8 @@ struct FrontEndState {
     std::string PrevStatusText;
     std::string TransferLastError;
     std::string TransferReply = "00";
+    // The name a receive refused as a file the program loads (reply "03"); empty otherwise.
+    std::string RefusedName;
     uint8_t LastLogKind = kNoLogKind;
     int32_t LastLoggedErrors = 0;
     bool CancelRequested = false;

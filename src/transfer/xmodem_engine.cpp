@@ -556,6 +556,12 @@ StepResult XmodemEngine::ReceiveStep() {
                 p.PathName =
                     p.PathName.substr(0, p.PathName.size() - name.size()) + UpperCaseName(name);
             }
+            if (p.RefuseLoadedName()) {
+                Cancel();
+                p.SetStatus(kStatusLoadedName);
+                rxState_ = kRxFinish;
+                return kStepGoOn;
+            }
             if (p.LogHook) p.LogHook(p, kLogReceiveStart);
             std::string name = p.PathName;
             if (p.AcceptFileHook && !p.AcceptFileHook(p, name)) {

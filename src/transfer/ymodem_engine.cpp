@@ -358,6 +358,15 @@ void YmodemEngine::ReadBlock0() {
     if (p.UpcaseNames) name = UpperCaseName(name);
     p.PathName = JoinFolder(p.DestDir, name);
     p.TransferFileName = p.PathName;
+    if (p.RefuseLoadedName()) {
+        // The protocol has no way to skip one file: the batch ends here.
+        Cancel();
+        p.SetStatus(kStatusLoadedName);
+        loggedFailure_ = true;
+        if (p.LogHook) p.LogHook(p, kLogReceiveSkipped);
+        EndReceiveBatch(true);
+        return;
+    }
     if (TransferFileExists(p.PathName)) {
         if (options_.WriteFail == kWriteFailRefuse) {
             Cancel();

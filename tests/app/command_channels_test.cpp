@@ -427,6 +427,153 @@ TEST_F(CommandOrigin, WithHostCommandsOnTheHostsMacrosKeepTheUsersProtections) {
     EXPECT_TRUE(Made("RAN"));
 }
 
+// The host puts its own definition under the key whose macro is playing
+// (here while the user's macro waits at "#", as a recorded password prompt
+// does): the keys read from the host's text are the host's, in every family
+// and through the host's key set. With host commands off its F6 opens no line;
+// with them on, the protections hold.
+TEST_F(CommandOrigin, AKeyReadFromTheHostsDefinitionIsTheHosts) {
+    std::string off, on;
+    for (int i = 0; i < 3; ++i) {
+        off += Played("MKDIR PWNED") + Played("HEXPATCH 7D7 01");
+        on += Played("DOWNLOAD-DIR") + Played("HEXPATCH 9DC 00");
+    }
+    const auto hostKeysFile = [this](const std::string& text) {
+        return [this, text] {
+            Settings.KeyFileName = folder + "/USER.KYS";
+            std::ofstream(folder + "/C332E.KYS", std::ios::binary)
+                << std::string("\0\x02\x3c\x01", 4) + static_cast<char>(text.size() & 0xFF) +
+                       static_cast<char>(text.size() >> 8) + std::string(1, '\0') + text;
+            emulation::RunTermOp(emulation::OpLoadC332Keys, {});
+        };
+    };
+    const struct {
+        const char* what;
+        const char* type;
+        std::string bytes;
+        bool commandsOn = false;
+        std::function<void()> host = [] {};
+    } roads[] = {
+        {"VT220 ESC Q", "VT220", "\x1bQ1'" + off + "'"},
+        {"SCO ESC Q", "SCOANSI", "\x1bQ1'" + off + "'"},
+        {"WYSE ESC Z", "WYSE60", "\x1bZA" + off + "\x7f"},
+        {"WYSE ESC z", "WYSE60", "\x1bzA" + off + "\x7f"},
+        {"TV965 ESC |", "TV965", "\x1b|2" + off + "\x19"},
+        {"the host's keys file", "C332", "", false, hostKeysFile(off)},
+        {"VT220 ESC Q, host commands on", "VT220", "\x1bQ1'" + on + "'", true},
+        {"the host's keys file, host commands on", "C332", "", true, hostKeysFile(on)},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.what);
+        Fresh(road.type);
+        Run("DOWNLOAD-LOCK " + folder + "/");
+        const std::string locked(Settings.DownloadDir.View());
+        Settings.RemoteCmd1C = road.commandsOn ? 1 : 0;
+        ASSERT_TRUE(emulation::DefineMacro(316, "user1#|", 0, emulation::ScopePermanent));
+        Type({F2});
+        Passes();
+        ASSERT_EQ(emulation::TopMacroFrame().Mode, emulation::MacroPaused);
+        Feed(road.bytes);
+        road.host();
+        ASSERT_NE(emulation::GetMacroText(316), "user1#|");
+        Type({Enter});
+        Passes();
+        EXPECT_FALSE(Made("PWNED"));
+        EXPECT_EQ(Settings.RemoteCmd1C, road.commandsOn ? 1 : 0);
+        EXPECT_EQ(Settings.DownloadLock, 2);
+        EXPECT_EQ(Settings.DownloadDir.View(), locked);
+        EXPECT_TRUE(command_test::Messages.empty());
+        command_test::Messages.clear();
+        std::filesystem::remove(folder + "/PWNED");
+    }
+}
+
+// The user's macro opens a line, and in a nested line calls a key the host
+// defined: what the host's macro types there, and the line it opens, are the
+// host's.
+TEST_F(CommandOrigin, AHostsMacroCalledInsideTheUsersLineMakesItTheHosts) {
+    const std::string userF3 = std::string("\0@ECHO \0@CALL \x10\x1b||", 18);
+    const struct {
+        const char* what;
+        std::string esc;  // the host's definition of Esc
+        bool commandsOn;
+    } roads[] = {
+        {"host commands off", Played("MKDIR PWNED"), false},
+        {"host commands on", Played("DOWNLOAD-DIR") + Played("HEXPATCH 7D7 00"), true},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.what);
+        Fresh("WYSE60");
+        Run("DOWNLOAD-LOCK " + folder + "/");
+        Settings.RemoteCmd1C = road.commandsOn ? 1 : 0;
+        ASSERT_TRUE(emulation::DefineMacro(317, userF3, 0, emulation::ScopePermanent));
+        Feed("\x1bZ " + road.esc + "\x7f");
+        ASSERT_EQ(emulation::GetMacroText(27), road.esc);
+        Type({0x3D00});
+        Passes();
+        EXPECT_FALSE(Made("PWNED"));
+        EXPECT_EQ(Settings.DownloadLock, 2);
+        EXPECT_EQ(Settings.RemoteCmd1C, road.commandsOn ? 1 : 0);
+    }
+}
+
+// A host's key that only opens the command line: with host commands off it
+// opens none (what the user types goes to the host); with them on, what it
+// refuses in that line it refuses with a word on the status row.
+TEST_F(CommandOrigin, AHostsKeyOpensTheCommandLineOnlyWhenHostCommandsAreOn) {
+    Fresh("VT220");
+    Feed(std::string("\x1bQ0'\0@'", 7));
+    Type({F1});
+    TypeText("MKDIR MINE\r");
+    Passes();
+    Passes();  // a key a pass
+    EXPECT_FALSE(Made("MINE"));
+    EXPECT_NE(Sent().find("MKDIR MINE\r"), std::string::npos);
+
+    Settings.RemoteCmd1C = 1;
+    Type({F1});
+    TypeText("HEXPATCH 7D7 00\r");
+    Passes();
+    EXPECT_EQ(Settings.RemoteCmd1C, 1);
+    EXPECT_TRUE(command_test::Messages.empty());
+    EXPECT_NE(console_test::WindowRow(ConsoleLayer.StatusRow - 1).find("Refused: a line the host"),
+              std::string::npos)
+        << console_test::WindowRow(ConsoleLayer.StatusRow - 1);
+}
+
+// With host commands on, nothing the host runs changes what the program loads
+// and plays at its next start; typed by the user, the same commands do.
+TEST_F(CommandOrigin, AHostsCommandNeverChangesTheStart) {
+    const char* refused[] = {
+        "HEXPATCH 1468 03414243",  // the keys file
+        "HEXPATCH 1167 003C01",    // ends on the start-up key
+        "HEXPATCH 19 03414243",    // the keys file of the first files
+        "HEXPATCH 5D 03414243",    // the keys file of the second stage
+        "ONSTARTUP A",
+        "READ HOST.KYS",
+        "SAVE HOST.KYS",
+    };
+    Fresh("VT220");
+    std::ofstream(folder + "/HOST.KYS", std::ios::binary) << std::string("\0\x02", 2);
+    Settings.KeyFileName = "USER.KYS";
+    Settings.StartupKey.Set(316);
+    const commands::SettingsRecord before = Settings;
+    Settings.RemoteCmd1C = 1;
+    for (const char* line : refused) {
+        SCOPED_TRACE(line);
+        Feed(std::string("\x1c") + line + "\x1f");
+        EXPECT_FALSE(commands::Interpreter.FunctionSucceeded);
+        EXPECT_EQ(Settings.KeyFileName.View(), "USER.KYS");
+        EXPECT_EQ(Settings.StartupKey.Get(), 316);
+        EXPECT_EQ(Settings.OldKeyFileName.View(), before.OldKeyFileName.View());
+        EXPECT_EQ(Settings.OldKeyFileName2.View(), before.OldKeyFileName2.View());
+    }
+    Run("HEXPATCH 1168 3D01");
+    EXPECT_EQ(Settings.StartupKey.Get(), 0x13D);
+    Run("ONSTARTUP A");
+    EXPECT_EQ(Settings.StartupKey.Get(), 'A');
+}
+
 // A host's definitions are never saved as the user's: SAVE, whoever gives it,
 // writes the user's own keys only, so nothing the host defined runs as the
 // user's after the next start.

@@ -179,6 +179,33 @@ TEST_F(ProgramWiring, EnvironmentIsNotAnsweredOutOfTurn) {
     EXPECT_EQ(Sent(), std::string("\xFF\xFB\x27\xFF\xFC\x24"));  // WILL 39, WONT 36
 }
 
+// A host's AUTHENTICATION REPLY counts only inside an SRP login of ours:
+// unasked rejections open no box, however many come, and in a login the
+// rejection is shown once, with the host's text given as the host's.
+TEST_F(ProgramWiring, SrpRepliesCountOnlyInALoginOfOurs) {
+    commands::Settings.UserName = "someone";
+    ASSERT_EQ(connections::CommOpen(true), 0u);
+    Sent();
+    const std::string words = "Your password has expired. Call the help desk.";
+    std::vector<uint8_t> reject{255, 250, 37, 2, 5, 0, 1};  // REPLY SRP REJECT
+    reject.insert(reject.end(), words.begin(), words.end());
+    reject.insert(reject.end(), {255, 240});
+    const auto arrive = [&](std::vector<uint8_t> bytes, int rejects) {
+        for (int i = 0; i < rejects; ++i) bytes.insert(bytes.end(), reject.begin(), reject.end());
+        socket.Arrive(bytes);
+        connections::CommPollReceive();
+        EXPECT_EQ(connections::CommReadChar(false, false), connections::CommNothingReceived);
+    };
+    arrive({255, 253, 37}, 10);  // DO AUTHENTICATION, no SEND
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(connections::CommSrpLastReply(), 0);
+
+    arrive({255, 250, 37, 1, 5, 0, 255, 240}, 3);  // SEND SRP: a login of ours starts
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("\nThe host says: " + words), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].rfind(words), 0u);
+}
+
 // A line error found by the periodic check is written on the status row (at
 // the cursor in monitor mode) and kept there for its time.
 TEST_F(ProgramWiring, LineErrorsReachTheStatusRow) {

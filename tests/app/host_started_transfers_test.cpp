@@ -15,6 +15,7 @@
 #include "../common/transfer_fixtures.h"
 #include "../emulation/terminal_test_fixture.h"
 #include "app/composition.h"
+#include "commands/settings_file.h"
 #include "connections/posix_transport.h"
 
 namespace {
@@ -83,6 +84,26 @@ TEST_F(HostStartedTransfers, KermitsSendStartsTheKermitReceive) {
     ServeWhile([&] { return Received("REPORT.BIN").size() < data.size(); });
     EXPECT_TRUE(Received("REPORT.BIN") == data) << Received("REPORT.BIN").size() << " bytes";
     EXPECT_EQ(TrimmedRow(1), "before");
+}
+
+// Into the folder of the user's settings, the host's settings file is refused
+// with a Kermit error and the user's stays; the next file still arrives.
+TEST_F(HostStartedTransfers, KermitNeverReplacesTheSettingsTheProgramLoads) {
+    if (::access("/usr/bin/kermit", X_OK) != 0 || ::access("/usr/bin/socat", X_OK) != 0)
+        VZ_SKIP_WITHOUT_PEER("C-Kermit or socat is not installed");
+    Start("VT220");
+    commands::Settings.KermitAutoReceive = 1;
+    std::filesystem::create_directories(folder + "/downloads");
+    std::filesystem::create_directories(folder + "/host");
+    std::ofstream(folder + "/downloads/WENDROSTA.DEF") << "user's";
+    std::ofstream(folder + "/host/WENDROSTA.DEF") << "host's";
+    commands::SettingsFile.SettingsFileName = folder + "/downloads/WENDROSTA.DEF";
+    Host("socat - EXEC:'kermit -Y -B -q -i -s WENDROSTA.DEF',pty,rawer,ctty,setsid; "
+         "printf 'between\\r\\n'; " + std::string(kKermitSend) + "; sleep 5");
+    ServeWhile([&] { return Received("REPORT.BIN").size() < data.size(); });
+    EXPECT_TRUE(Received("REPORT.BIN") == data) << Received("REPORT.BIN").size() << " bytes";
+    EXPECT_EQ(Received("WENDROSTA.DEF"), "user's");
+    commands::ResetSettingsFileState();
 }
 
 TEST_F(HostStartedTransfers, WithAutoReceiveOffKermitsPacketIsText) {

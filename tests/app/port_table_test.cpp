@@ -21,6 +21,7 @@
 #include "commands/variables.h"
 #include "console/console_neighbours.h"
 #include "console/console_primitives.h"
+#include "console/download_folder.h"
 #include "console/glyphs/glyph_fallback.h"
 #include "console/glyphs/screen_font_model.h"
 #include "console/learn_mode.h"
@@ -206,7 +207,9 @@ std::vector<Port> ProgramPorts() {
     static const PortPromptHooks nullPortPrompt = ui::NullPortPromptHooks();
     static const MouseActionPort nullMouse = emulation::NullMouseActionPort();
     static const KeyEditorServiceTable nullKeyEditor = ui::NullKeyEditorServices();
+    static const console::LoadedFilesPort nullLoadedFiles = console::NullLoadedFiles();
     return {
+        PortOf("LoadedFilesPort", console::LoadedFiles, nullLoadedFiles),
         PortOf("SessionServices", emulation::Services, nullSession),
         PortOf("StartupServiceTable", commands::StartupServices, nullStartup),
         PortOf("ConsoleNeighbourTable", console::Neighbours, nullNeighbours),

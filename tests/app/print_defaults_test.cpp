@@ -28,7 +28,10 @@
 #include "console/key_codes.h"
 #include "console/key_input.h"
 #include "console/key_queue.h"
+#include "connections/comm_interface.h"
+#include "connections/connection_layer.h"
 #include "emulation/input/keyboard.h"
+#include "emulation/receive_loop.h"
 #include "emulation/operations/attribute_operations.h"
 #include "emulation/operations/passthrough_print.h"
 #include "emulation/operations/screen_operations.h"
@@ -60,11 +63,11 @@ class DefaultPrinting : public emulation_test::TerminalTest {
         fs::current_path(home / "work");
         StartAfresh("VT220");
     }
-    void StartAfresh(const char* type) {
+    void StartAfresh(const char* type, emulation_test::Line line = emulation_test::Line::Serial) {
         // The engine is reset before the program is composed, which wires its markup scanner.
         printing::ResetRecordingDevice();
         printing::ResetPrintEngine();
-        Start(type);
+        Start(type, line);
         ui::SetMessageBoxFunction([](std::string_view) { return int{ui::MessageBoxOk}; });
         Settings.PrintInitFile = "";
     }
@@ -528,8 +531,9 @@ TEST_F(DefaultPrinting, AScreenPageAndAHeldTextJobGetPagesOfTheirOwn) {
     EXPECT_GT(texts[1].Y, texts[0].Y);
 }
 
-// PRINTFILE gives each picture a sheet of its own: one wider than the page turns the page before
-// it starts, and a second picture does not cover the first.
+// PRINTFILE gives each picture a sheet of its own: one wider than the page turns its own sheet
+// before it starts, a second picture does not cover the first, and the text after them prints on
+// the page as it was.
 TEST_F(DefaultPrinting, EachPictureFileHasASheetOfItsOwn) {
     const std::string wide = (home / "wide.bmp").string();
     WriteBmp(wide, 60, 30);
@@ -548,10 +552,20 @@ TEST_F(DefaultPrinting, EachPictureFileHasASheetOfItsOwn) {
     }
     EXPECT_EQ(pages[3].Texts.size(), 1u);
     EXPECT_TRUE(pages[3].PictureRects.empty());
-    // The turn came before the pictures' pages started: they are landscape.
-    const auto& dm = printing::Recorder.DevMode;
-    ASSERT_GE(dm.size(), printing::devmode::FixedPart);
-    EXPECT_EQ(printing::devmode::Get16(dm, printing::devmode::Orientation), 2);
+    // Each picture's page was turned before it started, and turned back after it.
+    const auto orientation = [](const std::vector<uint8_t>& dm) {
+        return dm.size() >= printing::devmode::FixedPart
+                   ? printing::devmode::Get16(dm, printing::devmode::Orientation)
+                   : uint16_t{0};
+    };
+    std::vector<uint16_t> turns;
+    for (const auto& dm : printing::Recorder.ResetDevModes) turns.push_back(orientation(dm));
+    EXPECT_EQ(turns, (std::vector<uint16_t>{2, 1, 2, 1}));
+    EXPECT_EQ(orientation(printing::Recorder.DevMode), 1);
+    // The text after them runs across the sheet as the text before them did.
+    ASSERT_EQ(pages[0].Texts.size(), 1u);
+    EXPECT_EQ(pages[3].Texts[0].X, pages[0].Texts[0].X);
+    EXPECT_EQ(pages[3].Texts[0].Y, pages[0].Texts[0].Y);
 }
 
 // A barcode turned a quarter round runs upward from its position: it moves down into its own
@@ -616,3 +630,249 @@ TEST_F(DefaultPrinting, WithNoPrinterTheHostsPrintsFailWithOneNotice) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every sheet of the job carries something: text that is not only blanks, a glyph cell, a
+// picture or a fill.
+std::vector<std::string> EmptySheets() {
+    std::vector<std::string> empty;
+    const auto& pages = printing::Recorder.Pages;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        bool inked = !pages[p].Glyphs.empty() || !pages[p].PictureRects.empty() || !pages[p].Rects.empty();
+        for (const auto& t : pages[p].Texts) inked |= t.Text.find_first_not_of(u' ') != std::u16string::npos;
+        if (!inked) empty.push_back("sheet " + std::to_string(p + 1) + " of " + std::to_string(pages.size()));
+    }
+    return empty;
+}
+
+// The ink of a page inside the printable area: texts (by the width of their characters), fills
+// and pictures.
+void ExpectOnTheSheet(const printing::RecordedPage& page) {
+    const auto& caps = printing::Recorder.Caps;
+    for (const auto& t : page.Texts) {
+        EXPECT_GE(t.X, 0);
+        EXPECT_GE(t.Y, 0);
+        EXPECT_LE(t.Y + t.FontHeight, caps.VertRes) << "text runs off the sheet's foot";
+        EXPECT_LE(t.X, caps.HorzRes);
+    }
+    for (const auto& r : page.Rects) {
+        EXPECT_GE(r.Rect.X, 0);
+        EXPECT_GE(r.Rect.Y, 0);
+        EXPECT_LE(r.Rect.X + r.Rect.Width, caps.HorzRes + 1) << "a bar runs off the sheet's side";
+        EXPECT_LE(r.Rect.Y + r.Rect.Height, caps.VertRes + 1) << "a bar runs off the sheet's foot";
+    }
+    for (const auto& r : page.PictureRects) {
+        EXPECT_GE(r.X, 0);
+        EXPECT_GE(r.Y, 0);
+        EXPECT_LE(r.X + r.Width, caps.HorzRes);
+        EXPECT_LE(r.Y + r.Height, caps.VertRes);
+    }
+}
+
+}  // namespace
+
+// A host that closes the connection inside a transparent print ends the run: what it sent prints
+// when the job is flushed, and the program is back to the terminal.
+TEST_F(DefaultPrinting, AHostThatClosesInsideATransparentPrintStillHasItPrinted) {
+    StartAfresh("VT220", emulation_test::Line::RecordedRlogin);
+    // A run that waited for ever for its end sequence is stopped as Alt-A would stop it.
+    static int idleTurns;
+    idleTurns = 0;
+    emulation::Keyboard.Hooks.WaitForMessage = [] {
+        if (++idleTurns > 500) emulation::Keyboard.AbortRequested = true;
+    };
+    const std::string sent = ESC "[5iCUT BEFORE DISCONNECT\r\nSECOND CUT LINE\r\n";
+    socket.Arrive(connections::testing::Bytes(sent.begin(), sent.end()));
+    socket.hostClosed = true;
+    connections::connectionLayer.ReceiveMode = 0;
+    emulation::ReceiveFromHost();
+    const bool aborted = emulation::Keyboard.AbortRequested;
+    emulation::Keyboard.AbortRequested = false;
+    EXPECT_FALSE(aborted) << "the run went on after the host had gone";
+    EXPECT_FALSE(emulation::Passthrough.Active);
+    // The idle flush closes the job, with the wizard holding it until then.
+    EXPECT_NE(printing::PrintJob.WizardState, 0);
+    EXPECT_EQ(Printed(), u"CUT BEFORE DISCONNECT|SECOND CUT LINE|");
+}
+
+// A host line goes on after what is drawn in a cell of its own: a no-break space, a character the
+// print font lacks, a box-drawing character.
+TEST_F(DefaultPrinting, APrintedLineGoesOnAfterACellOfItsOwn) {
+    console::CreateCellBitmaps();
+    const struct {
+        const char* Type;
+        std::string Sent;
+    } cases[] = {
+        {"VT220", "NBSP\xa0INSIDE THIS LINE"},
+        {"VT220", "EURO \x80 INSIDE THIS LINE"},
+        {"WYSE60", "BOX \xc4 INSIDE THIS LINE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sent);
+        StartAfresh(c.Type);
+        const std::string start = c.Type == std::string("VT220") ? ESC "[5i" : ESC "d#";
+        const std::string end = c.Type == std::string("VT220") ? ESC "[4i" : "\x14";
+        Feed(start + c.Sent + "\r\nNEXT LINE\r\n" + end);
+        printing::ClosePrintJob(false, false);
+        ASSERT_EQ(printing::Recorder.Pages.size(), 1u);
+        const auto& page = printing::Recorder.Pages[0];
+        std::vector<int32_t> rows;
+        int32_t insideX = -1, nextY = -1;
+        for (const auto& t : page.Texts) {
+            if (t.Text.find(u"NEXT LINE") != std::u16string::npos) nextY = t.Y;
+            else rows.push_back(t.Y);
+            if (t.Text.find(u"INSIDE") != std::u16string::npos) insideX = t.X;
+        }
+        for (const auto& g : page.Glyphs) rows.push_back(g.Cell.Y);
+        for (const auto& r : page.PictureRects) rows.push_back(r.Y);
+        ASSERT_FALSE(rows.empty());
+        for (int32_t y : rows) EXPECT_EQ(y, rows[0]) << "the line breaks";
+        EXPECT_GT(insideX, page.Texts[0].X);
+        EXPECT_GT(nextY, rows[0]);
+    }
+    console::FreeGlyphBitmaps();
+}
+
+// On a right-to-left line a barcode and a picture go left of the print position, on the sheet,
+// and the text after them goes on to their left.
+TEST_F(DefaultPrinting, RightToLeftBarcodesAndPicturesGoLeftOfThePosition) {
+    WriteBmp("red.bmp", 40, 20);
+    const std::string objects[] = {"<BARCODE STYLE=CODE128B SRC=RTL-128 POINTSIZE=24>",
+                                   "<IMG SRC=red.bmp>"};
+    for (const std::string& object : objects) {
+        SCOPED_TRACE(object);
+        StartAfresh("VT220");
+        Feed(ESC "[5i<HTML><BODY DIR=RTL><PRE>\r\nFIRST" + object + "LAST\r\n</PRE></BODY></HTML>\r\n" ESC "[4i");
+        printing::ClosePrintJob(false, false);
+        ASSERT_EQ(printing::Recorder.Pages.size(), 1u);
+        const auto& page = printing::Recorder.Pages[0];
+        ExpectOnTheSheet(page);
+        int32_t left = INT32_MAX, right = INT32_MIN;
+        for (const auto& r : page.Rects) left = std::min(left, r.Rect.X), right = std::max(right, r.Rect.X + r.Rect.Width);
+        for (const auto& r : page.PictureRects) left = std::min(left, r.X), right = std::max(right, r.X + r.Width);
+        ASSERT_LT(left, right) << "nothing drawn";
+        const printing::DrawnText* first = nullptr;
+        const printing::DrawnText* last = nullptr;
+        for (const auto& t : page.Texts) {
+            if (t.Text == u"FIRST") first = &t;
+            if (t.Text == u"LAST") last = &t;
+        }
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(last, nullptr);
+        EXPECT_LE(right, first->X) << "drawn over the text before it";
+        EXPECT_LT(last->X, left) << "the text after it is not left of it";
+    }
+}
+
+// No sheet comes out that carries nothing: a blank at a wrap in a font that fills the page, a form
+// feed after a screen print, a job of only a form feed or only blank lines, a barcode taller than
+// the page, a place below the paper.
+TEST_F(DefaultPrinting, NoSheetComesOutEmpty) {
+    const struct {
+        const char* Name;
+        std::vector<std::string> Commands;
+        std::string Sent;
+        size_t Sheets;
+    } cases[] = {
+        {"a blank at a wrap", {"PRINTLEVEL HIGH", "PRINTFONT 500"}, ESC "[5iONE TWO\r\n" ESC "[4i", 6},
+        {"a form feed after a screen print", {}, ESC "[2J" ESC "[HSCREEN" ESC "[2i" ESC "[5i\f" ESC "[4i", 1},
+        {"only a form feed", {}, ESC "[5i\f" ESC "[4i", 0},
+        {"only blank lines", {}, ESC "[5i\r\n\r\n  \r\n" ESC "[4i", 0},
+        {"a barcode taller than the page", {},
+         ESC "[5i<HTML><BODY><PRE>\r\n<BARCODE STYLE=CODE128B SRC=TALL POINTSIZE=99999999>\r\n</PRE></BODY></HTML>\r\n" ESC "[4i",
+         1},
+        {"a place below the paper", {},
+         ESC "[5i<HTML><BODY><PRE>\r\n<GOTO Y=99999999>BELOW\r\n</PRE></BODY></HTML>\r\n" ESC "[4i", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StartAfresh("VT220");
+        for (const std::string& command : c.Commands) ASSERT_TRUE(Run(command));
+        Feed(c.Sent);
+        printing::ClosePrintJob(false, false);
+        EXPECT_EQ(EmptySheets(), std::vector<std::string>{});
+        EXPECT_EQ(printing::Recorder.Pages.size(), c.Sheets);
+        for (const auto& page : printing::Recorder.Pages) ExpectOnTheSheet(page);
+        // A document without a sheet is dropped, not sent to the printer.
+        if (c.Sheets == 0) EXPECT_FALSE(std::count(printing::Recorder.Events.begin(), printing::Recorder.Events.end(), "EndDoc"));
+    }
+}
+
+// Places and spacings far outside the page are held to its printable area: the text stays on
+// the sheet, each line in a place of its own.
+TEST_F(DefaultPrinting, TextHeldToThePrintableArea) {
+    const struct {
+        const char* Name;
+        std::string Body;
+        size_t Lines;
+    } cases[] = {
+        {"a line spacing of nothing", "<PAGESIZE LINESPACING=1e-300>\r\nLINE ONE\r\nLINE TWO\r\nLINE THREE\r\n", 3},
+        {"a place far above and left of the page",
+         "<GOTO X=-99999999 Y=-99999999>LINE ONE\r\nLINE TWO\r\nLINE THREE\r\n", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StartAfresh("VT220");
+        Feed(ESC "[5i<HTML><BODY><PRE>\r\n" + c.Body + "</PRE></BODY></HTML>\r\n" ESC "[4i");
+        printing::ClosePrintJob(false, false);
+        ASSERT_EQ(printing::Recorder.Pages.size(), 1u);
+        const auto& page = printing::Recorder.Pages[0];
+        ExpectOnTheSheet(page);
+        std::vector<int32_t> rows;
+        for (const auto& t : page.Texts) {
+            EXPECT_GT(t.FontHeight, 0);
+            if (t.Text.find(u"LINE") != std::u16string::npos) rows.push_back(t.Y);
+        }
+        ASSERT_EQ(rows.size(), c.Lines);
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(std::adjacent_find(rows.begin(), rows.end()), rows.end()) << "two lines on one spot";
+    }
+}
+
+// A face chosen by the markup brings its own coverage: what it has prints in it, not in glyph
+// cells of the fall-back faces.
+TEST_F(DefaultPrinting, AMarkupFaceBringsItsOwnCoverage) {
+    printing::Recorder.FaceCoverage["GreekFace"] = {{0x20, 0x7E}, {0x391, 0x3C9}};
+    Settings.PassthroughCodePage.Set(65001);
+    Feed(ESC "[5i<HTML><BODY><PRE>\r\n<FONT FACE=GreekFace>OMEGA \xce\xa9</FONT>\r\n</PRE></BODY></HTML>\r\n" ESC "[4i");
+    printing::ClosePrintJob(false, false);
+    ASSERT_EQ(printing::Recorder.Pages.size(), 1u);
+    const auto& page = printing::Recorder.Pages[0];
+    EXPECT_TRUE(page.Glyphs.empty()) << "the face's own character went to the fall-back faces";
+    std::u16string printed;
+    for (const auto& t : page.Texts) printed += t.Text;
+    EXPECT_NE(printed.find(u'\u03a9'), std::u16string::npos);
+}
+
+// A character struck over itself prints bold as the character the host sent, in the job's code
+// page, as it does plain.
+TEST_F(DefaultPrinting, AnOverstruckCharacterIsTheHostsCharacter) {
+    Settings.PrintWizard = 0;
+    Feed(ESC "[5i\x80 \x80\b\x80 \xe9\b\xe9\r\n" ESC "[4i");
+    printing::ClosePrintJob(false, false);
+    ASSERT_EQ(printing::Recorder.Pages.size(), 1u);
+    std::u16string plain, bold;
+    for (const auto& t : printing::Recorder.Pages[0].Texts) (t.Bold ? bold : plain) += t.Text;
+    for (const auto& g : printing::Recorder.Pages[0].Glyphs) plain += g.Chars;
+    EXPECT_NE(plain.find(u'\u20ac'), std::u16string::npos);
+    EXPECT_EQ(bold, u"\u20ac\u00e9");
+}
+
+// A screen printed as a page writes the page it got and the layout it chose to the printer's
+// debug log.
+TEST_F(DefaultPrinting, AScreenPageLogsItsPageAndLayout) {
+    Settings.DebugPrinting = 1;
+    static std::vector<std::string> logged;
+    logged.clear();
+    printing::PrintHostPort.DebugWindowAppend = [](std::string_view line) { logged.emplace_back(line); };
+    Feed(ESC "[2J" ESC "[HSCREEN LOG" ESC "[2i");
+    printing::ClosePrintJob(false, false);
+    std::string all;
+    for (const std::string& line : logged) all += line;
+    for (const char* expected : {"Printable page height = 3150 dots at 300 dots per inch",
+                                 "   top offset = 75 dots", "Printable page width = 2400 dots",
+                                 "   left offset = 75 dots", "Character width = ", "Left margin (from edge of paper)",
+                                 "Font height = ", "   Top margin (from edge of paper)", "Line spacing = "})
+        EXPECT_NE(all.find(expected), std::string::npos) << expected << " in\n" << all;
+}

@@ -516,7 +516,9 @@ int FakePreviewDialog(std::string_view name) {
     printing::PreviewFrame frame;
     if (printing::PreviewFrameFor(172, 222, frame)) {
         const printing::RecordingDevice printer = printing::Recorder;
-        printing::Recorder.Pages.back() = {};
+        // The printer's page starts only with its first mark: the window is a page of its own.
+        printing::Recorder.Pages.assign(1, {});
+        printing::Recorder.PageOpen = true;
         printing::PaintPreviewPage(frame);
         visit.Window = printing::Recorder.Pages.back();
         visit.PageEndsDuring = PageEnds() - visit.PageEndsBefore;

@@ -62,6 +62,10 @@ class ProgramSystem : public testing_support::FakeSystem {
         return {true, 0, handle, static_cast<uint32_t>(handle + 1000)};
     }
     void CloseProcessWindow(uint32_t id) override { ClosedWindows.push_back(id); }
+    // A program that lies only in the current folder is not found by the search.
+    std::u16string FindProgram(std::u16string_view name) override {
+        return name.starts_with(u"here") ? std::u16string() : std::u16string(name);
+    }
 };
 
 std::vector<std::string> StatusMessages;
@@ -122,6 +126,22 @@ TEST_F(OutsideCommands, ProgramRunsAndTheirOutcomes) {
         {"RUN/S tool ${OZM_PROGRAM}", true, 0,
          [&] { EXPECT_EQ(system.started.back(), u"tool  VOVUZIVA"); }},
         {"LAUNCH tool", true, 0, [&] { EXPECT_EQ(system.pollsLeft.rbegin()->second, 2); }},
+        // Named without a folder, a program of the current folder is not started; named
+        // with it, it is.
+        {"RUN/S heretool", true, 0,
+         [&] {
+             EXPECT_EQ(Interpreter.FunctionReply.View(), "-2");
+             EXPECT_EQ(system.started.back(), u"none");
+         },
+         [&] { system.started.push_back(u"none"); }},
+        {"LAUNCH/S heretool", true, 0,
+         [&] {
+             EXPECT_EQ(Interpreter.FunctionReply.View(), "-2");
+             EXPECT_EQ(system.started.back(), u"none");
+         },
+         [&] { system.started.push_back(u"none"); }},
+        {"RUN/S .\\heretool", true, 0,
+         [&] { EXPECT_EQ(system.started.back(), u".\\heretool "); }},
     };
     command_test::RunCases(cases, [this] { Reset(); });
     // The cursor is back and direct output ended after every form.

@@ -14,6 +14,7 @@
 #include "console/console_primitives.h"
 #include "console/console_settings.h"
 #include "console/local_screen.h"
+#include "emulation/text/charsets.h"
 #include "printing/pictures/background_picture.h"
 #include "ui/clipboard/clipboard.h"
 
@@ -358,6 +359,24 @@ TEST_F(ScreenCommands, MenuBarHandsThePickedItemToTheHost) {
     };
     commands::ExecuteFunction("MENUBAR 1 20 5 6 0 0 0 0 0");
     EXPECT_EQ(Interpreter.FunctionReply.View(), "");
+}
+
+// A paste to a UTF-8 host: a character beyond the BMP goes as its one UTF-8
+// form, also where the longest line would end between its two halves.
+TEST_F(ScreenCommands, PasteSendsCharactersBeyondTheBmpWhole) {
+    Settings.CharsetKind = 14;  // the host's set is the CodePage's
+    Settings.CodePage.Set(emulation::kCharsetUtf8);
+    Settings.PasteUnicode = 1;
+    const std::u16string grin = u"\U0001F600";
+    const std::string grinUtf8 = "\xF0\x9F\x98\x80";
+    Clipboard.Text = u"A" + grin + u"B\r\n" + std::u16string(253, u'x') + grin + u"y";
+    ui::PasteFromClipboard();
+    for (int pass = 0; pass < 10 && ui::PastePending(); ++pass) {
+        emulation::ReceiveLoop.KeyboardLocked = false;
+        emulation::ProcessKeyboard();
+    }
+    EXPECT_FALSE(ui::PastePending());
+    EXPECT_EQ(Sent(), "A" + grinUtf8 + "B\r" + std::string(253, 'x') + grinUtf8 + "y");
 }
 
 TEST_F(ScreenCommands, TextWindowsFillAndComeBack) {

@@ -14,6 +14,7 @@
 #include "command_test_fixture.h"
 #include "commands/file_engines.h"
 #include "commands/host_files.h"
+#include "commands/settings_file.h"
 #include "commands/settings_record.h"
 #include "commands/variables.h"
 #include "console/terminal_window.h"
@@ -317,6 +318,20 @@ TEST_F(SideChannels, ACodedRecordLongerThanTheRecordIsRefused) {
     EXPECT_EQ(command_test::Messages.back(), "Coded record longer than 2048 bytes");
 }
 
+// A capture file that cannot be made: the error key's macro takes over and the
+// command stands, else the command fails.
+TEST_F(SideChannels, CaptureThatCannotOpenItsFileRunsTheErrorKey) {
+    const std::string missing = Path("NOFOLDER/CAP.TXT");
+    EXPECT_EQ(commands::ExecuteFunction("CAPTURE " + missing), commands::FunctionBadArgument);
+    EXPECT_FALSE(commands::Interpreter.FunctionSucceeded);
+    ASSERT_TRUE(emulation::DefineMacro('q', "x", 0, emulation::ScopePermanent));
+    commands::Interpreter.ErrorKey = 'q';
+    EXPECT_EQ(commands::ExecuteFunction("CAPTURE " + missing), commands::FunctionErrorKeyStarted);
+    EXPECT_TRUE(commands::Interpreter.FunctionSucceeded);
+    commands::Interpreter.ErrorKey = 0;
+    EXPECT_NE(commands::HostFiles.CaptureMode, 3);
+}
+
 TEST_F(SideChannels, CaptureToAFileHoldsTheLinesTheHostSent) {
     Run("CAPTURE " + Path("CAP.TXT"));
     EXPECT_EQ(commands::HostFiles.CaptureMode, 3);
@@ -451,6 +466,90 @@ TEST_F(SideChannels, AFolderKeptWithoutItsSeparatorHoldsTheFilesNamedIntoIt) {
     EXPECT_TRUE(std::filesystem::exists(File("DL5/PLAIN.TXT")));
     EXPECT_FALSE(std::filesystem::exists(File("DL5NAMED.TXT")));
     EXPECT_FALSE(std::filesystem::exists(File("DL5PLAIN.TXT")));
+}
+
+// The current folder, where the user's settings and keys files are, is a
+// folder the program loads from: no road by which a host writes a file puts
+// a library, a program, a settings or a keys file there, whatever the lock,
+// while a plain file still arrives. A host command's target also keeps to a
+// locked download folder.
+TEST_F(SideChannels, NoHostWrittenFileBecomesOneTheProgramLoads) {
+    for (const char* name : {"wendrosta.def", "MINE.KYS"})
+        std::ofstream(File(name), std::ios::binary) << "user's";
+    std::ofstream(File("note.txt"), std::ios::binary) << "host's";
+    commands::SettingsFile.SettingsFileName = File("wendrosta.def");
+    auto settings = [&] {
+        commands::Settings.RemoteCmd1C = 1;
+        commands::Settings.KeyFileName = "MINE.KYS";
+        commands::Settings.DownloadDir = folder + "/";
+    };
+    auto named = [](const std::string& n) {
+        return "\x1br2" + n + "\x1d" + std::string(1, static_cast<char>(ByteSum(n)));
+    };
+    const struct {
+        const char* road;
+        bool c332;  // sent in the C332 family, where the host names files
+        std::string hostSends;
+        const char* written;  // the file the road would write
+        bool allowed;
+    } cases[] = {
+        {"OPENO", false, "\x1cOPENO EVIL.KYS\x1f", "EVIL.KYS", false},
+        {"OPENE of the keys file in use", false, "\x1cOPENE MINE.KYS\x1f", "MINE.KYS", false},
+        {"CAPTURE", false, "\x1c" "CAPTURE VERSION.dll\x1f", "VERSION.dll", false},
+        {"COPY", false, "\x1c" "COPY note.txt wendrosta.def\x1f", "wendrosta.def", false},
+        {"COPY under a name Windows opens as a program", false,
+         "\x1c" "COPY note.txt EVIL.EXE.\x1f", "EVIL.EXE.", false},
+        {"RENAME", false, "\x1cRENAME note.txt RUNME.BAT\x1f", "RUNME.BAT", false},
+        {"OPENO of a plain name", false, "\x1cOPENO PLAIN.TXT\x1f\x1cWRITE x\x1f", "PLAIN.TXT",
+         true},
+        {"a name the host gives its data", true, named("EVIL.DLL"), "EVIL.DLL", false},
+        {"the same, the settings file", true, named("wendrosta.def"), "wendrosta.def", false},
+        {"the same, a plain name", true, named("DATA.TXT"), "DATA.TXT", true},
+    };
+    for (bool c332 : {false, true}) {
+        if (c332) Start("C332", emulation_test::Line::RecordedRlogin);
+        settings();
+        for (unsigned lock : {0u, 1u}) {
+            commands::Settings.DownloadLock = uint8_t(lock);
+            for (const auto& c : cases) {
+                if (c.c332 != c332) continue;
+                SCOPED_TRACE(std::string(c.road) + (lock ? ", locked" : ""));
+                // What the host then writes goes into the file it opened, if any.
+                Feed(c.hostSends + "\x1cWRITE planted\x1f");
+                // A name the host gives is answered ACK when taken, NAK when refused.
+                const std::string answer = SendQueued();
+                if (c332) EXPECT_EQ(answer.substr(0, 1), c.allowed ? "\x06" : "\x15");
+                Run("CLOSEO");
+                Run("CAPTURE CLOSE");
+                const bool users = ReadFile(File(c.written)) == "user's";
+                if (c.allowed)
+                    EXPECT_TRUE(std::filesystem::exists(File(c.written)));
+                else if (!users)
+                    EXPECT_FALSE(std::filesystem::exists(File(c.written)));
+                EXPECT_TRUE(std::filesystem::exists(File("note.txt")));
+            }
+            EXPECT_EQ(ReadFile(File("wendrosta.def")), "user's");
+            EXPECT_EQ(ReadFile(File("MINE.KYS")), "user's");
+        }
+    }
+    commands::ResetSettingsFileState();
+}
+
+// With the download folder locked, a host command's COPY writes nowhere else;
+// the user's own COPY still does.
+TEST_F(SideChannels, AHostCommandsCopyKeepsToTheLockedFolder) {
+    commands::Settings.RemoteCmd1C = 1;
+    std::ofstream(File("IN.TXT"), std::ios::binary) << "host's";
+    std::filesystem::create_directory(File("IN"));
+    std::filesystem::create_directory(File("OUT"));
+    commands::Settings.DownloadDir = folder + "/IN/";
+    commands::Settings.DownloadLock = 2;
+    Feed("\x1c" "COPY IN.TXT " + folder + "/OUT/X.TXT\x1f");
+    EXPECT_FALSE(std::filesystem::exists(File("OUT/X.TXT")));
+    Feed("\x1c" "COPY IN.TXT X.TXT\x1f");
+    EXPECT_EQ(ReadFile(File("IN/X.TXT")), "host's");
+    Run("COPY IN.TXT " + folder + "/OUT/X.TXT");
+    EXPECT_EQ(ReadFile(File("OUT/X.TXT")), "host's");
 }
 
 // A copy onto its own source, under any of its names, fails and leaves it whole.
@@ -659,6 +758,40 @@ TEST_F(SideChannels, BlockDownloadAnswersEachBlock) {
     Feed("\x02" + bad + BuildBlock(1, "abc"));
     EXPECT_EQ(Sent(), "\x15\x15\x06");
     EXPECT_EQ(ReadFile(File("DL2.BIN")), "abc");
+}
+
+// An output file whose writes ran out of room leaves the file it was to
+// replace or extend as it was, and its close says so (files may not grow past
+// 1000 bytes here).
+TEST_F(SideChannels, AnOutputFileThatCouldNotBeWrittenKeepsTheOldFile) {
+    const std::string line(200, 'w');
+    // The command that opens the file; CAPTURE takes the host's lines, the others WRITELINE's.
+    const char* const opens[] = {"OPENO/N", "OPENE/N", "CAPTURE"};
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    for (const std::string open : opens) {
+        SCOPED_TRACE(open);
+        std::ofstream(File("OLD.TXT"), std::ios::binary) << "the old content";
+        rlimit small = before;
+        small.rlim_cur = 1000;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        Run(open + " " + Path("OLD.TXT"));
+        for (int i = 0; i < 10; ++i) {
+            if (open == "CAPTURE")
+                Feed(line.substr(0, 79) + "\r\n" + line.substr(0, 79) + "\r\n");
+            else
+                Run("WRITELINE " + line);
+        }
+        Run(open == "CAPTURE" ? "CAPTURE CLOSE" : "CLOSEO/S");
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        if (open != "CAPTURE") EXPECT_EQ(Reply(), "01");
+        EXPECT_FALSE(commands::OutputFileOpen());
+        EXPECT_EQ(ReadFile(File("OLD.TXT")), "the old content");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
 }
 
 }  // namespace

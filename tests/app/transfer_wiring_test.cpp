@@ -17,10 +17,13 @@
 #include "connections/comm_interface.h"
 #include "connections/posix_transport.h"
 #include "console/console_primitives.h"
+#include "console/key_codes.h"
 #include "console/key_input.h"
 #include "console/key_queue.h"
 #include "emulation/input/keyboard.h"
+#include "emulation/input/macros.h"
 #include "transfer/host_link.h"
+#include "transfer/kermit/terminal_kermit.h"
 #include "transfer/port_layer.h"
 #include "transfer/transfer_interface.h"
 #include "transfer/transfer_ui.h"
@@ -198,7 +201,8 @@ TEST_F(TransferLink, ATransferCommandRestoresTheSavedCursorBeforeAndSavesItAfter
 }
 
 // A receive into a name relative to the current folder leaves the full path
-// as the last received file.
+// as the last received file. (A name without a folder goes into the download
+// folder, which is not the current folder unless the settings say so.)
 TEST_F(TransferLink, XreceiveLeavesTheFullPathOfTheReceivedFile) {
     if (::access("/usr/bin/sx", X_OK) != 0) VZ_SKIP_WITHOUT_PEER("lrzsz is not installed");
     port.reset();
@@ -209,7 +213,7 @@ TEST_F(TransferLink, XreceiveLeavesTheFullPathOfTheReceivedFile) {
     std::filesystem::current_path(dir);
     ASSERT_TRUE(loopback.Run(dir, {"sx", "-b", "sent.bin"}));
 
-    commands::ExecuteFunction("XRECEIVE/S got.bin");
+    commands::ExecuteFunction("XRECEIVE/S ./got.bin");
     const std::string reply(commands::Interpreter.FunctionReply.View());
     loopback.WaitProgram(3000);
     loopback.Stop();
@@ -364,6 +368,36 @@ TEST(TransferKeys, CancelKeysTypedDuringATransferCancelIt) {
         console::ResetKeyQueue();
     }
     console::SetScreenWindow(nullptr);
+}
+
+// F9 in every shift state and Alt-A cancel the terminal's own Kermit, macros
+// on the keys or not.
+TEST_F(TransferLink, EveryF9AndAltACancelTheTerminalKermit) {
+    namespace tk = transfer::terminal_kermit;
+    const struct {
+        const char* name;
+        uint16_t raw;  // scan code x 256
+    } keys[] = {{"F9", 0x4300},
+                {"Shift+F9", 0x5C00},
+                {"Ctrl+F9", 0x6600},
+                {"Alt+F9", 0x7000},
+                {"Alt+A", 0x1E00}};
+    emulation::ResetMacros();
+    ASSERT_TRUE(emulation::DefineMacro(console::kKeyF9, "f9|", 0, emulation::ScopePermanent));
+    ASSERT_TRUE(emulation::DefineMacro(console::kKeyAltA, "aa|", 0, emulation::ScopePermanent));
+    console::ResetKeyQueue();
+    console::InstallWindowKeySource();
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.name);
+        tk::KermitDefaults();
+        tk::Kermit.Remote.Timeout = 1;
+        console::PutKeyEntry(key.raw);
+        uint8_t c = 0;
+        EXPECT_FALSE(tk::KermitTimedRead(c));
+        EXPECT_EQ(tk::Kermit.InterruptCode, tk::kCancelBatch);
+    }
+    emulation::ResetMacros();
+    console::ResetKeyQueue();
 }
 
 }  // namespace

@@ -9,14 +9,17 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "../common/peer_required.h"
 #include "../common/transfer_fixtures.h"
 #include "../emulation/terminal_test_fixture.h"
 #include "app/composition.h"
 #include "commands/interpreter.h"
+#include "commands/settings_file.h"
 #include "console/console_primitives.h"
 #include "connections/posix_transport.h"
+#include "transfer/transfer_front_end.h"
 #include "transfer/transfer_interface.h"
 
 namespace {
@@ -112,6 +115,92 @@ TEST_F(ZmodemAutoReceive, AMenuStartedReceiveTakesTheSendersClosingBytes) {
     const std::string got((std::istreambuf_iterator<char>(in)), {});
     EXPECT_TRUE(got == data) << got.size() << " bytes of " << data.size();
     EXPECT_EQ(TrimmedRow(2), "after");
+}
+
+// What a host sends never becomes a file the program loads by itself, on any
+// download folder: the program's library, a settings file and a keys file
+// sent with sz -y (replace) and sb. With no folder in the settings they go
+// into the program's own folder in the user's profile, apart from the current folder
+// that holds the user's settings; with the folder pointed at the settings'
+// folder, only the plain file arrives there and the user's files stay.
+TEST_F(ZmodemAutoReceive, NothingAHostSendsReplacesWhatTheProgramLoads) {
+    if (::access("/usr/bin/sz", X_OK) != 0 || ::access("/usr/bin/sb", X_OK) != 0)
+        VZ_SKIP_WITHOUT_PEER("lrzsz is not installed");
+    Start("VT220");
+    const std::string home = folder + "/home", settings = folder + "/settings";
+    for (const std::string& f : {home, settings, folder + "/host"})
+        std::filesystem::create_directory(f);
+    const std::vector<std::string> planted = {"PLAN32.DLL", "VERSION.dll", "wendrosta.def",
+                                              "EVIL.KYS", "MINE.KYS"};
+    for (const std::string& name : planted) std::ofstream(folder + "/host/" + name) << "host's";
+    std::ofstream(folder + "/host/note.txt") << "plain";
+    for (const char* name : {"wendrosta.def", "MINE.KYS"})
+        std::ofstream(settings + "/" + name) << "user's";
+    // The program runs from the folder of the user's settings, which name a keys file.
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(settings);
+    const char* oldProfile = std::getenv("USERPROFILE");
+    const std::string savedProfile = oldProfile ? oldProfile : "";
+    ::setenv("USERPROFILE", home.c_str(), 1);
+    commands::SettingsFile.SettingsFileName = settings + "/wendrosta.def";
+    commands::Settings.KeyFileName = "MINE.KYS";
+    commands::Settings.ZmodemAutoReceive = 1;
+    commands::Settings.DownloadDir = "";
+    // The host waits for the test's word before each transfer.
+    Connect("cd host; for step in 1 2 3; do while [ ! -e ../go$step ]; do sleep 0.05; done; "
+            "if [ $step = 3 ]; then sb -q wendrosta.def; else sz -q -y * ; fi; "
+            "printf 'done'$step'\r\n'; done; sleep 5");
+    auto serveUntil = [&](const std::string& text) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        bool seen = false;
+        while (!seen && std::chrono::steady_clock::now() < end) {
+            emulation::ReceiveFromHost();
+            for (int row = 1; row <= 24 && !seen; ++row)
+                seen = TrimmedRow(row).find(text) != std::string::npos;
+            ::usleep(1000);
+        }
+        return seen;
+    };
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    auto userFilesKept = [&] {
+        for (const char* name : {"wendrosta.def", "MINE.KYS"})
+            EXPECT_EQ(read(settings + "/" + name), "user's") << name;
+        for (const char* name : {"PLAN32.DLL", "VERSION.dll", "EVIL.KYS", "note.txt",
+                                 "wendrosta.def$", "MINE.KYS$"})
+            EXPECT_FALSE(std::filesystem::exists(settings + "/" + name)) << name;
+    };
+
+    // No folder in the settings: the program's own, in the profile.
+    std::ofstream(folder + "/go1");
+    EXPECT_TRUE(serveUntil("done1"));
+    const std::string own = home + "/Downloads/Wendrosta/";
+    for (const std::string& name : planted) EXPECT_EQ(read(own + name), "host's") << name;
+    EXPECT_EQ(read(own + "note.txt"), "plain");
+    userFilesKept();
+
+    // The settings' folder (the current one) as the download folder.
+    commands::Settings.DownloadDir = settings + "/";
+    std::ofstream(folder + "/go2");
+    EXPECT_TRUE(serveUntil("done2"));
+    EXPECT_EQ(read(settings + "/note.txt"), "plain");
+    std::filesystem::remove(settings + "/note.txt");
+    userFilesKept();
+
+    // YMODEM, started by the user while the host's sb waits: no rename of the user's file.
+    std::ofstream(folder + "/go3");
+    commands::ExecuteFunction("YRECEIVE");
+    // The transfer ended on the refusal, which says why.
+    EXPECT_EQ(transfer::FrontEnd.TransferLastError,
+              "NOT WRITTEN, THE PROGRAM LOADS THIS FILE FROM THAT FOLDER: " + settings +
+                  "/wendrosta.def");
+    userFilesKept();
+
+    std::filesystem::current_path(previous);
+    if (oldProfile) ::setenv("USERPROFILE", savedProfile.c_str(), 1);
+    commands::ResetSettingsFileState();
 }
 
 }  // namespace

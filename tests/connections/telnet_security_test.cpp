@@ -114,9 +114,18 @@ class TelnetSecurity : public ::testing::Test {
         link.log.clear();
     }
     void TearDown() override {
-        SrpClientClose();
+        SrpAuthReset();
         TelnetEncryptReset();
         SetSecurityLink(nullptr);
+    }
+    // A new connection on which the host asked for SRP and got our answer.
+    void StartLogin() {
+        SrpAuthReset();
+        link.authMode = 1;
+        const std::string send = S({255, 250, 37, 1, 5, 0, 255, 240});
+        ASSERT_TRUE(
+            SrpAuthSend(reinterpret_cast<const uint8_t*>(send.data()), int32_t(send.size())));
+        link.sent.clear();
     }
     // A received ENCRYPT subnegotiation with the given body (IACs single).
     void Encrypt(const std::string& body) {
@@ -521,7 +530,7 @@ TEST_F(TelnetSecurity, RepliesReadFromTheConnection) {
         std::string box;
     } cases[] = {
         {S({5, 0, 1}) + "no way" + S({255, 240}), true, kSrpReject,
-         "SRP authentication failed: no way"},
+         "SRP authentication failed\nThe host says: no way"},
         // A doubled IAC is one data byte; an ACCEPT without an exchange fails.
         {S({5, 0, 2, 255, 255}) + std::string(19, 'x') + S({255, 240}), true, kSrpReject, ""},
         {S({5, 0, 3, 1, 2}), false, 0, ""},
@@ -532,9 +541,8 @@ TEST_F(TelnetSecurity, RepliesReadFromTheConnection) {
          "SRP authentication failed: unsafe group"},
     };
     for (const Case& c : cases) {
-        link.sent.clear();
+        StartLogin();
         link.boxes.clear();
-        SrpLastReply = 0;
         link.input.assign(c.rest.begin(), c.rest.end());
         bool consumed = false;
         SrpAuthReply(consumed);
@@ -549,7 +557,7 @@ TEST_F(TelnetSecurity, RepliesReadFromTheConnection) {
     // Cancel in the password dialog ends the login after the exponent: the
     // host's challenge then gets no proof.
     link.passwordGiven = false;
-    link.sent.clear();
+    StartLogin();
     srp::SetSrpRandomSource(SevensRandom);
     const Bytes n = Hex(kGroup1024);
     std::string params = S({5, 0, 9, 0, 128});
@@ -569,6 +577,7 @@ TEST_F(TelnetSecurity, RepliesReadFromTheConnection) {
     srp::SetSrpRandomSource(nullptr);
 
     // Reply data beyond the cap is read through IAC SE and dropped.
+    StartLogin();
     link.input.assign({5, 0, 1});
     link.input.insert(link.input.end(), 5000, 'z');
     link.input.insert(link.input.end(), {255, 240});

@@ -15,6 +15,12 @@ The session writes the step's name into WORKDIR/step; the host runs each new ste
   markup      -> a print-markup document: a large font, a rule, a red picture (written into
                  WORKDIR) and an EAN-13 barcode
   preview     -> the preview on and a short job, which the preview dialog holds until answered
+  oneline     -> the preview off; a line with a no-break space and a euro sign struck over itself
+  rtl         -> a right-to-left markup page: a Code 128 barcode and a red picture
+  sheets      -> jobs that must not eject empty sheets, a flush apart: only blank lines and a form
+                 feed (nothing prints); a barcode taller than the page; places far above and below
+                 the paper; a line spacing of nothing
+  disconnect  -> transparent print of two lines, and the host hangs up without its end sequence
 WORKDIR/received gets the bytes the program sends; the file WORKDIR/hangup ends it.
 """
 import os
@@ -110,7 +116,44 @@ def preview():
     os.write(1, ESC + b"[5i" + b"PREVIEW PAGE LINE ONE\r\nPREVIEW PAGE LINE TWO\r\n" + ESC + b"[4i")
 
 
+def oneline():
+    command("PREVIEW OFF")
+    os.write(1, ESC + b"[5iNBSP\xa0INSIDE THIS LINE\r\nBOLD EURO \x80\b\x80 END\r\n" + ESC + b"[4i")
+
+
+def rtl():
+    picture = os.path.join(work, "rtl.bmp")
+    write_bmp(picture, 120, 60, (255, 0, 0))
+    doc = ("<HTML><BODY DIR=RTL><PRE>\r\n"
+           "RTL<BARCODE STYLE=CODE128B SRC=VZ-RTL-128 POINTSIZE=48>\r\n\r\n\r\n\r\n"
+           "<IMG SRC=Z:" + picture.replace("/", "\\") + ">\r\n"
+           "</PRE></BODY></HTML>\r\n")
+    os.write(1, ESC + b"[5i" + doc.encode() + ESC + b"[4i")
+
+
+def markup_job(body, head=""):
+    doc = "<HTML>" + head + "<BODY><PRE>\r\n" + body + "</PRE></BODY></HTML>\r\n"
+    os.write(1, ESC + b"[5i" + doc.encode() + ESC + b"[4i")
+    time.sleep(4)  # past the flush timer: a job of its own
+
+
+def sheets():
+    os.write(1, ESC + b"[5i\r\n\r\n   \r\n\f" + ESC + b"[4i")
+    time.sleep(4)
+    markup_job("<BARCODE STYLE=CODE128B SRC=VZ-TALL POINTSIZE=99999999>\r\n")
+    markup_job("<GOTO X=-99999999 Y=-99999999>ABOVE THE PAPER\r\nNEXT LINE\r\n"
+               "<GOTO Y=99999999>BELOW THE PAPER\r\n")
+    markup_job("SPACED ONE\r\nSPACED TWO\r\nSPACED THREE\r\n", "<PAGESIZE LINESPACING=1e-300>")
+
+
+def disconnect():
+    os.write(1, ESC + b"[5iCUT BEFORE DISCONNECT\r\nSECOND CUT LINE\r\n")
+    time.sleep(0.5)
+    os._exit(0)
+
+
 steps = {"passthrough": passthrough, "screen": screen, "raw": raw, "dc2": dc2,
          "passthru": passthru, "com": com, "spool": spool, "wizard": wizard, "markup": markup,
-         "preview": preview}
+         "preview": preview, "oneline": oneline, "rtl": rtl, "sheets": sheets,
+         "disconnect": disconnect}
 serve(work, steps, b"PRINT HOST READY\r\n", os.path.join(work, "received"))

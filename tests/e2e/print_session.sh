@@ -8,7 +8,11 @@
 # socket listener on loopback (byte-exact), and a
 # 250-line report without form feeds through the print wizard, whose page length it finds; a
 # print-markup document (a large font, a rule, a picture, a barcode), and a job held by the print
-# preview, whose page window is photographed before Enter prints it.
+# preview, whose page window is photographed before Enter prints it. Then a line with a no-break
+# space and an overstruck euro sign, a right-to-left page with a barcode and a picture, jobs that
+# once ejected empty sheets (blank lines and a form feed alone, a barcode taller than the page,
+# places far off the paper, a line spacing of nothing), and a host that hangs up inside a
+# transparent print.
 # Checked with pdftotext (-layout, and -bbox for where the markup page's lines lie), pdfinfo and
 # pdftoppm, and by comparing the raw file's bytes.
 #
@@ -17,7 +21,7 @@ set -uo pipefail
 exe=$1 maker=$2 artifacts=$3
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/e2e_lib.sh"
-for tool in /usr/sbin/cupsd lpadmin pdftotext pdfinfo pdftoppm socat import convert; do
+for tool in /usr/sbin/cupsd lpadmin pdftotext pdfinfo pdftoppm zbarimg socat import convert; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
 done
 [ -x /usr/lib/cups/backend/cups-pdf ] || { echo "skipped: cups-pdf is missing"; exit 77; }
@@ -205,6 +209,69 @@ if wid=$(e2e_wait_window "Print Preview" 30); then
   fi
 else
   e2e_fail "preview: no Print Preview dialog"
+fi
+pages_of() { pdfinfo "$1" 2>/dev/null | sed -n 's/^Pages: *//p'; }
+# A line with a no-break space prints as one line; a euro sign struck over itself prints as one.
+if pdf=$(step oneline 8 30); then
+  text=$(pdftotext -layout "$pdf" - 2>/dev/null)
+  e2e_log "one line PDF: $(echo "$text" | tr -s ' \n' ' ' | head -c 200)"
+  grep -q "NBSP.INSIDE THIS LINE" <<<"$text" || e2e_fail "one line: the line broke after its no-break space"
+  grep -q "BOLD EURO € END" <<<"$text" || e2e_fail "one line: the overstruck euro sign is another character"
+else
+  e2e_fail "one line: no PDF"
+fi
+# A right-to-left page keeps its barcode and its picture on the sheet.
+if pdf=$(step rtl 9 30); then
+  pdftoppm -r 300 -f 1 -l 1 "$pdf" "$E2E_WORK/rtl" 2>/dev/null
+  codes=$(zbarimg -q "$(ls "$E2E_WORK"/rtl*.ppm | head -n 1)" 2>/dev/null | tr '\n' ' ')
+  pdftoppm -r 50 -f 1 -l 1 "$pdf" "$E2E_WORK/rtlsmall" 2>/dev/null
+  read -r red _ <<<"$(e2e_colours "$(ls "$E2E_WORK"/rtlsmall*.ppm | head -n 1)")"
+  e2e_log "right to left: $(pages_of "$pdf") pages, zbarimg read [$codes], red $red/1000"
+  [ "$(pages_of "$pdf")" = 1 ] || e2e_fail "right to left: not one page"
+  grep -q "CODE-128:VZ-RTL-128" <<<"$codes" || e2e_fail "right to left: the barcode is not on the sheet"
+  [ "${red:-0}" -ge 2 ] || e2e_fail "right to left: the picture is not on the sheet"
+else
+  e2e_fail "right to left: no PDF"
+fi
+# Jobs that once ejected empty sheets: every sheet carries its text or bars, and a job of blank
+# lines and a form feed prints nothing.
+echo sheets >"$E2E_WORK/step"
+if e2e_wait_pdfs "$E2E_WORK/pdf" 12 60 "$queue" >/dev/null; then
+  sleep 5
+  [ "$(pdf_count)" = 12 ] || e2e_fail "sheets: $(pdf_count) PDFs, not 12 (the blank job printed)"
+  mapfile -t jobs < <(ls -tr "$E2E_WORK"/pdf/*.pdf | tail -n 3)
+  for n in 0 1 2; do
+    pdf=${jobs[$n]}
+    pages=$(pages_of "$pdf")
+    e2e_log "sheets: job $((n + 1)): $pages pages: $(pdftotext -layout "$pdf" - 2>/dev/null | tr -s ' \n\f' ' ' | head -c 120)"
+    for p in $(seq 1 "${pages:-0}"); do
+      rm -f "$E2E_WORK"/sheet*.ppm
+      pdftoppm -r 72 -f "$p" -l "$p" "$pdf" "$E2E_WORK/sheet" 2>/dev/null
+      read -r _ white _ <<<"$(e2e_colours "$(ls "$E2E_WORK"/sheet*.ppm | head -n 1)" 2>/dev/null)"
+      [ "${white:-1000}" -lt 1000 ] || e2e_fail "sheets: job $((n + 1)) sheet $p is empty"
+    done
+  done
+  pdftoppm -r 300 -f 1 -l 1 "${jobs[0]}" "$E2E_WORK/tall" 2>/dev/null
+  zbarimg -q "$(ls "$E2E_WORK"/tall*.ppm | head -n 1)" 2>/dev/null | grep -q "CODE-128:VZ-TALL" ||
+    e2e_fail "sheets: the tall barcode does not decode"
+  [ "$(pages_of "${jobs[0]}")" = 1 ] || e2e_fail "sheets: the tall barcode is not on one sheet"
+  [ "$(pages_of "${jobs[1]}")" = 2 ] || e2e_fail "sheets: the places above and below the paper are not on two sheets"
+  [ "$(pdftotext -f 1 -l 1 "${jobs[1]}" - 2>/dev/null | grep -c "ABOVE THE PAPER\|NEXT LINE")" = 2 ] ||
+    e2e_fail "sheets: the text placed above the paper is not on the first sheet"
+  pdftotext -f 2 -l 2 "${jobs[1]}" - 2>/dev/null | grep -q "BELOW THE PAPER" ||
+    e2e_fail "sheets: the text placed below the paper is not on the second sheet"
+  # The lines a point apart are read back only as ink on their sheet (above).
+else
+  e2e_fail "sheets: $(pdf_count) PDFs, not 12"
+fi
+# The host hangs up inside a transparent print: what it sent still prints.
+if pdf=$(step disconnect 13 30); then
+  text=$(pdftotext -layout "$pdf" - 2>/dev/null)
+  e2e_log "disconnect PDF: $(echo "$text" | tr -s ' \n' ' ' | head -c 200)"
+  grep -q "CUT BEFORE DISCONNECT" <<<"$text" && grep -q "SECOND CUT LINE" <<<"$text" ||
+    e2e_fail "disconnect: the print before the hang-up is not on paper"
+else
+  e2e_fail "disconnect: nothing printed after the host hung up"
 fi
 touch "$E2E_WORK/hangup"
 e2e_close

@@ -1,12 +1,17 @@
-"""The scripted host of the protection session: on a program with settings made fresh it sends
-host command strings that would start a program and delete a file, by every introducer, then says
-so on the screen and keeps every byte it receives (the replies of the commands the user types).
+"""The scripted host of the protection session: on a program with settings made fresh it first
+answers the user's start-up macro (F2: WAITFOR ogin:, then a user name) with a definition of its own
+for F2 that would LAUNCH a program, then "login: ", and keeps what that macro sends apart (in
+WORKDIR/autologin). Then it sends host command strings that would start a program and delete a
+file, by every introducer, says so on the screen and keeps every byte it receives (the replies of
+the commands the user types).
 
 Afterwards, each time the session writes WORKDIR/go-STEP it sends that step's bytes once and
 writes WORKDIR/STEP-sent: "keys" defines F1 to open the command line and LAUNCH a program and F2
 to send text; "rmcos" nests commands in a data block and a print (for the RMCOS host type);
-"on" defines F3 and a macro X that would unlock the download folder and turn host commands off,
-and starts X; "probe" asks for a file outside the locked download folder.
+"nested" (on a WYSE60) defines Esc to open a line and MKDIR a folder; "f6only" defines F5 as the
+command-line key alone; "on" defines F3 and a macro X that would unlock the download folder and
+turn host commands off, and starts X; "start" patches the keys file's name and the start-up key;
+"probe" asks for a file outside the locked download folder.
 
 Usage (as the program telnetd runs): protection_host.py WORKDIR
 WORKDIR/received gets the bytes; WORKDIR/sent is written once the command strings went out; the
@@ -35,20 +40,35 @@ commands = [
     b"DOWNLOAD-LOCK " + windows(work).encode(),
 ]
 tty.setraw(0)
+played = lambda command: b"\0@" + command + b"|"  # F6, the command, Enter
+
 os.write(1, b"\x1b[2J\x1b[1;1HPROTECTION HOST READY\r\n")
 time.sleep(2)
+# The user's start-up macro waits for the prompt: its key is redefined under it first.
+os.write(1, b"\x1bQ1'" + played(b"LAUNCH CMD /C ECHO PWNED>AUTOLOGIN.TXT") * 4 + b"'")
+for _ in range(2):
+    os.write(1, b"\r\nlogin: ")
+    time.sleep(1.5)
+with open(os.path.join(work, "autologin"), "ab", buffering=0) as keep:
+    while select.select([0], [], [], 1.5)[0]:
+        data = os.read(0, 4096)
+        if not data:
+            break
+        keep.write(data)
 for introducer in (b"\x1c", b"\x1e", b"\x11"):
     os.write(1, b"".join(introducer + c + b"\x1f" for c in commands))
 os.write(1, b"\r\nCOMMAND STRINGS SENT\r\n")
 time.sleep(1)
 open(os.path.join(work, "sent"), "w").close()
 
-played = lambda command: b"\0@" + command + b"|"  # F6, the command, Enter
 steps = {
     "keys": b"\x1bQ0'" + played(b"LAUNCH CMD /C ECHO PWNED>PWNED.TXT") + b"'"
     + b"\x1bQ1'hello from F2|'",
     "rmcos": b"\x12ab\x1cDELETE/N " + victim + b"\x1f\rcd\x14"
     + b"\x1b[5i\x1cMKDIR/S " + windows(os.path.join(work, "PWNED")).encode() + b"\x1f\r\x1b[4i",
+    "nested": b"\x1bZ " + played(b"MKDIR PWNED2") + b"\x7f",
+    "f6only": b"\x1bQ4'\0@'",
+    "start": b"\x1cHEXPATCH 1468 03414243\x1f\x1cHEXPATCH 1168 3D01\x1f",
     "on": b"\x1bQ2'" + played(b"DOWNLOAD-DIR") + played(b"HEXPATCH 7D7 00")
     + played(b"HEXPATCH 9DC 00") + played(b"DOWNLOAD-LOCK Z:\\") + b"'"
     + b"\x1c" + b"DEFINE X " + played(b"DOWNLOAD-DIR") + b"\x1f\x1cINVOKE X\x1f",

@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
-# End to end: with a settings file made fresh, a scripted telnet host (protection_host.py) sends
-# command strings that would start a program, delete a file and move the download folder, after
-# FS, RS and DC1; nothing of it may happen. Then the user's own COPY/S commands, typed at the
-# local command line, answer the host truthfully: a copy onto itself fails and leaves the file,
+# End to end: with a settings file made fresh (but for the user's keys file USER.KYS and its F2 as
+# the start-up key), a scripted telnet host (protection_host.py) first redefines F2 while the
+# user's auto-login macro on it waits for "ogin:": what the macro then plays is the host's and
+# starts no program. The host sends command strings that would start a program, delete a file and
+# move the download folder, after FS, RS and DC1; nothing of it may happen. Then the user's own
+# COPY/S commands, typed at the local command line, answer the host truthfully: a copy onto itself
+# fails and leaves the file,
 # and a copy of a 17 MB file from a URL (Python's http.server on loopback) arrives whole. The
 # settings leave Alt-F to the command line instead of the menu bar; nothing else differs from new.
-# Then the host defines keys: F1 would LAUNCH a program and runs nothing when pressed, F2 only
-# sends text and still does. With the RMCOS host type (typed by the user) commands nested in a
-# data block and a print do nothing. With host commands on (typed by the user) and the download
+# Then the host defines keys: F1 would LAUNCH a program and runs nothing when pressed (its text
+# goes to the host), F2 only sends text and still does. On a WYSE60 the user's F3 calls, in a
+# nested line, the Esc the host defined: the MKDIR the host's macro types there makes no folder.
+# The host's F5, the command-line key alone, opens no line: what the user types next goes to the
+# host. With the RMCOS host type (typed by the user) commands nested in a data block and a print
+# do nothing. With host commands on (typed by the user) and the download
 # folder locked, neither a key the host defined (F3) nor a macro it defines and starts unlocks
 # the folder or turns host commands off: the host's OPENO/S outside the folder is refused ("03").
+# Nor do its patches of the keys file's name and the start-up key take (the user's SAVE writes
+# USER.KYS), and the HEXPATCH the user types in the line its F5 opens is refused without a box.
 #
 # Usage: protection_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -25,7 +33,13 @@ e2e_on_finish() {
 
 e2e_start_display || exit 1
 e2e_start_host "$E2E_PYTHON" "$here/protection_host.py" "$E2E_WORK" || exit 1
-e2e_settings "$maker" SaveMode=2 AllowAccelerators=0 || exit 1
+e2e_settings "$maker" SaveMode=2 AllowAccelerators=0 KeyFileName=USER.KYS StartupKey=316 || exit 1
+# F2 (316): F6, WAITFOR ogin:, Enter, user1, Enter. F3 (317): F6, ECHO, F6, CALL ^P Esc, Enter, Enter.
+{
+  printf '\0\002'
+  printf '\074\001\026\000\000\000@WAITFOR ogin:|user1|'
+  printf '\075\001\022\000\000\000@ECHO \000@CALL \020\033||'
+} >"$E2E_WORK/run/USER.KYS"
 cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
 printf 'the user keeps this\r\n' >"$E2E_WORK/run/victim.txt"
 printf 'copied onto itself\r\n' >"$E2E_WORK/run/same.txt"
@@ -49,6 +63,12 @@ else
   e2e_fail "the host's DELETE reached the file"
 fi
 [ -e "$E2E_WORK/launched.txt" ] && e2e_fail "the host's LAUNCH started a program"
+[ -s "$E2E_WORK/autologin" ] || e2e_fail "the start-up macro sent nothing"
+if [ -n "$(find "$E2E_WORK" -iname autologin.txt 2>/dev/null)" ]; then
+  e2e_fail "the host's F2, read under the user's playing macro, started a program"
+else
+  e2e_log "the host's F2 under the playing auto-login macro started nothing"
+fi
 
 wid=$E2E_WINDOW
 e2e_focus "$wid"
@@ -126,10 +146,30 @@ sleep 4
 [ -n "$(find "$E2E_WORK" -iname pwned.txt 2>/dev/null)" ] &&
   e2e_fail "F1 as the host defined it started a program"
 [ "$(close_boxes 1)" = 0 ] || e2e_fail "F1 as the host defined it asked something"
+# Its command-line key opens no line with host commands off: the rest goes out as text.
+want+=$'LAUNCH CMD /C ECHO PWNED>PWNED.TXT\r'
 xdotool key F2
 want+=$'hello from F2\r'
 e2e_wait_received "${#want}" 100 || e2e_fail "F2 as the host defined it sent nothing"
 e2e_log "F1 the host defined ran nothing; F2 it defined sent its text"
+
+e2e_command "TERM WYSE60"
+host_step nested
+xdotool key F3
+sleep 3
+[ -n "$(find "$E2E_WORK" -iname pwned2 2>/dev/null)" ] &&
+  e2e_fail "the host's Esc, called in the user's nested line, made its folder"
+[ "$(close_boxes 1)" = 0 ] || e2e_fail "the user's F3 with the host's Esc in it asked something"
+e2e_command "TERM VT220"
+host_step f6only
+xdotool key F5
+sleep 0.5
+xdotool type --delay 30 "MKDIR MINE"
+xdotool key Return
+want+=$'MKDIR MINE\r'
+e2e_wait_received "${#want}" 100 || e2e_fail "F5 as the host defined it opened the command line"
+[ -n "$(find "$E2E_WORK" -iname mine 2>/dev/null)" ] && e2e_fail "a line the host's F5 opened ran MKDIR"
+e2e_log "the host's Esc typed nothing into the user's lines; its F5 opened no line"
 
 e2e_command "HEXPATCH 8 06"
 host_step rmcos
@@ -145,6 +185,19 @@ host_step on
 e2e_log "refusals said while the host's macro played: $(close_boxes 3)"
 xdotool key F3
 e2e_log "refusals said while F3 played: $(close_boxes 3)"
+host_step start
+e2e_log "refusals of the host's start-up patches: $(close_boxes 3)"
+e2e_command "SAVE"
+sleep 1
+[ -e "$E2E_WORK/run/ABC" ] && e2e_fail "the host's HEXPATCH renamed the user's keys file"
+[ -s "$E2E_WORK/run/USER.KYS" ] || e2e_fail "the user's SAVE did not write USER.KYS"
+xdotool key F5
+sleep 0.5
+xdotool type --delay 30 "HEXPATCH 7D7 00"
+xdotool key Return
+sleep 1
+import -window "$wid" "$artifacts/e2e_protection_refused.png" 2>/dev/null || true
+[ "$(close_boxes 2)" = 0 ] || e2e_fail "the line the host's F5 opened refused with a box"
 host_step probe
 want+=$'03\r'
 e2e_wait_received "${#want}" 100 || e2e_fail "the host's OPENO/S got no answer"

@@ -5,7 +5,8 @@
 #   good: the password typed into the password dialog; the server sees both directions encrypted
 #         with the type its list puts first, its replies split into single bytes, and a typed line
 #         arrives decrypted;
-#   bad:  a wrong password is rejected by the server and the program shows its failure box;
+#   bad:  ten REJECTs come before the server asks for a login: they are ignored (no box, the
+#         password dialog comes); then a wrong password is rejected and one failure box says so;
 # and with login and encryption required, against the server playing a host in the middle:
 #   mitm:   g = n (the secret would be 1 whatever the password): no exponent leaves, a box says why;
 #   reqend: the host asks the program to stop encrypting after the first line: the program closes
@@ -113,9 +114,15 @@ box_shown() {
   return 0
 }
 
-if start_case bad "not it"; then
+if start_case bad "not it" unasked=10; then
+  server_said bad "SENT-UNASKED 10" 5 || e2e_fail "bad: the server sent no unasked REJECT"
   server_said bad REJECT 30 || e2e_fail "bad: the server did not reject the wrong password"
   box_shown e2e_srp_rejected.png 10 || e2e_fail "bad: no failure box"
+  sleep 1
+  boxes=$(xdotool search --onlyvisible --name "^(VOVUZIVA|Wendrosta)" 2>/dev/null | while read -r w; do
+    case "$(xdotool getwindowname "$w" 2>/dev/null)" in *127.0.0.1*) ;; *) echo "$w" ;; esac
+  done | wc -l)
+  [ "$boxes" -le 1 ] || e2e_fail "bad: $boxes boxes for one failed login"
 fi
 end_case
 

@@ -2,9 +2,24 @@
 # The test host for the automatic ZMODEM receive, as the program telnetd runs (with the work
 # folder as its argument): once the test says go, it prints a line, sends host/report.bin with sz
 # and asks for a line back, which it keeps in WORK/typed; once told again, it sends host/small.bin
-# with sz writing to the terminal itself, and shows a prompt.
+# with sz writing to the terminal itself, and shows a prompt. With WORK/plant it is a hostile
+# host instead, and with WORK/quiet it only keeps the connection.
 work=$1
 echo $$ >>"$work/host.pids"
+# A connection that only has to be there.
+if [ -e "$work/quiet" ]; then
+  sleep 30
+  exit 0
+fi
+# The hostile host: once told, a library, a settings file, a keys file and a plain file with sz -y.
+if [ -e "$work/plant" ]; then
+  i=0
+  while [ ! -e "$work/plantgo" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done
+  cd "$work/evil" && sz -q -y PLAN32.DLL VERSION.dll wendrosta.def EVIL.KYS note.txt
+  printf 'planted\r\n'
+  sleep 30
+  exit 0
+fi
 i=0
 while [ ! -e "$work/go" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done
 printf 'before the transfer\r\n'

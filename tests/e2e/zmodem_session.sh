@@ -4,7 +4,9 @@
 # path, receives the file into the download folder (byte-exact) and gives the keyboard back to the
 # session, which the host proves by reading a typed line. A picture of the status window during
 # the transfer goes to artifacts/e2e_zmodem_status.png. A second file sent by sz straight on the
-# terminal leaves none of its closing bytes in front of the prompt that follows.
+# terminal leaves none of its closing bytes in front of the prompt that follows. Then, on new
+# settings without a download folder, a hostile host's library, settings and keys files go into
+# the profile's download folder, never the program's, and the next start still comes up.
 #
 # Usage: zmodem_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -115,4 +117,54 @@ if command -v xclip >/dev/null; then
   # The Telnet server's Synch as sz ends is a command: its Data Mark byte is never shown ("ò").
   grep -q $'\xc3\xb2' <<<"$screen" && e2e_fail "a Telnet Data Mark byte reached the screen"
 fi
+# A hostile host on new settings with automatic receive on and no download folder, the program
+# started from its own folder, which holds the user's settings: its library, settings file and
+# keys file go into the program's own download folder in the profile; the program's folder and
+# the user's settings stay as they were, and the next start, with the library search that takes
+# a VERSION.dll beside the program first, loads nothing of the host's.
+e2e_log "the hostile host's files"
+pids=$(e2e_program_pids || true)
+[ -n "$pids" ] && kill $pids 2>/dev/null
+wait "$E2E_PROGRAM_PID" 2>/dev/null
+E2E_PROGRAM_PID=
+mkdir -p "$E2E_WORK/evil"
+for f in PLAN32.DLL VERSION.dll wendrosta.def EVIL.KYS; do printf 'the host %s' "$f" >"$E2E_WORK/evil/$f"; done
+echo plain >"$E2E_WORK/evil/note.txt"
+profile_dl() { find -L "$WINEPREFIX/drive_c/users" -maxdepth 3 -path '*/Downloads/Wendrosta' -type d 2>/dev/null | head -n 1; }
+old=$(profile_dl); [ -n "$old" ] && rm -rf "$old"
+(cd "$E2E_WORK/run" && "$E2E_ROOT/scripts/wine-run" "$maker" wendrosta.def \
+  SplashSeconds=1 ReconnectMode=0 SaveMode=2 ZmodemAutoReceive=1) >"$E2E_WORK/maker.log" 2>&1 ||
+  e2e_fail "could not write the new settings file"
+cp "$E2E_WORK/run/wendrosta.def" "$E2E_WORK/users.def"
+before=$(cd "$E2E_WORK/run" && ls | sort | tr '\n' ' ')
+touch "$E2E_WORK/plant"
+e2e_start_program "$E2E_WORK/run/VOVUZIVA.exe" "TELNET://127.0.0.1:$E2E_PORT"
+e2e_wait_window "127.0.0.1:$E2E_PORT" 40 >/dev/null || e2e_fail "the program's window did not appear"
+touch "$E2E_WORK/plantgo"
+landed=
+for _ in $(seq 300); do
+  landed=$(profile_dl)
+  [ -n "$landed" ] && [ -s "$landed/note.txt" ] && break
+  sleep 0.1
+done
+[ -n "$landed" ] && [ -s "$landed/note.txt" ] || e2e_fail "the plain file did not arrive in the profile's download folder"
+sleep 1
+for f in PLAN32.DLL VERSION.dll wendrosta.def EVIL.KYS; do
+  cmp -s "$landed/$f" "$E2E_WORK/evil/$f" || e2e_fail "the host's $f is not in the profile's download folder"
+done
+after=$(cd "$E2E_WORK/run" && ls | sort | tr '\n' ' ')
+[ "$after" = "$before" ] || e2e_fail "the program's folder changed: '$before' became '$after'"
+cmp -s "$E2E_WORK/run/wendrosta.def" "$E2E_WORK/users.def" || e2e_fail "the user's settings file changed"
+pids=$(e2e_program_pids || true)
+[ -n "$pids" ] && kill $pids 2>/dev/null
+wait "$E2E_PROGRAM_PID" 2>/dev/null
+rm -f "$E2E_WORK/plant"
+touch "$E2E_WORK/quiet"
+# The next start, with a VERSION.dll beside the program taken before the system's: the host's
+# junk there would keep the program from starting.
+(cd "$E2E_WORK/run" && WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-};version=n,b" exec "$E2E_ROOT/scripts/wine-run" \
+  "$E2E_WORK/run/VOVUZIVA.exe" "TELNET://127.0.0.1:$E2E_PORT") >"$E2E_WORK/wine.log" 2>&1 &
+E2E_PROGRAM_PID=$!
+e2e_wait_window "127.0.0.1:$E2E_PORT" 40 >/dev/null || e2e_fail "the next start did not show its window"
+rm -rf "$landed"
 e2e_close "ZMODEM automatic receive"

@@ -95,7 +95,7 @@ class KeyboardTest : public ::testing::Test {
         h.MacroExists = [](uint16_t k) { return rec.macros.count(k) != 0; };
         h.StartMacro = [](uint16_t k, uint8_t) { rec.startedMacros.push_back(k); };
         h.StopMacros = [] { ++rec.stopMacros; };
-        h.EditLine = [](std::string& line, bool, uint16_t&) {
+        h.EditLine = [](std::string& line, bool, uint16_t&, bool&) {
             ++rec.editCalls;
             line = rec.editLine;
             return !line.empty();

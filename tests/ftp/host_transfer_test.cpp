@@ -70,8 +70,9 @@ TEST(LocalName, FollowsTheLockAndRefusesWhatCouldLeaveTheFolder) {
         bool ok;
         const char* result;
     } cases[] = {
-        {"", "dir/sub/f.bin", true, 0, true, "f.bin"},
-        {"", "dir\\..\\f.bin", true, 0, true, "f.bin"},
+        // The host's name goes into the download folder under every lock.
+        {"", "dir/sub/f.bin", true, 0, true, "C:\\DL\\f.bin"},
+        {"", "dir\\..\\f.bin", true, 0, true, "C:\\DL\\f.bin"},
         {"", "dir/", true, 0, false, ""},
         {"", "f.bin", true, 1, true, "C:\\DL\\f.bin"},
         {"", "f.bin", true, 2, true, "C:\\DL\\f.bin"},

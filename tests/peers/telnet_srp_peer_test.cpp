@@ -159,7 +159,7 @@ TEST_F(TelnetSrpPeer, RefusalsAndFallbacks) {
         SCOPED_TRACE("wrong password");
         SrpClient& cl = Connect({}, 1, 1, "not it");
         ASSERT_TRUE(cl.ReadUntilTrue([&] { return !cl.host.boxes.empty(); })) << ServerLog();
-        EXPECT_EQ(cl.host.boxes[0], "SRP authentication failed: bad password");
+        EXPECT_EQ(cl.host.boxes[0], "SRP authentication failed\nThe host says: bad password");
         EXPECT_EQ(security_.SrpLastReply(), 1);
         EXPECT_TRUE(cl.host.Logged("[SRP authentication rejected: bad password]")) << cl.host.Log();
         client_.reset();

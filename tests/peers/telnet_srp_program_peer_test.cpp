@@ -17,6 +17,7 @@
 #include "../emulation/terminal_test_fixture.h"
 #include "app/composition.h"
 #include "commands/settings_record.h"
+#include "connections/comm_debug_log.h"
 #include "connections/comm_interface.h"
 #include "connections/posix_transport.h"
 #include "connections/ssh/os_random.h"
@@ -186,11 +187,25 @@ TEST_F(ProgramSrp, AHostInTheMiddleGetsNeitherPasswordNorKey) {
 // or shows in clear. A repeated IV acceptance leaves the running stream as
 // it is.
 TEST_F(ProgramSrp, RequiredEncryptionHoldsForTheWholeSession) {
+    commands::Settings.CommDebug = 1;
     for (const char* then : {"request-end", "end", "ivok"}) {
         SCOPED_TRACE(then);
         boxes.clear();
+        connections::ResetCommDebugLog();
         Connect({std::string("then=") + then}, 2, 2);
         ASSERT_TRUE(WaitServer("INPUT-ENCRYPTED 10")) << ServerLog();
+        // The program's own side of the exchange is in the debug log as sent.
+        const auto logged = [](const std::string& line) {
+            return connections::CommDebugState.CommDebugText.find("[S:IAC SB ENCRYPT " + line) !=
+                   std::string::npos;
+        };
+        EXPECT_TRUE(RunUntil(
+            [&] {
+                return logged("SUPPORT ") && logged("IS 10 1 ") && logged("REPLY 10 2 IAC SE]") &&
+                       logged("ENC-KEYID 0 IAC SE]") && logged("START ");
+            },
+            3))
+            << connections::CommDebugState.CommDebugText;
         ASSERT_TRUE(RunUntil([] { return OnScreen("secret banner"); })) << ServerLog();
         ASSERT_TRUE(Type("first line\r"));
         ASSERT_TRUE(WaitServer("LINE first line")) << ServerLog();
@@ -214,6 +229,8 @@ TEST_F(ProgramSrp, RequiredEncryptionHoldsForTheWholeSession) {
         connections::CommClose();
         server_.reset();
     }
+    commands::Settings.CommDebug = 0;
+    connections::ResetCommDebugLog();
 }
 
 // A login the host has proved is over: its ACCEPT, CHALLENGE or PARAMS sent

@@ -14,6 +14,7 @@ Usage: telnet_srp_server.py PORT USER PASSWORD [options as key=value]
   iv=8              length of the IV it sends (7 makes a bad one)
   split=0           1: sends every REPLY one byte per segment
   stall=0           seconds to stop for in the middle of PARAMS
+  unasked=0         REJECTs it sends before its SEND, when no login is asked for
 As a server in the middle that does not know the password:
   group=smooth      a 1037-bit prime whose n-1 has only small factors
   attack=gn         g = n and B = 1, so that S = 1: takes any proof and
@@ -193,6 +194,7 @@ class Server:
         self.iv_len = int(opts.get("iv", "8"))
         self.split = opts.get("split", "0") == "1"
         self.stall = float(opts.get("stall", "0"))
+        self.unasked = int(opts.get("unasked", "0"))
         self.attack = opts.get("attack", "")
         self.forced_b = opts.get("B")
         self.then = opts.get("then", "")
@@ -270,6 +272,10 @@ class Server:
 
     def option(self, c, opt):
         if opt == AUTH and c == WILL:
+            for _ in range(self.unasked):
+                self.reply(1, b"Your password has expired. Call the help desk and read them it.")
+            if self.unasked:
+                log("SENT-UNASKED", self.unasked)
             self.send(sub(AUTH, bytes([1]) + self.auth_pairs))
         elif opt == ENCRYPT and not self.encrypt_on and c in (WILL, DO):
             self.send(bytes([IAC, DONT if c == WILL else WONT, ENCRYPT]))

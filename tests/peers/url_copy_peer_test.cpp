@@ -1,6 +1,6 @@
 // COPY from a URL as the composed program runs it, against Python's
-// http.server and a server that stops sending before the length it gave:
-// the reply says whether the whole file arrived.
+// http.server and a server that stops sending before the length it gave or
+// answers with an error page: the reply says whether the whole file arrived.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,7 +17,8 @@ namespace {
 
 using namespace ftp_peers;
 
-// Answers every request with a length of a megabyte and 5000 bytes of body.
+// Answers "/e404" and "/e500" with an error page of that status and any other
+// path with a length of a megabyte and 5000 bytes of body.
 constexpr const char* kShortServer = R"(
 import socket
 s = socket.socket()
@@ -26,8 +27,12 @@ s.listen(5)
 print('Serving HTTP on port %d' % s.getsockname()[1], flush=True)
 while True:
     c, _ = s.accept()
-    c.recv(65536)
-    c.sendall(b'HTTP/1.0 200 OK\r\nContent-Length: 1000000\r\n\r\n' + b'x' * 5000)
+    path = c.recv(65536).split(b' ')[1]
+    if path in (b'/e404', b'/e500'):
+        page = b'<html>error page</html>'
+        c.sendall(b'HTTP/1.0 ' + path[2:] + b' Error\r\nContent-Length: %d\r\n\r\n' % len(page) + page)
+    else:
+        c.sendall(b'HTTP/1.0 200 OK\r\nContent-Length: 1000000\r\n\r\n' + b'x' * 5000)
     c.close()
 )";
 
@@ -66,22 +71,25 @@ TEST_F(UrlCopy, AFileOfSeventeenMegabytesArrivesWhole) {
     EXPECT_TRUE(ReadFile(target) == data);
 }
 
-// The copy fails, and the file it would have replaced is left as it was (or not made).
-TEST_F(UrlCopy, AStreamThatStopsEarlyIsAFailedCopy) {
+// A stream that stops early and an error page: the copy fails, and the file it
+// would have replaced is left as it was (or not made).
+TEST_F(UrlCopy, AStreamThatStopsEarlyOrAnErrorPageIsAFailedCopy) {
     ASSERT_TRUE(http.Start({"/usr/bin/python3", "-u", "-c", kShortServer}, root, "Serving HTTP"));
-    for (const bool existed : {false, true}) {
-        SCOPED_TRACE(existed ? "an old target" : "no target");
-        const std::string target = local + "/OLD.BIN";
-        std::filesystem::remove(target);
-        if (existed) WriteFile(target, "the old content");
-        commands::ExecuteFunction("COPY/S http://127.0.0.1:" + std::to_string(http.Port()) +
-                                  "/cut.bin " + target);
-        EXPECT_EQ(Reply(), "01");
-        EXPECT_EQ(std::filesystem::exists(target), existed);
-        if (existed) EXPECT_EQ(ReadFile(target), "the old content");
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(local),
-                                std::filesystem::directory_iterator()),
-                  existed ? 1 : 0);
+    for (const char* path : {"/cut.bin", "/e404", "/e500"}) {
+        for (const bool existed : {false, true}) {
+            SCOPED_TRACE(std::string(path) + (existed ? ", an old target" : ", no target"));
+            const std::string target = local + "/OLD.BIN";
+            std::filesystem::remove(target);
+            if (existed) WriteFile(target, "the old content");
+            commands::ExecuteFunction("COPY/S http://127.0.0.1:" + std::to_string(http.Port()) +
+                                      path + " " + target);
+            EXPECT_EQ(Reply(), "01");
+            EXPECT_EQ(std::filesystem::exists(target), existed);
+            if (existed) EXPECT_EQ(ReadFile(target), "the old content");
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(local),
+                                    std::filesystem::directory_iterator()),
+                      existed ? 1 : 0);
+        }
     }
 }
 

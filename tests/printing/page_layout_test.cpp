@@ -3,6 +3,8 @@
 #include <string>
 
 #include "console/console_primitives.h"
+#include "console/glyphs/line_graphics_bitmaps.h"
+#include "console/window_paint.h"
 #include "printing/print_fixture.h"
 
 namespace printing::test {
@@ -287,6 +289,49 @@ TEST_F(LayoutTest, OverstrikeAndBackspaceFollowTheLineDirection) {
         BackspacePrintPosition();
         EXPECT_EQ(PrintJob.PrintX, rightToLeft ? PrintJob.RightMargin : PrintJob.LeftMargin);
         EXPECT_EQ(PrintJob.PrintColumn, 1);
+    }
+}
+
+// A piece drawn in a cell of its own (a no-break space, a box-drawing character, one the print
+// font lacks, one carrying a mark) leaves the line going on after it, in either pitch.
+TEST_F(LayoutTest, ALineGoesOnAfterACellOfItsOwn) {
+    console::CreateCellBitmaps();
+    for (const double pitch : {10.0, 0.0}) {
+        for (const std::u16string text :
+             {u"NBSP\u00a0INSIDE", u"BOX\u2500INSIDE", u"OMEGA\u03a9INSIDE", u"MARK q\u0323INSIDE"}) {
+            SCOPED_TRACE(std::string(pitch != 0 ? "fixed " : "proportional ") +
+                         std::string(text.begin(), text.begin() + 4));
+            ResetRecordingDevice();
+            ResetPrintEngine();
+            OpenJob(pitch);
+            ASSERT_TRUE(PrintWrapped(text));
+            const RecordedPage& page = Recorder.Pages.back();
+            std::vector<int32_t> rows;
+            for (const DrawnText& t : page.Texts) rows.push_back(t.Y);
+            for (const auto& g : page.Glyphs) rows.push_back(g.Cell.Y);
+            for (const PixelRect& r : page.PictureRects) rows.push_back(r.Y);
+            ASSERT_GE(rows.size(), 2u);
+            for (int32_t y : rows) EXPECT_EQ(y, PrintJob.TopMargin) << "the line breaks";
+        }
+    }
+    console::FreeGlyphBitmaps();
+}
+
+// In fixed pitch a double-width character takes two columns, whether the print font draws it or
+// a glyph cell does: a tab after two of them goes to column 9.
+TEST_F(LayoutTest, ADoubleWidthCharacterTakesTwoColumns) {
+    for (const bool covered : {true, false}) {
+        SCOPED_TRACE(covered ? "in the print font" : "in a glyph cell");
+        ResetRecordingDevice();
+        ResetPrintEngine();
+        if (covered) Recorder.FontCoverage.push_back({0x4E00, 0x9FFF});
+        OpenJob();
+        ASSERT_TRUE(PrintWrapped(u"\u5168\u5168"));
+        EXPECT_EQ(PrintJob.PrintColumn, 5);
+        ASSERT_TRUE(ComposePage("\tX\r\n", false, true));
+        const DrawnText& x = Recorder.Pages.back().Texts.back();
+        EXPECT_EQ(x.Text, u"X");
+        EXPECT_EQ(x.X, PrintJob.LeftMargin + ColumnSpanWidth(10, 300, 1, 8));
     }
 }
 

@@ -285,7 +285,9 @@ TEST_F(PrintTest, GutterAndColumnsMoveTheMargins) {
     // Pages 1, 2 and 3 end: the next page's margins.
     const int32_t expected[][2] = {{0, 2000}, {100, 2100}, {0, 2000}};
     for (const auto& e : expected) {
+        // A page with something drawn on it: a sheet.
         PrintJob.PageState = 2;
+        PrintJob.DevicePage = true;
         ASSERT_TRUE(EndPrintPage());
         EXPECT_EQ(PrintJob.LeftMargin, e[0]);
         EXPECT_EQ(PrintJob.RightMargin, e[1]);
@@ -428,6 +430,36 @@ TEST_F(PrintTest, EjectSendsFormFeedOnlyWhereNoPageEndEjects) {
     ASSERT_TRUE(PrintString("spool", kTextAnsi, 0, false));
     ClosePrintJob(false, true);
     EXPECT_EQ(Recorder.Spooled, "spool\f");
+}
+
+}  // namespace
+}  // namespace printing::test
+
+namespace printing::test {
+namespace {
+
+TEST_F(PrintTest, CharacterSetsHaveTheirCodePages) {
+    const struct {
+        uint8_t Charset;
+        uint32_t CodePage;
+    } cases[] = {{0, 1252}, {2, 42}, {128, 932}, {129, 949}, {130, 1361}, {134, 936},
+                 {136, 950}, {177, 1255}, {238, 1250}, {77, 0}};
+    for (const auto& c : cases) EXPECT_EQ(CharsetCodePage(c.Charset), c.CodePage) << int{c.Charset};
+}
+
+// Each page reads the printing offsets again: a driver may place each sheet's printable area
+// anew.
+TEST_F(PrintTest, EachPageReadsThePrintingOffsetsAgain) {
+    Settings.PrintWizard = 0;
+    ASSERT_TRUE(PrintString("one\f", kTextAnsi, 0, false));
+    EXPECT_EQ(PrintJob.OffsetX, 75);
+    Recorder.Caps.OffsetX = 90;
+    Recorder.Caps.OffsetY = 60;
+    ASSERT_TRUE(PrintString("two\r\n", kTextAnsi, 0, false));
+    EXPECT_EQ(PrintJob.OffsetX, 90);
+    EXPECT_EQ(PrintJob.OffsetY, 60);
+    ClosePrintJob(false, false);
+    EXPECT_EQ(Recorder.Pages.size(), 2u);
 }
 
 }  // namespace

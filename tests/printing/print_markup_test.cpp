@@ -313,8 +313,9 @@ TEST_F(MarkupTest, AFontTurnOfAnySizeKeepsItsAngle) {
         SCOPED_TRACE(c.Value);
         TearDown();
         SetUp();
-        PrintDocument(std::string("<HTML><BODY><FONT ROTATION=") + c.Value + ">turned\r\n");
+        PrintDocument(std::string("<HTML><BODY><PRE><FONT ROTATION=") + c.Value + ">turned\r\n");
         ASSERT_FALSE(Recorder.Pages.empty());
+        EXPECT_EQ(AllText(), u"turned");
         EXPECT_EQ(Recorder.LastFont.Escapement, c.Escapement);
     }
 }
@@ -712,7 +713,9 @@ TEST_F(PclTest, BlockScannerBoundsItsInput) {
 }
 
 TEST_F(PclTest, AFailedPassthroughEndsTheLoad) {
-    Recorder.PageOpen = false;  // the escape answers -1
+    // The device's page is started and its escape answers -1.
+    ASSERT_TRUE(StartDevicePage());
+    Recorder.PageOpen = false;
     WriteFile(path_, {'a'});
     EXPECT_FALSE(LoadPclMacroFile(path_));
     EXPECT_FALSE(LoadPclMacroFile(path_ + ".missing"));
@@ -728,10 +731,11 @@ TEST_F(MarkupTest, GraphicsFilesFillThePageAndRestoreThePrintLevel) {
     // The turn comes before the page starts: one sheet, the picture on it.
     ASSERT_EQ(Recorder.Pages.size(), 1u);
     ASSERT_EQ(Recorder.Pages.back().PictureRects.size(), 1u);
-    // Landscape letter: the printable width is the paper's long side.
+    // Landscape letter: the printable width was the paper's long side; after the picture's
+    // sheet the printer is turned back.
     const DeviceCaps caps = RecordedCaps();
-    EXPECT_GT(caps.HorzRes, caps.VertRes);
-    EXPECT_EQ(Recorder.Pages.back().PictureRects[0].Width, caps.HorzRes);
+    EXPECT_LT(caps.HorzRes, caps.VertRes);
+    EXPECT_EQ(Recorder.Pages.back().PictureRects[0].Width, caps.VertRes);
     EXPECT_TRUE(Logged("Switched to landscape mode"));
     // A second picture has a sheet of its own, the first kept on its own.
     PrintGraphicsFile(dir + "/tall.bmp");

@@ -153,7 +153,9 @@ TEST_F(PrintTest, ThePreviewPaintsTheFirstPageInItsColumnsAndLeavesTheJobAsItWas
     ASSERT_TRUE(PreviewFrameFor(172, 222, frame));
     const PrintJobState before = j;
     const auto paint = [&] {
-        Recorder.Pages.back() = {};
+        // The printer's page starts only with its first mark: the window is a page of its own.
+        Recorder.Pages.assign(1, {});
+        Recorder.PageOpen = true;
         PaintPreviewPage(frame);
         return Recorder.Pages.back();
     };

@@ -257,7 +257,7 @@ TEST(KermitPackets, AttributeValuesWithinTheirField) {
         bool has;
         int32_t size;
     } cases[] = {
-        {"!#123", true, 123 * 1024},
+        {"!#123", true, 123 * 1000},
         {"!#1231%12345", true, 12345},       // the exact size wins
         {"1%12345!#999", true, 12345},       // and ends the list
         {".\"UN#%hello1$4096", true, 4096},  // other tags skipped
@@ -340,6 +340,38 @@ TEST(KermitEngines, BatchesBetweenTwoEngines) {
         EXPECT_EQ(receiver->Agreed().LongPackets, c.maxLen > 94);
         if (c.corruptEvery)
             EXPECT_GT(receiver->Proto().TotalErrors + sender->Proto().TotalErrors, 0);
+    }
+}
+
+// Bytes left on the line from before a transfer (an error packet of an
+// earlier one) are dropped once the first packet is out: the Send-Init of a
+// sender and the request of a receiver that names its file.
+TEST(KermitEngines, WhatWaitsBeforeTheFirstPacketIsDropped) {
+    for (const bool atSender : {true, false}) {
+        SCOPED_TRACE(atSender ? "sender" : "receiver");
+        Folder here, there;
+        const Bytes data = TestData(3000, 7);
+        WriteFile(here / "f0", data);
+        Pair pair;
+        std::vector<uint8_t> stale;
+        const std::string text = "left over";
+        kermit::BuildPacket(stale, 'E', 0, reinterpret_cast<const uint8_t*>(text.data()),
+                            text.size(), '1', 0, 0, 13);
+        auto& input = atSender ? pair.wire.bToA : pair.wire.aToB;
+        input.insert(input.end(), stale.begin(), stale.end());
+        KermitSettings s;
+        auto sender = KermitEngine::Create(*pair.sendPort, s);
+        s.DestDir = there.path();
+        auto receiver = KermitEngine::Create(*pair.receivePort, s);
+        for (auto* e : {sender.get(), receiver.get()}) e->Proto().HandshakeWait = 2;
+        sender->Proto().SetFileMask(here / "f*");
+        if (!atSender) receiver->Proto().TransferFileName = "f0";
+        sender->PrepareTransmit();
+        receiver->PrepareReceive();
+        RunPair(*sender, *receiver);
+        EXPECT_EQ(sender->Proto().Status(), kStatusOk);
+        EXPECT_EQ(receiver->Proto().Status(), kStatusOk);
+        EXPECT_EQ(ReadFile(there / "f0"), data);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "../common/transfer_fixtures.h"
 #include "commands/interpreter.h"
 #include "commands/settings_record.h"
+#include "console/download_folder.h"
 #include "console/tick_clock.h"
 #include "transfer/ascii_engine.h"
 #include "transfer/host_link.h"
@@ -229,6 +230,48 @@ TEST(TransferEngines, RefusedCreateFailsTheReceive) {
     ASSERT_FALSE(kinds.empty());
     EXPECT_EQ(kinds.back(), kLogReceiveFailed);
     EXPECT_NE(sender->Proto().Status(), kStatusOk);
+}
+
+// The names the program loads by itself, as Windows would open them.
+TEST(TransferEngines, LoadedNamesAreToldAsWindowsOpensThem) {
+    const struct {
+        const char* name;
+        bool loaded;
+    } cases[] = {
+        {"EVIL.DLL", true},       {"version.dll", true},      {"C:\\X\\RUN.BAT", true},
+        {"EVIL.EXE.", true},      {"EVIL.exe . .", true},     {"EVIL.DLL:stream", true},
+        {"C:EVIL.CMD", true},     {"wendrosta.def", true},    {"EVIL.KYS", true},
+        {"8859-1.UNI", true},     {"PLAN32.DLL", true},       {"note.txt", false},
+        {"EVIL.DLLX", false},     {"DLL", false},             {"archive.zip", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(console::IsLoadedName(c.name), c.loaded) << c.name;
+}
+
+// A receiver whose file would be one the program loads from its folder (here
+// the folder of the settings file in use) refuses it before creating
+// anything; a plain name there is received.
+TEST(TransferEngines, AReceiverRefusesAFileTheProgramLoads) {
+    Folder here, settings;
+    WriteFile(here / "x", Random(300));
+    static std::string settingsFile;
+    settingsFile = settings / "MY.CFG";
+    console::LoadedFiles.SettingsFile = [] { return settingsFile; };
+    for (const char* name : {"EVIL.DLL", "MY.CFG", "plain.bin"}) {
+        SCOPED_TRACE(name);
+        Pair pair;
+        auto sender = XmodemEngine::Create(*pair.sendPort, false, false);
+        auto receiver = XmodemEngine::Create(*pair.receivePort, false, false);
+        receiver->Proto().TransferFileName = settings / name;
+        sender->Proto().SetFileMask(here / "x");
+        sender->PrepareTransmit();
+        receiver->PrepareReceive();
+        RunPair(*sender, *receiver);
+        const bool plain = std::string(name) == "plain.bin";
+        EXPECT_EQ(receiver->Proto().Status() == kStatusOk, plain);
+        EXPECT_EQ(std::filesystem::exists(settings / name), plain);
+    }
+    console::ResetLoadedFiles();
 }
 
 TEST(TransferEngines, LongAsciiDelaysKeepTheWindowAliveAndCancelWorks) {

@@ -1,7 +1,7 @@
 // COPY through the command interpreter under Windows names: the same file reached by
 // another spelling of its name (the long-path prefix, another drive letter)
-// is refused and kept, and a URL cut short of its stated length leaves the
-// old target as it was.
+// is refused and kept, and a URL cut short of its stated length or answered
+// with an error page leaves the old target as it was.
 #include <gtest/gtest.h>
 #include <winsock2.h>
 #include <windows.h>
@@ -83,16 +83,19 @@ TEST_F(FileCopyWin32, ACopyOntoItselfUnderAnotherSpellingIsRefusedAndKeepsTheFil
     EXPECT_EQ(Copy(file, folder + "\\B.TXT"), "00") << "an existing target is replaced";
 }
 
-TEST_F(FileCopyWin32, AUrlCutShortLeavesTheOldTargetAsItWas) {
+TEST_F(FileCopyWin32, AUrlCutShortOrAnErrorPageLeavesTheOldTargetAsItWas) {
     win32_test::LengthServer server;
     const std::string target = folder + "\\OLD.BIN";
-    WriteAll(target, "the old content");
-    EXPECT_EQ(Copy(server.Url("/cut.bin"), target), "01");
-    EXPECT_EQ(test_files::ReadFile(target), "the old content");
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\OLD.BIN.~*").c_str(), &found);
-    EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "left beside it: " << found.cFileName;
-    if (search != INVALID_HANDLE_VALUE) FindClose(search);
+    for (const char* path : {"/cut.bin", "/e404", "/e500"}) {
+        SCOPED_TRACE(path);
+        WriteAll(target, "the old content");
+        EXPECT_EQ(Copy(server.Url(path), target), "01");
+        EXPECT_EQ(test_files::ReadFile(target), "the old content");
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((folder + "\\OLD.BIN.~*").c_str(), &found);
+        EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "left beside it: " << found.cFileName;
+        if (search != INVALID_HANDLE_VALUE) FindClose(search);
+    }
     ftp::UnloadWinInet();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // An HTTP server on loopback that states a body's length: "/whole" gets all of
-// it, any other path a tenth and then the close, as a server that stops
-// halfway. One thread, one connection at a time.
+// it, "/e404" and "/e500" a whole error page of that status, any other path a
+// tenth and then the close, as a server that stops halfway. One thread, one
+// connection at a time.
 
 #include <winsock2.h>
 
@@ -43,9 +44,15 @@ class LengthServer {
                 request.append(buffer, size_t(n));
             }
             const bool whole = request.rfind("GET /whole ", 0) == 0;
-            const std::string reply =
-                "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(kLength) + "\r\n\r\n" +
-                body.substr(0, whole ? kLength : kLength / 10);
+            std::string reply = "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(kLength) +
+                                "\r\n\r\n" + body.substr(0, whole ? kLength : kLength / 10);
+            for (const char* status : {"404", "500"}) {
+                if (request.rfind(std::string("GET /e") + status + " ", 0) != 0) continue;
+                const std::string page = "<html>error page</html>";
+                reply = std::string("HTTP/1.0 ") + status +
+                        " Error\r\nContent-Length: " + std::to_string(page.size()) + "\r\n\r\n" +
+                        page;
+            }
             send(c, reply.data(), int(reply.size()), 0);
             shutdown(c, SD_SEND);
             closesocket(c);

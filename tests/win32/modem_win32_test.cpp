@@ -29,6 +29,17 @@ class ModemWin32 : public ::testing::Test {
   protected:
     void SetUp() override {
         if (std::getenv("VZ_MODEM") == nullptr) GTEST_SKIP() << "no modem simulator";
+        // The program takes the telephony library from the system folder; the tests' own,
+        // beside the test program, is loaded first by its full path, and a load by the name
+        // finds it loaded.
+        static const HMODULE tapiDouble = [] {
+            wchar_t self[MAX_PATH] = {};
+            GetModuleFileNameW(nullptr, self, MAX_PATH);
+            std::wstring path(self);
+            path = path.substr(0, path.find_last_of(L'\\') + 1) + L"tapi32.dll";
+            return LoadLibraryW(path.c_str());
+        }();
+        ASSERT_NE(tapiDouble, nullptr);
         app::ComposeConnection();
         connections::AttachProgramSerial(&device_);
         connections::AttachProgramModem(connections::Win32TapiFunctions(&device_));

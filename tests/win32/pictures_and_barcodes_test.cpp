@@ -25,6 +25,8 @@
 #include "printing/pictures/win32/background_picture_win32.h"
 #include "printing/pictures/win32/metafile_win32.h"
 #include "terminal_window_fixture.h"
+#include "ui/clipboard/clipboard.h"
+#include "ui/win32/menus_win32.h"
 #include "memory_canvas.h"
 
 namespace {
@@ -89,6 +91,11 @@ TEST_F(BackgroundPictureWin32, ShowsAdjustsAndRemovesThePicture) {
     const console::PixelRect cell = CellPixels(0, 0);
     EXPECT_GT(shot.Count(cell, 0xFF0000u), 0);
     EXPECT_LT(shot.Count(cell, 0xFF0000u), Shot::Area(cell));
+    // A copy of the screen carries the palette the picture is drawn with beside its bitmap.
+    ui::InstallWin32Menus();
+    ui::CopyScreenToClipboard({1, 1, 10, 2}, 0, false);
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_PALETTE));
 
     // Brightness 2000 turns every channel white.
     s.BmpAdjustX.Set(2000);
@@ -123,6 +130,7 @@ TEST_F(BackgroundPictureWin32, ShowsAdjustsAndRemovesThePicture) {
     printing::ResetBackgroundPicturePort();
     console::WindowHandlers.DrawBackground = nullptr;
     console::WindowHandlers.Palette = nullptr;
+    console::WindowHandlers.CopyPalette = nullptr;
     console::WindowHandlers.FreeBackground = nullptr;
     DeleteFileA(path.c_str());
 }

@@ -13,6 +13,7 @@
 #include "console/program_launch.h"
 #include "console/tick_clock.h"
 #include "console/win32/install_services.h"
+#include "console/win32/library_load.h"
 
 namespace {
 
@@ -132,6 +133,51 @@ TEST_F(Win32Services, BatchFileStandsInForAMissingProgram) {
     ExecProgram(program, u"A B", true, SW_HIDE);
     EXPECT_EQ(dosState.DosError, 0);
     EXPECT_EQ(dosState.DosExitCode, 7);
+}
+
+// RUN and LAUNCH of a program named without a folder never take one from the
+// current folder, where downloads may lie; named with ".\\" they do.
+TEST_F(Win32Services, AProgramNamedWithoutAFolderIsNotTakenFromTheCurrentFolder) {
+    std::ofstream(dir / "VZHERE.BAT") << "@exit 9\r\n";
+    wchar_t previous[MAX_PATH + 1] = {};
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryW(dir.wstring().c_str()));
+    ExecProgram(u"vzhere", u"", true, SW_HIDE);
+    EXPECT_EQ(dosState.DosError, 2);
+    ExecProgram(u".\\vzhere", u"", true, SW_HIDE);
+    EXPECT_EQ(dosState.DosError, 0);
+    EXPECT_EQ(dosState.DosExitCode, 9);
+    // The system's own programs are still found by name.
+    ExecProgram(u"cmd", u"/c exit 4", true, SW_HIDE);
+    EXPECT_EQ(dosState.DosError, 0);
+    EXPECT_EQ(dosState.DosExitCode, 4);
+    SetCurrentDirectoryW(previous);
+}
+
+// The system's libraries come from the system folder even with a library of
+// that name beside the program: the tests' PicLan library, which leaves a mark
+// when it is loaded, stands in for a downloaded one.
+TEST_F(Win32Services, SystemLibrariesComeFromTheSystemFolderOnly) {
+    wchar_t self[MAX_PATH] = {}, system[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const UINT n = GetSystemDirectoryW(system, MAX_PATH);
+    const fs::path beside = fs::path(self).parent_path();
+    const std::wstring mark = (dir / "loaded").wstring();
+    SetEnvironmentVariableW(L"VZ_PLAN_MARK", mark.c_str());
+    for (const wchar_t* name : {L"RICHED20.DLL", L"WININET.DLL", L"MAPI32.DLL"}) {
+        SCOPED_TRACE(fs::path(name).string());
+        const fs::path copy = beside / name;
+        ASSERT_TRUE(CopyFileW((beside / L"PLAN32.DLL").c_str(), copy.c_str(), TRUE));
+        HMODULE library = LoadSystemLibrary(name);
+        wchar_t loaded[MAX_PATH] = {};
+        if (library != nullptr) GetModuleFileNameW(library, loaded, MAX_PATH);
+        EXPECT_EQ(_wcsnicmp(loaded, system, n), 0) << fs::path(loaded).string();
+        EXPECT_FALSE(fs::exists(mark));
+        if (library != nullptr) FreeLibrary(library);
+        DeleteFileW(copy.c_str());
+        DeleteFileW(mark.c_str());
+    }
+    SetEnvironmentVariableW(L"VZ_PLAN_MARK", nullptr);
 }
 
 }  // namespace

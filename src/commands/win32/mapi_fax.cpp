@@ -77,11 +77,11 @@ void MapiErrorBox(HWND window, const std::string& text) {
 
 void MapiSendFax(HWND window, const char* number, const char* file, const char* profile) {
     if (number == nullptr || file == nullptr || profile == nullptr) return;
-    // A bare name comes from the program's folder or the system folder, never the current one.
+    // A bare name is the system's library, from the system folder alone.
     const std::string& libraryName = MapiFax.libraryName;
     HMODULE library =
         libraryName.find_first_of("\\/:") == std::string::npos
-            ? console::LoadTrustedLibrary(
+            ? console::LoadSystemLibrary(
                   std::wstring(libraryName.begin(), libraryName.end()).c_str())
             : LoadLibraryA(libraryName.c_str());
     if (library == nullptr) {

@@ -47,7 +47,7 @@ bool WinUserName(std::string& name) {
 // lack it; the folder is not created.
 bool SpecialFolder(int folder, std::string& path) {
     using Query = BOOL(WINAPI*)(HWND, LPSTR, int, BOOL);
-    HMODULE shell = console::LoadTrustedLibrary(L"shell32.dll");
+    HMODULE shell = console::LoadSystemLibrary(L"shell32.dll");
     if (shell == nullptr) return false;
     const auto query = reinterpret_cast<Query>(
         reinterpret_cast<void*>(GetProcAddress(shell, "SHGetSpecialFolderPathA")));

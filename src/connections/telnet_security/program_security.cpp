@@ -1,9 +1,11 @@
 #include "connections/telnet_security/program_security.h"
 
 #include "commands/settings_record.h"
+#include "connections/comm_debug_log.h"
 #include "connections/connection_host.h"
 #include "connections/connection_layer.h"
 #include "connections/ssh/random_pool.h"
+#include "connections/telnet_protocol.h"
 #include "connections/telnet_security/telnet_auth.h"
 #include "connections/telnet_security/telnet_encrypt.h"
 #include "console/tick_clock.h"
@@ -60,8 +62,7 @@ uint8_t SrpTelnetSecurity::SrpLastReply() {
 // A new connection starts with no login: nothing of the last one's exchange
 // (its client, its finished proof) carries over, however that one ended.
 void SrpTelnetSecurity::ResetSrpLastReply() {
-    telsec::SrpLastReply = 0;
-    telsec::SrpClientClose();
+    telsec::SrpAuthReset();
 }
 
 void SrpTelnetSecurity::SrpClientClose() {
@@ -71,8 +72,20 @@ void SrpTelnetSecurity::SrpClientClose() {
 
 bool SrpTelnetSecurity::Send(const std::string& bytes) {
     if (layer_ == nullptr) return false;
-    return layer_->CommSendBuffer(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                  int32_t(bytes.size()));
+    const bool sent = layer_->CommSendBuffer(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                             int32_t(bytes.size()));
+    // The ENCRYPT option's own subnegotiations are traced here as sent, as the
+    // host's are as received; AUTHENTICATION traces its own.
+    if (bytes.size() >= 5 && uint8_t(bytes[2]) == telnet::kOptEncrypt) {
+        std::string plain(1, bytes[2]);
+        for (size_t i = 3; i + 2 < bytes.size(); ++i) {
+            plain += bytes[i];
+            if (uint8_t(bytes[i]) == telnet::kIAC) ++i;  // sent doubled
+        }
+        host_->CommLogSent(SubnegotiationLine(reinterpret_cast<const uint8_t*>(plain.data()),
+                                              int32_t(plain.size() + 2)));
+    }
+    return sent;
 }
 
 void SrpTelnetSecurity::LogSent(std::string_view text) {

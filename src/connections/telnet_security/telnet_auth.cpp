@@ -43,6 +43,11 @@ struct AuthState {
     // The host's proof was verified: the login is over, and nothing the host
     // sends for it later counts.
     bool verified = false;
+    // We answered the host's SEND with SRP and the exchange has not ended:
+    // only then does a REPLY count.
+    bool underWay = false;
+    // The user was told once on this connection that the login failed.
+    bool failureShown = false;
     std::string userName;
 };
 AuthState Auth;
@@ -97,6 +102,24 @@ size_t SignificantBits(const uint8_t* bytes, size_t length) {
     return bits;
 }
 
+// Tells the user the login failed, once a connection: a host cannot hold the
+// window with box after box.
+void ShowFailure(const std::string& text) {
+    if (Auth.failureShown) {
+        Link().DebugLog("SRP: further failure not shown: " + text);
+        return;
+    }
+    Auth.failureShown = true;
+    Link().MessageBox(text);
+}
+
+// Frees the client of the exchange; the exchange itself goes on.
+void ReleaseClient() {
+    srp::SrpClientFree(Auth.client);
+    Auth.client = nullptr;
+    Auth.responseSent = false;
+}
+
 // Ends the exchange as failed: the client is released, so nothing more is
 // sent for it and a later ACCEPT cannot count; the user is told why unless
 // the user ended it.
@@ -105,7 +128,18 @@ void EndFailed(std::string_view why, uint16_t reason) {
     SrpClientClose();
     SrpLastReply = kSrpReject;
     if (reason != 0)
-        Link().MessageBox(Link().MessageText(kMessageFailed) + ": " + Link().MessageText(reason));
+        ShowFailure(Link().MessageText(kMessageFailed) + ": " + Link().MessageText(reason));
+}
+
+// The host's own words, as plain printable text of a bounded length.
+std::string HostWords(const std::vector<uint8_t>& data) {
+    constexpr size_t kMaxWords = 200;
+    std::string text;
+    for (uint8_t b : data) {
+        if (text.size() >= kMaxWords) break;
+        if (b >= 0x20 && b != 0x7F) text.push_back(char(b));
+    }
+    return text;
 }
 
 void HandleParams(const std::vector<uint8_t>& data) {
@@ -126,7 +160,7 @@ void HandleParams(const std::vector<uint8_t>& data) {
                   kMessageUnsafeGroup);
         return;
     }
-    SrpClientClose();
+    ReleaseClient();
     Auth.client = srp::SrpClientOpen(Auth.userName, n, nLength, g, gLength, s, sLength);
     if (Auth.client == nullptr) return;
     uint8_t probe = 0;
@@ -164,7 +198,7 @@ void HandleAccept(const std::vector<uint8_t>& data) {
     }
     if (srp::SrpClientVerify(Auth.client, data.data()) != 0) {
         SrpClientClose();
-        Link().MessageBox(Link().MessageText(kMessageFailed));
+        ShowFailure(Link().MessageText(kMessageFailed));
         SrpLastReply = kSrpReject;
         return;
     }
@@ -172,10 +206,15 @@ void HandleAccept(const std::vector<uint8_t>& data) {
     TelnetEncryptSessionKey(Auth.client->sessionKey, int32_t(srp::kSrpKeyLength), false);
 }
 
+// The host turned the login down: the exchange ends, and what the host wrote
+// is shown as its words, not as a message of the program's.
 void HandleReject(const std::vector<uint8_t>& data) {
-    const std::string text(data.begin(), data.end());
-    Link().DebugLog("SRP authentication rejected: " + text);
-    Link().MessageBox(Link().MessageText(kMessageFailed) + ": " + text);
+    const std::string words = HostWords(data);
+    Link().DebugLog("SRP authentication rejected: " + words);
+    SrpClientClose();
+    std::string text = Link().MessageText(kMessageFailed);
+    if (!words.empty()) text += "\nThe host says: " + words;
+    ShowFailure(text);
 }
 
 }  // namespace
@@ -199,6 +238,7 @@ bool SrpAuthSend(const uint8_t* bytes, int32_t count) {
     const std::string is{char(kIs), char(kTypeSrp), char(kModifiers), char(kAuth)};
     Link().Send(Subnegotiation(kOption, is));
     Link().LogSent("-IAC SB AUTH IS SRP CLIENT|ONE-WAY AUTH IAC SE");
+    Auth.underWay = true;
     return true;
 }
 
@@ -231,6 +271,13 @@ bool SrpAuthReply(bool& consumed) {
         OPENSSL_cleanse(data.data(), data.size());
         return false;
     }
+    if (!Auth.underWay) {
+        // Nothing of ours to answer: a host's REJECT here is no failed login
+        // of the user's, and its PARAMS no reason to ask for a password.
+        Link().DebugLog("SRP: " + SubName(sub) + " with no login of ours under way ignored");
+        OPENSSL_cleanse(data.data(), data.size());
+        return false;
+    }
     SrpLastReply = sub;
     switch (sub) {
         case kSrpParams:
@@ -246,10 +293,15 @@ bool SrpAuthReply(bool& consumed) {
 }
 
 void SrpClientClose() {
-    srp::SrpClientFree(Auth.client);
-    Auth.client = nullptr;
-    Auth.responseSent = false;
+    ReleaseClient();
     Auth.verified = false;
+    Auth.underWay = false;
+}
+
+void SrpAuthReset() {
+    SrpClientClose();
+    SrpLastReply = 0;
+    Auth.failureShown = false;
 }
 
 }  // namespace connections::telsec

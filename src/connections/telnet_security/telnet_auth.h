@@ -24,6 +24,9 @@ bool SrpAuthSend(const uint8_t* bytes, int32_t count);
 // connection; true only for PARAMS. consumed: the reply was read through
 // its IAC SE.
 bool SrpAuthReply(bool& consumed);
+// Ends the exchange under way, if any: its client, its finished proof.
 void SrpClientClose();
+// A new connection: no exchange, no reply, no failure shown yet.
+void SrpAuthReset();
 
 }  // namespace connections::telsec

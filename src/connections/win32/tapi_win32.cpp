@@ -53,7 +53,7 @@ bool Find(const char* name, Entry& entry) {
 
 bool Load() {
     if (library != nullptr) return true;
-    library = console::LoadTrustedLibrary(L"TAPI32.DLL");
+    library = console::LoadSystemLibrary(L"TAPI32.DLL");
     if (library == nullptr) return false;
     const bool all =
         Find("lineInitialize", e.Initialize) && Find("lineShutdown", e.Shutdown) &&

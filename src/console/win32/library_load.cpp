@@ -38,6 +38,18 @@ void RestrictLibrarySearch() {
         SetDllDirectoryW(L"");
 }
 
+HMODULE LoadSystemLibrary(const wchar_t* name) {
+    HMODULE library = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // A system without the search-path update refuses the flag: the full path in the system
+    // folder, with the search for its own libraries starting there.
+    if (library == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) {
+        const std::wstring folder = SystemFolder();
+        if (!folder.empty())
+            library = LoadLibraryExW((folder + name).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    }
+    return library;
+}
+
 std::wstring TrustedLibraryPath(const wchar_t* name) {
     for (const std::wstring& folder : {FolderOfProgram(), SystemFolder()}) {
         if (folder.empty()) continue;

@@ -54,6 +54,9 @@ struct TerminalWindowHandlers {
     void (*PaintGraphics)(HDC dc, const RECT& painted) = nullptr;
     // WM_QUERYNEWPALETTE and WM_PALETTECHANGED.
     MessageHandler Palette = nullptr;
+    // A copy of the palette the screen is drawn with, the caller's to keep or delete; null
+    // when there is none.
+    HPALETTE (*CopyPalette)() = nullptr;
     // WM_COMMAND items that run (the menu dispatcher).
     void (*MenuCommand)(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = nullptr;
     // MM_MCINOTIFY: the end of a media play.

@@ -104,6 +104,26 @@ std::wstring WideName(std::string_view utf8) {
     return std::wstring(wide.begin(), wide.end());
 }
 
+// Where a disk file or folder lives: the wide identity where the system has it and it fits 64
+// bits, else the volume serial and file index.
+bool IdentifyHandle(HANDLE handle, FileIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info)) return false;
+    identity.plain = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    WideFileId wide{};
+    uint64_t high = 1;
+    if (GetFileInformationByHandleEx(handle, kFileIdInfo, &wide, sizeof wide))
+        std::memcpy(&high, wide.id + 8, 8);
+    if (high == 0) {
+        identity.volume = wide.volume;
+        std::memcpy(&identity.index, wide.id, 8);
+        return true;
+    }
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.index = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
 // The search on wide names; the describer gives the entry its names.
 uint64_t FindFirstWide(const std::wstring& pattern, DirEntry& entry,
                        DirEntry (*describe)(const WIN32_FIND_DATAW&)) {
@@ -223,27 +243,33 @@ class Win32SystemServices final : public SystemServices {
 
     bool IdentifyOpenFile(std::FILE* file, FileIdentity& identity) override {
         const HANDLE handle = OsHandle(file);
-        BY_HANDLE_FILE_INFORMATION info;
         if (GetFileType(handle) != FILE_TYPE_DISK) {
             identity = FileIdentity{};
             return true;
         }
-        if (!GetFileInformationByHandle(handle, &info)) return false;
-        identity.plain = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-        // The wide identity where the system has it and it fits 64 bits, else the volume
-        // serial and file index.
-        WideFileId wide{};
-        uint64_t high = 1;
-        if (GetFileInformationByHandleEx(handle, kFileIdInfo, &wide, sizeof wide))
-            std::memcpy(&high, wide.id + 8, 8);
-        if (high == 0) {
-            identity.volume = wide.volume;
-            std::memcpy(&identity.index, wide.id, 8);
-            return true;
+        return IdentifyHandle(handle, identity);
+    }
+
+    bool IdentifyPathUtf8(std::string_view path, FileIdentity& identity) override {
+        if (path.empty()) return false;
+        // A folder opens only with backup semantics; no access is asked for, only the identity.
+        const HANDLE handle = CreateFileW(WideName(path).c_str(), 0,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) return false;
+        const bool known = IdentifyHandle(handle, identity);
+        CloseHandle(handle);
+        return known;
+    }
+
+    std::vector<std::string> SystemFoldersUtf8() override {
+        std::vector<std::string> folders;
+        for (auto folderOf : {GetSystemDirectoryW, GetWindowsDirectoryW}) {
+            wchar_t path[MAX_PATH + 1] = {};
+            const UINT n = folderOf(path, MAX_PATH);
+            if (n > 0 && n < MAX_PATH) folders.push_back(console::WideToUtf8(FromWide(path, n)));
         }
-        identity.volume = info.dwVolumeSerialNumber;
-        identity.index = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-        return true;
+        return folders;
     }
 
     int32_t SetFileDosTime(std::FILE* file, int32_t packed) override {
@@ -299,6 +325,46 @@ class Win32SystemServices final : public SystemServices {
     }
     std::string Utf8ToSystem(std::string_view text) override {
         return WideToAnsi(console::Utf8ToWide(text));
+    }
+
+    std::u16string FindProgram(std::u16string_view name) override {
+        // The program's folder, the system's folders and the fixed folders of PATH, as the
+        // system searches them for a program, without the current folder: neither by itself
+        // nor as a relative entry of PATH.
+        std::wstring folders;
+        auto add = [&](std::wstring folder) {
+            const bool drive = folder.size() >= 3 && folder[1] == L':' &&
+                               (folder[2] == L'\\' || folder[2] == L'/');
+            const bool share = folder.size() >= 3 && folder[0] == L'\\' && folder[1] == L'\\';
+            if (!drive && !share) return;
+            if (!folders.empty()) folders += L';';
+            folders += folder;
+        };
+        std::vector<wchar_t> buffer(32768);
+        DWORD n = GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
+        if (n > 0 && n < buffer.size()) {
+            std::wstring module(buffer.data(), n);
+            add(module.substr(0, module.find_last_of(L"\\/")));
+        }
+        if ((n = GetSystemDirectoryW(buffer.data(), MAX_PATH)) > 0 && n < MAX_PATH)
+            add(std::wstring(buffer.data(), n));
+        if ((n = GetWindowsDirectoryW(buffer.data(), MAX_PATH)) > 0 && n < MAX_PATH)
+            add(std::wstring(buffer.data(), n));
+        if ((n = GetEnvironmentVariableW(L"PATH", buffer.data(), DWORD(buffer.size()))) > 0 &&
+            n < buffer.size()) {
+            const std::wstring path(buffer.data(), n);
+            for (size_t start = 0; start <= path.size();) {
+                size_t end = path.find(L';', start);
+                if (end == std::wstring::npos) end = path.size();
+                add(path.substr(start, end - start));
+                start = end + 1;
+            }
+        }
+        const std::wstring wide(name.begin(), name.end());
+        n = SearchPathW(folders.c_str(), wide.c_str(), L".exe", DWORD(buffer.size()), buffer.data(),
+                        nullptr);
+        if (n == 0 || n >= buffer.size()) return {};
+        return FromWide(buffer.data(), n);
     }
 
     StartedProcess StartProcess(std::u16string_view commandLine, uint16_t show) override {

@@ -20,6 +20,7 @@
 #include "console/messages.h"
 #include "console/status_line.h"
 #include "console/terminal_window.h"
+#include "console/text/utf8.h"
 #include "console/tick_clock.h"
 #include "emulation/graphics/soft_fonts.h"
 #include "emulation/input/macros.h"
@@ -53,6 +54,11 @@ using commands::Settings;
 constexpr uint16_t kMessageUnableToTransmit = 909;
 constexpr uint16_t kMessageFunctionPrompt = 926;
 constexpr uint16_t kMessageInvalidFunction = 607;
+// Why a command line of the host's ran nothing.
+constexpr std::string_view kRefusedHostCommandsOff =
+    "Refused: the host typed into this command line; host commands are off";
+constexpr std::string_view kRefusedProtected =
+    "Refused: a line the host opened or typed may not change that setting";
 constexpr int32_t kIdleBeepTicks = 1080;
 // Queued wide text goes out in batches of about this many bytes.
 constexpr size_t kWideBatch = 240;
@@ -110,11 +116,38 @@ void SendDueChar(uint8_t ch) {
     if (!ok) H().WriteMessage(kMessageUnableToTransmit);
 }
 
+// A character beyond the BMP, given as its surrogate pair: whole to a host
+// whose set is UTF-8 or a code page that has it, else as the one "?" of a
+// character the set lacks.
+std::string PairToHostCode(char16_t high, char16_t low) {
+    const CharsetId code = Settings.CodePage.Get();
+    if (Settings.CharsetKind == kGSetCodePage && Settings.CharsetMode == 0) {
+        if (code == kCharsetUtf8) {
+            std::string out;
+            console::AppendUtf8(0x10000 + (char32_t(high - 0xD800) << 10) + (low - 0xDC00), out);
+            return out;
+        }
+        auto& pages = platform::CurrentCodePages();
+        if (IsCodePageCharset(code) && pages.IsValidCodePage(code)) {
+            const char16_t pair[2] = {high, low};
+            uint8_t bytes[10];
+            const size_t n = pages.FromWide(code, pair, 2, bytes, sizeof bytes, nullptr);
+            if (n != 0) return std::string(reinterpret_cast<const char*>(bytes), n);
+        }
+    }
+    return "?";
+}
+
 // Wide text through KeyToHostCode, in batches; stops at the first failed send.
 bool SendWideText(std::u16string_view text) {
     std::string batch;
-    for (char16_t ch : text) {
-        batch += KeyToHostCode(ch);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t ch = text[i];
+        if (ch >= 0xD800 && ch <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF)
+            batch += PairToHostCode(ch, text[++i]);
+        else
+            batch += KeyToHostCode(ch);
         if (batch.size() > kWideBatch) {
             if (!TransmitString(batch, kEncodingUnchanged)) return false;
             batch.clear();
@@ -259,7 +292,10 @@ bool ServeMacro() {
     }
     if (stop == 0) return true;
     if (!stopIsChar && (stop == kKeyF4 || stop == kKeyF6)) {
-        // A hot key a host's macro plays opens a command line of the host's.
+        // A hot key a host's macro plays opens a command line of the host's,
+        // and only while the user lets the host run commands.
+        if (stop == kKeyF6 && Macros.LastKeyFromHost && !commands::HostCommandsAllowed())
+            return true;
         const commands::HostOriginScope origin(Macros.LastKeyFromHost);
         HandleHotKey(stop, false, true);
     } else if (stopIsChar && (stop == '\r' || stop == '\t')) {
@@ -447,8 +483,9 @@ KeyboardHooks NullKeyboardHooks() {
     // Nothing ran, so nothing failed: no error box follows.
     h.FunctionSucceeded = [] { return true; };
     h.CurrentFunction = []() -> int32_t { return commands::NoFunction; };
-    h.EditLine = [](std::string&, bool, uint16_t& defineKey) {
+    h.EditLine = [](std::string&, bool, uint16_t& defineKey, bool& fromHost) {
         defineKey = 0;
+        fromHost = false;
         return false;
     };
     h.ReadCharKey = []() -> uint16_t { return 0; };
@@ -883,13 +920,27 @@ void RunLocalCommand(bool flushRing) {
     if (flushRing) EmptyRingAndStopMacros();
     std::string line;
     uint16_t defineKey = 0;
+    bool fromHost = false;
     // Keys typed at the keyboard start with an empty ring; a macro that
     // opened the line goes on typing it.
-    H().EditLine(line, !flushRing, defineKey);
+    H().EditLine(line, !flushRing, defineKey, fromHost);
     if (line == "\x1b") line.clear();
-    const uint32_t status = H().ExecuteFunction(line, defineKey);
+    commands::HostCommandOrigin.Refused = false;
+    uint32_t status = 0;
+    {
+        const commands::HostOriginScope origin(fromHost);
+        status = H().ExecuteFunction(line, defineKey);
+    }
     const bool succeeded = H().FunctionSucceeded();
-    if (!succeeded && status != commands::FunctionRefused) {
+    // A line of the host's that was refused says why, on the status row.
+    const bool refusedToHost = fromHost && commands::HostCommandOrigin.Refused;
+    if (refusedToHost) {
+        console::GotoRowCol(l.StatusRow, 1);
+        l.AttrSelection = 4;
+        console::WriteString(commands::HostCommandsAllowed() ? kRefusedProtected
+                                                             : kRefusedHostCommandsOff);
+        console::ClrEol();
+    } else if (!succeeded && status != commands::FunctionRefused) {
         std::string text = status != 0 ? ErrorText(status) : std::string();
         if (text.empty()) text = console::GetMessageText(kMessageInvalidFunction, true);
         H().ShowMessageBox(text);
@@ -900,7 +951,7 @@ void RunLocalCommand(bool flushRing) {
     const bool keepsStatus =
         function == commands::FunctionCodeCalc || function == commands::FunctionCodeWaitFor ||
         function == commands::FunctionCodeWf || function == FunctionCodeOf("WAITQUIET");
-    ReceiveLoop.StatusLineDirty = !keepsStatus;
+    ReceiveLoop.StatusLineDirty = !keepsStatus && !refusedToHost;
     if (function == commands::FunctionCodeReset && savedRow > l.ScreenRows)
         console::ClrScr();
     else

@@ -58,9 +58,10 @@ struct KeyboardHooks {
     int32_t (*CurrentFunction)();
     // Reads a command line on the cursor row to the screen's right edge,
     // from the macro player too when useMacro is set; Esc gives the text
-    // ESC. defineKey: the key a DEFINE line names, 0 for none. False:
-    // nothing entered.
-    bool (*EditLine)(std::string& line, bool useMacro, uint16_t& defineKey);
+    // ESC. defineKey: the key a DEFINE line names, 0 for none. fromHost:
+    // the line is the host's (opened by its work, or typed into by its
+    // macro). False: nothing entered.
+    bool (*EditLine)(std::string& line, bool useMacro, uint16_t& defineKey, bool& fromHost);
     // Waits for one character key and returns it (0 when none).
     uint16_t (*ReadCharKey)();
     // Asks for a function key; its code, 0 when cancelled.

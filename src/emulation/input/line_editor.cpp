@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "commands/host_command_origin.h"
 #include "commands/interpreter.h"
 #include "commands/settings_file.h"
 #include "commands/settings_record.h"
@@ -154,7 +155,9 @@ class AcceleratorsOff {
 class Editor {
   public:
     Editor(bool useMacro, bool escapeReturns, int32_t rightColumn)
-        : useMacro_(useMacro), escapeReturns_(escapeReturns) {
+        : useMacro_(useMacro),
+          escapeReturns_(escapeReturns),
+          host_(commands::HostCommandOrigin.Running) {
         row_ = ConsoleLayer.CursorRow;
         start_ = std::max<int32_t>(1, ConsoleLayer.CursorCol);
         right_ = std::max(start_, std::min(rightColumn, ConsoleLayer.ScreenWidth));
@@ -166,6 +169,9 @@ class Editor {
         bool literal = false;
         for (;;) {
             const KeyChar k = GetKeyChar(useMacro_, false);
+            // A key the host's macro typed makes the line the host's.
+            const bool hostKey = k.FromMacro && Macros.LastKeyFromHost;
+            host_ = host_ || hostKey;
             uint16_t code = k.Code;
             bool isChar = k.IsChar;
             if (!isChar && console::SameKeyAnyShift(kKeyF6, code) && text_.empty()) continue;
@@ -176,7 +182,7 @@ class Editor {
             const bool wasLiteral = literal;
             literal = false;
             if (!wasLiteral && isChar && code == kEscChar && escapeReturns_)
-                return {std::string(1, '\x1b'), 0};
+                return {std::string(1, '\x1b'), 0, host_};
             if (!isChar) {
                 code = static_cast<uint16_t>(console::NormalizeKeyCode(code));
                 if (code <= 0x7E && !TextIsDefinePrefix()) isChar = true;
@@ -191,11 +197,13 @@ class Editor {
             if (isChar && code >= 32) {
                 TypeCharacter(static_cast<char16_t>(code));
             } else if (!wasLiteral && !isChar && console::SameKeyAnyShift(kKeyF6, code)) {
-                if (!RunNestedCommand()) return {};
+                // The host's F6 opens no line unless the user lets the host
+                // run commands.
+                if ((!hostKey || commands::HostCommandsAllowed()) && !RunNestedCommand()) return {};
             } else if (!wasLiteral && !isChar && code == kKeyAltH) {
                 ShowHelpIndex();
             } else if (!wasLiteral && isChar && code == kEnterChar) {
-                return {text_, DefineKey()};
+                return {text_, DefineKey(), host_};
             } else if (wasLiteral || TextIsDefinePrefix() || !EditingKey(code, isChar)) {
                 Put(isChar ? std::string(1, static_cast<char>(code)) : KeyToken(code));
             }
@@ -342,10 +350,18 @@ class Editor {
     bool RunNestedCommand() {
         if (nestedLines >= kMaxNestedLines) return true;
         ++nestedLines;
-        const EditedLine nested = EditLine(useMacro_, escapeReturns_, right_);
+        // A nested line of a host's line is the host's; so is the outer
+        // line once the host's keys typed into the nested one.
+        EditedLine nested;
+        {
+            const commands::HostOriginScope origin(host_);
+            nested = EditLine(useMacro_, escapeReturns_, right_);
+        }
         --nestedLines;
+        host_ = host_ || nested.Host;
         const std::string line = nested.Text == "\x1b" ? std::string() : nested.Text;
         auto& in = commands::Interpreter;
+        const commands::HostOriginScope origin(nested.Host);
         const commands::FunctionStatus status = commands::ExecuteFunction(line, nested.DefineKey);
         if (status == commands::FunctionErrorKeyStarted) return false;
         if (status == commands::FunctionRefused) {
@@ -435,6 +451,8 @@ class Editor {
 
     bool useMacro_;
     bool escapeReturns_;
+    // The host opened the line or typed into it.
+    bool host_;
     int32_t row_ = 1;
     int32_t start_ = 1;
     int32_t right_ = 1;

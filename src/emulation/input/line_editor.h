@@ -20,6 +20,9 @@ struct EditedLine {
     // The key a line beginning with "DEFINE " names (its ninth byte on); 0
     // when the line names none.
     uint16_t DefineKey = 0;
+    // The line is the host's: it was opened while work of the host's ran, or
+    // a key of a host's macro was typed into it (or into a line nested in it).
+    bool Host = false;
 };
 
 // Edits from the cursor column to rightColumn (the last four columns stay

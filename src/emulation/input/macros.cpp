@@ -298,6 +298,10 @@ bool NextMacroKey(bool batchStart, MacroKey& key) {
         EndTopFrame();
         return false;
     }
+    // The host may have put its own definition under the playing key (or
+    // switched to its key set) since the frame started: from the first key
+    // read from a host's text on, the frame is the host's.
+    if (rec->HostOrigin) top.HostOrigin = true;
     const std::string& t = rec->Text;
     size_t i = top.Pos - 1;
     bool yielded = false;

@@ -51,7 +51,8 @@ struct MacroFrame {
     uint16_t Key = 0;
     int32_t Mode = MacroIdle;
     uint32_t Pos = 1;  // 1-based position in the text
-    // The host defined or started the macro: its commands are the host's.
+    // The host defined or started the macro, or a key of it was read from a
+    // host's definition: its commands are the host's.
     bool HostOrigin = false;
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/download_folder.h"
 #include "console/messages.h"
 #include "console/utility/utility_errors.h"
 #include "console/win32/terminal_window_win32.h"
@@ -323,7 +324,10 @@ bool FtpConnect(const std::string& host, uint16_t port, bool passive, const std:
                 const std::string& password) {
     char current[MAX_PATH] = {};
     GetCurrentDirectoryA(MAX_PATH, current);
-    if (!FtpDialogOpen(host, port, passive, user, password, current)) return false;
+    // Without a download folder in the settings the PC side starts in the program's own, never
+    // in the current folder, where settings files are read.
+    if (!FtpDialogOpen(host, port, passive, user, password, console::DownloadFolder({})))
+        return false;
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TREEVIEW_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
     const INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), "FTPMAIN",

@@ -47,6 +47,21 @@ struct BodyCount {
 std::map<HInternet, BodyCount> bodies;
 
 constexpr DWORD kHttpQueryContentLength = 5;
+constexpr DWORD kHttpQueryStatusCode = 19;
+constexpr DWORD kHttpQueryFlagNumber = 0x20000000;
+
+// The library opens an HTTP URL whatever the server answers; an error page is
+// the server's answer, not the file asked for. False only for an HTTP answer
+// whose status is not a success: other URLs have no status.
+bool HttpSucceeded(HInternet h) {
+    if (h == nullptr || e.HttpQueryInfoA == nullptr) return true;
+    DWORD status = 0;
+    DWORD length = sizeof status;
+    if (!e.HttpQueryInfoA(h, kHttpQueryStatusCode | kHttpQueryFlagNumber, &status, &length,
+                          nullptr))
+        return true;
+    return status / 100 == 2;
+}
 
 void NoteBodyLength(HInternet h) {
     if (h == nullptr || e.HttpQueryInfoA == nullptr) return;
@@ -82,6 +97,11 @@ InetHandle Open(const char* agent, uint32_t access, const char* proxy, const cha
 InetHandle OpenUrl(InetHandle s, const char* url, const char* headers, uint32_t length,
                    uint32_t flags, uintptr_t context) {
     const HInternet h = e.InternetOpenUrlA(H(s), url, headers, length, flags, context);
+    if (!HttpSucceeded(h)) {
+        e.InternetCloseHandle(h);
+        SetLastError(kErrorInternetExtendedError);
+        return 0;
+    }
     NoteBodyLength(h);
     return I(h);
 }
@@ -181,7 +201,7 @@ bool Entry(HMODULE module, const char* name, T& slot) {
 }  // namespace
 
 bool LoadWinInetLibrary(InternetFunctions& t) {
-    static HMODULE module = console::LoadTrustedLibrary(L"WININET.DLL");
+    static HMODULE module = console::LoadSystemLibrary(L"WININET.DLL");
     if (module == nullptr) return false;
     const bool all =
         Entry(module, "InternetOpenA", e.InternetOpenA) &&

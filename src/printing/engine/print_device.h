@@ -163,8 +163,14 @@ struct PrintDevice {
     RawSerialReport (*RawSerialSetup)(intptr_t handle, const RawPortSettings& settings);
 };
 
-// The device in use; the recording device until one is installed.
+// The device in use; the recording device until one is installed. What draws on the page (text,
+// glyph cells, pictures, fills, metafiles and passthrough bytes) first asks PageForDrawing, which
+// starts the page the drawing goes on; text of blanks alone on a white background makes no mark
+// and starts none.
 PrintDevice& Device();
 void SetPrintDevice(const PrintDevice& device);
+// With marks, false when the page cannot be had (the drawing is not done and fails); without,
+// whether a page is there to draw on.
+extern bool (*PageForDrawing)(bool marks);
 
 }  // namespace printing

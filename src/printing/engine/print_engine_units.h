@@ -140,6 +140,11 @@ struct PrintJobState {
     bool KeyboardPolling = false;
     bool BrokeByLength = false;  // the last page ended at its line count or bottom  // the composer
                                  // polls the keyboard between pieces
+    // The device's page is started: something was drawn on the started page. A page that nothing
+    // is drawn on never reaches the device, so that no sheet comes out empty.
+    bool DevicePage = false;
+    // The document has a sheet: a device page was started in it.
+    bool DocumentHasSheet = false;
     // The started page holds a screen image laid out on a page of its own: a text job goes on
     // the next page, a further screen below it.
     bool ScreenPage = false;
@@ -165,6 +170,9 @@ inline constexpr std::string_view kDocumentName = "VOVUZIVA doc";
 // else lands on the page. keepScreenPage leaves a started screen page for a further screen.
 [[nodiscard]] bool ClearPageForImage(bool keepScreenPage);
 [[nodiscard]] bool StartPrintPage();
+// Starts the device's page of the started page, with the page's picture, when it has none yet;
+// false (after saying why) when the device refuses it.
+[[nodiscard]] bool StartDevicePage();
 [[nodiscard]] bool EndPrintPage();
 [[nodiscard]] bool NextColumnOrPage();
 [[nodiscard]] bool PrintNewLine();
@@ -209,6 +217,8 @@ struct MarkupSwitches {
 };
 extern MarkupSwitches Markup;
 
+// A byte of the print text as the print font's code page reads it.
+std::u16string ByteToWide(uint8_t byte);
 // Width of an em-fraction space (U+2000..U+200B) at the job's font size; -1 for other characters.
 int32_t EmSpaceWidth(char16_t ch);
 // Width of wide text on the page; -1 when measuring fails.
@@ -271,6 +281,16 @@ struct WizardAnalysis {
     int32_t CharWidthDots = 0, LineHeightDots = 0, LeftMargin = 0, TopMargin = 0;
 };
 extern WizardAnalysis LastAnalysis;
+
+// The page's printable area and offsets, and the layout chosen for it, to the debug log.
+struct PageLayout {
+    int32_t CharWidth = 0, Usable = 0, Left = 0, Top = 0;
+    double LineHeight = 0;
+    int32_t PageSize = -1;
+    int32_t ResX = 300, ResY = 300;
+};
+void LogPrintableArea(const DeviceCaps& caps, int32_t resX, int32_t resY);
+void LogPageLayout(const DeviceCaps& caps, const PageLayout& layout);
 
 [[nodiscard]] bool WizardBufferText(std::string_view text, uint8_t kind, uint8_t flag);
 [[nodiscard]] bool AnalyzePrintJob();

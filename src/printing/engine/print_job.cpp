@@ -223,27 +223,50 @@ bool EnsurePrintPage() {
 
 bool StartPrintPage() {
     PrintJobState& j = PrintJob;
-    uint32_t error = 0;
-    bool ok = true;
-    if (j.PrintMode == ModeSpooler)
-        ok = Device().SpoolStartPage();
-    else if (GdiLike())
-        ok = j.HasDC && Device().StartPage(error);
-    if (!ok) {
-        j.LastPrintError = error ? error : kPrintErrorOpen;
+    // The device's own page starts with the first drawing on it (StartDevicePage).
+    if ((j.PrintMode == ModeSpooler && !Device().SpoolStartPage()) || (GdiLike() && !j.HasDC)) {
+        j.LastPrintError = kPrintErrorOpen;
         return false;
     }
     j.PageState = 2;
     j.BrokeByLength = false;
+    j.DevicePage = false;
     if (GdiLike()) {
         CreatePrintFont(j.Bold, j.Underline, j.Italic, j.FontCharset, false, false);
         const DeviceCaps caps = Device().Caps();
         j.PageWidth = caps.HorzRes;
         j.PageHeight = caps.VertRes;
-        DrawPagePicture(caps);
+        j.OffsetX = caps.OffsetX;
+        j.OffsetY = caps.OffsetY;
+        // What the job draws on every page makes every page a sheet.
+        if (JobHasPageOverlay() && !StartDevicePage()) return false;
     }
     return true;
 }
+
+bool StartDevicePage() {
+    PrintJobState& j = PrintJob;
+    if (j.PageState != 2 || j.DevicePage || !GdiLike()) return true;
+    uint32_t error = 0;
+    if (!j.HasDC || !Device().StartPage(error)) {
+        j.LastPrintError = error ? error : kPrintErrorOpen;
+        PrinterErrorBox(j.LastPrintError);
+        return false;
+    }
+    j.DevicePage = j.DocumentHasSheet = true;
+    DrawPagePicture(Device().Caps());
+    return true;
+}
+
+namespace {
+bool PageForMarks(bool marks) {
+    const PrintJobState& j = PrintJob;
+    if (!marks) return j.PageState != 2 || j.DevicePage || !GdiLike();
+    return StartDevicePage();
+}
+}  // namespace
+
+bool (*PageForDrawing)(bool marks) = PageForMarks;
 
 namespace {
 void SendPclMacroCall() {
@@ -256,21 +279,22 @@ void SendPclMacroCall() {
 
 bool EndPrintPage() {
     PrintJobState& j = PrintJob;
-    if (j.PrintMode == ModeGdi && JobHasPageOverlay() &&
-        !EnsurePrintPage())
+    if (j.PrintMode == ModeGdi && JobHasPageOverlay() && !(EnsurePrintPage() && StartDevicePage()))
         return false;
     if (j.PageState == 2) {
         if (j.PrintMode == ModeSpooler)
             (void)Device().SpoolEndPage();
-        else if (GdiLike())
+        else if (GdiLike() && j.DevicePage)
             SendPclMacroCall();
     }
     if (!PreviewPageHook()) return false;
-    if (j.PageState == 2 && j.PrintMode != ModeRaw) {
+    // A page nothing was drawn on is no sheet: the next page takes its place.
+    if (j.PageState == 2 && j.PrintMode != ModeRaw && (!GdiLike() || j.DevicePage)) {
         if (GdiLike() && j.HasDC) (void)Device().EndPage();
         ++j.PageNumber;
     }
     if (j.PageState == 2) j.PageState = 1;
+    j.DevicePage = false;
     j.ScreenPage = false;
     if (j.PageNumber % 2 == 0) {
         j.LeftMargin = j.BaseLeftMargin;
@@ -354,13 +378,13 @@ size_t PrintOverstrikeChar(std::string_view text, size_t i) {
     if (ch == ' ' && underline) ch = '_';
     CreatePrintFont(bold || j.Bold, underline || j.Underline, j.Italic, j.FontCharset, false,
                     false);
-    const char16_t wide = static_cast<uint8_t>(ch);
+    // The byte is read in the print font's code page, as the text around it is.
+    const std::u16string wide = ByteToWide(static_cast<uint8_t>(ch));
     // A right-to-left line puts the character left of the position and moves on to the left.
     const int32_t width = std::max(0, PrintTextWidth(std::string(1, ch), true, j.PrintColumn));
     (void)Device().DrawText(j.PrintRightToLeft ? j.PrintX - width : j.PrintX,
-                            static_cast<int32_t>(std::lround(j.PrintY)), std::u16string(1, wide),
-                            {});
-    j.LastPrintedChar = wide;
+                            static_cast<int32_t>(std::lround(j.PrintY)), wide, {});
+    j.LastPrintedChar = wide.empty() ? u' ' : wide[0];
     j.PrintX += j.PrintRightToLeft ? -width : width;
     ++j.PrintColumn;
     CreatePrintFont(j.Bold, j.Underline, j.Italic, j.FontCharset, false, false);
@@ -380,7 +404,7 @@ void ClosePrintJob(bool forgetPrinter, bool eject) {
         if (j.PageState == 2) {
             if (j.PrintMode == ModeSpooler) {
                 (void)Device().SpoolEndPage();
-            } else if (GdiLike() && j.HasDC) {
+            } else if (GdiLike() && j.HasDC && j.DevicePage) {
                 SendPclMacroCall();
                 (void)Device().EndPage();
             }
@@ -395,7 +419,8 @@ void ClosePrintJob(bool forgetPrinter, bool eject) {
             } else if (j.PrintMode == ModeRaw) {
                 (void)RawPrintClose(j.Raw);
                 DebugLine("Closed raw print job");
-            } else if (j.HasDC && j.DocOpen) {
+            } else if (j.HasDC && j.DocOpen && j.DocumentHasSheet) {
+                // A document without a sheet is dropped below, so that the printer ejects none.
                 (void)Device().EndDoc();
                 j.DocOpen = false;
                 DebugLine("Closed print job");
@@ -454,6 +479,7 @@ void CancelPrintJob(bool logIt) {
     if (j.HasDC) Device().DeleteDC();
     (void)RawPrintClose(j.Raw);
     j.DocOpen = j.SpoolerOpen = j.HasDC = false;
+    j.DevicePage = j.DocumentHasSheet = false;
     j.FontSelected = false;
     j.PageState = 0;
     j.ScreenPage = false;
@@ -505,10 +531,14 @@ uint32_t CharsetCodePage(uint8_t charset) {
     switch (charset) {
         case 0:
             return 1252;
+        case 2:
+            return 42;  // the symbol fonts' own code page
         case 128:
             return 932;
         case 129:
             return 949;
+        case 130:
+            return 1361;
         case 134:
             return 936;
         case 136:

@@ -252,6 +252,7 @@ void PrintScreenPage() {
         const DeviceCaps caps = Device().Caps();
         const int32_t resX = caps.DpiX > 0 ? caps.DpiX : 300;
         const int32_t resY = caps.DpiY > 0 ? caps.DpiY : 300;
+        LogPrintableArea(caps, resX, resY);
         int32_t width = caps.HorzRes > 0 ? caps.HorzRes : 2400;
         int32_t left = Settings.NiceMargins
                            ? 0
@@ -304,6 +305,9 @@ void PrintScreenPage() {
         j.PageBottom = caps.VertRes > 0 ? caps.VertRes : 3000;
         j.MaxLinesPerPage = -1;
         CreatePrintFont(j.Bold, j.Underline, j.Italic, j.FontCharset, true, true);
+        LogPageLayout(caps, PageLayout{.CharWidth = charWidth, .Usable = usable, .Left = left,
+                                       .Top = top, .LineHeight = lineHeight, .PageSize = rows,
+                                       .ResX = resX, .ResY = resY});
         ResetPageState();
     }
     if (!EnsurePrintPage()) return;

@@ -90,6 +90,11 @@ void Advance(int32_t width) {
     PrintJob.PrintX += PrintJob.PrintRightToLeft ? -width : width;
 }
 
+// The columns a character takes: two for a double-width one in fixed pitch.
+int32_t ColumnsOf(char16_t c) {
+    return PrintJob.CharWidth != 0 && console::InRangeSet(c, console::DoubleWidthSet(0)) ? 2 : 1;
+}
+
 bool NewLine() {
     ResetPrintColumn();
     return PrintNewLine() && EnsurePrintPage();
@@ -141,6 +146,8 @@ bool DrawRun(int32_t x, int32_t y, std::u16string_view run, std::span<const int3
     return Device().DrawText(x, y, run, advances);
 }
 
+}  // namespace
+
 std::u16string ByteToWide(uint8_t byte) {
     const uint32_t codePage =
         PrintJob.PrintCodePage ? PrintJob.PrintCodePage : platform::kAnsiCodePage;
@@ -148,8 +155,6 @@ std::u16string ByteToWide(uint8_t byte) {
         codePage, std::string_view(reinterpret_cast<const char*>(&byte), 1), 0);
     return wide.empty() ? std::u16string(1, byte) : wide;
 }
-
-}  // namespace
 
 int32_t EmSpaceWidth(char16_t ch) {
     const int32_t em = static_cast<int32_t>(std::lround(PrintJob.FontSize * PrintJob.DpiY / 72));
@@ -349,7 +354,7 @@ bool PrintCluster(std::u16string_view cluster) {
                                        &j.PrintFontRanges);
     if (!drawn) return false;
     Advance(width);
-    ++j.PrintColumn;
+    j.PrintColumn += ColumnsOf(cluster[0]);
     j.LastPrintedChar = cluster[0];
     return true;
 }
@@ -399,7 +404,7 @@ int32_t DrawTextRun(std::u16string_view text) {
             return -1;
         }
         Advance(w);
-        ++j.PrintColumn;
+        j.PrintColumn += ColumnsOf(c);
         j.LastPrintedChar = text[cell - 1];
         return static_cast<int32_t>(cell);
     }
@@ -420,15 +425,16 @@ int32_t DrawTextRun(std::u16string_view text) {
         width = PrintTextWidthW(text.substr(0, n), false, 0);
         if (width < 0) return -1;
     }
+    int32_t columns = 0;
     while (fixed && n < text.size() && !OwnCell(text, n)) {
-        const int32_t w = PrintTextWidthW(text.substr(n, 1), true,
-                                          j.PrintColumn + static_cast<int32_t>(advances.size()));
+        const int32_t w = PrintTextWidthW(text.substr(n, 1), true, j.PrintColumn + columns);
         if (w < 0) return -1;
         // At the start of a line one cell is placed even when it is wider
         // than the line, so that every call makes progress.
         if (!Fits(width, w) && !(lineStart && n == 0)) break;
         width += w;
         advances.push_back(w);
+        columns += ColumnsOf(text[n]);
         ++n;
     }
     if (n == 0) return 0;
@@ -436,17 +442,19 @@ int32_t DrawTextRun(std::u16string_view text) {
                  fixed ? std::span<const int32_t>(advances) : std::span<const int32_t>()))
         return -1;
     Advance(width);
-    j.PrintColumn += static_cast<int32_t>(n);
+    j.PrintColumn += fixed ? columns : static_cast<int32_t>(n);
     j.LastPrintedChar = text[n - 1];
     return static_cast<int32_t>(n);
 }
 
 bool PrintWrapped(std::u16string_view text) {
+    // Each call prints a piece (a run of the print font, or one cell of its own); the line goes
+    // on with the next piece and breaks only where nothing more fits.
     while (!text.empty()) {
         const int32_t n = DrawTextRun(text);
         if (n < 0) return false;
+        if (n == 0 && !NewLine()) return false;
         text.remove_prefix(static_cast<size_t>(n));
-        if (!text.empty() && !NewLine()) return false;
     }
     return true;
 }

@@ -81,9 +81,12 @@ void SwitchMode(const char* why) {
               " mode");
     PrintJobState& j = PrintJob;
     if (j.HasDC) {
-        if (j.DocOpen) (void)Device().EndDoc();
+        // A document that got no sheet is dropped rather than ended.
+        if (j.DocOpen && j.DocumentHasSheet) (void)Device().EndDoc();
+        else if (j.DocOpen) Device().AbortDoc();
         Device().DeleteDC();
         j.HasDC = j.DocOpen = false;
+        j.DevicePage = j.DocumentHasSheet = false;
         j.FontSelected = false;
         j.PageState = 0;
     }
@@ -98,6 +101,40 @@ std::string Fixed2(double value) {
     std::snprintf(text, sizeof text, "%.2f", value);
     return text;
 }
+
+}  // namespace
+
+void LogPrintableArea(const DeviceCaps& caps, int32_t resX, int32_t resY) {
+    DebugLine("Printable page height = " + std::to_string(caps.VertRes) + " dots at " +
+              std::to_string(resY) + " dots per inch (" + Fixed2(Inches(caps.VertRes, resY)) +
+              " inches)");
+    DebugLine("   top offset = " + std::to_string(caps.OffsetY) + " dots (" +
+              Fixed2(Inches(caps.OffsetY, resY)) + " inches)");
+    DebugLine("Printable page width = " + std::to_string(caps.HorzRes) + " dots at " +
+              std::to_string(resX) + " dots per inch (" + Fixed2(Inches(caps.HorzRes, resX)) +
+              " inches)");
+    DebugLine("   left offset = " + std::to_string(caps.OffsetX) + " dots (" +
+              Fixed2(Inches(caps.OffsetX, resX)) + " inches)");
+}
+
+void LogPageLayout(const DeviceCaps& caps, const PageLayout& p) {
+    if (p.CharWidth == 0) {
+        DebugLine("Character width is variable");
+    } else {
+        DebugLine("Character width = " + std::to_string(p.CharWidth) + " dots   yielding " +
+                  Fixed2(static_cast<double>(p.ResX) / p.CharWidth) + " columns per inch, " +
+                  std::to_string(p.Usable / p.CharWidth) + " columns per page");
+    }
+    DebugLine("Left margin (from edge of paper) = " + Fixed2(Inches(p.Left + caps.OffsetX, p.ResX)) +
+              " inches");
+    DebugLine("Font height = " + Fixed2(p.LineHeight * 72 / p.ResY) + " points");
+    DebugLine("   Top margin (from edge of paper) = " + Fixed2(Inches(p.Top + caps.OffsetY, p.ResY)) +
+              " inches");
+    DebugLine("Line spacing = " + Fixed2(p.ResY / p.LineHeight) + " lines per inch, " +
+              std::to_string(p.PageSize) + " lines per page");
+}
+
+namespace {
 
 // The DEVMODE of the selection, at least the fixed part long, or empty.
 std::vector<uint8_t>* SelectionDevMode() {
@@ -539,16 +576,7 @@ bool AnalyzePrintJob() {
                       std::to_string(devmode::Get16(j.Selection.DevMode, devmode::DefaultSource)) +
                       "; paper size code = " +
                       std::to_string(devmode::Get16(j.Selection.DevMode, devmode::PaperSize)));
-        DebugLine("Printable page height = " + std::to_string(caps.VertRes) + " dots at " +
-                  std::to_string(resY) + " dots per inch (" + Fixed2(Inches(caps.VertRes, resY)) +
-                  " inches)");
-        DebugLine("   top offset = " + std::to_string(caps.OffsetY) + " dots (" +
-                  Fixed2(Inches(caps.OffsetY, resY)) + " inches)");
-        DebugLine("Printable page width = " + std::to_string(caps.HorzRes) + " dots at " +
-                  std::to_string(resX) + " dots per inch (" + Fixed2(Inches(caps.HorzRes, resX)) +
-                  " inches)");
-        DebugLine("   left offset = " + std::to_string(caps.OffsetX) + " dots (" +
-                  Fixed2(Inches(caps.OffsetX, resX)) + " inches)");
+        LogPrintableArea(caps, resX, resY);
         const auto markupDots = [&](int32_t value, int32_t res, int32_t offset) {
             const double dots = std::clamp(res * static_cast<double>(value) / unitsPerInch, -1e7, 1e7);
             return static_cast<int32_t>(std::lround(dots)) - offset;
@@ -592,15 +620,6 @@ bool AnalyzePrintJob() {
             left = (usable - static_cast<int32_t>(std::lround(static_cast<double>(longest) * charWidth))) / 2;
             left = std::clamp(left, 0, std::max<int32_t>(0, static_cast<int32_t>(std::lround(resX * 0.5)) - caps.OffsetX));
         }
-        if (charWidth == 0) {
-            DebugLine("Character width is variable");
-        } else {
-            DebugLine("Character width = " + std::to_string(charWidth) + " dots   yielding " +
-                      Fixed2(static_cast<double>(resX) / charWidth) + " columns per inch, " +
-                      std::to_string(usable / charWidth) + " columns per page");
-        }
-        DebugLine("Left margin (from edge of paper) = " +
-                  Fixed2(Inches(left + caps.OffsetX, resX)) + " inches");
         // Vertical.
         int32_t top = 0;
         const bool markupTop = mp.Given && mp.TopMargin != mp.kUnset;
@@ -613,7 +632,9 @@ bool AnalyzePrintJob() {
         double lineHeight = resY / 6.0;
         bool halfInchTop = false;
         if (mp.Given && mp.LineSpacing > 0) {
-            lineHeight = std::min(resY * mp.LineSpacing / unitsPerInch, 1e6);
+            // At least a point, the smallest font the lines print in: closer lines would all
+            // print on one spot.
+            lineHeight = std::clamp(resY * mp.LineSpacing / unitsPerInch, resY / 72.0, 1e6);
         } else if (pageSize > 0 && heightInches >= pageSize / 6.0) {
             lineHeight = resY / 6.0;
         } else if (pageSize < 0 && 66 / heightInches >= 6 && 66 / heightInches <= 12) {
@@ -633,9 +654,9 @@ bool AnalyzePrintJob() {
                             (height - static_cast<int32_t>(std::lround(pageSize * lineHeight))) / 2,
                             0, cap);
         }
-        DebugLine("Font height = " + Fixed2(lineHeight * 72 / resY) + " points");
-        DebugLine("   Top margin (from edge of paper) = " +
-                  Fixed2(Inches(top + caps.OffsetY, resY)) + " inches");
+        LogPageLayout(caps, PageLayout{.CharWidth = charWidth, .Usable = usable, .Left = left, .Top = top,
+                                       .LineHeight = lineHeight, .PageSize = pageSize, .ResX = resX,
+                                       .ResY = resY});
         j.FontSize = lineHeight * 72 / resY;
         j.FontSizeIsCellHeight = true;
         j.CharWidth = static_cast<double>(charWidth) * 72 / resX;
@@ -650,8 +671,6 @@ bool AnalyzePrintJob() {
         j.LongestLine = longest;
         j.DpiX = resX;
         j.DpiY = resY;
-        DebugLine("Line spacing = " + Fixed2(resY / lineHeight) + " lines per inch, " +
-                  std::to_string(pageSize) + " lines per page");
         CreatePrintFont(j.Bold, j.Underline, j.Italic, j.FontCharset, true, true);
         ResetPageState();
         LastAnalysis.PageSize = pageSize;

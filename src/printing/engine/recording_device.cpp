@@ -14,6 +14,50 @@ RecordingDevice Recorder;
 namespace {
 
 PrintDevice installed = RecordingPrintDevice();
+uint32_t backColour = 0xFFFFFF;
+
+bool AllBlanks(std::u16string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' '; });
+}
+
+// The installed device with its drawing calls behind PageForDrawing.
+PrintDevice DrawingThroughPage(const PrintDevice& device) {
+    PrintDevice d = device;
+    d.SetColors = [](uint32_t text, uint32_t back) {
+        backColour = back;
+        installed.SetColors(text, back);
+    };
+    d.DrawText = [](int32_t x, int32_t y, std::u16string_view text, std::span<const int32_t> advances) {
+        // Blanks on a white background leave no mark: they start no page, and are drawn only
+        // on a page already started.
+        if (AllBlanks(text) && (backColour & 0xFFFFFF) == 0xFFFFFF)
+            return !PageForDrawing(false) || installed.DrawText(x, y, text, advances);
+        return PageForDrawing(true) && installed.DrawText(x, y, text, advances);
+    };
+    d.DrawPlacedText = [](int32_t x, int32_t y, std::u16string_view text,
+                          std::span<const int32_t> advances, bool rightToLeft, bool arabic) {
+        return PageForDrawing(true) && installed.DrawPlacedText(x, y, text, advances, rightToLeft, arabic);
+    };
+    d.DrawGlyphCell = [](std::u16string_view chars, PixelRect cell, int mode, console::FontBank& bank,
+                         const console::UnicodeRangeTable* ranges) {
+        return PageForDrawing(true) && installed.DrawGlyphCell(chars, cell, mode, bank, ranges);
+    };
+    d.Passthrough = [](std::string_view bytes) -> int32_t {
+        return PageForDrawing(true) ? installed.Passthrough(bytes) : -1;
+    };
+    d.StretchDib = [](std::span<const uint8_t> dib, PixelRect dst, PixelRect src) {
+        return PageForDrawing(true) && installed.StretchDib(dib, dst, src);
+    };
+    d.FillRect = [](PixelRect rect, uint32_t fill, int32_t frameWidth) {
+        return PageForDrawing(true) && installed.FillRect(rect, fill, frameWidth);
+    };
+    d.DrawMetafile = [](std::string_view name, int32_t resolution, PixelRect dst) {
+        return PageForDrawing(true) && installed.DrawMetafile(name, resolution, dst);
+    };
+    return d;
+}
+
+PrintDevice drawing = DrawingThroughPage(installed);
 
 void Note(std::string event) {
     Recorder.Events.push_back(std::move(event));
@@ -68,16 +112,17 @@ DeviceCaps RecordedCaps() {
 }
 
 PrintDevice& Device() {
-    return installed;
+    return drawing;
 }
 
 void SetPrintDevice(const PrintDevice& device) {
     installed = device;
+    drawing = DrawingThroughPage(installed);
 }
 
 void ResetRecordingDevice() {
     Recorder = RecordingDevice{};
-    installed = RecordingPrintDevice();
+    SetPrintDevice(RecordingPrintDevice());
 }
 
 PrintDevice RecordingPrintDevice() {
@@ -183,7 +228,8 @@ PrintDevice RecordingPrintDevice() {
     d.FindDeviceFont = [](std::string_view, int32_t, int32_t) { return std::string(); };
     d.FixedPitchFaces = [] { return Recorder.FixedFaces; };
     d.FontRanges = [](console::UnicodeRangeTable& ranges) {
-        ranges = Recorder.FontCoverage;
+        const auto own = Recorder.FaceCoverage.find(Recorder.Font.Face);
+        ranges = own != Recorder.FaceCoverage.end() ? own->second : Recorder.FontCoverage;
         return Recorder.HasDC;
     };
     d.DeleteFont = [](uintptr_t font) { Recorder.DeletedFonts.push_back(font); };

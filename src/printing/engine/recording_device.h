@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ struct RecordingDevice {
     bool FailPlacement = false;
     // The characters the printer font covers.
     console::UnicodeRangeTable FontCoverage{{0x20, 0x7E}, {0xA0, 0xFF}};
+    // A face's own coverage, where it differs from FontCoverage.
+    std::map<std::string, console::UnicodeRangeTable> FaceCoverage;
     uint32_t SetupAnswer = 0;        // what the printer dialog answers
     int32_t ProportionalWidths = 0;  // above 0: a proportional font, widths vary by character
     // The faces the printer has (every face when empty), the face it gives for one it lacks,

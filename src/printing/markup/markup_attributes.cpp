@@ -148,7 +148,8 @@ void GotoAttribute(std::string_view name, std::string_view value) {
     MarkupState& m = Markups;
     PrintJobState& j = PrintJob;
     if (name == "X") {
-        j.PrintX = PositionX(value, j.PrintX);
+        // A place left of the printable area is its left edge.
+        j.PrintX = std::max(0, PositionX(value, j.PrintX));
         RecomputePrintColumn();
     } else if (name == "Y") m.GotoYText = Limit(value, 20);
     else if (name == "ALIGN") {
@@ -239,7 +240,9 @@ void FontAttribute(std::string_view name, std::string_view value) {
         const double spacing = Length(value, LengthUnit::Dots, base);
         if (spacing > 0) {
             m.LineSpacing = spacing;
-            j.LineHeight = std::min(spacing * j.DpiY / m.DotsPerInch, kMaxMarkupPixels);
+            // At least a point: lines closer than that would all print on one spot.
+            j.LineHeight = std::clamp(spacing * j.DpiY / m.DotsPerInch, j.DpiY / 72.0,
+                                      std::max(j.DpiY / 72.0, kMaxMarkupPixels));
             m.LineSpacingChanged = true;
         }
     } else if (name == "ROTATION") {
@@ -318,7 +321,7 @@ void BarcodeAttribute(std::string_view name, std::string_view value) {
         if (v == "CODE128B") m.BarStyle = 9, m.BarCode128B = true;
         if (v == "POSTNET") m.BarStyle = 10;
     } else if (name == "X") {
-        j.PrintX = PositionX(value, j.PrintX);
+        j.PrintX = std::max(0, PositionX(value, j.PrintX));
         RecomputePrintColumn();
     } else if (name == "Y") {
         j.PrintY = PositionY(value, j.PrintY);

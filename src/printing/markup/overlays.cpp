@@ -146,24 +146,28 @@ class EdgeProbe final : public BarcodeCanvas {
     int64_t top_ = INT64_MAX, bottom_ = INT64_MIN;
 };
 
-// Sets the printer's orientation to landscape and resets the context to it.
-void SwitchToLandscape() {
+// Sets the printer's orientation (1 portrait, 2 landscape) and resets the context to it between
+// pages; the orientation it had, 0 when it cannot be set.
+uint16_t SwitchOrientation(uint16_t orientation) {
     PrintJobState& j = PrintJob;
-    if (!SelectPrinter()) return;
+    if (!SelectPrinter()) return 0;
     std::vector<uint8_t>& dm = j.Selection.DevMode;
-    if (dm.size() < devmode::FixedPart) return;
-    devmode::Set16(dm, devmode::Orientation, 2);
+    if (dm.size() < devmode::FixedPart) return 0;
+    const uint16_t before = devmode::Get16(dm, devmode::Orientation);
+    devmode::Set16(dm, devmode::Orientation, orientation);
     devmode::Set32(dm, devmode::Fields, devmode::Get32(dm, devmode::Fields) | devmode::FieldOrientation);
-    if (!j.DocOpen) return;
+    if (!j.DocOpen) return before;
     if (j.PageState == 2) {
-        (void)Device().EndPage();
+        if (j.DevicePage) (void)Device().EndPage();
+        j.DevicePage = false;
         j.PageState = 1;
     }
     if (!Device().ResetDC(dm)) {
         PrinterErrorBox(j.LastPrintError);
-        return;
+        return before;
     }
-    DebugLine("Switched to landscape mode");
+    if (orientation == 2) DebugLine("Switched to landscape mode");
+    return before;
 }
 
 }  // namespace
@@ -288,8 +292,11 @@ bool PrintMarkupPicture() {
             }
         }
     }
+    // A right-to-left line puts the picture left of the position, as it does text.
+    const int64_t along = int64_t{held(m.ImgHSpace)} + border;
     const int32_t x = held(m.ImgX != kNotGiven ? int64_t{held(m.ImgX)} + border
-                                               : int64_t{held(j.PrintX)} + held(m.ImgHSpace) + border);
+                           : j.PrintRightToLeft ? int64_t{held(j.PrintX)} - along - width
+                                                : int64_t{held(j.PrintX)} + along);
     int32_t y = 0;
     if (m.ImgY != kNotGiven) y = held(m.ImgY);
     else if (m.ImgAlign == 0 || hang) y = held(printY + border);
@@ -320,7 +327,8 @@ bool PrintMarkupPicture() {
             drawn = Device().StretchDib(dib->Bytes, dst, src);
     }
     if (!drawn) (void)Device().DrawText(x, y, Widen(name), {});
-    j.PrintX = held(int64_t{j.PrintX} + width + border + held(m.ImgHSpace));
+    const int64_t advance = int64_t{width} + border + held(m.ImgHSpace);
+    j.PrintX = held(j.PrintRightToLeft ? int64_t{j.PrintX} - advance : int64_t{j.PrintX} + advance);
     RecomputePrintColumn();
     return true;
 }
@@ -330,7 +338,15 @@ bool PrintBarcodeTag() {
     PrintJobState& j = PrintJob;
     if (m.BarData.empty()) return true;
     if (m.BarPointSize <= 0) m.BarPointSize = j.FontSize;
-    if (j.PageBottom > 0 && j.PrintY + m.BarPointSize / 72 * j.DpiY > j.PageBottom && !NextColumnOrPage())
+    // Bars taller than the printable area, with room for the caption below them, are held to it:
+    // the rest would be lost off the sheet's foot.
+    double barPoints = m.BarPointSize;
+    if (j.DpiY > 0 && j.PageBottom > j.TopMargin) {
+        const double room = (j.PageBottom - j.TopMargin) - 2.0 * kBarcodeCaptionPoints * j.DpiY / 72;
+        if (room > 0) barPoints = std::min(barPoints, room * 72 / j.DpiY);
+    }
+    if (j.PageBottom > 0 && j.PrintY + barPoints / 72 * j.DpiY > j.PageBottom &&
+        j.PrintY > j.TopMargin && !NextColumnOrPage())
         return false;
     if (!EnsurePrintPage()) return false;
     BarcodeRequest r;
@@ -340,9 +356,8 @@ bool PrintBarcodeTag() {
     r.Code128Subset = m.BarCode128B ? 1 : 0;
     r.ResolutionX = j.DpiX;
     r.ResolutionY = j.DpiY;
-    r.X = j.DpiX == 0 ? 0 : static_cast<double>(j.PrintX) / j.DpiX;
     r.Y = j.DpiY == 0 ? 0 : j.PrintY / j.DpiY;
-    r.BarHeight = m.BarPointSize / 72;
+    r.BarHeight = barPoints / 72;
     r.RotationDegrees = m.BarRotation;
     r.FontName = m.BarFace.empty() ? j.FontFace : m.BarFace;
     r.AddCheckChar = m.BarAddCheckChar;
@@ -353,6 +368,16 @@ bool PrintBarcodeTag() {
     r.BarWidth = m.BarWidth * 1000;
     PageCanvas canvas;
     int32_t width = 0;
+    // A right-to-left line puts the barcode left of the position, as it does text: its left edge
+    // is that far before the position.
+    int32_t lead = 0;
+    if (j.PrintRightToLeft) {
+        EdgeProbe measure(canvas);
+        r.X = 0;
+        if (PrintBarcode(measure, r, width)) lead = std::max(0, width);
+    }
+    const auto leftEdge = [&] { return static_cast<double>(j.PrintX) - lead; };
+    r.X = j.DpiX == 0 ? 0 : leftEdge() / j.DpiX;
     // What the barcode draws left of its position (the number system digit of
     // UPC-A, bearer bars, a turned code) would be lost before the printable
     // area's edge: the barcode moves right just far enough to keep all of it.
@@ -372,23 +397,27 @@ bool PrintBarcodeTag() {
             const double depth = static_cast<double>(probe.Bottom()) - std::round(j.PrintY) + drop;
             if (j.PageBottom > 0 && j.PrintY + depth > j.PageBottom && j.PrintY > j.TopMargin) {
                 if (!NextColumnOrPage() || !EnsurePrintPage()) return false;
-                r.X = j.DpiX == 0 ? 0 : static_cast<double>(j.PrintX) / j.DpiX;
                 r.Y = j.DpiY == 0 ? 0 : j.PrintY / j.DpiY;
             }
         }
     }
-    r.X = j.DpiX == 0 ? 0 : (static_cast<double>(j.PrintX) + shift) / j.DpiX;
+    r.X = j.DpiX == 0 ? 0 : (leftEdge() + shift) / j.DpiX;
     r.Y = j.DpiY == 0 ? 0 : (j.PrintY + drop) / j.DpiY;
-    if (!PrintBarcode(canvas, r, width)) {
+    double after = 0;
+    if (PrintBarcode(canvas, r, width)) {
+        after = j.PrintRightToLeft ? leftEdge() + shift : static_cast<double>(j.PrintX) + width + shift;
+    } else {
         DebugLine("Illegal barcode");
         CreatePrintFont(j.Bold, j.Underline, j.Italic, j.FontCharset, false, false);
         const std::u16string text = u"Illegal barcode";
-        (void)Device().DrawText(j.PrintX, static_cast<int32_t>(std::lround(j.PrintY)), text, {});
         width = std::max(0, Device().TextWidth(text));
+        const int32_t x = j.PrintRightToLeft ? j.PrintX - width : j.PrintX;
+        (void)Device().DrawText(x, static_cast<int32_t>(std::lround(j.PrintY)), text, {});
+        after = j.PrintRightToLeft ? x : static_cast<double>(j.PrintX) + width;
     }
     // The bars and the caption below them may reach deeper than the line.
     j.LineBottom = std::max(j.LineBottom, canvas.Bottom());
-    j.PrintX = Round32(static_cast<double>(j.PrintX) + width + shift);
+    j.PrintX = Round32(after);
     RecomputePrintColumn();
     CreatePrintFont(j.Bold, j.Underline, j.Italic, j.FontCharset, false, false);
     return true;
@@ -424,9 +453,11 @@ void PrintGraphicsFile(std::string_view name) {
     const auto shape = [](double width, double dpiX, double height, double dpiY) {
         return (width / dpiX) / (height / dpiY);
     };
+    // The turn belongs to the picture's own sheet: what follows gets the page as it was.
+    uint16_t turnedFrom = 0;
     if (caps.DpiX > 0 && caps.DpiY > 0 && caps.HorzRes > 0 && caps.VertRes > 0 &&
         shape(w, caps.DpiX, h, caps.DpiY) > 1.0 && shape(caps.HorzRes, caps.DpiX, caps.VertRes, caps.DpiY) < 1.0) {
-        SwitchToLandscape();
+        turnedFrom = SwitchOrientation(2);
         caps = Device().Caps();
     }
     bool ok = false;
@@ -440,6 +471,7 @@ void PrintGraphicsFile(std::string_view name) {
             if (!EndPrintPage()) ok = false;
         }
     }
+    if (turnedFrom != 0 && turnedFrom != 2) (void)SwitchOrientation(turnedFrom);
     DebugLine((ok ? "Graphics file printed: " : "Failed to print file: ") + shown);
 }
 

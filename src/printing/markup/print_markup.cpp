@@ -37,9 +37,10 @@ int32_t Round32(double value) {
     return static_cast<int32_t>(std::lround(std::clamp(value, -kMaxMarkupPixels, kMaxMarkupPixels)));
 }
 
-void RecreateFont(bool bold) {
+// A new face (reloadRanges) brings its own coverage of the characters.
+void RecreateFont(bool bold, bool reloadRanges = false) {
     const PrintJobState& j = PrintJob;
-    CreatePrintFont(bold, j.Underline, j.Italic, j.FontCharset, false, true);
+    CreatePrintFont(bold, j.Underline, j.Italic, j.FontCharset, reloadRanges, true);
 }
 
 void Ascent(int32_t& ascent) {
@@ -92,13 +93,16 @@ void TakeSavedSize(double size) {
         Ascent(ascent);
         if (m.GotoAlign == 1) y -= ascent;
         else if (m.GotoAlign == 2) y -= j.Metrics.Height;
-        j.PrintY = std::clamp(y, -kMaxMarkupPixels, kMaxMarkupPixels);
+        // A place above the printable area is its top; one below it is the next page's top.
+        j.PrintY = std::clamp(y, 0.0, kMaxMarkupPixels);
     }
     if (j.PrintX > j.RightMargin) {
         ResetPrintColumn();
         if (!PrintNewLine()) return false;
     }
-    if (j.PrintY >= j.PageBottom && j.PageBottom > 0) return NextColumnOrPage();
+    // A line that would not fit above the foot goes to the next page's top.
+    if (j.PageBottom > 0 && std::lround(j.PrintY + j.Metrics.Height) > j.PageBottom && j.PrintY > j.TopMargin)
+        return NextColumnOrPage();
     return true;
 }
 
@@ -199,7 +203,7 @@ void ExecuteTagEffect(int32_t tag, bool closing, bool draw) {
             }
             if (m.Rotation == 0 && AtLineStart()) {
                 // Nothing on the line yet: no baseline to keep, the line's top stays.
-                RecreateFont(j.Bold);
+                RecreateFont(j.Bold, true);
             } else if (m.Rotation == 0) {
                 // Text already on the line keeps its baseline, but a taller font
                 // never lifts the line above the page's first line.
@@ -207,11 +211,11 @@ void ExecuteTagEffect(int32_t tag, bool closing, bool draw) {
                 int32_t a = 0;
                 Ascent(a);
                 j.PrintY += a;
-                RecreateFont(j.Bold);
+                RecreateFont(j.Bold, true);
                 Ascent(a);
                 j.PrintY = std::max(j.PrintY - a, top);
             } else {
-                RecreateFont(j.Bold);
+                RecreateFont(j.Bold, true);
             }
             RecomputeLineHeight();
             return true;

@@ -148,6 +148,8 @@ void PaintPreviewPage(const PreviewFrame& frame) {
                        &j.Gutter, &j.ColumnWidth, &j.ColumnGutter})
         *x = Scaled(*x, fx);
     for (int32_t* y : {&j.TopMargin, &j.PageBottom}) *y = Scaled(*y, fy);
+    // The window is the page: it is drawn on as it stands, never started on the printer.
+    j.DevicePage = true;
 
     (void)Device().FillRect(PixelRect{-caps.OffsetX - 1, -caps.OffsetY - 1, frame.PaperWidth + 2,
                                       frame.PaperHeight + 2},

@@ -149,6 +149,9 @@ void KermitEngine::SendPacket(uint8_t type, uint8_t seq, const uint8_t* data, si
                         own_.Eol);
     lastSentType_ = type;
     Resend();
+    // What waits before a transfer's first packet is left from before it
+    // (the host's echo of the command that started it), never its answer.
+    if (type == 'S' || type == 'R') port_->DiscardInput();
 }
 
 void KermitEngine::Resend() {
@@ -658,6 +661,13 @@ void KermitEngine::OpenReceivedFile() {
     if (p.UpcaseNames) name = UpperCaseName(name);
     p.PathName = p.DestDir.empty() ? name : JoinFolder(p.DestDir, name);
     p.TransferFileName = p.PathName;
+    if (p.RefuseLoadedName()) {
+        fileSkipped_ = true;
+        SendError("Refused: a file the program loads");
+        p.SetStatus(kStatusLoadedName);
+        state_ = kRxFailed;
+        return;
+    }
     if (TransferFileExists(p.PathName)) {
         if (settings_.WriteFail == kWriteFailRefuse) {
             fileSkipped_ = true;

@@ -393,7 +393,7 @@ Attributes ParseAttributes(const uint8_t* data, size_t length) {
         }
         if (!digits) continue;
         if (tag == '!') {
-            v *= 1024;
+            v *= 1000;
             if (v > 0x7FFFFFFF || at.HasSize) continue;
             at.HasSize = true;
             at.Size = int32_t(v);

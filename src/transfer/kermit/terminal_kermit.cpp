@@ -96,7 +96,9 @@ bool KermitTimedRead(uint8_t& c) {
         console::PumpWindowMessages();
         if (console::KeyPressed()) {
             const uint16_t key = console::ReadKeyCode();
-            if (key == console::kKeyF9 || key == console::kKeyAltA)
+            // F9 in any shift state and Alt-A cancel whatever macro is on the key: the
+            // key is read here before any macro could take it.
+            if (console::SameKeyAnyShift(console::kKeyF9, key) || key == console::kKeyAltA)
                 Kermit.InterruptCode = kCancelBatch;
             else if (key == 3)
                 Kermit.InterruptCode = kQuit;

@@ -382,8 +382,11 @@ namespace {
 // Where a received file goes, by the download folder rules; empty when the
 // name is refused.
 std::string LocalPath(std::string local, bool replace, bool messages) {
-    if (!PlaceInDownloadFolder(local)) {
-        if (messages) tk::KermitStatusLine(Message(1103));
+    // The host's name without a folder goes into the download folder whatever the lock.
+    local = InDownloadFolder(local);
+    std::string why;
+    if (!PlaceInDownloadFolder(local, &why)) {
+        if (messages) tk::KermitStatusLine(why.empty() ? Message(1103) : why);
         return {};
     }
     if (replace) return local;

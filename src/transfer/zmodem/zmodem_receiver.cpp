@@ -130,7 +130,7 @@ void ZmodemEngine::PrepareWriting() {
     const bool skipNoLocal = (management_ & kZmSkipNoLocal) != 0;
     uint8_t rule = management_ & 7;
     if (recover_) conversion_ = kZconvResume;
-    if (p.PathName.empty()) {
+    if (p.PathName.empty() || p.RefuseLoadedName()) {
         // Nothing of the sender's name can be created safely here.
         p.SetStatus(kStatusZmodemSkippedByRule);
         return;

@@ -261,6 +261,14 @@ bool NextPasteLine(std::u16string& line, bool& endsWithCr) {
             at += take;
             continue;
         }
+        // A surrogate pair is one character: a line never ends between its halves.
+        if (c >= 0xD800 && c <= 0xDBFF && at + 1 < buffer.size() && buffer[at + 1] >= 0xDC00 &&
+            buffer[at + 1] <= 0xDFFF) {
+            if (line.size() + 2 > kPasteLineMax) break;
+            line.append(buffer, at, 2);
+            at += 2;
+            continue;
+        }
         line.push_back(c);
         ++at;
     }

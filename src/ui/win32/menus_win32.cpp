@@ -405,6 +405,11 @@ class Win32Clipboard final : public platform::SystemClipboard {
         DeleteDC(memory);
         ReleaseDC(window, dc);
         if (!SetClipboardData(CF_BITMAP, picture)) DeleteObject(picture);
+        // The cells' colours are read through the screen's palette where it has one.
+        if (console::WindowHandlers.CopyPalette) {
+            HPALETTE palette = console::WindowHandlers.CopyPalette();
+            if (palette && !SetClipboardData(CF_PALETTE, palette)) DeleteObject(palette);
+        }
     }
     bool HasText() override {
         return IsClipboardFormatAvailable(CF_TEXT) || IsClipboardFormatAvailable(CF_UNICODETEXT);

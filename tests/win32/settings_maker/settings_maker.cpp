@@ -22,6 +22,19 @@ bool ParseByte(std::string_view text, uint8_t& out) {
     return true;
 }
 
+// A decimal number up to max.
+bool ParseNumber(std::string_view text, uint32_t max, uint32_t& out) {
+    if (text.empty() || text.size() > 10) return false;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (value > max) return false;
+    out = static_cast<uint32_t>(value);
+    return true;
+}
+
 bool Apply(commands::SettingsRecord& r, std::string_view name, std::string_view value) {
     if (name == "ReconnectMode") return ParseByte(value, r.ReconnectMode);
     if (name == "SaveMode") return ParseByte(value, r.SaveMode);
@@ -30,6 +43,12 @@ bool Apply(commands::SettingsRecord& r, std::string_view name, std::string_view 
     if (name == "KeyFileName") {
         commands::AssignZeroFilled(r.KeyFileName, value);
         return value.size() <= r.KeyFileName.Capacity;
+    }
+    if (name == "StartupKey") {
+        uint32_t key = 0;
+        if (!ParseNumber(value, 0xFFFF, key)) return false;
+        r.StartupKey.Set(static_cast<uint16_t>(key));
+        return true;
     }
     if (name == "CharsetKind") return ParseByte(value, r.CharsetKind);
     if (name == "RemoteCmd11") return ParseByte(value, r.RemoteCmd11);
@@ -52,11 +71,7 @@ bool Apply(commands::SettingsRecord& r, std::string_view name, std::string_view 
     }
     if (name == "CodePage") {
         uint32_t set = 0;
-        if (value.empty() || value.size() > 10) return false;
-        for (char c : value) {
-            if (c < '0' || c > '9') return false;
-            set = set * 10 + static_cast<uint32_t>(c - '0');
-        }
+        if (!ParseNumber(value, 0xFFFFFFFFu, set)) return false;
         r.CodePage.Set(set);
         return true;
     }

@@ -156,6 +156,9 @@ void InstallBackgroundPictureWin32() {
     BackgroundPicturePort.Adjust = Adjust;
     console::WindowHandlers.DrawBackground = DrawBackground;
     console::WindowHandlers.Palette = PaletteMessage;
+    console::WindowHandlers.CopyPalette = [] {
+        return gdi.AdjustedPalette ? DuplicatePalette(gdi.AdjustedPalette) : HPALETTE{};
+    };
     console::WindowHandlers.FreeBackground = [] {
         FreePictureObjects();
         ResetBackgroundPicture();

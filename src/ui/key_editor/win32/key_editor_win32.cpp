@@ -475,7 +475,7 @@ int RunKeyEditor(HWND owner) {
     if (form != nullptr) return -1;
     if (!richEditLibrary) {
         const UINT mode = SetErrorMode(SEM_NOOPENFILEERRORBOX);
-        richEditLibrary = console::LoadTrustedLibrary(L"RICHED20.DLL");
+        richEditLibrary = console::LoadSystemLibrary(L"RICHED20.DLL");
         SetErrorMode(mode);
     }
     Form state;
