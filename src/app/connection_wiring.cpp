@@ -60,6 +60,7 @@ class ProgramHost : public connections::ConnectionHost {
     void CommDebugFlush() override { connections::CommDebugFlush(); }
 
     std::u16string GetMessageText(uint16_t id) override { return console::GetMessageW(id, true); }
+    std::u16string ProgramTitle() override { return console::TerminalWindowUnit.TitleBanner; }
     void LangMessageBox(uint16_t id) override {
         ui::LangMessageBoxShort(console::GetMessageText(id, true));
     }

@@ -232,7 +232,9 @@ void ConnectSequence::StartConnect() {
     int32_t error = 0;
     Progress r =
         transport_.StartConnect(connectingSocks_ ? socksAddress_ : hostAddress_, to.port, error);
-    if (r == Progress::Failed && target_.rlogin && error == platform::kSockAddressInUse) {
+    // Each local port still tied to an earlier connection to this host is
+    // given up for the next lower one.
+    while (r == Progress::Failed && target_.rlogin && error == platform::kSockAddressInUse) {
         if (!Rebind(error)) return;
         r = transport_.StartConnect(connectingSocks_ ? socksAddress_ : hostAddress_, to.port,
                                     error);

@@ -33,6 +33,8 @@ class ConnectionHost {
     virtual uint32_t Milliseconds();
 
     virtual void UpdateWindowTitle() {}
+    // The program's title, the caption of the connection dialogs.
+    virtual std::u16string ProgramTitle() { return u"VovuzIva  "; }
     virtual void SetExitCode(uint8_t code) {}
     virtual void StartAutoLogin() {}
     virtual void StopAutoLogin() {}

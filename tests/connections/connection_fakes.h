@@ -123,6 +123,7 @@ class FakeTransport : public platform::Transport {
     bool lookupHangs = false;
     platform::Progress connectResult = platform::Progress::Done;
     int32_t connectError = 0;
+    int addressInUse = 0;  // the next n connects find their local address taken
     bool nonBlockingOk = true;
     FakeHost* clock = nullptr;  // Send moves this clock on, to reach send time-outs
 
@@ -130,6 +131,7 @@ class FakeTransport : public platform::Transport {
     int opens = 0, closes = 0, lookups = 0, startups = 0, shutdowns = 0;
     std::vector<std::string> lookedUp;
     std::vector<std::pair<platform::Ipv4Address, uint16_t>> connects;
+    std::vector<uint16_t> bound;
     std::map<platform::SocketOption, int32_t> options;
     int32_t lastError = 0;
     bool open = false;
@@ -153,7 +155,10 @@ class FakeTransport : public platform::Transport {
         if (!openOk) lastError = 10024;
         return openOk;
     }
-    bool Bind(uint16_t) override { return true; }
+    bool Bind(uint16_t port) override {
+        bound.push_back(port);
+        return true;
+    }
     void Close() override {
         ++closes;
         open = false;
@@ -184,6 +189,11 @@ class FakeTransport : public platform::Transport {
     platform::Progress StartConnect(const platform::Ipv4Address& address, uint16_t port,
                                     int32_t& error) override {
         connects.emplace_back(address, port);
+        if (addressInUse > 0) {
+            --addressInUse;
+            error = lastError = platform::kSockAddressInUse;
+            return platform::Progress::Failed;
+        }
         error = connectError;
         return connectResult == platform::Progress::Pending ? platform::Progress::Pending
                                                             : connectResult;

@@ -796,6 +796,38 @@ TEST(CommOpen, EachSocketMethodHasItsDefaultPort) {
     EXPECT_EQ(rig.socket.connects[0].second, 2323);
 }
 
+// Rlogin binds a privileged port from 1023 down; a port whose earlier
+// connection to the same host is still winding down is refused at connect,
+// and each such refusal moves to the next lower port.
+TEST(CommOpen, RloginMovesDownFromATakenLocalPort) {
+    struct Case {
+        int taken;
+        uint8_t result;
+        size_t connects;
+        uint16_t lastPort;
+    } cases[] = {
+        {0, kCommOk, 1, 1023},
+        {1, kCommOk, 2, 1022},
+        {3, kCommOk, 4, 1020},
+        {5000, kCommWinsockError, 1023, 1},  // every privileged port taken
+    };
+    for (const Case& c : cases) {
+        LayerRig rig(false, kMethodRlogin);
+        rig.socket.addressInUse = c.taken;
+        EXPECT_EQ(rig.Open(), c.result) << c.taken;
+        EXPECT_EQ(rig.socket.connects.size(), c.connects) << c.taken;
+        ASSERT_EQ(rig.socket.bound.size(), c.connects) << c.taken;
+        EXPECT_EQ(rig.socket.bound.front(), 1023) << c.taken;
+        EXPECT_EQ(rig.socket.bound.back(), c.lastPort) << c.taken;
+        EXPECT_EQ(rig.layer->CommIsOpen(), c.result == kCommOk) << c.taken;
+    }
+    // Telnet never retries with another local port.
+    LayerRig telnet;
+    telnet.socket.addressInUse = 1;
+    EXPECT_EQ(telnet.Open(), kCommWinsockError);
+    EXPECT_TRUE(telnet.socket.bound.empty());
+}
+
 TEST(CommOpen, SocketOptionsAndLocalName) {
     LayerRig rig;
     rig.layer->settings.SocketKeepAlive = true;

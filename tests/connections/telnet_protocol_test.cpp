@@ -322,6 +322,44 @@ TEST(TelnetNegotiation, InitialOffers) {
     EXPECT_EQ(other.socket.TakeSent(), B({IAC, DO, 1, IAC, DO, 0}));
 }
 
+// The host agreeing to what this side offered at the start is not answered
+// again (that would start a loop of agreements); a host refusing an offer
+// gets no answer either.
+TEST(TelnetNegotiation, AgreementsToTheOffersAreNotAnsweredAgain) {
+    struct SupportCounter : CapableSecurity {
+        int supports = 0;
+        void TelnetEncryptSendSupport() override { ++supports; }
+    };
+    const struct {
+        const char* what;
+        Bytes in;
+        Bytes out;
+        int supports = 0;
+    } cases[] = {
+        {"DO NAWS offered", B({IAC, DO, 31}), B({IAC, SB, 31, 0, 80, 0, 24, IAC, SE})},
+        {"DO TERMINAL-TYPE offered", B({IAC, DO, 24}), B({})},
+        {"DO NEW-ENVIRON offered", B({IAC, DO, 39}), B({})},
+        {"DO AUTHENTICATION offered", B({IAC, DO, 37}), B({})},
+        {"DO ENCRYPT offered", B({IAC, DO, 38}), B({})},
+        {"WILL ENCRYPT asked for", B({IAC, WILL, 38}), B({}), 1},
+        {"DONT NAWS offered", B({IAC, DONT, 31, IAC, DO, 31}),
+         B({IAC, WILL, 31, IAC, SB, 31, 0, 80, 0, 24, IAC, SE})},
+        {"DONT AUTHENTICATION offered", B({IAC, DONT, 37, IAC, DO, 37}), B({IAC, WILL, 37})},
+        {"DONT ENCRYPT offered", B({IAC, DONT, 38, IAC, DO, 38}), B({IAC, WILL, 38})},
+    };
+    for (const auto& c : cases) {
+        SupportCounter security;
+        LayerRig rig(true);
+        rig.layer->Attach(&rig.socket, &rig.host, &security);
+        ASSERT_EQ(rig.Open(), kCommOk);
+        rig.socket.TakeSent();
+        rig.socket.Arrive(c.in);
+        rig.ReadAll();
+        EXPECT_EQ(rig.socket.TakeSent(), c.out) << c.what;
+        EXPECT_EQ(security.supports, c.supports) << c.what;
+    }
+}
+
 TEST(TelnetCollector, OnlyDataReachesTheReader) {
     struct Case {
         const char* what;

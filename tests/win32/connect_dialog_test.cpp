@@ -18,6 +18,7 @@ class RecordingHost : public ConnectionHost {
     std::vector<std::string> log;
     void CommDebugLog(std::string_view t) override { log.push_back(std::string(t)); }
     std::u16string GetMessageText(uint16_t id) override { return console::GetMessageW(id, true); }
+    std::u16string ProgramTitle() override { return u"Title of the program"; }
     bool Logged(std::string_view line) const {
         for (const auto& l : log) {
             if (l == line) return true;
@@ -82,8 +83,12 @@ TEST_F(ConnectDialogTest, ResolvesANameAsynchronouslyAndConnects) {
     EXPECT_NE(port, 0);
 }
 
+wchar_t dialogCaption[64];
+
 TEST_F(ConnectDialogTest, CancelDuringTheLookup) {
+    dialogCaption[0] = 0;
     ConnectDialog.OnCreated = [](HWND dialog) {
+        GetWindowTextW(dialog, dialogCaption, 64);
         PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     };
     ConnectTarget target;
@@ -91,6 +96,8 @@ TEST_F(ConnectDialogTest, CancelDuringTheLookup) {
     ConnectSequence sequence(sockets, host, target);
     EXPECT_FALSE(RunConnectDialog(sequence, sockets, host, nullptr));
     EXPECT_EQ(sequence.LastError(), kConnectCancelled);
+    // The dialog carries the program's title.
+    EXPECT_EQ(std::wstring(dialogCaption), L"Title of the program");
     EXPECT_TRUE(host.Logged("USER CANCEL")) << host.Log();
     // The lookup had started and its answer was never taken.
     EXPECT_EQ(sequence.StatusText(), u"Resolving localhost");

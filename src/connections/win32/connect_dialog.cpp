@@ -38,6 +38,7 @@ INT_PTR CALLBACK ConnectDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
     switch (message) {
         case WM_INITDIALOG:
             d.Window = dialog;
+            SetWindowTextW(dialog, reinterpret_cast<const wchar_t*>(d.Host->ProgramTitle().c_str()));
             d.Sockets->SetDialogWindow(dialog);
             // The timer paces the SOCKS reply polls and the reply deadline.
             d.Timer = SetTimer(dialog, kTimerId, kSocksPollMs, nullptr);
