@@ -57,6 +57,7 @@ class EditColorsDialog final : public DialogModel {
     void Open(DialogControls& c) override {
         for (size_t i = 0; i < 16; ++i) work_[i] = console::ConsoleLayer.AttrColorMap[i];
         mode_ = opened_ = console::ConsoleScreen.AttributeMode;
+        stored_ = commands::Settings.AttrUnderlineMode;
         c.SetCaption(console::GetMessageText(19000, true));
         c.SetChecked(kFull, mode_ == 5);
         c.SetChecked(kEightBit, mode_ != 5);
@@ -94,12 +95,14 @@ class EditColorsDialog final : public DialogModel {
     }
     std::optional<int> Ok(DialogControls&) override {
         for (size_t i = 0; i < 16; ++i) console::ConsoleLayer.AttrColorMap[i] = work_[i];
-        commands::Settings.AttrUnderlineMode = mode_;
+        // The stored mode changes only when the user chose another one here.
+        commands::Settings.AttrUnderlineMode = mode_ == opened_ ? stored_ : mode_;
         MenuServices.RecolourFromMap();
         return 1;
     }
     int Cancel() override {
         console::SetAttributeMode(opened_);
+        commands::Settings.AttrUnderlineMode = stored_;
         return 0;
     }
     std::u16string OwnerDrawText(int id) override {
@@ -129,7 +132,7 @@ class EditColorsDialog final : public DialogModel {
         c.Enable(kBright, eight && (c.Checked(kBlink) || c.Checked(kUnderline)));
     }
     std::array<uint16_t, 16> work_{};
-    uint8_t mode_ = 5, opened_ = 5;
+    uint8_t mode_ = 5, opened_ = 5, stored_ = 5;
     bool blinkOff_ = false;
 };
 
