@@ -177,6 +177,9 @@ sleep 2
 [ "$(cat "$E2E_WORK/run/victim.txt" 2>/dev/null)" = $'the user keeps this\r' ] ||
   e2e_fail "a DELETE nested in an RMCOS data block reached the file"
 [ -e "$E2E_WORK/PWNED" ] && e2e_fail "an MKDIR nested in an RMCOS print made its folder"
+# The session has no printer: the RMCOS print fails at its idle flush, a few seconds on, with
+# one notice. It is closed here, before the next command is typed, so no key goes to it.
+e2e_log "notices of the RMCOS print with no printer: $(close_boxes 7)"
 
 mkdir -p "$E2E_WORK/locked"
 e2e_command "HEXPATCH 7D7 01"
