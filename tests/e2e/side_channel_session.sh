@@ -29,8 +29,9 @@ head -c 20000 /dev/urandom >"$E2E_WORK/run/UP.BIN"
 
 e2e_start_display || exit 1
 e2e_start_host "$E2E_PYTHON" "$here/side_channel_host.py" "$E2E_WORK" || exit 1
+# The files the host names (ESC r) live in the download folder: here the run's own folder.
 e2e_settings "$maker" SaveMode=2 RemoteCmd1C=1 CtrlRPassthrough=1 HostType=6 ReceiveQuiet=1 \
-  AllowAccelerators=0 || exit 1
+  AllowAccelerators=0 "DownloadDir=Z:${E2E_WORK//\//\\}\\run\\" || exit 1
 cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
 e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 40 || exit 1
 wid=$E2E_WINDOW
