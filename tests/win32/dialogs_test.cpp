@@ -145,6 +145,41 @@ TEST_F(DialogsWin32, ItemsOpenTheirDialogsAndOkQueuesTheirCommand) {
 
 // A settings file that was not found, deep in folders: the about box's line
 // leaves out the middle of its path and keeps "NOT FOUND" in view.
+TEST_F(DialogsWin32, TheAboutBoxKeepsTheEndOfALongSettingsLine) {
+    // The settings file named here exists nowhere: the tests after this one get theirs back.
+    const auto keptName = commands::SettingsFile.SettingsFileName;
+    const auto keptSource = commands::SettingsFile.SettingsSource;
+    commands::SettingsFile.SettingsFileName =
+        "C:\\Users\\someone\\Application Data\\Terminal Sessions\\Accounts Department\\"
+        "Night Shift\\settings.def";
+    commands::SettingsFile.SettingsSource = commands::kSettingsSourceOpenFailed;
+    static std::string line;
+    static LONG lineWidth, boxWidth;
+    Driver d{nullptr, "about_long_path"};
+    d.Check = [](HWND dialog) {
+        line = Field(dialog, 110);
+        HWND control = GetDlgItem(dialog, 110);
+        RECT box{};
+        GetClientRect(control, &box);
+        HDC dc = GetDC(control);
+        HGDIOBJ old =
+            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+        SIZE size{};
+        GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &size);
+        SelectObject(dc, old);
+        ReleaseDC(control, dc);
+        lineWidth = size.cx;
+        boxWidth = box.right;
+    };
+    Choose(902, d);
+    commands::SettingsFile.SettingsFileName = keptName;
+    commands::SettingsFile.SettingsSource = keptSource;
+    EXPECT_LE(lineWidth, boxWidth) << line;
+    EXPECT_EQ(line.rfind("Default File:", 0), 0u) << line;
+    EXPECT_NE(line.find("..."), std::string::npos) << line;
+    EXPECT_EQ(line.substr(line.size() - 9), "NOT FOUND") << line;
+}
+
 TEST_F(DialogsWin32, DelaysGoToTheSettingsAndTheFileOnlyOnOk) {
     char temp[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, temp);
@@ -958,41 +993,4 @@ TEST_F(DialogsWin32, TheScriptRunnerListsTheProceduresAndRunsThePickedOne) {
     EXPECT_EQ(listStatus, "Please select one from list as the startup subroutine");
     EXPECT_EQ(value, "Value returned from function Main = \"BEEP ON\"");
     EXPECT_EQ(Settings.BeepMode, 1);
-}
-
-// Last of the dialogs: the font dialog, opened after the about box in the same process, has
-// been seen to lose its window under Wine.
-TEST_F(DialogsWin32, TheAboutBoxKeepsTheEndOfALongSettingsLine) {
-    // The settings file named here exists nowhere: the tests after this one get theirs back.
-    const auto keptName = commands::SettingsFile.SettingsFileName;
-    const auto keptSource = commands::SettingsFile.SettingsSource;
-    commands::SettingsFile.SettingsFileName =
-        "C:\\Users\\someone\\Application Data\\Terminal Sessions\\Accounts Department\\"
-        "Night Shift\\settings.def";
-    commands::SettingsFile.SettingsSource = commands::kSettingsSourceOpenFailed;
-    static std::string line;
-    static LONG lineWidth, boxWidth;
-    Driver d{nullptr, "about_long_path"};
-    d.Check = [](HWND dialog) {
-        line = Field(dialog, 110);
-        HWND control = GetDlgItem(dialog, 110);
-        RECT box{};
-        GetClientRect(control, &box);
-        HDC dc = GetDC(control);
-        HGDIOBJ old =
-            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
-        SIZE size{};
-        GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &size);
-        SelectObject(dc, old);
-        ReleaseDC(control, dc);
-        lineWidth = size.cx;
-        boxWidth = box.right;
-    };
-    Choose(902, d);
-    commands::SettingsFile.SettingsFileName = keptName;
-    commands::SettingsFile.SettingsSource = keptSource;
-    EXPECT_LE(lineWidth, boxWidth) << line;
-    EXPECT_EQ(line.rfind("Default File:", 0), 0u) << line;
-    EXPECT_NE(line.find("..."), std::string::npos) << line;
-    EXPECT_EQ(line.substr(line.size() - 9), "NOT FOUND") << line;
 }
