@@ -60,8 +60,6 @@ void CommErrorBox(std::string_view text, uint8_t kind);
 // Logs a Telnet subnegotiation: buffer[0] is the option, the data follows;
 // n counts the IAC SB and IAC SE around it as well.
 void CommLogSubneg(char direction, const uint8_t* buffer, int32_t n);
-// The trace line of such a subnegotiation (buffer and n as above, n at least 1).
-std::string SubnegotiationLine(const uint8_t* buffer, int32_t n);
 // Writes the queued lines to the terminal screen (only with /V).
 void CommDebugFlush();
 

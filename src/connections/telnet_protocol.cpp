@@ -671,4 +671,19 @@ void TelnetProtocol::SendOffers() {
     }
 }
 
+std::string SubnegotiationLine(const uint8_t* buffer, int32_t n) {
+    const uint8_t option = buffer[0];
+    std::string line = "IAC SB " + TelnetOptionName(option);
+    for (int32_t i = 1; i <= n - 3; ++i) {
+        line += ' ';
+        if (i == 1 && option == telnet::kOptEncrypt && buffer[i] < 9) {
+            line += TelnetEncryptCommandName(buffer[i]);
+        } else {
+            line += std::to_string(buffer[i]);
+        }
+    }
+    line += " IAC SE";
+    return line;
+}
+
 }  // namespace connections

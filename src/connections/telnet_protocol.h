@@ -35,6 +35,9 @@ std::string TelnetOptionName(uint8_t option);
 std::string TelnetCommandName(uint8_t command);
 // The name of an ENCRYPT sub-command (below 9), else its number.
 std::string TelnetEncryptCommandName(uint8_t command);
+// The trace line of a Telnet subnegotiation: buffer[0] is the option, the data follows; n counts
+// the IAC SB and IAC SE around it as well (n at least 1).
+std::string SubnegotiationLine(const uint8_t* buffer, int32_t n);
 
 // The command being collected: IAC, the command, the option, then the
 // subnegotiation data (IAC IAC inside it stored once); a finished

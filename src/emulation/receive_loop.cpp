@@ -18,7 +18,7 @@
 #include "console/console_settings.h"
 #include "console/tick_clock.h"
 #include "emulation/graphics/sixel_graphics.h"
-#include "emulation/graphics/soft_fonts.h"
+#include "emulation/graphics/soft_font_load.h"
 #include "emulation/host_ports.h"
 #include "emulation/operations/screen_operations.h"
 #include "emulation/operations/term_executor.h"

@@ -1,7 +1,6 @@
 #include "connections/telnet_security/program_security.h"
 
 #include "commands/settings_record.h"
-#include "connections/comm_debug_log.h"
 #include "connections/connection_host.h"
 #include "connections/connection_layer.h"
 #include "connections/ssh/random_pool.h"

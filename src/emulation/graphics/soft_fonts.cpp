@@ -1,4 +1,5 @@
 #include "emulation/graphics/soft_fonts.h"
+#include "emulation/graphics/soft_font_load.h"
 
 #include <algorithm>
 #include <optional>

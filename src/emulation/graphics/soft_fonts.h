@@ -55,14 +55,6 @@ class SoftFontReader {
 // receive pass's budget; what the host sends after it is the next passes'
 // (ContinueSoftFontLoad).
 void LoadSoftFont(const TermOpParams& params, std::string_view sequenceText);
-// Whether a download is under way.
-bool SoftFontLoading();
-// Reads on in a download under way, with the receive pass's budget; true
-// while it goes on, when nothing else of the host's may be read yet.
-bool ContinueSoftFontLoad();
-// Ends a download under way (the stop keys), keeping the glyphs loaded.
-void StopSoftFontLoad();
-void ResetSoftFontLoad();
 // ESC c A, a bank digit 0-3, two hex digits of the character and 32 of the
 // glyph's rows; anything else loads nothing. True when a glyph was loaded.
 bool LoadHexGlyphs(std::string_view sequenceText);

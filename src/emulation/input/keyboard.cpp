@@ -22,7 +22,7 @@
 #include "console/terminal_window.h"
 #include "console/text/utf8.h"
 #include "console/tick_clock.h"
-#include "emulation/graphics/soft_fonts.h"
+#include "emulation/graphics/soft_font_load.h"
 #include "emulation/input/macros.h"
 #include "emulation/main_routine.h"
 #include "emulation/operations/term_executor.h"

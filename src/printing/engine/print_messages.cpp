@@ -4,7 +4,6 @@
 
 #include "commands/settings_record.h"
 #include "console/messages.h"
-#include "printing/engine/print_engine_units.h"
 #include "printing/engine/print_host.h"
 
 namespace printing {
@@ -37,7 +36,7 @@ std::string PrinterDialogErrorText(uint32_t code) {
 void PrinterErrorBox(uint32_t code) {
     // Without a printer no job opens and no device context is made: the box that said the
     // printer is missing was the one notice of it.
-    if (PrintJob.NoPrinter && (code == kPrintErrorNoDC || code == kPrintErrorOpen)) return;
+    if (PrinterMissingTold() && (code == kPrintErrorNoDC || code == kPrintErrorOpen)) return;
     PrintHostPort.MessageBox(PrinterErrorText(code), BannerCaption());
 }
 

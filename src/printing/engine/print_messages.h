@@ -32,6 +32,9 @@ std::string BannerCaption();
 std::string PrinterErrorText(uint32_t code);
 std::string PrinterDialogErrorText(uint32_t code);
 void PrinterErrorBox(uint32_t code);
+// Whether the one notice of a missing printer has been shown for the prints under way (the
+// printer device layer keeps it): the boxes that only follow from it are not shown then.
+bool PrinterMissingTold();
 void PrinterDialogErrorBox(uint32_t code);
 // Appends a line to the Printer Debug window; callers test DebugPrinting.
 void PrinterDebugLog(std::string_view line);

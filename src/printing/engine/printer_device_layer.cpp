@@ -395,4 +395,8 @@ bool JobHasPageOverlay() {
     return !j.PagePicture.empty() || !j.PageMetafile.empty() || j.PclMacroPageCount > 0;
 }
 
+bool PrinterMissingTold() {
+    return PrintJob.NoPrinter;
+}
+
 }  // namespace printing
