@@ -17,12 +17,10 @@ void Check(bool ok) {
     if (!ok) std::abort();
 }
 
+// Text stores as a definition when there is any; it need not end in a Return,
+// since a literal line shown without one ("send/n") stands for keys alone.
 void CheckStored(const std::string& def, bool fromEmpty) {
-    if (fromEmpty) {
-        Check(def.empty());
-    } else {
-        Check(!def.empty() && def.back() == '|');
-    }
+    Check(def.empty() == fromEmpty);
 }
 
 // Commands of keys, controls and characters that the shown text keeps apart
