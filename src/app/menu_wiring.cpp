@@ -84,8 +84,8 @@ void UnlockKeyboard() {
 }
 
 // The window's font made again from the settings' face with the cell size and
-// boldness of the current width class; the cell size it gave is kept, as the
-// FONT command keeps it.
+// boldness of the current width class; the size it was made with is kept, as
+// the FONT command keeps it.
 void ApplyScreenFontSettings() {
     auto& s = commands::Settings;
     const size_t slot = console::ConsoleLayer.ScreenWidth > 80 ? 1 : 0;

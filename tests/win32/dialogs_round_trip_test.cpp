@@ -162,6 +162,10 @@ TEST_F(DialogsRoundTrip, OkUnchangedAndCancelKeepTheSettingsFile) {
         {314, "Window title", true},
         // The Colors item opens the colour screen; Edit Colors is its dialog.
         {0, "Edit Colors", true},
+        // The font the system gives for the settings' face, shown and taken unchanged; the size
+        // the settings hold, asked for again.
+        {315, "Screen font", true},
+        {3130, "Custom Size", true},
         {3055, "Screen Size Custom", true},
         // Communicate
         // OK on the defaults asks for a host first and stays open.

@@ -271,18 +271,25 @@ TEST_F(DialogsWin32, TheScreenFontDialogStoresAndAppliesTheChosenFont) {
     EXPECT_EQ(std::memcmp(&before, &Settings, sizeof before), 0) << "Cancel stored";
     EXPECT_EQ(console::ScreenFontUnit.ScreenFont, font);
 
-    // OK as shown keeps the cell size: the dialog showed the size the cell holds.
+    // OK as shown keeps the settings and the cell as they were.
     const uint16_t cell = Settings.FontCellSize[0].Get();
+    const int32_t shownCell = console::WindowPaint.CellHeight;
     Choose(315, {nullptr, ""});
-    EXPECT_LE(std::abs(Settings.FontCellSize[0].Get() - cell), 1)
-        << "from " << cell << " to " << Settings.FontCellSize[0].Get();
+    EXPECT_EQ(std::memcmp(&before, &Settings, sizeof before), 0) << "OK unchanged stored";
+    EXPECT_EQ(console::WindowPaint.CellHeight, shownCell);
 
     Choose(315, {largest, "screen_font"});
     EXPECT_EQ(driver.Caption, "Font");
     ASSERT_FALSE(face.empty());
     EXPECT_EQ(Settings.ScreenFontName.Str(), face);
     EXPECT_GT(Settings.FontCellSize[0].Get(), cell + 20) << "the largest size of the list";
-    EXPECT_EQ(Settings.FontCellSize[0].Get(), console::WindowPaint.CellHeight);
+    // The size kept makes the same font again: the window's font made afresh from the
+    // settings keeps them and the cell.
+    const commands::SettingsRecord chosen = Settings;
+    const int32_t chosenCell = console::WindowPaint.CellHeight;
+    ui::MenuServices.SetTerminalFont();
+    EXPECT_EQ(std::memcmp(&chosen, &Settings, sizeof chosen), 0) << "made again, stored anew";
+    EXPECT_EQ(console::WindowPaint.CellHeight, chosenCell);
     EXPECT_NE(console::ScreenFontUnit.ScreenFont, font);
     EXPECT_EQ(std::string(console::ScreenFontUnit.FontFace.begin(),
                           console::ScreenFontUnit.FontFace.end()),

@@ -136,7 +136,7 @@ FontSize LargestSizeWithin(const FontSizeTableState& table, int32_t fitWidth, in
 
 // The FONT command's way to the window's font: the window side fills the entry.
 struct ScreenFontChange {
-    int32_t Height = 0;  // the cell size the new font gives
+    int32_t Height = 0;  // the size the new font was made with, which makes it again
     int32_t Width = 0;
     bool Bold = false;
 };

@@ -187,6 +187,12 @@ MadeFont ScreenFontMade() {
 
 }  // namespace
 
+void ScreenFontRequestSize(int32_t& height, int32_t& width) {
+    const MadeFont made = ScreenFontMade();
+    height = made.Size.Height;
+    width = made.Size.Width;
+}
+
 void MeasureScreenFont() {
     auto& u = ScreenFontUnit;
     if (!u.ScreenFont) return;

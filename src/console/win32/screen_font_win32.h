@@ -37,6 +37,9 @@ bool DeleteScreenFont();
 // BOLD, a face); false when a size does not parse or no font could be made.
 bool SetTerminalFont(HWND window, const std::string& word1, const std::string& word2,
                      const std::string& word3);
+// The height and width the screen font was made with: kept in the settings, they make the same
+// font again (the cell measured from it may be smaller, and a font made from that smaller).
+void ScreenFontRequestSize(int32_t& height, int32_t& width);
 // Fills FontSizeTable for the current face.
 void BuildFontSizeTable();
 // Reads the selected font's metrics into the cell size.

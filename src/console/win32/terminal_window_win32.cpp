@@ -478,7 +478,8 @@ void InstallTerminalWindow() {
     ScreenFontPort.SetTerminalFont = [](const std::string& w1, const std::string& w2,
                                         const std::string& w3, ScreenFontChange& change) {
         if (!SetTerminalFont(TerminalWindowHandle(), w1, w2, w3)) return false;
-        change = {WindowPaint.CellHeight, WindowPaint.CellWidth, ScreenFontUnit.FontBold};
+        change = {0, 0, ScreenFontUnit.FontBold};
+        ScreenFontRequestSize(change.Height, change.Width);
         return true;
     };
 

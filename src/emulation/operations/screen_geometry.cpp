@@ -19,7 +19,7 @@ using console::TermScreenRing;
 
 // The font cell size kept for the mode's width class (80 columns or wide),
 // so that a wide mode gets its smaller cells and fits the work area; the
-// size the font gave is kept, unless the mode's window is zoomed. A change
+// size the font was made with is kept, unless the mode's window is zoomed. A change
 // within the class, or between classes kept alike, leaves the font as it is.
 void ApplyModeFont(int32_t columns, int32_t oldColumns) {
     auto& s = commands::Settings;

@@ -31,6 +31,7 @@ FontDialogRequest ScreenFontRequest() {
     r.Initial.Charset = Settings.ScreenFontCharset;
     r.Initial.Height = Settings.FontCellSize[slot * 2].Get();
     r.Initial.Width = Settings.FontCellSize[slot * 2 + 1].Get();
+    r.Initial.Bold = Settings.FontOption[slot] != 0;
     return r;
 }
 

@@ -89,6 +89,7 @@ int ChooseFontWin32(const FontDialogRequest& request, FontChoice& chosen) {
         cell.lfWidth = from.Width;
         cell.lfPitchAndFamily = request.FixedPitchOnly ? FIXED_PITCH : DEFAULT_PITCH;
         const TEXTMETRICW metrics = Metrics(cell, font.lfFaceName);
+        font.lfWeight = from.Bold ? FW_BOLD : FW_NORMAL;
         if (from.Height > 0) {
             font.lfHeight = -(metrics.tmHeight - metrics.tmInternalLeading);
             HDC screen = GetDC(nullptr);
@@ -97,12 +98,25 @@ int ChooseFontWin32(const FontDialogRequest& request, FontChoice& chosen) {
         }
         dialog.Flags |= CF_SCREENFONTS | (request.FixedPitchOnly ? CF_FIXEDPITCHONLY : 0);
     }
+    const LOGFONTW shown = font;
+    const INT shownPoints = dialog.iPointSize;
     const BOOL ok = ChooseFontW(&dialog);
     if (printer) DeleteDC(printer);
     if (!ok) {
         if (const DWORD error = CommDlgExtendedError())
             LangMessageBoxShort("Dialog error " + std::to_string(error));
         return 0;
+    }
+    // OK with nothing chosen keeps the settings' own face and size: the face shown is the one
+    // the system gives for it, which may not be the face the settings name, and the size the
+    // nearest whole point of the cell's character height.
+    const bool sameSize =
+        dialog.iPointSize == shownPoints || dialog.iPointSize == (shownPoints + 5) / 10 * 10;
+    if (!request.Printer && wcsncmp(font.lfFaceName, shown.lfFaceName, LF_FACESIZE) == 0 &&
+        sameSize && (font.lfWeight >= FW_BOLD) == from.Bold &&
+        font.lfItalic == shown.lfItalic) {
+        chosen = from;
+        return 1;
     }
     chosen = FontChoice{};
     chosen.Face = Narrow(font.lfFaceName);
