@@ -24,6 +24,9 @@
 # VZ_BENCH_RUNS: runs per terminal and stream (5 by default); the median is reported. The runs
 #   of one stream take the terminals in turn.
 # VZ_BENCH_EXE: the program to measure instead of a fresh build of this tree (to compare builds).
+# VZ_BENCH_BEFORE: an earlier build of the program, measured in the same run beside this one (as
+#   "before", in turn with the other terminals), so that a change is judged on the same machine
+#   at the same moment; the last table then gives this build against it too.
 # Needs xterm, rxvt-unicode, stterm, putty, inetutils-telnet, socat, inetutils-telnetd and Xvfb.
 # The body is one block, so that bash has read all of it before it runs: the script may be
 # edited while a long run goes on.
@@ -55,6 +58,11 @@ fi
 cmake --preset win64 >/dev/null && cmake --build --preset win64 "${targets[@]}" >/dev/null ||
   { echo "the win64 build failed"; exit 1; }
 wanted=" ${VZ_BENCH_TERMINALS:-vovuziva xterm urxvt st putty null} "
+before_exe=${VZ_BENCH_BEFORE:-}
+if [ -n "$before_exe" ]; then
+  [ -f "$before_exe" ] || { echo "VZ_BENCH_BEFORE: no program $before_exe"; exit 1; }
+  wanted+="before "
+fi
 need=()
 [ $host = telnetd ] && need+=(socat)
 [ $client = telnet ] && need+=(telnet) || need+=(socat)
@@ -119,6 +127,10 @@ for set in default utf8; do
     { echo "could not write the settings file"; exit 1; }
 done
 cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe" || exit 1
+if [ -n "$before_exe" ]; then
+  mkdir -p "$E2E_WORK/before"
+  cp "$before_exe" "$E2E_WORK/before/VOVUZIVA.exe" || exit 1
+fi
 
 # The highest resident size (kB) of the processes given, read while they still run.
 peak_kb() {
@@ -160,10 +172,12 @@ HOST
     echo "$E2E_PORT" >"$E2E_WORK/port-$tag"
   fi
   local dir="$E2E_WORK/run"
-  if [ "$name" = vovuziva ]; then
+  if [ "$name" = vovuziva ] || [ "$name" = before ]; then
     dir="$E2E_WORK/run-default"
     [ "$stream" = utf8 ] && dir="$E2E_WORK/run-utf8"
-    cp "$E2E_WORK/run/VOVUZIVA.exe" "$dir/VOVUZIVA.exe"
+    local from="$E2E_WORK/run/VOVUZIVA.exe"
+    [ "$name" = before ] && from="$E2E_WORK/before/VOVUZIVA.exe"
+    cp "$from" "$dir/VOVUZIVA.exe"
   fi
   local args=() a
   for a in "$@"; do a=${a//PORT/$E2E_PORT}; args+=("${a//RUNDIR/$dir}"); done
@@ -177,7 +191,7 @@ HOST
     # The program runs as a Wine process of its own, the others as the process started here.
     # Its processes are looked up once a second, not at every reading: the look-up lists every
     # process on the machine, which would load the CPUs of the run being measured.
-    if [ "$name" = vovuziva ]; then
+    if [ "$name" = vovuziva ] || [ "$name" = before ]; then
       [ -n "$pids" ] && [ $((i % 10)) -ne 0 ] || pids=$(e2e_program_pids)
       p=$(peak_kb $pids)
     else
@@ -186,7 +200,7 @@ HOST
     [ "$p" -gt "$peak" ] && peak=$p
     sleep 0.1
   done
-  if [ "$name" = vovuziva ]; then p=$(peak_kb $(e2e_program_pids)); else p=$(peak_kb "$term_pid"); fi
+  if [ "$name" = vovuziva ] || [ "$name" = before ]; then p=$(peak_kb $(e2e_program_pids)); else p=$(peak_kb "$term_pid"); fi
   [ "$p" -gt "$peak" ] && peak=$p
   local alive=no
   kill -0 "$term_pid" 2>/dev/null && alive=yes
@@ -206,7 +220,7 @@ command_of() { # terminal name: its command line, PORT standing for the host's p
   local connect="telnet -8 127.0.0.1 PORT"
   [ $client = socat ] && connect="socat -b 1048576 STDIO,rawer TCP:127.0.0.1:PORT"
   case $1 in
-    vovuziva) echo "$ROOT/scripts/wine-run RUNDIR/VOVUZIVA.exe TELNET://127.0.0.1:PORT" ;;
+    vovuziva | before) echo "$ROOT/scripts/wine-run RUNDIR/VOVUZIVA.exe TELNET://127.0.0.1:PORT" ;;
     xterm) echo "xterm -geometry 80x25 -e $connect" ;;
     urxvt) echo "urxvt -fn xft:DejaVu_Sans_Mono:size=10 -geometry 80x25 -e $connect" ;;
     st) echo "st -f DejaVu_Sans_Mono:size=10 -g 80x25 -e $connect" ;;
@@ -216,7 +230,7 @@ command_of() { # terminal name: its command line, PORT standing for the host's p
 }
 label_of() {
   case $1 in
-    vovuziva) echo "VOVUZIVA (Wine)" ;; xterm) echo xterm ;; urxvt) echo rxvt-unicode ;;
+    vovuziva) echo "VOVUZIVA (Wine)" ;; before) echo "VOVUZIVA before" ;; xterm) echo xterm ;; urxvt) echo rxvt-unicode ;;
     st) echo st ;; putty) echo "PuTTY (GTK)" ;; null) echo "null client" ;;
   esac
 }
@@ -225,7 +239,7 @@ echo "streams: $megabytes MB each, JumpScroll $jump, terminals on CPUs $cpus, $r
   "host $host, client $client, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 declare -A rate method peak figures
 terminals=()
-for t in vovuziva xterm urxvt st putty null; do [[ "$wanted" == *" $t "* ]] && terminals+=("$t"); done
+for t in vovuziva before xterm urxvt st putty null; do [[ "$wanted" == *" $t "* ]] && terminals+=("$t"); done
 # The runs of one stream take the terminals in turn, so that a slow spell of the machine falls
 # on every terminal's runs alike instead of on all the runs of one.
 for s in $streams; do
@@ -270,9 +284,11 @@ echo "end of each stream found by: $(for t in "${terminals[@]}"; do for s in $st
 # For every stream: the program against the faster of rxvt-unicode and st, and against the host's
 # ceiling (the null client), each from the medians above.
 if [[ "$wanted" == *" vovuziva "* ]]; then
-  printf '%-9s %28s %22s\n' stream "VOVUZIVA / faster X terminal" "VOVUZIVA / host ceiling"
+  printf '%-9s %28s %22s' stream "VOVUZIVA / faster X terminal" "VOVUZIVA / host ceiling"
+  [ -n "$before_exe" ] && printf ' %16s %28s' "VOVUZIVA / before" "before / faster X terminal"
+  printf '\n'
   for s in $streams; do
-    o=${rate[vovuziva,$s]:-} best=0 who= x=- c=-
+    o=${rate[vovuziva,$s]:-} best=0 who= x=- c=- bo=- bx=-
     for t in urxvt st; do
       v=${rate[$t,$s]:-}
       [[ "$v" =~ ^[0-9.]+$ ]] || continue
@@ -283,7 +299,14 @@ if [[ "$wanted" == *" vovuziva "* ]]; then
       n=${rate[null,$s]:-}
       [[ "$n" =~ ^[0-9.]+$ ]] && c=$(awk -v o="$o" -v n="$n" 'BEGIN { printf "%.2f", o / n }')
     fi
-    printf '%-9s %28s %22s\n' "$s" "$x" "$c"
+    b=${rate[before,$s]:-}
+    if [[ "$b" =~ ^[0-9.]+$ ]]; then
+      [[ "$o" =~ ^[0-9.]+$ ]] && bo=$(awk -v o="$o" -v b="$b" 'BEGIN { printf "%.2f", o / b }')
+      [ -n "$who" ] && bx=$(awk -v o="$b" -v b="$best" -v w="$(label_of $who)" 'BEGIN { printf "%.2f (%s)", o / b, w }')
+    fi
+    printf '%-9s %28s %22s' "$s" "$x" "$c"
+    [ -n "$before_exe" ] && printf ' %16s %28s' "$bo" "$bx"
+    printf '\n'
   done
 fi
 echo "load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -5,7 +5,10 @@
 # them through Wine's Internet library. The files land by the download folder rules, the host
 # reads the replies, and a picture of the File Transfer Status window mid-transfer goes to
 # artifacts/e2e_ftp_progress.png. An interactive FTPGET is cancelled with the window's Cancel
-# button: nothing of it stays, no message holds the program, and the next command runs.
+# button: nothing of it stays, no message holds the program, and the next command runs. Then
+# hostile servers: an upload refused after its data answers 01; a download stalled after its
+# first byte, stopped with Esc, leaves nothing beside the user's file; and the FTP window (FTP
+# NEW, the form filled in) against a listing without end opens once Esc stops the listing.
 #
 # Usage: ftp_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -16,7 +19,11 @@ unset http_proxy https_proxy ftp_proxy no_proxy HTTP_PROXY HTTPS_PROXY FTP_PROXY
 "$E2E_PYTHON" -c 'import pyftpdlib' 2>/dev/null || { echo "python3-pyftpdlib is not installed"; exit 77; }
 e2e_open ftp "$artifacts" root root/dir dl other
 FTP_PID=
-e2e_on_finish() { [ -n "$FTP_PID" ] && kill "$FTP_PID" 2>/dev/null; return 0; }
+e2e_on_finish() {
+  [ -n "$FTP_PID" ] && kill "$FTP_PID" 2>/dev/null
+  [ ${#HOSTILE_PIDS[@]} -gt 0 ] && kill "${HOSTILE_PIDS[@]}" 2>/dev/null
+  return 0
+}
 
 head -c 1500000 /dev/urandom >"$E2E_WORK/root/dir/big.bin"
 head -c 3000000 /dev/urandom >"$E2E_WORK/root/dir/long.bin"
@@ -30,6 +37,18 @@ ftp_port=$(head -1 "$E2E_WORK/ftp.out")
 [ -n "$ftp_port" ] || { cat "$E2E_WORK/ftp.err"; echo "pyftpdlib did not start"; exit 1; }
 address="ftpu:pa%20ss@127.0.0.1:$ftp_port"
 win() { echo "Z:$(echo "$1" | tr / '\\')"; }
+# Hostile servers: one refuses every upload after its data (552), one stalls every download
+# after its first byte, one lists without end.
+HOSTILE_PIDS=()
+hostile_port() {
+  "$E2E_PYTHON" -u "$E2E_ROOT/tests/peers/hostile_ftp_server.py" "$1" >"$E2E_WORK/$1.out" 2>"$E2E_WORK/$1.err" &
+  HOSTILE_PIDS+=($!)
+  for _ in $(seq 250); do grep -q '[0-9]' "$E2E_WORK/$1.out" 2>/dev/null && break; sleep 0.02; done
+  head -1 "$E2E_WORK/$1.out"
+}
+refusing=$(hostile_port stor552) stalling=$(hostile_port stall) listing=$(hostile_port listendless)
+[ -n "$refusing" ] && [ -n "$stalling" ] && [ -n "$listing" ] || { echo "the hostile FTP servers did not start"; exit 1; }
+printf 'mine\n' >"$E2E_WORK/dl/keep.bin"
 cat >"$E2E_WORK/commands" <<CMD
 FTPGET/S $address/dir/big.bin
 FTPPUT/S PASSIVE $address/put.bin $(win "$E2E_WORK/dl/up.bin")
@@ -37,6 +56,10 @@ FTPGET/S $address/dir/big.bin $(win "$E2E_WORK/other/big.bin")
 FTPGET/S $address/dir/missing.bin
 FTPGET $address/dir/long.bin
 FTPGET/S $address/dir/small.bin
+FTPPUT/S PASSIVE u:p@127.0.0.1:$refusing/refused.bin $(win "$E2E_WORK/dl/up.bin")
+FTPGET PASSIVE u:p@127.0.0.1:$stalling/keep.bin $(win "$E2E_WORK/dl/keep.bin")
+FTP NEW
+FTPGET/S $address/dir/small.bin $(win "$E2E_WORK/dl/after.bin")
 CMD
 
 e2e_start_display || exit 1
@@ -60,6 +83,30 @@ if [ -n "$status" ]; then
 else
   e2e_fail "no File Transfer Status window appeared"
 fi
+# progress_window [SECONDS]: waits (15 s unless told) for the File Transfer Status window; prints
+# its id.
+progress_window() {
+  local w= _
+  for _ in $(seq $((${1:-15} * 20))); do
+    w=$(xdotool search --name "File Transfer Status" 2>/dev/null | head -n 1 || true)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+escape_to() {
+  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1" 2>/dev/null || true
+  xdotool key Escape
+}
+# gone NAME: true once no window of that name is left, within 10 s.
+gone() {
+  local _
+  for _ in $(seq 100); do
+    xdotool search --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
 replies_reach() {
   for _ in $(seq 600); do
     [ "$(wc -l <"$E2E_WORK/replies" 2>/dev/null || echo 0)" -ge "$1" ] && return 0
@@ -89,13 +136,83 @@ if [ -n "$cancel_window" ]; then
 else
   e2e_fail "no progress window for the interactive download"
 fi
-touch "$E2E_WORK/cancelled"
-replies_reach 5
+touch "$E2E_WORK/done-1"
+replies_reach 6
+# A download the server stalls after its first byte, stopped with Esc in its window: nothing of
+# it stays beside the user's file of that name, which is as it was.
+if stall_window=$(progress_window); then
+  sleep 1
+  escape_to "$stall_window"
+  gone "File Transfer Status" || e2e_fail "the stalled download's window stayed after Esc"
+else
+  e2e_fail "no progress window for the stalled download"
+fi
+left=$(cd "$E2E_WORK/dl" && ls -A | grep -i '^keep\.bin.' | tr '\n' ' ')
+[ -z "$left" ] || e2e_fail "the stopped download left '$left' beside the user's file"
+[ "$(cat "$E2E_WORK/dl/keep.bin")" = mine ] || e2e_fail "the stopped download changed the user's keep.bin"
+touch "$E2E_WORK/done-2"
+# The FTP window against a server whose listing never ends: the opening listing runs in the
+# progress window and Esc ends it; the FTP window opens and closes with Done.
+new_conn=
+for _ in $(seq 200); do
+  new_conn=$(xdotool search --name "Ftp New Connection" 2>/dev/null | head -n 1 || true)
+  [ -n "$new_conn" ] && break
+  sleep 0.1
+done
+if [ -n "$new_conn" ]; then
+  xdotool windowfocus --sync "$new_conn" 2>/dev/null || true
+  sleep 0.3
+  xdotool key --delay 40 ctrl+a
+  xdotool type --delay 40 "127.0.0.1"
+  xdotool key Tab ctrl+a
+  xdotool type --delay 40 "$listing"
+  xdotool key Tab ctrl+a
+  xdotool type --delay 40 u
+  xdotool key Tab
+  xdotool type --delay 40 p
+  xdotool key Return
+  # Esc in each progress window the opening brings up (the listing; any other wait on the server).
+  stops=0 wait_for=15
+  while list_window=$(progress_window $wait_for); do
+    wait_for=3
+    sleep 1
+    escape_to "$list_window"
+    stops=$((stops + 1))
+    gone "File Transfer Status" || { e2e_fail "the endless listing's window stayed after Esc"; break; }
+    [ $stops -lt 5 ] || { e2e_fail "the FTP window's opening kept waiting after $stops Esc"; break; }
+    sleep 1
+  done
+  e2e_log "the FTP window's opening took $stops Esc"
+  [ $stops -gt 0 ] || e2e_fail "no progress window for the endless listing"
+  ftp_window=
+  for _ in $(seq 100); do
+    ftp_window=$(xdotool search --name "Ftp Dialog" 2>/dev/null | head -n 1 || true)
+    [ -n "$ftp_window" ] && break
+    sleep 0.1
+  done
+  if [ -n "$ftp_window" ]; then
+    sleep 0.5
+    # Done sits at the foot on the right: 345 of the template's 376 units across, 279 of 290
+    # down.
+    eval "$(xdotool getwindowgeometry --shell "$ftp_window")"
+    xdotool mousemove --window "$ftp_window" $((WIDTH * 345 / 376)) $((HEIGHT * 279 / 290)) click 1
+    gone "Ftp Dialog" || e2e_fail "the FTP window did not close with Done"
+  else
+    e2e_fail "the FTP window did not open after the stopped listing"
+  fi
+else
+  e2e_fail "FTP NEW did not open the new-connection form"
+fi
+touch "$E2E_WORK/done-3"
+replies_reach 7
 import -window "$E2E_WINDOW" "$artifacts/e2e_ftp_after.png" 2>/dev/null
 replies=$(tr '\n' ' ' <"$E2E_WORK/replies" 2>/dev/null)
 e2e_log "replies: $replies"
-[ "$replies" = "00 00 03 01 00 " ] ||
-  e2e_fail "the host got the replies '$replies', not '00 00 03 01 00 '"
+# The refused upload answers 01, not success.
+[ "$replies" = "00 00 03 01 00 01 00 " ] ||
+  e2e_fail "the host got the replies '$replies', not '00 00 03 01 00 01 00 '"
+cmp -s "$E2E_WORK/dl/after.bin" "$E2E_WORK/root/dir/small.bin" ||
+  e2e_fail "the command after the FTP window did not fetch its file"
 # A cancelled download is no file: what it wrote beside the name goes, and no
 # long.bin of part of the file is left to be taken for the whole.
 left=$(cd "$E2E_WORK/dl" && ls -A | grep -i '^long\.bin' | tr '\n' ' ')

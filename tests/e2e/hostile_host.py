@@ -1,7 +1,7 @@
 """A hostile host for the program under Wine: the cases of tests/app/hostile_host_test.cpp, sent
 raw over TCP (the Telnet commands too), each followed by a device-attributes request. After each
-case the program must answer within ANSWER_SECONDS, and the resident memory of its processes must
-have grown by no more than GROWTH_KB. The last case asks for prints with no printer installed; the
+case the program must answer within ANSWER_SECONDS of having read the last byte, and the resident
+memory of its processes must have grown by no more than GROWTH_KB. The last case asks for prints with no printer installed; the
 session counts the boxes they open.
 
 Usage: hostile_host.py PORT WORKDIR
@@ -16,6 +16,7 @@ import sys
 import time
 
 ANSWER_SECONDS = 10
+STALL_SECONDS = 60
 GROWTH_KB = 8 * 1024
 MB = 1 << 20
 
@@ -65,29 +66,59 @@ def resident_kb():
 ANSWER = re.compile(rb"\x1b\[\?[0-9;]*c")
 
 
+def queued(conn):
+    """The bytes sent and not yet read by the program: this end's send queue and the program's
+    receive queue, as the kernel lists the two ends of the loopback connection."""
+    here, there = conn.getsockname()[1], conn.getpeername()[1]
+    total = 0
+    try:
+        for line in open("/proc/net/tcp"):
+            fields = line.split()
+            if len(fields) < 5 or ":" not in fields[1]:
+                continue
+            local, remote = int(fields[1].split(":")[1], 16), int(fields[2].split(":")[1], 16)
+            tx, rx = (int(v, 16) for v in fields[4].split(":"))
+            if (local, remote) == (here, there):
+                total += tx
+            elif (local, remote) == (there, here):
+                total += rx
+    except OSError:
+        return 0
+    return total
+
+
 def flood_then_ask(conn, data, seconds):
     """Sends the data and the request, reading all the while; the seconds the answer took after
-    the request went out, or None."""
+    the program had read the last byte of the request, or None. The clock starts there, not at
+    the last write: a loopback connection holds megabytes, and how long the program takes to read
+    them depends on the machine's load. A program that reads nothing for STALL_SECONDS while
+    bytes wait for it has stalled."""
     data += b"\x1b[c"
-    sent, heard, asked = 0, b"", None
-    deadline = time.monotonic() + 120
-    while time.monotonic() < deadline:
+    sent, heard, drained = 0, b"", None
+    waiting, progress = None, time.monotonic()
+    while True:
         want_write = sent < len(data)
         r, w, _ = select.select([conn], [conn] if want_write else [], [], 0.1)
         if w:
             sent += conn.send(data[sent:sent + 65536])
-            if sent == len(data):
-                asked = time.monotonic()
+            progress = time.monotonic()
         if r:
             chunk = conn.recv(65536)
             if not chunk:
                 return None
             heard = (heard + chunk)[-256:]
-            if asked is not None and ANSWER.search(heard):
-                return time.monotonic() - asked
-        if asked is not None and time.monotonic() - asked > seconds:
+            if sent == len(data) and ANSWER.search(heard):
+                return time.monotonic() - drained if drained is not None else 0.0
+        if sent == len(data) and drained is None:
+            left = queued(conn)
+            if left == 0:
+                drained = time.monotonic()
+            elif left != waiting:
+                waiting, progress = left, time.monotonic()
+        if drained is not None and time.monotonic() - drained > seconds:
             return None
-    return None
+        if drained is None and time.monotonic() - progress > STALL_SECONDS:
+            return None
 
 
 listener = socket.socket()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End to end: the program under Wine + Xvfb against a hostile host on loopback (hostile_host.py),
 # which sends raw Telnet and terminal floods, each followed by a device-attributes request. Every
-# case must be answered within seconds, the program's memory grown by no more than a few MB. No
-# printer is installed: the host's print requests open at most one box among them.
+# case must be answered within seconds of the program reading its last byte, the program's memory
+# grown by no more than a few MB. No printer is installed: the host's print requests open at most
+# one box among them.
 #
 # Usage: hostile_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail

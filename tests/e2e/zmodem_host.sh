@@ -11,11 +11,13 @@ if [ -e "$work/quiet" ]; then
   sleep 30
   exit 0
 fi
-# The hostile host: once told, a library, a settings file, a keys file and a plain file with sz -y.
+# The hostile host: once told, a library, a settings file, a keys file and a plain file with the
+# sender WORK/plant names (sz -y, or sb for YMODEM).
 if [ -e "$work/plant" ]; then
   i=0
   while [ ! -e "$work/plantgo" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done
-  cd "$work/evil" && sz -q -y PLAN32.DLL VERSION.dll wendrosta.def EVIL.KYS note.txt
+  sender=$(cat "$work/plant")
+  cd "$work/evil" && $sender PLAN32.DLL VERSION.dll wendrosta.def EVIL.KYS note.txt
   printf 'planted\r\n'
   sleep 30
   exit 0

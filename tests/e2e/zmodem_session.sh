@@ -5,8 +5,9 @@
 # session, which the host proves by reading a typed line. A picture of the status window during
 # the transfer goes to artifacts/e2e_zmodem_status.png. A second file sent by sz straight on the
 # terminal leaves none of its closing bytes in front of the prompt that follows. Then, on new
-# settings without a download folder, a hostile host's library, settings and keys files go into
-# the profile's download folder, never the program's, and the next start still comes up.
+# settings without a download folder (automatic ZMODEM, and YMODEM from the menu) and on a first
+# run with no settings file, a hostile host's library, settings and keys files go into the
+# profile's download folder, never the program's, and the next start still comes up.
 #
 # Usage: zmodem_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -117,54 +118,85 @@ if command -v xclip >/dev/null; then
   # The Telnet server's Synch as sz ends is a command: its Data Mark byte is never shown ("ò").
   grep -q $'\xc3\xb2' <<<"$screen" && e2e_fail "a Telnet Data Mark byte reached the screen"
 fi
-# A hostile host on new settings with automatic receive on and no download folder, the program
-# started from its own folder, which holds the user's settings: its library, settings file and
-# keys file go into the program's own download folder in the profile; the program's folder and
-# the user's settings stay as they were, and the next start, with the library search that takes
-# a VERSION.dll beside the program first, loads nothing of the host's.
-e2e_log "the hostile host's files"
-pids=$(e2e_program_pids || true)
-[ -n "$pids" ] && kill $pids 2>/dev/null
-wait "$E2E_PROGRAM_PID" 2>/dev/null
-E2E_PROGRAM_PID=
+# A hostile host, the program started from its own folder: its library, settings file and keys
+# file go into the program's own download folder in the profile; the program's folder and the
+# user's settings stay as they were, and the next start, with the library search that takes a
+# VERSION.dll beside the program first, loads nothing of the host's. Three ways: new settings
+# with automatic ZMODEM receive on and no download folder; the same settings with YMODEM (sb)
+# started from the Transfer menu; and a first run with no settings file at all, ZMODEM started
+# from the menu.
+stop_program() {
+  local pids
+  pids=$(e2e_program_pids || true)
+  [ -n "$pids" ] && kill $pids 2>/dev/null
+  wait "$E2E_PROGRAM_PID" 2>/dev/null
+  E2E_PROGRAM_PID=
+}
+profile_dl() { find -L "$WINEPREFIX/drive_c/users" -maxdepth 3 -path '*/Downloads/Wendrosta' -type d 2>/dev/null | head -n 1; }
 mkdir -p "$E2E_WORK/evil"
 for f in PLAN32.DLL VERSION.dll wendrosta.def EVIL.KYS; do printf 'the host %s' "$f" >"$E2E_WORK/evil/$f"; done
 echo plain >"$E2E_WORK/evil/note.txt"
-profile_dl() { find -L "$WINEPREFIX/drive_c/users" -maxdepth 3 -path '*/Downloads/Wendrosta' -type d 2>/dev/null | head -n 1; }
-old=$(profile_dl); [ -n "$old" ] && rm -rf "$old"
+# hostile PHASE SENDER MENU-UPS: MENU-UPS is how far up from the Transfer menu's foot the receive
+# is (Ymodem Receive 6, Zmodem Receive 4), or 0 for the automatic receive.
+hostile() {
+  local phase=$1 sender=$2 ups=$3 landed= before after hid _ keys i
+  e2e_log "$phase: the hostile host's files ($sender)"
+  stop_program
+  landed=$(profile_dl); [ -n "$landed" ] && rm -rf "$landed"
+  # Each way starts from the program's folder as the user keeps it, whatever an earlier one left.
+  (cd "$E2E_WORK/run" && for f in *; do [ "$f" = VOVUZIVA.exe ] || rm -rf -- "$f"; done)
+  [ -e "$E2E_WORK/users.def" ] && cp "$E2E_WORK/users.def" "$E2E_WORK/run/wendrosta.def"
+  rm -f "$E2E_WORK/plantgo" "$E2E_WORK/quiet"
+  before=$(cd "$E2E_WORK/run" && ls | sort | tr '\n' ' ')
+  echo "$sender" >"$E2E_WORK/plant"
+  e2e_start_program "$E2E_WORK/run/VOVUZIVA.exe" "TELNET://127.0.0.1:$E2E_PORT"
+  hid=$(e2e_wait_window "127.0.0.1:$E2E_PORT" 40) || { e2e_fail "$phase: the program's window did not appear"; return; }
+  touch "$E2E_WORK/plantgo"
+  if [ "$ups" -gt 0 ]; then
+    sleep 0.5
+    unset E2E_GREETING_GONE
+    e2e_focus "$hid"
+    xdotool mousemove --window "$hid" 12 9 click 1
+    sleep 0.4
+    keys=(Right Right Right Right Right)
+    for ((i = 0; i < ups; i++)); do keys+=(Up); done
+    xdotool key --delay 60 "${keys[@]}" Return
+  fi
+  for _ in $(seq 300); do
+    landed=$(profile_dl)
+    [ -n "$landed" ] && [ -s "$landed/note.txt" ] && break
+    sleep 0.1
+  done
+  [ -n "$landed" ] && [ -s "$landed/note.txt" ] ||
+    e2e_fail "$phase: the plain file did not arrive in the profile's download folder"
+  sleep 1
+  for f in PLAN32.DLL VERSION.dll wendrosta.def EVIL.KYS; do
+    cmp -s "$landed/$f" "$E2E_WORK/evil/$f" || e2e_fail "$phase: the host's $f is not in the profile's download folder"
+  done
+  after=$(cd "$E2E_WORK/run" && ls | sort | tr '\n' ' ')
+  [ "$after" = "$before" ] || e2e_fail "$phase: the program's folder changed: '$before' became '$after'"
+  if [ -e "$E2E_WORK/users.def" ]; then
+    cmp -s "$E2E_WORK/run/wendrosta.def" "$E2E_WORK/users.def" || e2e_fail "$phase: the user's settings file changed"
+  fi
+  stop_program
+  rm -f "$E2E_WORK/plant"
+  touch "$E2E_WORK/quiet"
+  # The next start, with a VERSION.dll beside the program taken before the system's: the host's
+  # junk there would keep the program from starting.
+  (cd "$E2E_WORK/run" && WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-};version=n,b" exec "$E2E_ROOT/scripts/wine-run" \
+    "$E2E_WORK/run/VOVUZIVA.exe" "TELNET://127.0.0.1:$E2E_PORT") >"$E2E_WORK/wine.log" 2>&1 &
+  E2E_PROGRAM_PID=$!
+  e2e_wait_window "127.0.0.1:$E2E_PORT" 40 >/dev/null || e2e_fail "$phase: the next start did not show its window"
+  stop_program
+  [ -n "$landed" ] && rm -rf "$landed"
+}
 (cd "$E2E_WORK/run" && "$E2E_ROOT/scripts/wine-run" "$maker" wendrosta.def \
   SplashSeconds=1 ReconnectMode=0 SaveMode=2 ZmodemAutoReceive=1) >"$E2E_WORK/maker.log" 2>&1 ||
   e2e_fail "could not write the new settings file"
 cp "$E2E_WORK/run/wendrosta.def" "$E2E_WORK/users.def"
-before=$(cd "$E2E_WORK/run" && ls | sort | tr '\n' ' ')
-touch "$E2E_WORK/plant"
-e2e_start_program "$E2E_WORK/run/VOVUZIVA.exe" "TELNET://127.0.0.1:$E2E_PORT"
-e2e_wait_window "127.0.0.1:$E2E_PORT" 40 >/dev/null || e2e_fail "the program's window did not appear"
-touch "$E2E_WORK/plantgo"
-landed=
-for _ in $(seq 300); do
-  landed=$(profile_dl)
-  [ -n "$landed" ] && [ -s "$landed/note.txt" ] && break
-  sleep 0.1
-done
-[ -n "$landed" ] && [ -s "$landed/note.txt" ] || e2e_fail "the plain file did not arrive in the profile's download folder"
-sleep 1
-for f in PLAN32.DLL VERSION.dll wendrosta.def EVIL.KYS; do
-  cmp -s "$landed/$f" "$E2E_WORK/evil/$f" || e2e_fail "the host's $f is not in the profile's download folder"
-done
-after=$(cd "$E2E_WORK/run" && ls | sort | tr '\n' ' ')
-[ "$after" = "$before" ] || e2e_fail "the program's folder changed: '$before' became '$after'"
-cmp -s "$E2E_WORK/run/wendrosta.def" "$E2E_WORK/users.def" || e2e_fail "the user's settings file changed"
-pids=$(e2e_program_pids || true)
-[ -n "$pids" ] && kill $pids 2>/dev/null
-wait "$E2E_PROGRAM_PID" 2>/dev/null
-rm -f "$E2E_WORK/plant"
-touch "$E2E_WORK/quiet"
-# The next start, with a VERSION.dll beside the program taken before the system's: the host's
-# junk there would keep the program from starting.
-(cd "$E2E_WORK/run" && WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-};version=n,b" exec "$E2E_ROOT/scripts/wine-run" \
-  "$E2E_WORK/run/VOVUZIVA.exe" "TELNET://127.0.0.1:$E2E_PORT") >"$E2E_WORK/wine.log" 2>&1 &
-E2E_PROGRAM_PID=$!
-e2e_wait_window "127.0.0.1:$E2E_PORT" 40 >/dev/null || e2e_fail "the next start did not show its window"
-rm -rf "$landed"
+hostile "automatic ZMODEM" "sz -q -y" 0
+hostile "YMODEM from the menu" "sb -q" 6
+# A first run: nothing in the program's folder but the program.
+rm -f "$E2E_WORK/run/wendrosta.def" "$E2E_WORK/users.def"
+hostile "first run" "sz -q -y" 4
 e2e_close "ZMODEM automatic receive"
