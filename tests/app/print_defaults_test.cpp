@@ -765,6 +765,25 @@ TEST_F(DefaultPrinting, RightToLeftBarcodesAndPicturesGoLeftOfThePosition) {
     }
 }
 
+// A POSTNET code prints when it is written as a ZIP code of 5, 9 or 11 digits and nothing else:
+// a code with a hyphen, or one whose digits are ten, is an illegal barcode.
+TEST_F(DefaultPrinting, APostnetCodeIsAZipCodeAsWritten) {
+    const struct {
+        const char* code;
+        bool bars;
+    } cases[] = {{"123456789", true}, {"12345-6789", false}, {"\"12345 67890\"", false}, {"12345", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        StartAfresh("VT220");
+        Feed(ESC "[5i<HTML><BODY><PRE>\r\n<BARCODE STYLE=POSTNET SRC=" + std::string(c.code) +
+             ">\r\n</PRE></BODY></HTML>\r\n" ESC "[4i");
+        const std::u16string printed = Printed();
+        ASSERT_EQ(printing::Recorder.Pages.size(), 1u);
+        EXPECT_EQ(printing::Recorder.Pages[0].Rects.empty(), !c.bars);
+        EXPECT_EQ(printed.find(u"Illegal barcode") == std::u16string::npos, c.bars);
+    }
+}
+
 // No sheet comes out that carries nothing: a blank at a wrap in a font that fills the page, a form
 // feed after a screen print, a job of only a form feed or only blank lines, a barcode taller than
 // the page, a place below the paper.

@@ -20,6 +20,10 @@ The session writes the step's name into WORKDIR/step; the host runs each new ste
   sheets      -> jobs that must not eject empty sheets, a flush apart: only blank lines and a form
                  feed (nothing prints); a barcode taller than the page; places far above and below
                  the paper; a line spacing of nothing
+  turn        -> without the wizard: a line, a picture wider than the page, a line, a tall picture
+                 (one job)
+  face        -> the wizard back on and the print font one that lacks the sign for all (U+2200):
+                 a markup line in a face that has it
   disconnect  -> transparent print of two lines, and the host hangs up without its end sequence
 WORKDIR/received gets the bytes the program sends; the file WORKDIR/hangup ends it.
 """
@@ -146,6 +150,24 @@ def sheets():
     markup_job("SPACED ONE\r\nSPACED TWO\r\nSPACED THREE\r\n", "<PAGESIZE LINESPACING=1e-300>")
 
 
+def turn():
+    wide, tall = os.path.join(work, "wide.bmp"), os.path.join(work, "tall.bmp")
+    write_bmp(wide, 240, 60, (30, 30, 30))
+    write_bmp(tall, 60, 240, (30, 30, 30))
+    command("PRINTLEVEL HIGH")
+    command("PRINTLINE TEXT BEFORE THE PICTURES")
+    command("PRINTFILE Z:" + wide.replace("/", "\\"))
+    command("PRINTLINE TEXT AFTER THE WIDE ONE")
+    command("PRINTFILE Z:" + tall.replace("/", "\\"))
+
+
+def face():
+    command("PRINTLEVEL WIZARD")
+    command('PRINTFONT 10 "Liberation Mono"')
+    markup_job('<FONT FACE="DejaVu Sans Mono">FOR ALL &#8704; END</FONT>\r\n')
+    command('PRINTFONT 10 "DejaVu Sans Mono"')
+
+
 def disconnect():
     os.write(1, ESC + b"[5iCUT BEFORE DISCONNECT\r\nSECOND CUT LINE\r\n")
     time.sleep(0.5)
@@ -155,5 +177,5 @@ def disconnect():
 steps = {"passthrough": passthrough, "screen": screen, "raw": raw, "dc2": dc2,
          "passthru": passthru, "com": com, "spool": spool, "wizard": wizard, "markup": markup,
          "preview": preview, "oneline": oneline, "rtl": rtl, "sheets": sheets,
-         "disconnect": disconnect}
+         "turn": turn, "face": face, "disconnect": disconnect}
 serve(work, steps, b"PRINT HOST READY\r\n", os.path.join(work, "received"))

@@ -11,8 +11,9 @@
 # preview, whose page window is photographed before Enter prints it. Then a line with a no-break
 # space and an overstruck euro sign, a right-to-left page with a barcode and a picture, jobs that
 # once ejected empty sheets (blank lines and a form feed alone, a barcode taller than the page,
-# places far off the paper, a line spacing of nothing), and a host that hangs up inside a
-# transparent print.
+# places far off the paper, a line spacing of nothing), a picture file wider than the page
+# between lines and before a tall one (only its own sheet turns), a markup face that has a sign
+# the print font lacks, and a host that hangs up inside a transparent print.
 # Checked with pdftotext (-layout, and -bbox for where the markup page's lines lie), pdfinfo and
 # pdftoppm, and by comparing the raw file's bytes.
 #
@@ -264,8 +265,61 @@ if e2e_wait_pdfs "$E2E_WORK/pdf" 12 60 "$queue" >/dev/null; then
 else
   e2e_fail "sheets: $(pdf_count) PDFs, not 12"
 fi
+# A picture wider than the page turns its own sheet alone: the line after it lies on its sheet as
+# the first line does, and the tall picture after that fills the height of an upright sheet.
+# Each sheet drawn at 20 dots per inch: its width and height and the box round its ink.
+sheet_shapes() {
+  rm -f "$E2E_WORK"/shape*.ppm
+  pdftoppm -r 20 "$1" "$E2E_WORK/shape" 2>/dev/null
+  "$E2E_PYTHON" - "$here" "$E2E_WORK"/shape*.ppm <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from pixel_probe import load_ppm
+for name in sys.argv[2:]:
+    w, h, px = load_ppm(name)
+    ink = [i for i in range(w * h) if max(px[3 * i:3 * i + 3]) < 128]
+    xs, ys = [i % w for i in ink] or [-1], [i // w for i in ink] or [-1]
+    print(w, h, min(xs), min(ys), max(xs), max(ys))
+PY
+}
+# first_word PDF PAGE: the box of the page's first word (xMin yMin xMax yMax, in points).
+first_word() {
+  pdftotext -bbox -f "$2" -l "$2" "$1" - 2>/dev/null |
+    sed -n 's/.*<word xMin="\([-0-9.]*\)" yMin="\([-0-9.]*\)" xMax="\([-0-9.]*\)" yMax="\([-0-9.]*\)".*/\1 \2 \3 \4/p' | head -n 1
+}
+if pdf=$(step turn $(($(pdf_count) + 1)) 30); then
+  mapfile -t shapes < <(sheet_shapes "$pdf")
+  before=$(first_word "$pdf" 1) after=$(first_word "$pdf" 3)
+  e2e_log "turn: $(pages_of "$pdf") pages; sheets (width height ink box): $(printf '[%s] ' "${shapes[@]}");" \
+    "first words [$before] [$after]"
+  if [ "${#shapes[@]}" = 4 ]; then
+    read -r w2 h2 x2 y2 r2 b2 <<<"${shapes[1]}"
+    read -r w4 h4 x4 y4 r4 b4 <<<"${shapes[3]}"
+    # Turned, the wide picture fills the sheet's long side; upright it would fill the short one.
+    long=$((w2 > h2 ? w2 : h2)) inked=$((r2 - x2 > b2 - y2 ? r2 - x2 + 1 : b2 - y2 + 1))
+    ((inked * 10 >= long * 9)) || e2e_fail "turn: the wide picture's sheet is not turned"
+    read -r l t r b <<<"$after"
+    [ -n "$after" ] && [ "$after" = "$before" ] && "$E2E_PYTHON" -c "import sys; sys.exit(not $r - $l > $b - $t)" ||
+      e2e_fail "turn: the line after the wide picture does not lie on its sheet as the first line does"
+    ((w4 < h4 && (b4 - y4 + 1) * 10 >= h4 * 9)) || e2e_fail "turn: the tall picture's sheet stayed turned"
+  else
+    e2e_fail "turn: ${#shapes[@]} sheets, not 4"
+  fi
+else
+  e2e_fail "turn: no PDF"
+fi
+# A markup face brings its own characters: the sign for all, which the print font lacks, prints
+# in the face as text (drawn by the fall-back faces it would be a picture, which reads back as
+# nothing).
+if pdf=$(step face $(($(pdf_count) + 1)) 30); then
+  text=$(pdftotext -layout "$pdf" - 2>/dev/null)
+  e2e_log "face PDF: $(echo "$text" | tr -s ' \n' ' ' | head -c 200)"
+  grep -q "FOR ALL ∀ END" <<<"$text" || e2e_fail "face: the sign for all is not printed in the markup face"
+else
+  e2e_fail "face: no PDF"
+fi
 # The host hangs up inside a transparent print: what it sent still prints.
-if pdf=$(step disconnect 13 30); then
+if pdf=$(step disconnect $(($(pdf_count) + 1)) 30); then
   text=$(pdftotext -layout "$pdf" - 2>/dev/null)
   e2e_log "disconnect PDF: $(echo "$text" | tr -s ' \n' ' ' | head -c 200)"
   grep -q "CUT BEFORE DISCONNECT" <<<"$text" && grep -q "SECOND CUT LINE" <<<"$text" ||

@@ -305,7 +305,8 @@ TEST(Postnet, DigitsCheckDigitAndSizes) {
         {"12-45", nullptr},           // four digits
         {"12345 67890", nullptr},     // eleven characters, ten digits
         {"1234", nullptr},
-        {"12345-6789", "123456789"},  // ZIP+4 written with its hyphen
+        {"12345-6789", nullptr},      // ten characters
+        {"12345 6789 ", nullptr},
         {" 123456789 ", "123456789"},
         {"12345678901", "12345678901"},
     };

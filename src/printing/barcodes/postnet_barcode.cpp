@@ -31,11 +31,16 @@ PostnetMetrics PostnetMetricsFor(int32_t resolutionX, int32_t resolutionY, int32
 }
 
 void TStPNBarCode::SetPostalCode(std::string_view code) {
+    std::string_view trimmed = code;
+    while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);
+    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
     std::string digits;
-    for (char c : code)
+    for (char c : trimmed)
         if (c >= '0' && c <= '9') digits += c;
-    // The length counts digits: "12-45" is four of them, not five characters.
-    if (digits.size() != 5 && digits.size() != 9 && digits.size() != 11)
+    // The code as written has a ZIP code's length, and so do its digits: "12345-6789" is ten
+    // characters, "12345 67890" ten digits, neither of them a code.
+    const auto zipLength = [](size_t n) { return n == 5 || n == 9 || n == 11; };
+    if (!zipLength(trimmed.size()) || !zipLength(digits.size()))
         RaiseStCodeError<EStPNBarCodeError>(kStInvalidPostnetLength);
     if (digits == postalCode_) return;
     int sum = 0;

@@ -18,8 +18,8 @@ PostnetMetrics PostnetMetricsFor(int32_t resolutionX, int32_t resolutionY, int32
 
 class TStPNBarCode {
   public:
-    // Keeps the digits of a code that holds 5, 9 or 11 of them once everything
-    // else is dropped; otherwise raises EStPNBarCodeError and keeps the old code.
+    // Keeps the digits of a code that is 5, 9 or 11 characters long without its outer blanks
+    // and holds as many digits; otherwise raises EStPNBarCodeError and keeps the old code.
     void SetPostalCode(std::string_view code);
     const std::string& PostalCode() const { return postalCode_; }
     int CheckDigit() const { return checkDigit_; }
