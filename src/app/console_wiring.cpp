@@ -20,6 +20,7 @@
 #include "emulation/types/term_types.h"
 #include "printing/pictures/jpeg_reader.h"
 #include "ui/dialog_interface.h"
+#include "ui/menus/menu_services.h"
 #include "ui/message_box.h"
 
 namespace app {
@@ -42,6 +43,12 @@ console::ConsoleNeighbourTable ProgramConsoleNeighbours() {
         return saved;
     };
     t.RestoreAutoWrap = [](uint8_t saved) { emulation::EmulatorState.WrapStyle = saved; };
+    // The screen shows a right-to-left row in the order the character
+    // information reads it back.
+    t.RowDisplayOrder = [](std::u16string_view text, uint32_t flags, bool arabic,
+                           std::vector<int>& order) {
+        return ui::MenuServices.VisualOrder(text, flags, arabic, order);
+    };
     return t;
 }
 

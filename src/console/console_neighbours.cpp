@@ -15,6 +15,9 @@ ConsoleNeighbourTable NullConsoleNeighbours() {
     t.DecomposeChar = [](char16_t ch) { return std::u16string(1, ch); };
     t.AutoWrapOff = []() -> uint8_t { return 0; };
     t.RestoreAutoWrap = [](uint8_t) {};
+    t.RowDisplayOrder = [](std::u16string_view, uint32_t, bool, std::vector<int>&) {
+        return false;
+    };
     return t;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace console {
 
@@ -32,10 +33,16 @@ struct ConsoleNeighbourTable {
     // screen; RestoreAutoWrap puts that back.
     uint8_t (*AutoWrapOff)();
     void (*RestoreAutoWrap)(uint8_t saved);
+    // The display position of each character of a right-to-left row as the
+    // system places it with the right-to-left option bits as flags (arabic:
+    // the row's script); false when the system cannot place it.
+    bool (*RowDisplayOrder)(std::u16string_view text, uint32_t flags, bool arabic,
+                            std::vector<int>& order);
 };
 
 // Dialect 0, no macro, box answer 0, the session never ends by itself, no
-// character decomposes, and the rest does nothing.
+// character decomposes, no row is placed right to left, and the rest does
+// nothing.
 ConsoleNeighbourTable NullConsoleNeighbours();
 
 // The table in use; the null table until the composition fills it.

@@ -1,6 +1,7 @@
 #include "console/window_paint.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "commands/settings_record.h"
@@ -74,11 +75,11 @@ ColorRef Palette(uint8_t index) {
     return S().ScreenPalette[index & 15];
 }
 
-// Draws the runs of one row between first and last; returns the cells drawn.
-int32_t DrawRowSpan(platform::PaintCanvas& canvas, int32_t row, int32_t first, int32_t last,
+// Draws the runs of a row's cells between first and last (the row's own cells, or the
+// same cells in the order the window shows them); returns the cells drawn.
+int32_t DrawRowSpan(platform::PaintCanvas& canvas, int32_t row, const char16_t* chars,
+                    const CellAttribute* attrs, bool shownOrder, int32_t first, int32_t last,
                     bool trim, CellAttribute trimAttr, const int32_t* widths) {
-    const char16_t* chars = ScreenCharRow(0, row);
-    const CellAttribute* attrs = ScreenAttrRow(0, row);
     int32_t top = RowTop(row);
     int32_t bottom = top + P().CellHeight;
     int32_t drawn = 0;
@@ -94,7 +95,7 @@ int32_t DrawRowSpan(platform::PaintCanvas& canvas, int32_t row, int32_t first, i
         for (int32_t c = run.First; c <= run.Last; ++c) right += widths[c];
         if (run.Kind == PaintRunKind::Text) {
             canvas.Text({left, top, right, bottom}, chars + run.First, run.Last - run.First + 1,
-                        widths + run.First, fg, bg, colours.Opaque);
+                        widths + run.First, fg, bg, colours.Opaque, shownOrder);
         } else {
             int32_t x = left;
             for (int32_t c = run.First; c <= run.Last; ++c) {
@@ -107,7 +108,7 @@ int32_t DrawRowSpan(platform::PaintCanvas& canvas, int32_t row, int32_t first, i
                     uint8_t mark = 0xBF;
                     char16_t shown = u'\u00BF';
                     if (S().Converter.Decode(0, false, &mark, 1, &shown) != 1) shown = u'\u00BF';
-                    canvas.Text(box, &shown, 1, widths + c, fg, bg, colours.Opaque);
+                    canvas.Text(box, &shown, 1, widths + c, fg, bg, colours.Opaque, false);
                 }
                 x += widths[c];
             }
@@ -119,6 +120,44 @@ int32_t DrawRowSpan(platform::PaintCanvas& canvas, int32_t row, int32_t first, i
         drawn += run.Last - run.First + 1;
     }
     return drawn;
+}
+
+constexpr uint32_t kBidiReorderBit = 2;
+
+// The settings ask for rows of Hebrew or Arabic to be shown right to left.
+bool RightToLeftScreen() {
+    const auto& s = commands::Settings;
+    return s.RightToLeft != 0 && (s.BidiOptions.Get() & kBidiReorderBit) != 0;
+}
+
+// The row's cells in the order the window shows them, when the row holds Hebrew or
+// Arabic on a right-to-left screen and the system places it; false leaves the row
+// in its own order. Rows with double-width cells keep theirs.
+bool ShownOrderRow(int32_t row, char16_t* chars, CellAttribute* attrs) {
+    if (!RightToLeftScreen() || row < 0 || row >= S().Rows) return false;
+    const char16_t* own = ScreenCharRow(0, row);
+    const CellAttribute* ownAttrs = ScreenAttrRow(0, row);
+    const int32_t cols = S().Cols;
+    if (!own || !ownAttrs) return false;
+    const char16_t* rtl =
+        std::find_if(own, own + cols, [](char16_t c) { return c >= 0x0590 && c <= 0x06FF; });
+    if (rtl == own + cols || cell_runs::AnyFillerChar(own, cols)) return false;
+    std::vector<int> order;
+    if (!Neighbours.RowDisplayOrder(std::u16string_view(own, static_cast<size_t>(cols)),
+                                    commands::Settings.BidiOptions.Get(), *rtl >= 0x0600, order) ||
+        order.size() != static_cast<size_t>(cols))
+        return false;
+    // A placement that is no permutation of the columns would lose cells.
+    bool taken[kMaxScreenCols] = {};
+    for (int place : order) {
+        if (place < 0 || place >= cols || taken[place]) return false;
+        taken[place] = true;
+    }
+    for (int32_t c = 0; c < cols; ++c) {
+        chars[order[c]] = own[c];
+        attrs[order[c]] = ownAttrs[c];
+    }
+    return true;
 }
 
 PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
@@ -368,23 +407,52 @@ void PaintCells(platform::PaintCanvas& canvas, const PixelRect& rect, bool erase
         MeasureColumnWidths(row, widths);
         int32_t first = ColumnUnder(widths, area.Left);
         int32_t last = ColumnUnder(widths, area.Right - 1);
+        char16_t shownChars[kMaxScreenCols];
+        CellAttribute shownAttrs[kMaxScreenCols];
+        if (ShownOrderRow(row, shownChars, shownAttrs)) {
+            // Any cell of a right-to-left row may show anywhere in it.
+            p.LastPaintCells += DrawRowSpan(canvas, row, shownChars, shownAttrs, true, 0,
+                                            s.Cols - 1, false, 0, widths);
+            continue;
+        }
+        const char16_t* chars = ScreenCharRow(0, row);
+        const CellAttribute* attrs = ScreenAttrRow(0, row);
         if (trim) {
-            const char16_t* chars = ScreenCharRow(0, row);
-            const CellAttribute* attrs = ScreenAttrRow(0, row);
             while (last >= first && chars[last] == u' ' && attrs[last] == trimAttr) --last;
         }
-        p.LastPaintCells += DrawRowSpan(canvas, row, first, last, trim, trimAttr, widths);
+        p.LastPaintCells +=
+            DrawRowSpan(canvas, row, chars, attrs, false, first, last, trim, trimAttr, widths);
     }
+}
+
+void WidenForRightToLeft(int32_t& col1, int32_t& col2) {
+    // A cell of a right-to-left row shows wherever the row's order puts it, and a row
+    // that stops holding Hebrew or Arabic goes back to its own order.
+    if (!RightToLeftScreen()) return;
+    col1 = 0;
+    col2 = std::max(col2, S().Cols);
 }
 
 void DrawRowCells(platform::PaintCanvas& canvas, int32_t row, int32_t col1, int32_t col2) {
     if (!ConsoleScreenAllocated() || row < 0 || row >= S().Rows) return;
+    // The row may have been shown in another order before this change.
+    if (RightToLeftScreen()) {
+        col1 = 0;
+        col2 = S().Cols - 1;
+    }
     col1 = std::max(col1, 0);
     col2 = std::min(col2, S().Cols - 1);
     if (col1 > col2) return;
     int32_t widths[kMaxScreenCols];
     MeasureColumnWidths(row, widths);
-    DrawRowSpan(canvas, row, col1, col2, false, 0, widths);
+    char16_t shownChars[kMaxScreenCols];
+    CellAttribute shownAttrs[kMaxScreenCols];
+    if (ShownOrderRow(row, shownChars, shownAttrs)) {
+        DrawRowSpan(canvas, row, shownChars, shownAttrs, true, 0, S().Cols - 1, false, 0, widths);
+        return;
+    }
+    DrawRowSpan(canvas, row, ScreenCharRow(0, row), ScreenAttrRow(0, row), false, col1, col2, false,
+                0, widths);
 }
 
 PixelRect CaretRectangle(bool blockCursor, int32_t borderHeight) {

@@ -46,10 +46,11 @@ class PaintCanvas {
     virtual ~PaintCanvas() = default;
     virtual void Fill(const console::PixelRect& rect, console::ColorRef colour) = 0;
     // Text from the box's top left, one advance width per unit, clipped to the box;
-    // opaque fills the box with the background first.
+    // opaque fills the box with the background first. shownOrder: the units stand in
+    // the order they are shown, and the platform must not reorder them again.
     virtual void Text(const console::PixelRect& box, const char16_t* text, int32_t count,
                       const int32_t* advances, console::ColorRef foreground,
-                      console::ColorRef background, bool opaque) = 0;
+                      console::ColorRef background, bool opaque, bool shownOrder) = 0;
     // The glyph stretched over the box, ink in the foreground.
     virtual void Glyph(const console::PixelRect& box, const console::MonoGlyph& glyph,
                        console::ColorRef foreground, console::ColorRef background, bool opaque) = 0;
@@ -155,8 +156,12 @@ bool NextPaintRun(const char16_t* chars, const CellAttribute* attrs, int32_t& co
 
 // Paints the cells under a client rectangle; erase fills the background first.
 void PaintCells(platform::PaintCanvas& canvas, const PixelRect& rect, bool erase);
-// Draws cells col1..col2 of a row at once, outside a paint.
+// Draws cells col1..col2 of a row at once, outside a paint (a right-to-left row
+// whole).
 void DrawRowCells(platform::PaintCanvas& canvas, int32_t row, int32_t col1, int32_t col2);
+// The columns of an invalidation: on a right-to-left screen every column of the rows,
+// since a row holding Hebrew or Arabic is shown in the order the system places it.
+void WidenForRightToLeft(int32_t& col1, int32_t& col2);
 
 // The caret at the window cursor: the whole cell and a pixel more with the block
 // cursor, else a bar of max(borderHeight, 3) pixels; cut at the client's bottom.

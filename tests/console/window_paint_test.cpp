@@ -9,6 +9,7 @@
 #include "commands/settings_record.h"
 #include "emulation/types/term_types.h"
 #include "fake_console_window.h"
+#include "ui/menus/menu_services.h"
 
 namespace console {
 namespace {
@@ -25,6 +26,7 @@ class RecordingCanvas final : public platform::PaintCanvas {
         std::u16string Text;
         std::vector<int32_t> Advances;
         ColorRef Fg, Bg;
+        bool ShownOrder = false;
     };
     std::vector<Call> Calls;
 
@@ -32,9 +34,9 @@ class RecordingCanvas final : public platform::PaintCanvas {
         Calls.push_back({'F', rect, {}, {}, colour, colour});
     }
     void Text(const PixelRect& box, const char16_t* text, int32_t count, const int32_t* advances,
-              ColorRef fg, ColorRef bg, bool) override {
+              ColorRef fg, ColorRef bg, bool, bool shownOrder) override {
         Calls.push_back({'T', box, std::u16string(text, count),
-                         std::vector<int32_t>(advances, advances + count), fg, bg});
+                         std::vector<int32_t>(advances, advances + count), fg, bg, shownOrder});
     }
     void Glyph(const PixelRect& box, const MonoGlyph&, ColorRef fg, ColorRef bg, bool) override {
         Calls.push_back({'G', box, {}, {}, fg, bg});
@@ -51,6 +53,7 @@ class RecordingCanvas final : public platform::PaintCanvas {
 class WindowPaintTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        savedMenus = ui::MenuServices;
         console_test::ResetConsoleForTest(window);
         app::ComposeConsole();
         ResetWindowPaint();
@@ -70,6 +73,9 @@ class WindowPaintTest : public ::testing::Test {
         SetScreenWindow(nullptr);
         emulation::EmulatorState.SgrDialect = 0;
         commands::Settings.TermOptions3432 = commands::DefaultSettings().TermOptions3432;
+        commands::Settings.RightToLeft = commands::DefaultSettings().RightToLeft;
+        commands::Settings.BidiOptions = commands::DefaultSettings().BidiOptions;
+        ui::MenuServices = savedMenus;
     }
 
     void Put(const std::u16string& text, int32_t col, int32_t row, CellAttribute attr) {
@@ -81,6 +87,7 @@ class WindowPaintTest : public ::testing::Test {
 
     FakeConsoleWindow window;
     RecordingCanvas canvas;
+    ui::MenuServiceTable savedMenus = ui::NullMenuServices();
 };
 
 const ColorRef kBlack{0, 0, 0}, kBlue{0, 0, 128}, kGrey{192, 192, 192}, kBrightBlue{0, 0, 255},
@@ -163,6 +170,55 @@ TEST_F(WindowPaintTest, PaintDrawsOnlyTheCellsUnderTheRectangleAndSkipsNormalBla
     PaintCells(canvas, Cells(0, 9, 0, 0), false);
     EXPECT_TRUE(canvas.Of('F').empty());
     EXPECT_EQ(WindowPaint.LastPaintCells, 10);
+}
+
+TEST_F(WindowPaintTest, ARightToLeftRowIsShownInTheOrderTheSystemPlacesIt) {
+    // The system's placement of a right-to-left row: here the whole row mirrored, as an
+    // all-Hebrew paragraph reads; only Hebrew is placed.
+    ui::MenuServices.VisualOrder = [](std::u16string_view text, uint32_t flags, bool arabic,
+                                      std::vector<int>& order) {
+        if (arabic || flags != 2) return false;
+        order.resize(text.size());
+        for (size_t i = 0; i < text.size(); ++i) order[i] = static_cast<int>(text.size() - 1 - i);
+        return true;
+    };
+    Put(u"ab \u05D0\u05D1", 0, 1, 0x1E);
+    Put(u"abc", 0, 2, 0x1E);
+    commands::Settings.RightToLeft = 1;
+    commands::Settings.BidiOptions.Set(2);
+    // A paint of the Hebrew row's first cells draws the whole row as it is shown.
+    PaintCells(canvas, Cells(0, 4, 1, 2), true);
+    auto texts = canvas.Of('T');
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0].Text, std::u16string(75, u' '));
+    EXPECT_TRUE(texts[0].ShownOrder);
+    EXPECT_EQ(texts[1].Text, u"\u05D1\u05D0 ba");
+    EXPECT_EQ(texts[1].Box, Cells(75, 79, 1, 1));
+    EXPECT_TRUE(texts[1].ShownOrder);
+    // A row without Hebrew or Arabic stays in its own order.
+    EXPECT_EQ(texts[2].Text, u"abc");
+    EXPECT_EQ(texts[2].Box, Cells(0, 2, 2, 2));
+    EXPECT_FALSE(texts[2].ShownOrder);
+    // Any change may move every cell of such a row.
+    int32_t col1 = 3, col2 = 4;
+    WidenForRightToLeft(col1, col2);
+    EXPECT_EQ(col1, 0);
+    EXPECT_EQ(col2, 80);
+
+    // Without the right-to-left screen, the row is drawn as it stands.
+    commands::Settings.RightToLeft = 0;
+    canvas.Calls.clear();
+    PaintCells(canvas, Cells(0, 79, 1, 1), true);
+    texts = canvas.Of('T');
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].Text, u"ab ");
+    EXPECT_EQ(texts[1].Text, u"\u05D0\u05D1");
+    EXPECT_FALSE(texts[1].ShownOrder);
+    col1 = 3;
+    col2 = 4;
+    WidenForRightToLeft(col1, col2);
+    EXPECT_EQ(col1, 3);
+    EXPECT_EQ(col2, 4);
 }
 
 TEST_F(WindowPaintTest, RunsBreakAtAttributesCharacterKindsAndDoubleWidthCells) {

@@ -319,22 +319,61 @@ void DrawGlyphCellFrom(HDC dc, const char16_t* chars, int32_t count, const RECT&
     SetBkMode(dc, oldMode);
 }
 
+namespace {
+
+// Letters of the right-to-left scripts, whose words the system joins and shapes.
+bool RightToLeftLetter(char16_t ch) {
+    return (ch >= 0x0590 && ch <= 0x06FF) || (ch >= 0xFB1D && ch <= 0xFDFF) ||
+           (ch >= 0xFE70 && ch <= 0xFEFC);
+}
+
+}  // namespace
+
 void DrawCellText(HDC dc, const RECT& box, const char16_t* text, int32_t count,
-                  const int32_t* advances, COLORREF foreground, COLORREF background, bool opaque) {
+                  const int32_t* advances, COLORREF foreground, COLORREF background, bool opaque,
+                  bool shownOrder) {
     const UnicodeRangeTable* ranges = ScreenFontRanges(dc);
     int32_t first = 0;
     int32_t x = box.left;
-    auto textRun = [&](int32_t from, int32_t to, int32_t left) {
-        if (from >= to) return;
+    auto output = [&](int32_t left, const char16_t* units, const int32_t* dx, int32_t n,
+                      UINT flags) {
         int32_t right = left;
-        for (int32_t i = from; i < to; ++i) right += advances[i];
+        for (int32_t i = 0; i < n; ++i) right += dx[i];
         RECT r{left, box.top, std::min<LONG>(right, box.right), box.bottom};
         SetTextColor(dc, foreground);
         SetBkColor(dc, background);
         SetBkMode(dc, opaque ? OPAQUE : TRANSPARENT);
-        ExtTextOutW(dc, left, box.top, ETO_CLIPPED | (opaque ? ETO_OPAQUE : 0), &r,
-                    reinterpret_cast<const wchar_t*>(text + from), static_cast<UINT>(to - from),
-                    reinterpret_cast<const INT*>(advances + from));
+        ExtTextOutW(dc, left, box.top, ETO_CLIPPED | (opaque ? ETO_OPAQUE : 0) | flags, &r,
+                    reinterpret_cast<const wchar_t*>(units), static_cast<UINT>(n),
+                    reinterpret_cast<const INT*>(dx));
+        return right;
+    };
+    auto textRun = [&](int32_t from, int32_t to, int32_t left) {
+        if (!shownOrder) {
+            if (from < to) output(left, text + from, advances + from, to - from, 0);
+            return;
+        }
+        // Cells in the order they are shown are not reordered again, except that each
+        // right-to-left word goes back to its reading order and is drawn right to left,
+        // so that the system joins and shapes its letters in the same cells.
+        while (from < to) {
+            const bool word = RightToLeftLetter(text[from]);
+            int32_t end = from + 1;
+            while (end < to && RightToLeftLetter(text[end]) == word) ++end;
+            if (!word) {
+                left = output(left, text + from, advances + from, end - from, ETO_IGNORELANGUAGE);
+            } else {
+                char16_t reading[kMaxScreenCols];
+                int32_t dx[kMaxScreenCols];
+                const int32_t n = std::min<int32_t>(end - from, kMaxScreenCols);
+                for (int32_t i = 0; i < n; ++i) {
+                    reading[i] = text[from + n - 1 - i];
+                    dx[i] = advances[from + n - 1 - i];
+                }
+                left = output(left, reading, dx, n, ETO_RTLREADING);
+            }
+            from = end;
+        }
     };
     int32_t runLeft = x;
     for (int32_t i = 0; i < count; ++i) {

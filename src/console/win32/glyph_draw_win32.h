@@ -20,9 +20,11 @@ namespace console {
 bool ReadFontRanges(HDC dc, UnicodeRangeTable& ranges);
 
 // Cells of one attribute from the box's top left, one advance per cell, clipped
-// to the box; opaque fills the box with the background first.
+// to the box; opaque fills the box with the background first. shownOrder: the
+// cells are already in the order they are shown.
 void DrawCellText(HDC dc, const RECT& box, const char16_t* text, int32_t count,
-                  const int32_t* advances, COLORREF foreground, COLORREF background, bool opaque);
+                  const int32_t* advances, COLORREF foreground, COLORREF background, bool opaque,
+                  bool shownOrder);
 
 // One cell drawn from up to ten code units (a base and its marks) through the
 // fallback; the screen font must be selected in dc.

@@ -47,10 +47,10 @@ class GdiCanvas final : public platform::PaintCanvas {
     }
 
     void Text(const PixelRect& box, const char16_t* text, int32_t count, const int32_t* advances,
-              ColorRef foreground, ColorRef background, bool opaque) override {
+              ColorRef foreground, ColorRef background, bool opaque, bool shownOrder) override {
         // Characters the screen font lacks are drawn through the glyph fallback.
         DrawCellText(dc_, ToRect(box), text, count, advances, Rgb(foreground), Rgb(background),
-                     opaque);
+                     opaque, shownOrder);
     }
 
     void Glyph(const PixelRect& box, const MonoGlyph& glyph, ColorRef foreground,
@@ -319,6 +319,7 @@ void InvalidateCells(int32_t col1, int32_t col2, int32_t row1, int32_t row2) {
     if (!window) return;
     if (WindowPaint.SystemCaretState == 0) DestroySystemCaret();
     if (col2 < col1 || row2 < row1) return;
+    WidenForRightToLeft(col1, col2);
     auto& p = pendingInvalid;
     if (p.Window != window) {
         FlushInvalidCells();
