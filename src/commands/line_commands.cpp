@@ -151,7 +151,9 @@ void DialCommand(FunctionCall& call) {
         return;
     }
     const std::string count = call.NextToken();
-    if (!CommandServices.DialModem(number, wait, count)) call.Succeeded = false;
+    // The dialler has said what was wrong ("INVALID FUNCTION" for a malformed
+    // wait or count); the command itself counts as done, as PARITY's does.
+    (void)CommandServices.DialModem(number, wait, count);
 }
 
 void HangUpCommand(FunctionCall&) {

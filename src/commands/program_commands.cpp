@@ -78,8 +78,9 @@ void RunFamily(FunctionCall& call, RunForm form) {
         program = call.NextToken();
     }
     if (attrCursor) console::SetAttrCursorMode(false);
-    const std::string arguments = ExpandVariables(Rest(call));
-    program = ExpandVariables(program);
+    // The line is UTF-8; the values come in from the system's code page.
+    const std::string arguments = ExpandVariablesUtf8(Rest(call));
+    program = ExpandVariablesUtf8(program);
     const uint8_t error =
         RunProgram(Utf8ToWide(program), Utf8ToWide(arguments), form != RunForm::Launch, show);
     const bool replyForm = form == RunForm::RunReply || form == RunForm::LaunchReply;
@@ -128,9 +129,9 @@ void KillCommand(FunctionCall& call) {
 }
 
 void ShellCommand(FunctionCall& call, bool print) {
-    const std::string file = ExpandVariables(call.NextToken());
+    const std::string file = ExpandVariablesUtf8(call.NextToken());
     call.SkipBlanks();
-    const std::string rest = call.AtEnd() ? std::string() : ExpandVariables(Rest(call));
+    const std::string rest = call.AtEnd() ? std::string() : ExpandVariablesUtf8(Rest(call));
     int32_t result;
     if (!print)
         result = ShellExecuteCompat(u"open", Utf8ToWide(file), Utf8ToWide(rest), u"", 5);
@@ -148,7 +149,7 @@ void ShellCommand(FunctionCall& call, bool print) {
 void ScriptCommand(FunctionCall& call) {
     call.SkipBlanks();
     std::u16string result;
-    call.Succeeded = RunScript(Utf8ToWide(ExpandVariables(Rest(call))), result);
+    call.Succeeded = RunScript(Utf8ToWide(ExpandVariablesUtf8(Rest(call))), result);
     if (call.Succeeded && !result.empty()) call.RunResultCommand(WideToUtf8(result));
 }
 
@@ -169,7 +170,7 @@ void DdeOutcome(FunctionCall& call, bool ok) {
 }
 
 std::u16string ExpandedWide(std::string_view text) {
-    return Utf8ToWide(ExpandVariables(text));
+    return Utf8ToWide(ExpandVariablesUtf8(text));
 }
 
 void DdeInitiateCommand(FunctionCall& call) {

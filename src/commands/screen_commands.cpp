@@ -14,6 +14,7 @@
 #include "console/local_screen.h"
 #include "console/messages.h"
 #include "console/screen_buffer.h"
+#include "console/status_line.h"
 
 namespace commands {
 
@@ -183,7 +184,8 @@ void TitleCommand(FunctionCall& call) {
     const std::string rest = call.Position + 1 < call.Line.size()
                                  ? call.Line.substr(call.Position + 1, MaxTokenLength)
                                  : std::string();
-    Settings.WindowTitle = std::string_view(ExpandVariables(rest)).substr(0, kMaxTitle);
+    // The settings keep the title in the ANSI code page, as the variables' values are.
+    Settings.WindowTitle = std::string_view(ExpandVariables(AnsiText(rest))).substr(0, kMaxTitle);
     CommandServices.UpdateWindowTitle();
 }
 
@@ -266,7 +268,10 @@ void MenuBarCommandLine(FunctionCall& call) {
 
 void FontAltCommand(FunctionCall& call) {
     call.SkipBlanks();
-    std::string list = AnsiText(call.RestOfLine()).substr(0, 255);
+    // Faces hold blanks: the list is the rest of the line, or the quoted word
+    // without its quotes.
+    const bool quoted = !call.AtEnd() && call.Line[call.Position] == '"';
+    std::string list = AnsiText(quoted ? call.NextToken() : call.RestOfLine()).substr(0, 255);
     std::replace(list.begin(), list.end(), ',', '|');
     Settings.FontFallbackList = list;
     CommandServices.RebuildFontFallbackList();
@@ -292,9 +297,9 @@ void ColorCommand(FunctionCall&) {
 
 void ColorEditCommand(FunctionCall&) {
     CommandServices.EditColors();
-    // The status row's three colours follow the edited map at once.
-    auto& l = console::ConsoleLayer;
-    l.StatusAttr = static_cast<uint8_t>(l.AttrColorMap[4] & 0xFF);
+    // The status row's three colours (its text, the recording notice and its
+    // blanks) follow the edited map at once.
+    console::RefreshStatusAttrs();
     CommandServices.RepaintWindow();
 }
 

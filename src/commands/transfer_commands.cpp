@@ -48,8 +48,9 @@ void RunTransfer(FunctionCall& call, TransferOperation operation, bool replyForm
     operation(arguments, reply);
     const bool ok = reply.empty() || reply == "00";
     if (replyForm) {
+        // The reply is the outcome: the command itself has done its work, so
+        // a host that asked for the reply is not told its command failed.
         call.SetReply(reply);
-        if (!ok) call.Succeeded = false;
     } else {
         call.SetReply("");
         if (reply == kRefusedByLock) {

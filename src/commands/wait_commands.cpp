@@ -231,11 +231,14 @@ std::string TextAfterWord(const FunctionCall& call) {
 void WriteCommand(FunctionCall& call) {
     if (!WriteEscapedText(call, TextAfterWord(call), false, 3)) call.Succeeded = false;
 }
+// WRITELINE and PRINTLINE give their text with its variables filled in, WRITE as typed.
 void WriteLineCommand(FunctionCall& call) {
-    if (!WriteEscapedText(call, TextAfterWord(call) + "\r\n", false, 3)) call.Succeeded = false;
+    if (!WriteEscapedText(call, ExpandVariablesUtf8(TextAfterWord(call)) + "\r\n", false, 3))
+        call.Succeeded = false;
 }
 void PrintLineCommand(FunctionCall& call) {
-    if (!WriteEscapedText(call, TextAfterWord(call) + "\r\n", true, 3)) call.Succeeded = false;
+    if (!WriteEscapedText(call, ExpandVariablesUtf8(TextAfterWord(call)) + "\r\n", true, 3))
+        call.Succeeded = false;
 }
 
 // PRINTER-SETUP alone: characters typed straight to the printer until F1.
@@ -276,7 +279,8 @@ void PrinterSetupCommand(FunctionCall& call) {
         PrinterSetupPrompt();
         return;
     }
-    if (!WriteEscapedText(call, call.RestOfLine(call.Line.size()), true, 3)) call.Succeeded = false;
+    if (!WriteEscapedText(call, ExpandVariablesUtf8(call.RestOfLine(call.Line.size())), true, 3))
+        call.Succeeded = false;
 }
 
 void Add128Command(FunctionCall&) {

@@ -153,6 +153,10 @@ TEST_F(CommandChannels, AHostCommandStringRunsAsTyped) {
         "\x11"
         "FONT Nowhere 99\x1f");
     EXPECT_EQ(Questions.size(), 1u);
+    // A reply form's failure is its reply to the host: nobody is asked.
+    Feed("\x11XSEND/S /nonexistent-folder/none.bin\x1f");
+    EXPECT_TRUE(commands::Interpreter.FunctionSucceeded);
+    EXPECT_EQ(Questions.size(), 1u);
 
     // With the setting off the bytes are only received text.
     Settings.RemoteCmd11 = 0;

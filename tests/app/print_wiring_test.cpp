@@ -415,11 +415,12 @@ TEST_F(ProgramPrinting, PrintCommandsReachThePrinter) {
     Feed("screen text");
     (void)commands::ExecuteFunction("PRINT 1 6 1 1");
     (void)commands::ExecuteFunction("PRINTLINE hello");
+    (void)commands::ExecuteFunction("PRINTLINE by ${OZM_PROGRAM}");
     { std::ofstream(path + ".txt", std::ios::binary) << "file\r\n"; }
     (void)commands::ExecuteFunction("PRINTFILE /I " + path + ".txt");
     EXPECT_TRUE(commands::Interpreter.FunctionSucceeded);
     (void)commands::ExecuteFunction("EJECT");
-    EXPECT_EQ(ReadFile(path), "screen\r\nhello\r\nfile\r\n\f");
+    EXPECT_EQ(ReadFile(path), "screen\r\nhello\r\nby VOVUZIVA\r\nfile\r\n\f");
     std::filesystem::remove(path + ".txt");
 }
 

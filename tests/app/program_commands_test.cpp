@@ -148,6 +148,34 @@ TEST_F(OutsideCommands, ProgramRunsAndTheirOutcomes) {
     EXPECT_FALSE(console::ConsoleLayer.DirectWrite);
 }
 
+// A variable's value comes from the system in its code page: it reaches a program
+// or the shell as the same characters, not as broken UTF-8.
+TEST_F(OutsideCommands, VariablesFromTheSystemsCodePageReachProgramsAndTheShell) {
+    struct Latin1System : ProgramSystem {
+        std::string SystemToUtf8(std::string_view text) override {
+            std::string out;
+            for (const unsigned char c : text) {
+                if (c < 0x80) {
+                    out += static_cast<char>(c);
+                } else {
+                    out += static_cast<char>(0xC0 | c >> 6);
+                    out += static_cast<char>(0x80 | (c & 0x3F));
+                }
+            }
+            return out;
+        }
+    } system;
+    system.environment["VZ_DIR"] = "C:\\Jos\xE9";
+    FakeShell shell;
+    commands::ExecuteFunction("WINSTART ${VZ_DIR}\\a.txt ${VZ_DIR}");
+    ASSERT_EQ(shell.Calls.size(), 1u);
+    EXPECT_EQ(shell.Calls[0].File, u"C:\\Jos\u00E9\\a.txt");
+    EXPECT_EQ(shell.Calls[0].Parameters, u"C:\\Jos\u00E9");
+    commands::ExecuteFunction("RUN/S ${VZ_DIR}\\tool.exe");
+    ASSERT_FALSE(system.started.empty());
+    EXPECT_EQ(system.started.back(), u"C:\\Jos\u00E9\\tool.exe ");
+}
+
 TEST_F(OutsideCommands, KillClosesTheLaunchedProgramOrFails) {
     ProgramSystem system;
     EXPECT_EQ(commands::ExecuteFunction("KILL"), FunctionBadArgument);

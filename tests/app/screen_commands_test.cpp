@@ -14,6 +14,8 @@
 #include "console/console_primitives.h"
 #include "console/console_settings.h"
 #include "console/local_screen.h"
+#include "console/status_line.h"
+#include "console/terminal_window.h"
 #include "emulation/text/charsets.h"
 #include "printing/pictures/background_picture.h"
 #include "ui/clipboard/clipboard.h"
@@ -146,12 +148,16 @@ TEST_F(ScreenCommands, ScreenWindowAndPictureTable) {
         {"PAN SOMEWHERE", false, 0, [] {}},
         {"TITLE  Two  Words", true, 0,
          [] { EXPECT_EQ(Settings.WindowTitle.View(), " Two  Words"); }},
+        {"TITLE Caf\xC3\xA9 ${OZM_PROGRAM}", true, 0,
+         [] { EXPECT_EQ(console::TerminalWindowUnit.CurrentWindowTitle, u"Caf\u00E9 VOVUZIVA"); }},
         {"TRACK-WINDOW ON", true, 0, [] { EXPECT_EQ(Settings.TrackWindow, 1); }},
         {"BLOCKTYPE STR", true, 0, [] { EXPECT_EQ(Settings.BlockType, 1); }},
         {"BLOCKTYPE W", true, 0, [] { EXPECT_EQ(Settings.BlockType, 2); }},
         {"BLOCKTYPE DIAGONAL", false, 0, [] { EXPECT_EQ(Settings.BlockType, 2); }},
         {"FONT-ALT Lucida Console,-Arial,AUTO", true, 0,
          [] { EXPECT_EQ(Settings.FontFallbackList.View(), "Lucida Console|-Arial|AUTO"); }},
+        {"FONT-ALT \"Lucida Console,AUTO\"", true, 0,
+         [] { EXPECT_EQ(Settings.FontFallbackList.View(), "Lucida Console|AUTO"); }},
         {"PALETTE FULL", true, 0, [] {}},
         {"PALETTE PASTEL", false, 0, [] {}},
         {"COLOR", true, 0, [] { EXPECT_TRUE(Messages.empty()); },
@@ -327,6 +333,22 @@ TEST_F(ScreenCommands, ColourMenuBarAndPortTable) {
          [] { Settings.RawPortName = "LPT2"; }},
         {"AUX ON", true, 0, [] { EXPECT_EQ(Settings.AuxEnabled, 1); }},
         {"AUX-DEBUG MAYBE", false, 0, [] {}},
+        // The edited colour map gives the status row all three of its colours at once.
+        {"COLOREDIT", true, 0,
+         [] {
+             EXPECT_EQ(ConsoleLayer.StatusAttr, 0x4E);
+             EXPECT_EQ(console::StatusLine.RecordAttr, 0x5E);
+             EXPECT_EQ(console::StatusLine.StatusBlankAttr, 0x1E);
+             ConsoleLayer.AttrColorMap = console::ConsoleLayerState{}.AttrColorMap;
+             console::RefreshStatusAttrs();
+         },
+         [] {
+             commands::CommandServices.EditColors = [] {
+                 ConsoleLayer.AttrColorMap[0] = 0x1E;
+                 ConsoleLayer.AttrColorMap[4] = 0x4E;
+                 ConsoleLayer.AttrColorMap[5] = 0x5E;
+             };
+         }},
     };
     command_test::RunCases(cases, [this] { Reset(); });
 }

@@ -75,6 +75,9 @@ TEST_F(SettingCommands, ConnectionAndLoginTable) {
         {"RTS-MODE 2", true, 0, [] { EXPECT_EQ(Settings.RtsMode, 2); }},
         {"RTS-MODE 3", false, 0, [] {}},
         {"COMMTYPE TEL", false, 0, [] { EXPECT_EQ(Settings.CommMethod, 1); }},
+        // A malformed wait is told once, by the dialler, before anything is sent.
+        {"DIAL 5550100 5x", true, 0,
+         [] { EXPECT_EQ(Messages, std::vector<std::string>{"INVALID FUNCTION"}); }},
         {"RECONNECT STAY", true, 0, [] { EXPECT_EQ(Settings.ReconnectMode, 2); }},
         {"RECONNECT", true, 0, [] { EXPECT_EQ(Settings.ReconnectMode, 1); }},
         {"RECONNECT MAYBE", false, 0, [] {}},
@@ -89,6 +92,14 @@ TEST_F(SettingCommands, ConnectionAndLoginTable) {
          [] { EXPECT_EQ(Settings.EnvironmentText.View(), "Name=Value"); }},
         // Without the registry's telnet key nothing is written and it fails.
         {"REGTELNET me", false, FunctionBadArgument, [] { EXPECT_TRUE(Messages.empty()); }},
+        // The user part's first colon ends the name; the password keeps its own colons.
+        {"CONNECT modem://bob:pa:ss@5551234", true, 0,
+         [] {
+             EXPECT_EQ(Settings.CommMethod, 6);
+             EXPECT_EQ(Settings.PhoneNumber.View(), "5551234");
+             EXPECT_EQ(Settings.UserName.View(), "bob");
+             EXPECT_EQ(commands::UnscramblePassword(Settings.Password.View()), "pa:ss");
+         }},
     };
     command_test::RunCases(cases, [this] { Reset(); });
 }

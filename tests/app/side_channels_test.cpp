@@ -18,6 +18,7 @@
 #include "commands/settings_record.h"
 #include "commands/variables.h"
 #include "console/terminal_window.h"
+#include "console/tick_clock.h"
 #include "emulation/channels/block_transfer.h"
 #include "emulation/channels/capture.h"
 #include "emulation/channels/host_data.h"
@@ -48,6 +49,15 @@ class SideChannels : public command_test::ComposedCommandsInFolder {
     static std::string Path(const std::string& name) { return name; }
     std::string File(const std::string& name) { return folder + "/" + name; }
 };
+
+// WRITE gives its text as typed; WRITELINE fills its variables in first.
+TEST_F(SideChannels, WritelineFillsInVariablesWriteDoesNot) {
+    Run("OPENO " + Path("VARS.TXT"));
+    Run("WRITE ${OZM_PROGRAM}|");
+    Run("WRITELINE  ${OZM_PROGRAM}");
+    Run("CLOSEO");
+    EXPECT_EQ(ReadFile(File("VARS.TXT")), "${OZM_PROGRAM}| VOVUZIVA\r\n");
+}
 
 TEST_F(SideChannels, FileCommandsAnswerInTheirReplyForms) {
     std::ofstream(File("A.TXT")) << "x";
@@ -384,6 +394,23 @@ TEST_F(SideChannels, MemoryCaptureOfFixedWidthLines) {
     Run("CLOSEO");
     // A width that is not digits is 0: an empty line with its line end.
     EXPECT_EQ(ReadFile(File("LONG.TXT")), "ABCDE\r\nABC  \r\n");
+}
+
+// When the host falls silent past TIMEOUT, the last reply goes again and the
+// host repeats its record: what was captured before the silence is dropped.
+TEST_F(SideChannels, AHostTimeOutDropsWhatWasCapturedBeforeIt) {
+    Run("CAPTURE");
+    Run("LOCK ON");
+    Run("TIMEOUT 10");
+    Feed("half a record\r\n");
+    ASSERT_TRUE(commands::CapturedDataWaiting());
+    emulation::ReceiveLoop.KeyboardLocked = true;
+    emulation::ReceiveLoop.TimeoutDeadline =
+        (console::BiosTicks() + console::TicksPerDay - 10) % console::TicksPerDay + 1;
+    emulation::ProcessKeyboard();
+    EXPECT_FALSE(emulation::ReceiveLoop.KeyboardLocked);
+    EXPECT_FALSE(commands::CapturedDataWaiting());
+    Run("CAPTURE OFF");
 }
 
 TEST_F(SideChannels, HostsDefineKeys) {

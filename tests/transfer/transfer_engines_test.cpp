@@ -383,7 +383,8 @@ TEST(TransferCommands, RepliesOfTheReplyForms) {
     // opens, "07" when the link refuses the bytes.
     commands::ExecuteFunction("ZSEND/S \"" + std::string(VZ_SOURCE_DIR) + "/README.md\"");
     EXPECT_NE(commands::Interpreter.FunctionReply.View(), "00");
-    EXPECT_FALSE(commands::Interpreter.FunctionSucceeded);
+    // The reply carries the failure; the command itself succeeded.
+    EXPECT_TRUE(commands::Interpreter.FunctionSucceeded);
     commands::ExecuteFunction("KRECEIVE auto-on");
     EXPECT_EQ(commands::Settings.KermitAutoReceive, 1);
     EXPECT_TRUE(commands::Interpreter.FunctionSucceeded);

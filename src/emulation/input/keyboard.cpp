@@ -580,6 +580,9 @@ void HostTimeoutExpired() {
     ReceiveLoop.KeyboardLocked = false;
     ReceiveLoop.KeyboardEnabled = true;
     Keyboard.RetransmitPending = true;
+    // The host sends its record again after the repeated reply: what was
+    // captured of it before the silence must not stand in front of it.
+    commands::PurgeLineQueue();
 }
 
 KeyboardHooks& ActiveKeyboardHooks() {
