@@ -138,6 +138,11 @@ TEST_F(TerminalKermit, CommandsAgainstAKermitServer) {
     EXPECT_EQ(RowText(1, 9, 1), blankCorner);
     std::ifstream got(theirs.path() + "/up.bin", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(got), {}), sent);
+    // A long name found by a pattern goes whole.
+    const std::string longName = "a-file-named-longer-than-twenty-characters.dat";
+    std::ofstream(mine.path() + "/" + longName) << "long";
+    EXPECT_EQ(Run("KSND/S " + mine.path() + "/*.dat"), "00");
+    EXPECT_TRUE(std::filesystem::exists(theirs.path() + "/" + longName));
 
     // Receiving a file asked of the server, into the download folder.
     link.box.clear();
@@ -214,6 +219,7 @@ TEST(TerminalKermitNames, AsNamesFromPatterns) {
         {"C:\\DIR\\R*.DAT", "REPORT.DAT", "X\\*-old.*", "EPORT-old.*"},
         {"*.TXT", "A.DOC", "*.BAK", ""},  // the name does not fit the pattern
         {"*", "long.name.here", "*", "long.name.here"},
+        {"*.TXT", "quarterly-report-2026.TXT", "*.BAK", "quarterly-report-2026.BAK"},
         {"?B*", "ABC.D", "?-*", "A-C.D"},
         {"*?*?*?*?*?*?*?*?*", "abcdefghij", "*", ""},  // more pieces than are kept
     };

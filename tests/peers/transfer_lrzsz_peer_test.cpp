@@ -172,21 +172,23 @@ class LrzszSend : public LrzszTransfer {
         }
     }
 
-    // A batch of files named with blanks into one rb.
+    // A batch of files named with blanks, longer than 64 characters, into one rb.
     void YmodemIntoRb(const std::vector<size_t>& sizes) {
+        const std::string name =
+            "to send, named longer than the sixty-four characters names once had ";
         std::vector<Bytes> data;
         for (size_t size : sizes) {
             data.push_back(RandomBytes(size, unsigned(300 + size)));
-            WriteFile(mine.path() + "/to send " + std::to_string(size), data.back());
+            WriteFile(mine.path() + "/" + name + std::to_string(size), data.back());
         }
         lrzsz::Peer rb({"rb", "-b", "-y"}, theirs.path());
         const std::string reply =
-            Run(transfer::YmodemSendCommand, "\"" + mine.path() + "/to send *\"", rb);
+            Run(transfer::YmodemSendCommand, "\"" + mine.path() + "/" + name + "*\"", rb);
         EXPECT_EQ(rb.Wait(5000), 0);
         EXPECT_EQ(reply, "00");
         for (size_t i = 0; i < sizes.size(); ++i) {
             SCOPED_TRACE(sizes[i]);
-            EXPECT_EQ(ReadFile(theirs.path() + "/to send " + std::to_string(sizes[i])), data[i]);
+            EXPECT_EQ(ReadFile(theirs.path() + "/" + name + std::to_string(sizes[i])), data[i]);
         }
     }
 };

@@ -69,7 +69,8 @@ std::string KermitAsName(std::string_view pattern, std::string_view name,
                 at = upperName.find(UpperCaseName(literal), j);
                 if (at == std::string::npos) return {};
             }
-            pieces.push_back(nm.substr(j, std::min<size_t>(at - j, 20)));
+            // The piece whole: a long name cut here is another file's name.
+            pieces.push_back(nm.substr(j, at - j));
             j = at;
             ++i;
             continue;
