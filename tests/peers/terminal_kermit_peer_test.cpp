@@ -198,8 +198,10 @@ TEST_F(TerminalKermit, CommandsAgainstAKermitServer) {
     EXPECT_FALSE(std::filesystem::exists(mine.path() + "/CON"));
 
     // Generic commands: the answers appear at the cursor.
-    Run("KCOMMAND DIRECTORY");
+    // A command word may be shortened.
+    Run("KCOMMAND DIR");
     EXPECT_NE(Screen().find(u"served.bin"), std::u16string::npos);
+    EXPECT_NE(Screen().find(u"a.prn"), std::u16string::npos);
     Run("KCOMMAND CWD " + theirs.path() + "/sub");
     Run("KCOMMAND TYPE note.txt");
     EXPECT_NE(Screen().find(u"a note from the host"), std::u16string::npos);
