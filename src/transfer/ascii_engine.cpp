@@ -176,6 +176,14 @@ StepResult AsciiEngine::TransmitStep() {
             p.FileOfs += kAsciiBlock;
             p.ForceStatus = true;
             p.ElapsedTicks = TickTimerElapsed(p.TransferTimer);
+            // Nothing is awaited between blocks: the block leaves and the
+            // window's work (its messages, Cancel, the abort key) is done here.
+            port_->FlushBatch();
+            if (p.Status() != kStatusOk) {
+                State_ = kTxFinish;
+                return kStepGoOn;
+            }
+            if (p.BackgroundHook) p.BackgroundHook(p);
             if (LastBlock) {
                 StartTickTimer(Timer, p.TransTimeout);
                 State_ = kTxDrain;

@@ -362,8 +362,9 @@ std::string NextWord(std::string_view text, size_t& pos, bool* quoted = nullptr)
     while (pos < text.size() && text[pos] == ' ') ++pos;
     if (pos >= text.size()) return {};
     std::string word;
-    if (quoted) *quoted = text[pos] == '"';
-    if (text[pos] == '"') {
+    const bool inQuotes = text[pos] == '"';
+    if (quoted) *quoted = inQuotes;
+    if (inQuotes) {
         const size_t close = text.find('"', pos + 1);
         const size_t end = close == std::string_view::npos ? text.size() : close;
         word = std::string(text.substr(pos + 1, end - pos - 1));
@@ -373,9 +374,10 @@ std::string NextWord(std::string_view text, size_t& pos, bool* quoted = nullptr)
         word = std::string(text.substr(pos, end - pos));
         pos = end;
     }
-    // Names longer than a switch are kept whole rather than cut to a
-    // different file's name.
-    if (!word.empty() && (word[0] == '-' || word[0] == '/') && word.size() > 80) word.resize(80);
+    // Names longer than a switch (a quoted word is a name) are kept whole
+    // rather than cut to a different file's name.
+    if (!inQuotes && !word.empty() && (word[0] == '-' || word[0] == '/') && word.size() > 80)
+        word.resize(80);
     return word;
 }
 

@@ -76,8 +76,8 @@ std::string DirectoryPart(std::string_view s) {
 
 std::string NamePart(std::string_view s) {
     const size_t at = LastDelimiter(s);
-    std::string_view name = at == std::string_view::npos ? s : s.substr(at + 1);
-    return std::string(name.substr(0, 64));
+    // Whole, however long: a name cut short is another file's name.
+    return std::string(at == std::string_view::npos ? s : s.substr(at + 1));
 }
 
 // ---- calendar ----

@@ -50,7 +50,7 @@ std::string AppendBackslash(std::string_view s);
 // after it (C:\DIR gives C:\, C:NAME gives C:), a delimiter in first place is
 // the whole result, none gives "".
 std::string DirectoryPart(std::string_view s);
-// The text after the last delimiter, at most 64 characters.
+// The text after the last delimiter, whole.
 std::string NamePart(std::string_view s);
 
 // Calendar on day numbers: day 0 is 1 January 1900; years below 100 are

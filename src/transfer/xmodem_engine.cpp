@@ -388,9 +388,15 @@ StepResult XmodemEngine::TransmitStep() {
                 txState_ = EofRead ? kTxEof : kTxReadBlock;
             };
             if (Streaming) {
-                const int c = port_->CharReady() ? port_->GetChar() : kNoLinkByte;
-                if (c == kCan || c == kNak) {
-                    p.SetStatus(kStatusCancelled);
+                // No answer is awaited, so the window's work is done here,
+                // block by block: the block leaves, the window's messages
+                // and keys (its Cancel, the abort key) are handled, and a
+                // receiver's CAN is looked for on the line itself.
+                port_->FlushBatch();
+                if (p.BackgroundHook) p.BackgroundHook(p);
+                const int c = ReadyByte();
+                if (c == kCan || c == kNak || p.Status() != kStatusOk) {
+                    if (p.Status() == kStatusOk) p.SetStatus(kStatusCancelled);
                     port_->FlushOutput();
                     txState_ = kTxFinish;
                     return kStepGoOn;

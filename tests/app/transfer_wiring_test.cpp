@@ -4,8 +4,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../common/peer_required.h"
@@ -176,6 +178,69 @@ TEST_F(TransferLink, XsendCommandReachesRxThroughTheProgramsConnection) {
     ASSERT_GE(got.size(), data.size());
     EXPECT_EQ(got.substr(0, data.size()), data);
     EXPECT_EQ(got.substr(data.size()), std::string(got.size() - data.size(), '\x1A'));
+    std::filesystem::remove_all(dir);
+}
+
+// Sends that wait for no answer between blocks (XMODEM streaming after the
+// receiver's "G", ASCII) still do the window's work between them: the abort
+// key typed during the send, and a CAN from a streaming receiver, stop it
+// within a few blocks rather than after the whole file.
+TEST_F(TransferLink, SendsWithoutAnswersStopForTheAbortKeyAndTheReceiversCancel) {
+    port.reset();
+    char folder[] = "/tmp/vz-xsendg-XXXXXX";
+    const std::string dir = ::mkdtemp(folder);
+    const std::string file = dir + "/big.txt";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int i = 0; i < 16 * 1024; ++i) out << std::string(63, 'g') << '\n';
+    }
+    console::InstallWindowKeySource();
+    const struct {
+        const char* command;
+        const char* handshake;
+        bool abortKey;
+    } cases[] = {
+        {"XSEND/S -K ", "G", true},
+        {"XSEND/S -K ", "G", false},  // the receiver's CAN
+        {"ASEND ", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + (c.abortKey ? "abort key" : "CAN"));
+        emulation::ResetKeyboard();
+        console::ResetKeyQueue();
+        if (c.abortKey) console::PutKeyEntry(27);
+        // The handshake is waiting before the command runs, so the abort key
+        // is first read between data blocks.
+        const uint32_t waiting = uint32_t(std::strlen(c.handshake));
+        if (waiting > 0) HostWrites(c.handshake);
+        for (int tries = 0; tries < 200 && connections::CommBytesWaiting() < waiting; ++tries)
+            ::usleep(5000);
+        ASSERT_EQ(connections::CommBytesWaiting(), waiting);
+        size_t received = 0;
+        std::thread receiver([&] {
+            bool cancelled = false;
+            pollfd p{host, POLLIN, 0};
+            while (::poll(&p, 1, 1000) > 0) {
+                char buffer[4096];
+                const ssize_t n = ::read(host, buffer, sizeof buffer);
+                if (n <= 0) break;
+                received += size_t(n);
+                if (!c.abortKey && !cancelled && received >= 4096) {
+                    cancelled = true;
+                    EXPECT_EQ(::write(host, "\x18\x18\x18", 3), 3);
+                }
+            }
+        });
+        commands::ExecuteFunction(c.command + ("\"" + file + "\""));
+        receiver.join();
+        EXPECT_FALSE(commands::Interpreter.FunctionSucceeded);
+        EXPECT_GT(received, 0u);  // the send had started
+        EXPECT_LT(received, 512u * 1024u);
+        // What the cancelled exchange left is not taken into the next case.
+        while (connections::CommBytesWaiting() > 0) connections::CommReadChar(false, false);
+    }
+    emulation::ResetKeyboard();
+    console::ResetKeyQueue();
     std::filesystem::remove_all(dir);
 }
 

@@ -138,6 +138,11 @@ TEST_F(TerminalKermit, CommandsAgainstAKermitServer) {
     EXPECT_EQ(RowText(1, 9, 1), blankCorner);
     std::ifstream got(theirs.path() + "/up.bin", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(got), {}), sent);
+    // A long name found by a pattern goes whole.
+    const std::string longName = "a-file-named-longer-than-twenty-characters.dat";
+    std::ofstream(mine.path() + "/" + longName) << "long";
+    EXPECT_EQ(Run("KSND/S " + mine.path() + "/*.dat"), "00");
+    EXPECT_TRUE(std::filesystem::exists(theirs.path() + "/" + longName));
 
     // Receiving a file asked of the server, into the download folder.
     link.box.clear();
@@ -193,8 +198,10 @@ TEST_F(TerminalKermit, CommandsAgainstAKermitServer) {
     EXPECT_FALSE(std::filesystem::exists(mine.path() + "/CON"));
 
     // Generic commands: the answers appear at the cursor.
-    Run("KCOMMAND DIRECTORY");
+    // A command word may be shortened.
+    Run("KCOMMAND DIR");
     EXPECT_NE(Screen().find(u"served.bin"), std::u16string::npos);
+    EXPECT_NE(Screen().find(u"a.prn"), std::u16string::npos);
     Run("KCOMMAND CWD " + theirs.path() + "/sub");
     Run("KCOMMAND TYPE note.txt");
     EXPECT_NE(Screen().find(u"a note from the host"), std::u16string::npos);
@@ -214,6 +221,7 @@ TEST(TerminalKermitNames, AsNamesFromPatterns) {
         {"C:\\DIR\\R*.DAT", "REPORT.DAT", "X\\*-old.*", "EPORT-old.*"},
         {"*.TXT", "A.DOC", "*.BAK", ""},  // the name does not fit the pattern
         {"*", "long.name.here", "*", "long.name.here"},
+        {"*.TXT", "quarterly-report-2026.TXT", "*.BAK", "quarterly-report-2026.BAK"},
         {"?B*", "ABC.D", "?-*", "A-C.D"},
         {"*?*?*?*?*?*?*?*?*", "abcdefghij", "*", ""},  // more pieces than are kept
     };

@@ -115,19 +115,26 @@ TEST_F(LrzszTransfer, YmodemBatchFromSb) {
 }
 
 TEST_F(LrzszTransfer, AsciiSendIntoCat) {
+    // Blocks are 60 bytes: "Stop on Ctrl-Z" drops the rest of its block only.
+    const std::string ctrlZ = "ab\x1A" + std::string(57, 'z');
     const struct {
-        const char* text;
-        uint8_t lfMode;
+        std::string text;
+        uint8_t lfMode, crMode;
+        bool stopOnCtrlZ;
         const char* arrives;
     } cases[] = {
-        {"line one\r\nline two\r\n", 0, "line one\r\nline two\r\n"},
-        {"a\nb\n", 2, "a\r\nb\r\n"},  // LF handling "Send CR before"
-        {"", 0, ""},                  // an empty file is sent, whole
+        {"line one\r\nline two\r\n", 0, 0, false, "line one\r\nline two\r\n"},
+        {"a\nb\n", 2, 0, false, "a\r\nb\r\n"},  // LF handling "Send CR before"
+        {"a\r\nb\r\n", 0, 1, false, "a\nb\n"},  // CR handling "Strip CR"
+        {ctrlZ, 0, 0, true, "ab"},
+        {"", 0, 0, false, ""},  // an empty file is sent, whole
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         commands::Settings.AsciiLFTranslation.Set(c.lfMode);
-        const std::string text = std::string(c.text) + std::string(200 * (*c.text != 0), 'x');
+        commands::Settings.AsciiCRTranslation.Set(c.crMode);
+        commands::Settings.AsciiSuppressCtrlZ = c.stopOnCtrlZ;
+        const std::string text = c.text + std::string(200 * !c.text.empty(), 'x');
         WriteFile(mine.path() + "/text file.txt", Bytes(text.begin(), text.end()));
         std::filesystem::remove(theirs.path() + "/out");
         lrzsz::Peer cat({"sh", "-c", "cat > out"}, theirs.path());
@@ -137,7 +144,7 @@ TEST_F(LrzszTransfer, AsciiSendIntoCat) {
         EXPECT_EQ(cat.Wait(5000), 0);
         const Bytes got = ReadFile(theirs.path() + "/out");
         EXPECT_EQ(std::string(got.begin(), got.end()),
-                  std::string(c.arrives) + std::string(200 * (*c.text != 0), 'x'));
+                  std::string(c.arrives) + std::string(200 * !c.text.empty(), 'x'));
     }
 }
 
@@ -165,21 +172,23 @@ class LrzszSend : public LrzszTransfer {
         }
     }
 
-    // A batch of files named with blanks into one rb.
+    // A batch of files named with blanks, longer than 64 characters, into one rb.
     void YmodemIntoRb(const std::vector<size_t>& sizes) {
+        const std::string name =
+            "to send, named longer than the sixty-four characters names once had ";
         std::vector<Bytes> data;
         for (size_t size : sizes) {
             data.push_back(RandomBytes(size, unsigned(300 + size)));
-            WriteFile(mine.path() + "/to send " + std::to_string(size), data.back());
+            WriteFile(mine.path() + "/" + name + std::to_string(size), data.back());
         }
         lrzsz::Peer rb({"rb", "-b", "-y"}, theirs.path());
         const std::string reply =
-            Run(transfer::YmodemSendCommand, "\"" + mine.path() + "/to send *\"", rb);
+            Run(transfer::YmodemSendCommand, "\"" + mine.path() + "/" + name + "*\"", rb);
         EXPECT_EQ(rb.Wait(5000), 0);
         EXPECT_EQ(reply, "00");
         for (size_t i = 0; i < sizes.size(); ++i) {
             SCOPED_TRACE(sizes[i]);
-            EXPECT_EQ(ReadFile(theirs.path() + "/to send " + std::to_string(sizes[i])), data[i]);
+            EXPECT_EQ(ReadFile(theirs.path() + "/" + name + std::to_string(sizes[i])), data[i]);
         }
     }
 };

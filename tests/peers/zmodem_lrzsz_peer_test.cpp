@@ -143,22 +143,27 @@ TEST_F(ZmodemLrzsz, BatchFromSz) {
 
 TEST_F(ZmodemLrzsz, BatchToRz) {
     std::filesystem::create_directory(mine.path() + "/out");
+    // Names go whole, the last one longer than the 64 characters names once had.
+    const std::string longName = "f-named-longer-than-the-sixty-four-characters-names-once-had-";
+    auto name = [&](size_t i) {
+        return (i + 1 < kBatchSizes.size() ? "f" : longName) + std::to_string(i) + ".tar.gz";
+    };
     std::vector<Bytes> data;
     for (size_t i = 0; i < kBatchSizes.size(); ++i) {
         data.push_back(RandomBytes(kBatchSizes[i], unsigned(40 + i)));
-        WriteFile(mine.path() + "/out/f" + std::to_string(i), data.back());
+        WriteFile(mine.path() + "/out/" + name(i), data.back());
     }
     for (const char* option : {"-b", "-e"}) {
         SCOPED_TRACE(option);
         for (size_t i = 0; i < data.size(); ++i)
-            std::filesystem::remove(theirs.path() + "/f" + std::to_string(i));
+            std::filesystem::remove(theirs.path() + "/" + name(i));
         lrzsz::Peer rz({"rz", option, "-q"}, theirs.path());
         EXPECT_EQ(Run(transfer::ZmodemSendCommand, "\"" + mine.path() + "/out/*\"", rz.Link()),
                   "00");
         EXPECT_EQ(rz.Wait(5000), 0);
         for (size_t i = 0; i < data.size(); ++i) {
             SCOPED_TRACE(i);
-            EXPECT_EQ(ReadFile(theirs.path() + "/f" + std::to_string(i)), data[i]);
+            EXPECT_EQ(ReadFile(theirs.path() + "/" + name(i)), data[i]);
         }
     }
 }

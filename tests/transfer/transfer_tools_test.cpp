@@ -98,7 +98,7 @@ TEST(TransferNames, PathParts) {
         EXPECT_EQ(DirectoryPart(c.path), c.directory) << c.path;
         EXPECT_EQ(NamePart(c.path), c.name) << c.path;
     }
-    EXPECT_EQ(NamePart(std::string(100, 'x')).size(), 64u);
+    EXPECT_EQ(NamePart("C:\\A\\" + std::string(100, 'x')), std::string(100, 'x'));
     EXPECT_EQ(AppendBackslash("C:"), "C:");
     EXPECT_EQ(AppendBackslash(""), "");
     EXPECT_EQ(AppendBackslash("C:\\DIR"), "C:\\DIR\\");

@@ -69,7 +69,8 @@ std::string KermitAsName(std::string_view pattern, std::string_view name,
                 at = upperName.find(UpperCaseName(literal), j);
                 if (at == std::string::npos) return {};
             }
-            pieces.push_back(nm.substr(j, std::min<size_t>(at - j, 20)));
+            // The piece whole: a long name cut here is another file's name.
+            pieces.push_back(nm.substr(j, at - j));
             j = at;
             ++i;
             continue;
@@ -670,9 +671,15 @@ bool KermitRemoteCommand(std::string_view arguments) {
     const std::string word = Upper(NextWord(arguments, pos));
     if (word == "HOST") return true;
     if (!HostLinkInstalled()) return false;
+    // The first command, in the table's order, that the word begins: a
+    // command may be shortened ("DIR", "FIN").
     const GenericCommand* command = nullptr;
-    for (const GenericCommand& g : kGeneric)
-        if (word == g.name) command = &g;
+    for (const GenericCommand& g : kGeneric) {
+        if (!word.empty() && std::string_view(g.name).substr(0, word.size()) == word) {
+            command = &g;
+            break;
+        }
+    }
     if (!command) return false;
     while (pos < arguments.size() && arguments[pos] == ' ') ++pos;
     std::string_view rest = arguments.substr(pos);
@@ -689,13 +696,14 @@ bool KermitRemoteCommand(std::string_view arguments) {
         Kermit.Seq = 0;
         std::string data;
         uint8_t type = 'G';
-        if (word == "KERMIT") {
+        const std::string_view name = command->name;
+        if (name == "KERMIT") {
             type = 'K';
             data = std::string(rest.substr(0, 94));
         } else {
             data = std::string(1, command->letter);
             for (int i = 0; i < command->arguments; ++i) data += GenericArg(rest);
-            if (word == "VARIABLE" && data.size() == 1)
+            if (name == "VARIABLE" && data.size() == 1)
                 data += std::string(1, char(kermit::ToChar(5))) + "QUERY";
         }
         Kermit.SentType = type;
