@@ -17,12 +17,15 @@ namespace app {
 namespace {
 
 // The cursor as the command language counts it; the pending-wrap position
-// past the last column is the last column.
+// past the last column is the last column. While a command line on the
+// status row runs its command, the cursor is the one saved in the screen.
 int CursorColumn() {
-    return std::clamp(console::ConsoleLayer.CursorCol, 1, console::Columns());
+    const auto& l = console::ConsoleLayer;
+    return std::clamp(l.StatusMode ? l.SavedCursorCol : l.CursorCol, 1, console::Columns());
 }
 int CursorRow() {
-    return console::ConsoleLayer.CursorRow;
+    const auto& l = console::ConsoleLayer;
+    return l.StatusMode ? l.SavedCursorRow : l.CursorRow;
 }
 
 std::string WindowTitle() {

@@ -41,6 +41,7 @@ ReceiveLoopHooks NullReceiveLoopHooks() {
     h.Ticks = [] { return int32_t{0}; };
     h.KeyPressed = [] { return false; };
     h.MacroKeyWaiting = [] { return false; };
+    h.MacroActive = [] { return false; };
     return h;
 }
 
@@ -55,7 +56,6 @@ using commands::Settings;
 using console::ConsoleLayer;
 
 constexpr uint8_t kCr = 0x0D;
-constexpr uint8_t kLf = 0x0A;
 constexpr uint8_t kEsc = 0x1B;
 // A run is at most a ring line; the console's widest line is 255 cells.
 constexpr uint32_t kMaxRun = 256;
@@ -189,12 +189,9 @@ bool LeftOver(uint8_t b) {
         return false;
     }
     if (b == kCr) {
+        // The operation does the line feed of AutoLF and the NCR unlock, as
+        // for a CR that reaches it straight.
         ExecuteTermOp(kCr);
-        if (Settings.AutoLF != 0) console::WriteCharCtl(kLf);
-        if (ReceiveLoop.NcrMode) {
-            ReceiveLoop.KeyboardEnabled = true;
-            ReceiveLoop.KeyboardLocked = false;
-        }
         TermExecutor.QuietLine = false;
         return false;
     }
@@ -1537,7 +1534,8 @@ void StartAutoLogin() {
     const uint8_t method = Settings.CommMethod;
     if ((method == connections::CommMethodTelnet && connections::CommSrpLastReply() == 2) ||
         method == connections::CommMethodSsh || method == connections::CommMethodSerial ||
-        Settings.LoginWizard == 0 || (Settings.UserName.Empty() && Settings.Password.Empty()))
+        Settings.LoginWizard == 0 || ReceiveLoop.Hooks.MacroActive() ||
+        (Settings.UserName.Empty() && Settings.Password.Empty()))
         return;
     ReceiveLoop.AutoLoginState = 1;
 }

@@ -20,6 +20,8 @@ struct ReceiveLoopHooks {
     bool (*KeyPressed)();
     // Whether a playing macro has its next key ready.
     bool (*MacroKeyWaiting)();
+    // Whether a key macro plays (or waits inside its text).
+    bool (*MacroActive)();
 };
 ReceiveLoopHooks NullReceiveLoopHooks();
 

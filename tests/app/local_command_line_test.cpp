@@ -170,6 +170,19 @@ TEST_F(LocalCommandLine, ThePromptShowsOnTheStatusRowAndFailuresAreTold) {
     EXPECT_EQ(Messages[0], "Unknown function");
 }
 
+TEST_F(LocalCommandLine, RelativeCoordinatesCountFromTheScreenCursor) {
+    // A point stands for the cursor of the screen, not the one editing the
+    // line on the status row.
+    console::GotoRowCol(5, 10);
+    Type({AltF});
+    TypeText("FILL . .+2 . . Z");
+    Type({Enter});
+    RunMainLoop();
+    EXPECT_TRUE(Messages.empty());
+    const std::u16string row = console::ReadWindowTextW(5, 9, 13, false);
+    EXPECT_EQ(std::string(row.begin(), row.end()), " ZZZ ");
+}
+
 int IdleWaitsWhileMacroDue = 0;
 
 TEST_F(LocalCommandLine, AMacroGoesOnWithItsCommandLineAsSoonAsTheAwaitedTextArrives) {

@@ -420,6 +420,7 @@ void InstallKeyboardServices() {
     // Cheap tests only: the receive loop asks after every run of bytes.
     ReceiveLoop.Hooks.KeyPressed = [] { return !console::KeyQueueEmpty(); };
     ReceiveLoop.Hooks.MacroKeyWaiting = [] { return TopMacroFrame().Mode == MacroPlaying; };
+    ReceiveLoop.Hooks.MacroActive = MacroIsPlaying;
     Services.ProcessKeyboard = ProcessKeyboard;
 }
 
@@ -765,15 +766,21 @@ bool TransmitString(std::string_view text, uint8_t mode) {
     for (unsigned char b : bytes) {
         if (!SendByte(b)) return false;
         if (monitor) {
+            // Sent bytes show in colours of their own (1 and 5), received
+            // ones in 0 and 4.
             auto& l = console::ConsoleLayer;
+            const int32_t selection = l.AttrSelection;
             if (b >= 0x20 && b <= 0x7E) {
+                l.AttrSelection = 1;
                 console::WriteCharCtl(b);
             } else {
                 if (l.CursorCol > 77) console::WriteString("\r\n");
                 static const char kHex[] = "0123456789ABCDEF";
                 const char hex[3] = {kHex[b >> 4], kHex[b & 15], ' '};
+                l.AttrSelection = 5;
                 console::WriteString(std::string_view(hex, 3));
             }
+            l.AttrSelection = selection;
         } else if (!fullDuplex && !TermExecutor.QuietLine) {
             // The echo shows what was typed, as received text would show it.
             uint8_t shown = b;
