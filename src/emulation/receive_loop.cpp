@@ -54,8 +54,6 @@ namespace {
 using commands::Settings;
 using console::ConsoleLayer;
 
-constexpr uint8_t kCr = 0x0D;
-constexpr uint8_t kLf = 0x0A;
 constexpr uint8_t kEsc = 0x1B;
 // A run is at most a ring line; the console's widest line is 255 cells.
 constexpr uint32_t kMaxRun = 256;
@@ -186,16 +184,6 @@ bool LeftOver(uint8_t b) {
     if ((IsC1Control(b) && !ReceiveLoop.C1AsText) ||
         (EmulatorState.GR == kGSetCodePage && !SingleInMultibyte(b))) {
         ExecuteTermOp(b);
-        return false;
-    }
-    if (b == kCr) {
-        ExecuteTermOp(kCr);
-        if (Settings.AutoLF != 0) console::WriteCharCtl(kLf);
-        if (ReceiveLoop.NcrMode) {
-            ReceiveLoop.KeyboardEnabled = true;
-            ReceiveLoop.KeyboardLocked = false;
-        }
-        TermExecutor.QuietLine = false;
         return false;
     }
     if ((b >= 0x20 && b <= 0x7E) || b >= 0x80) return SingleCharacter(b);
@@ -1531,6 +1519,14 @@ bool MatchPromptList(std::string_view list) {
         if (RingEndsWith(entry)) return true;
     }
     return false;
+}
+
+void NcrCarriageReturn() {
+    // An NCR host's CR gives the keyboard back as its bell does: unlocked,
+    // the line pause, the bell.
+    if (!ReceiveLoop.NcrMode) return;
+    ReceiveLoop.KeyboardEnabled = true;
+    RunTermOp(OpBell, {});
 }
 
 void StartAutoLogin() {
