@@ -740,6 +740,10 @@ TEST_F(SideChannels, BlockDownloadAnswersEachBlock) {
          corrupt(BuildBlock(1, "abc"), 133) + BuildBlock(1, "abc"), "\x15\x15\x06", "abc"},
         {"a wrong length complement is asked for again",
          corrupt(BuildBlock(1, "abc"), 4) + BuildBlock(1, "abc"), "\x15\x15\x06", "abc"},
+        // The rest of the bad block holds SOH and a wrong number: still data of that block.
+        {"a wrong length complement before binary data is asked for again",
+         corrupt(BuildBlock(1, "\x01\x05\x04"), 4) + BuildBlock(1, "\x01\x05\x04"),
+         "\x15\x15\x06", "\x01\x05\x04"},
         {"a repeated block cancels and erases",
          BuildBlock(1, std::string(128, 'a')) + BuildBlock(1, std::string(128, 'a')),
          "\x15\x06\x18", "-"},
