@@ -37,6 +37,8 @@ void Run(const uint8_t* data, size_t size, bool fast) {
     // graphics mode leaves it, and the idle pass then paints what waits.
     app::WireEmulator();
     ReceiveLoop.Hooks.Ticks = FixedTick;
+    // The input is all there is: nothing more comes to wait for.
+    TermExecutorPorts.AwaitHostByte = NoAwaitedHostByte;
     SetTerminalType(TermTypeTable[data[0] % kTermTypeCount].Name, (data[0] & 0x80) != 0);
     const uint8_t options = data[1];
     commands::Settings.IgnoreNul = options & 1;

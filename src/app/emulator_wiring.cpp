@@ -14,6 +14,7 @@
 #include "console/status_line.h"
 #include "console/system_services.h"
 #include "console/tick_clock.h"
+#include "emulation/channels/host_data.h"
 #include "emulation/graphics/sixel_graphics.h"
 #include "emulation/host_commands.h"
 #include "emulation/host_ports.h"
@@ -148,6 +149,13 @@ class ProgramTypeConsole final : public emulation::TermTypeConsole {
 
 constinit ProgramTypeConsole typeConsole;
 
+// A byte still on its way, as the final byte of a designation: waited for a
+// second at most, the keyboard served meanwhile.
+int AwaitHostByte(bool sevenBit) {
+    uint8_t byte = 0;
+    return emulation::TimedReadByte(byte, 1, sevenBit) ? byte : emulation::kNoHostByte;
+}
+
 }  // namespace
 
 void WireEmulator() {
@@ -159,6 +167,7 @@ void WireEmulator() {
     screen.SetScreenGeometry = emulation::SetScreenGeometry;
     screen.DrawFrameBox = emulation::DrawFrameBox;
     screen.GraphicsHandled = GraphicsHandled;
+    screen.AfterCarriageReturn = emulation::NcrCarriageReturn;
     // A receive pass ends at the next tick of the day clock.
     ReceiveLoop.Hooks.Ticks = console::BiosTicks;
     // Protected fields are the console's: its flags, its erase and its skip.
@@ -169,6 +178,7 @@ void WireEmulator() {
     emulation::AttributeOperations.Hooks.SetFieldAttr = SetFieldAttr;
     emulation::FieldAndResetOperations.Hooks.RebuildTitleLine = emulation::BuildTitleLine;
     emulation::HostModeOperations.Hooks.ReceiveHostCommand = emulation::ReceiveHostCommand;
+    emulation::TermExecutorPorts.AwaitHostByte = AwaitHostByte;
     emulation::SetTermTypeConsole(&typeConsole);
     emulation::Keyboard.Hooks.EchoByte = EchoSentByte;
     emulation::Keyboard.Hooks.SystemErrorText = SystemErrorText;

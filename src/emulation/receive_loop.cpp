@@ -55,7 +55,6 @@ namespace {
 using commands::Settings;
 using console::ConsoleLayer;
 
-constexpr uint8_t kCr = 0x0D;
 constexpr uint8_t kEsc = 0x1B;
 // A run is at most a ring line; the console's widest line is 255 cells.
 constexpr uint32_t kMaxRun = 256;
@@ -186,13 +185,6 @@ bool LeftOver(uint8_t b) {
     if ((IsC1Control(b) && !ReceiveLoop.C1AsText) ||
         (EmulatorState.GR == kGSetCodePage && !SingleInMultibyte(b))) {
         ExecuteTermOp(b);
-        return false;
-    }
-    if (b == kCr) {
-        // The operation does the line feed of AutoLF and the NCR unlock, as
-        // for a CR that reaches it straight.
-        ExecuteTermOp(kCr);
-        TermExecutor.QuietLine = false;
         return false;
     }
     if ((b >= 0x20 && b <= 0x7E) || b >= 0x80) return SingleCharacter(b);
@@ -1528,6 +1520,14 @@ bool MatchPromptList(std::string_view list) {
         if (RingEndsWith(entry)) return true;
     }
     return false;
+}
+
+void NcrCarriageReturn() {
+    // An NCR host's CR gives the keyboard back as its bell does: unlocked,
+    // the line pause, the bell.
+    if (!ReceiveLoop.NcrMode) return;
+    ReceiveLoop.KeyboardEnabled = true;
+    RunTermOp(OpBell, {});
 }
 
 void StartAutoLogin() {

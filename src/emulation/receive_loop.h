@@ -57,6 +57,8 @@ void ReceiveFromHost();
 void ReferenceReceiveFromHost();
 
 bool MatchPromptList(std::string_view list);
+// After a received CR: on an NCR line the keyboard is given back with the bell.
+void NcrCarriageReturn();
 void StartAutoLogin();
 // Handles one byte as the plain pass handles a received byte; for bytes an
 // operation hands back that the receive ring no longer holds.

@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "../common/installed_clock.h"
 #include "../console/fake_console_window.h"
 #include "../emulation/terminal_test_fixture.h"
 #include "app/composition.h"
+#include "commands/settings_record.h"
+#include "connections/comm_interface.h"
 #include "console/console_primitives.h"
 #include "console/glyphs/line_graphics_bitmaps.h"
 #include "console/glyphs/screen_font_model.h"
@@ -741,6 +744,74 @@ TEST_F(ProgramTerminal, AnEndlessSoftFontDownloadLeavesTheKeysToTheUser) {
         EXPECT_EQ(TrimmedRow(1).find("?~") != std::string::npos, c.stops) << TrimmedRow(1);
     }
     console::ResetKeyQueue();
+}
+
+// A received CR with the settings' line feed after it moves down one line,
+// and on an NCR line it gives the keyboard back with the bell.
+TEST_F(ProgramTerminal, AReceivedReturnTakesTheLineFeedAndBellTheSettingsAdd) {
+    for (const char* type : {"VT220", "WYSE60", "SCOANSI", "C332"}) {
+        for (const bool fast : {true, false}) {
+            SCOPED_TRACE(std::string(type) + (fast ? " fast" : " plain"));
+            Start(type);
+            commands::Settings.AutoLF = 1;
+            Feed("ab\rc", fast);
+            EXPECT_EQ(TrimmedRow(1), "ab");
+            EXPECT_EQ(TrimmedRow(2), "c");
+            EXPECT_EQ(ConsoleLayer.CursorRow, 2);
+
+            Start(type);
+            emulation::ReceiveLoop.NcrMode = true;
+            emulation::ReceiveLoop.KeyboardEnabled = false;
+            emulation::ReceiveLoop.KeyboardLocked = true;
+            emulation::Keyboard.SlowBeepPending = false;
+            Feed("ready\r", fast);
+            EXPECT_TRUE(emulation::ReceiveLoop.KeyboardEnabled);
+            EXPECT_FALSE(emulation::ReceiveLoop.KeyboardLocked);
+            EXPECT_TRUE(emulation::Keyboard.SlowBeepPending);  // the bell, in the settings' slow form
+            emulation::ReceiveLoop.NcrMode = false;
+        }
+    }
+}
+
+// The final byte of a designation may come in a later piece of the stream
+// than its intermediate: it is waited for (not shown), for a second at most.
+TEST_F(ProgramTerminal, ADesignationWaitsForItsFinalByte) {
+    struct LateClock : testclock::InstalledClock {
+        uint32_t Now = 0;
+        const char* Later = nullptr;
+        uint32_t Milliseconds() override { return Now; }
+        void Sleep(uint32_t ms) override {
+            Now += ms;
+            if (Later != nullptr && Now >= 200) {
+                connections::StoreReceivedBytes(reinterpret_cast<const uint8_t*>(Later), 1);
+                Later = nullptr;
+            }
+        }
+    };
+    const struct {
+        const char* later;  // what comes 200 ms after ESC ( %
+        const char* then;
+        std::u16string shown;
+    } cases[] = {
+        // DEC supplemental in G0: d is the byte 0xE4.
+        {"5", "dd", u"\u00E4\u00E4"},
+        // Nothing: the designation is given up and what follows is text.
+        {nullptr, "5d", u"5d"},
+    };
+    for (const auto& c : cases) {
+        for (const bool fast : {true, false}) {
+            SCOPED_TRACE(std::string(c.later ? c.later : "nothing") + (fast ? " fast" : " plain"));
+            Start("VT220");
+            {
+                LateClock clock;
+                clock.Later = c.later;
+                Feed(ESC "(%", fast);
+                EXPECT_LT(clock.Now, 2000u);
+            }
+            Feed(c.then, fast);
+            EXPECT_EQ(Cells(1, 1, 2), c.shown);
+        }
+    }
 }
 
 }  // namespace

@@ -358,6 +358,29 @@ TEST_F(SideChannels, CaptureToAFileHoldsTheLinesTheHostSent) {
     EXPECT_EQ(ReadFile(File("CAP.TXT")), expected + "         last");
 }
 
+// With controls captured as characters the host's own CR and LF end the
+// captured lines; else each line ends in CR LF, and a line written over after
+// a lone CR is captured as it stands at the line feed.
+TEST_F(SideChannels, CapturedLinesEndAsTheControlsSettingSays) {
+    const struct {
+        uint8_t mode;
+        const char* captured;
+    } cases[] = {
+        {2, "cd\r\nef\r\n"},
+        {1, "ab\rcd\r\nef\n"},
+    };
+    for (const auto& c : cases) {
+        for (const bool fast : {true, false}) {
+            SCOPED_TRACE(std::to_string(c.mode) + (fast ? " fast" : " plain"));
+            commands::Settings.CaptureCtrlMode = c.mode;
+            Run("CAPTURE " + Path("CTL.TXT"));
+            Feed("\x1b[H\x1b[2Jab\rcd\r\nef\n", fast);
+            Run("CAPTURE CLOSE");
+            EXPECT_EQ(ReadFile(File("CTL.TXT")), c.captured);
+        }
+    }
+}
+
 TEST_F(SideChannels, ALoneTabIsCapturedAsATabAndShownAsOneBlank) {
     for (const bool fast : {true, false}) {
         SCOPED_TRACE(fast ? "fast" : "plain");
@@ -744,6 +767,10 @@ TEST_F(SideChannels, BlockDownloadAnswersEachBlock) {
          corrupt(BuildBlock(1, "abc"), 133) + BuildBlock(1, "abc"), "\x15\x15\x06", "abc"},
         {"a wrong length complement is asked for again",
          corrupt(BuildBlock(1, "abc"), 4) + BuildBlock(1, "abc"), "\x15\x15\x06", "abc"},
+        // The rest of the bad block holds SOH and a wrong number: still data of that block.
+        {"a wrong length complement before binary data is asked for again",
+         corrupt(BuildBlock(1, "\x01\x05\x04"), 4) + BuildBlock(1, "\x01\x05\x04"),
+         "\x15\x15\x06", "\x01\x05\x04"},
         {"a repeated block cancels and erases",
          BuildBlock(1, std::string(128, 'a')) + BuildBlock(1, std::string(128, 'a')),
          "\x15\x06\x18", "-"},

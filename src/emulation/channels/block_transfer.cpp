@@ -155,13 +155,17 @@ void BlockDownload() {
             break;
         }
         size_t length = kBlockData;
+        bool badLength = false;
         if (!failed && head == kBlockShort) {
             uint8_t l = 0;
             uint8_t lc = 0;
-            // A length beyond the block's data cannot be a short block.
-            if (!TimedReadByte(l, kWaitSeconds, false, true) || !TimedReadByte(lc, kWaitSeconds, false, true) ||
-                lc != 255 - l || l >= kBlockData)
+            if (!TimedReadByte(l, kWaitSeconds, false, true) || !TimedReadByte(lc, kWaitSeconds, false, true))
                 failed = true;
+            // A length beyond the block's data cannot be a short block. The
+            // rest of the block is read all the same, so that none of its
+            // bytes is taken for the start of the next block.
+            else if (lc != 255 - l || l >= kBlockData)
+                badLength = true;
             length = l;
         }
         std::string data;
@@ -176,6 +180,7 @@ void BlockDownload() {
             uint8_t check = 0;
             if (!failed && (!TimedReadByte(check, kWaitSeconds, false, true) || check != sum)) failed = true;
         }
+        failed = failed || badLength;
         if (!failed) {
             // A block that cannot be written is never acknowledged.
             if (!commands::WriteOutputBytes(std::string_view(data).substr(0, length))) {

@@ -5,6 +5,7 @@
 
 #include "commands/command_support.h"
 #include "commands/host_files.h"
+#include "commands/settings_record.h"
 #include "console/console_primitives.h"
 #include "console/messages.h"
 #include "emulation/receive_loop.h"
@@ -132,7 +133,16 @@ void StopCapture() {
 }
 
 void CaptureControl(uint8_t control) {
-    if (commands::HostFiles.CaptureMode == 0 || CaptureUnit.Row == 0) return;
+    if (commands::HostFiles.CaptureMode == 0) return;
+    // Controls captured as characters: the host's own CR and LF end the
+    // line, where the captured line would otherwise end in CR LF.
+    if ((control == 10 || control == 13) && commands::Settings.CaptureCtrlMode == 1) {
+        CaptureUnit.Line.push_back(static_cast<char16_t>(control));
+        CaptureUnit.Row = console::ConsoleLayer.CursorRow;
+        FlushCaptureLine(false);
+        return;
+    }
+    if (CaptureUnit.Row == 0) return;
     if (control == 10) FlushCaptureLine(true);
     if (control == 0) FlushCaptureLine(false);
 }

@@ -28,7 +28,7 @@ void CaptureModeChanged();
 // Capture off (the abort key).
 void StopCapture();
 // The line-end controls the screen operations pass on: 10 a line feed
-// leaves the row, 0 a deferred wrap.
+// leaves the row, 13 a carriage return, 0 a deferred wrap.
 void CaptureControl(uint8_t control);
 // A lone HT while capturing: the line keeps the HT itself and the screen
 // shows one blank. False (nothing done) when capture is off.

@@ -14,7 +14,6 @@
 #include "emulation/operations/mode_flag_operations.h"
 #include "emulation/operations/operation_catalogue.h"
 #include "emulation/operations/report_operations.h"
-#include "emulation/operations/screen_operations.h"
 #include "emulation/operations/term_executor.h"
 #include "emulation/receive_loop.h"
 #include "emulation/text/host_char_display.h"
@@ -134,15 +133,6 @@ void BellOp(TermOp, const TermOpParams&) {
             break;
     }
     console::StatusIdleUpdate();
-}
-
-// A carriage return from the host; in NCR mode it also tells that the host
-// is ready: the keyboard is enabled and unlocked, with the bell.
-void HostCarriageReturnOp(TermOp op, const TermOpParams& p) {
-    CarriageReturnOp(op, p);
-    if (!ReceiveLoop.NcrMode) return;
-    ReceiveLoop.KeyboardEnabled = true;
-    BellOp(OpBell, p);
 }
 
 void HostFlowOp(TermOp op, const TermOpParams&) {
@@ -354,7 +344,6 @@ namespace {
 
 constexpr TermOpBinding kBindings[] = {
     {OpBell, BellOp},
-    {OpCarriageReturn, HostCarriageReturnOp},
     {OpLockKeyboard, KeyboardLockOp},
     {OpUnlockKeyboard, KeyboardLockOp},
     {OpDc1Received, HostFlowOp},

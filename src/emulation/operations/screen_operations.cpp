@@ -200,6 +200,7 @@ void NoCaptureControl(uint8_t) {}
 bool NoCaptureTab() {
     return false;
 }
+void NoReturnAction() {}
 
 void ResetScreenOperations() {
     ScreenOperationHooks hooks = ScreenOperations.Hooks;
@@ -461,6 +462,7 @@ void CarriageReturnOp(TermOp, const TermOpParams&) {
     CaptureControl(13);
     if (commands::Settings.AutoLF != 0) console::LineFeed();
     SkipProtected(false);
+    H().AfterCarriageReturn();
 }
 
 void NextLineOp(TermOp, const TermOpParams& p) {

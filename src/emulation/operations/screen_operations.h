@@ -36,6 +36,7 @@ void ConsoleSkipProtected(bool backward);
 void ConsoleEraseUnprotected(uint8_t mode, bool reset, char16_t ch);
 void NoCaptureControl(uint8_t control);
 bool NoCaptureTab();
+void NoReturnAction();
 
 struct ScreenOperationHooks {
     // The recognised sequence of the running operation (for the byte before
@@ -70,6 +71,9 @@ struct ScreenOperationHooks {
     // The capture unit takes a single HT itself when capturing (true);
     // null: never.
     bool (*CaptureTab)() = NoCaptureTab;
+    // After a received CR has moved the cursor: what the line makes of it
+    // (an NCR line gives the keyboard back); null: nothing more.
+    void (*AfterCarriageReturn)() = NoReturnAction;
 };
 
 // The one saved cursor record (operations 65 and 66).

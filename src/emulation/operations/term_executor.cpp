@@ -22,6 +22,11 @@ namespace emulation {
 using enum commands::GSetCode;
 
 TermExecutorState TermExecutor;
+TermExecutorHooks TermExecutorPorts;
+
+int NoAwaitedHostByte(bool) {
+    return kNoHostByte;
+}
 WholeRepeatsBurst RepeatsBurst;
 
 void ResetTermExecutor() {
@@ -333,13 +338,15 @@ void DesignateOp(TermOp op, const TermOpParams& p) {
     e.NationalSlots[slot] = kNationalNone;
 
     // An intermediate designator is followed by its final byte from the
-    // connection; only bytes already waiting are taken, and only a few, so a
-    // host cannot hold the terminal here.
+    // connection, which may come in a later piece; only a few bytes are
+    // taken, and one not yet on its way after a short wait ends the reading,
+    // so a host cannot hold the terminal here.
     ByteText<8> designator;
     designator.push_back(static_cast<uint8_t>(p[0]));
     while (designator[designator.size() - 1] < '0' && designator.size() < designator.Capacity()) {
-        if (!HostIn().Ready(0)) break;
-        const int next = HostIn().Read(SevenBitReading(), commands::Settings.IgnoreNul != 0);
+        const int next = HostIn().Ready(0)
+                             ? HostIn().Read(SevenBitReading(), commands::Settings.IgnoreNul != 0)
+                             : TermExecutorPorts.AwaitHostByte(SevenBitReading());
         if (next == kNoHostByte) break;
         designator.push_back(static_cast<uint8_t>(next));
     }

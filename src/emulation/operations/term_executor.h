@@ -33,6 +33,16 @@ struct TermExecutorState {
 extern TermExecutorState TermExecutor;
 void ResetTermExecutor();
 
+// What the executor asks of the rest of the program.
+int NoAwaitedHostByte(bool sevenBit);
+struct TermExecutorHooks {
+    // The next received byte when none waits yet: waited for a short while,
+    // the keyboard served meanwhile; kNoHostByte when none came in time or
+    // the user aborted. Without the program nothing is waited for.
+    int (*AwaitHostByte)(bool sevenBit) = NoAwaitedHostByte;
+};
+extern TermExecutorHooks TermExecutorPorts;
+
 // Hands one received byte to the sequence collection and runs what the
 // recogniser makes of it.
 void ExecuteTermOp(uint8_t byte);
