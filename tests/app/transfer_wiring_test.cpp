@@ -200,8 +200,9 @@ TEST_F(TransferLink, SendsWithoutAnswersStopForTheAbortKeyAndTheReceiversCancel)
         const char* handshake;
         bool abortKey;
     } cases[] = {
-        {"XSEND/S -K ", "G", true},
-        {"XSEND/S -K ", "G", false},  // the receiver's CAN
+        // The plain form: the /S form tells its failure in the reply alone.
+        {"XSEND -K ", "G", true},
+        {"XSEND -K ", "G", false},  // the receiver's CAN
         {"ASEND ", "", true},
     };
     for (const auto& c : cases) {
