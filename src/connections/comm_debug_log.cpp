@@ -30,12 +30,6 @@ bool ScreenLogOn() {
     return connectionLayer.CommVerbose;
 }
 
-// Nothing is built for a line nobody will see: a busy connection logs a
-// line per Telnet command.
-bool Logging() {
-    return DebugSettingOn() || ScreenLogOn();
-}
-
 // Drops the oldest whole lines once the text is over its limit, down to
 // three quarters of it, so that trimming is rare.
 void TrimDebugText() {
@@ -76,9 +70,10 @@ void CommDebugWindowClosed() {
     commands::Settings.CommDebug = 0;
 }
 
+// Every line is kept, also while the setting is off: a window opened after
+// a failed connection shows how it failed.
 void CommDebugAppend(std::string_view text) {
-    if (!DebugSettingOn()) return;
-    CommDebugOpen();
+    if (DebugSettingOn()) CommDebugOpen();
     std::string& all = CommDebugState.CommDebugText;
     const size_t before = all.size();
     all += text;
@@ -90,21 +85,18 @@ void CommDebugAppend(std::string_view text) {
 }
 
 void CommLogSent(std::string_view text) {
-    if (!Logging()) return;
     std::string line = "[S:" + std::string(text) + "]";
     CommDebugAppend(line);
     Queue(std::move(line));
 }
 
 void CommLogReceived(std::string_view text) {
-    if (!Logging()) return;
     std::string line = "[R:" + std::string(text) + "]";
     CommDebugAppend(line);
     Queue(std::move(line));
 }
 
 void CommDebugLog(std::string_view text) {
-    if (!Logging()) return;
     CommDebugAppend("[" + std::string(text) + "]");
     // Cut inside the brackets so that both stay on the 80-column line.
     Queue("[" + std::string(text.substr(0, kScreenLogWidth - 2)) + "]");
@@ -119,7 +111,7 @@ void CommErrorBox(std::string_view text, uint8_t kind) {
 }
 
 void CommLogSubneg(char direction, const uint8_t* buffer, int32_t n) {
-    if (buffer == nullptr || n < 1 || !Logging()) return;
+    if (buffer == nullptr || n < 1) return;
     const std::string line = SubnegotiationLine(buffer, n);
     if (direction == '<') {
         CommLogReceived(line);

@@ -34,7 +34,7 @@ inline constexpr size_t kErrorBoxWidth = 80;
 inline constexpr size_t kDebugTextLimit = 256 * 1024;
 
 struct CommDebugLogState {
-    // The lines logged while debugging is on, each ending CR LF, the newest
+    // The lines logged in this run, each ending CR LF, the newest
     // kDebugTextLimit characters' worth of whole lines.
     std::string CommDebugText;
     // Characters ever added to the text, and how often its oldest lines were

@@ -316,9 +316,9 @@ TEST_F(ProgramWiring, ADroppedLineIsHandledOnce) {
     }
 }
 
-// A busy line of Telnet commands logs nothing while debugging is off, and
-// within the cap while it is on.
-TEST_F(ProgramWiring, DebugLogFollowsTheSettingWithinItsCap) {
+// A busy line of Telnet commands is logged within the cap, while debugging
+// is off as well: the window opened later shows the newest lines.
+TEST_F(ProgramWiring, DebugLogKeepsTheNewestLinesWithinItsCap) {
     ASSERT_EQ(connections::CommOpen(true), 0u);
     connections::testing::Bytes block;
     for (int i = 0; i < 2000; ++i) block.insert(block.end(), {255, 241});  // IAC NOP
@@ -332,14 +332,14 @@ TEST_F(ProgramWiring, DebugLogFollowsTheSettingWithinItsCap) {
             }
         }
     };
-    receive(100);  // 400 kB
-    EXPECT_EQ(connections::CommDebugState.CommDebugText, "");
-    commands::Settings.CommDebug = 1;
-    receive(100);
     const std::string& text = connections::CommDebugState.CommDebugText;
-    EXPECT_LE(text.size(), connections::kDebugTextLimit);
-    EXPECT_GE(text.size(), connections::kDebugTextLimit / 2);
-    EXPECT_EQ(text.substr(text.size() - 13), "[R:IAC NOP]\r\n");
+    for (const uint8_t debug : {0, 1}) {
+        commands::Settings.CommDebug = debug;
+        receive(100);  // 400 kB
+        EXPECT_LE(text.size(), connections::kDebugTextLimit);
+        EXPECT_GE(text.size(), connections::kDebugTextLimit / 2);
+        EXPECT_EQ(text.substr(text.size() - 13), "[R:IAC NOP]\r\n");
+    }
 }
 
 TEST_F(ProgramWiring, WindowTitleVariable) {

@@ -43,11 +43,11 @@ class CommDebugLogTest : public ::testing::Test {
     FakeDebugWindow window;
 };
 
-TEST_F(CommDebugLogTest, LinesAreLoggedOnlyWhileDebuggingIsOn) {
-    CommLogSent("IAC DOTEL ECHO");
+TEST_F(CommDebugLogTest, LinesAreKeptAndTheSettingOpensTheWindow) {
+    // With the setting off a line is kept for a window opened later.
     CommDebugLog("connect: 10061");
-    EXPECT_FALSE(window.open);  // the setting is off
-    EXPECT_EQ(CommDebugState.CommDebugText, "");
+    EXPECT_FALSE(window.open);
+    EXPECT_EQ(CommDebugState.CommDebugText, "[connect: 10061]\r\n");
 
     // With the setting on, a line opens the window itself.
     commands::Settings.CommDebug = 1;
@@ -56,7 +56,8 @@ TEST_F(CommDebugLogTest, LinesAreLoggedOnlyWhileDebuggingIsOn) {
     CommDebugLog("connect: 10061\r\n");
     EXPECT_TRUE(window.open);
     EXPECT_EQ(CommDebugState.CommDebugText,
-              "[S:IAC DOTEL ECHO]\r\n[R:IAC WILL ECHO]\r\n[connect: 10061\r\n]\r\n");
+              "[connect: 10061]\r\n[S:IAC DOTEL ECHO]\r\n[R:IAC WILL ECHO]\r\n"
+              "[connect: 10061\r\n]\r\n");
     EXPECT_EQ(window.shown, CommDebugState.CommDebugText);
     EXPECT_EQ(CommDebugState.AppendedTotal, CommDebugState.CommDebugText.size());
     CommDebugWindowClosed();
@@ -105,7 +106,6 @@ TEST_F(CommDebugLogTest, ScreenQueueHoldsFiftyLinesOfEightyColumns) {
     EXPECT_EQ(CommDebugState.ScreenLogQueue[1], "[S:" + std::string(77, 's'));
     for (int i = 0; i < 60; ++i) CommDebugLog("n");
     EXPECT_EQ(CommDebugState.ScreenLogQueue.size(), kScreenLogLines);
-    EXPECT_EQ(CommDebugState.CommDebugText, "");  // the setting is off
 }
 
 TEST_F(CommDebugLogTest, SubnegotiationLines) {

@@ -328,6 +328,9 @@ TEST_F(ProgramSrp, AltAEndsTheWaitForAStalledReply) {
     EXPECT_LT(ended - altAAt, std::chrono::seconds(1));
     EXPECT_TRUE(emulation::Keyboard.AbortRequested);
     EXPECT_EQ(dialog_.shown, 0);
+    // The main loop would take the abort; the tests after this one must not
+    // find it still set.
+    emulation::Keyboard.AbortRequested = false;
 }
 
 }  // namespace

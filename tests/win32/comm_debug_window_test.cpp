@@ -38,9 +38,9 @@ TEST(CommDebugWindow, ShowsTheLinesAndClosingTurnsTheSettingOff) {
     HWND window = commDebugWindow.Window();
     EXPECT_EQ(TextOf(window), L"Communication Debug");
     EXPECT_EQ(GetDlgItem(window, 102), nullptr);  // "Turn off debug" is removed
-    // A line logged while the setting was off is not kept.
+    // A line logged while the setting was off is shown as well.
     EXPECT_EQ(TextOf(GetDlgItem(window, kDebugTextId)),
-              L"[R:IAC WILLTEL ECHO]\r\n[USER CANCEL]\r\n");
+              L"[S:IAC DOTEL ECHO]\r\n[R:IAC WILLTEL ECHO]\r\n[USER CANCEL]\r\n");
 
     // New lines are appended to what the control holds, not set as a whole
     // text again.
