@@ -87,6 +87,16 @@ uint16_t IrqForPort(unsigned port) {
     return (port & 1) != 0 ? 4 : 3;
 }
 
+}  // namespace
+
+std::string DefaultSettingsFilePath() {
+    std::string name = Message(kMsgDefaultSettingsName);
+    if (name.empty()) name = kBuiltInSettingsName;
+    return SettingsFile.ProgramFolder + name;
+}
+
+namespace {
+
 void FindSettingsFile(bool settingsNamed, const std::string& currentFolder) {
     SettingsFileState& st = SettingsFile;
     if (st.SettingsSource == kSettingsSourceNew) {
@@ -97,9 +107,7 @@ void FindSettingsFile(bool settingsNamed, const std::string& currentFolder) {
         return;
     }
     if (st.SettingsFileName.empty()) {
-        std::string name = Message(kMsgDefaultSettingsName);
-        if (name.empty()) name = kBuiltInSettingsName;
-        st.SettingsFileName = st.ProgramFolder + name;
+        st.SettingsFileName = DefaultSettingsFilePath();
         return;
     }
 

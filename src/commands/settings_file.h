@@ -59,6 +59,9 @@ bool StartupInit(bool settingsNamed, bool hostGiven);
 
 // Loads SettingsFileName into Settings and applies it.
 void LoadSettingsFile();
+// The settings file the program looks for when none is named: message 4
+// (the built-in name when that is empty) in the program's folder.
+std::string DefaultSettingsFilePath();
 // The keys file the settings name, beside the settings file when the name has
 // no folder; empty when they name none.
 std::string KeysFilePath();

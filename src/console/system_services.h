@@ -78,6 +78,9 @@ class SystemServices {
     }
     // The system's own folders of libraries and programs, in UTF-8; none where there are no such.
     virtual std::vector<std::string> SystemFoldersUtf8() { return {}; }
+    // The letters of the system's drives, upper case and in order; none where paths have no
+    // drives.
+    virtual std::string DriveLetters() { return {}; }
 
     // The program's wide command line (program path first) and its module file name.
     virtual std::u16string CommandLineW() = 0;

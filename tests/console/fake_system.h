@@ -51,6 +51,9 @@ class FakeSystem : public platform::SystemServices {
     int32_t SetFileDosTime(std::FILE* file, int32_t packed) override {
         return real_.SetFileDosTime(file, packed);
     }
+    // The drives the system says it has (none unless a test gives some).
+    std::string drives;
+    std::string DriveLetters() override { return drives; }
     std::u16string CommandLineW() override { return commandLine; }
     std::u16string ModuleFileNameW() override { return moduleFileName; }
     std::string WideToAnsi(std::u16string_view text) override { return real_.WideToAnsi(text); }

@@ -3,9 +3,11 @@
 // no offer.
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 
+#include "console/messages.h"
 #include "menu_fixture.h"
 #include "ui/message_box.h"
 #include "ui/settings_dialogs.h"
@@ -13,6 +15,11 @@
 namespace {
 
 using menu_test::MenuFixture;
+
+std::string UpperName(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
 
 class SaveAsDialogs final : public platform::SettingsDialogs {
   public:
@@ -59,8 +66,9 @@ TEST_F(DesktopShortcut, OfferedAfterSaveAsExceptForTheDefaultFile) {
     };
     const Case cases[] = {
         {work, "prompt VovuzIva   [VovuzIva to Work]; link typed -> " + work + "; "},
-        // The program's own default file, in any case, is started without arguments.
-        {folder.string() + "/VOVUZIVA.def", ""},
+        // The program's own default file (the name its messages give), in any
+        // case, is started without arguments.
+        {folder.string() + "/" + UpperName(console::GetMessageText(4, false)), ""},
         // Cancelled Save As: nothing saved, nothing offered.
         {"", ""},
     };

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "commands/interpreter.h"
+#include "console/fake_system.h"
 #include "console/globals.h"
 #include "console/terminal_window.h"
 #include "dialog_fixture.h"
@@ -186,6 +187,17 @@ TEST_F(SmallDialogs, TheDownloadFolderListsSubfoldersAndQueuesTheChoice) {
     Settings.DownloadLock = 1;
     Settings.DownloadDir = dir.string();
     EXPECT_EQ(Choose(605), "queue DOWNLOAD-LOCK \"" + (dir / "inbox").string() + "/\"");
+
+    // The system's drives follow the folders; one picked stands for its root.
+    testing_support::FakeSystem system;
+    system.drives = "CZ";
+    script.Edits["DOWNDIR"] = [&](ui::DialogModel& m, FakeControls& f) {
+        EXPECT_EQ(f.Items[103].Entries,
+                  (std::vector<std::string>{"..", "Archive", "inbox", "[-c-]", "[-z-]"}));
+        dialog_test::Pick(m, f, 103, "[-z-]");
+        EXPECT_EQ(f.Items[100].Text, "z:\\");
+    };
+    EXPECT_EQ(Choose(605), "queue DOWNLOAD-LOCK \"z:\\\"");
     std::filesystem::remove_all(dir);
 }
 

@@ -31,6 +31,7 @@
 #include "connections/comm_interface.h"
 #include "connections/win32/socket_notify.h"
 #include "connections/win32/winsock_transport.h"
+#include "console/command_line_args.h"
 #include "console/globals.h"
 #include "console/win32/install_services.h"
 #include "console/win32/screen_font_win32.h"
@@ -337,21 +338,23 @@ void CALLBACK DriveSteps(HWND, UINT, UINT_PTR timer, DWORD) {
 }
 
 // File > Save Settings As, then the offered desktop link: the link on the
-// desktop starts this program with the new settings file in its folder.
+// desktop starts this program with the new settings file in its folder. The
+// file's name holds a blank, as a user's folder often does: the program reads
+// the link's arguments back as that one name.
 TEST_F(DialogsWin32, SaveSettingsAsOffersADesktopLinkToTheNewFile) {
     app::ComposeStartupServices();
     platform::InstallSettingsFilePlatform();
     char temp[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, temp);
     static std::string file;
-    file = std::string(temp) + "vzlink.def";
+    file = std::string(temp) + "vz link.def";
     DeleteFileA(file.c_str());
     char desktop[MAX_PATH] = {};
     ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, TRUE));
     std::string banner(console::TerminalWindowUnit.TitleBanner.begin(),
                        console::TerminalWindowUnit.TitleBanner.end());
     while (!banner.empty() && banner.back() == ' ') banner.pop_back();
-    const std::string link = std::string(desktop) + "\\" + banner + " to vzlink.lnk";
+    const std::string link = std::string(desktop) + "\\" + banner + " to vz link.lnk";
     DeleteFileA(link.c_str());
     static std::string proposed, prompt;
     steps = {{[](HWND d) {
@@ -372,7 +375,7 @@ TEST_F(DialogsWin32, SaveSettingsAsOffersADesktopLinkToTheNewFile) {
     EXPECT_EQ(commands::SettingsFile.SettingsFileName, file);
     EXPECT_EQ(GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES, true) << "saved";
     EXPECT_EQ(prompt, "Create desktop icon named:");
-    EXPECT_EQ(proposed, banner + " to vzlink");
+    EXPECT_EQ(proposed, banner + " to vz link");
 
     const HRESULT com = CoInitialize(nullptr);
     IShellLinkA* shell = nullptr;
@@ -395,7 +398,11 @@ TEST_F(DialogsWin32, SaveSettingsAsOffersADesktopLinkToTheNewFile) {
     std::string programFolder = program;
     programFolder.resize(programFolder.find_last_of('\\') + 1);
     EXPECT_EQ(lstrcmpiA(target, program), 0) << target;
-    EXPECT_EQ(std::string(arguments), file);
+    const std::u16string line(arguments, arguments + strlen(arguments));
+    std::u16string first, second;
+    console::NextCmdLineTokenW(line, console::NextCmdLineTokenW(line, 0, first), second);
+    EXPECT_EQ(std::string(first.begin(), first.end()), file) << arguments;
+    EXPECT_TRUE(second.empty()) << arguments;
     std::string linkFolder = folder;
     if (!linkFolder.empty() && linkFolder.back() != '\\') linkFolder += '\\';
     EXPECT_EQ(lstrcmpiA(linkFolder.c_str(), programFolder.c_str()), 0) << folder;

@@ -16,7 +16,10 @@
 #include "console/win32/terminal_window_win32.h"
 #include "dialog_driving.h"
 #include "ui/dialog_interface.h"
+#include "ui/menus/menu_services.h"
+#include "ui/menus/menu_state.h"
 #include "ui/win32/language_module_handle.h"
+#include "ui/win32/menus_win32.h"
 
 namespace {
 
@@ -108,6 +111,25 @@ TEST_F(LanguageDialogs, SwitchingReplacesTheTerminalWindowsMenuBar) {
     EXPECT_EQ(MenuText(GetMenu(window), 0), "&Verbindung");
     EXPECT_TRUE(ui::SetMenuLanguage(0));
     EXPECT_EQ(MenuText(GetMenu(window), 0), "&Communicate");
+    console::DestroyTerminalWindow();
+}
+
+// In kiosk mode a language switch builds the kiosk's bar again: level 0 keeps
+// the window without a menu bar, never the language's full menu.
+TEST_F(LanguageDialogs, SwitchingInKioskModeKeepsTheKiosksMenuBar) {
+    console::InstallTerminalWindow();
+    console::EnsureTerminalWindow();
+    ui::InstallWin32Menus();
+    HWND window = console::TerminalWindowHandle();
+    ASSERT_NE(window, nullptr);
+    const auto level = ui::MenuServices.KioskLevel;
+    ui::MenuServices.KioskLevel = []() -> int32_t { return 0; };
+    ui::SetupMainMenu();
+    ASSERT_EQ(GetMenu(window), nullptr);
+    EXPECT_TRUE(ui::SetMenuLanguage(kGerman));
+    EXPECT_EQ(GetMenu(window), nullptr) << MenuText(GetMenu(window), 0);
+    ui::MenuServices.KioskLevel = level;
+    EXPECT_TRUE(ui::SetMenuLanguage(0));
     console::DestroyTerminalWindow();
 }
 

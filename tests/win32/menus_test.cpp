@@ -4,8 +4,11 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "app/menu_wiring.h"
+#include "commands/interpreter.h"
+#include "console/win32/install_services.h"
 #include "terminal_window_fixture.h"
 #include "ui/dialog_interface.h"
 #include "ui/win32/menus_win32.h"
@@ -81,12 +84,74 @@ TEST_F(MenusWin32, TheMenuBarShowsTheStateWhenItOpens) {
     EXPECT_TRUE(State(111) & MF_GRAYED);
     EXPECT_FALSE(State(576) & MF_GRAYED);
 
+    // The open output file's name, UTF-8 inside the program, reads as it was written
+    // (the program's own system services convert names).
+    platform::InstallWin32Services();
+    ui::MenuServices.OutputFileOpen = [] { return true; };
+    ui::MenuServices.OutputFileName = [] { return std::string("C:\\out\\caf\xC3\xA9.txt"); };
+    SendMessageW(window, WM_INITMENU, reinterpret_cast<WPARAM>(GetMenu(window)), 0);
+    wchar_t text[128] = {};
+    GetMenuStringW(GetMenu(window), 101, text, 128, MF_BYCOMMAND);
+    EXPECT_STREQ(text, L"Close C:\\out\\caf\u00e9.txt");
+
     // Opened outside the main loop: only the print and clipboard items stay.
     emulation::MainRoutine.MainLoopIdle = false;
     SendMessageW(window, WM_INITMENU, reinterpret_cast<WPARAM>(GetMenu(window)), 0);
     EXPECT_TRUE(State(576) & MF_GRAYED);
     EXPECT_FALSE(State(114) & MF_GRAYED);
     emulation::MainRoutine.MainLoopIdle = true;
+}
+
+// Kiosk mode's menu bar, from the program's own small menu: a popup left with
+// nothing to choose goes, one with a separator alone included.
+TEST_F(MenusWin32, AKioskLevelLeavesNoPopupWithNothingToChoose) {
+    struct Case {
+        int32_t Level;
+        std::vector<std::string> Popups;
+    };
+    const Case cases[] = {
+        {5, {"&File"}},       // Print Screen and Quit
+        {0x60, {"&Edit"}},    // Copy and Paste: File keeps only its separator
+        {0x180, {"&Communicate"}},
+    };
+    for (const Case& c : cases) {
+        HMENU bar = LoadMenuW(program, L"SMALLMENU");
+        ASSERT_NE(bar, nullptr);
+        ui::PruneKioskMenu(bar, c.Level);
+        std::vector<std::string> popups;
+        for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+            char text[64] = {};
+            GetMenuStringA(bar, i, text, sizeof text, MF_BYPOSITION);
+            popups.push_back(text);
+        }
+        EXPECT_EQ(popups, c.Popups) << "level " << c.Level;
+        DestroyMenu(bar);
+    }
+}
+
+// Change Logged Directory: the folder chosen, named in the system's code page
+// as the folder browser gives it, is where the queued command goes.
+TEST_F(MenusWin32, TheLoggedFolderIsTheFolderChosen) {
+    platform::InstallWin32Services();
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    static std::wstring chosen;
+    chosen = std::wstring(temp) + L"vz caf\u00e9";
+    CreateDirectoryW(chosen.c_str(), nullptr);
+    ui::MenuServices.BrowseForFolder = [](uint16_t, const std::string&) {
+        char system[MAX_PATH] = {};
+        WideCharToMultiByte(CP_ACP, 0, chosen.c_str(), -1, system, MAX_PATH, nullptr, nullptr);
+        return std::string(system);
+    };
+    wchar_t before[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, before);
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(106, 0), 0);
+    commands::ExecuteFunction(ui::MenuDispatch.PendingCommand);
+    wchar_t now[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, now);
+    SetCurrentDirectoryW(before);
+    RemoveDirectoryW(chosen.c_str());
+    EXPECT_EQ(lstrcmpiW(now, chosen.c_str()), 0) << ui::MenuDispatch.PendingCommand;
 }
 
 TEST_F(MenusWin32, AChosenItemQueuesItsCommand) {

@@ -268,6 +268,14 @@ class Win32SystemServices final : public SystemServices {
         return folders;
     }
 
+    std::string DriveLetters() override {
+        std::string letters;
+        const DWORD drives = GetLogicalDrives();
+        for (int i = 0; i < 26; ++i)
+            if (drives & (DWORD{1} << i)) letters.push_back(static_cast<char>('A' + i));
+        return letters;
+    }
+
     int32_t SetFileDosTime(std::FILE* file, int32_t packed) override {
         uint32_t value = static_cast<uint32_t>(packed);
         FILETIME local, utc;

@@ -57,7 +57,7 @@ bool EditColors() {
 
 void OfferDesktopShortcut() {
     const std::string& file = commands::SettingsFile.SettingsFileName;
-    if (EqualNoCase(file, commands::SettingsFile.ProgramFolder + "VOVUZIVA.DEF")) return;
+    if (EqualNoCase(file, commands::DefaultSettingsFilePath())) return;
     std::string base = file.substr(
         file.find_last_of("\\/") == std::string::npos ? 0 : file.find_last_of("\\/") + 1);
     if (const size_t dot = base.find_last_of('.'); dot != std::string::npos) base.resize(dot);

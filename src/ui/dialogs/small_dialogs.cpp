@@ -1,6 +1,7 @@
 #include "ui/dialogs/small_dialogs.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "commands/command_services.h"
 #include "commands/settings_file.h"
@@ -192,8 +193,8 @@ class ListChooser final : public DialogModel {
     std::vector<std::string> entries_;
 };
 
-// "DOWNDIR": a folder typed or picked from the list of its subfolders, and
-// the lock box.
+// "DOWNDIR": a folder typed or picked from the list of its subfolders and of
+// the drives, and the lock box.
 class DownloadFolderDialog final : public DialogModel {
   public:
     void Open(DialogControls& c) override {
@@ -206,7 +207,9 @@ class DownloadFolderDialog final : public DialogModel {
         if (id != 103) return;
         const int at = c.Selected(103);
         if (at < 0 || at >= static_cast<int>(entries_.size())) return;
-        std::string folder = Join(base_, entries_[static_cast<size_t>(at)]);
+        const std::string& entry = entries_[static_cast<size_t>(at)];
+        // A drive, listed as "[-c-]", stands for its root folder.
+        std::string folder = IsDrive(entry) ? std::string(1, entry[2]) + ":\\" : Join(base_, entry);
         c.SetText(100, folder);
         if (event == ControlEvent::DoubleClicked) Fill(c, folder);
     }
@@ -217,6 +220,9 @@ class DownloadFolderDialog final : public DialogModel {
     }
 
   private:
+    static bool IsDrive(const std::string& entry) {
+        return entry.size() == 5 && entry.starts_with("[-") && entry.ends_with("-]");
+    }
     static std::string Join(const std::string& base, const std::string& name) {
         if (name == "..") {
             std::string up = base;
@@ -246,6 +252,10 @@ class DownloadFolderDialog final : public DialogModel {
         console::FindClose(rec);
         std::sort(entries_.begin(), entries_.end(),
                   [](const std::string& a, const std::string& b) { return Upper(a) < Upper(b); });
+        for (char letter : platform::CurrentSystem().DriveLetters())
+            entries_.push_back(std::string("[-") +
+                               static_cast<char>(std::tolower(static_cast<unsigned char>(letter))) +
+                               "-]");
         c.SetList(103, entries_);
     }
     std::string base_;

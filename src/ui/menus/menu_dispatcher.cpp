@@ -385,8 +385,9 @@ void Dispatch(uint16_t item) {
             S().LoadBackgroundPicture();
             return;
         case 106: {
+            // The browser names the folder in the system's code page; LOG takes UTF-8.
             const std::string folder = S().BrowseForFolder(kMsgLogDirectory, "");
-            if (!folder.empty()) Queue("LOG " + Quoted(folder));
+            if (!folder.empty()) Queue("LOG " + Quoted(console::Utf8FromSystem(folder)));
             return;
         }
         case 110:

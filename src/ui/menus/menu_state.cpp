@@ -9,6 +9,7 @@
 #include "commands/settings_record.h"
 #include "console/code_pages.h"
 #include "console/console_primitives.h"
+#include "console/file_names.h"
 #include "console/messages.h"
 #include "ui/clipboard/clipboard.h"
 #include "ui/menus/menu_dispatcher.h"
@@ -259,12 +260,15 @@ void ComputeMenuState(std::vector<MenuItem>& items) {
         if (item.Id == 0) continue;
         const uint16_t id = item.Id;
         bool enabled = true;
+        // The files' names are UTF-8; the menu shows text in the system's code page.
         if (id == 101)
-            SetText(item, outputOpen ? Msg(kMsgClose) + MenuServices.OutputFileName()
-                                     : Msg(kMsgOpenReceive));
+            SetText(item, outputOpen
+                              ? Msg(kMsgClose) + console::ShownName(MenuServices.OutputFileName())
+                              : Msg(kMsgOpenReceive));
         if (id == 102)
-            SetText(item,
-                    inputOpen ? Msg(kMsgClose) + MenuServices.InputFileName() : Msg(kMsgOpenSend));
+            SetText(item, inputOpen
+                              ? Msg(kMsgClose) + console::ShownName(MenuServices.InputFileName())
+                              : Msg(kMsgOpenSend));
         switch (id) {
             case 119:
                 enabled = MenuServices.BackgroundPictureLoaded();

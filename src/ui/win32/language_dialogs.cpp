@@ -3,11 +3,12 @@
 #include "commands/settings_record.h"
 #include "console/win32/terminal_window_win32.h"
 #include "ui/language_module.h"
+#include "ui/menus/menu_services.h"
+#include "ui/menus/menu_state.h"
 
 namespace ui {
 namespace {
 
-constexpr char kMainMenuName[] = "MainMenu";
 constexpr char kAcceleratorName[] = "ACC1";
 
 struct LanguageResourcesUnit {
@@ -22,7 +23,12 @@ HMODULE ModuleFor(WORD languageId) {
 void RefreshMenuBar() {
     HWND window = console::TerminalWindowHandle();
     if (!window) return;
-    HMENU menu = LoadMenuInLanguage(kMainMenuName);
+    // Kiosk mode's bar is built again as kiosk mode builds it, never as the full menu.
+    if (MenuServices.KioskLevel() != -1) {
+        SetupMainMenu();
+        return;
+    }
+    HMENU menu = LoadMenuInLanguage(MenuServices.WindowMenuName().c_str());
     if (!menu) return;
     HMENU old = GetMenu(window);
     SetMenu(window, menu);

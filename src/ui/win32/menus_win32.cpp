@@ -101,6 +101,14 @@ bool MenuBarHolds(uint16_t id) {
     return menu && GetMenuState(menu, id, MF_BYCOMMAND) != static_cast<UINT>(-1);
 }
 
+// Whether the popup holds anything to choose: separators alone do not.
+bool HoldsChoice(HMENU popup) {
+    for (int i = 0, n = GetMenuItemCount(popup); i < n; ++i)
+        if (GetSubMenu(popup, i) || !(GetMenuState(popup, i, MF_BYPOSITION) & MF_SEPARATOR))
+            return true;
+    return false;
+}
+
 void SetupMenuBar() {
     HWND window = Window();
     if (!window) return;
@@ -109,13 +117,7 @@ void SetupMenuBar() {
     const int32_t kiosk = MenuServices.KioskLevel();
     if (kiosk != 0) {
         menu = LoadMenuInLanguage(MenuServices.WindowMenuName().c_str());
-        if (menu) {
-            for (uint16_t id : KioskRemovedItems(kiosk)) DeleteMenu(menu, id, MF_BYCOMMAND);
-            for (int i = GetMenuItemCount(menu) - 1; i >= 0; --i) {
-                HMENU sub = GetSubMenu(menu, i);
-                if (sub && GetMenuItemCount(sub) == 0) DeleteMenu(menu, i, MF_BYPOSITION);
-            }
-        }
+        if (menu) PruneKioskMenu(menu, kiosk);
     }
     SetMenu(window, menu);
     if (old && old != menu) DestroyMenu(old);
@@ -339,6 +341,9 @@ bool CreateShortcut(std::string_view settingsFile, std::u16string_view name) {
     arguments.resize(static_cast<size_t>(
         MultiByteToWideChar(CP_ACP, 0, settingsFile.data(), static_cast<int>(settingsFile.size()),
                             arguments.data(), static_cast<int>(arguments.size()))));
+    // The program splits its command line at blanks outside quotes: a name
+    // holding one goes in quotes, so that it stays one argument.
+    if (arguments.find_first_of(L" \t") != std::wstring::npos) arguments = L'"' + arguments + L'"';
     const std::wstring target =
         std::wstring(desktop) + L"\\" + std::wstring(name.begin(), name.end()) + L".lnk";
     const bool started = SUCCEEDED(CoInitialize(nullptr));
@@ -474,6 +479,14 @@ class Win32Clipboard final : public platform::SystemClipboard {
 };
 
 }  // namespace
+
+void PruneKioskMenu(HMENU menu, int32_t kioskLevel) {
+    for (uint16_t id : KioskRemovedItems(kioskLevel)) DeleteMenu(menu, id, MF_BYCOMMAND);
+    for (int i = GetMenuItemCount(menu) - 1; i >= 0; --i) {
+        HMENU sub = GetSubMenu(menu, i);
+        if (sub && !HoldsChoice(sub)) DeleteMenu(menu, i, MF_BYPOSITION);
+    }
+}
 
 void RegisterNamedDialog(std::string_view templateName, NamedDialogRunner run) {
     NamedDialogs()[std::string(templateName)] = run;
