@@ -42,7 +42,14 @@ void ReadLiveColorMap(uint16_t map[16]) {
     std::copy_n(console::ConsoleLayer.AttrColorMap.begin(), 16, map);
 }
 
+// The console draws the colour map's words in the attribute mode the
+// settings keep, so the two agree from the start.
+void UseStoredAttributeMode() {
+    console::SetAttributeMode(commands::Settings.AttrUnderlineMode);
+}
+
 void ApplyColorsToConsole(const uint16_t map[16], const uint32_t palette[16]) {
+    UseStoredAttributeMode();
     std::copy_n(map, 16, console::ConsoleLayer.AttrColorMap.begin());
     console::RefreshStatusAttrs();
     for (size_t i = 0; i < 16; ++i) {
@@ -54,6 +61,7 @@ void ApplyColorsToConsole(const uint16_t map[16], const uint32_t palette[16]) {
 }
 
 void UseMonochromeColorMap() {
+    UseStoredAttributeMode();
     std::copy_n(commands::MonochromeColorMap, 16, console::ConsoleLayer.AttrColorMap.begin());
     console::RefreshStatusAttrs();
 }

@@ -85,7 +85,9 @@ constexpr SettingsRecord MakeDefaultSettings() {
     r.PasswordPrompts = "password:";
     r.PromptSeparator = '|';
     r.TermNameSeparator = ';';
-    r.AttrUnderlineMode = 5;
+    // The mode the default colour tables are written for, and the console's
+    // own starting mode.
+    r.AttrUnderlineMode = 2;
     r.CtrlXPassthrough = 1;
     r.CaptureCtrlMode = 2;
     r.WindowStyle.Set(0x00CF0000);

@@ -87,7 +87,7 @@ std::vector<ExpectedField> ExpectedDefaults() {
         {2782, Hex("01 00 01 01"), "MainTimerInterval CtrlRPassthrough LoginWizard"},
         {2786, Counted("login:|logon:|user:|username:"), "LoginPrompts"},
         {3042, Counted("password:"), "PasswordPrompts"},
-        {3298, Hex("7C 3B 05 01"), "PromptSeparator TermNameSeparator AttrUnderlineMode CtrlX"},
+        {3298, Hex("7C 3B 02 01"), "PromptSeparator TermNameSeparator AttrUnderlineMode CtrlX"},
         {3402, Hex("02 00 00 CF 00"), "CaptureCtrlMode WindowStyle"},
         {3408, Hex("02 00 80 00 80 00 80 00 80"), "InterpretMode WindowRectWide"},
         {3419, Hex("01"), "PrintScreenAsPage"},
