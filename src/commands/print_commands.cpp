@@ -229,7 +229,9 @@ void PrintToFileCommand(FunctionCall& call) {
 }
 
 void PrintInitCommand(FunctionCall& call) {
-    AssignZeroFilled(Settings.PrintInitFile, call.NextToken());
+    std::string name;
+    if (SystemCodePageName(call, call.NextToken(), name))
+        AssignZeroFilled(Settings.PrintInitFile, name);
 }
 
 void PassthruCommand(FunctionCall&) {

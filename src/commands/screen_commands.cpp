@@ -324,7 +324,8 @@ void BmpCommand(FunctionCall& call) {
     EndDirectOutput();
     // The settings keep the picture's name in the system's code page.
     std::string name;
-    if (!SystemCodePageName(call, console::CutUtf8(ExpandVariablesUtf8(call.NextToken()), 255), name))
+    if (!SystemCodePageName(call, console::CutUtf8(ExpandVariablesUtf8(call.NextToken()), 255),
+                            name))
         return;
     Settings.BmpFileName = name;
     call.SkipBlanks();

@@ -177,6 +177,8 @@ TEST_F(OutsideCommands, NamesKeptInTheSystemsCodePageAreSpelledInItOrRefused) {
             EXPECT_TRUE(shell.Faxes.empty());
             EXPECT_EQ(Settings.BmpFileName.View(), "old.bmp");
             EXPECT_EQ(Settings.PrintToFile, 0);
+            EXPECT_EQ(Settings.PrintInitFile.View(), "old.txt");
+            EXPECT_EQ(Settings.DownloadDir.View(), "C:\\OLD\\");
         };
     };
     const std::vector<CommandCase> cases = {
@@ -187,8 +189,17 @@ TEST_F(OutsideCommands, NamesKeptInTheSystemsCodePageAreSpelledInItOrRefused) {
          [] { EXPECT_EQ(Settings.PrintFileName.View(), "CAF\xE9.PRN"); }},
         {"PRINTTOFILE Ωmega.prn", false, 0, refused(name + "?MEGA.PRN")},
         {"PRINTFILE Ωmega.bmp", false, 0, refused(name + "?mega.bmp")},
+        {"PRINTINIT café.txt", true, 0,
+         [] { EXPECT_EQ(Settings.PrintInitFile.View(), "CAF\xE9.TXT"); }},
+        {"PRINTINIT Ωmega.txt", false, 0, refused(name + "?MEGA.TXT")},
+        {"DOWNLOAD-DIR C:\\Téléchargements", true, 0,
+         [] { EXPECT_EQ(Settings.DownloadDir.View(), "C:\\T\xE9L\xE9" "CHARGEMENTS\\"); }},
+        {"DOWNLOAD-DIR C:\\Ωmega", false, 0, refused(name + "C:\\?MEGA")},
         {"MAPISENDFAX 5551234 ${VZ_DIR}\\café.tif Büro", true, 0,
-         [&] { EXPECT_EQ(shell.Faxes, std::vector<std::string>{"5551234|C:\\Jos\xE9\\CAF\xE9.TIF|B\xFCRO"}); }},
+         [&] {
+             EXPECT_EQ(shell.Faxes,
+                       std::vector<std::string>{"5551234|C:\\Jos\xE9\\CAF\xE9.TIF|B\xFCRO"});
+         }},
         {"MAPISENDFAX 5551234 Ωmega.tif Work", false, 0, refused(name + "?MEGA.TIF")},
         {"MAPISENDFAX 5551234 page.tif Ωffice", false, 0,
          refused("THE ANSI CODE PAGE CANNOT SPELL: ?FFICE")},
@@ -198,7 +209,11 @@ TEST_F(OutsideCommands, NamesKeptInTheSystemsCodePageAreSpelledInItOrRefused) {
         shell.Faxes.clear();
         Settings.BmpFileName = "old.bmp";
         Settings.PrintToFile = 0;
+        Settings.PrintInitFile = "old.txt";
+        Settings.DownloadDir = "C:\\OLD\\";
+        Settings.DownloadLock = 0;
     });
+    Settings.DownloadDir = "";
 }
 
 TEST_F(OutsideCommands, KillClosesTheLaunchedProgramOrFails) {

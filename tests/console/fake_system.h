@@ -93,7 +93,8 @@ class Latin1System : public Base {
     }
     std::string Utf8ToSystem(std::string_view text) override {
         std::string out;
-        for (const char16_t c : console::Utf8ToWide(text)) out += c < 0x100 ? static_cast<char>(c) : '?';
+        for (const char16_t c : console::Utf8ToWide(text))
+            out += c < 0x100 ? static_cast<char>(c) : '?';
         return out;
     }
 };

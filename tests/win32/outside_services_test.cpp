@@ -289,7 +289,8 @@ TEST_F(OutsideServicesWin32, MapiFaxCommandSendsTheCodePagesTextOrRefusesIt) {
             EXPECT_NE(calls.find(c.called), std::string::npos) << calls;
         else
             EXPECT_EQ(calls, "");
-        EXPECT_EQ(shown, *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+        EXPECT_EQ(shown,
+                  *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
     }
     commands::ResetMapiFaxState();
     ui::SetMessageBoxFunction(previous);
