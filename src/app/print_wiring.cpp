@@ -78,7 +78,7 @@ bool PrintScreenArea(const commands::CellRectangle& r, bool lineEnds) {
 }
 
 bool PrintFile(std::string_view name, uint8_t encoding) {
-    std::FILE* f = std::fopen(std::string(name).c_str(), "rb");
+    std::FILE* f = console::OpenFile(name, "rb");
     if (f == nullptr) return false;
     char chunk[4096];
     bool ok = true;

@@ -3,6 +3,7 @@
 #include "commands/command_services.h"
 #include "commands/interpreter.h"
 #include "console/console_primitives.h"
+#include "console/file_names.h"
 #include "console/messages.h"
 #include "ui/message_box.h"
 
@@ -19,6 +20,14 @@ void ShowMessage(uint16_t id, std::string_view after) {
 
 void DivertOrShowMessage(FunctionCall& call, uint16_t id, std::string_view after) {
     if (!call.DivertToErrorKey()) ShowMessage(id, after);
+}
+
+bool SystemCodePageName(FunctionCall& call, std::string_view name, std::string& system,
+                        uint16_t message) {
+    if (console::SystemFileName(name, system)) return true;
+    DivertOrShowMessage(call, message, console::ShownName(name));
+    call.Succeeded = false;
+    return false;
 }
 
 void BeginStatusPrompt() {

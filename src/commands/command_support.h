@@ -16,6 +16,8 @@ inline constexpr uint16_t MessageInsufficientMemory = 601;
 inline constexpr uint16_t MessageUnableToReadKeyFile = 604;
 inline constexpr uint16_t MessageNoOutputFile = 606;
 inline constexpr uint16_t MessageInvalidFunction = 607;
+inline constexpr uint16_t MessageNameBeyondCodePage = 617;
+inline constexpr uint16_t MessageTextBeyondCodePage = 618;
 inline constexpr uint16_t MessageCantClone = 624;
 inline constexpr uint16_t MessageReviewScreen = 917;
 inline constexpr uint16_t MessagePrinterSetup = 918;
@@ -27,6 +29,11 @@ inline constexpr uint16_t MessageRecordKey = 962;
 void ShowMessage(uint16_t id, std::string_view after = {});
 // The error diversion, else the message: what a failing resource does.
 void DivertOrShowMessage(FunctionCall& call, uint16_t id, std::string_view after = {});
+// A typed name (UTF-8) in the system's code page, for a place that takes it so (the settings, the
+// media devices, the mail library). A name that page cannot spell is refused with the message
+// (a best fit would name another file) and the command fails.
+bool SystemCodePageName(FunctionCall& call, std::string_view name, std::string& system,
+                        uint16_t message = MessageNameBeyondCodePage);
 
 // The frame every status-row prompt shares: the cursor state saved, the
 // cursor on column 1 of the status row in the prompt colour, the row

@@ -293,7 +293,9 @@ bool SameFolderText(std::string a, std::string b) {
 }
 
 void DownloadDirCommand(FunctionCall& call, uint8_t lock) {
-    std::string dir = call.NextToken();
+    // The settings keep the folder in the system's code page.
+    std::string dir;
+    if (!SystemCodePageName(call, call.NextToken(), dir)) return;
     if (dir.empty()) lock = 0;
     if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir.push_back('\\');
     // The lock and the folder it holds are the user's: a host's command

@@ -165,14 +165,16 @@ void PrintFileCommand(FunctionCall& call) {
     else
         call.Position = start;
     call.SkipBlanks();
-    const std::string name = call.RestOfLine(255);
+    const std::string name = ExpandVariablesUtf8(call.RestOfLine(255));
     const std::size_t dot = name.rfind('.');
     const std::string extension = dot == std::string::npos ? "" : Upper(name.substr(dot));
     if (extension == ".BMP" || extension == ".JPG" || extension == ".JPEG" || extension == ".GIF") {
-        PrintServices.PrintGraphicsFile(name);
+        // The picture readers take their names in the system's code page.
+        std::string system;
+        if (SystemCodePageName(call, name, system)) PrintServices.PrintGraphicsFile(system);
         return;
     }
-    if (!PrintServices.PrintFile(ExpandVariables(name), encoding)) call.Succeeded = false;
+    if (!PrintServices.PrintFile(name, encoding)) call.Succeeded = false;
 }
 
 void PrintLowCommand(FunctionCall& call) {
@@ -213,17 +215,23 @@ void PrintToFileCommand(FunctionCall& call) {
     } else if (IsAbbreviation(word, "OFF")) {
         Settings.PrintToFile = 0;
     } else {
-        if (!ApplyDownloadLock(word)) {
+        // The settings keep the print file's name in the system's code page, where the lock
+        // reads it too.
+        std::string name;
+        if (!SystemCodePageName(call, word, name)) return;
+        if (!ApplyDownloadLock(name)) {
             call.Succeeded = false;
             return;
         }
         Settings.PrintToFile = 1;
-        AssignZeroFilled(Settings.PrintFileName, word);
+        AssignZeroFilled(Settings.PrintFileName, name);
     }
 }
 
 void PrintInitCommand(FunctionCall& call) {
-    AssignZeroFilled(Settings.PrintInitFile, call.NextToken());
+    std::string name;
+    if (SystemCodePageName(call, call.NextToken(), name))
+        AssignZeroFilled(Settings.PrintInitFile, name);
 }
 
 void PassthruCommand(FunctionCall&) {

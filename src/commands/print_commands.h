@@ -31,7 +31,8 @@ struct PrintServiceTable {
     // The screen rows of the rectangle (1-based, inclusive) to the printer,
     // each followed by CR LF when lineEnds; false when the printer refused.
     bool (*PrintScreenArea)(const CellRectangle& rectangle, bool lineEnds);
-    // Prints a file's bytes in the given encoding; false when it cannot be read or printed.
+    // Prints the bytes of the file of the UTF-8 name in the given encoding; false when it cannot
+    // be read or printed.
     bool (*PrintFile)(std::string_view name, uint8_t encoding);
 };
 PrintServiceTable NullPrintServices();

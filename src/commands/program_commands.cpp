@@ -33,15 +33,6 @@ inline constexpr uint16_t MessageFileNotFound = 611;
 inline constexpr uint16_t MessageDdeError = 623;
 inline constexpr uint16_t MessageHitEnter = 602;
 inline constexpr uint16_t MessageTypeExit = 927;
-inline constexpr uint16_t MessageNameBeyondCodePage = 617;
-
-// The media and sound devices take their names in the system's code page: a name that page
-// cannot spell is refused (a best fit would play another file).
-bool MediaName(FunctionCall& call, std::string_view name, std::string& system) {
-    if (console::SystemFileName(name, system)) return true;
-    DivertOrShowMessage(call, MessageNameBeyondCodePage, console::ShownName(name));
-    return false;
-}
 
 // The rest of the line with no length limit.
 std::string Rest(FunctionCall& call) {
@@ -199,19 +190,24 @@ void DdeRequestCommand(FunctionCall& call) {
 }
 
 void MapiFaxCommand(FunctionCall& call) {
-    const std::string number = ExpandVariables(call.NextToken());
-    const std::string file = ExpandVariables(call.NextToken());
-    const std::string profile = ExpandVariables(call.NextToken());
+    // The mail library takes its text in the system's code page.
+    std::string number, file, profile;
+    if (!SystemCodePageName(call, ExpandVariablesUtf8(call.NextToken()), number,
+                            MessageTextBeyondCodePage) ||
+        !SystemCodePageName(call, ExpandVariablesUtf8(call.NextToken()), file) ||
+        !SystemCodePageName(call, ExpandVariablesUtf8(call.NextToken()), profile,
+                            MessageTextBeyondCodePage))
+        return;
     platform::CurrentShell().SendFax(number, file, profile);
 }
 
 void PlaySoundCommand(FunctionCall& call) {
     call.SkipBlanks();
     std::string name;
-    if (!MediaName(call, console::CutUtf8(ExpandVariablesUtf8(call.RestOfLine(255)), 255), name)) {
-        call.Succeeded = false;
+    // The sound device takes its name in the system's code page.
+    if (!SystemCodePageName(call, console::CutUtf8(ExpandVariablesUtf8(call.RestOfLine(255)), 255),
+                            name))
         return;
-    }
     if (name.find("://") != std::string::npos)
         PlaySoundUrl(name);
     else
@@ -221,10 +217,7 @@ void PlaySoundCommand(FunctionCall& call) {
 void PlayMediaCommand(FunctionCall& call) {
     if (console::ConsoleLayer.DirectWrite) console::EndDirectWrite();
     std::string name;
-    if (!MediaName(call, ExpandVariablesUtf8(call.NextToken()), name)) {
-        call.Succeeded = false;
-        return;
-    }
+    if (!SystemCodePageName(call, ExpandVariablesUtf8(call.NextToken()), name)) return;
     int32_t left = NoPlacement, top = 0, right = 0, bottom = 0;
     bool cell = false;
     call.SkipBlanks();

@@ -15,6 +15,7 @@
 #include "console/messages.h"
 #include "console/screen_buffer.h"
 #include "console/status_line.h"
+#include "console/text/utf8.h"
 
 namespace commands {
 
@@ -321,7 +322,12 @@ void BlockTypeCommand(FunctionCall& call) {
 
 void BmpCommand(FunctionCall& call) {
     EndDirectOutput();
-    Settings.BmpFileName = std::string_view(ExpandVariables(call.NextToken())).substr(0, 255);
+    // The settings keep the picture's name in the system's code page.
+    std::string name;
+    if (!SystemCodePageName(call, console::CutUtf8(ExpandVariablesUtf8(call.NextToken()), 255),
+                            name))
+        return;
+    Settings.BmpFileName = name;
     call.SkipBlanks();
     if (!call.AtEnd()) {
         const std::string first = ReadPictureMode(call, call.NextToken());

@@ -36,6 +36,7 @@
 #include "transfer/transfer_files.h"
 #include "ui/message_box.h"
 #include "../common/file_contents.h"
+#include "../console/fake_system.h"
 
 namespace {
 
@@ -422,6 +423,21 @@ TEST_F(ProgramPrinting, PrintCommandsReachThePrinter) {
     (void)commands::ExecuteFunction("EJECT");
     EXPECT_EQ(ReadFile(path), "screen\r\nhello\r\nby VOVUZIVA\r\nfile\r\n\f");
     std::filesystem::remove(path + ".txt");
+}
+
+// PRINTFILE finds the file named, whether its letters beyond ASCII were typed or came from a
+// variable in the system's code page.
+TEST_F(ProgramPrinting, PrintFileFindsANameBeyondAscii) {
+    testing_support::Latin1System<> system;
+    const std::filesystem::path folder = std::filesystem::u8path(path + " José");
+    std::filesystem::create_directory(folder);
+    std::ofstream(folder / std::filesystem::u8path("café.txt"), std::ios::binary) << "café\r\n";
+    system.environment["VZ_DIR"] = path + " Jos\xE9";
+    RawJobToFile();
+    (void)commands::ExecuteFunction("PRINTFILE /I ${VZ_DIR}/café.txt");
+    EXPECT_TRUE(commands::Interpreter.FunctionSucceeded);
+    EXPECT_EQ(Printed(), "café\r\n");
+    std::filesystem::remove_all(folder);
 }
 
 // The terminal Kermit's "LPT:" writes to the file the printer name names:

@@ -151,20 +151,7 @@ TEST_F(OutsideCommands, ProgramRunsAndTheirOutcomes) {
 // A variable's value comes from the system in its code page: it reaches a program
 // or the shell as the same characters, not as broken UTF-8.
 TEST_F(OutsideCommands, VariablesFromTheSystemsCodePageReachProgramsAndTheShell) {
-    struct Latin1System : ProgramSystem {
-        std::string SystemToUtf8(std::string_view text) override {
-            std::string out;
-            for (const unsigned char c : text) {
-                if (c < 0x80) {
-                    out += static_cast<char>(c);
-                } else {
-                    out += static_cast<char>(0xC0 | c >> 6);
-                    out += static_cast<char>(0x80 | (c & 0x3F));
-                }
-            }
-            return out;
-        }
-    } system;
+    testing_support::Latin1System<ProgramSystem> system;
     system.environment["VZ_DIR"] = "C:\\Jos\xE9";
     FakeShell shell;
     commands::ExecuteFunction("WINSTART ${VZ_DIR}\\a.txt ${VZ_DIR}");
@@ -174,6 +161,59 @@ TEST_F(OutsideCommands, VariablesFromTheSystemsCodePageReachProgramsAndTheShell)
     commands::ExecuteFunction("RUN/S ${VZ_DIR}\\tool.exe");
     ASSERT_FALSE(system.started.empty());
     EXPECT_EQ(system.started.back(), u"C:\\Jos\u00E9\\tool.exe ");
+}
+
+// The settings, the picture readers and the mail library take names in the system's code page:
+// typed letters and a variable's value reach them as the same characters, and a name or text
+// that page cannot spell is refused with a message, never kept or sent as its best fit.
+TEST_F(OutsideCommands, NamesKeptInTheSystemsCodePageAreSpelledInItOrRefused) {
+    testing_support::Latin1System<ProgramSystem> system;
+    system.environment["VZ_DIR"] = "C:\\Jos\xE9";
+    FakeShell shell;
+    const std::string name = "THE ANSI CODE PAGE CANNOT SPELL THE FILE NAME: ";
+    const auto refused = [&shell](const std::string& message) {
+        return [&shell, message] {
+            EXPECT_EQ(Messages, std::vector<std::string>{message});
+            EXPECT_TRUE(shell.Faxes.empty());
+            EXPECT_EQ(Settings.BmpFileName.View(), "old.bmp");
+            EXPECT_EQ(Settings.PrintToFile, 0);
+            EXPECT_EQ(Settings.PrintInitFile.View(), "old.txt");
+            EXPECT_EQ(Settings.DownloadDir.View(), "C:\\OLD\\");
+        };
+    };
+    const std::vector<CommandCase> cases = {
+        {"BMP ${VZ_DIR}\\café.bmp", true, 0,
+         [] { EXPECT_EQ(Settings.BmpFileName.View(), "C:\\Jos\xE9\\caf\xE9.bmp"); }},
+        {"BMP Ωmega.bmp", false, 0, refused(name + "?mega.bmp")},
+        {"PRINTTOFILE café.prn", true, 0,
+         [] { EXPECT_EQ(Settings.PrintFileName.View(), "CAF\xE9.PRN"); }},
+        {"PRINTTOFILE Ωmega.prn", false, 0, refused(name + "?MEGA.PRN")},
+        {"PRINTFILE Ωmega.bmp", false, 0, refused(name + "?mega.bmp")},
+        {"PRINTINIT café.txt", true, 0,
+         [] { EXPECT_EQ(Settings.PrintInitFile.View(), "CAF\xE9.TXT"); }},
+        {"PRINTINIT Ωmega.txt", false, 0, refused(name + "?MEGA.TXT")},
+        {"DOWNLOAD-DIR C:\\Téléchargements", true, 0,
+         [] { EXPECT_EQ(Settings.DownloadDir.View(), "C:\\T\xE9L\xE9" "CHARGEMENTS\\"); }},
+        {"DOWNLOAD-DIR C:\\Ωmega", false, 0, refused(name + "C:\\?MEGA")},
+        {"MAPISENDFAX 5551234 ${VZ_DIR}\\café.tif Büro", true, 0,
+         [&] {
+             EXPECT_EQ(shell.Faxes,
+                       std::vector<std::string>{"5551234|C:\\Jos\xE9\\CAF\xE9.TIF|B\xFCRO"});
+         }},
+        {"MAPISENDFAX 5551234 Ωmega.tif Work", false, 0, refused(name + "?MEGA.TIF")},
+        {"MAPISENDFAX 5551234 page.tif Ωffice", false, 0,
+         refused("THE ANSI CODE PAGE CANNOT SPELL: ?FFICE")},
+    };
+    command_test::RunCases(cases, [&] {
+        Reset();
+        shell.Faxes.clear();
+        Settings.BmpFileName = "old.bmp";
+        Settings.PrintToFile = 0;
+        Settings.PrintInitFile = "old.txt";
+        Settings.DownloadDir = "C:\\OLD\\";
+        Settings.DownloadLock = 0;
+    });
+    Settings.DownloadDir = "";
 }
 
 TEST_F(OutsideCommands, KillClosesTheLaunchedProgramOrFails) {

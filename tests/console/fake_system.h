@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/system_services.h"
+#include "console/text/utf8.h"
 
 namespace testing_support {
 
@@ -82,6 +83,23 @@ class FakeSystem : public platform::SystemServices {
 
   private:
     platform::SystemServices& real_;
+};
+
+// A system whose code page is Latin-1: a character beyond it becomes "?", as a best fit would.
+template <class Base = FakeSystem>
+class Latin1System : public Base {
+  public:
+    std::string SystemToUtf8(std::string_view text) override {
+        std::u16string wide;
+        for (const unsigned char c : text) wide += static_cast<char16_t>(c);
+        return console::WideToUtf8(wide);
+    }
+    std::string Utf8ToSystem(std::string_view text) override {
+        std::string out;
+        for (const char16_t c : console::Utf8ToWide(text))
+            out += c < 0x100 ? static_cast<char>(c) : '?';
+        return out;
+    }
 };
 
 }  // namespace testing_support

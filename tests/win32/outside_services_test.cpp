@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "commands/command_support.h"
 #include "commands/dde_client.h"
@@ -24,6 +25,7 @@
 #include "console/program_launch.h"
 #include "console/system_services.h"
 #include "console/win32/install_services.h"
+#include "ui/message_box.h"
 
 namespace {
 
@@ -228,7 +230,8 @@ TEST_F(OutsideServicesWin32, DdeWithTheTestsOwnServer) {
     DeleteFileA(log.c_str());
 }
 
-TEST_F(OutsideServicesWin32, MapiFaxCommandThroughTheTestMapiLibrary) {
+// The tests' own mail library, logging its calls to the file returned.
+std::string UseTestMapiLibrary() {
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
     const std::string log = std::string(temp) + "vz_mapi_cmd_log.txt";
@@ -240,12 +243,57 @@ TEST_F(OutsideServicesWin32, MapiFaxCommandThroughTheTestMapiLibrary) {
     for (char& c : library)
         if (c == '/') c = '\\';
     commands::MapiFax.libraryName = "Z:" + library;
+    return log;
+}
+
+TEST_F(OutsideServicesWin32, MapiFaxCommandThroughTheTestMapiLibrary) {
+    const std::string log = UseTestMapiLibrary();
     commands::ExecuteFunction("MAPISENDFAX 5551234 C:\\docs\\page.tif Work");
     commands::ResetMapiFaxState();
     const std::string calls = ReadLog(log);
     EXPECT_NE(calls.find("logon profile=WORK"), std::string::npos) << calls;
     EXPECT_NE(calls.find("address=FAX:5551234"), std::string::npos) << calls;
     EXPECT_NE(calls.find("path=C:\\DOCS\\PAGE.TIF"), std::string::npos) << calls;
+    DeleteFileA(log.c_str());
+}
+
+// The mail library takes its text in the ANSI code page (here 1252): typed letters it spells
+// reach it as that page's bytes; a name or text it cannot spell is refused with a message (which
+// shows it in that page as best it can) and nothing is sent.
+TEST_F(OutsideServicesWin32, MapiFaxCommandSendsTheCodePagesTextOrRefusesIt) {
+    static std::vector<std::string> shown;
+    shown.clear();
+    const auto previous = ui::SetMessageBoxFunction([](std::string_view text) {
+        shown.emplace_back(text);
+        return int{ui::MessageBoxOk};
+    });
+    const std::string log = UseTestMapiLibrary();
+    const struct {
+        const char* line;
+        const char* called;  // in the log, or "" for no call at all
+        const char* message;
+    } cases[] = {
+        {"MAPISENDFAX 5551234 C:\\docs\\café.tif Büro", "logon profile=B\xFCRO", ""},
+        {"MAPISENDFAX 5551234 C:\\docs\\café.tif Büro", "path=C:\\DOCS\\CAF\xE9.TIF", ""},
+        {"MAPISENDFAX 5551234 C:\\docs\\Ωmega.tif Work", "",
+         "THE ANSI CODE PAGE CANNOT SPELL THE FILE NAME: C:\\DOCS\\OMEGA.TIF"},
+        {"MAPISENDFAX 5551234 page.tif Ωffice", "", "THE ANSI CODE PAGE CANNOT SPELL: OFFICE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        DeleteFileA(log.c_str());
+        shown.clear();
+        commands::ExecuteFunction(c.line);
+        const std::string calls = ReadLog(log);
+        if (*c.called)
+            EXPECT_NE(calls.find(c.called), std::string::npos) << calls;
+        else
+            EXPECT_EQ(calls, "");
+        EXPECT_EQ(shown,
+                  *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+    }
+    commands::ResetMapiFaxState();
+    ui::SetMessageBoxFunction(previous);
     DeleteFileA(log.c_str());
 }
 
