@@ -23,6 +23,7 @@
 #include "console/file_search.h"
 #include "console/globals.h"
 #include "console/download_folder.h"
+#include "console/file_names.h"
 #include "console/system_services.h"
 #include "ftp/file_url_stream.h"
 #include "transfer/received_names.h"
@@ -142,7 +143,7 @@ void FindNextCommand(FunctionCall& call) {
 void ChangeDirCommand(FunctionCall& call) {
     const std::string name = ExpandedName(call);
     std::error_code error;
-    std::filesystem::current_path(std::filesystem::u8path(name), error);
+    std::filesystem::current_path(console::FilePath(name), error);
     if (error) {
         if (!call.DivertToErrorKey()) ShowMessage(MessageFileOrFolderError);
     }
@@ -151,7 +152,7 @@ void ChangeDirCommand(FunctionCall& call) {
 void MakeDirCommand(FunctionCall& call, bool reply) {
     const std::string name = ExpandedName(call);
     std::error_code error;
-    const bool made = !name.empty() && std::filesystem::create_directory(std::filesystem::u8path(name), error);
+    const bool made = !name.empty() && std::filesystem::create_directory(console::FilePath(name), error);
     if (reply) {
         call.SetReplyStatus(made);
         return;

@@ -29,7 +29,7 @@ FileEngineHooks DefaultFileEngines() {
 // Names are UTF-8; folders count as existing so that they can be renamed.
 bool Exists(const std::string& name) {
     std::error_code error;
-    return !name.empty() && std::filesystem::exists(std::filesystem::u8path(name), error);
+    return !name.empty() && std::filesystem::exists(console::FilePath(name), error);
 }
 
 bool UpperEquals(std::string_view a, std::string_view upper) {
@@ -52,7 +52,7 @@ void ResetFileEngines() {
 bool DeleteFileCommand(FunctionCall& call, std::string_view name, int mode) {
     // Only files: a folder named here is not erased, even an empty one.
     std::error_code error;
-    const auto path = std::filesystem::u8path(name);
+    const auto path = console::FilePath(name);
     const bool ok = !name.empty() && std::filesystem::is_regular_file(path, error) &&
                     std::filesystem::remove(path, error);
     if (mode == 2) {
@@ -74,7 +74,7 @@ bool RenameFileCommand(FunctionCall& call, std::string_view oldName, std::string
         return false;
     }
     std::error_code error;
-    std::filesystem::rename(std::filesystem::u8path(from), std::filesystem::u8path(to), error);
+    std::filesystem::rename(console::FilePath(from), console::FilePath(to), error);
     if (error) {
         DivertOrShowMessage(call, MessageDiskErrorOn, "RENAME");
         return false;

@@ -188,6 +188,25 @@ TEST_F(FileCopyWin32, CommandsFindAndMakeFilesNamedBeyondAscii) {
     EXPECT_EQ(NamesIn(folder), expected) << "no file is made under another name";
 }
 
+// A name whose bytes are no UTF-8 (a host's command string may send any) is a name no file has,
+// never the end of the program: the folder and file commands answer as for a missing file.
+TEST_F(FileCopyWin32, FolderAndFileCommandsTakeBytesThatAreNoUtf8) {
+    const std::string bad = "\"" + folder + "\\a\xff\xfe" + "b\"";
+    char before[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, before);
+    const auto shown = ui::SetMessageBoxFunction(RecordMessage);
+    const std::string other = " \"" + folder + "\\c\"";
+    for (const std::string& line :
+         {"MKDIR/S " + bad, "CD " + bad, "DELETE/S " + bad, "RENAME " + bad + other}) {
+        SCOPED_TRACE(line);
+        EXPECT_NO_THROW(commands::ExecuteFunction(line));
+    }
+    ui::SetMessageBoxFunction(shown);
+    SetCurrentDirectoryA(before);
+    for (const std::string& name : NamesIn(folder))
+        RemoveDirectoryW(Wide(folder + "\\" + name).c_str());
+}
+
 // The settings keep the keys file's name in the ANSI code page: a name it spells is saved under
 // its own name and kept, one beyond it is refused with a message and nothing is written.
 TEST_F(FileCopyWin32, TheKeysFileIsSavedUnderItsNameOrRefusedBeyondTheCodePage) {
