@@ -1,8 +1,9 @@
 """A hostile host for the program under Wine: the cases of tests/app/hostile_host_test.cpp, sent
 raw over TCP (the Telnet commands too), each followed by a device-attributes request. After each
 case the program must answer within ANSWER_SECONDS of having read the last byte, and the resident
-memory of its processes must have grown by no more than GROWTH_KB. The last case asks for prints with no printer installed; the
-session counts the boxes they open.
+memory of its processes must have grown by no more than GROWTH_KB. A case asks for prints with no
+printer installed; the session counts the boxes they open. The last is a soft-font download that does
+not end: the key the session types during it must reach the host while the host still sends.
 
 Usage: hostile_host.py PORT WORKDIR
   WORKDIR/program.pids (written by the session once the window is up): the program's processes
@@ -17,6 +18,7 @@ import time
 
 ANSWER_SECONDS = 10
 STALL_SECONDS = 60
+FLOOD_SECONDS = 40
 GROWTH_KB = 8 * 1024
 MB = 1 << 20
 
@@ -146,5 +148,30 @@ with open(os.path.join(work, "results"), "w", buffering=1) as results:
         shown = f"{took:.1f}" if took is not None else "none"
         results.write(f"{'PASS' if ok else 'FAIL'} {name}: answered after {shown} s, "
                       f"{grown} KB more\n")
+    # A soft-font download that does not end: the key the session types while it runs (once told
+    # by WORKDIR/flooding) must reach the host while the host still sends, not after.
+    header, body = b"\x1bP1;1;1{ @", b"?~" * MB
+    pending, sent, typed = header, 0, False
+    stop = time.monotonic() + FLOOD_SECONDS
+    while time.monotonic() < stop:
+        r, w, _ = select.select([conn], [conn], [], 0.1)
+        if w:
+            n = conn.send(pending)
+            sent += n
+            pending = pending[n:] or body
+            if sent > MB and not os.path.exists(os.path.join(work, "flooding")):
+                open(os.path.join(work, "flooding"), "w").close()
+        if r:
+            chunk = conn.recv(65536)
+            if not chunk:
+                break
+            if b"k" in chunk:
+                typed = True
+                break
+    results.write(f"{'PASS' if typed else 'FAIL'} soft font without end: the key typed during it "
+                  f"{'reached the host after' if typed else 'had not reached the host after'} "
+                  f"{sent // MB} MB\n")
+    took = flood_then_ask(conn, b"\x1b\\", ANSWER_SECONDS)
+    results.write(f"{'PASS' if took is not None else 'FAIL'} soft font ended: answered\n")
     results.write("END\n")
 conn.close()

@@ -3,7 +3,8 @@
 # which sends raw Telnet and terminal floods, each followed by a device-attributes request. Every
 # case must be answered within seconds of the program reading its last byte, the program's memory
 # grown by no more than a few MB. No printer is installed: the host's print requests open at most
-# one box among them.
+# one box among them. A key typed during a soft-font download without end reaches the host while
+# the download still runs.
 #
 # Usage: hostile_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -31,13 +32,21 @@ e2e_settings "$maker" SaveMode=2 CodePage=262144 || exit 1
 cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
 e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 40 || exit 1
 e2e_program_pids >"$E2E_WORK/program.pids.new" && mv "$E2E_WORK/program.pids.new" "$E2E_WORK/program.pids"
+# The greeting waited out now, so that the key typed later goes at once.
+e2e_focus "$E2E_WINDOW"
 
 # The boxes of the program's own (titled with its name) are counted and dismissed: the prints
 # without a printer may open one, nothing else any.
-boxes=0 seen=" "
+boxes=0 seen=" " typed=
 for _ in $(seq 1800); do
   grep -q '^END' "$E2E_WORK/results" 2>/dev/null && break
   kill -0 "$host_pid" 2>/dev/null || break
+  # The soft-font download under way: a key typed now must reach the host at once.
+  if [ -z "$typed" ] && [ -e "$E2E_WORK/flooding" ]; then
+    e2e_focus "$E2E_WINDOW"
+    xdotool type --delay 50 k
+    typed=1
+  fi
   box=$(xdotool search --onlyvisible --name '^VovuzIva *$' 2>/dev/null | grep -vx "$E2E_WINDOW" | head -n 1)
   if [ -n "$box" ]; then
     case "$seen" in *" $box "*) ;; *) seen="$seen$box " boxes=$((boxes + 1)) ;; esac
