@@ -37,6 +37,36 @@ ftp_port=$(head -1 "$E2E_WORK/ftp.out")
 [ -n "$ftp_port" ] || { cat "$E2E_WORK/ftp.err"; echo "pyftpdlib did not start"; exit 1; }
 address="ftpu:pa%20ss@127.0.0.1:$ftp_port"
 win() { echo "Z:$(echo "$1" | tr / '\\')"; }
+# window_named NAME [SECONDS]: waits (15 s unless told) for a window of that name; prints its id.
+window_named() {
+  local w= _
+  for _ in $(seq $((${2:-15} * 20))); do
+    w=$(xdotool search --name "$1" 2>/dev/null | head -n 1 || true)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+progress_window() { window_named "File Transfer Status" "$@"; }
+# click_at WINDOW X Y WIDE HIGH: clicks the point X of WIDE across and Y of HIGH down (a dialog
+# template's units).
+click_at() {
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove --window "$1" $((WIDTH * $2 / $4)) $((HEIGHT * $3 / $5)) click 1
+}
+escape_to() {
+  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1" 2>/dev/null || true
+  xdotool key Escape
+}
+# gone NAME: true once no window of that name is left, within 10 s.
+gone() {
+  local _
+  for _ in $(seq 100); do
+    xdotool search --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
 # Hostile servers: one refuses every upload after its data (552), one stalls every download
 # after its first byte, one lists without end.
 HOSTILE_PIDS=()
@@ -70,43 +100,13 @@ cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
 e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 40 || exit 1
 
 touch "$E2E_WORK/go"; e2e_log go
-status=
-for _ in $(seq 300); do
-  status=$(xdotool search --name "File Transfer Status" 2>/dev/null | head -n 1 || true)
-  [ -n "$status" ] && break
-  sleep 0.05
-done
-if [ -n "$status" ]; then
+if status=$(progress_window); then
   sleep 2.5
   import -window "$status" "$artifacts/e2e_ftp_progress.png" 2>/dev/null ||
     e2e_fail "the progress window closed before its picture was taken"
 else
   e2e_fail "no File Transfer Status window appeared"
 fi
-# progress_window [SECONDS]: waits (15 s unless told) for the File Transfer Status window; prints
-# its id.
-progress_window() {
-  local w= _
-  for _ in $(seq $((${1:-15} * 20))); do
-    w=$(xdotool search --name "File Transfer Status" 2>/dev/null | head -n 1 || true)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.05
-  done
-  return 1
-}
-escape_to() {
-  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1" 2>/dev/null || true
-  xdotool key Escape
-}
-# gone NAME: true once no window of that name is left, within 10 s.
-gone() {
-  local _
-  for _ in $(seq 100); do
-    xdotool search --name "$1" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
-}
 replies_reach() {
   for _ in $(seq 600); do
     [ "$(wc -l <"$E2E_WORK/replies" 2>/dev/null || echo 0)" -ge "$1" ] && return 0
@@ -116,17 +116,10 @@ replies_reach() {
 }
 replies_reach 4
 # The interactive download: its window's Cancel button clicked part-way.
-cancel_window=
-for _ in $(seq 300); do
-  cancel_window=$(xdotool search --name "File Transfer Status" 2>/dev/null | head -n 1 || true)
-  [ -n "$cancel_window" ] && break
-  sleep 0.05
-done
-if [ -n "$cancel_window" ]; then
+if cancel_window=$(progress_window); then
   sleep 1
-  eval "$(xdotool getwindowgeometry --shell "$cancel_window")"
   # Cancel sits in the middle, 115 of the template's 128 units down.
-  xdotool mousemove --window "$cancel_window" $((WIDTH / 2)) $((HEIGHT * 115 / 128)) click 1
+  click_at "$cancel_window" 1 115 2 128
   for _ in $(seq 100); do
     xdotool search --name "File Transfer Status" >/dev/null 2>&1 || break
     sleep 0.1
@@ -153,13 +146,7 @@ left=$(cd "$E2E_WORK/dl" && ls -A | grep -i '^keep\.bin.' | tr '\n' ' ')
 touch "$E2E_WORK/done-2"
 # The FTP window against a server whose listing never ends: the opening listing runs in the
 # progress window and Esc ends it; the FTP window opens and closes with Done.
-new_conn=
-for _ in $(seq 200); do
-  new_conn=$(xdotool search --name "Ftp New Connection" 2>/dev/null | head -n 1 || true)
-  [ -n "$new_conn" ] && break
-  sleep 0.1
-done
-if [ -n "$new_conn" ]; then
+if new_conn=$(window_named "Ftp New Connection" 20); then
   xdotool windowfocus --sync "$new_conn" 2>/dev/null || true
   sleep 0.3
   xdotool key --delay 40 ctrl+a
@@ -184,18 +171,11 @@ if [ -n "$new_conn" ]; then
   done
   e2e_log "the FTP window's opening took $stops Esc"
   [ $stops -gt 0 ] || e2e_fail "no progress window for the endless listing"
-  ftp_window=
-  for _ in $(seq 100); do
-    ftp_window=$(xdotool search --name "Ftp Dialog" 2>/dev/null | head -n 1 || true)
-    [ -n "$ftp_window" ] && break
-    sleep 0.1
-  done
-  if [ -n "$ftp_window" ]; then
+  if ftp_window=$(window_named "Ftp Dialog" 10); then
     sleep 0.5
     # Done sits at the foot on the right: 345 of the template's 376 units across, 279 of 290
     # down.
-    eval "$(xdotool getwindowgeometry --shell "$ftp_window")"
-    xdotool mousemove --window "$ftp_window" $((WIDTH * 345 / 376)) $((HEIGHT * 279 / 290)) click 1
+    click_at "$ftp_window" 345 279 376 290
     gone "Ftp Dialog" || e2e_fail "the FTP window did not close with Done"
   else
     e2e_fail "the FTP window did not open after the stopped listing"
