@@ -421,9 +421,9 @@ struct LaneSpot {
     bool ShortWindow = false;
 };
 
-// tiny: runs of up to kTinyLaneRun cells, mostly single ones, are looked at
-// a cell at a time (line drawing; ASCII runs are seldom that short).
-template <bool tiny>
+// tiny: runs of up to that many cells (a border's cell, a blank between words) are looked
+// at a cell at a time.
+template <int32_t tiny>
 [[gnu::always_inline]] inline bool FindLaneSpot(const ReceivedTextLane& lane, int32_t n,
                                                 LaneSpot& spot) {
     auto& l = L();
@@ -448,7 +448,7 @@ template <bool tiny>
     spot.Start = WindowRowStart(spot.WindowRow) + static_cast<size_t>(wcol);
     const char16_t* chars = s.Chars.data() + spot.Start;
     spot.ShortWindow = spot.ShortRun && spot.Start + cell_runs::kShortRun <= s.Chars.size();
-    if (tiny && n <= kTinyLaneRun) {
+    if (n <= tiny) {
         for (int32_t k = 0; k < spot.Shown; ++k)
             if (chars[k] == kFillerChar) return false;
         return true;
@@ -459,7 +459,7 @@ template <bool tiny>
 
 // The n characters (sixteen readable for a short run) into the ring and
 // window cells the spot found, and the cursor after them.
-template <bool tiny>
+template <int32_t tiny>
 [[gnu::always_inline]] inline void StoreLaneRun(const ReceivedTextLane& lane,
                                                 const LaneSpot& spot, const char16_t* units,
                                                 int32_t n, bool singleChar = false) {
@@ -468,7 +468,7 @@ template <bool tiny>
     uint32_t* line = R().Cells.data() + spot.At;
     uint8_t* flags = R().Flags.data() + spot.At;
     const uint32_t high = static_cast<uint32_t>(lane.Attr) << 16;
-    if (tiny && n <= kTinyLaneRun) {
+    if (n <= tiny) {
         for (int32_t k = 0; k < n; ++k) {
             line[k] = units[k] | high;
             flags[k] = static_cast<uint8_t>(flags[k] & 0xFE);
@@ -490,7 +490,7 @@ template <bool tiny>
     ScreenWindow().RemoveSelection();
     char16_t* chars = s.Chars.data() + spot.Start;
     CellAttribute* attrs = s.Attrs.data() + spot.Start;
-    if (tiny && m <= kTinyLaneRun) {
+    if (m <= tiny) {
         for (int32_t k = 0; k < m; ++k) {
             chars[k] = units[k];
             attrs[k] = lane.Attr;
@@ -524,7 +524,14 @@ void RefreshReceivedTextLane(ReceivedTextLane& lane) {
 
 bool WriteReceivedTextInLane(const ReceivedTextLane& lane, const uint8_t* bytes, int32_t n) {
     LaneSpot spot;
-    if (!FindLaneSpot<false>(lane, n, spot)) return false;
+    // One character alone (the blank between two coloured words, mostly) is stored as itself.
+    if (n == 1) {
+        if (!FindLaneSpot<1>(lane, 1, spot)) return false;
+        const char16_t unit = lane.Table[bytes[0]];
+        StoreLaneRun<1>(lane, spot, &unit, 1);
+        return true;
+    }
+    if (!FindLaneSpot<0>(lane, n, spot)) return false;
     char16_t units[kLongestLaneRun];
     if (spot.ShortRun) {
         if (!cell_runs::WidenPrintableShortRun(bytes, n, units))
@@ -533,14 +540,14 @@ bool WriteReceivedTextInLane(const ReceivedTextLane& lane, const uint8_t* bytes,
         const char16_t* table = lane.Table;
         for (int32_t k = 0; k < n; ++k) units[k] = table[bytes[k]];
     }
-    StoreLaneRun<false>(lane, spot, units, n);
+    StoreLaneRun<0>(lane, spot, units, n);
     return true;
 }
 
 bool WriteSetUnitsInLane(const ReceivedTextLane& lane, const char16_t* text, int32_t n,
                          bool singleChar) {
     LaneSpot spot;
-    if (!FindLaneSpot<true>(lane, n, spot)) return false;
+    if (!FindLaneSpot<kTinyLaneRun>(lane, n, spot)) return false;
     char16_t units[kLongestLaneRun];
     // The cells of a short run are stored sixteen at a time.
     if (n > kTinyLaneRun) std::memset(units, 0, sizeof(char16_t) * cell_runs::kShortRun);
@@ -556,7 +563,7 @@ bool WriteSetUnitsInLane(const ReceivedTextLane& lane, const char16_t* text, int
     } else if (spot.ShortRun ? cell_runs::AnyFillerInShortRun(units, n) : HasFillerChar(units, n)) {
         return false;
     }
-    StoreLaneRun<true>(lane, spot, units, n, singleChar);
+    StoreLaneRun<kTinyLaneRun>(lane, spot, units, n, singleChar);
     return true;
 }
 

@@ -1176,7 +1176,7 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool
                     RepeatsGuard::After(TermExecutor.WholeSequenceOp);
                 }
             } else if (text[i] == 'm') {
-                if (RepeatWholeRendition(sequence)) {
+                if (RepeatWholeRendition(sequence) || ExecuteRenditionListInPlace(sequence)) {
                     owed.Count += i + 2;
                 } else {
                     owed.Settle();

@@ -984,8 +984,10 @@ static void CopyBytes(uint8_t* to, const uint8_t* from, size_t n) {
 // when the remembered entry reads it as a plain list. Its bytes are read as
 // they are: all of them are below 0x80, which 7-bit reading leaves alone.
 // False, with nothing done, otherwise.
+// take: the bytes leave the ring here (or, false, are left to the caller).
 [[gnu::always_inline]] static inline bool ExecuteRenditionList(std::span<const uint8_t> waiting,
-                                                               bool escWaiting, bool keep) {
+                                                               bool escWaiting, bool keep,
+                                                               bool take = true) {
     const RememberedDigitsEntry* entry = nullptr;
     if (LookUpRememberedDigits(waiting.data(), waiting.size(), 0xFF, entry) !=
             RememberedReading::PlainList ||
@@ -1011,7 +1013,8 @@ static void CopyBytes(uint8_t* to, const uint8_t* from, size_t n) {
         kept.Checked = RepeatsBurst.Number;
         RepeatsBurst.Checked = true;
     }
-    KeepWholeSequence(waiting, static_cast<uint32_t>(waiting.size() + (escWaiting ? 1 : 0)));
+    KeepWholeSequence(waiting,
+                      take ? static_cast<uint32_t>(waiting.size() + (escWaiting ? 1 : 0)) : 0);
     StartPlainTermOp();
     auto& x = TermExecutor;
     SelectRenditionValues(values, given);
@@ -1069,6 +1072,15 @@ bool ExecuteWholeRendition(std::span<const uint8_t> waiting, bool escWaiting) {
         return true;
     }
     return ExecuteWholeControlSequence(waiting, escWaiting);
+}
+
+bool ExecuteRenditionListInPlace(std::span<const uint8_t> waiting) {
+    if (SeqBuffer.empty() && AsciiReadAsIn8Bit() && !waiting.empty() && waiting.back() == 'm' &&
+        ExecuteRenditionList(waiting, true, true, false)) {
+        TermExecutor.WholeSequenceOp = kTermOpIgnore;
+        return true;
+    }
+    return false;
 }
 
 bool ExecuteWholeControlSequence(std::span<const uint8_t> waiting, bool escWaiting) {

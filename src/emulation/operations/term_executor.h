@@ -112,6 +112,10 @@ bool ExecuteWholeRendition(std::span<const uint8_t> waiting, bool escWaiting);
 // done, for anything else.
 bool RepeatWholeDesignation(std::span<const uint8_t> waiting);
 bool RepeatWholeRendition(std::span<const uint8_t> waiting);
+// ExecuteWholeRendition(waiting, true) for a rendition list the recogniser reads as a plain
+// list, with the sequence's bytes left in the ring for the caller to take, as for a kept one;
+// false, with nothing done, for anything else.
+bool ExecuteRenditionListInPlace(std::span<const uint8_t> waiting);
 // What ExecuteWholeControlSequence finds out about a cursor position
 // ESC [ <numbers> H before it reads the numbers, found out once for a burst
 // of them while nothing else changes the recogniser's state.
