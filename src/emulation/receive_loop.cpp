@@ -1340,7 +1340,14 @@ void TakeAfterSequence(PeekedData& d, uint32_t length, int32_t& unchecked, bool&
         const uint8_t b = d.at[0];
         if (b < 0x20) {
             const TermOp op = ControlByteOp(b);
-            if (op == kTermOpSequence) return;
+            if (op == kTermOpSequence) {
+                // The sequences and runs after the line's end (the next line's colours,
+                // mostly) go on as after a sequence the pass ran, without a round of the
+                // pass for the first of them.
+                if (b == kEsc && EmulatorState.GL != kGSetSixelData)
+                    TakeSequencesAndRuns(d, unchecked, endPass, false);
+                return;
+            }
             HostIn().Take(1);
             --unchecked;
             RunControlByte(b, op);
