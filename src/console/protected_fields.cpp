@@ -37,6 +37,13 @@ void RepaintRowSpan(int32_t row, int32_t c1, int32_t c2) {
     int32_t last = std::min(c2, r.ViewRightLimit - 1);
     last = std::min(last, r.ViewLeftColumn + ConsoleScreen.Cols);
     if (first > last) return;
+    // The cell cursor comes off before the cells are rewritten: left on, its reversed colours
+    // would be overwritten, and taking it off later would bring back the colours from before.
+    auto& l = L();
+    if (l.AttrCursorShown) {
+        HideAttrCursor();
+        l.CaretPending = true;
+    }
     const uint32_t* line = r.Cells.data() + CellIndex(row, 1);
     PutCells(line + first - 1, first - r.ViewLeftColumn - 1, row - 1, last - first + 1);
 }

@@ -17,6 +17,7 @@
 #include "connections/comm_interface.h"
 #include "console/console_primitives.h"
 #include "console/glyphs/line_graphics_bitmaps.h"
+#include "console/idle_refresh.h"
 #include "console/glyphs/screen_font_model.h"
 #include "console/key_input.h"
 #include "console/key_queue.h"
@@ -815,3 +816,22 @@ TEST_F(ProgramTerminal, ADesignationWaitsForItsFinalByte) {
 }
 
 }  // namespace
+
+// A Viewpoint line cursor shows as a reversed cell. A field mark written where it stands moves
+// it on and colours the cells after the mark, the one under the cursor among them: once the
+// cursor moves on, the window shows what the screen holds there.
+TEST_F(ProgramTerminal, AFieldMarkedUnderTheCellCursorLeavesTheFieldsColourWhenTheCursorMovesOn) {
+    for (const bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "fast path" : "plain path");
+        Start("VIEWPOINT");
+        Feed(ESC "`4" ESC "G8", fast);
+        console::StatusIdleUpdate();
+        Feed("\r", fast);
+        console::StatusIdleUpdate();
+        uint32_t shown[5];
+        ASSERT_EQ(console::ReadWindowCells(1, 2, 5, shown), 5);
+        for (int32_t c = 2; c <= 6; ++c)
+            EXPECT_EQ(shown[c - 2], console::TermScreenRing.Cells[console::CellIndex(1, c)])
+                << "column " << c;
+    }
+}
