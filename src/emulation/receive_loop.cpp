@@ -208,15 +208,17 @@ bool RunsWrittenWhole(int32_t columns) {
 [[gnu::always_inline]] inline void WriteTextRun(const uint8_t* run, uint32_t length,
                                                 uint32_t codePage) {
     auto& r = ReceiveLoop;
+    // A line kept quiet shows nothing, but its last character is still the one a repeat
+    // repeats, as for text taken a byte at a time.
+    r.LastGraphicChar = run[length - 1];
+    r.LastGraphicTranslated = false;
+    r.LastGraphicCodePage = codePage;
     if (TermExecutor.QuietLine) return;
     if (r.InsertMode)
         console::ShiftRowCells(ConsoleLayer.CursorRow, ConsoleLayer.CursorCol, console::Columns(),
                                static_cast<int32_t>(length));
     console::WriteReceivedText(std::string_view(reinterpret_cast<const char*>(run), length),
                                codePage);
-    r.LastGraphicChar = run[length - 1];
-    r.LastGraphicTranslated = false;
-    r.LastGraphicCodePage = codePage;
     WrapAfterWrite();
 }
 

@@ -835,3 +835,15 @@ TEST_F(ProgramTerminal, AFieldMarkedUnderTheCellCursorLeavesTheFieldsColourWhenT
                 << "column " << c;
     }
 }
+
+// Text of a line kept quiet (the host's echo of a reply) shows nothing, but a repeat after it
+// repeats its last character, whichever way the text was taken.
+TEST_F(ProgramTerminal, ARepeatAfterAQuietLineRepeatsItsLastCharacter) {
+    for (const bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "fast path" : "plain path");
+        Start("LINUX");
+        emulation::TermExecutor.QuietLine = true;
+        Feed("xyz" ESC "[2b", fast);
+        EXPECT_EQ(TrimmedRow(1), "zz");
+    }
+}
