@@ -33,6 +33,15 @@ inline void GraphicsLeave() {
 
 // Every change to the screen first leaves graphics mode and takes the reverse-video
 // cursor cell off the screen.
+// The cell cursor comes off before the cells under it are rewritten from the ring: left on,
+// its reversed colours would be overwritten, and taking it off later would bring back the
+// colours from before. The caret is placed again with the next placing.
+inline void TakeCellCursorOff() {
+    if (!L().AttrCursorShown) return;
+    HideAttrCursor();
+    L().CaretPending = true;
+}
+
 [[gnu::always_inline]] inline void Prologue() {
     GraphicsLeave();
     if (AttrCursorSetting() && L().AttrCursorShown) {

@@ -37,13 +37,7 @@ void RepaintRowSpan(int32_t row, int32_t c1, int32_t c2) {
     int32_t last = std::min(c2, r.ViewRightLimit - 1);
     last = std::min(last, r.ViewLeftColumn + ConsoleScreen.Cols);
     if (first > last) return;
-    // The cell cursor comes off before the cells are rewritten: left on, its reversed colours
-    // would be overwritten, and taking it off later would bring back the colours from before.
-    auto& l = L();
-    if (l.AttrCursorShown) {
-        HideAttrCursor();
-        l.CaretPending = true;
-    }
+    primitives_detail::TakeCellCursorOff();
     const uint32_t* line = r.Cells.data() + CellIndex(row, 1);
     PutCells(line + first - 1, first - r.ViewLeftColumn - 1, row - 1, last - first + 1);
 }
@@ -123,10 +117,7 @@ void SetFieldAttr(uint8_t colour, FieldProtection protection) {
 void EraseUnprotected(uint8_t mode, bool resetColour, char16_t ch) {
     auto& l = L();
     if (mode > 6 || l.DirectWrite || !TermScreenRingUsable()) return;
-    if (l.AttrCursorShown) {
-        HideAttrCursor();
-        l.CaretPending = true;
-    }
+    primitives_detail::TakeCellCursorOff();
     const int32_t cols = FieldColumns();
     const int32_t cursorRow = std::clamp(l.CursorRow, 1, std::max(l.ScreenRows, 1));
     // The pending-wrap position counts as the last column.

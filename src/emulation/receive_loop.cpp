@@ -1181,8 +1181,9 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool
                 if (RepeatWholeRendition(sequence) || ExecuteRenditionListInPlace(sequence)) {
                     owed.Count += i + 2;
                 } else {
+                    // Not a plain list: the general reading, which may read the ring after it.
                     owed.Settle();
-                    if (!ExecuteWholeRendition(sequence, true)) return;
+                    if (!ExecuteWholeControlSequence(sequence, true)) return;
                     RepeatsGuard::After(TermExecutor.WholeSequenceOp);
                 }
             } else if (lane.Known &&

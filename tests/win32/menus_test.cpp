@@ -10,6 +10,7 @@
 #include "commands/interpreter.h"
 #include "console/text/utf8.h"
 #include "console/win32/install_services.h"
+#include "dialog_driving.h"
 #include "terminal_window_fixture.h"
 #include "ui/dialog_interface.h"
 #include "ui/win32/menus_win32.h"
@@ -239,37 +240,9 @@ TEST_F(MenusWin32, ADesktopLinkIsMadeOnADesktopWhosePathIsNotAscii) {
     EXPECT_TRUE(exists);
 }
 
-}  // namespace
-
 // The Transfer menu's file dialogs hand on the name the user gave, beyond the ANSI code page too:
 // the dialog's name field filled with "Ωrecv.bin" (save) or "Ωmega.bin" (open) gives that name in
 // UTF-8, never a best fit such as "Orecv.bin".
-std::wstring dialogName;
-void CALLBACK FillFileDialog(HWND, UINT, UINT_PTR timer, DWORD) {
-    HWND dialog = GetForegroundWindow();
-    wchar_t cls[16] = {};
-    if (!dialog || !GetClassNameW(dialog, cls, 16) || std::wstring(cls) != L"#32770") {
-        EnumThreadWindows(
-            GetCurrentThreadId(),
-            [](HWND w, LPARAM out) {
-                wchar_t c[16] = {};
-                if (IsWindowVisible(w) && GetClassNameW(w, c, 16) &&
-                    std::wstring(c) == L"#32770") {
-                    *reinterpret_cast<HWND*>(out) = w;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&dialog));
-        if (!dialog || !GetClassNameW(dialog, cls, 16) || std::wstring(cls) != L"#32770") return;
-    }
-    KillTimer(nullptr, timer);
-    // The name field: the combo box of the newer dialog (cmb13) or the edit of the older (edt1).
-    if (!SetDlgItemTextW(dialog, 0x47c, dialogName.c_str()))
-        SetDlgItemTextW(dialog, 0x480, dialogName.c_str());
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-}
-
 TEST_F(MenusWin32, TheFileDialogsGiveTheNameChosenBeyondTheCodePage) {
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
@@ -289,18 +262,27 @@ TEST_F(MenusWin32, TheFileDialogsGiveTheNameChosenBeyondTheCodePage) {
                  {false, L"\u03A9mega.bin", "\\\xCE\xA9mega.bin"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.save ? "save" : "open");
-        dialogName = folder + L"\\" + c.name;
         ui::FileDialogRequest request;
         request.Save = c.save;
         request.Pattern = "*.*";
         request.StartPath = utf8Folder + "\\";
         std::string path;
-        const UINT_PTR timer = SetTimer(nullptr, 0, 100, FillFileDialog);
+        const std::wstring name = folder + L"\\" + c.name;
+        dialog_test::WhenDialogOpens(
+            [&name](HWND dialog) {
+                // The name field: the combo box of the newer dialog (cmb13) or the edit of the
+                // older (edt1).
+                if (!SetDlgItemTextW(dialog, 0x47c, name.c_str()))
+                    SetDlgItemTextW(dialog, 0x480, name.c_str());
+                dialog_test::PostPress(dialog, IDOK);
+            },
+            100);
         const bool chosen = ui::MenuServices.FileDialog(request, path);
-        KillTimer(nullptr, timer);
         EXPECT_TRUE(chosen);
         EXPECT_EQ(path, utf8Folder + c.expected);
     }
     DeleteFileW(existing.c_str());
     RemoveDirectoryW(folder.c_str());
 }
+
+}  // namespace

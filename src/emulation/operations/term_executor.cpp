@@ -1065,22 +1065,12 @@ bool RepeatWholeRendition(std::span<const uint8_t> waiting) {
     return false;
 }
 
-bool ExecuteWholeRendition(std::span<const uint8_t> waiting, bool escWaiting) {
-    if (SeqBuffer.empty() && AsciiReadAsIn8Bit() && !waiting.empty() && waiting.back() == 'm' &&
-        ExecuteRenditionList(waiting, escWaiting, true)) {
-        TermExecutor.WholeSequenceOp = kTermOpIgnore;
-        return true;
-    }
-    return ExecuteWholeControlSequence(waiting, escWaiting);
-}
-
 bool ExecuteRenditionListInPlace(std::span<const uint8_t> waiting) {
-    if (SeqBuffer.empty() && AsciiReadAsIn8Bit() && !waiting.empty() && waiting.back() == 'm' &&
-        ExecuteRenditionList(waiting, true, true, false)) {
-        TermExecutor.WholeSequenceOp = kTermOpIgnore;
-        return true;
-    }
-    return false;
+    if (!SeqBuffer.empty() || !AsciiReadAsIn8Bit() || waiting.empty() || waiting.back() != 'm' ||
+        !ExecuteRenditionList(waiting, true, true, false))
+        return false;
+    TermExecutor.WholeSequenceOp = kTermOpIgnore;
+    return true;
 }
 
 bool ExecuteWholeControlSequence(std::span<const uint8_t> waiting, bool escWaiting) {

@@ -102,9 +102,8 @@ inline void StartWholeRepeats() {
     b.Checked = false;
 }
 // ExecuteWholeEscapeSequence that keeps a designation it carries out (with
-// keep), and ExecuteWholeControlSequence that keeps a rendition list.
+// keep).
 bool ExecuteWholeEscapeSequence(std::span<const uint8_t> waiting, bool escWaiting, bool keep);
-bool ExecuteWholeRendition(std::span<const uint8_t> waiting, bool escWaiting);
 // ExecuteWholeEscapeSequence(waiting, true) for a kept designation, and
 // ExecuteWholeControlSequence(waiting, true) for a kept rendition list, with
 // the sequence's bytes (its ESC and waiting) left in the ring for the caller
@@ -112,9 +111,9 @@ bool ExecuteWholeRendition(std::span<const uint8_t> waiting, bool escWaiting);
 // done, for anything else.
 bool RepeatWholeDesignation(std::span<const uint8_t> waiting);
 bool RepeatWholeRendition(std::span<const uint8_t> waiting);
-// ExecuteWholeRendition(waiting, true) for a rendition list the recogniser reads as a plain
-// list, with the sequence's bytes left in the ring for the caller to take, as for a kept one;
-// false, with nothing done, for anything else.
+// ExecuteWholeControlSequence(waiting, true) for a rendition list the recogniser reads as a
+// plain list, kept for the repeats, with the sequence's bytes left in the ring for the caller
+// to take, as for a kept one; false, with nothing done, for anything else.
 bool ExecuteRenditionListInPlace(std::span<const uint8_t> waiting);
 // What ExecuteWholeControlSequence finds out about a cursor position
 // ESC [ <numbers> H before it reads the numbers, found out once for a burst
