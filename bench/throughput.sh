@@ -237,7 +237,7 @@ label_of() {
 
 echo "streams: $megabytes MB each, JumpScroll $jump, terminals on CPUs $cpus, $runs run(s) each," \
   "host $host, client $client, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-declare -A rate method peak figures
+declare -A rate method peak figures run_rate
 terminals=()
 for t in vovuziva before xterm urxvt st putty null; do [[ "$wanted" == *" $t "* ]] && terminals+=("$t"); done
 # The runs of one stream take the terminals in turn, so that a slow spell of the machine falls
@@ -253,6 +253,7 @@ for s in $streams; do
       [ "$out" = failed ] && continue
       read -r f m kk <<<"$out"
       figures[$t,$s]+="$f "
+      run_rate[$t,$s,$r]=$f
       method[$t,$s]=$m
       [ "$kk" -gt "${peak[$t,$s]}" ] && peak[$t,$s]=$kk
     done
@@ -307,6 +308,35 @@ if [[ "$wanted" == *" vovuziva "* ]]; then
     printf '%-9s %28s %22s' "$s" "$x" "$c"
     [ -n "$before_exe" ] && printf ' %16s %28s' "$bo" "$bx"
     printf '\n'
+  done
+fi
+# The same two ratios run by run, as the median and the range of the runs: the terminals of one
+# run follow each other within seconds, so each run's ratio is taken at one speed of the
+# machine, while the medians above may come from runs minutes apart.
+spread() { # ratios...: "median (least-most)", or "-"
+  [ $# -gt 0 ] || { echo -; return; }
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
+    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "%.2f (%.2f-%.2f)", m, v[1], v[NR] }'
+}
+if [[ "$wanted" == *" vovuziva "* ]]; then
+  printf '%-9s %34s %34s\n' stream "run by run / faster X terminal" "run by run / host ceiling"
+  for s in $streams; do
+    x=() c=()
+    for ((r = 0; r < runs; r++)); do
+      o=${run_rate[vovuziva,$s,$r]:-}
+      [ -n "$o" ] || continue
+      best=
+      for t in urxvt st; do
+        v=${run_rate[$t,$s,$r]:-}
+        [ -n "$v" ] || continue
+        if [ -z "$best" ] || awk -v a="$v" -v b="$best" 'BEGIN { exit !(a > b) }'; then best=$v; fi
+      done
+      [ -n "$best" ] && x+=("$(awk -v o="$o" -v b="$best" 'BEGIN { printf "%.4f", o / b }')")
+      n=${run_rate[null,$s,$r]:-}
+      [ -n "$n" ] && c+=("$(awk -v o="$o" -v n="$n" 'BEGIN { printf "%.4f", o / n }')")
+    done
+    printf '%-9s %34s %34s\n' "$s" "$(spread "${x[@]}")" "$(spread "${c[@]}")"
   done
 fi
 echo "load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"
