@@ -31,8 +31,6 @@ inline void GraphicsLeave() {
     if (L().GraphicsActive) L().Hooks.GraphicsLeave();
 }
 
-// Every change to the screen first leaves graphics mode and takes the reverse-video
-// cursor cell off the screen.
 // The cell cursor comes off before the cells under it are rewritten from the ring: left on,
 // its reversed colours would be overwritten, and taking it off later would bring back the
 // colours from before. The caret is placed again with the next placing.
@@ -42,12 +40,11 @@ inline void TakeCellCursorOff() {
     L().CaretPending = true;
 }
 
+// Every change to the screen first leaves graphics mode and takes the reverse-video
+// cursor cell off the screen.
 [[gnu::always_inline]] inline void Prologue() {
     GraphicsLeave();
-    if (AttrCursorSetting() && L().AttrCursorShown) {
-        HideAttrCursor();
-        L().CaretPending = true;
-    }
+    if (AttrCursorSetting()) TakeCellCursorOff();
 }
 
 // Ring columns in use: the setting's width, as far as the storage reaches.
