@@ -1093,6 +1093,34 @@ struct RepeatsGuard {
     }
 };
 
+// A CR or LF between the lines of a redraw at d.at, taken and run as the
+// pass's round for it would run it (TakeLinesAfterControl). With the screen
+// unit's own handlers these move the cursor and scroll: nothing the repeats
+// were read with or the lane was prepared from changes but the quiet line,
+// which the lane looks at again before its next run. False, with nothing
+// done, for any other byte or handler.
+bool LineEndInTake(TextLane& lane, uint8_t b, OwedBytes& owed) {
+    auto& r = ReceiveLoop;
+    if ((b != '\r' || r.NcrMode) && b != '\n') return false;
+    const TermOp op = ControlByteOp(b);
+    if ((op != OpCarriageReturn && op != OpLineFeed) ||
+        catalogue_detail::OperationCatalogue.Registered[op] !=
+            (op == OpLineFeed ? &LineFeedOp : &CarriageReturnOp))
+        return false;
+    owed.Settle();
+    HostIn().Take(1);
+    RunControlByte(b, op);
+    if (lane.Known) {
+        if (!r.WaitForText.Empty() || r.AutoLoginState != 0) {
+            lane.End();
+        } else {
+            lane.Recheck = true;
+            lane.Recolour = true;
+        }
+    }
+    return true;
+}
+
 // After a designation at text (its intermediate and final, i + 1 bytes
 // with what follows in length) carried out from what was kept: the same
 // designation again at once changes nothing more, and each is taken as the
@@ -1134,10 +1162,22 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool
         // The bytes of the sequence just run, before the text after it.
         uint32_t ran = executed;
         executed = 0;
-        if (ran == 0) {
+        if (ran == 0 && d.at[0] != kEsc) {
+            // A line end: the next line goes on in the same take.
             if (unchecked <= 0 || r.ReceiveOverflow || r.MonitorMode || d.left <= 1 ||
-                d.at[0] != kEsc)
+                !LineEndInTake(lane, d.at[0], owed))
                 return;
+            --unchecked;
+            d.atHead = false;
+            if (r.Hooks.MacroKeyWaiting()) {
+                endPass = true;
+                return;
+            }
+            if (unchecked <= 0 || r.ReceiveOverflow) return;
+            ran = 1;
+        }
+        if (ran == 0) {
+            if (unchecked <= 0 || r.ReceiveOverflow || r.MonitorMode || d.left <= 1) return;
             const uint8_t* text = d.at + 1;
             const uint32_t length = d.left - 1;
             uint32_t i = 1;
@@ -1255,7 +1295,7 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool
             d.atHead = true;
             continue;
         }
-        if (run[0] < 0x20) return;
+        if (run[0] < 0x20) continue;
         const auto count = static_cast<int32_t>(std::min<uint32_t>(left, kMaxRun));
         const int32_t n = connections::FirstSpanStop<false, false>(run, 1, count, 0xFF, 0x20, 0x7E);
         if (n >= count) return;

@@ -406,6 +406,66 @@ TEST_F(ReceiveLoopTest, FileManagerOutputGivesTheSameScreenOnBothPaths) {
     }
 }
 
+// Coloured lines with their line ends (CR LF, a lone CR, a lone LF) taken in
+// the same run as the words around them, under the settings that change what
+// a line end does: the screen is the plain path's, and a handler put in place
+// of the line feed's runs as often.
+std::string ColouredLinesStream(std::mt19937& rng, size_t pieces) {
+    static const char* const ends[] = {"\r\n", "\r\n", "\r", "\n", "\r\n\r\n"};
+    std::string s;
+    for (size_t i = 0; i < pieces; ++i) {
+        s += "\x1B[" + std::to_string(30 + rng() % 8) + ";" + std::to_string(40 + rng() % 8) + "m";
+        s.append(1 + rng() % 9, static_cast<char>('a' + rng() % 26));
+        s += "\x1B[0m ";
+        if (rng() % 4 == 0) s += ends[rng() % 5];
+        if (rng() % 11 == 0) s += "\x1B[" + std::to_string(1 + rng() % 24) + ";1H";
+    }
+    return s;
+}
+
+TEST_F(ReceiveLoopTest, LineEndsBetweenColouredLinesGiveTheSameScreenOnBothPaths) {
+    current = this;
+    static int setting = 0;
+    static int lineFeeds[2] = {};
+    static bool fastFeed = false;
+    auto start = [](const char* type) {
+        current->Start(type);
+        switch (setting) {
+            case 1:
+                commands::Settings.AutoLF = 1;
+                break;
+            case 2:
+                EmulatorState.NewLineMode = true;
+                break;
+            case 3:
+                ReceiveLoop.NcrMode = true;
+                break;
+            case 4:
+                RegisterTermOp(OpLineFeed,
+                               [](TermOp, const TermOpParams&) { ++lineFeeds[fastFeed]; });
+                break;
+            default:
+                break;
+        }
+    };
+    for (setting = 0; setting <= 4; ++setting) {
+        for (const char* type : {"VT220", "LINUX", "SCOANSI"}) {
+            SCOPED_TRACE(testing::Message() << type << " setting " << setting);
+            lineFeeds[0] = lineFeeds[1] = 0;
+            ExpectSameScreen(type, ColouredLinesStream, false, start,
+                             [](std::string_view bytes, bool fast) {
+                                 fastFeed = fast;
+                                 Feed(bytes, fast);
+                             });
+            EXPECT_EQ(lineFeeds[1], lineFeeds[0]);
+            if (setting == 4) EXPECT_GT(lineFeeds[0], 0);
+        }
+        ResetTermOpHandlers();
+        commands::Settings.AutoLF = 0;
+        ReceiveLoop.NcrMode = false;
+    }
+}
+
 // Boxes drawn in line drawing as a full-screen program draws them: edges on
 // and near the last column, runs that reach it or wrap past it, with the wrap
 // turned off and on, in insert mode, in protected fields and between
