@@ -169,12 +169,17 @@ bool SingleCharacter(uint8_t b) {
     const bool national = ShowsNationalChars(b);
     if (national)
         codePage = DecodeNationalChars(std::span<uint8_t>(&shown, 1), Settings.CharsetMode);
+    // A repeat writes the character as this write shows it: through the sets
+    // only where this one goes through them, whichever set is shifted in by
+    // then (as for text taken in runs).
+    const uint8_t gl = EmulatorState.GL;
+    const bool throughSets = !national && (shown >= 0x80 || (gl != kGSetAscii && gl != kGSetAsciiAlt));
     if (r.AutoLoginState != 0) ServeAutoLogin();
     if (ServeWaitFor(b)) endPass = true;
     if (!TermExecutor.QuietLine) WriteRepeatedChar(shown, 1, codePage, !national, false);
     r.CaptureRow = ConsoleLayer.CursorRow;
     r.LastGraphicChar = shown;
-    r.LastGraphicTranslated = !national;
+    r.LastGraphicTranslated = throughSets;
     r.LastGraphicCodePage = codePage;
     return endPass;
 }
@@ -946,7 +951,7 @@ bool RunPastTheLastColumn(int32_t n) {
                 WrapAfterWrite();
                 r.CaptureRow = ConsoleLayer.CursorRow;
                 r.LastGraphicChar = b;
-                r.LastGraphicTranslated = true;
+                r.LastGraphicTranslated = false;
                 r.LastGraphicCodePage = 1252;
             } else {
                 endPass = LeftOver(d.at[0]);

@@ -148,6 +148,25 @@ TEST_F(ProgramTerminal, RepeatShowsTheLastCharacterAsItWasShown) {
     const std::u16string line = Cells(2, 1, 3);
     EXPECT_NE(line[0], u'q');
     EXPECT_EQ(line, std::u16string(3, line[0]));
+
+    // An ASCII letter shifted out of (G1 the line-drawing set) repeats as the
+    // letter, whether it came alone or in a run, on an 8-bit or a UTF-8 host.
+    for (const bool utf8 : {false, true}) {
+        for (const char* input : {"b\x0E" ESC "[2b", "xyb\x0E" ESC "[2b"}) {
+            for (const bool fast : {true, false}) {
+                SCOPED_TRACE(testing::Message() << input << (utf8 ? " UTF-8" : "")
+                                                << (fast ? " fast" : " plain"));
+                Start("VT220");
+                if (utf8) {
+                    commands::Settings.CodePage.Set(0x40000);
+                    emulation::EmulatorState.GR = commands::kGSetCodePage;
+                }
+                Feed(input, fast);
+                const std::u16string row = Cells(1, 1, 6);
+                EXPECT_EQ(row.substr(row.find(u'b'), 3), u"bbb");
+            }
+        }
+    }
 }
 
 TEST_F(ProgramTerminal, LinesAndColumnsChangeTheScreensGeometry) {
