@@ -3,6 +3,7 @@
 // the type, the second a few settings that change the path. Each input runs
 // on the fast path under jump scroll and on the plain one with every line shown
 // as it comes, which must agree once the idle pass has painted what is pending.
+// Each input begins near the end of the ring's storage, so that it also wraps.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "commands/settings_record.h"
 #include "connections/comm_interface.h"
 #include "connections/connection_layer.h"
+#include "connections/receive_ring.h"
 #include "console/console_primitives.h"
 #include "console/console_settings.h"
 #include "console/idle_refresh.h"
@@ -57,6 +59,12 @@ void Run(const uint8_t* data, size_t size, bool fast) {
     // that carries every byte as data.
     connections::connectionLayer.settings.CommMethod =
         (options & 0x80) ? connections::CommMethodTelnet : connections::CommMethodSerial;
+    // The input starts at a place in the ring that its length picks, near the end of the
+    // ring's storage, so that text and sequences also run up to that end and go on at its start.
+    auto& ring = connections::connectionLayer.ring;
+    ring.Reset();
+    ring.read = ring.write =
+        static_cast<int32_t>(connections::ReceiveRing::kSize - 1 - static_cast<int32_t>(size % 256));
 
     app::ReceiveHostBytes(std::string_view(reinterpret_cast<const char*>(data) + 2, size - 2),
                           fast);

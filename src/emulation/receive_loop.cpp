@@ -433,7 +433,8 @@ struct PeekedData {
 // after it) are written as one run, with what the byte-by-byte path would
 // leave behind. False, with nothing done, when b does not start such a run.
 // With bTaken false, b is still the ring's head, at d.at, and is taken with the run.
-bool Utf8Run(uint8_t b, int32_t room, const PeekedData& d, bool bTaken = true) {
+bool Utf8Run(uint8_t b, int32_t room, const PeekedData& d, bool bTaken = true,
+             uint32_t* taken = nullptr) {
     auto& r = ReceiveLoop;
     auto& e = EmulatorState;
     const auto& l = ConsoleLayer;
@@ -533,7 +534,9 @@ bool Utf8Run(uint8_t b, int32_t room, const PeekedData& d, bool bTaken = true) {
     }
     if (count == 0) return false;
 
-    HostIn().Take(static_cast<uint32_t>(bTaken ? at - 1 : at));
+    const auto takenHere = static_cast<uint32_t>(bTaken ? at - 1 : at);
+    HostIn().Take(takenHere);
+    if (taken != nullptr) *taken = takenHere;
     TermExecutor.QuietLineEnd = false;
     if (lastMultibyteLength != 0)
         MultibyteCharactersShown(bytes + lastMultibyte, lastMultibyteLength);
@@ -548,17 +551,18 @@ bool Utf8Run(uint8_t b, int32_t room, const PeekedData& d, bool bTaken = true) {
 }
 
 // UTF-8 text at d.at, the ring's head, written as the pass's round for its first byte would
-// write it (Utf8Run) and taken; the bytes taken, 0 when it is left to that round.
+// write it (Utf8Run) and taken; the bytes taken, 0 when it is left to that round. (The head
+// itself may have gone round to the start of the ring's storage.)
 uint32_t Utf8RunAtHead(const PeekedData& d) {
     const auto& r = ReceiveLoop;
     const auto& l = ConsoleLayer;
     const int32_t columns = Settings.ScreenColumns;
+    uint32_t taken = 0;
     if (d.left == 0 || EmulatorState.GR != kGSetCodePage || l.ProtectMode != 0 ||
         l.CursorCol >= columns || !r.WaitForText.Empty() || r.AutoLoginState != 0 ||
-        !Utf8Run(d.at[0], columns - l.CursorCol + 1, d, false))
+        !Utf8Run(d.at[0], columns - l.CursorCol + 1, d, false, &taken))
         return 0;
-    const HostInput::HeadMark& now = HostIn().Mark();
-    return static_cast<uint32_t>(now.Base + *now.Offset - d.at);
+    return taken;
 }
 
 void ReassertKeyboardLock() {
@@ -1167,22 +1171,22 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool
         // The bytes of the sequence just run, before the text after it.
         uint32_t ran = executed;
         executed = 0;
-        if (ran == 0 && d.at[0] != kEsc) {
-            // A line end: the next line goes on in the same take.
-            if (unchecked <= 0 || r.ReceiveOverflow || r.MonitorMode || d.left <= 1 ||
-                !LineEndInTake(lane, d.at[0], owed))
-                return;
-            --unchecked;
-            d.atHead = false;
-            if (r.Hooks.MacroKeyWaiting()) {
-                endPass = true;
-                return;
-            }
-            if (unchecked <= 0 || r.ReceiveOverflow) return;
-            ran = 1;
-        }
         if (ran == 0) {
             if (unchecked <= 0 || r.ReceiveOverflow || r.MonitorMode || d.left <= 1) return;
+            if (d.at[0] != kEsc) {
+                // A line end: the next line goes on in the same take.
+                if (!LineEndInTake(lane, d.at[0], owed)) return;
+                --unchecked;
+                d.atHead = false;
+                if (r.Hooks.MacroKeyWaiting()) {
+                    endPass = true;
+                    return;
+                }
+                if (unchecked <= 0 || r.ReceiveOverflow) return;
+                ran = 1;
+            }
+        }
+        if (ran == 0) {
             const uint8_t* text = d.at + 1;
             const uint32_t length = d.left - 1;
             uint32_t i = 1;

@@ -406,6 +406,36 @@ TEST_F(ReceiveLoopTest, FileManagerOutputGivesTheSameScreenOnBothPaths) {
     }
 }
 
+// UTF-8 text after a colour, on a line of its own or after a sequence among
+// text, that ends exactly where the ring's storage ends: the next bytes wait
+// at its start, and both paths go on with them.
+TEST_F(ReceiveLoopTest, Utf8TextEndingAtTheRingsEndGoesOnAtItsStart) {
+    using connections::ReceiveRing;
+    for (const char* before : {"ab\x1B[0m", "ab\r\n\x1B[0m", "ab\r\n"}) {
+        const std::string text = std::string(before) + "\xC3\xA9" + "aaaaaaa";
+        std::string lines;
+        while (lines.size() + 20 < ReceiveRing::kSize - text.size()) lines += "xxxxxxx\r\n";
+        lines.append(ReceiveRing::kSize - text.size() - lines.size() - 2, 'y');
+        lines += "\r\n";
+        std::u16string screens[2];
+        for (const bool fast : {false, true}) {
+            SCOPED_TRACE(testing::Message() << testing::PrintToString(std::string(before))
+                                            << (fast ? " fast" : " plain"));
+            Start("VT220");
+            commands::Settings.CodePage.Set(0x40000);
+            EmulatorState.GR = commands::kGSetCodePage;
+            Feed(lines, fast);
+            ASSERT_EQ(connections::CommReceiveRing().read, static_cast<int32_t>(lines.size()));
+            Feed(text + "tail\r\n", fast);
+            EXPECT_EQ(connections::CommReceiveRing().Count(), 0);
+            for (int32_t row = 1; row <= ConsoleLayer.ScreenRows; ++row)
+                screens[fast] += Cells(row, 1, 80);
+        }
+        EXPECT_EQ(screens[1], screens[0]);
+        EXPECT_NE(screens[0].find(u"\u00E9aaaaaaatail"), std::u16string::npos);
+    }
+}
+
 // Coloured lines with their line ends (CR LF, a lone CR, a lone LF) taken in
 // the same run as the words around them, under the settings that change what
 // a line end does: the screen is the plain path's, and a handler put in place
