@@ -173,7 +173,8 @@ bool SingleCharacter(uint8_t b) {
     // only where this one goes through them, whichever set is shifted in by
     // then (as for text taken in runs).
     const uint8_t gl = EmulatorState.GL;
-    const bool throughSets = !national && (shown >= 0x80 || (gl != kGSetAscii && gl != kGSetAsciiAlt));
+    const bool throughSets =
+        !national && (shown >= 0x80 || (gl != kGSetAscii && gl != kGSetAsciiAlt));
     if (r.AutoLoginState != 0) ServeAutoLogin();
     if (ServeWaitFor(b)) endPass = true;
     if (!TermExecutor.QuietLine) WriteRepeatedChar(shown, 1, codePage, !national, false);
@@ -1153,9 +1154,10 @@ bool LineEndInTake(TextLane& lane, uint8_t b, OwedBytes& owed) {
 }
 
 // After a text run written from the peeked data: the control sequences the
-// recogniser knows and the text runs between them, each found whole in the
-// peek, are taken here as the pass's next rounds would take them, one round
-// each, without going round its loop. Stops, with nothing more taken, at
+// recogniser knows, the text runs between them and the line ends between
+// lines (LineEndInTake), each found whole in the peek, are taken here as the
+// pass's next rounds would take them, one round each, without going round
+// its loop. Stops, with nothing more taken, at
 // anything those rounds would have to look at more closely.
 // executed: d.at holds a sequence of that many bytes that the pass ran and
 // took in its own round; the take goes on with what follows it.
