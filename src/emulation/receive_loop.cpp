@@ -1103,6 +1103,19 @@ struct RepeatsGuard {
     }
 };
 
+// A line end or a sequence taken in the run of sequences counts as a round
+// of the pass, with the ring's head no longer at d.at. False where the take
+// is to end there (a macro's key waits, the rounds are spent, the ring overflowed).
+bool StepTaken(PeekedData& d, int32_t& unchecked, bool& endPass) {
+    --unchecked;
+    d.atHead = false;
+    if (ReceiveLoop.Hooks.MacroKeyWaiting()) {
+        endPass = true;
+        return false;
+    }
+    return unchecked > 0 && !ReceiveLoop.ReceiveOverflow;
+}
+
 // A CR or LF between the lines of a redraw at d.at, taken and run as the
 // pass's round for it would run it (TakeLinesAfterControl). With the screen
 // unit's own handlers these move the cursor and scroll: nothing the repeats
@@ -1177,14 +1190,8 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool
             if (unchecked <= 0 || r.ReceiveOverflow || r.MonitorMode || d.left <= 1) return;
             if (d.at[0] != kEsc) {
                 // A line end: the next line goes on in the same take.
-                if (!LineEndInTake(lane, d.at[0], owed)) return;
-                --unchecked;
-                d.atHead = false;
-                if (r.Hooks.MacroKeyWaiting()) {
-                    endPass = true;
+                if (!LineEndInTake(lane, d.at[0], owed) || !StepTaken(d, unchecked, endPass))
                     return;
-                }
-                if (unchecked <= 0 || r.ReceiveOverflow) return;
                 ran = 1;
             }
         }
@@ -1266,13 +1273,7 @@ void TakeSequencesAndRuns(PeekedData& d, int32_t& unchecked, bool& endPass, bool
                     lane.End();
                 }
             }
-            --unchecked;
-            d.atHead = false;
-            if (r.Hooks.MacroKeyWaiting()) {
-                endPass = true;
-                return;
-            }
-            if (unchecked <= 0 || r.ReceiveOverflow) return;
+            if (!StepTaken(d, unchecked, endPass)) return;
             ran = i + 2;
         }
         // The text right after the sequence, while the ring's head is still
