@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "app/host_input_wiring.h"
+#include "commands/gset_code.h"
 #include "connections/connection_layer.h"
 #include "console/idle_refresh.h"
 #include "emulation/screen_buffers.h"
@@ -26,13 +27,16 @@ int32_t FixedTick() {
     return 1;
 }
 
-void Take(const std::string& bytes, bool utf8, bool paintDue) {
+// The bytes as a host sends them to a terminal of the type given, the host's set UTF-8 when
+// utf8 is set (as the program's settings give it: the code page, and the set kind naming it).
+void Take(const std::string& bytes, const char* type, bool utf8, bool paintDue) {
     using namespace emulation;
     StartHeadlessTerminal(Window, FixedTick);
     AllocScreenBuffers(0);
-    SetTerminalType("VT220", false);
+    SetTerminalType(type, false);
     if (utf8) {
         commands::Settings.CodePage.Set(0x40000);
+        commands::Settings.CharsetKind = commands::kGSetCodePage;
         EmulatorState.GR = commands::kGSetCodePage;
     }
     commands::Settings.CommMethod = connections::CommMethodTelnet;
@@ -63,8 +67,13 @@ int main(int argc, char** argv) {
             return 1;
         }
         const bool utf8 = path.size() >= 4 && path.compare(path.size() - 4, 4, "utf8") == 0;
-        Take(bytes, utf8, false);
-        Take(bytes.substr(0, bytes.size() / 4), utf8, true);
+        const std::string part = bytes.substr(0, bytes.size() / 4);
+        // The type the program starts with takes most; the other kinds of terminal take a part,
+        // so that their branches are not laid out as if no host ever reached them.
+        Take(bytes, "VT220", utf8, false);
+        Take(part, "VT220", utf8, true);
+        for (const char* type : {"LINUX", "SCOANSI", "AT386", "WYSE60", "TV965"})
+            Take(part, type, utf8, false);
     }
     return 0;
 }
