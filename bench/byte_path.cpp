@@ -182,10 +182,7 @@ void StartTerminal(int which, bool utf8) {
     if (which == kScrollBackStream)
         console::AllocTermScreenRing((kScrollBackLines + console::ConsoleLayer.LastRow) * 80 * 4,
                                      80);
-    if (which == 3 || utf8) {
-        commands::Settings.CodePage.Set(0x40000);
-        EmulatorState.GR = commands::kGSetCodePage;
-    }
+    if (which == 3 || utf8) ReadHostAsUtf8();
 }
 
 // Kept out of line so that a profiler can single out the measured work.
@@ -215,18 +212,7 @@ void BM_BytePathFile(benchmark::State& state, const std::string& path) {
         state.SkipWithError("the stream file is missing or empty");
         return;
     }
-    using namespace emulation;
-    StartHeadlessTerminal(Window, FixedTick);
-    AllocScreenBuffers(0);
-    SetTerminalType("VT220", false);
-    if (path.size() >= 4 && path.compare(path.size() - 4, 4, "utf8") == 0) {
-        commands::Settings.CodePage.Set(0x40000);
-        EmulatorState.GR = commands::kGSetCodePage;
-    }
-    commands::Settings.CommMethod = connections::CommMethodTelnet;
-    connections::connectionLayer.settings.CommMethod = connections::CommMethodTelnet;
-    // The host's WILL TRANSMIT-BINARY: a CR is data, with no NUL behind it.
-    app::ReceiveHostBytes(std::string_view("\xFF\xFB\x00", 3));
+    StartTelnetBinaryTerminal(Window, FixedTick, "VT220", NamesUtf8Stream(path));
     for (auto _ : state) FeedAll(bytes);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(bytes.size()));

@@ -44,10 +44,7 @@ void Run(const uint8_t* data, size_t size, bool fast) {
     SetTerminalType(TermTypeTable[data[0] % kTermTypeCount].Name, (data[0] & 0x80) != 0);
     const uint8_t options = data[1];
     commands::Settings.IgnoreNul = options & 1;
-    if (options & 2) {
-        commands::Settings.CodePage.Set(0x40000);
-        EmulatorState.GR = commands::kGSetCodePage;
-    }
+    if (options & 2) ReadHostAsUtf8();
     EmulatorState.WrapStyle = (options >> 2) % 3;
     ReceiveLoop.C1AsText = (options & 0x10) != 0;
     TermExecutor.QuietLine = (options & 0x20) != 0;

@@ -3,11 +3,15 @@
 // the cells without a display; and the start of a terminal on it, shared by
 // the byte-path fuzzer and benchmark.
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "app/host_input_wiring.h"
+#include "commands/gset_code.h"
 #include "commands/interpreter.h"
 #include "commands/settings_record.h"
 #include "connections/comm_interface.h"
+#include "connections/connection_layer.h"
 #include "console/console_primitives.h"
 #include "console/console_settings.h"
 #include "console/console_window_port.h"
@@ -19,6 +23,7 @@
 #include "emulation/operations/term_executor.h"
 #include "emulation/parser/recogniser.h"
 #include "emulation/receive_loop.h"
+#include "emulation/screen_buffers.h"
 #include "emulation/types/term_types.h"
 
 class HeadlessWindow final : public platform::ConsoleWindowPort {
@@ -74,4 +79,31 @@ inline void StartHeadlessTerminal(platform::ConsoleWindowPort& window, int32_t (
     Passthrough.Hooks.ConnectionLost = [] { return !connections::CommInputReady(0); };
     // The AUX relay's two-way mode ends the same way.
     AuxRelay.Hooks.ConnectionLost = [] { return !connections::CommInputReady(0); };
+}
+
+// The host's bytes read as UTF-8, as the program's settings give it: the code
+// page, and the set kind naming it (a reset of the terminal takes the kind).
+inline void ReadHostAsUtf8() {
+    commands::Settings.CodePage.Set(0x40000);
+    commands::Settings.CharsetKind = commands::kGSetCodePage;
+    emulation::EmulatorState.GR = commands::kGSetCodePage;
+}
+
+// A stream file made for the benchmarks is UTF-8 when its name ends in "utf8".
+inline bool NamesUtf8Stream(std::string_view path) {
+    return path.size() >= 4 && path.substr(path.size() - 4) == "utf8";
+}
+
+// A terminal of the type given, as the program starts one for a Telnet host that
+// has said WILL TRANSMIT-BINARY (a CR is data, with no NUL behind it): the
+// program's own screen buffers and ring, the host read as UTF-8 when utf8 is set.
+inline void StartTelnetBinaryTerminal(platform::ConsoleWindowPort& window, int32_t (*ticks)(),
+                                      const char* type, bool utf8) {
+    StartHeadlessTerminal(window, ticks);
+    emulation::AllocScreenBuffers(0);
+    emulation::SetTerminalType(type, false);
+    if (utf8) ReadHostAsUtf8();
+    commands::Settings.CommMethod = connections::CommMethodTelnet;
+    connections::connectionLayer.settings.CommMethod = connections::CommMethodTelnet;
+    app::ReceiveHostBytes(std::string_view("\xFF\xFB\x00", 3));
 }

@@ -13,10 +13,7 @@
 #include <string_view>
 
 #include "app/host_input_wiring.h"
-#include "commands/gset_code.h"
-#include "connections/connection_layer.h"
 #include "console/idle_refresh.h"
-#include "emulation/screen_buffers.h"
 #include "fuzz/headless_window.h"
 
 namespace {
@@ -30,19 +27,7 @@ int32_t FixedTick() {
 // The bytes as a host sends them to a terminal of the type given, the host's set UTF-8 when
 // utf8 is set (as the program's settings give it: the code page, and the set kind naming it).
 void Take(const std::string& bytes, const char* type, bool utf8, bool paintDue) {
-    using namespace emulation;
-    StartHeadlessTerminal(Window, FixedTick);
-    AllocScreenBuffers(0);
-    SetTerminalType(type, false);
-    if (utf8) {
-        commands::Settings.CodePage.Set(0x40000);
-        commands::Settings.CharsetKind = commands::kGSetCodePage;
-        EmulatorState.GR = commands::kGSetCodePage;
-    }
-    commands::Settings.CommMethod = connections::CommMethodTelnet;
-    connections::connectionLayer.settings.CommMethod = connections::CommMethodTelnet;
-    // The host's WILL TRANSMIT-BINARY: a CR is data, with no NUL behind it.
-    app::ReceiveHostBytes(std::string_view("\xFF\xFB\x00", 3));
+    StartTelnetBinaryTerminal(Window, FixedTick, type, utf8);
     // Most of the time no paint is due while output pours in; now and then one is.
     Window.Due = paintDue;
     app::ReceiveHostBytes(bytes);
@@ -66,7 +51,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: missing or empty\n", path.c_str());
             return 1;
         }
-        const bool utf8 = path.size() >= 4 && path.compare(path.size() - 4, 4, "utf8") == 0;
+        const bool utf8 = NamesUtf8Stream(path);
         const std::string part = bytes.substr(0, bytes.size() / 4);
         // The type the program starts with takes most; the other kinds of terminal take a part,
         // so that their branches are not laid out as if no host ever reached them.
