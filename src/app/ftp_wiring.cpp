@@ -35,6 +35,9 @@ void PollKeyboard() {
 bool AbortKeyPressed() {
     return emulation::Keyboard.AbortRequested;
 }
+void ForgetAbortKey() {
+    emulation::Keyboard.AbortRequested = false;
+}
 void ShowMessageBox(std::string_view text) {
     ui::LangMessageBoxShort(text);
 }
@@ -71,6 +74,7 @@ void ConnectFtpToProgram() {
     h.Milliseconds = console::MilliCount;
     h.PollKeyboard = PollKeyboard;
     h.AbortKeyPressed = AbortKeyPressed;
+    h.ForgetAbortKey = ForgetAbortKey;
     h.ShowMessageBox = ShowMessageBox;
     h.RunErrorKeyMacro = RunErrorKeyMacro;
     h.UserName = UserName;

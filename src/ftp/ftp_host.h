@@ -16,7 +16,9 @@ struct FtpHostServices {
     void (*CloseProgressWindow)();
     // Pumps window messages and reads the keyboard between pieces.
     void (*PollKeyboard)();
+    // An abort key read since the main loop last went idle; forgetting it.
     bool (*AbortKeyPressed)();
+    void (*ForgetAbortKey)();
     uint32_t (*Milliseconds)();
     // A message box with the program's caption.
     void (*ShowMessageBox)(std::string_view text);

@@ -60,8 +60,24 @@ bool NoLogin(const std::string&, std::string&, std::string&) {
 
 namespace {
 constexpr FtpHostServices kHeadlessHost = {
-    Nothing, Nothing, Nothing, Nothing, No,     SteadyMilliseconds, NoMessage, No,
-    Empty,   Empty,   Empty,   No,      Forget, NoWindow,           NoForm,    NoLogin};
+    .OpenProgressWindow = Nothing,
+    .RefreshProgressWindow = Nothing,
+    .CloseProgressWindow = Nothing,
+    .PollKeyboard = Nothing,
+    .AbortKeyPressed = No,
+    .ForgetAbortKey = Nothing,
+    .Milliseconds = SteadyMilliseconds,
+    .ShowMessageBox = NoMessage,
+    .RunErrorKeyMacro = No,
+    .UserName = Empty,
+    .Password = Empty,
+    .ConnectedHostName = Empty,
+    .ConnectionAllowsFtp = No,
+    .SetLastReceivedFile = Forget,
+    .FtpOpenSession = NoWindow,
+    .FtpNewConnection = NoForm,
+    .AskLogin = NoLogin,
+};
 }  // namespace
 
 FtpHostServices FtpHost = kHeadlessHost;
@@ -167,6 +183,10 @@ void StartProgress(std::string from, std::string to) {
     p.FileSize = 0;
     p.BytesTransferred = 0;
     p.Cancel = false;
+    // An abort key read before the job belonged to what ran then: the FTP
+    // window's transfers, and the listing after the connection, run where the
+    // main loop never goes idle to forget it, and would each stop at once.
+    FtpHost.ForgetAbortKey();
     p.StartTick = FtpHost.Milliseconds();
     FtpHost.OpenProgressWindow();
 }

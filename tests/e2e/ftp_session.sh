@@ -54,8 +54,11 @@ click_at() {
   eval "$(xdotool getwindowgeometry --shell "$1")"
   xdotool mousemove --window "$1" $((WIDTH * $2 / $4)) $((HEIGHT * $3 / $5)) click 1
 }
+# escape_to WINDOW: Esc in that window, unless it has gone meanwhile (the key would go to the
+# window with the focus then, perhaps one that Esc closes); false when it has gone.
 escape_to() {
   xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1" 2>/dev/null || true
+  xdotool getwindowname "$1" >/dev/null 2>&1 || return 1
   xdotool key Escape
 }
 # gone NAME: true once no window of that name is left, within 10 s.
@@ -163,7 +166,9 @@ if new_conn=$(window_named "Ftp New Connection" 20); then
   while list_window=$(progress_window $wait_for); do
     wait_for=3
     sleep 1
-    escape_to "$list_window"
+    # Once the FTP window is there, the opening is over: an Esc would close it.
+    xdotool search --name "Ftp Dialog" >/dev/null 2>&1 && break
+    escape_to "$list_window" || continue
     stops=$((stops + 1))
     gone "File Transfer Status" || { e2e_fail "the endless listing's window stayed after Esc"; break; }
     [ $stops -lt 5 ] || { e2e_fail "the FTP window's opening kept waiting after $stops Esc"; break; }

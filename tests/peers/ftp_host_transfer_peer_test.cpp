@@ -24,6 +24,7 @@
 #include "console/key_queue.h"
 #include "emulation/input/keyboard.h"
 #include "emulation/input/macros.h"
+#include "ftp/ftp_dialog_model.h"
 #include "ftp/ftp_host.h"
 #include "ftp/ftp_transfer.h"
 #include "ftp/internet_library.h"
@@ -307,6 +308,29 @@ TEST_F(FtpHostCommands, CancelEndsTheTransferWithoutAMessage) {
     ftp::FtpHost.RefreshProgressWindow = [] {};
     WriteFile(root + "/small.bin", "abc");
     EXPECT_EQ(HostCommand("FTPGET/S " + Address("small.bin") + " " + local + "/small.bin"), "00");
+}
+
+// The FTP window runs in a dialog of its own, where the main loop never goes
+// idle: an Esc typed during one of its transfers stops that transfer alone,
+// and the window's next listing and download run to their ends.
+TEST_F(FtpHostCommands, AnEscInTheFtpWindowStopsOnlyTheTransferItWasTypedIn) {
+    StartServer(65536);
+    WriteFile(root + "/slow.bin", BinaryBytes(2000000));
+    WriteFile(root + "/small.bin", "abc");
+    ASSERT_TRUE(ftp::FtpDialogOpen("127.0.0.1", port, true, "ftpu", "pa ss", local));
+    auto& p = ftp::FtpConnParams;
+    console::PutKeyEntry(27);
+    p.HostFile = "slow.bin";
+    EXPECT_FALSE(ftp::FtpGetClicked());
+    EXPECT_FALSE(std::filesystem::exists(local + "/slow.bin"));
+    ftp::FtpListHostDir();
+    EXPECT_NE(p.Connection, 0u) << "the listing after the stopped download was stopped too";
+    ASSERT_GE(p.HostList.size(), 4u);
+    p.HostFile = "small.bin";
+    EXPECT_TRUE(ftp::FtpGetClicked()) << p.Status;
+    EXPECT_EQ(ReadFile(local + "/small.bin"), "abc");
+    ftp::FtpDialogClose();
+    EXPECT_TRUE(messages.empty());
 }
 
 // Servers that break RFC 959 (tests/peers/hostile_ftp_server.py): a reply

@@ -21,12 +21,15 @@
 
 #include "../common/peer_required.h"
 #include "length_server.h"
+#include "app/composition.h"
 #include "app/ftp_wiring.h"
 #include "commands/interpreter.h"
 #include "commands/password_scramble.h"
 #include "commands/settings_file.h"
 #include "commands/settings_record.h"
 #include "connections/comm_interface.h"
+#include "console/key_input.h"
+#include "console/key_queue.h"
 #include "console/utility/utility_errors.h"
 #include "console/win32/key_input_win32.h"
 #include "console/win32/utility_resources_win32.h"
@@ -230,6 +233,39 @@ TEST_F(FtpWinInet, TheProgressWindowShowsTheTransferAndItsCancelStopsIt) {
         Sleep(50);
     EXPECT_EQ(GetFileAttributesA(fresh.c_str()), INVALID_FILE_ATTRIBUTES);
     if (ftp::InetFtpIsOpen(c)) ftp::InetFtpClose(c);
+}
+
+// The FTP window runs where the program's main loop never goes idle: an Esc
+// typed while one of its downloads runs stops that download alone, and the
+// window's next listing and download run to their ends, on the program's own
+// keyboard poll, the real progress window and the system's Internet library.
+TEST_F(FtpWinInet, AnEscInTheFtpWindowStopsOnlyTheTransferItWasTypedIn) {
+    if (!HavePeers()) VZ_SKIP_WITHOUT_PEER("no FTP peer (run through with_ftp_peers.sh)");
+    commands::ResetSettingsToDefaults();
+    app::ComposeProgram();
+    // Keys as the terminal window queues them.
+    console::InstallWindowKeySource();
+    console::ResetKeyQueue();
+    const uint16_t port = uint16_t(std::atoi(Env("VZ_FTP_SLOW_PORT").c_str()));
+    std::ofstream(Wine(root + "/slow.bin"), std::ios::binary) << Bytes(3000000);
+    std::ofstream(Wine(root + "/small.bin"), std::ios::binary) << "abc";
+    const std::string local = Wine(root + "/esc-pc");
+    CreateDirectoryA(local.c_str(), nullptr);
+    ASSERT_TRUE(ftp::FtpDialogOpen("127.0.0.1", port, true, "ftpu", "pa ss", local));
+    auto& p = ftp::FtpConnParams;
+    console::PutKeyEntry(27);
+    p.HostFile = "slow.bin";
+    EXPECT_FALSE(ftp::FtpGetClicked());
+    EXPECT_TRUE(console::KeyQueueEmpty());
+    ftp::FtpListHostDir();
+    EXPECT_NE(p.Connection, 0u) << "the listing after the stopped download was stopped too";
+    p.HostFile = "small.bin";
+    EXPECT_TRUE(ftp::FtpGetClicked()) << p.Status;
+    EXPECT_EQ(ReadAll(local + "\\small.bin"), "abc");
+    EXPECT_EQ(ftp::FileXferWindow(), nullptr);
+    ftp::FtpDialogClose();
+    console::ResetKeyQueue();
+    commands::ResetSettingsToDefaults();
 }
 
 // The program's block transfer shows its progress in the same window, and
