@@ -161,7 +161,11 @@ if new_conn=$(window_named "Ftp New Connection" 20); then
   xdotool key Tab
   xdotool type --delay 40 p
   xdotool key Return
-  # Esc in each progress window the opening brings up (the listing; any other wait on the server).
+  # Esc in each progress window the opening brings up once the server is sending the listing:
+  # an Esc while the connection is still being made (slow on a loaded machine) stops the opening
+  # itself, and a message says so.
+  for _ in $(seq 300); do grep -q '^LIST' "$E2E_WORK/listendless.out" && break; sleep 0.1; done
+  grep -q '^LIST' "$E2E_WORK/listendless.out" || e2e_fail "the endless listing never began"
   stops=0 wait_for=15
   while list_window=$(progress_window $wait_for); do
     wait_for=3

@@ -18,7 +18,8 @@ connection gets the same treatment, until the server is killed:
                (longer than any test waits)
   list100k  lists 100,000 files
 
-Any user and password are taken. The data connection may be passive (PASV)
+Any user and password are taken. Each LIST of listendless and list100k adds
+the line "LIST" to the output. The data connection may be passive (PASV)
 or active (PORT).
 """
 import socket
@@ -122,6 +123,9 @@ def serve(conn, mode):
                     pass
                 return
             elif verb == "LIST" and mode in ("listendless", "list100k"):
+                # Said on the second line of the output, after the port: a
+                # test that stops the listing knows it has begun.
+                print("LIST", flush=True)
                 count = 100000 if mode == "list100k" else None
                 until = time.monotonic() + 120
                 n = 0
