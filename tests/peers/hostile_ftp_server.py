@@ -123,8 +123,8 @@ def serve(conn, mode):
                     pass
                 return
             elif verb == "LIST" and mode in ("listendless", "list100k"):
-                # Said on the second line of the output, after the port: a
-                # test that stops the listing knows it has begun.
+                # A line of its own after the port: a test that stops the
+                # listing knows it has begun.
                 print("LIST", flush=True)
                 count = 100000 if mode == "list100k" else None
                 until = time.monotonic() + 120
