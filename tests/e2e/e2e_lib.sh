@@ -209,6 +209,9 @@ e2e_open() {
   E2E_NAME=$1 E2E_ARTIFACTS=$2
   shift 2
   e2e_private_prefix
+  # The run before in this prefix leaves its Wine server to end a few seconds after its last
+  # program; a program started just as it ends is cut off ("wine client error"). It ends first.
+  timeout 15 "$(command -v wineserver || echo /usr/lib/wine/wineserver)" -w 2>/dev/null || true
   E2E_WORK="$(mktemp -d /tmp/vz-e2e-XXXXXX)"
   mkdir -p "$E2E_WORK/run" "$E2E_ARTIFACTS" "${@/#/$E2E_WORK/}"
   E2E_STARTED=$(date +%s)
