@@ -1,9 +1,8 @@
 #pragma once
 // A console window that exists and draws nothing, so the byte path runs to
 // the cells without a display; and the start of a terminal on it, shared by
-// the byte-path fuzzer and benchmark.
+// the byte-path fuzzer, benchmark and profile trainer.
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "app/host_input_wiring.h"

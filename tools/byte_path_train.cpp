@@ -10,7 +10,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <string_view>
 
 #include "app/host_input_wiring.h"
 #include "console/idle_refresh.h"
@@ -24,8 +23,8 @@ int32_t FixedTick() {
     return 1;
 }
 
-// The bytes as a host sends them to a terminal of the type given, the host's set UTF-8 when
-// utf8 is set (as the program's settings give it: the code page, and the set kind naming it).
+// The bytes as a host sends them to a terminal of the type given, read as UTF-8 when utf8 is
+// set.
 void Take(const std::string& bytes, const char* type, bool utf8, bool paintDue) {
     StartTelnetBinaryTerminal(Window, FixedTick, type, utf8);
     // Most of the time no paint is due while output pours in; now and then one is.
