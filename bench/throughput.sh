@@ -13,7 +13,12 @@
 #   it measures the host more than the terminals.
 # VZ_BENCH_CLIENT: how xterm, rxvt-unicode and st reach the host: "telnet" (the default,
 #   inetutils telnet -8) or "socat" (a raw TCP byte pipe, with the direct host only).
-# VZ_BENCH_CPUS: the CPUs the terminals run on (taskset list; default 4-7).
+# VZ_BENCH_CPUS: the CPUs each terminal runs on, with the host, Xvfb and the Wine server: a
+#   taskset list, or "fast" (the default): before each terminal's run, the CPUs that run at full
+#   speed at that moment (bench/cpu_probe.py, at most 4 of them), waiting up to 30 s for at least
+#   3 such. This machine's virtual CPUs run code like a terminal's at two speeds about 1.6 times
+#   apart, and which of them are slow changes from one minute to the next: on a fixed list a
+#   run's figure depends on where it lands more than on the terminal.
 # VZ_BENCH_JUMPSCROLL: the program's JumpScroll setting (100 by default, see below).
 # VZ_BENCH_TERMINALS: which of "vovuziva xterm urxvt st putty null" to run (all by default; null
 #   is bench/throughput_null.py, a client that shows nothing: the host's ceiling).
@@ -35,7 +40,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 megabytes=${1:-20}
-cpus=${VZ_BENCH_CPUS:-4-7}
+cpus=${VZ_BENCH_CPUS:-fast}
 runs=${VZ_BENCH_RUNS:-5}
 host=${VZ_BENCH_HOST:-direct}
 client=${VZ_BENCH_CLIENT:-telnet}
@@ -92,6 +97,29 @@ stop_terminal() {
   E2E_SOCAT_PID=
 }
 cleanup() { stop_terminal; e2e_stop_all; rm -rf "$E2E_WORK"; }
+
+# The CPUs of the next terminal's run (run_cpus), with Xvfb and a Wine server still up moved onto
+# them; with "fast", counts in slow_runs a run that found fewer than 3 CPUs at full speed.
+slow_runs=0 probed_runs=0
+pick_cpus() {
+  run_cpus=$cpus
+  if [ "$cpus" = fast ]; then
+    local i out list probed full
+    for i in $(seq 30); do
+      out=$("$E2E_PYTHON" "$ROOT/bench/cpu_probe.py" 4) || { echo "the CPU probe failed" >&2; exit 1; }
+      read -r list probed full <<<"$out"
+      [ "$full" -ge 3 ] && break
+      sleep 1
+    done
+    run_cpus=$list
+    probed_runs=$((probed_runs + 1))
+    [ "$full" -ge 3 ] || slow_runs=$((slow_runs + 1))
+  fi
+  local p
+  for p in $E2E_XVFB_PID $(pgrep -x wineserver); do
+    taskset -a -p -c "$run_cpus" "$p" >/dev/null 2>&1
+  done
+}
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
@@ -145,13 +173,13 @@ peak_kb() {
 # Runs one terminal against a fresh host sending one stream; prints "MB/s method peak-kB" or
 # "failed".
 measure() { # name, stream, then the command, with PORT standing for the host's port and RUNDIR
-  # for the program's folder
+  # for the program's folder; run on run_cpus (pick_cpus)
   local name=$1 stream=$2; shift 2
   local tag="$name-$stream"
   local result="$E2E_WORK/result-$tag"
   rm -f "$result" "$E2E_WORK/port-$tag"
   if [ $host = direct ]; then
-    "$E2E_PYTHON" "$ROOT/bench/throughput_host.py" "$E2E_WORK/stream-$stream" "$result" \
+    taskset -c "$run_cpus" "$E2E_PYTHON" "$ROOT/bench/throughput_host.py" "$E2E_WORK/stream-$stream" "$result" \
       --listen "$E2E_WORK/port-$tag" 2>>"$E2E_WORK/host-$tag.err" &
     host_pid=$!
     local wait_port
@@ -181,7 +209,7 @@ HOST
   fi
   local args=() a
   for a in "$@"; do a=${a//PORT/$E2E_PORT}; args+=("${a//RUNDIR/$dir}"); done
-  (cd "$dir" && LANG=C.UTF-8 LC_ALL=C.UTF-8 exec taskset -c "$cpus" "${args[@]}") \
+  (cd "$dir" && LANG=C.UTF-8 LC_ALL=C.UTF-8 exec taskset -c "$run_cpus" "${args[@]}") \
     >"$E2E_WORK/$tag.log" 2>&1 &
   term_pid=$!
   local i peak=0 p pids=
@@ -235,7 +263,9 @@ label_of() {
   esac
 }
 
-echo "streams: $megabytes MB each, JumpScroll $jump, terminals on CPUs $cpus, $runs run(s) each," \
+cpus_text="CPUs $cpus"
+[ "$cpus" = fast ] && cpus_text="the CPUs at full speed before each run"
+echo "streams: $megabytes MB each, JumpScroll $jump, terminals on $cpus_text, $runs run(s) each," \
   "host $host, client $client, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 declare -A rate method peak figures run_rate
 terminals=()
@@ -249,6 +279,7 @@ for s in $streams; do
       read -r -a cmd <<<"$(command_of $t)"
       # Font names carry no spaces on the command line above; they get them back here.
       for i in "${!cmd[@]}"; do cmd[$i]=${cmd[$i]//DejaVu_Sans_Mono/DejaVu Sans Mono}; done
+      pick_cpus
       out=$(measure "$t" "$s" "${cmd[@]}")
       [ "$out" = failed ] && continue
       read -r f m kk <<<"$out"
@@ -339,6 +370,8 @@ if [[ "$wanted" == *" vovuziva "* ]]; then
     printf '%-9s %34s %34s\n' "$s" "$(spread "${x[@]}")" "$(spread "${c[@]}")"
   done
 fi
+[ "$cpus" = fast ] &&
+  echo "runs on fewer than 3 CPUs at full speed (none found after 30 s): $slow_runs of $probed_runs"
 echo "load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"
 exit
 }
