@@ -98,9 +98,10 @@ stop_terminal() {
 }
 cleanup() { stop_terminal; e2e_stop_all; rm -rf "$E2E_WORK"; }
 
-# The CPUs of the next terminal's run (run_cpus), with Xvfb and a Wine server still up moved onto
-# them; with "fast", counts in slow_runs a run that found fewer than 3 CPUs at full speed.
-slow_runs=0 probed_runs=0
+# The CPUs of the next terminal's run (run_cpus). With "fast", the host's too (host_pin), Xvfb and
+# a Wine server still up are moved onto them, and slow_runs counts a run that found fewer than 3
+# CPUs at full speed; a fixed list pins the terminal alone, as the script always did.
+slow_runs=0 probed_runs=0 host_pin=()
 pick_cpus() {
   run_cpus=$cpus
   if [ "$cpus" = fast ]; then
@@ -114,11 +115,15 @@ pick_cpus() {
     run_cpus=$list
     probed_runs=$((probed_runs + 1))
     [ "$full" -ge 3 ] || slow_runs=$((slow_runs + 1))
+    host_pin=(taskset -c "$run_cpus")
+    local p
+    for p in $(pgrep -x 'wineserver|wineserver64'); do
+      # Only the server of this run's prefix: others belong to whatever else runs Wine here.
+      tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
+        taskset -a -p -c "$run_cpus" "$p" >/dev/null 2>&1
+    done
+    taskset -a -p -c "$run_cpus" "$E2E_XVFB_PID" >/dev/null 2>&1
   fi
-  local p
-  for p in $E2E_XVFB_PID $(pgrep -x wineserver); do
-    taskset -a -p -c "$run_cpus" "$p" >/dev/null 2>&1
-  done
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -179,7 +184,7 @@ measure() { # name, stream, then the command, with PORT standing for the host's 
   local result="$E2E_WORK/result-$tag"
   rm -f "$result" "$E2E_WORK/port-$tag"
   if [ $host = direct ]; then
-    taskset -c "$run_cpus" "$E2E_PYTHON" "$ROOT/bench/throughput_host.py" "$E2E_WORK/stream-$stream" "$result" \
+    "${host_pin[@]}" "$E2E_PYTHON" "$ROOT/bench/throughput_host.py" "$E2E_WORK/stream-$stream" "$result" \
       --listen "$E2E_WORK/port-$tag" 2>>"$E2E_WORK/host-$tag.err" &
     host_pid=$!
     local wait_port
