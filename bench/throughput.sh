@@ -117,8 +117,9 @@ pick_cpus() {
     [ "$full" -ge 3 ] || slow_runs=$((slow_runs + 1))
     host_pin=(taskset -c "$run_cpus")
     local p
-    for p in $(pgrep -x 'wineserver|wineserver64'); do
-      # Only the server of this run's prefix: others belong to whatever else runs Wine here.
+    for p in $(pgrep wineserver); do
+      # Only the server (wineserver or wineserver64) of this run's prefix: others belong to
+      # whatever else runs Wine here.
       tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
         taskset -a -p -c "$run_cpus" "$p" >/dev/null 2>&1
     done
