@@ -120,7 +120,7 @@ pick_cpus() {
     for p in $(pgrep wineserver); do
       # Only the server (wineserver or wineserver64) of this run's prefix: others belong to
       # whatever else runs Wine here.
-      tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
+      tr '\0' '\n' 2>/dev/null <"/proc/$p/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
         taskset -a -p -c "$run_cpus" "$p" >/dev/null 2>&1
     done
     taskset -a -p -c "$run_cpus" "$E2E_XVFB_PID" >/dev/null 2>&1
