@@ -1,29 +1,18 @@
 #!/usr/bin/env python3
 """Which CPUs of this machine run at full speed right now.
 
-Usage: cpu_probe.py COUNT [CPUS]   (CPUS: a taskset list, all online CPUs by default)
+Usage: cpu_probe.py COUNT
 
 Times the same short piece of interpreted work pinned to each CPU in turn (the best of three
 tries) and prints, as a taskset list, the fastest CPUs up to COUNT of them that run at least
-0.85 of the fastest one's rate, then how many CPUs were probed and how many ran that fast. On a machine whose virtual CPUs share their cores
-with others, a CPU runs code with many branches at two speeds far apart (about 1.6 times), and
-which CPUs are slow changes from one minute to the next; a plain arithmetic loop barely sees it,
-an interpreter's loop sees it as a terminal's byte path does.
+0.85 of the fastest one's rate, then how many CPUs ran that fast. On a machine whose virtual
+CPUs share their cores with others, a CPU runs code with many branches at two speeds far apart
+(about 1.6 times), and which CPUs are slow changes from one minute to the next; a plain
+arithmetic loop barely sees it, an interpreter's loop sees it as a terminal's byte path does.
 """
 import os
 import sys
 import time
-
-
-def parse_list(text):
-    cpus = set()
-    for part in text.split(","):
-        if "-" in part:
-            lo, hi = part.split("-")
-            cpus.update(range(int(lo), int(hi) + 1))
-        elif part:
-            cpus.add(int(part))
-    return sorted(cpus)
 
 
 def work():
@@ -47,16 +36,15 @@ def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     count = int(sys.argv[1])
-    allowed = sorted(os.sched_getaffinity(0))
-    cpus = parse_list(sys.argv[2]) if len(sys.argv) > 2 else allowed
-    cpus = [c for c in cpus if c in allowed]
-    if not cpus or count < 1:
-        sys.exit("no CPU to probe")
+    allowed = os.sched_getaffinity(0)
+    cpus = sorted(allowed)
+    if count < 1:
+        sys.exit("COUNT is at least 1")
     rates = {cpu: rate_on(cpu) for cpu in cpus}
     os.sched_setaffinity(0, allowed)
     fastest = max(rates.values())
     full = [c for c in sorted(cpus, key=lambda c: -rates[c]) if rates[c] >= 0.85 * fastest]
-    print(",".join(str(c) for c in sorted(full[:count])), len(cpus), len(full))
+    print(",".join(str(c) for c in sorted(full[:count])), len(full))
 
 
 main()

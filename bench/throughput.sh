@@ -105,10 +105,10 @@ slow_runs=0 probed_runs=0 host_pin=()
 pick_cpus() {
   run_cpus=$cpus
   if [ "$cpus" = fast ]; then
-    local i out list probed full
+    local i out list full
     for i in $(seq 30); do
       out=$("$E2E_PYTHON" "$ROOT/bench/cpu_probe.py" 4) || { echo "the CPU probe failed" >&2; exit 1; }
-      read -r list probed full <<<"$out"
+      read -r list full <<<"$out"
       [ "$full" -ge 3 ] && break
       sleep 1
     done
