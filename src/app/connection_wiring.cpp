@@ -116,9 +116,16 @@ class ProgramHost : public connections::ConnectionHost {
         return (aborted || !emulation::Keyboard.AbortRequested) &&
                emulation::MainRoutine.ExitCode == 0;
     }
-    // The window stays alive while the login waits; closing it stops the login.
+    // The window stays alive while the login waits; closing it, Esc or the abort key stops the
+    // login at once. Keys are taken as in a transfer: the cancel keys end it, others wait for
+    // the session.
     bool SshLoginWait() override {
-        console::PumpWindowMessages();
+        const bool aborted = emulation::Keyboard.AbortRequested;
+        emulation::PollKeyboardDuringTransfer();
+        if (!aborted && emulation::Keyboard.AbortRequested) {
+            emulation::Keyboard.AbortRequested = false;
+            return false;
+        }
         return emulation::MainRoutine.ExitCode == 0;
     }
 

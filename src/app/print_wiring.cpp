@@ -199,12 +199,14 @@ void WirePrinting() {
     h.ShowPrintPreview = [] {
         return printing::RunPrintPreview([] { return ui::MenuServices.RunDialog("PREVIEW"); });
     };
+    // What the receive passes and the host's own commands print is the host's.
+    h.HostText = commands::InHostTurn;
 
     emulation::ShownCharacterOperations.Hooks.StartPassthroughPrint = emulation::StartPassthroughPrint;
     emulation::PassthroughHooks& pt = emulation::Passthrough.Hooks;
     // A host that closed leaves the connection open until the program ends or reconnects: the
     // run ends either way, since no end sequence can come now.
-    pt.ConnectionLost = [] { return !connections::CommIsOpen() || connections::CommHostClosed(); };
+    pt.ConnectionLost = connections::CommConnectionEnded;
     // With an output file open, transparent print and host data blocks go to it.
     pt.OutputFileOpen = commands::OutputFileOpen;
     pt.WriteOutputFile = [](std::string_view text, uint8_t) {

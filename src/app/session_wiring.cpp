@@ -184,7 +184,7 @@ void ComposeSessionServices() {
     Services.AuxClose = emulation::AuxClose;
     // The relay's window side (its debug window) comes from the Windows entry.
     emulation::AuxRelay.Hooks = emulation::NullAuxRelayHooks();
-    emulation::AuxRelay.Hooks.ConnectionLost = [] { return !connections::CommIsOpen(); };
+    emulation::AuxRelay.Hooks.ConnectionLost = connections::CommConnectionEnded;
     emulation::AuxRelay.Hooks.ConfigurePort = [](std::string_view port, commands::PortParams& p) {
         return ui::PortPrompt.ConfigureSerialPort(port, p);
     };

@@ -75,6 +75,7 @@ void WireSideChannels() {
     console::ConsoleLayer.Hooks.FlushCaptureLine = [] { emulation::CaptureControl(0); };
     emulation::ScreenOperations.Hooks.CaptureControl = emulation::CaptureControl;
     emulation::ScreenOperations.Hooks.CaptureTab = emulation::CaptureTab;
+    emulation::ScreenOperations.Hooks.CaptureReceivedControls = emulation::CaptureReceivedControls;
     emulation::CaptureModeChanged();
 
     auto& c = commands::CommandServices;

@@ -54,9 +54,7 @@ class ConnectionLink final : public transfer::HostLink {
         return !connections::CommHostClosed() && connections::CommSendBlock(bytes, length);
     }
     void SendBreak() override { connections::CommSendBreak(); }
-    bool Closed() override {
-        return !connections::CommIsOpen() || connections::CommHostClosed();
-    }
+    bool Closed() override { return connections::CommConnectionEnded(); }
 };
 
 ConnectionLink connectionLink;

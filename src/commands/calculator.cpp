@@ -8,6 +8,7 @@
 #include "commands/text_console.h"
 #include "console/console_primitives.h"
 #include "console/messages.h"
+#include "console/text_helpers.h"
 
 namespace commands {
 
@@ -23,6 +24,8 @@ inline constexpr double DisplayLimit = 999999999.999999;
 inline constexpr double DivideByZero = 1.0E13;
 inline constexpr uint16_t KeyF1 = 315;
 inline constexpr uint16_t KeyDel = 339;
+// What F1 can send: the typed input the keyboard takes at once.
+inline constexpr size_t kMaxSentResult = 132;
 
 void Bell() {
     console::WriteCharCtl(7);
@@ -31,40 +34,21 @@ void Bell() {
 }  // namespace
 
 std::string CalculatorText(double value, bool hex) {
-    char buffer[64];
-    if (hex) {
-        // Whole part in hexadecimal, then up to six hexadecimal places.
-        const bool negative = value < 0;
-        double a = std::fabs(value);
-        const double whole = std::floor(a);
-        std::snprintf(buffer, sizeof buffer, "%llX", static_cast<unsigned long long>(whole));
-        std::string text = (negative ? "-" : "") + std::string(buffer);
-        double frac = a - whole;
-        if (frac > 0) {
-            text += ".";
-            for (int i = 0; i < 6 && frac > 0; ++i) {
-                frac *= 16;
-                const int digit = static_cast<int>(frac);
-                text += "0123456789ABCDEF"[digit];
-                frac -= digit;
-            }
-        }
-        return text;
-    }
-    std::snprintf(buffer, sizeof buffer, "%18.6f", value);
-    std::string text = buffer;
-    text.erase(0, text.find_first_not_of(' '));
-    // Trailing zeros of the places go, one place stays.
-    while (text.size() > 2 && text.back() == '0' && text[text.size() - 2] != '.') text.pop_back();
-    return text;
+    // Hexadecimal: the whole part as 32 bits, ".", seven places; decimal: six places at most.
+    return hex ? console::RealToHex(value) : console::RealToStrTrim(value, 18, 6);
 }
 
 std::string CalculatorResultText(double value, bool hex) {
+    // The error text stands for a value the text cannot carry whole: one past the 32 bits of the
+    // hexadecimal form, or with more decimal digits than the host is sent; never other digits.
+    std::string error = console::GetMessageText(916, true);
+    error.erase(error.find_last_not_of(' ') + 1);
+    if (!std::isfinite(value) || (hex && std::fabs(value) > DisplayLimit)) return error;
     std::string text = CalculatorText(value, hex);
     if (!hex && text.size() >= 2 && text.compare(text.size() - 2, 2, ".0") == 0)
         text.resize(text.size() - 2);
     if (!text.empty() && text.back() == '.') text.pop_back();
-    return text;
+    return text.size() > kMaxSentResult ? error : text;
 }
 
 void CalculatorPrompt() {
@@ -90,7 +74,7 @@ void CalculatorPrompt() {
             layer.AttrSelection = 4;
         }
         console::ClrEol();
-        if (std::fabs(acc) > DisplayLimit) {
+        if (!std::isfinite(acc) || std::fabs(acc) > DisplayLimit) {
             console::WriteString(console::GetMessageText(916, true) + pending + " ");
             Bell();
         } else {
@@ -194,7 +178,7 @@ void CalculatorPrompt() {
         }
     } while (key != 27 && key != KeyF1);
     const std::string text = CalculatorResultText(acc, Calculator.HexMode);
-    if (key == KeyF1) Interpreter.PendingInput = std::string_view(text).substr(0, 132);
+    if (key == KeyF1) Interpreter.PendingInput = text;
     console::GotoRowCol(layer.StatusRow, 11);
     console::WriteString(":" + text);
     console::ClrEol();

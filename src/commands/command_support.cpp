@@ -5,6 +5,7 @@
 #include "console/console_primitives.h"
 #include "console/file_names.h"
 #include "console/messages.h"
+#include "console/text/utf8.h"
 #include "ui/message_box.h"
 
 namespace commands {
@@ -50,7 +51,24 @@ void EndStatusPrompt() {
     l.StatusMode = false;
 }
 
+uint16_t CharacterKey(char32_t codePoint, uint8_t lead) {
+    return codePoint <= 0xFF ? static_cast<uint16_t>(codePoint) : lead;
+}
+
+size_t MultibyteCharAt(std::string_view text, char32_t& codePoint) {
+    const console::Utf8Step step =
+        console::DecodeUtf8(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    if (step.status != console::Utf8Status::Char || step.length < 2) return 0;
+    codePoint = step.codePoint;
+    return step.length;
+}
+
 bool ParseKeyWord(std::string_view word, uint16_t& key) {
+    char32_t codePoint = 0;
+    if (word.size() > 1 && MultibyteCharAt(word, codePoint) == word.size()) {
+        key = CharacterKey(codePoint, static_cast<uint8_t>(word[0]));
+        return true;
+    }
     if (word.size() == 1) {
         key = static_cast<uint8_t>(word[0]);
         return true;

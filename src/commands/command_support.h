@@ -41,9 +41,17 @@ bool SystemCodePageName(FunctionCall& call, std::string_view name, std::string& 
 void BeginStatusPrompt();
 void EndStatusPrompt();
 
-// A key word of a command line: one character names that key (0-255), NUL
-// and a character the extended key 256 + its code. False for other words.
+// A key word of a command line: one character names that key, NUL and a
+// byte the extended key 256 + the byte. False for other words. A character
+// of several UTF-8 bytes is one character: it names the key DEFINE gives it
+// (CharacterKey).
 bool ParseKeyWord(std::string_view word, uint16_t& key);
+// The key a character of several UTF-8 bytes names: its code point up to
+// 255, else its lead byte (the single-byte keys hold no more).
+uint16_t CharacterKey(char32_t codePoint, uint8_t lead);
+// The length of the well-formed UTF-8 character of two to four bytes at the
+// start of text, 0 when none starts there.
+size_t MultibyteCharAt(std::string_view text, char32_t& codePoint);
 
 // UTF-8 to UTF-16 (a broken sequence gives U+FFFD per byte) and back.
 std::u16string Utf8ToWide(std::string_view text);

@@ -4,6 +4,7 @@
 
 #include "commands/outside_services.h"
 #include "commands/shell_launch.h"
+#include "console/program_launch.h"
 #include "console/system_services.h"
 #include "console/tick_clock.h"
 
@@ -28,6 +29,21 @@ bool Fail() {
     return false;
 }
 
+// A call without a conversation fails with that as its error, so that the number reported is
+// never one an earlier call left behind.
+bool NoConversation() {
+    DdeClient.LastError = DdeNoConversation;
+    return false;
+}
+
+// A reply of no bytes is no text: a failure, with the library's error, or "not processed" when
+// the library saw none.
+bool EmptyReply() {
+    Fail();
+    if (DdeClient.LastError == 0) DdeClient.LastError = DdeNotProcessed;
+    return false;
+}
+
 bool UpperEquals(std::u16string_view text, std::u16string_view upper) {
     if (text.size() != upper.size()) return false;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -46,7 +62,10 @@ void ResetDdeHooks() {
 
 uint64_t DdeStartServer(std::u16string_view service, std::u16string_view topic) {
     auto& dde = platform::CurrentDde();
-    if (ShellExecuteCompat(u"open", service, topic, u"", 5) <= 32) {
+    // The server is a program started by its name: found as RUN finds one,
+    // never in the current folder.
+    const std::u16string program = console::ProgramByName(service);
+    if (program.empty() || ShellExecuteCompat(u"open", program, topic, u"", 5) <= 32) {
         DdeClient.LastError = DdeServerNotStarted;
         return 0;
     }
@@ -91,7 +110,7 @@ bool DdeClientConnect(std::u16string_view service, std::u16string_view topic) {
 }
 
 bool DdeClientExecute(std::u16string_view command) {
-    if (DdeClient.Conversation == 0) return false;
+    if (DdeClient.Conversation == 0) return NoConversation();
     // The command's bytes in the ANSI code page, with the terminating zero
     // servers expect of a text.
     const std::string text = console::AnsiFromWide(command);
@@ -105,7 +124,7 @@ bool DdeClientExecute(std::u16string_view command) {
 }
 
 bool DdeClientPoke(std::u16string_view item, std::u16string_view value) {
-    if (DdeClient.Conversation == 0) return false;
+    if (DdeClient.Conversation == 0) return NoConversation();
     std::vector<uint8_t> data;
     data.reserve((value.size() + 1) * 2);
     for (char16_t c : value) {
@@ -124,12 +143,12 @@ bool DdeClientPoke(std::u16string_view item, std::u16string_view value) {
 
 bool DdeClientRequest(std::u16string_view item, std::u16string& result) {
     result.clear();
-    if (DdeClient.Conversation == 0) return false;
+    if (DdeClient.Conversation == 0) return NoConversation();
     auto& dde = platform::CurrentDde();
     std::vector<uint8_t> data;
     if (dde.Transact(DdeClient.Conversation, platform::DdeTransaction::Request, item, {},
                      platform::DdeFormatUnicodeText, DdeTimeoutMs, data)) {
-        if (data.empty()) return Fail();
+        if (data.empty()) return EmptyReply();
         // Two zero bytes after the data end a text the server left open.
         data.push_back(0);
         data.push_back(0);
@@ -143,6 +162,7 @@ bool DdeClientRequest(std::u16string_view item, std::u16string& result) {
     data.clear();
     if (dde.Transact(DdeClient.Conversation, platform::DdeTransaction::Request, item, {},
                      platform::DdeFormatText, DdeTimeoutMs, data)) {
+        if (data.empty()) return EmptyReply();
         data.push_back(0);
         std::string text(reinterpret_cast<const char*>(data.data()));
         result = console::WideFromAnsi(text);

@@ -11,6 +11,7 @@ namespace commands {
 
 inline constexpr uint32_t DdeServerNotStarted = 16999;
 inline constexpr uint32_t DdeNoConversation = 16394;  // DMLERR_NO_CONV_ESTABLISHED
+inline constexpr uint32_t DdeNotProcessed = 16393;    // DMLERR_NOTPROCESSED
 inline constexpr uint32_t DdeTimeoutMs = 5000;
 
 struct DdeClientState {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "commands/command_services.h"
+#include "commands/command_file_names.h"
 #include "commands/command_support.h"
 #include "commands/directory_lister.h"
 #include "commands/file_engines.h"
@@ -31,36 +32,65 @@
 
 namespace commands {
 
+// A file a host's command names as the one it writes, or one that holds what
+// a server sent, follows the download folder's rule: a host's command the
+// whole rule, a server's data its refusal of the files the program loads.
+// Names from the line are UTF-8 already and are ruled on as they are.
+bool PlaceWrittenName(FunctionCall& call, std::string& target, bool fromServer) {
+    std::string why;
+    if (HostCommandOrigin.Running) {
+        if (transfer::PlaceInDownloadFolderUtf8(target, &why)) return true;
+    } else if (!fromServer || !console::IsLoadedPlace(target)) {
+        return true;
+    }
+    if (why.empty() && HostCommandOrigin.Running)
+        DivertOrShowMessage(call, MessageOutputOnlyIn, Settings.DownloadDir.Str());
+    else
+        DivertOrShowMessage(call, console::kMsgLoadedPlace, target);
+    return false;
+}
+
 namespace {
 
 constexpr uint16_t kMessageUnableToDelete = 3464;
 constexpr uint16_t kMessageCantCopy = 3465;
 constexpr uint16_t kMessageCantMakeDirectory = 612;
-constexpr size_t kMaxName = 255;
+// A word that names a file is read whole: its length is checked, never cut.
+constexpr size_t kWholeWord = std::string::npos;
 
-// A file name from the line: UTF-8, as every file name is (console/file_names.h).
-std::string ExpandedName(std::string_view word) {
-    return console::CutUtf8(ExpandVariablesUtf8(word), kMaxName);
+// A file name from the line: UTF-8, as every file name is (console/file_names.h), or false with
+// the refusal said, by the message for the plain forms and by the reply "01" for the reply forms.
+bool TakeName(FunctionCall& call, std::string_view word, std::string& name,
+              uint8_t mode = FileModePlain) {
+    if (CommandFileName(call, word, name, mode == FileModePlain)) return true;
+    if (mode == FileModeReply)
+        call.SetReplyStatus(false);
+    else
+        call.Succeeded = false;
+    return false;
 }
-std::string ExpandedName(FunctionCall& call) {
-    return ExpandedName(call.NextToken());
+bool TakeName(FunctionCall& call, std::string& name, uint8_t mode = FileModePlain) {
+    return TakeName(call, call.NextToken(kWholeWord), name, mode);
 }
 
 // --- the input and output files ---
 
 void OpenInputCommand(FunctionCall& call, bool reply) {
-    std::string word = call.NextToken();
+    std::string word = call.NextToken(kWholeWord);
     bool block = false;
     if (IsAbbreviation(word, "BLOCK")) {
         block = true;
-        word = call.NextToken();
+        word = call.NextToken(kWholeWord);
     }
-    OpenInputFile(ExpandedName(word), reply, block, &call);
+    std::string name;
+    if (!TakeName(call, word, name, reply ? FileModeReply : FileModePlain)) return;
+    OpenInputFile(name, reply, block, &call);
     if (!InputFileOpen() && !reply) call.Succeeded = false;
 }
 
 void OpenOutputCommand(FunctionCall& call, uint8_t mode, bool extend) {
-    const std::string name = ExpandedName(call);
+    std::string name;
+    if (!TakeName(call, name, mode)) return;
     if (extend)
         ExtendOutputFile(name, mode, &call);
     else
@@ -122,8 +152,15 @@ void FindReply(FunctionCall& call) {
 void FindCommand(FunctionCall& call) {
     // A search left open by an earlier FIND/S ends before the new one starts.
     console::FindClose(console::globals.FindRecord);
-    // The search and the names it answers are in the system's code page, as the replies are.
-    console::FindFirst(console::SystemFromUtf8(ExpandedName(call)), console::faAnyFile,
+    // The search and the names it answers are in the system's code page, as the replies are: a
+    // pattern that page cannot spell is refused, since its "?" would match other names.
+    std::string pattern, system;
+    if (!TakeName(call, pattern, FileModeQuiet) || !console::SystemFileName(pattern, system)) {
+        call.Succeeded = true;
+        call.SetReply("\\\\");
+        return;
+    }
+    console::FindFirst(system, console::faAnyFile,
                        console::globals.FindRecord);
     FindReply(call);
 }
@@ -141,7 +178,8 @@ void FindNextCommand(FunctionCall& call) {
 // --- folders and files ---
 
 void ChangeDirCommand(FunctionCall& call) {
-    const std::string name = ExpandedName(call);
+    std::string name;
+    if (!TakeName(call, name)) return;
     std::error_code error;
     std::filesystem::current_path(console::FilePath(name), error);
     if (error) {
@@ -150,7 +188,8 @@ void ChangeDirCommand(FunctionCall& call) {
 }
 
 void MakeDirCommand(FunctionCall& call, bool reply) {
-    const std::string name = ExpandedName(call);
+    std::string name;
+    if (!TakeName(call, name, reply ? FileModeReply : FileModePlain)) return;
     std::error_code error;
     const bool made = !name.empty() && std::filesystem::create_directory(console::FilePath(name), error);
     if (reply) {
@@ -167,7 +206,8 @@ void MkDirReply(FunctionCall& call) {
 }
 
 void DeleteCommand(FunctionCall& call, uint8_t mode) {
-    const std::string name = ExpandedName(call);
+    std::string name;
+    if (!TakeName(call, name, mode)) return;
     if (!DeleteFileCommand(call, name, mode) && mode != FileModeReply) call.Succeeded = false;
 }
 void Delete(FunctionCall& call) {
@@ -180,28 +220,11 @@ void DeleteReply(FunctionCall& call) {
     DeleteCommand(call, FileModeReply);
 }
 
-// A file a host's command names as the one it writes, or one that holds what
-// a server sent, follows the download folder's rule: a host's command the
-// whole rule, a server's data its refusal of the files the program loads.
-// False, with the refusal shown, when the name is refused.
-bool PlaceWrittenName(FunctionCall& call, std::string& target, bool fromServer) {
-    std::string why;
-    if (HostCommandOrigin.Running) {
-        if (transfer::PlaceInDownloadFolder(target, &why)) return true;
-    } else if (!fromServer || !console::IsLoadedPlace(console::Utf8FromSystem(target))) {
-        return true;
-    }
-    if (why.empty() && HostCommandOrigin.Running)
-        DivertOrShowMessage(call, MessageOutputOnlyIn, Settings.DownloadDir.Str());
-    else
-        DivertOrShowMessage(call, console::kMsgLoadedPlace, target);
-    return false;
-}
-
 void RenameCommand(FunctionCall& call) {
-    const std::string from = ExpandedName(call);
+    std::string from, to;
+    if (!TakeName(call, from)) return;
     call.SkipBlanks();
-    std::string to = ExpandedName(call);
+    if (!TakeName(call, to)) return;
     if (!PlaceWrittenName(call, to, false) || !RenameFileCommand(call, from, to))
         call.Succeeded = false;
 }
@@ -210,9 +233,11 @@ void RenameCommand(FunctionCall& call) {
 constexpr uint8_t kCopyBytesForm = 4;
 
 void CopyCommand(FunctionCall& call, bool reply) {
-    const std::string source = ExpandedName(call);
+    const uint8_t mode = reply ? FileModeReply : FileModePlain;
+    std::string source, target;
+    if (!TakeName(call, source, mode)) return;
     call.SkipBlanks();
-    std::string target = ExpandedName(call);
+    if (!TakeName(call, target, mode)) return;
     std::string upper = target;
     UpperCaseAscii(upper);
     if (upper != "WPRN" && !PlaceWrittenName(call, target, ftp::IsUrlName(source))) {
@@ -260,7 +285,8 @@ void TypeCommand(FunctionCall& call) {
     else
         call.Position = before;
     call.SkipBlanks();
-    const std::string name = ExpandedName(call);
+    std::string name;
+    if (!TakeName(call, name)) return;
     if (name.empty()) {
         call.Succeeded = false;
         return;
@@ -268,16 +294,26 @@ void TypeCommand(FunctionCall& call) {
     ViewTextFile(call, name, "", encoding);
 }
 
-std::string DirectoryPattern(FunctionCall& call) {
-    std::string pattern = ExpandedName(call);
+// The pattern of DIR, or false with the refusal said. The listing searches and answers in the
+// system's code page: a pattern that page cannot spell is refused, since its "?" would match other
+// names; a long pattern is cut, since the list only offers names that exist.
+bool DirectoryPattern(FunctionCall& call, std::string& pattern) {
+    std::string name;
+    if (!TakeName(call, name) || !SystemCodePageName(call, name, pattern)) return false;
     if (pattern.size() > kMaxPattern) pattern.resize(kMaxPattern);
-    return pattern;
+    return true;
 }
 void DirCommand(FunctionCall& call) {
-    DirectoryCommand(DirectoryPattern(call));
+    std::string pattern;
+    if (DirectoryPattern(call, pattern)) DirectoryCommand(pattern);
 }
 void DirReplyCommand(FunctionCall& call) {
-    const std::string picked = DirectoryCommand(DirectoryPattern(call));
+    std::string pattern;
+    if (!DirectoryPattern(call, pattern)) {
+        call.SetReply("");
+        return;
+    }
+    const std::string picked = DirectoryCommand(pattern);
     // A cut path would name another file: one too long for the reply fails.
     if (picked.size() > decltype(Interpreter.FunctionReply)::Capacity) {
         call.Succeeded = false;
@@ -311,6 +347,17 @@ void DownloadDirCommand(FunctionCall& call, uint8_t lock) {
         Settings.DownloadLock = 0;
         return;
     }
+    // Made full here, so that a later CD cannot move it; never a folder the
+    // program loads from.
+    if (!console::AcceptDownloadFolder(dir, nullptr)) {
+        DivertOrShowMessage(call, console::kMsgLoadFolder, dir);
+        call.Succeeded = false;
+        return;
+    }
+    if (dir.size() > 255) {
+        call.Succeeded = false;
+        return;
+    }
     AssignZeroFilled(Settings.DownloadDir, dir);
     Settings.DownloadLock = lock;
 }
@@ -325,7 +372,7 @@ void DownloadLock(FunctionCall& call) {
 
 void CaptureCommand(FunctionCall& call) {
     auto& f = HostFiles;
-    const std::string word = call.NextToken();
+    const std::string word = call.NextToken(kWholeWord);
     if (word == "OFF" || word == "CLOSE") {
         CommandServices.FlushCaptureLine(false);
         f.CaptureMode = 0;
@@ -348,7 +395,9 @@ void CaptureCommand(FunctionCall& call) {
         f.CaptureFixedWidth = false;
         f.CaptureCoded = false;
     } else {
-        OpenOutputFile(word, FileModeQuiet);
+        std::string name;
+        if (!CommandFileName(call, word, name, true, false)) return;
+        OpenOutputFile(name, FileModeQuiet);
         f.CaptureFixedWidth = false;
         f.CaptureCoded = false;
         if (OutputFileOpen()) {
@@ -389,7 +438,7 @@ void TransmitCommand(FunctionCall& call) {
     const uint8_t host = Settings.HostType;
     if (host == 1 || host == 3 || host == 4) Settings.NoKeyboardLock = 0;
     for (;;) {
-        const std::string word = call.NextToken();
+        const std::string word = call.NextToken(kWholeWord);
         if (word.empty()) break;
         if (word == "ON") {
         } else if (IsAbbreviation(word, "CRC")) {
@@ -405,7 +454,12 @@ void TransmitCommand(FunctionCall& call) {
         } else if (word == "L=255") {
             f.TransmitRecordLength = 255;
         } else {
-            OpenInputFile(word, false, false, &call);
+            std::string name;
+            if (!CommandFileName(call, word, name, true, false)) {
+                f.TransmitActive = false;
+                return;
+            }
+            OpenInputFile(name, false, false, &call);
             if (!InputFileOpen()) f.TransmitActive = false;
         }
     }

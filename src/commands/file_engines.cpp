@@ -58,7 +58,7 @@ bool DeleteFileCommand(FunctionCall& call, std::string_view name, int mode) {
     if (mode == 2) {
         call.SetReplyStatus(ok);
     } else if (!ok && mode == 0 && !call.DivertToErrorKey()) {
-        ui::LangMessageBoxShort("UNABLE TO DELETE: " + std::string(name));
+        ui::LangMessageBoxShort("UNABLE TO DELETE: " + console::ShownName(name));
     }
     return ok;
 }
@@ -66,11 +66,11 @@ bool DeleteFileCommand(FunctionCall& call, std::string_view name, int mode) {
 bool RenameFileCommand(FunctionCall& call, std::string_view oldName, std::string_view newName) {
     const std::string from(oldName), to(newName);
     if (!Exists(from)) {
-        DivertOrShowMessage(call, MessageFileNotFound, from);
+        DivertOrShowMessage(call, MessageFileNotFound, console::ShownName(from));
         return false;
     }
     if (Exists(to)) {
-        if (!call.DivertToErrorKey()) ui::LangMessageBoxShort("FILE EXISTS:" + to);
+        if (!call.DivertToErrorKey()) ui::LangMessageBoxShort("FILE EXISTS:" + console::ShownName(to));
         return false;
     }
     std::error_code error;

@@ -23,18 +23,27 @@ struct HostCommandOriginState {
 inline HostCommandOriginState HostCommandOrigin;
 
 // While it lives, what runs is the host's when host is true (and stays the
-// host's when it already was); the origin before comes back at its end.
+// host's when it already was); the origin before comes back at its end. What
+// the host's work changes in the settings is the host's turn's, and so lasts
+// for the session only.
 class HostOriginScope {
   public:
-    explicit HostOriginScope(bool host = true) : was_(HostCommandOrigin.Running) {
-        if (host) HostCommandOrigin.Running = true;
+    explicit HostOriginScope(bool host = true) : was_(HostCommandOrigin.Running), turn_(host) {
+        if (host) {
+            HostCommandOrigin.Running = true;
+            BeginHostTurn();
+        }
     }
-    ~HostOriginScope() { HostCommandOrigin.Running = was_; }
+    ~HostOriginScope() {
+        if (turn_) EndHostTurn();
+        HostCommandOrigin.Running = was_;
+    }
     HostOriginScope(const HostOriginScope&) = delete;
     HostOriginScope& operator=(const HostOriginScope&) = delete;
 
   private:
     bool was_;
+    bool turn_;
 };
 
 // The settings that say what the program loads and plays at its next start:

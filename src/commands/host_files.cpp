@@ -309,7 +309,8 @@ void OpenInputFile(std::string_view name, bool reply, bool block, FunctionCall* 
         }
         CloseInputFile(FileModeQuiet);
     }
-    const std::string path(name.substr(0, std::min<size_t>(name.size(), 255)));
+    // The commands refuse a name longer than its field: a cut one would be another file's.
+    const std::string path(name);
     f.InputMode = block ? 'B' : 'T';
     f.InputRemainder.clear();
     f.RemainderEndsLine = false;
@@ -433,7 +434,7 @@ bool RefuseOpenOutput(uint8_t mode, FunctionCall* call) {
 }
 
 std::string OutputTarget(std::string_view name) {
-    std::string n(name.substr(0, std::min<size_t>(name.size(), 255)));
+    std::string n(name);
     if (Upper(n) == "LST:") return Settings.PrinterName.Str();
     return n;
 }
@@ -512,7 +513,9 @@ void CloseOutputFile(uint8_t mode, FunctionCall* call) {
 bool OpenHostOutputFile(std::string_view hostName) {
     CloseOutputFile(FileModeQuiet);
     std::string path;
-    if (!HostNamedPath(hostName, path) || !transfer::PlaceInDownloadFolder(path)) return false;
+    // The path is UTF-8 already: converted again, a folder named outside ASCII
+    // would be another folder to the rule than the one the file is made in.
+    if (!HostNamedPath(hostName, path) || !transfer::PlaceInDownloadFolderUtf8(path)) return false;
     CreateOutput(path, false, FileModeQuiet, nullptr, false);
     return OutputFileOpen();
 }

@@ -180,7 +180,7 @@ void FunctionCall::SkipBlanks() {
     while (Position < Line.size() && Line[Position] == ' ') ++Position;
 }
 
-std::string FunctionCall::NextToken() {
+std::string FunctionCall::NextToken(std::size_t maxLength) {
     SkipBlanks();
     std::size_t start = Position;
     std::size_t end;
@@ -194,7 +194,7 @@ std::string FunctionCall::NextToken() {
         if (end == std::string::npos) end = Line.size();
         Position = end;
     }
-    return Line.substr(start, std::min(end - start, MaxTokenLength));
+    return Line.substr(start, std::min(end - start, maxLength));
 }
 
 std::string FunctionCall::RestOfLine(std::size_t maxLength) const {

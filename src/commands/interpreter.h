@@ -146,8 +146,9 @@ struct FunctionCall {
     void SkipBlanks();
     // The next argument word: a double-quoted text without its quotes (to the
     // end of the line when the closing quote is missing) or the characters up
-    // to the next blank; empty at the end of the line. Cut to MaxTokenLength.
-    std::string NextToken();
+    // to the next blank; empty at the end of the line. Cut to maxLength: a word that names a file
+    // is taken whole (std::string::npos), so that its length is checked rather than cut.
+    std::string NextToken(std::size_t maxLength = MaxTokenLength);
     // The rest of the line from the scan position, at most maxLength bytes.
     std::string RestOfLine(std::size_t maxLength = MaxTokenLength) const;
 

@@ -5,11 +5,14 @@
 
 #include "commands/command_services.h"
 #include "commands/command_support.h"
+#include "commands/file_commands.h"
 #include "commands/host_command_origin.h"
 #include "commands/interpreter.h"
 #include "commands/settings_record.h"
+#include "commands/startup_services.h"
 #include "commands/wait_commands.h"
 #include "console/console_primitives.h"
+#include "console/learn_mode.h"
 #include "console/messages.h"
 
 namespace commands {
@@ -49,14 +52,20 @@ void DefineCommand(FunctionCall& call) {
         at += 2;
     } else {
         key = static_cast<uint8_t>(line[at]);
-        ++at;
-        // The line editor names a character of several UTF-8 bytes as one
-        // key, and a key past 511 as 0xFE and two bytes of its code: all of
-        // their bytes are the key, none begins the text.
-        if (call.DefineKey != 0 && key == 0xFE)
-            at = std::min(at + 2, line.size());
-        else if (call.DefineKey != 0 && key >= 0xC0)
-            while (at < line.size() && (static_cast<uint8_t>(line[at]) & 0xC0) == 0x80) ++at;
+        // A character of several UTF-8 bytes is one key (CharacterKey), from the line editor or
+        // from any other line; none of its bytes begins the text.
+        char32_t codePoint = 0;
+        const size_t length = MultibyteCharAt(std::string_view(line).substr(at), codePoint);
+        if (length != 0) {
+            key = CharacterKey(codePoint, static_cast<uint8_t>(line[at]));
+            at += length;
+        } else {
+            ++at;
+            // The line editor names a key past 511 as 0xFE and two bytes of its code.
+            if (call.DefineKey != 0 && key == 0xFE) at = std::min(at + 2, line.size());
+            else if (call.DefineKey != 0 && key >= 0xC0)
+                while (at < line.size() && (static_cast<uint8_t>(line[at]) & 0xC0) == 0x80) ++at;
+        }
     }
     if (at < line.size() && line[at] == ' ') ++at;
     if (call.DefineKey != 0) key = call.DefineKey;
@@ -69,7 +78,18 @@ void KeysCommand(FunctionCall&) {
 
 void LoadKeys(FunctionCall& call, bool replace) {
     const std::string name = call.NextToken();
-    if (CommandServices.LoadKeysFile(name, replace)) return;
+    const bool refusedBefore = HostCommandOrigin.Refused;
+    HostCommandOrigin.Refused = false;
+    const bool loaded = CommandServices.LoadKeysFile(name, replace);
+    const bool refused = HostCommandOrigin.Refused;
+    HostCommandOrigin.Refused = refusedBefore || refused;
+    if (loaded) return;
+    // A host's load that would have named another keys file was refused, not
+    // a file that could not be read.
+    if (refused) {
+        call.Succeeded = false;
+        return;
+    }
     if (!call.DivertToErrorKey()) ShowMessage(MessageUnableToReadKeyFile, name);
 }
 void ReadCommand(FunctionCall& call) {
@@ -80,7 +100,25 @@ void MergeCommand(FunctionCall& call) {
 }
 
 void SaveCommand(FunctionCall& call) {
-    if (!CommandServices.SaveKeysFile(call.NextToken())) call.Succeeded = false;
+    std::string name = call.NextToken();
+    if (HostCommandOrigin.Running && name > std::string_view(" ")) {
+        // A file the host names is one more file a host's command writes: it
+        // goes where every such file goes, or nowhere. It is a copy of the
+        // user's keys: the keys file the next start loads, and whether the
+        // user's changes wait to be saved there, stay as they were.
+        if (!PlaceWrittenName(call, name, false)) {
+            call.Succeeded = false;
+            return;
+        }
+        const PString<255> keysFile = Settings.KeyFileName;
+        const bool changed = StartupServices.KeysChanged();
+        const bool saved = CommandServices.SaveKeysFile(name);
+        Settings.KeyFileName = keysFile;
+        StartupServices.SetKeysChanged(changed);
+        if (!saved) call.Succeeded = false;
+        return;
+    }
+    if (!CommandServices.SaveKeysFile(name)) call.Succeeded = false;
 }
 
 void StartKeyMacro(FunctionCall& call, bool nested) {
@@ -134,11 +172,19 @@ void RecordCommand(FunctionCall& call) {
         if (!call.DivertToErrorKey()) call.Succeeded = false;
         return;
     }
-    const std::string tail = (word + "|").substr(0, kMaxRecordTail);
-    if (learned.size() >= tail.size() + kRecordKeys.size() && learned.ends_with(tail)) {
+    // The keystrokes of this very command: typed at the local command line the recorder keeps
+    // "#", "{", "|" and "~" behind "~"; a command a menu queued is kept as it stands.
+    std::string typed;
+    for (char c : word) typed += console::LearnedKeyText(static_cast<uint8_t>(c));
+    const std::string* const forms[] = {&typed, &word};
+    for (const std::string* form : forms) {
+        const std::string tail = (*form + "|").substr(0, kMaxRecordTail);
+        if (learned.size() < tail.size() + kRecordKeys.size() || !learned.ends_with(tail)) continue;
         const size_t start = learned.size() - tail.size() - kRecordKeys.size();
-        if (UpperCopy(learned.substr(start, kRecordKeys.size())) == kRecordKeys)
+        if (UpperCopy(learned.substr(start, kRecordKeys.size())) == kRecordKeys) {
             learned.erase(start);
+            break;
+        }
     }
     DefineOrTellMemory(key, learned);
     Interpreter.LearnMode = false;
@@ -149,12 +195,17 @@ void RecordCommand(FunctionCall& call) {
 // turns it off.
 bool ReadOneKey(FunctionCall& call, uint16_t& key) {
     const std::string word = call.NextToken();
-    if (word.size() > 1) {
-        call.Succeeded = false;
-        return false;
+    key = 0;
+    if (word.empty()) return true;
+    if (word.size() == 1) {
+        key = static_cast<uint8_t>(word[0]);
+        return true;
     }
-    key = word.empty() ? 0 : static_cast<uint8_t>(word[0]);
-    return true;
+    // NUL and a byte name an extended key only in DEFINE and the macro starters.
+    if (word[0] != '\0' && ParseKeyWord(word, key)) return true;
+    key = 0;
+    call.Succeeded = false;
+    return false;
 }
 void OnErrorCommand(FunctionCall& call) {
     uint16_t key = 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "commands/command_services.h"
+#include "commands/command_file_names.h"
 #include "commands/command_support.h"
 #include "commands/dde_client.h"
 #include "commands/interpreter.h"
@@ -33,6 +34,8 @@ inline constexpr uint16_t MessageFileNotFound = 611;
 inline constexpr uint16_t MessageDdeError = 623;
 inline constexpr uint16_t MessageHitEnter = 602;
 inline constexpr uint16_t MessageTypeExit = 927;
+// The shell's number for a file it cannot find.
+constexpr int32_t kShellFileNotFound = 2;
 
 // The rest of the line with no length limit.
 std::string Rest(FunctionCall& call) {
@@ -124,8 +127,13 @@ void ShellCommand(FunctionCall& call, bool print) {
     call.SkipBlanks();
     const std::string rest = call.AtEnd() ? std::string() : ExpandVariablesUtf8(Rest(call));
     int32_t result;
-    if (!print)
-        result = ShellExecuteCompat(u"open", Utf8ToWide(file), Utf8ToWide(rest), u"", 5);
+    // What the shell opens may be a program: it is found as RUN finds one,
+    // never in the current folder by a name without a folder.
+    const std::u16string opened = print ? std::u16string() : console::ProgramByName(Utf8ToWide(file));
+    if (!print && opened.empty())
+        result = kShellFileNotFound;
+    else if (!print)
+        result = ShellExecuteCompat(u"open", opened, Utf8ToWide(rest), u"", 5);
     else if (rest.empty())
         result = ShellExecuteCompat(u"print", Utf8ToWide(file), u"", u"", 2);
     else
@@ -194,7 +202,7 @@ void MapiFaxCommand(FunctionCall& call) {
     std::string number, file, profile;
     if (!SystemCodePageName(call, ExpandVariablesUtf8(call.NextToken()), number,
                             MessageTextBeyondCodePage) ||
-        !SystemCodePageName(call, ExpandVariablesUtf8(call.NextToken()), file) ||
+        !CommandSystemFileName(call, call.NextToken(std::string::npos), file) ||
         !SystemCodePageName(call, ExpandVariablesUtf8(call.NextToken()), profile,
                             MessageTextBeyondCodePage))
         return;
@@ -205,9 +213,7 @@ void PlaySoundCommand(FunctionCall& call) {
     call.SkipBlanks();
     std::string name;
     // The sound device takes its name in the system's code page.
-    if (!SystemCodePageName(call, console::CutUtf8(ExpandVariablesUtf8(call.RestOfLine(255)), 255),
-                            name))
-        return;
+    if (!CommandSystemFileName(call, call.RestOfLine(call.Line.size()), name)) return;
     if (name.find("://") != std::string::npos)
         PlaySoundUrl(name);
     else
@@ -217,7 +223,7 @@ void PlaySoundCommand(FunctionCall& call) {
 void PlayMediaCommand(FunctionCall& call) {
     if (console::ConsoleLayer.DirectWrite) console::EndDirectWrite();
     std::string name;
-    if (!SystemCodePageName(call, ExpandVariablesUtf8(call.NextToken()), name)) return;
+    if (!CommandSystemFileName(call, call.NextToken(std::string::npos), name)) return;
     int32_t left = NoPlacement, top = 0, right = 0, bottom = 0;
     bool cell = false;
     call.SkipBlanks();

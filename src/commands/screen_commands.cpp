@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands/command_services.h"
+#include "commands/command_file_names.h"
 #include "commands/command_support.h"
 #include "commands/interpreter.h"
 #include "commands/settings_record.h"
@@ -15,6 +16,7 @@
 #include "console/messages.h"
 #include "console/screen_buffer.h"
 #include "console/status_line.h"
+#include "console/system_services.h"
 #include "console/text/utf8.h"
 
 namespace commands {
@@ -67,15 +69,12 @@ void StoreAdjustments(int32_t x, int32_t y) {
     if (y != 0) Settings.BmpAdjustY.Set(static_cast<uint16_t>(y));
 }
 
-// UTF-8 text in the system's ANSI code page.
-std::string AnsiText(std::string_view utf8) {
-    const std::u16string wide = Utf8ToWide(utf8);
-    std::string out(wide.size() * 2 + 1, '\0');
-    const size_t n = platform::CurrentCodePages().FromWide(
-        platform::kAnsiCodePage, wide.data(), wide.size(), reinterpret_cast<uint8_t*>(out.data()),
-        out.size(), nullptr);
-    out.resize(n);
-    return out;
+// A command line's text in the system's ANSI code page: UTF-8 converted without a best fit (a
+// character the page lacks becomes "?"), bytes that are no UTF-8 (what the ANSI dialogs and a
+// host's command strings may give) taken as already in that page, as a host's names are.
+std::string AnsiText(std::string_view text) {
+    if (!console::IsValidUtf8(text)) return std::string(text);
+    return console::AnsiFromWide(console::Utf8ToWide(text));
 }
 
 void StatusCommand(FunctionCall& call) {
@@ -324,9 +323,7 @@ void BmpCommand(FunctionCall& call) {
     EndDirectOutput();
     // The settings keep the picture's name in the system's code page.
     std::string name;
-    if (!SystemCodePageName(call, console::CutUtf8(ExpandVariablesUtf8(call.NextToken()), 255),
-                            name))
-        return;
+    if (!CommandSystemFileName(call, call.NextToken(std::string::npos), name)) return;
     Settings.BmpFileName = name;
     call.SkipBlanks();
     if (!call.AtEnd()) {

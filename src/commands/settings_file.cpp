@@ -6,10 +6,12 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "commands/gset_code.h"
 #include "commands/startup_environment.h"
 #include "commands/startup_services.h"
+#include "console/download_folder.h"
 #include "console/file_search.h"
 #include "console/globals.h"
 #include "console/messages.h"
@@ -97,13 +99,14 @@ std::string DefaultSettingsFilePath() {
 
 namespace {
 
+// The settings file comes from the command line or the program's folder,
+// never from a folder searched at start: the current folder and the one above
+// it may be where a host's files were received, and a settings file runs its
+// keys file's commands as soon as it is read.
 void FindSettingsFile(bool settingsNamed, const std::string& currentFolder) {
     SettingsFileState& st = SettingsFile;
     if (st.SettingsSource == kSettingsSourceNew) {
-        const std::string here = currentFolder + std::string(kBuiltInSettingsName);
-        st.SettingsFileName = StartupServices.IsUsableFile(here)
-                                  ? here
-                                  : st.ProgramFolder + std::string(kBuiltInSettingsName);
+        st.SettingsFileName = st.ProgramFolder + std::string(kBuiltInSettingsName);
         return;
     }
     if (st.SettingsFileName.empty()) {
@@ -113,8 +116,10 @@ void FindSettingsFile(bool settingsNamed, const std::string& currentFolder) {
 
     const std::string name = st.SettingsFileName;
     const std::string asGiven = HasPath(name) ? name : currentFolder + name;
-    for (const std::string& candidate :
-         {asGiven, currentFolder + "..\\" + name, st.ProgramFolder + name}) {
+    std::vector<std::string> candidates;
+    if (settingsNamed) candidates.push_back(asGiven);
+    if (!HasPath(name)) candidates.push_back(st.ProgramFolder + name);
+    for (const std::string& candidate : candidates) {
         if (StartupServices.IsUsableFile(candidate)) {
             st.SettingsFileName = candidate;
             LoadSettingsFile();
@@ -300,6 +305,7 @@ bool StartupInit(bool settingsNamed, bool hostGiven) {
     StartupServices.SetKeysChanged(false);
 
     const std::string currentFolder = CurrentFolder();
+    console::NoteStartFolder(currentFolder);
     FindSettingsFile(settingsNamed, currentFolder);
 
     StartupServices.InitRuntimeGlobals(Settings.Gauge != 0, currentFolder);
@@ -361,6 +367,15 @@ void LoadSettingsFile() {
     // Taken before the upgrades, so an upgraded file is offered for saving.
     st.SavedSettings = Settings;
     UpgradeOlderStages(length);
+    // A download folder the program loads from is refused here as when it is
+    // set; the profile's folder takes its place (offered for saving at exit).
+    std::string downloads = s.DownloadDir.Str();
+    std::string why;
+    if (!console::AcceptDownloadFolder(downloads, &why)) {
+        ShowMessage(why);
+        downloads.clear();
+    }
+    if (downloads.size() <= kShortStringCapacity) AssignZeroFilled(s.DownloadDir, downloads);
     ApplyLoadedColors();
     LoadNamedKeysFile();
     ftp::StreamClose(stream);
@@ -419,8 +434,9 @@ bool SaveSettingsFile() {
     SettingsFileState& st = SettingsFile;
     if (st.SettingsFileName.empty()) return false;
     CopyColorTablesToSettings();
-    if (WriteSettingsRecordFile(st.SettingsFileName, Settings)) {
-        st.SavedSettings = Settings;
+    const SettingsRecord& user = UserSettings();
+    if (WriteSettingsRecordFile(st.SettingsFileName, user)) {
+        st.SavedSettings = user;
         return true;
     }
     if (!StartupServices.RunErrorKeyMacro()) ShowMessage(Message(kMsgDiskOrDirectoryFull));
@@ -440,11 +456,14 @@ bool ConfirmSaveSettings(bool allowCancel) {
     }
 
     CopyColorTablesToSettings();
-    const bool changed = std::memcmp(&Settings, &st.SavedSettings, sizeof(SettingsRecord)) != 0;
+    // What the host set lasts for the session: only the user's changes are
+    // offered, and saved.
+    const SettingsRecord& user = UserSettings();
+    const bool changed = std::memcmp(&user, &st.SavedSettings, sizeof(SettingsRecord)) != 0;
 
     if (!PathExists(st.SettingsFileName) || console::FileIsWritable(st.SettingsFileName)) {
-        if (Settings.SaveMode == 2 || !changed) return true;
-        if (Settings.SaveMode == 1) {
+        if (user.SaveMode == 2 || !changed) return true;
+        if (user.SaveMode == 1) {
             // A successful save refreshes the saved copy itself; a failed one
             // leaves the difference for the next check.
             ui::SaveParameters(false);
@@ -452,7 +471,7 @@ bool ConfirmSaveSettings(bool allowCancel) {
         }
         const char answer = ui::AskSaveSettings(allowCancel);
         if (answer == ui::kAnswerCancel) return false;
-        if (answer == ui::kAnswerNo) st.SavedSettings = Settings;
+        if (answer == ui::kAnswerNo) st.SavedSettings = UserSettings();
     }
     return true;
 }

@@ -1,5 +1,8 @@
 #include "commands/settings_record.h"
 
+#include <cstring>
+#include <type_traits>
+
 namespace commands {
 
 namespace {
@@ -170,6 +173,156 @@ const SettingsRecord& DefaultSettings() {
 
 void ResetSettingsToDefaults() {
     Settings = kDefaultSettings;
+    ResetUserSettings();
+}
+
+namespace {
+
+// One part of the record taken over whole: a field, or one number of an
+// array of numbers (a palette entry, a colour pair, a cell size), so that
+// the user's change of one entry does not carry the host's change of another.
+struct FieldSpan {
+    uint16_t Offset;
+    uint16_t Size;
+    uint16_t Unit;
+};
+
+template <typename T>
+constexpr uint16_t UnitOfField(const T*) {
+    return static_cast<uint16_t>(sizeof(T));
+}
+// Bytes in a row are a name or a list (tab stops, a device block): whole.
+template <typename E, std::size_t N>
+constexpr uint16_t UnitOfField(const std::array<E, N>*) {
+    return static_cast<uint16_t>(std::is_same_v<E, uint8_t> ? sizeof(std::array<E, N>)
+                                                            : sizeof(E));
+}
+
+#define F(name)                                                                       \
+    FieldSpan{static_cast<uint16_t>(offsetof(SettingsRecord, name)),                  \
+              static_cast<uint16_t>(sizeof(SettingsRecord::name)),                    \
+              UnitOfField(static_cast<const decltype(SettingsRecord::name)*>(nullptr))},
+constexpr FieldSpan kFields[] = {
+    F(SerialParity) F(SerialDataBits) F(SerialStopBits) F(SerialBaud) F(BeepMode) F(HostType)
+    F(BeepIdle) F(Reserved10) F(FullDuplex) F(NoKeyboardLock) F(TabFillChar) F(OldTabStops)
+    F(OldKeyFileName) F(OldAttrColors) F(TabAsTab) F(SerialPort) F(AutoLF) F(Gauge) F(PrinterName)
+    F(ScreenModeName) F(RtsMode) F(Reserved81) F(ReceiveQuiet) F(ScreenColumns) F(ScrollEnabled)
+    F(SyncMode) F(BackspaceChar) F(InsertMode) F(AttrCursor) F(StatusLine) F(BeepPitch)
+    F(OldKeyFileName2) F(Propagate) F(Reserved135) F(TerminalType) F(Mode132) F(AsciiCharDelay)
+    F(AsciiLineDelay) F(IgnoreNul) F(SerialIrq) F(FontCellSize) F(PrintFontSize) F(PrintFontWidth)
+    F(PrintReal186) F(PrintReal192) F(PrintFontName) F(Zoomed80) F(PhoneNumber) F(DialRetryWait)
+    F(DialRetryCount) F(BmpAdjustX) F(BmpAdjustY) F(BmpFileName) F(BlockCursor) F(ReconnectMode)
+    F(HostName) F(AutoConnect) F(JumpScroll) F(TermNameList) F(Zoomed132) F(WindowTitle)
+    F(TrackWindow) F(WindowRect80) F(KermitAutoReceive) F(FlushTimer) F(CommMethod)
+    F(PrinterIsDefault) F(PrinterDevice) F(PrinterDevMode) F(PrintToFile) F(PrintLevel)
+    F(CharsetMode) F(ScreenFontName) F(PrintWizard) F(ScreenFontCharset) F(PrintFontCharset)
+    F(SocksHost) F(AllowAccelerators) F(BmpCellRect) F(BmpViewRect) F(TermFlag1702) F(TermFlag1703)
+    F(AnswerBack) F(UpperCaseKeys) F(ScrollLockKey) F(ZmodemAutoReceive) F(MouseLeftDouble)
+    F(MouseLeftClick) F(MouseRightDouble) F(MouseRightClick) F(EnvironmentText) F(RemoteCmd11)
+    F(RemoteCmd1C) F(SingleInstance) F(InactivityTimeout) F(Password) F(UserName) F(AutoShowGif)
+    F(DownloadLock) F(DownloadDir) F(Reserved2781) F(MainTimerInterval) F(CtrlRPassthrough)
+    F(LoginWizard) F(LoginPrompts) F(PasswordPrompts) F(PromptSeparator) F(TermNameSeparator)
+    F(AttrUnderlineMode) F(CtrlXPassthrough) F(PrinterSetupBlock) F(CaptureCtrlMode) F(WindowStyle)
+    F(Reserved3407) F(InterpretMode) F(WindowRectWide) F(SplashSeconds) F(PrintScreenAsPage)
+    F(VariableFonts) F(CodePage) F(CharsetKind) F(PassthroughCodePage) F(SaveMode) F(EuroChar)
+    F(TermOptions3432) F(BlockType) F(PassthroughCharset) F(RawPortParams) F(RawPortName)
+    F(AuxPortParams) F(AuxPortName) F(AuxEnabled) F(KeyFlag3971) F(KeyFlag3972) F(PasteUnicode)
+    F(KioskFunctions) F(SocketKeepAlive) F(FontOption) F(PrintFontBold) F(BidiOptions)
+    F(RightToLeft) F(SendWindowSize) F(ModemName) F(PrintScreenKey) F(NumLockProgrammable)
+    F(BmpMode) F(PrintOption4244) F(DebugPrinting) F(NiceMargins) F(PrintOption4247)
+    F(RawPrintValue) F(Reserved4252) F(TapiBlock) F(StartupKey) F(PrintInitFile) F(MiniPages)
+    F(PrintOption4715) F(SpoolerPrinter) F(LanguageId) F(TabStops) F(KeyFileName) F(PrintMacroKey)
+    F(SrpAuthMode) F(SrpEncryptMode) F(Palette) F(TelnetNegotiation) F(PrintFileName) F(AuxDebug)
+    F(AllowQuit) F(TelnetBinary) F(PasteOneLine) F(ReviewLines) F(OutputFileCharset)
+    F(AutoLoginTimeout) F(MouseWheelAction) F(SshVersion) F(SshCompression) F(SshCipher)
+    F(SshSha1Key16) F(OldScoAnsi) F(FontFallbackList) F(PrintFontFallbackList) F(KeepAliveSeconds)
+    F(MouseMiddleDouble) F(MouseMiddleClick) F(CharsetFile) F(PassthroughCharsetFile)
+    F(ScreenOption6860) F(PrintOption6861) F(AttrColors) F(GuessLinage) F(CommDebug)
+    F(PageAttrColors) F(Reserved7152) F(PrintPreview) F(XferDebug) F(XferIncludeDir) F(XferAskAs)
+    F(XferFinishWait) F(XferWriteFailAction) F(XferUpcaseNames) F(XYBlockWait)
+    F(ZmodemOptionOverride) F(ZmodemSkipNoFile) F(ZmodemFileOption) F(ZmodemRecover)
+    F(ZmodemOption7177) F(KermitBlockCheck) F(KermitMaxLen) F(KermitPadCount) F(KermitPadChar)
+    F(KermitTerminator) F(KermitCtlPrefix) F(KermitHighbitPrefix) F(KermitRepeatPrefix)
+    F(KermitUseWindows) F(KermitWindows) F(AsciiEolChar) F(AsciiCRTranslation)
+    F(AsciiLFTranslation) F(AsciiSuppressCtrlZ) F(ZmodemFinishRetry) F(PrintAutoOrientation)
+    F(ZmodemUseWindows) F(ZmodemWindowSize)
+};
+#undef F
+
+// The table covers the record, every field once, in order.
+constexpr bool FieldsCoverTheRecord() {
+    std::size_t at = 0;
+    for (const FieldSpan& f : kFields) {
+        if (f.Offset != at || f.Size == 0 || f.Unit == 0 || f.Size % f.Unit != 0) return false;
+        at += f.Size;
+    }
+    return at == sizeof(SettingsRecord);
+}
+static_assert(FieldsCoverTheRecord());
+
+struct UserSettingsState {
+    SettingsRecord User = DefaultSettings();
+    // The live record as the host's last turn left it.
+    SettingsRecord AfterHost = DefaultSettings();
+    int HostDepth = 0;
+};
+UserSettingsState& State() {
+    static UserSettingsState state;
+    return state;
+}
+
+const uint8_t* Bytes(const SettingsRecord& r) {
+    return reinterpret_cast<const uint8_t*>(&r);
+}
+uint8_t* Bytes(SettingsRecord& r) {
+    return reinterpret_cast<uint8_t*>(&r);
+}
+
+// What changed in the live record since the host's last turn is the user's.
+void TakeUsersChanges() {
+    UserSettingsState& st = State();
+    if (std::memcmp(&Settings, &st.AfterHost, sizeof(SettingsRecord)) == 0) return;
+    const uint8_t* live = Bytes(Settings);
+    const uint8_t* before = Bytes(st.AfterHost);
+    uint8_t* user = Bytes(st.User);
+    for (const FieldSpan& f : kFields) {
+        for (std::size_t at = f.Offset; at < std::size_t{f.Offset} + f.Size; at += f.Unit) {
+            if (std::memcmp(live + at, before + at, f.Unit) != 0)
+                std::memcpy(user + at, live + at, f.Unit);
+        }
+    }
+    st.AfterHost = Settings;
+}
+
+}  // namespace
+
+void ResetUserSettings() {
+    UserSettingsState& st = State();
+    st.User = Settings;
+    st.AfterHost = Settings;
+    st.HostDepth = 0;
+}
+
+void BeginHostTurn() {
+    UserSettingsState& st = State();
+    if (st.HostDepth++ == 0) TakeUsersChanges();
+}
+
+void EndHostTurn() {
+    UserSettingsState& st = State();
+    // Read, not written, on the common turn that changed nothing: this runs on every receive pass.
+    if (st.HostDepth > 0 && --st.HostDepth == 0 &&
+        std::memcmp(&Settings, &st.AfterHost, sizeof(SettingsRecord)) != 0)
+        st.AfterHost = Settings;
+}
+
+bool InHostTurn() {
+    return State().HostDepth > 0;
+}
+
+const SettingsRecord& UserSettings() {
+    if (!InHostTurn()) TakeUsersChanges();
+    return State().User;
 }
 
 }  // namespace commands

@@ -809,4 +809,35 @@ const SettingsRecord& DefaultSettings();
 // Puts the compiled-in defaults into Settings (start-up and tests).
 void ResetSettingsToDefaults();
 
+// The settings as the user set them. What the host's bytes change (its
+// sequences, and the commands and macros of its own that run) lasts for the
+// session: the live record takes it and this one does not. It is this record
+// that the exit compares with the file and that every save writes, and the
+// devices the program opens by itself are the ones it names.
+//
+// A change to the live record made outside the host's turns is the user's (a
+// command, a menu, a dialog, a load): it reaches this record, field by field,
+// when the host's next turn begins or when the record is read.
+
+// The user's record and the live one again equal (start-up, tests).
+void ResetUserSettings();
+
+// The host's turn: what changes in the live record between the outermost
+// begin and its end is the host's. Turns nest.
+void BeginHostTurn();
+void EndHostTurn();
+bool InHostTurn();
+
+class HostTurn {
+  public:
+    HostTurn() { BeginHostTurn(); }
+    ~HostTurn() { EndHostTurn(); }
+    HostTurn(const HostTurn&) = delete;
+    HostTurn& operator=(const HostTurn&) = delete;
+};
+
+// The settings as the user last set them, the user's changes since the
+// host's last turn taken in first.
+const SettingsRecord& UserSettings();
+
 }  // namespace commands

@@ -23,7 +23,10 @@ void CheckEnvironment(std::string& comspec, size_t comspecCapacity, std::string&
     comspec = CutTo(console::GetEnv("COMSPEC"), comspecCapacity);
     path = CutTo(console::GetEnv("PATH"), pathCapacity);
 
-    const std::string program = console::AnsiFromWide(platform::CurrentSystem().ModuleFileNameW());
+    // The program's own folder holds the settings it loads and saves: spelt exactly (by its short
+    // form where the code page lacks a character of it), never by a best fit naming another.
+    std::string program;
+    console::SystemPathFromWide(platform::CurrentSystem().ModuleFileNameW(), program);
     std::string name, ext;
     folder.clear();
     if (!program.empty()) console::FSplit(console::FExpand(program), folder, name, ext);

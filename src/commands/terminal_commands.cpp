@@ -7,6 +7,7 @@
 #include "commands/interpreter.h"
 #include "commands/settings_record.h"
 #include "console/console_primitives.h"
+#include "console/text/utf8.h"
 
 namespace commands {
 
@@ -189,7 +190,9 @@ void PlayCommand(FunctionCall& call) {
 
 void AnswerBackCommand(FunctionCall& call) {
     call.SkipBlanks();
-    std::string text = call.RestOfLine().substr(0, 30);
+    // The field keeps the user's UTF-8 text; a character that does not fit whole is left out.
+    std::string text =
+        console::FitUtf8(std::string(call.RestOfLine()), Settings.AnswerBack.Capacity);
     for (char& c : text)
         if (c == '|') c = '\r';
     Settings.AnswerBack = text;

@@ -8,9 +8,11 @@
 #include "commands/password_scramble.h"
 #include "commands/settings_record.h"
 #include "commands/variables.h"
+#include "commands/command_file_names.h"
 #include "commands/command_support.h"
 #include "console/system_services.h"
 #include "console/console_primitives.h"
+#include "console/file_names.h"
 #include "console/text/utf8.h"
 #include "ftp/ftp_host.h"
 #include "ftp/host_transfer.h"
@@ -35,15 +37,36 @@ void BeforeTransfer(FunctionCall& call) {
     console::RestoreCursorState();
 }
 
-// The library transfers: the rest of the line, expanded and cut to 255
-// characters, to the operation, in UTF-8 as the engines take their names, so
-// that a name the ANSI code page cannot spell is still found; a reply other
-// than "00" or empty is a failure, which the reply forms keep as their reply
-// and the plain forms report.
+// The reply of a transfer whose argument no field holds or no character set reads.
+constexpr std::string_view kNameRefused = "01";
+
+// A transfer's argument (switches and names) as its field holds it: expanded, in UTF-8 as the
+// engines take their names, so that a name the ANSI code page cannot spell is still found. An
+// argument longer than the field (255 characters) or one no character set reads is refused,
+// with the message for the plain forms and the reply for the reply forms: a cut name would be
+// another file's, received into or sent from.
+bool TransferArguments(FunctionCall& call, bool replyForm, std::string& arguments) {
+    if (CommandFileName(call, call.RestOfLine(call.Line.size()), arguments, !replyForm))
+        return true;
+    if (replyForm) {
+        call.SetReply(kNameRefused);
+    } else {
+        call.SetReply("");
+        call.Succeeded = false;
+    }
+    return false;
+}
+
+// The library transfers: the argument to the operation; a reply other than
+// "00" or empty is a failure, which the reply forms keep as their reply and
+// the plain forms report.
 void RunTransfer(FunctionCall& call, TransferOperation operation, bool replyForm) {
     BeforeTransfer(call);
-    const std::string arguments =
-        console::CutUtf8(ExpandVariablesUtf8(call.RestOfLine(call.Line.size())), 255);
+    std::string arguments;
+    if (!TransferArguments(call, replyForm, arguments)) {
+        console::SaveCursorState();
+        return;
+    }
     std::string reply;
     operation(arguments, reply);
     const bool ok = reply.empty() || reply == "00";
@@ -81,8 +104,8 @@ template <OwnKermit Kind, bool Messages, bool ReplyForm>
 void OwnKermitHandler(FunctionCall& call) {
     call.SkipBlanks();
     // File names in UTF-8, as the library transfers take them.
-    const std::string arguments =
-        console::CutUtf8(ExpandVariablesUtf8(call.RestOfLine(call.Line.size())), 255);
+    std::string arguments;
+    if (!TransferArguments(call, ReplyForm, arguments)) return;
     if (console::ConsoleLayer.DirectWrite) console::EndDirectWrite();
     console::RestoreCursorState();
     bool ok = false;
@@ -140,7 +163,7 @@ void FtpTransferHandler(FunctionCall& call) {
     std::string word;
     for (;;) {
         call.SkipBlanks();
-        word = call.NextToken();
+        word = call.NextToken(std::string::npos);
         std::string upper = word;
         UpperCaseAscii(upper);
         if (upper == "ASCII")
@@ -166,13 +189,20 @@ void FtpTransferHandler(FunctionCall& call) {
         return;
     }
     call.SkipBlanks();
-    std::string first = ExpandVariables(word);
-    std::string second = ExpandVariables(call.NextToken());
-    if (first.size() > 255) first.resize(255);
-    if (second.size() > 255) second.resize(255);
-    const std::string reply = ftp::HostUrlTransfer(Code, first, second, binary, passive);
-    // The transfer reports its own outcome: a message, or the reply.
-    if (Code == ftp::kFtpGetReplyCode || Code == ftp::kFtpPutReplyCode) call.SetReply(reply);
+    // The address goes to the server as the line gives it; the local name is UTF-8, as every
+    // file name is. Neither is cut: a shorter name would be another file, here or there.
+    constexpr bool replyForm = Code == ftp::kFtpGetReplyCode || Code == ftp::kFtpPutReplyCode;
+    const std::string first = ExpandVariables(word);
+    std::string second;
+    if (first.size() > console::kMaxFileNameChars) {
+        if (!replyForm) ShowNameRefusal(call, MessageNameTooLong, word);
+    } else if (CommandFileName(call, call.NextToken(std::string::npos), second, !replyForm)) {
+        const std::string reply = ftp::HostUrlTransfer(Code, first, second, binary, passive);
+        // The transfer reports its own outcome: a message, or the reply.
+        if (replyForm) call.SetReply(reply);
+        return;
+    }
+    if (replyForm) call.SetReply(kNameRefused);
 }
 
 }  // namespace

@@ -210,6 +210,9 @@ bool CommIsOpen() {
 bool CommHostClosed() {
     return connectionLayer.HostClosed();
 }
+bool CommConnectionEnded() {
+    return !CommIsOpen() || CommHostClosed();
+}
 bool CommMethodAvailable(uint8_t method) {
     if (method == CommMethodModem) return !ModemDeviceNames().empty();
     return method != CommMethodPicLan || connectionLayer.PicLan().Available();

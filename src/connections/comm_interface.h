@@ -143,6 +143,9 @@ bool CommIsOpen();
 // The host has closed the open connection (kept open until the program
 // ends): a transfer waiting for its answers waits in vain.
 bool CommHostClosed();
+// The connection is over: closed here, or by the host. Every mode that runs on the connection
+// (passthrough print, the AUX relay, a transfer) ends with it.
+bool CommConnectionEnded();
 // Whether this program can open the method at all (the socket methods).
 bool CommMethodBuilt(uint8_t method);
 // Whether a method can be used here: PicLan needs its library.

@@ -379,6 +379,11 @@ class ConnectionLayer : private TelnetLink {
     // Counts closed connections, so that a send cut by a reconnect stops
     // instead of going on over the new connection.
     uint32_t closedCount_ = 0;
+    // A send timed out on this connection (its closedCount_) with nothing taken: the host has
+    // stopped reading. Later sends try once, without waiting, until it takes bytes again, so
+    // that each reply or typed key does not freeze the program for the whole time-out.
+    bool sendStalled_ = false;
+    uint32_t stalledConnection_ = 0;
     uint32_t nextRepoll_ = 0;
     // The Rlogin host asked for the window size; later changes are sent too.
     bool rloginSizeAsked_ = false;

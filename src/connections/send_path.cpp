@@ -38,6 +38,27 @@ bool ConnectionLayer::CommSendBuffer(const uint8_t* bytes, int32_t count) {
         bytes = encrypted.data();
     }
     int32_t sent = 0;
+    const bool stalled = sendStalled_ && stalledConnection_ == connection;
+    sendStalled_ = false;
+    // The wait for room ran out: the box once, and later sends do not wait again until the host
+    // takes something.
+    auto timedOut = [&] {
+        if (stalled) {
+            sendStalled_ = true;
+            return false;
+        }
+        host_->CommErrorBox("Timeout on Send", 0);
+        if (sent == 0) {
+            sendStalled_ = true;
+            stalledConnection_ = connection;
+        }
+        return false;
+    };
+    // While it waits for room the window goes on answering; closing it ends the wait.
+    auto keepWaiting = [&] {
+        return host_->KeepWaiting() && CommState[m] == kStateOpen &&
+               closedCount_ == connection;
+    };
     if (serial || piclan) {
         for (;;) {
             uint32_t writeError = 0;
@@ -53,23 +74,18 @@ bool ConnectionLayer::CommSendBuffer(const uint8_t* bytes, int32_t count) {
                 CommLastError = writeError;
                 return false;
             }
-            if (Passed(Now(), deadline)) {
-                host_->CommErrorBox("Timeout on Send", 0);
-                return false;
-            }
+            if ((stalled && sent == 0) || Passed(Now(), deadline)) return timedOut();
             // The host's output keeps flowing while ours waits for room.
             CommReceive(ReceiveMode);
             if (CommState[m] != kStateOpen || closedCount_ != connection) return false;
+            if (!keepWaiting()) return false;
             if (serial) serial_.Device()->WaitWritable(kRoomWaitMs);
         }
     }
     for (;;) {
         const int32_t result = t->Send(bytes + sent, count - sent);
         if (result >= 0 && sent + result >= count) return true;
-        if (Passed(Now(), deadline)) {
-            host_->CommErrorBox("Timeout on Send", 0);
-            return false;
-        }
+        if ((stalled && sent == 0 && result <= 0) || Passed(Now(), deadline)) return timedOut();
         if (result < 0) {
             if (t->LastError() != platform::kSockWouldBlock) {
                 SocketErrorCheck();
@@ -83,6 +99,7 @@ bool ConnectionLayer::CommSendBuffer(const uint8_t* bytes, int32_t count) {
         // A receive may have closed the connection under us, or even opened
         // a new one.
         if (CommState[m] != kStateOpen || closedCount_ != connection) return false;
+        if (!keepWaiting()) return false;
         // The socket took less than all: wait for room rather than asking it
         // again at once, but briefly, so that received bytes are still taken.
         const int32_t left = static_cast<int32_t>(deadline - Now());

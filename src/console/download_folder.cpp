@@ -65,12 +65,27 @@ LoadedFilesPort NullLoadedFiles() {
 
 LoadedFilesPort LoadedFiles = NullLoadedFiles();
 
+namespace {
+
+std::string startFolder;
+
+}  // namespace
+
 void ResetLoadedFiles() {
     LoadedFiles = NullLoadedFiles();
+    startFolder.clear();
+}
+
+void NoteStartFolder(std::string_view folder) {
+    startFolder = std::string(folder);
+}
+
+std::string StartFolder() {
+    return startFolder;
 }
 
 std::string DownloadFolder(std::string_view setting) {
-    if (!setting.empty()) return std::string(setting);
+    if (!setting.empty() && !IsLoadFolder(setting)) return std::string(setting);
     std::string profile = GetEnv("USERPROFILE");
     if (profile.empty()) profile = GetEnv("HOME");
     if (profile.empty()) profile = GetEnv("TEMP");
@@ -110,14 +125,42 @@ std::string FolderPart(std::string_view path) {
     return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut + 1));
 }
 
+// A folder (UTF-8) as it is compared: its identity when it exists, and its
+// full path as the lock compares folders for when it does not.
+struct FolderId {
+    explicit FolderId(std::string_view folder) : key(FolderKey(FExpandUtf8(folder))) {
+        known = !folder.empty() && platform::CurrentSystem().IdentifyPathUtf8(folder, identity);
+    }
+    bool operator==(const FolderId& other) const {
+        if (known && other.known)
+            return identity.volume == other.identity.volume && identity.index == other.identity.index;
+        return key == other.key;
+    }
+    std::string key;
+    platform::FileIdentity identity;
+    bool known = false;
+};
+
 // Folders compared as the system sees them: by identity when both exist,
 // else by their full paths without regard to case.
 bool SameFolder(std::string_view a, std::string_view b) {
-    platform::SystemServices& system = platform::CurrentSystem();
-    platform::FileIdentity ia, ib;
-    if (system.IdentifyPathUtf8(a, ia) && system.IdentifyPathUtf8(b, ib))
-        return ia.volume == ib.volume && ia.index == ib.index;
-    return FolderKey(FExpandUtf8(a)) == FolderKey(FExpandUtf8(b));
+    return FolderId(a) == FolderId(b);
+}
+
+// The folder that holds a full path, with its closing delimiter; empty above
+// the root.
+std::string FolderAbove(std::string path) {
+    while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+    const size_t cut = path.find_last_of("\\/");
+    if (cut == std::string::npos || cut + 1 >= path.size()) return {};
+    return path.substr(0, cut + 1);
+}
+
+// The start folder and the one above it, in UTF-8.
+std::vector<std::string> StartFolders() {
+    if (startFolder.empty()) return {};
+    const std::string start = Utf8FromSystem(startFolder);
+    return {start, JoinFolder(start, "..")};
 }
 
 // The settings and keys files in use, in UTF-8.
@@ -130,6 +173,21 @@ std::vector<std::string> LoadedFileNames() {
     return names;
 }
 
+// True when the path names the settings or keys file in use under another
+// spelling: an 8.3 alias, or a case the name's letters fold to.
+bool IsLoadedFile(std::string_view path) {
+    platform::SystemServices& system = platform::CurrentSystem();
+    platform::FileIdentity target;
+    if (!system.IdentifyPathUtf8(path, target)) return false;
+    for (const std::string& file : LoadedFileNames()) {
+        platform::FileIdentity loaded;
+        if (system.IdentifyPathUtf8(file, loaded) && loaded.volume == target.volume &&
+            loaded.index == target.index)
+            return true;
+    }
+    return false;
+}
+
 std::vector<std::string> LoadFolders() {
     std::vector<std::string> folders = platform::CurrentSystem().SystemFoldersUtf8();
     const std::string program = WideToUtf8(platform::CurrentSystem().ModuleFileNameW());
@@ -139,6 +197,7 @@ std::vector<std::string> LoadFolders() {
         folders.push_back(current);
         folders.push_back(JoinFolder(current, ".."));
     }
+    for (std::string& folder : StartFolders()) folders.push_back(std::move(folder));
     for (const std::string& file : LoadedFileNames()) {
         const std::string folder = FolderPart(FExpandUtf8(file));
         if (!folder.empty()) folders.push_back(folder);
@@ -161,8 +220,72 @@ bool IsLoadedName(std::string_view name) {
     return false;
 }
 
+std::string InProgramFolder(std::string_view name) {
+    if (name.empty() || name.find_first_of("\\/:") != std::string_view::npos) return std::string(name);
+    const std::string program = AnsiFromWide(platform::CurrentSystem().ModuleFileNameW());
+    return FolderPart(program) + std::string(name);
+}
+
+namespace {
+
+// A path that names the same place whatever the current folder: from a root
+// ("\\", "/") or a drive's root ("C:\\").
+bool IsFullPath(std::string_view path) {
+    if (!path.empty() && (path[0] == '\\' || path[0] == '/')) return true;
+    return path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/') &&
+           ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+std::string FullPathUtf8(std::string_view path) {
+    return IsFullPath(path) ? std::string(path) : FExpandUtf8(path);
+}
+
+}  // namespace
+
+bool IsLoadFolder(std::string_view folder) {
+    if (folder.empty()) return false;
+    platform::SystemServices& system = platform::CurrentSystem();
+    const std::string full = FullPathUtf8(Utf8FromSystem(folder));
+    // What the system and the program load may come from any folder below
+    // theirs (a manifest names its libraries by relative paths).
+    std::vector<FolderId> trees;
+    for (const std::string& tree : system.SystemFoldersUtf8()) trees.emplace_back(tree);
+    const std::string program = FolderPart(WideToUtf8(system.ModuleFileNameW()));
+    if (!program.empty()) trees.emplace_back(program);
+    for (std::string up = full; !up.empty(); up = FolderAbove(up)) {
+        const FolderId here(up);
+        for (const FolderId& tree : trees)
+            if (here == tree) return true;
+    }
+    // The settings and keys files and the start folder's are only those
+    // folders themselves: the profile that holds a settings file named on
+    // the command line, or that the program is started in, also holds the
+    // default download folder.
+    std::vector<std::string> folders = StartFolders();
+    for (const std::string& file : LoadedFileNames()) {
+        const std::string of = FolderPart(FullPathUtf8(file));
+        if (!of.empty()) folders.push_back(of);
+    }
+    const FolderId here(full);
+    for (const std::string& loaded : folders)
+        if (here == FolderId(loaded)) return true;
+    return false;
+}
+
+bool AcceptDownloadFolder(std::string& folder, std::string* why) {
+    if (why != nullptr) why->clear();
+    if (folder.empty()) return true;
+    const std::string full = JoinFolder(IsFullPath(folder) ? folder : FExpand(folder), "");
+    if (IsLoadFolder(full)) {
+        if (why != nullptr) *why = GetMessageText(kMsgLoadFolder, false) + full;
+        return false;
+    }
+    folder = full;
+    return true;
+}
+
 bool IsLoadedPlace(std::string_view path) {
-    if (!IsLoadedName(path)) return false;
+    if (!IsLoadedName(path) && !IsLoadedFile(path)) return false;
     const std::string full = FExpandUtf8(path);
     std::string folder = FolderPart(full);
     if (folder.empty()) folder = Utf8FromSystem(GetDirPChar(0));

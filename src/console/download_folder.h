@@ -22,8 +22,36 @@ bool ApplyDownloadFolder(std::string& name, uint8_t lock, std::string_view folde
 // The folder downloads go into, in the system's code page: the setting, or
 // when it is empty the program's own "Downloads\Wendrosta" in the user's
 // profile, never the program's folder nor the one the settings came from.
-// The default folder is made here when it is missing.
+// A setting that names a load folder (IsLoadFolder) is passed over for the
+// profile's folder, so that what was refused when it was set is refused at
+// use too. The default folder is made here when it is missing.
 std::string DownloadFolder(std::string_view setting);
+
+// The folder the program started in (system code page), noted once at
+// start: it and the one above it stay load folders for the whole run,
+// wherever the current folder moves later. Empty until noted.
+void NoteStartFolder(std::string_view folder);
+std::string StartFolder();
+
+// True when the folder (system code page, full or relative to the current
+// folder) may never take downloads: it is, or lies inside, the program's
+// folder or the system's or Windows folder, or it is the folder of the
+// settings or keys file in use, the start folder or the one above it.
+// Folders are compared by identity (file IDs) wherever they exist, so an
+// 8.3 alias or another case of the same folder is the same folder.
+bool IsLoadFolder(std::string_view folder);
+
+// A download folder as the user sets it (system code page): made full, so
+// that a later change of the current folder cannot move it, with a closing
+// delimiter. False, with why set to the message that says so, when it is a
+// load folder; folder is then unchanged.
+bool AcceptDownloadFolder(std::string& folder, std::string* why);
+inline constexpr uint16_t kMsgLoadFolder = 628;
+
+// A file the program reads by itself, named without a folder (system code
+// page): the name in the program's folder, never the current folder, where a
+// host's file may lie. A name with a folder is the user's choice and stays.
+std::string InProgramFolder(std::string_view name);
 
 // The files the program reads by itself besides the fixed kinds: the
 // settings file and the keys file in use (in the system's code page; empty

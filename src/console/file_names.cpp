@@ -9,14 +9,27 @@ namespace console {
 
 #ifdef _WIN32
 std::wstring WideFileName(std::string_view name) {
+    if (!IsValidUtf8(name)) return {};
     const std::u16string wide = Utf8ToWide(name);
     return std::wstring(wide.begin(), wide.end());
 }
 #endif
 
+#ifdef _WIN32
+namespace {
+// True, with errno set, when a name is refused before the system is asked.
+bool Refused(std::string_view name) {
+    if (IsValidUtf8(name)) return false;
+    errno = EILSEQ;
+    return true;
+}
+}  // namespace
+#endif
+
 std::FILE* OpenFile(std::string_view name, const char* mode) {
     errno = 0;
 #ifdef _WIN32
+    if (Refused(name)) return nullptr;
     return _wfopen(WideFileName(name).c_str(), WideFileName(mode).c_str());
 #else
     return std::fopen(std::string(name).c_str(), mode);
@@ -26,6 +39,7 @@ std::FILE* OpenFile(std::string_view name, const char* mode) {
 bool RemoveFile(std::string_view name) {
     errno = 0;
 #ifdef _WIN32
+    if (Refused(name)) return false;
     return _wremove(WideFileName(name).c_str()) == 0;
 #else
     return std::remove(std::string(name).c_str()) == 0;
@@ -35,6 +49,7 @@ bool RemoveFile(std::string_view name) {
 bool RenameFile(std::string_view from, std::string_view to) {
     errno = 0;
 #ifdef _WIN32
+    if (Refused(from) || Refused(to)) return false;
     return _wrename(WideFileName(from).c_str(), WideFileName(to).c_str()) == 0;
 #else
     return std::rename(std::string(from).c_str(), std::string(to).c_str()) == 0;
@@ -61,7 +76,20 @@ std::string ShownName(std::string_view name) {
 }
 
 std::string FileNameFromHost(std::string_view bytes) {
-    return IsValidUtf8(bytes) ? std::string(bytes) : Utf8FromSystem(bytes);
+    if (IsValidUtf8(bytes)) return std::string(bytes);
+    std::string name = Utf8FromSystem(bytes);
+    // A byte the code page has no character for comes back as another byte.
+    if (SystemFromUtf8(name) != bytes) name.clear();
+    return name;
+}
+
+FileNameFault CheckCommandFileName(std::string_view bytes, std::string& name) {
+    name = FileNameFromHost(bytes);
+    if (name.empty() && !bytes.empty()) return FileNameFault::NotText;
+    size_t characters = 0;
+    for (unsigned char c : name)
+        if ((c & 0xC0) != 0x80) ++characters;
+    return characters > kMaxFileNameChars ? FileNameFault::TooLong : FileNameFault::None;
 }
 
 bool SystemFileName(std::string_view name, std::string& system) {

@@ -24,15 +24,27 @@ bool FileOpens(std::string_view name);
 // The name as the standard library's path.
 std::filesystem::path FilePath(std::string_view name);
 #ifdef _WIN32
-// The name as Windows' wide calls take it.
+// The name as Windows' wide calls take it: the one place a name becomes wide text. A name that
+// is not well-formed UTF-8 gives an empty name, which every call refuses: dropping or replacing
+// a byte would name another, perhaps existing, file.
 std::wstring WideFileName(std::string_view name);
 #endif
 
 // The name as the screen and the message boxes show text, in the system's code page.
 std::string ShownName(std::string_view name);
 
-// A name a host sent as bytes: UTF-8 when it is well formed, else in the system's code page.
+// A name a host sent as bytes: UTF-8 when it is well formed, else in the system's code page;
+// empty when that page does not read the bytes back exactly either (no name is guessed).
 std::string FileNameFromHost(std::string_view bytes);
+
+// The longest name a command's field holds, in characters.
+inline constexpr size_t kMaxFileNameChars = 255;
+// Why a name was refused.
+enum class FileNameFault : unsigned char { None, NotText, TooLong };
+// A name as a command line gives it (typed, played from a key, sent in a host's command string):
+// read as FileNameFromHost reads a host's bytes, refused when no set reads it exactly or when it
+// is longer than its field, never cut: a shorter name would be another file's.
+FileNameFault CheckCommandFileName(std::string_view bytes, std::string& name);
 // The name in the system's code page, for a place that keeps names so; false when that page
 // cannot spell it (a best fit would name another file).
 bool SystemFileName(std::string_view name, std::string& system);

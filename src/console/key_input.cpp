@@ -187,8 +187,29 @@ void PutCodePageChar(uint32_t codePage, char16_t ch) {
         PutKeyEntry(ch);
         return;
     }
+    // A character outside the BMP comes in two messages and is one character of the page, or
+    // one "?" where the page lacks it.
+    if (ch >= 0xD800 && ch <= 0xDBFF) {
+        keyInput.HighSurrogate = ch;
+        return;
+    }
+    char16_t text[2] = {ch, 0};
+    size_t units = 1;
+    if (ch >= 0xDC00 && ch <= 0xDFFF) {
+        if (keyInput.HighSurrogate == 0) return;
+        text[0] = keyInput.HighSurrogate;
+        text[1] = ch;
+        units = 2;
+    }
+    keyInput.HighSurrogate = 0;
     uint8_t bytes[4];
-    size_t n = platform::CurrentCodePages().FromWide(codePage, &ch, 1, bytes, 4, nullptr);
+    bool usedDefault = false;
+    size_t n =
+        platform::CurrentCodePages().FromWide(codePage, text, units, bytes, 4, &usedDefault);
+    if (units == 2 && (n == 0 || usedDefault)) {
+        bytes[0] = '?';
+        n = 1;
+    }
     uint16_t entries[4];
     for (size_t i = 0; i < n && i < 4; ++i) entries[i] = bytes[i];
     PutKeyEntries(entries, static_cast<int32_t>(n < 4 ? n : 4));

@@ -111,6 +111,10 @@ void ExecProgram(std::u16string_view program, std::u16string_view parameters, bo
     if (programLaunch.setWindowTitle) programLaunch.setWindowTitle(oldTitle);
 }
 
+std::u16string ProgramByName(std::u16string_view program) {
+    return ProgramToStart(program, u"");
+}
+
 bool ProcessRunning(uint64_t process) {
     return process != 0 && platform::CurrentSystem().ProcessRunning(process);
 }

@@ -28,6 +28,12 @@ void ResetProgramLaunch();
 void ExecProgram(std::u16string_view program, std::u16string_view parameters, bool wait,
                  uint16_t show);
 
+// The program a name stands for, taken as ExecProgram takes it: a name
+// without a folder from the system's search with the current folder left out
+// (where downloads may lie), as its full path; a name with a folder as it is.
+// Empty when the search finds none.
+std::u16string ProgramByName(std::u16string_view program);
+
 bool ProcessRunning(uint64_t process);
 // "running", the last started program's exit code in decimal, or "error".
 std::string ProcessStatusText();

@@ -612,6 +612,12 @@ bool ReadBackSpan(int32_t row, int32_t& col1, int32_t& col2) {
     return col1 <= col2;
 }
 
+// What the window shows of a cell: a blank where the text is concealed (the
+// right half of a double-width character stays what it is).
+char16_t ShownChar(char16_t ch, CellAttribute attr) {
+    return ch != kFillerChar && CellTextConcealed(attr) ? u' ' : ch;
+}
+
 char16_t ReadBackChar(char16_t ch) {
     if ((ch & 0xFF00) == kLineGraphicsBase) {
         unsigned n = ch & 0xFF;
@@ -631,7 +637,7 @@ void ReadMarked(int32_t row, int32_t col1, int32_t col2, bool limited, Out& out,
     CellAttribute mark = ConsoleLayer.AttrColorMap[4];
     for (int32_t c = col1 - 1; c < col2; ++c) {
         if (limited && out.size() >= 255) break;
-        out.push_back(unit(chars[c]));
+        out.push_back(unit(ShownChar(chars[c], attrs[c])));
         if (attrs[c] == mark && (!limited || out.size() < 253)) {
             out.push_back(static_cast<Unit>(8));
             out.push_back(static_cast<Unit>('_'));
@@ -648,6 +654,25 @@ char16_t SameUnit(char16_t ch) {
 
 }  // namespace
 
+bool CellTextConcealed(CellAttribute attr) {
+    // The window's choice of colours (window_paint's SelectCellColours) with
+    // the blink phase off: blinking text is not concealed text.
+    const auto& s = S();
+    unsigned a = attr;
+    if (s.BlinkBit7) a = (a & 0x70) == 0 ? (a & 0x7F) : (a | s.BrightMask);
+    const unsigned foreground = a & 15;
+    unsigned background;
+    if (s.UnderlineBit7) {
+        const unsigned bits = a & 0xF0;
+        background = bits == 0 || bits == 0x80 ? 0 : (((a & 0x70) | s.BrightMask) >> 4) & 15;
+    } else if (!s.BlinkBit7 || s.BrightMask != 0) {
+        background = (a >> 4) & 15;
+    } else {
+        background = (a >> 4) & 7;
+    }
+    return foreground == background || s.ScreenPalette[foreground] == s.ScreenPalette[background];
+}
+
 std::string ReadWindowText(int32_t row, int32_t col1, int32_t col2, uint32_t codePage,
                            bool marked) {
     std::string out;
@@ -658,8 +683,10 @@ std::string ReadWindowText(int32_t row, int32_t col1, int32_t col2, uint32_t cod
     }
     char16_t units[kMaxScreenCols];
     const char16_t* chars = RowChars(row - 1);
+    const CellAttribute* attrs = RowAttrs(row - 1);
     int32_t n = col2 - col1 + 1;
-    for (int32_t i = 0; i < n; ++i) units[i] = ReadBackChar(chars[col1 - 1 + i]);
+    for (int32_t i = 0; i < n; ++i)
+        units[i] = ReadBackChar(ShownChar(chars[col1 - 1 + i], attrs[col1 - 1 + i]));
     uint8_t bytes[255];
     int32_t got = S().Converter.Encode(codePage, units, n, bytes, 255);
     out.assign(reinterpret_cast<const char*>(bytes), ClampInt(got, 0, 255));
@@ -673,7 +700,9 @@ std::u16string ReadWindowChars(int32_t row, int32_t col1, int32_t col2, bool mar
         ReadMarked(row, col1, col2, true, out, &SameUnit);
     } else {
         const char16_t* chars = RowChars(row - 1);
-        out.assign(chars + col1 - 1, std::min(col2 - col1 + 1, 255));
+        const CellAttribute* attrs = RowAttrs(row - 1);
+        const int32_t end = col1 - 1 + std::min(col2 - col1 + 1, 255);
+        for (int32_t c = col1 - 1; c < end; ++c) out.push_back(ShownChar(chars[c], attrs[c]));
     }
     return out;
 }
@@ -685,7 +714,8 @@ std::u16string ReadWindowTextW(int32_t row, int32_t col1, int32_t col2, bool mar
         ReadMarked(row, col1, col2, false, out, &SameUnit);
     } else {
         const char16_t* chars = RowChars(row - 1);
-        out.assign(chars + col1 - 1, col2 - col1 + 1);
+        const CellAttribute* attrs = RowAttrs(row - 1);
+        for (int32_t c = col1 - 1; c < col2; ++c) out.push_back(ShownChar(chars[c], attrs[c]));
     }
     return out;
 }
@@ -727,22 +757,7 @@ void SetBrightBackground(bool on) {
 }
 
 void SetDefaultPalette() {
-    ConsoleScreen.ScreenPalette = {{{0, 0, 0},
-                                    {0, 0, 128},
-                                    {0, 128, 0},
-                                    {0, 128, 128},
-                                    {128, 0, 0},
-                                    {128, 0, 128},
-                                    {128, 128, 0},
-                                    {192, 192, 192},
-                                    {128, 128, 128},
-                                    {0, 0, 255},
-                                    {0, 255, 0},
-                                    {0, 255, 255},
-                                    {255, 0, 0},
-                                    {255, 0, 255},
-                                    {255, 255, 0},
-                                    {255, 255, 255}}};
+    ConsoleScreen.ScreenPalette = kDefaultScreenPalette;
 }
 
 void TeletypeWrite(const uint8_t* bytes, int32_t n) {

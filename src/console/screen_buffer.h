@@ -64,6 +64,23 @@ struct ColorRef {
     bool operator==(const ColorRef&) const = default;
 };
 
+inline constexpr std::array<ColorRef, 16> kDefaultScreenPalette = {{{0, 0, 0},
+                                                                    {0, 0, 128},
+                                                                    {0, 128, 0},
+                                                                    {0, 128, 128},
+                                                                    {128, 0, 0},
+                                                                    {128, 0, 128},
+                                                                    {128, 128, 0},
+                                                                    {192, 192, 192},
+                                                                    {128, 128, 128},
+                                                                    {0, 0, 255},
+                                                                    {0, 255, 0},
+                                                                    {0, 255, 255},
+                                                                    {255, 0, 0},
+                                                                    {255, 0, 255},
+                                                                    {255, 255, 0},
+                                                                    {255, 255, 255}}};
+
 // The terminal window's display buffer and its attribute mode.
 struct ConsoleScreenState {
     int32_t Cols = 80;
@@ -83,7 +100,7 @@ struct ConsoleScreenState {
     bool UnderlineBit7 = false;
     uint8_t BrightMask = 0x80;
     bool BlinkPhase = false;
-    std::array<ColorRef, 16> ScreenPalette{};
+    std::array<ColorRef, 16> ScreenPalette = kDefaultScreenPalette;
 
     CellAttribute TeletypeAttr = 0x70;
     bool TeletypeWrapPending = false;  // the teletype cursor stands past the last column
@@ -194,7 +211,13 @@ void ScrollTextRowsUp();
 // The number of window rows above the status rows.
 int32_t WindowTextRows();
 
+// Whether the window paints the cell's text in its background's colour (the
+// host's concealed text, SGR 8), the blink phase aside: the window shows a
+// blank there, and so do copies and every read-back below.
+bool CellTextConcealed(CellAttribute attr);
+
 // Read-back, 1-based; marked adds BS "_" after cells in the mark attribute.
+// A concealed cell reads back as a blank.
 std::string ReadWindowText(int32_t row, int32_t col1, int32_t col2, uint32_t codePage, bool marked);
 std::u16string ReadWindowChars(int32_t row, int32_t col1, int32_t col2, bool marked);
 std::u16string ReadWindowTextW(int32_t row, int32_t col1, int32_t col2, bool marked);

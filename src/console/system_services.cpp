@@ -420,6 +420,15 @@ std::u16string WideFromAnsi(std::string_view text) {
     return platform::CurrentSystem().AnsiToWide(text);
 }
 
+bool SystemPathFromWide(std::u16string_view path, std::string& out) {
+    platform::SystemServices& system = platform::CurrentSystem();
+    if (system.WideToAnsiExact(path, out)) return true;
+    std::string shortForm;
+    if (!system.WideToAnsiExact(system.ShortPathW(path), shortForm)) return false;
+    out = shortForm;
+    return true;
+}
+
 std::string Utf8FromSystem(std::string_view text) {
     return platform::CurrentSystem().SystemToUtf8(text);
 }

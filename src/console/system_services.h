@@ -86,9 +86,18 @@ class SystemServices {
     virtual std::u16string CommandLineW() = 0;
     virtual std::u16string ModuleFileNameW() = 0;
 
-    // Conversion between wide text and the ANSI code page (unmappable characters become "?").
+    // Conversion between wide text and the ANSI code page (unmappable characters become "?", never
+    // a best fit, which would spell another name).
     virtual std::string WideToAnsi(std::u16string_view text) = 0;
     virtual std::u16string AnsiToWide(std::string_view text) = 0;
+    // The same conversion, false when a character has no place in the page.
+    virtual bool WideToAnsiExact(std::u16string_view text, std::string& out) {
+        out = WideToAnsi(text);
+        return AnsiToWide(out) == text;
+    }
+    // The short form of an existing path, which the code page may spell where the long one has
+    // characters beyond it; the path itself where the system keeps no short names.
+    virtual std::u16string ShortPathW(std::u16string_view path) { return std::u16string(path); }
 
     // The system's own strings (the environment, paths, names the settings keep) in UTF-8 and
     // back. The portable build's system speaks UTF-8 already; on Windows they are in the ANSI
@@ -165,6 +174,11 @@ void GetDate(uint16_t& year, uint16_t& month, uint16_t& day);
 // Text in the ANSI code page and back.
 std::string AnsiFromWide(std::u16string_view text);
 std::u16string WideFromAnsi(std::string_view text);
+
+// A path of the system's (the program's own, one named on its command line) in the ANSI code page
+// exactly: its own spelling, else its short form; false when neither is in the page, and out is
+// then spelt with "?", which names no file.
+bool SystemPathFromWide(std::u16string_view path, std::string& out);
 
 // The system's strings (ANSI on Windows) in UTF-8 and back; a character the code page lacks
 // becomes "?" on the way back.

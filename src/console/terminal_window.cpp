@@ -118,6 +118,9 @@ std::string HelpFilePath(std::string_view programPath) {
     size_t slash = programPath.find_last_of("\\/:");
     if (slash == std::string_view::npos) return "???";
     std::string name = GetMessageText(kMsgHelpFile, false);
+    // Only the name counts: the help file is read from the program's folder,
+    // whatever folder a replaced message may name.
+    if (const size_t cut = name.find_last_of("\\/:"); cut != std::string::npos) name.erase(0, cut + 1);
     if (name.empty()) name = "Vovuziva.hlp";
     return std::string(programPath.substr(0, slash + 1)) + name;
 }

@@ -40,7 +40,7 @@ struct TerminalWindowUnitState {
     std::u16string TitleBanner = u"VovuzIva  ";  // at most 20 units
     // The title a host set (at most 100 units); empty: the title is built.
     std::u16string HostTitle;
-    std::string HelpFile;
+    std::string HelpFile;  // UTF-8
     bool HelpMode = false;   // F1 in a menu: the next menu command opens help
     bool Restoring = false;  // a restore command is being handled
     bool IdleTick = false;   // set by the idle timer

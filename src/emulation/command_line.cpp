@@ -54,7 +54,14 @@ ArgumentList ReadArguments() {
         if (token.empty()) break;
         args.Wide.push_back(token);
     }
-    for (const auto& wide : args.Wide) args.Narrow.push_back(console::AnsiFromWide(wide));
+    // An argument may name a file (the settings file): it is spelt exactly in the code page, by its
+    // short form where its own has characters beyond it, never by a best fit, which would name
+    // another file.
+    for (const auto& wide : args.Wide) {
+        std::string narrow;
+        console::SystemPathFromWide(wide, narrow);
+        args.Narrow.push_back(narrow);
+    }
     return args;
 }
 
@@ -64,7 +71,8 @@ void NoKiosk(int32_t) {}
 // The folder of the module file name with its trailing backslash; the
 // current folder when the name has none.
 std::string ModuleFolder() {
-    std::string folder = console::AnsiFromWide(platform::CurrentSystem().ModuleFileNameW());
+    std::string folder;
+    console::SystemPathFromWide(platform::CurrentSystem().ModuleFileNameW(), folder);
     const std::size_t slash = folder.find_last_of("\\/");
     if (slash == std::string::npos) {
         folder = console::GetDirPChar(0);
@@ -248,8 +256,9 @@ bool FindSettingsIn(const ArgumentList& args, int index, std::string& fileName, 
     text = commands::ExpandVariables(text);
     std::string userPart;
     SplitUser(text, userPart);
-    if (!IsUsableFile(text) && !IsUsableFile("..\\" + text) &&
-        !IsUsableFile(CommandLineService.ProgramFolder() + text)) {
+    // As typed, or in the program's folder: never looked for in the folder
+    // above, where a host's file may have been received.
+    if (!IsUsableFile(text) && !IsUsableFile(CommandLineService.ProgramFolder() + text)) {
         return false;
     }
     fileName = text;

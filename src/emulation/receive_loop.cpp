@@ -1432,9 +1432,44 @@ void TakeAfterSequence(PeekedData& d, uint32_t length, int32_t& unchecked, bool&
     }
 }
 
+// An escape sequence on its way to the capture: where it began and its bytes so far.
+struct CapturedSequence {
+    bool Active = false;
+    int32_t Row = 0, Col = 0;
+    SeqBufferText Seen;
+};
+CapturedSequence capturedSequence;
+
+// After a byte that acted (one that came with no sequence pending, or one of a sequence begun by
+// ESC): a lone control, or the sequence once it has ended, goes to the capture.
+void CaptureActedBytes(uint8_t b, bool startsAlone, int32_t row, int32_t col) {
+    auto& t = capturedSequence;
+    // With no sequence pending, any sequence watched before is over.
+    if (startsAlone) t = CapturedSequence{b == kEsc, row, col, {}};
+    if (!t.Active) {
+        if (startsAlone && SeqBuffer.empty())
+            ScreenOperations.Hooks.CaptureReceivedControls(
+                std::string_view(reinterpret_cast<const char*>(&b), 1), false, row, col);
+        return;
+    }
+    if (!SeqBuffer.empty()) {
+        t.Seen = SeqBuffer;
+        return;
+    }
+    // Ended: run as the recognised sequence, or dropped with what had been seen of it.
+    const SeqBufferText& done = TermExecutor.SequenceText;
+    const bool ran = done.size() > 0 && done[0] == kEsc && done.view().starts_with(t.Seen.view());
+    ScreenOperations.Hooks.CaptureReceivedControls(ran ? done.view() : t.Seen.view(), true, t.Row,
+                                                   t.Col);
+    t.Active = false;
+}
+
 void ReceivePass(bool fastPath) {
     auto& r = ReceiveLoop;
     if (r.ReceiveOverflow) return;
+    // Controls captured as characters are taken a byte at a time: the fast pass runs whole
+    // sequences and lone controls past the capture.
+    if (ConsoleLayer.Capturing && Settings.CaptureCtrlMode != 0) fastPath = false;
     // A soft-font download under way reads the host's bytes first.
     if (ContinueSoftFontLoad()) return;
     const int32_t startTick = Ticks();
@@ -1530,8 +1565,12 @@ void ReceivePass(bool fastPath) {
             else if (peeked >= 1)
                 TakeLinesAfterControl(peekedData, unchecked, endPass);
         } else if (!IsPrintable(b)) {
+            const bool capturing = ConsoleLayer.Capturing;
+            const bool startsAlone = SeqBuffer.empty();
+            const int32_t row = ConsoleLayer.CursorRow, col = ConsoleLayer.CursorCol;
             // A sequence peek that stopped holds the ESC's whole control sequence.
             ExecuteTermOp(b, ahead, !textAhead && aheadStopped);
+            if (capturing) CaptureActedBytes(b, startsAlone, row, col);
             if (r.Hooks.MacroKeyWaiting()) endPass = true;
         } else {
             TermExecutor.QuietLineEnd = false;
@@ -1565,10 +1604,14 @@ void ReceivePass(bool fastPath) {
 
 }  // namespace
 
+// What the host's bytes change in the settings is the host's turn's: it
+// lasts for the session and is never saved as the user's.
 void ReceiveFromHost() {
+    const commands::HostTurn turn;
     ReceivePass(true);
 }
 void ReferenceReceiveFromHost() {
+    const commands::HostTurn turn;
     ReceivePass(false);
 }
 
@@ -1611,6 +1654,11 @@ void ReceiveByteAgain(uint8_t b) {
     LeftOver(b);
 }
 
+// The cursor is not moved off protected cells before or after the write. In the modes that
+// write protected cells, or keep each cell's protection, the host places its text by the cursor:
+// a form repainted over its earlier labels would have every character after the first pushed
+// past the protected cells it is meant for. Protected cells stay guarded where they matter: the
+// erases leave them, and the field tabs and the cursor operations that skip them move off them.
 void WriteRepeatedChar(uint8_t ch, uint8_t count, uint32_t codePage, bool translate, bool capture) {
     auto& l = ConsoleLayer;
     if (ch < 0x20 || !SeqBuffer.empty()) {

@@ -75,13 +75,21 @@ struct JobRunning {
 };
 
 // A job the user stopped while the server held it took the connection with
-// it.
+// it; the window keeps its login for the next job.
 void ForgetLostConnection() {
     FtpConnParamsState& p = FtpConnParams;
-    if (p.Connection != 0 && !InetFtpIsOpen(p.Connection)) {
-        p.Connection = 0;
-        p.Connected = false;
-    }
+    if (p.Connection != 0 && !InetFtpIsOpen(p.Connection)) p.Connection = 0;
+}
+
+// The next job after such a stop logs in again, so that one stopped download
+// does not end the window's session. False when the login failed.
+bool ReopenLostConnection() {
+    FtpConnParamsState& p = FtpConnParams;
+    if (p.Connection != 0) return true;
+    if (!p.Connected || !InternetAvailable()) return false;
+    p.Connection = InetFtpOpen(p.Host, p.Port, p.User, p.Password, p.Passive);
+    if (p.Connection == 0) p.Connected = false;
+    return p.Connection != 0;
 }
 
 std::vector<HostEntry> HomeAndUp() {
@@ -95,6 +103,13 @@ std::vector<HostEntry> HomeAndUp() {
 // is gone.
 bool ChangeAndList(const std::string& target) {
     FtpConnParamsState& p = FtpConnParams;
+    // A new login starts in the home folder: the folder shown, or the one the
+    // target names from it, is changed to first.
+    std::string where = target;
+    if (p.Connection == 0 && ReopenLostConnection() && !p.HostDir.empty() &&
+        (where.empty() || !IsSeparator(where[0])))
+        where = where.empty() ? p.HostDir
+                              : p.HostDir + (p.HostDir.ends_with("/") ? "" : "/") + where;
     if (p.Connection == 0 || !InternetAvailable()) {
         if (target.empty()) p.HostList = HomeAndUp();
         return target.empty();
@@ -104,7 +119,7 @@ bool ChangeAndList(const std::string& target) {
     bool ok = false;
     {
         const JobRunning running;
-        ok = FtpListWithProgress(p.Connection, target, listing, result);
+        ok = FtpListWithProgress(p.Connection, where, listing, result);
         ForgetLostConnection();
     }
     if (!ok) {
@@ -132,6 +147,8 @@ bool SetDirectory(const std::string& target) {
 
 bool Transfer() {
     FtpConnParamsState& p = FtpConnParams;
+    // After a lost connection the new login goes back to the folder shown.
+    if (p.Connection == 0 && p.Connected) ChangeAndList("");
     const JobRunning running;
     statusHook(p.Status);
     int32_t result = 0;
@@ -141,8 +158,10 @@ bool Transfer() {
     }
     const uint32_t type = p.Binary ? kFtpTransferTypeBinary : kFtpTransferTypeAscii;
     const bool ok =
-        p.Download ? FtpGetWithProgress(p.Connection, p.RemoteFile, p.LocalPath, result, type)
-                   : FtpPutWithProgress(p.Connection, p.RemoteFile, p.LocalPath, result, type);
+        p.Download ? FtpGetWithProgress(p.Connection, p.RemoteFile,
+                                        console::Utf8FromSystem(p.LocalPath), result, type)
+                   : FtpPutWithProgress(p.Connection, p.RemoteFile,
+                                        console::Utf8FromSystem(p.LocalPath), result, type);
     ForgetLostConnection();
     return ok;
 }

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/file_names.h"
 #include "console/file_replace.h"
 #include "console/messages.h"
 
@@ -166,7 +167,7 @@ struct FtpJob {
 void DiscardLocalFile(FtpJob& job) {
     if (job.Out != nullptr) std::fclose(job.Out);
     job.Out = nullptr;
-    if (!job.Fresh.empty()) std::remove(job.Fresh.c_str());
+    if (!job.Fresh.empty()) console::RemoveFile(job.Fresh);
     job.Fresh.clear();
 }
 
@@ -321,13 +322,13 @@ void Download(FtpJob& job, const std::string& remote, const std::string& local, 
     // earlier file of its name only once the server said it was all there;
     // a device or anything else that is no plain file is written as it is.
     std::error_code error;
-    const std::filesystem::path target(local);
+    const std::filesystem::path target = console::FilePath(local);
     const bool direct = std::filesystem::exists(target, error) &&
                         !std::filesystem::is_regular_file(target, error);
     const std::string fresh = direct ? std::string() : console::FreshNameBeside(local);
     {
         const std::lock_guard<std::mutex> hold(job.Lock);
-        job.Out = std::fopen(direct ? local.c_str() : fresh.c_str(), "wb");
+        job.Out = console::OpenFile(direct ? local : fresh, "wb");
         if (job.Out == nullptr) {
             job.Result = kIoCreateFailed;
             f.InternetCloseHandle(file);
@@ -385,7 +386,7 @@ void Download(FtpJob& job, const std::string& remote, const std::string& local, 
 
 void Upload(FtpJob& job, const std::string& remote, const std::string& local, uint32_t type) {
     const InternetFunctions& f = job.F;
-    std::FILE* in = std::fopen(local.c_str(), "rb");
+    std::FILE* in = console::OpenFile(local, "rb");
     if (in == nullptr) {
         job.Result = kIoCreateFailed;
         return;
@@ -397,7 +398,7 @@ void Upload(FtpJob& job, const std::string& remote, const std::string& local, ui
         return;
     }
     std::error_code error;
-    const uintmax_t length = std::filesystem::file_size(local, error);
+    const uintmax_t length = std::filesystem::file_size(console::FilePath(local), error);
     job.Size = error ? 0 : uint64_t(length);
     std::vector<uint8_t> buffer(kPieceSize);
     for (;;) {
@@ -438,7 +439,7 @@ bool MoveOnConnection(InetHandle connection, const std::string& remote, const st
     job->Connection = connection;
     if (const auto it = internetOfConnection.find(connection); it != internetOfConnection.end())
         job->Internet = it->second;
-    std::string from = "ftp://" + remote, to = local;
+    std::string from = "ftp://" + remote, to = console::ShownName(local);
     if (!download) std::swap(from, to);
     const bool ok = RunWithProgress(
         job, std::move(from), std::move(to),
@@ -561,7 +562,7 @@ bool FtpTransferWithProgress(const FtpLogin& login, const std::string& remote,
     result = 0;
     if (NoLibrary(result)) return false;
     auto job = std::make_shared<FtpJob>();
-    std::string from = "ftp://" + login.Host + "/" + remote, to = local;
+    std::string from = "ftp://" + login.Host + "/" + remote, to = console::ShownName(local);
     if (!download) std::swap(from, to);
     return RunWithProgress(
         job, std::move(from), std::move(to),

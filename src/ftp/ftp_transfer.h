@@ -61,7 +61,9 @@ bool InetFtpClose(InetHandle connection);
 // False once a transfer the user stopped took the connection with it.
 bool InetFtpIsOpen(InetHandle connection);
 
-// Transfer type: kFtpTransferTypeBinary or kFtpTransferTypeAscii.
+// Transfer type: kFtpTransferTypeBinary or kFtpTransferTypeAscii. The local name is UTF-8, as
+// every file name is (console/file_names.h), so that a name the ANSI code page cannot spell is
+// still found.
 bool FtpGetWithProgress(InetHandle connection, const std::string& remote, const std::string& local,
                         int32_t& result, uint32_t type);
 bool FtpPutWithProgress(InetHandle connection, const std::string& remote, const std::string& local,

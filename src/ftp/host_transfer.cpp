@@ -5,6 +5,7 @@
 
 #include "commands/settings_record.h"
 #include "console/device_names.h"
+#include "console/file_names.h"
 #include "console/system_services.h"
 #include "console/messages.h"
 #include "ftp/ftp_host.h"
@@ -56,10 +57,9 @@ bool UnsafeLocalName(std::string_view name) {
     return false;
 }
 
+// The full path of a UTF-8 name, in the system's code page as the last received file is kept.
 std::string ExpandedPath(const std::string& name) {
-    std::error_code error;
-    const auto full = std::filesystem::absolute(name, error);
-    return error ? name : full.string();
+    return console::SystemFromUtf8(console::FExpandUtf8(name));
 }
 
 }  // namespace
@@ -140,7 +140,7 @@ LocalNameVerdict ReduceLocalName(std::string& local, std::string_view remotePath
     // The host's own name goes into the download folder, never the current one.
     if (hostsName) local = console::JoinFolder(downloadDir, local);
     if (console::ApplyDownloadFolder(local, lock, downloadDir)) {
-        if (!console::IsLoadedPlace(console::Utf8FromSystem(local))) return LocalNameVerdict::Ok;
+        if (!console::IsLoadedPlace(local)) return LocalNameVerdict::Ok;
         return LocalNameVerdict::Loaded;
     }
     // A bare "." names the folder itself, no file in it; anything else the
@@ -178,20 +178,24 @@ std::string HostUrlTransfer(int code, std::string_view address, std::string_view
         defaults.Host.resize(colon);
     const auto where = ParseFtpAddress(address, defaults);
 
+    // The local name is UTF-8, as the command line gives it, and so is the folder it is held to.
     std::string local(localName);
     const commands::SettingsRecord& s = commands::Settings;
-    const std::string downloadDir = console::DownloadFolder(s.DownloadDir.View());
+    const std::string downloadDir =
+        console::Utf8FromSystem(console::DownloadFolder(s.DownloadDir.View()));
     const LocalNameVerdict verdict =
         where ? ReduceLocalName(local, where->RemotePath, download, s.DownloadLock, downloadDir)
               : LocalNameVerdict::Ok;
     // Only a folder the lock refuses is the download folder's answer; a name
     // refused for itself fails as itself, whichever way the file goes.
     if (verdict == LocalNameVerdict::FolderRefused)
-        return fail(console::GetMessageText(kMsgOutputOnlyIn, true) + downloadDir, "03");
+        return fail(console::GetMessageText(kMsgOutputOnlyIn, true) + console::ShownName(downloadDir),
+                    "03");
     if (verdict == LocalNameVerdict::Loaded)
-        return fail(console::LoadedPlaceRefusal(local), "03");
+        return fail(console::LoadedPlaceRefusal(console::ShownName(local)), "03");
     if (verdict == LocalNameVerdict::Refused)
-        return fail(console::GetMessageText(kMsgNameNotAllowed, true) + local, "01");
+        return fail(console::GetMessageText(kMsgNameNotAllowed, true) + console::ShownName(local),
+                    "01");
 
     int32_t result = int32_t(kErrorInternetBase);
     InternetLibrary.InetResponseText[0] = '\0';

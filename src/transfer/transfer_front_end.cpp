@@ -302,6 +302,19 @@ void StartStatusWindow() {
     ui->OpenStatusWindow(viewCopy);
 }
 
+// The name a sent file is announced under, when the options ask for one.
+void AskAsName() {
+    std::string answer;
+    if (!ui->AskText("As Name", "Enter host file name", answer) || answer.empty()) {
+        Options.OptAskAs = false;
+    } else if (!Options.OptIncludeDir) {
+        std::replace(answer.begin(), answer.end(), '/', '\\');
+        const size_t cut = answer.rfind('\\');
+        if (cut != std::string::npos) answer.erase(0, cut + 1);
+    }
+    Options.OptAsName = answer;
+}
+
 // Runs one transfer from the port's opening to the engine's end.
 void RunTransfer(std::string_view arguments, bool sending, std::string& reply) {
     uint16_t status = 0;
@@ -310,6 +323,16 @@ void RunTransfer(std::string_view arguments, bool sending, std::string& reply) {
     if (!port || !InitProtocol(*port, engine)) {
         reply = "08";
         return;
+    }
+    // The user is asked for the host's name only when the transfer can run; the engine is then
+    // made again to announce the answer.
+    if (sending && Options.OptAskAs) {
+        AskAsName();
+        engine = Engine{};
+        if (!InitProtocol(*port, engine)) {
+            reply = "08";
+            return;
+        }
     }
     ProtocolRecord& p = *engine.proto;
     FrontEnd.CancelRequested = false;
@@ -384,7 +407,7 @@ std::string NextWord(std::string_view text, size_t& pos, bool* quoted = nullptr)
 // What a Kermit receive asks the server for: the argument text without its
 // switches (a switch sent as a file name would only fail on the host).
 std::string KermitRequest(std::string_view arguments) {
-    const std::string_view text = arguments.substr(0, std::min<size_t>(arguments.size(), 255));
+    const std::string_view text = arguments;
     std::string request;
     size_t pos = 0;
     for (;;) {
@@ -422,6 +445,8 @@ void ReloadOptions() {
     o.OptZmodemSkipNoFile = s.ZmodemSkipNoFile != 0;
     o.OptZmodemAutoReceive = s.ZmodemAutoReceive != 0;
     o.OptZmodemFinishRetry = s.ZmodemFinishRetry.GetSigned();
+    o.OptZmodemUseWindows = s.ZmodemUseWindows != 0;
+    o.OptZmodemWindowSize = s.ZmodemWindowSize.GetSigned();
     o.OptAsciiCRMode = uint8_t(s.AsciiCRTranslation.Get());
     o.OptAsciiLFMode = uint8_t(s.AsciiLFTranslation.Get());
     o.OptAsciiEol = s.AsciiEolChar;
@@ -460,6 +485,10 @@ void TransferCommand(uint8_t protocol, bool sending, std::string_view arguments,
 }
 
 bool AutoReceiveSwitch(std::string_view arguments, uint8_t& setting, std::string& reply) {
+    // Blanks around the word (a script line's trailing blank) do not make it a file name.
+    const size_t first = arguments.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return false;
+    arguments = arguments.substr(first, arguments.find_last_not_of(" \t") - first + 1);
     std::string upper;
     for (char c : arguments) upper += char(std::toupper(static_cast<unsigned char>(c)));
     if (upper != "AUTO-OFF" && upper != "AUTO-ON") return false;
@@ -499,7 +528,8 @@ void TransferSwitches(std::string_view arguments) {
     FrontEnd.LastLoggedErrors = 0;
     FrontEnd.CancelRequested = false;
     ReloadOptions();
-    const std::string_view text = arguments.substr(0, std::min<size_t>(arguments.size(), 255));
+    // The commands refuse an argument longer than its field: a cut one would name another file.
+    const std::string_view text = arguments;
     size_t pos = 0;
     uint8_t& number = FrontEnd.ProtocolNumber;
     for (;;) {
@@ -583,17 +613,6 @@ void ProtocolTransmit(std::string_view arguments, std::string& reply) {
     if (FrontEnd.TransferFileName.empty() || !SendFileExists(FrontEnd.TransferFileName)) {
         reply = "02";
         return;
-    }
-    if (Options.OptAskAs) {
-        std::string answer;
-        if (!ui->AskText("As Name", "Enter host file name", answer) || answer.empty()) {
-            Options.OptAskAs = false;
-        } else if (!Options.OptIncludeDir) {
-            std::replace(answer.begin(), answer.end(), '/', '\\');
-            const size_t cut = answer.rfind('\\');
-            if (cut != std::string::npos) answer.erase(0, cut + 1);
-        }
-        Options.OptAsName = answer;
     }
     RunTransfer(arguments, true, reply);
 }

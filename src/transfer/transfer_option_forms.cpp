@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "commands/settings_record.h"
+#include "console/download_folder.h"
 #include "transfer/transfer_front_end.h"
 
 namespace transfer {
@@ -89,13 +90,17 @@ void StoreProtocolOptionsForm(const ProtocolOptionsForm& f) {
     s.XferDebug = f.Debug;
     o.OptLogFileName = f.DebugFileName;
     // The settings hold at most 255 characters; a longer folder is refused
-    // rather than cut to another folder's name.
-    if (f.DestinationDir.size() <= 255) {
-        o.OptDownloadDir = f.DestinationDir;
-        s.DownloadDir = f.DestinationDir;
+    // rather than cut to another folder's name, and so is a folder the
+    // program loads from. The folder is kept full.
+    std::string folder = f.DestinationDir;
+    if (console::AcceptDownloadFolder(folder, nullptr) && folder.size() <= 255) {
+        o.OptDownloadDir = folder;
+        s.DownloadDir = folder;
     }
-    o.OptDirLocked = f.LockDirectory;
-    s.DownloadLock = f.LockDirectory ? 2 : 0;
+    // The box shows only a lock of 2; one left as it was shown keeps the stored lock, so that a
+    // lock of 1 (names without a folder go into the download folder) survives an OK.
+    if (f.LockDirectory != (s.DownloadLock == 2)) s.DownloadLock = f.LockDirectory ? 2 : 0;
+    o.OptDirLocked = s.DownloadLock == 2;
     o.OptWriteFail =
         uint8_t(ListIndex(f.WriteFailAction, int(WriteFailItems().size()), o.OptWriteFail));
     s.XferWriteFailAction.Set(o.OptWriteFail);

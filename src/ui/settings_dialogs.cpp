@@ -143,11 +143,13 @@ bool SaveParameters(bool askName) {
         st.SettingsFileName = name;
     }
     commands::CopyColorTablesToSettings();
-    if (!commands::WriteSettingsRecordFile(st.SettingsFileName, commands::Settings)) {
+    // What the host set lasts for the session: the user's record is written.
+    const commands::SettingsRecord& user = commands::UserSettings();
+    if (!commands::WriteSettingsRecordFile(st.SettingsFileName, user)) {
         LangMessageBoxShort(Message(commands::kMsgDiskOrDirectoryFull));
         return false;
     }
-    st.SavedSettings = commands::Settings;
+    st.SavedSettings = user;
     return true;
 }
 

@@ -197,6 +197,20 @@ TEST_F(AuxRelayProgram, TwoWayModeEndsWhenTheConnectionDrops) {
     EXPECT_TRUE(Logged("Out of AUX mode"));
 }
 
+// A host that hangs up inside two-way mode ends it too, though the connection stays open here
+// until the program ends or connects again.
+TEST_F(AuxRelayProgram, TwoWayModeEndsWhenTheHostHangsUp) {
+    RunWithScript(
+        [](AuxRelayProgram& t) {
+            t.DrainDevice();
+            if (t.deviceGot_ == "last words") t.Socket().hostClosed = true;
+        },
+        ESC "[1{last words");
+    EXPECT_FALSE(aborted_) << "the relay outlived the host";
+    EXPECT_EQ(deviceGot_, "last words");
+    EXPECT_TRUE(Logged("Out of AUX mode"));
+}
+
 // The WYSE family has its own two sequences: ESC d % for two-way mode and
 // ESC d $ to end it or to stop the input relay; it has none to resume.
 TEST_F(AuxRelayProgram, WyseSequencesSwitchTwoWayModeAndTheInputRelay) {
@@ -250,21 +264,34 @@ TEST_F(AuxRelayProgram, AnInvalidPortSwallowsTheHostBytesAndTouchesNoDevice) {
     EXPECT_TRUE(device_.IsOpen());
 }
 
-TEST_F(AuxRelayProgram, SelectPortClosesTheDeviceAndNamesTheNewPort) {
+// The device is the user's to name: the host's port selection neither
+// closes the user's port nor names another, and on settings that name no port
+// the host's switches open nothing.
+TEST_F(AuxRelayProgram, TheHostNeverChoosesThePort) {
     Settings.AuxEnabled = 1;
     (void)KeyboardRelays(50);
     ASSERT_TRUE(device_.IsOpen());
     Feed(ESC "[4;3;19200{");
-    EXPECT_FALSE(device_.IsOpen());
-    EXPECT_EQ(AuxRelay.State, emulation::kAuxClosed);
-    EXPECT_EQ(Settings.AuxPortName.View(), "COM3");
-    EXPECT_EQ(Settings.AuxPortParams.BaudRate.Get(), 19200u);
-    EXPECT_TRUE(Logged("AUX closed"));
-    EXPECT_TRUE(Logged("AUX set to port COM3"));
-    // A rate of 1 keeps the stored one.
-    Feed(ESC "[4;2;1{");
+    EXPECT_TRUE(device_.IsOpen());
+    EXPECT_EQ(AuxRelay.State, emulation::kAuxRelaying);
     EXPECT_EQ(Settings.AuxPortName.View(), "COM2");
-    EXPECT_EQ(Settings.AuxPortParams.BaudRate.Get(), 19200u);
+    EXPECT_EQ(Settings.AuxPortParams.BaudRate.Get(), 9600u);
+    EXPECT_TRUE(Logged("AUX port COM3 asked by the host: the port stays COM2"));
+    emulation::ResetAuxRelay();
+
+    // The default settings: no AUX port. COM1 is there to be found.
+    commands::ResetSettingsToDefaults();
+    Settings.AuxDebug = 1;
+    device_.MapName("COM1", pty_->near);
+    Feed(ESC "[4;1;9600{" ESC "[3{");
+    EXPECT_EQ(KeyboardRelays(50), "");
+    EXPECT_FALSE(device_.IsOpen());
+    EXPECT_EQ(AuxRelay.State, emulation::kAuxInvalid);
+    EXPECT_FALSE(Logged("Opening AUX on COM1")) << AuxRelay.DebugLog;
+    RunWithScript([](AuxRelayProgram&) {}, ESC "[1{for nobody" ESC "[2{shown");
+    ASSERT_FALSE(aborted_);
+    EXPECT_FALSE(device_.IsOpen());
+    EXPECT_EQ(DeviceReads(1, 200), "");
 }
 
 TEST_F(AuxRelayProgram, LineSettingsComeFromTheNameOrTheStoredRecord) {

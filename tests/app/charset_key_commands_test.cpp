@@ -9,6 +9,7 @@
 #include "command_test_fixture.h"
 #include "commands/settings_file.h"
 #include "commands/settings_record.h"
+#include "console/learn_mode.h"
 #include "emulation/text/charsets.h"
 #include "emulation/types/emulator_state.h"
 
@@ -229,11 +230,79 @@ TEST_F(CharsetKeyCommands, KeyMacroAndRecordingTable) {
     std::filesystem::remove(keysFile);
 }
 
+// RECORD with a key the macro text escapes ("#", "{", "|", "~"): the keys that typed the command
+// at the local command line (escaped, as the recorder keeps them) or the command a menu queued
+// (as it stands) are not part of the macro.
+TEST_F(CharsetKeyCommands, RecordLeavesOutItsOwnKeysForEveryKeyName) {
+    for (const char key : {'#', '{', '|', '~', 'q'}) {
+        for (const bool typed : {true, false}) {
+            Reset();
+            Interpreter.LearnMode = true;
+            Interpreter.LearnText = "xy";
+            const std::string command = std::string("RECORD ") + key;
+            if (typed) {
+                Interpreter.LearnText += console::LearnedKeyText(289);
+                for (const char c : command)
+                    Interpreter.LearnText += console::LearnedKeyText(static_cast<uint8_t>(c));
+                Interpreter.LearnText += console::LearnedKeyText(13);  // Enter
+            } else {
+                Interpreter.LearnText += std::string("\0@", 2) + command + "|";
+            }
+            commands::ExecuteFunction(command);
+            EXPECT_TRUE(Interpreter.FunctionSucceeded) << command;
+            EXPECT_EQ(GetMacroText(static_cast<uint8_t>(key)), "xy")
+                << command << (typed ? ", typed" : ", queued");
+            EXPECT_FALSE(Interpreter.LearnMode);
+        }
+    }
+}
+
 TEST_F(CharsetKeyCommands, DefineTakesTheLineEditorsKeyWhole) {
     // A key of several UTF-8 bytes: none of its bytes begins the text.
     commands::ExecuteFunction("DEFINE \xC3\xA9 accented", 0xE9);
     EXPECT_EQ(GetMacroText(0xE9), "accented");
     EXPECT_FALSE(emulation::MacroExists(0xC3));
+}
+
+// A key word of one character beyond ASCII names the key DEFINE gives that character, in every
+// command that takes a key word.
+TEST_F(CharsetKeyCommands, AKeyWordOfOneCharacterNamesItsKey) {
+    struct Character {
+        const char* Utf8;
+        uint16_t Key;  // the code point up to 255, else the lead byte
+    };
+    const Character characters[] = {
+        {"\xC3\xA9", 0xE9}, {"\xCE\xA9", 0xCE}, {"\xE6\x97\xA5", 0xE6}, {"\xF0\x9F\x98\x80", 0xF0}};
+    for (const Character& c : characters) {
+        SCOPED_TRACE(c.Utf8);
+        const std::string word = c.Utf8;
+        Reset();
+        // DEFINE from a line the line editor did not type names the same key.
+        commands::ExecuteFunction("DEFINE " + word + " text");
+        EXPECT_EQ(GetMacroText(c.Key), "text");
+        for (const char* starter : {"INVOKE ", "CALL "}) {
+            emulation::StopMacros();
+            EXPECT_EQ(commands::ExecuteFunction(starter + word), 0u) << starter;
+            EXPECT_TRUE(Interpreter.FunctionSucceeded) << starter;
+            EXPECT_TRUE(emulation::MacroIsPlaying()) << starter;
+        }
+        emulation::StopMacros();
+        commands::ExecuteFunction("ONERROR " + word);
+        EXPECT_EQ(Interpreter.ErrorKey, c.Key);
+        commands::ExecuteFunction("ONSTARTUP " + word);
+        EXPECT_EQ(Settings.StartupKey.Get(), c.Key);
+        commands::ExecuteFunction("PRINTMACRO " + word);
+        EXPECT_EQ(Settings.PrintMacroKey.Get(), c.Key);
+        Interpreter.LearnMode = true;
+        Interpreter.LearnText = "xy";
+        commands::ExecuteFunction("RECORD " + word);
+        EXPECT_FALSE(Interpreter.LearnMode);
+        EXPECT_EQ(GetMacroText(c.Key), "xy");
+    }
+    // Two characters are no key word.
+    Reset();
+    commands::ExecuteFunction("ONERROR \xC3\xA9\xC3\xA9");
+    EXPECT_FALSE(Interpreter.FunctionSucceeded);
 }
 
 }  // namespace

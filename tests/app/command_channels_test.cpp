@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../common/file_contents.h"
 #include "command_test_fixture.h"
+#include "commands/settings_file.h"
 #include "commands/host_command_origin.h"
 #include "commands/password_scramble.h"
 #include "commands/settings_record.h"
@@ -589,21 +591,98 @@ TEST_F(CommandOrigin, SavedKeysHoldOnlyTheUsersDefinitions) {
     Feed("\x1c" "DEFINE " + std::string("\0=", 2) + Played("DOWNLOAD-DIR") + "\x1f");  // F3
     ASSERT_NE(emulation::GetMacroText(315), "");  // F1 as the macros keep it
     ASSERT_NE(emulation::GetMacroText(317), "");  // F3
-    // Command lines are upper-cased: the name is the one the folder gets.
+    // Command lines are upper-cased: the name is the one the folder gets. The host's file goes
+    // into the download folder, a folder apart from the current one, where keys files are loaded.
     const std::string keys = "SAVED.KYS";
+    std::filesystem::create_directory(folder + "/DL");
+    Settings.DownloadDir = folder + "/DL/";
+    Settings.DownloadLock = 1;
     for (const bool byHost : {false, true}) {
         SCOPED_TRACE(byHost ? "saved by the host" : "saved by the user");
+        const std::string file = byHost ? folder + "/DL/" + keys : keys;
         if (byHost)
             Feed("\x1cSAVE " + keys + "\x1f");
         else
             Run("SAVE " + keys);
-        ASSERT_TRUE(std::filesystem::exists(keys));
-        std::ifstream in(keys, std::ios::binary);
+        ASSERT_TRUE(std::filesystem::exists(file));
+        std::ifstream in(file, std::ios::binary);
         const std::string saved((std::istreambuf_iterator<char>(in)), {});
         EXPECT_NE(saved.find("MKDIR MINE"), std::string::npos);
         EXPECT_EQ(saved.find("DOWNLOAD"), std::string::npos);
-        std::filesystem::remove(keys);
+        std::filesystem::remove(file);
     }
+}
+
+// The file a host's SAVE names is written where every file of a host's goes: never outside the
+// locked folder, never over the settings file in use, never as a keys file in the current folder.
+TEST_F(CommandOrigin, AHostsSaveWritesOnlyInTheDownloadFolder) {
+    Fresh("VT220");
+    Settings.RemoteCmd1C = 1;
+    Run("DEFINE " + std::string("\0<", 2) + Played("MKDIR MINE"));  // the user's F2
+    for (const char* sub : {"/OUT", "/CONF", "/DL"}) std::filesystem::create_directory(folder + sub);
+    const std::string thesis = folder + "/OUT/THESIS.DOC";
+    const std::string settingsFile = folder + "/CONF/VOVU.DEF";
+    std::ofstream(thesis) << "thesis";
+    std::ofstream(settingsFile) << "settings";
+    const std::string settingsBefore = commands::SettingsFile.SettingsFileName;
+    commands::SettingsFile.SettingsFileName = settingsFile;
+    Settings.DownloadDir = folder + "/DL/";
+    const struct {
+        uint8_t Lock;
+        const char* Line;
+    } refused[] = {
+        {2, "SAVE OUT/THESIS.DOC"},
+        {0, "SAVE CONF/VOVU.DEF"},
+        {0, "SAVE MINE.KYS"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Line);
+        Settings.DownloadLock = c.Lock;
+        Feed(std::string("\x1c") + c.Line + "\x1f");
+        EXPECT_FALSE(commands::Interpreter.FunctionSucceeded);
+    }
+    EXPECT_EQ(test_files::ReadFile(thesis), "thesis");
+    EXPECT_EQ(test_files::ReadFile(settingsFile), "settings");
+    EXPECT_FALSE(Made("MINE.KYS"));
+    // A plain name goes into the folder, with the user's own keys; the keys file the settings
+    // name stays the user's, so the host's command is not refused.
+    Settings.DownloadLock = 2;
+    Settings.KeyFileName = "USER.KYS";
+    Feed("\x1cSAVE COPY.KYS\x1f");
+    EXPECT_TRUE(commands::Interpreter.FunctionSucceeded);
+    EXPECT_EQ(Settings.KeyFileName.View(), "USER.KYS");
+    EXPECT_NE(test_files::ReadFile(folder + "/DL/COPY.KYS").find("MKDIR MINE"), std::string::npos);
+    EXPECT_FALSE(Made("COPY.KYS"));
+    commands::SettingsFile.SettingsFileName = settingsBefore;
+}
+
+// The user's keys are the user's whatever the host does: a save while the host's key set is
+// current writes the user's own set, and a host's READ that is refused takes none of them away.
+TEST_F(CommandOrigin, TheUsersKeysOutlastTheHostsSetAndItsRefusedRead) {
+    const std::string mine = Played("MKDIR MINE");
+    const auto userKeysHoldMine = [this] {
+        return test_files::ReadFile(folder + "/USER.KYS").find("MKDIR MINE") != std::string::npos;
+    };
+    Fresh("C332");
+    Settings.KeyFileName = folder + "/USER.KYS";
+    Run("DEFINE " + std::string("\0<", 2) + mine);  // the user's F2
+    std::ofstream(folder + "/C332E.KYS", std::ios::binary)
+        << std::string("\0\x02\x3b\x01", 4) + static_cast<char>(6) + std::string(2, '\0') + "host|x";
+    emulation::RunTermOp(emulation::OpLoadC332Keys, {});
+    ASSERT_TRUE(emulation::SecondKeySetActive());
+    Run("SAVE");
+    EXPECT_TRUE(userKeysHoldMine());
+
+    Fresh("VT220");
+    Settings.KeyFileName = folder + "/USER.KYS";
+    Run("DEFINE " + std::string("\0<", 2) + mine);
+    Settings.RemoteCmd1C = 1;
+    std::ofstream(folder + "/HOST.KYS", std::ios::binary) << std::string("\0\x02", 2);
+    Feed("\x1cREAD HOST.KYS\x1f");
+    EXPECT_FALSE(commands::Interpreter.FunctionSucceeded);
+    EXPECT_FALSE(emulation::GetMacroText(316).empty());
+    Run("SAVE");
+    EXPECT_TRUE(userKeysHoldMine());
 }
 
 }  // namespace

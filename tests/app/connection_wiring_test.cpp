@@ -18,6 +18,8 @@
 #include "connections/ssh/os_random.h"
 #include "connections/ssh/random_pool.h"
 #include "console/console_primitives.h"
+#include "console/key_input.h"
+#include "console/key_queue.h"
 #include "console/screen_buffer.h"
 #include "console/terminal_window.h"
 #include "console/window_paint.h"
@@ -339,6 +341,29 @@ TEST_F(ProgramWiring, DebugLogKeepsTheNewestLinesWithinItsCap) {
         EXPECT_LE(text.size(), connections::kDebugTextLimit);
         EXPECT_GE(text.size(), connections::kDebugTextLimit / 2);
         EXPECT_EQ(text.substr(text.size() - 13), "[R:IAC NOP]\r\n");
+    }
+}
+
+// The SSH login waits on the server with the user's way out: Esc or Alt-A typed during it ends
+// it at once; other keys wait for the session.
+TEST_F(ProgramWiring, EscOrTheAbortKeyEndsTheSshLogin) {
+    connections::ConnectionHost& host = app::ProgramConnectionHost();
+    console::ResetKeyQueue();
+    console::InstallWindowKeySource();
+    const struct {
+        const char* Name;
+        uint16_t Key;
+        bool GoesOn;
+    } cases[] = {{"a letter", 'x', true},
+                 {"Esc", 27, false},
+                 {"Alt-A", 0x1E00, false}};  // the key queue's word of Alt-A
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_TRUE(host.SshLoginWait()) << "the login ended without a key";
+        ASSERT_TRUE(console::PutKeyEntry(c.Key));
+        EXPECT_EQ(host.SshLoginWait(), c.GoesOn);
+        EXPECT_FALSE(emulation::Keyboard.AbortRequested) << "the stop outlived the login";
+        emulation::Keyboard.KeyRing.Clear();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -86,8 +87,9 @@ TEST_F(HostStartedTransfers, KermitsSendStartsTheKermitReceive) {
     EXPECT_EQ(TrimmedRow(1), "before");
 }
 
-// Into the folder of the user's settings, the host's settings file is refused
-// with a Kermit error and the user's stays; the next file still arrives.
+// A download folder that is the folder of the user's settings is never used:
+// the host's settings file and the next file go into the profile's download
+// folder, and the user's settings stay.
 TEST_F(HostStartedTransfers, KermitNeverReplacesTheSettingsTheProgramLoads) {
     if (::access("/usr/bin/kermit", X_OK) != 0 || ::access("/usr/bin/socat", X_OK) != 0)
         VZ_SKIP_WITHOUT_PEER("C-Kermit or socat is not installed");
@@ -98,11 +100,22 @@ TEST_F(HostStartedTransfers, KermitNeverReplacesTheSettingsTheProgramLoads) {
     std::ofstream(folder + "/downloads/WENDROSTA.DEF") << "user's";
     std::ofstream(folder + "/host/WENDROSTA.DEF") << "host's";
     commands::SettingsFile.SettingsFileName = folder + "/downloads/WENDROSTA.DEF";
+    const char* oldProfile = std::getenv("USERPROFILE");
+    const std::string savedProfile = oldProfile ? oldProfile : "";
+    ::setenv("USERPROFILE", (folder + "/home").c_str(), 1);
     Host("socat - EXEC:'kermit -Y -B -q -i -s WENDROSTA.DEF',pty,rawer,ctty,setsid; "
          "printf 'between\\r\\n'; " + std::string(kKermitSend) + "; sleep 5");
-    ServeWhile([&] { return Received("REPORT.BIN").size() < data.size(); });
-    EXPECT_TRUE(Received("REPORT.BIN") == data) << Received("REPORT.BIN").size() << " bytes";
+    const std::string own = folder + "/home/Downloads/Wendrosta/";
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    ServeWhile([&] { return read(own + "REPORT.BIN").size() < data.size(); });
+    EXPECT_TRUE(read(own + "REPORT.BIN") == data) << read(own + "REPORT.BIN").size() << " bytes";
+    EXPECT_EQ(read(own + "WENDROSTA.DEF"), "host's");
     EXPECT_EQ(Received("WENDROSTA.DEF"), "user's");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/downloads/REPORT.BIN"));
+    if (oldProfile) ::setenv("USERPROFILE", savedProfile.c_str(), 1); else ::unsetenv("USERPROFILE");
     commands::ResetSettingsFileState();
 }
 

@@ -174,6 +174,26 @@ TEST_F(LineEditor, DefineShowsAKeysDefinitionAndNamesTheKey) {
     EXPECT_EQ(home.DefineKey, 327);
 }
 
+// A character beyond the BMP is one character of the line, typed (its four UTF-8 bytes in the
+// key queue) or played by a macro: the keys after it stay keys of their own, Backspace takes it
+// whole.
+TEST_F(LineEditor, ACharacterBeyondTheBmpIsOneCharacter) {
+    const std::string face = "\xF0\x9F\x98\x80";
+    TypeText("a" + face + "bc");
+    Keys({Left, Left, Bs, Enter});
+    EXPECT_EQ(Edit().Text, "abc");
+
+    TypeText("keys " + face + ".kys");
+    Keys({Enter});
+    EXPECT_EQ(Edit().Text, "keys " + face + ".kys");
+
+    emulation::DefineMacro('M', "t" + face + ".txt", 1, 0);
+    emulation::StartMacro('M', false);
+    Keys({Enter});
+    console::GotoRowCol(kRow, 1);
+    EXPECT_EQ(emulation::EditLine(true, true, 60).Text, "t" + face + ".txt");
+}
+
 TEST_F(LineEditor, AKeyPast511KeepsItsWholeCode) {
     // A keypad key with NumLock on: code 530, more than "0 and the low byte"
     // holds.

@@ -3,12 +3,17 @@
 // printer and the raw port under the download lock, a printer that is a disk file across
 // flushes, the print initialisation file, stopping a long page from the keyboard, a printer
 // chosen by name and a font size beyond any page.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +23,7 @@
 #include <tuple>
 #include <vector>
 
+#include "../console/fake_system.h"
 #include "../emulation/terminal_test_fixture.h"
 #include "app/composition.h"
 #include "console/glyphs/line_graphics_bitmaps.h"
@@ -25,12 +31,14 @@
 #include "commands/command_services.h"
 #include "commands/interpreter.h"
 #include "console/code_pages.h"
+#include "console/console_neighbours.h"
 #include "console/key_codes.h"
 #include "console/key_input.h"
 #include "console/key_queue.h"
 #include "connections/comm_interface.h"
 #include "connections/connection_layer.h"
 #include "emulation/input/keyboard.h"
+#include "emulation/main_routine.h"
 #include "emulation/receive_loop.h"
 #include "emulation/operations/attribute_operations.h"
 #include "emulation/operations/passthrough_print.h"
@@ -356,6 +364,25 @@ TEST_F(DefaultPrinting, ThePrintInitFileIsReadOnlyWhenItIsAPlainFile) {
     EXPECT_EQ(printed, std::u16string(600, u'i') + u"after the file");
 }
 
+// The print initialisation file named without a folder (as new settings name it) is read from
+// the program's folder, never from the current folder, where a host's file may have been received.
+TEST_F(DefaultPrinting, ThePrintInitFileIsReadFromTheProgramsFolder) {
+    Settings.PrintWizard = 0;
+    fs::create_directories(home / "prog");
+    testing_support::FakeSystem system;
+    const std::string program = (home / "prog" / "VOVUZIVA.EXE").string();
+    system.moduleFileName = std::u16string(program.begin(), program.end());
+    { std::ofstream(home / "work" / "_prtinit.txt", std::ios::binary) << "the host's\r\n"; }
+    Settings.PrintInitFile = "_prtinit.txt";
+    Feed(ESC "[5ialone\r\n" ESC "[4i");
+    EXPECT_EQ(Printed(), u"alone|");
+
+    printing::ResetRecordingDevice();
+    { std::ofstream(home / "prog" / "_prtinit.txt", std::ios::binary) << "the user's\r\n"; }
+    Feed(ESC "[5iafter\r\n" ESC "[4i");
+    EXPECT_EQ(Printed(), u"the user'safter|");
+}
+
 // Alt-A while a long page is composed stops it: the rest of the text is not drawn.
 TEST_F(DefaultPrinting, AltAStopsALongPage) {
     Settings.PrintWizard = 0;
@@ -445,8 +472,8 @@ TEST_F(DefaultPrinting, AHugeFontSizeStillAdvancesTheLines) {
 // The markup's sizes are held the same way: a huge font prints its character whole and the line
 // after it; a huge picture fits the printable area and the text after it stays on the sheet.
 TEST_F(DefaultPrinting, HugeMarkupSizesStayOnTheSheet) {
-    const std::string picture = "red.bmp";  // in the folder the test works in
-    WriteBmp(picture, 4, 2);
+    const std::string picture = "red.bmp";  // in the download folder
+    WriteBmp(Downloads() + picture, 4, 2);
     const auto& caps = printing::Recorder.Caps;
     const struct {
         std::string Body;
@@ -460,6 +487,7 @@ TEST_F(DefaultPrinting, HugeMarkupSizesStayOnTheSheet) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Body);
         StartAfresh("VT220");
+        Settings.DownloadDir = Downloads();
         Feed(ESC "[5i<HTML><BODY><PRE>\r\n" + c.Body + "</PRE></BODY></HTML>\r\n" ESC "[4i");
         printing::ClosePrintJob(false, false);
         std::u16string printed;
@@ -484,6 +512,80 @@ TEST_F(DefaultPrinting, HugeMarkupSizesStayOnTheSheet) {
         std::erase(want, u' ');
         EXPECT_EQ(printed, want);
     }
+}
+
+// A host's markup names only plain files that are there in the download folder: a URL is not
+// fetched, and a path outside the folder, a network share, a folder and a device are not read;
+// each is shown in its picture's place. The user's own file print keeps its pictures beside it.
+TEST_F(DefaultPrinting, AHostsMarkupReadsOnlyPlainFilesInTheDownloadFolder) {
+    // A web server on loopback that answers every request with "not found" and notes it.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    std::atomic<int> requests{0};
+    std::atomic<bool> stop{false};
+    std::thread server([&] {
+        while (!stop) {
+            pollfd p{listener, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            const int client = ::accept(listener, nullptr, nullptr);
+            if (client < 0) continue;
+            ++requests;
+            char request[512];
+            (void)::recv(client, request, sizeof request, 0);
+            const char reply[] = "HTTP/1.0 404 Not Found\r\n\r\n";
+            (void)::send(client, reply, sizeof reply - 1, MSG_NOSIGNAL);
+            ::close(client);
+        }
+    });
+
+    Settings.DownloadDir = Downloads();
+    WriteBmp(Downloads() + "inside.bmp", 4, 2);
+    WriteBmp((home / "work" / "outside.bmp").string(), 4, 2);
+    fs::create_directories(Downloads() + "folder.bmp");
+    const std::vector<std::string> refused = {
+        "http://127.0.0.1:" + port + "/leak-from-host-print.bmp",
+        (home / "work" / "outside.bmp").string(),
+        "../work/outside.bmp",
+        "\\\\127.0.0.1\\share\\leak.bmp",
+        "folder.bmp",
+        "COM1.bmp",
+        "missing.bmp",
+    };
+    std::string body = "<IMG SRC=inside.bmp>\r\n<IMG SRC=" + Downloads() + "inside.bmp>\r\n";
+    for (const std::string& name : refused) body += "<IMG SRC=\"" + name + "\">\r\n";
+    Feed(ESC "[5i<HTML><HEAD><PAGESIZE OVERLAY=\"" + (home / "work" / "outside.bmp").string() +
+         "\"></HEAD><BODY><PRE>\r\n" + body + "</PRE></BODY></HTML>\r\n" ESC "[4i");
+    const std::u16string printed = Printed();
+    size_t pictures = 0;
+    for (const auto& page : printing::Recorder.Pages) pictures += page.PictureRects.size();
+    EXPECT_EQ(pictures, 2u) << "only the picture inside the folder is drawn";
+    for (const std::string& name : refused)
+        EXPECT_NE(printed.find(std::u16string(name.begin(), name.end())), std::u16string::npos)
+            << name << " is not shown in its picture's place";
+
+    // The user's own file, printed with its pictures beside it, is not held to the folder.
+    const std::string page = (home / "work" / "page.htm").string();
+    std::ofstream(page, std::ios::binary)
+        << "<HTML><BODY><PRE>\r\nUSER PAGE\r\n<IMG SRC=outside.bmp>\r\n</PRE></BODY></HTML>\r\n";
+    printing::ResetRecordingDevice();
+    ASSERT_TRUE(Run("PRINTFILE " + page));
+    (void)Printed();
+    pictures = 0;
+    for (const auto& p : printing::Recorder.Pages) pictures += p.PictureRects.size();
+    EXPECT_EQ(pictures, 1u);
+
+    stop = true;
+    server.join();
+    ::close(listener);
+    EXPECT_EQ(requests, 0) << "the host's markup fetched a URL";
 }
 
 // A screen printed as a page and a transparent print held by the wizard each get a page of their
@@ -696,6 +798,31 @@ TEST_F(DefaultPrinting, AHostThatClosesInsideATransparentPrintStillHasItPrinted)
     EXPECT_EQ(Printed(), u"CUT BEFORE DISCONNECT|SECOND CUT LINE|");
 }
 
+// The window closed inside a transparent print the host never ends: the run ends as at a
+// hang-up, with what the host sent printed, and the main loop is left to end the program.
+TEST_F(DefaultPrinting, ClosingTheWindowInsideATransparentPrintEndsItWithItsTextPrinted) {
+    StartAfresh("VT220", emulation_test::Line::RecordedRlogin);
+    static int idleTurns;
+    idleTurns = 0;
+    emulation::Keyboard.Hooks.WaitForMessage = [] {
+        // The close, as the window's close box gives it once the save question let it.
+        if (++idleTurns == 20) console::Neighbours.EndSession();
+        if (idleTurns > 500) emulation::Keyboard.AbortRequested = true;
+    };
+    const std::string sent = ESC "[5iOPEN ENDED PRINT\r\n";
+    socket.Arrive(connections::testing::Bytes(sent.begin(), sent.end()));
+    connections::connectionLayer.ReceiveMode = 0;
+    emulation::ReceiveFromHost();
+    const bool aborted = emulation::Keyboard.AbortRequested;
+    emulation::Keyboard.AbortRequested = false;
+    const uint8_t exitCode = emulation::MainRoutine.ExitCode;
+    emulation::MainRoutine.ExitCode = emulation::ExitRun;
+    EXPECT_FALSE(aborted) << "the print went on after the window was closed";
+    EXPECT_FALSE(emulation::Passthrough.Active);
+    EXPECT_NE(exitCode, emulation::ExitRun) << "the close was lost";
+    EXPECT_EQ(Printed(), u"OPEN ENDED PRINT|");
+}
+
 // A host line goes on after what is drawn in a cell of its own: a no-break space, a character the
 // print font lacks, a box-drawing character.
 TEST_F(DefaultPrinting, APrintedLineGoesOnAfterACellOfItsOwn) {
@@ -737,12 +864,13 @@ TEST_F(DefaultPrinting, APrintedLineGoesOnAfterACellOfItsOwn) {
 // On a right-to-left line a barcode and a picture go left of the print position, on the sheet,
 // and the text after them goes on to their left.
 TEST_F(DefaultPrinting, RightToLeftBarcodesAndPicturesGoLeftOfThePosition) {
-    WriteBmp("red.bmp", 40, 20);
+    WriteBmp(Downloads() + "red.bmp", 40, 20);  // the host names it in the download folder
     const std::string objects[] = {"<BARCODE STYLE=CODE128B SRC=RTL-128 POINTSIZE=24>",
                                    "<IMG SRC=red.bmp>"};
     for (const std::string& object : objects) {
         SCOPED_TRACE(object);
         StartAfresh("VT220");
+        Settings.DownloadDir = Downloads();
         Feed(ESC "[5i<HTML><BODY DIR=RTL><PRE>\r\nFIRST" + object + "LAST\r\n</PRE></BODY></HTML>\r\n" ESC "[4i");
         printing::ClosePrintJob(false, false);
         ASSERT_EQ(printing::Recorder.Pages.size(), 1u);
@@ -826,9 +954,14 @@ TEST_F(DefaultPrinting, TextHeldToThePrintableArea) {
         std::string Body;
         size_t Lines;
     } cases[] = {
-        {"a line spacing of nothing", "<PAGESIZE LINESPACING=1e-300>\r\nLINE ONE\r\nLINE TWO\r\nLINE THREE\r\n", 3},
+        {"a line spacing of nothing",
+         "<PAGESIZE LINESPACING=1e-300>\r\nLINE ONE\r\nLINE TWO\r\nLINE THREE\r\n", 3},
         {"a place far above and left of the page",
          "<GOTO X=-99999999 Y=-99999999>LINE ONE\r\nLINE TWO\r\nLINE THREE\r\n", 3},
+        {"a font's line spacing of nothing",
+         "<FONT LINESPACING=1e-300>LINE ONE\r\nLINE TWO\r\nLINE THREE\r\n", 3},
+        {"a font's line spacing of nothing, then a bigger font",
+         "<FONT LINESPACING=1e-300>LINE ONE\r\n<BIG>LINE TWO\r\nLINE THREE\r\n", 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -846,6 +979,143 @@ TEST_F(DefaultPrinting, TextHeldToThePrintableArea) {
         ASSERT_EQ(rows.size(), c.Lines);
         std::sort(rows.begin(), rows.end());
         EXPECT_EQ(std::adjacent_find(rows.begin(), rows.end()), rows.end()) << "two lines on one spot";
+        // No line prints into the one above it: lines are at least their font's height apart.
+        for (const auto& t : page.Texts)
+            for (const auto& above : page.Texts)
+                if (above.Y < t.Y)
+                    EXPECT_GE(t.Y - above.Y, above.FontHeight - 1) << "lines overlap";
+    }
+}
+
+// Every place and size a tag gives is held to the sheet: what the tag draws lies on the printable
+// area, and the text around it stays on the sheet in its order.
+TEST_F(DefaultPrinting, EveryPlaceAndSizeOfTheMarkupIsHeldToTheSheet) {
+    WriteBmp("red.bmp", 40, 20);
+    const std::string far = "99999999", back = "-99999999";
+    const std::string barcode = "<BARCODE STYLE=CODE128B SRC=HELD-128 POINTSIZE=24 ";
+    const std::string tags[] = {
+        barcode + "Y=" + back + ">",
+        barcode + "Y=" + far + ">",
+        barcode + "X=" + far + ">",
+        barcode + "X=" + back + ">",
+        barcode + "BARWIDTH=1in>",
+        "<HR X=" + far + " WIDTH=2in>",
+        "<HR Y=" + far + ">",
+        "<HR WIDTH=" + far + ">",
+        "<HR SIZE=" + far + ">",
+        "<HR X=" + back + " Y=" + back + ">",
+        "<IMG SRC=red.bmp X=" + far + " Y=" + far + ">",
+        "<IMG SRC=red.bmp X=" + back + " Y=" + back + ">",
+        "<IMG SRC=red.bmp BORDER=" + far + ">",
+        "<IMG SRC=red.bmp HSPACE=" + far + ">",
+        "<BODY LEFTMARGIN=" + far + ">",
+        "<BODY RIGHTMARGIN=" + far + ">",
+        "<BODY RIGHTMARGIN=" + back + ">",
+        "<BODY TOPMARGIN=" + far + ">",
+        "<BODY BOTTOMMARGIN=" + far + ">",
+        "<BODY BOTTOMMARGIN=" + back + ">",
+        "<BODY GUTTER=" + far + ">",
+        "<GOTO X=" + far + " Y=" + far + ">",
+        "<FONT POINTSIZE=" + far + " PITCH=" + far + ">",
+    };
+    const auto& caps = printing::Recorder.Caps;
+    for (const std::string& tag : tags) {
+        SCOPED_TRACE(tag);
+        StartAfresh("VT220");
+        Feed(ESC "[5i<HTML><BODY><PRE>\r\nFIRST LINE\r\n" + tag +
+             "AFTER\r\nLAST LINE\r\n</PRE></BODY></HTML>\r\n" ESC "[4i");
+        std::u16string printed = Printed();
+        EXPECT_EQ(EmptySheets(), std::vector<std::string>{});
+        for (const auto& page : printing::Recorder.Pages) {
+            ExpectOnTheSheet(page);
+            for (const auto& t : page.Texts)
+                EXPECT_LE(t.X + printing::Recorder.Font.AveCharWidth, caps.HorzRes)
+                    << "a character runs off the side";
+        }
+        std::erase(printed, u' ');
+        std::erase(printed, u'|');
+        for (const std::u16string& text : {u"FIRSTLINE", u"AFTER", u"LASTLINE"})
+            EXPECT_NE(printed.find(text), std::u16string::npos)
+                << "lost: " << std::string(text.begin(), text.end());
+        EXPECT_LT(printed.find(u"FIRSTLINE"), printed.find(u"LASTLINE"));
+    }
+}
+
+// A barcode or a picture that does not fit the rest of its line starts the next one, and text
+// keeps a barcode's quiet zone clear on both sides, in either direction.
+TEST_F(DefaultPrinting, ABarcodeOrPictureThatDoesNotFitItsLineStartsTheNext) {
+    WriteBmp(Downloads() + "red.bmp", 300, 20);  // 2.5 inches at 120 picture dots an inch, where the host may name it
+    const std::string longText(60, 'W');
+    const struct {
+        std::string Object;
+        bool Barcode;
+    } cases[] = {{"<BARCODE STYLE=CODE128B SRC=FITS-THE-LINE-128 POINTSIZE=24>", true},
+                 {"<IMG SRC=red.bmp>", false}};
+    for (const auto& c : cases) {
+        for (const bool rightToLeft : {false, true}) {
+            for (const std::string& before : {std::string("AB"), longText}) {
+                SCOPED_TRACE(c.Object + (rightToLeft ? ", right to left" : "") + ", after " +
+                             std::to_string(before.size()) + " characters");
+                StartAfresh("VT220");
+                Settings.DownloadDir = Downloads();
+                Feed(ESC "[5i<HTML><BODY" + std::string(rightToLeft ? " DIR=RTL" : "") +
+                     "><PRE>\r\n" + before + c.Object + "CD\r\n</PRE></BODY></HTML>\r\n" ESC "[4i");
+                printing::ClosePrintJob(false, false);
+                ASSERT_EQ(printing::Recorder.Pages.size(), 1u);
+                const auto& page = printing::Recorder.Pages[0];
+                ExpectOnTheSheet(page);
+                int32_t left = INT32_MAX, right = INT32_MIN, top = INT32_MAX, bottom = INT32_MIN;
+                const auto take = [&](const printing::PixelRect& r) {
+                    left = std::min(left, r.X), right = std::max(right, r.X + r.Width);
+                    top = std::min(top, r.Y), bottom = std::max(bottom, r.Y + r.Height);
+                };
+                for (const auto& r : page.Rects) take(r.Rect);
+                for (const auto& r : page.PictureRects) take(r);
+                ASSERT_LT(left, right) << "nothing drawn";
+                // Inside the line's margins, and clear of every text on its rows.
+                const int32_t quiet = c.Barcode ? 10 * 12 * 300 / 1000 : 0;  // ten bars of 12 mils
+                const int32_t column = printing::Recorder.Font.AveCharWidth;
+                for (const auto& t : page.Texts) {
+                    if (t.Text.find_first_not_of(u"ABCDW") != std::u16string::npos)
+                        continue;                                   // the caption
+                    const int32_t middle = t.Y + t.FontHeight / 2;  // a text on the drawing's rows
+                    if (middle < top || middle >= bottom) continue;
+                    const int32_t textRight = t.X + column * static_cast<int32_t>(t.Text.size());
+                    EXPECT_TRUE(textRight + quiet <= left || t.X >= right + quiet)
+                        << std::string(t.Text.begin(), t.Text.end()) << " at " << t.X << ".."
+                        << textRight << " beside the drawing at " << left << ".." << right;
+                }
+            }
+        }
+    }
+}
+
+// Underlined blanks are a rule the host asked for: drawn wherever they stand, and a sheet that
+// holds only them is a sheet.
+TEST_F(DefaultPrinting, UnderlinedBlanksAreDrawn) {
+    const struct {
+        const char* Name;
+        std::string Body;
+        size_t Sheets;
+    } cases[] = {
+        {"a signature rule alone", "<U>                    </U>\r\n", 1},
+        {"a signature rule before the name", "<U>                    </U>\r\nSIGNED\r\n", 1},
+        {"underlined no-break spaces", "<U>&nbsp;&nbsp;&nbsp;&nbsp;</U>\r\n", 1},
+        {"underlined blanks after a field separator", "<U>\x1c        </U>\r\n", 1},
+        {"blanks without an underline", "                    \r\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StartAfresh("VT220");
+        Feed(ESC "[5i<HTML><BODY><PRE>\r\n" + c.Body + "</PRE></BODY></HTML>\r\n" ESC "[4i");
+        printing::ClosePrintJob(false, false);
+        ASSERT_EQ(printing::Recorder.Pages.size(), c.Sheets);
+        if (c.Sheets == 0) continue;
+        int32_t rule = 0;
+        for (const auto& t : printing::Recorder.Pages[0].Texts)
+            if (t.Underline && t.Text.find_first_not_of(u" \u00a0") == std::u16string::npos)
+                rule += static_cast<int32_t>(t.Text.size());
+        EXPECT_GE(rule, 4) << "the underlined blanks are not drawn";
     }
 }
 

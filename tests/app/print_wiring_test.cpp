@@ -291,6 +291,57 @@ TEST_F(ProgramPrinting, RawPortsAboveNineOpenInTheDeviceNamespace) {
     }
 }
 
+// Without a raw set-up the raw road takes the printer's port only when it is a device; any other
+// port is the spooler's. Nothing the host prints becomes a file named after the port in the current
+// folder, by its raw print or by a print job at the raw level.
+TEST_F(ProgramPrinting, WithoutARawSetUpTheRawRoadIsADeviceOrTheSpooler) {
+    const std::filesystem::path here =
+        std::filesystem::temp_directory_path() / ("vz_raw_here_" + std::to_string(::getpid()));
+    std::filesystem::create_directory(here);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(here);
+    const uint8_t level = Settings.PrintLevel;
+    const struct {
+        const char* Port;
+        const char* Opened;  // the device opened; none when spooled
+    } cases[] = {
+        {"USB001", nullptr},
+        {"IP_10.0.0.5", nullptr},
+        {"PORTPROMPT:", nullptr},
+        {"LPT1:", "RawOpen LPT1"},
+        {"\\\\.\\COM12", "RawOpen \\\\.\\COM12"},
+    };
+    for (const auto& c : cases) {
+        for (const bool job : {false, true}) {
+            SCOPED_TRACE(std::string(c.Port) + (job ? " by a print job" : " by the raw print"));
+            printing::ResetPrintEngine();
+            printing::ResetRecordingDevice();
+            printing::Recorder.Port = c.Port;
+            // A device is not made a file here either.
+            printing::Recorder.FailRawOpen = c.Opened != nullptr;
+            Settings.RawPortName = "";
+            Settings.PrintLevel = printing::ModeRaw;
+            if (job) {
+                Feed(ESC "[5ihost bytes" ESC "[4i");
+                printing::ClosePrintJob(false, false);
+            } else {
+                Feed(ESC "[7ihost bytes" ESC "[6i");
+            }
+            const auto& events = printing::Recorder.Events;
+            if (c.Opened != nullptr) {
+                EXPECT_NE(std::find(events.begin(), events.end(), c.Opened), events.end());
+            } else {
+                EXPECT_EQ(printing::Recorder.Spooled, "host bytes");
+                EXPECT_EQ(std::count(events.begin(), events.end(), "SpoolClose"), 1);
+            }
+            EXPECT_EQ(std::filesystem::directory_iterator(here), std::filesystem::directory_iterator());
+        }
+    }
+    Settings.PrintLevel = level;
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(here);
+}
+
 // In the page image line graphics are stretched from their cell bitmaps, and
 // what the print font lacks goes to the glyph drawer, each in its own column.
 TEST_F(ProgramPrinting, PrintedScreenPageDrawsLineGraphicsAndMissingCharacters) {

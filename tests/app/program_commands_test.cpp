@@ -520,13 +520,78 @@ TEST_F(OutsideCommands, DdeConversation) {
              dde.UnicodeRequests = false;
              dde.RequestData = {'p', 'l', 'a', 'i', 'n'};
          }},
-        {"DDETERMINATE", true, 0, [&] { EXPECT_EQ(commands::DdeClient.Conversation, 0u); }},
+        // A text reply of no bytes is no answer: the library's error, or "not processed".
         {"DDEREQUEST/S Item", true, 0,
-         [] { EXPECT_EQ(StatusMessages, std::vector<std::string>{"DDE Error: 0"}); }},
+         [] {
+             EXPECT_EQ(StatusMessages, std::vector<std::string>{"DDE Error: 16393"});
+             EXPECT_TRUE(Interpreter.PendingSendText.empty());
+         },
+         [&] {
+             dde.UnicodeRequests = false;
+             dde.RequestData.clear();
+         }},
+        {"DDEREQUEST/S Item", true, 0,
+         [] { EXPECT_EQ(StatusMessages, std::vector<std::string>{"DDE Error: 16393"}); },
+         [&] {
+             dde.UnicodeRequests = true;
+             dde.Error = 0;
+             dde.RequestData.clear();
+         }},
+        {"DDETERMINATE", true, 0, [&] { EXPECT_EQ(commands::DdeClient.Conversation, 0u); }},
+        // Without a conversation each call reports that, not an earlier call's error.
+        {"DDEREQUEST/S Item", true, 0,
+         [] { EXPECT_EQ(StatusMessages, std::vector<std::string>{"DDE Error: 16394"}); },
+         [] { commands::DdeClient.LastError = 16999; }},
+        {"DDEEXECUTE [x]", true, 0,
+         [] { EXPECT_EQ(StatusMessages, std::vector<std::string>{"DDE Error: 16394"}); },
+         [] { commands::DdeClient.LastError = 16999; }},
+        {"DDEPOKE Item v", true, 0,
+         [] { EXPECT_EQ(StatusMessages, std::vector<std::string>{"DDE Error: 16394"}); },
+         [] { commands::DdeClient.LastError = 16999; }},
     };
     command_test::RunCases(cases, [&] {
         Reset();
         dde.Log.clear();
+    });
+}
+
+// What WINSTART opens and the server DDEINITIATE starts are programs by name, taken as RUN takes
+// them: never from the current folder by a name without a folder, by the path the search found
+// otherwise, and as named when the name has a folder.
+TEST_F(OutsideCommands, WinstartAndDdeServersAreFoundAsRunFindsPrograms) {
+    struct SearchingSystem : ProgramSystem {
+        std::u16string FindProgram(std::u16string_view name) override {
+            const std::u16string found = ProgramSystem::FindProgram(name);
+            return found.empty() ? found : u"C:\\BIN\\" + found;
+        }
+    } system;
+    FakeShell shell;
+    FakeDde dde;
+    const std::vector<CommandCase> cases = {
+        {"WINSTART heretool", false, 2, [&] { EXPECT_TRUE(shell.Calls.empty()); }},
+        {"WINSTART tool -a", true, 0,
+         [&] {
+             ASSERT_EQ(shell.Calls.size(), 1u);
+             EXPECT_EQ(shell.Calls[0].File, u"C:\\BIN\\tool");
+             EXPECT_EQ(shell.Calls[0].Parameters, u"-a");
+         }},
+        {"WINSTART .\\heretool", true, 0,
+         [&] { EXPECT_EQ(shell.Calls.at(0).File, u".\\heretool"); }},
+        {"DDEINITIATE heresrv Topic", true, 0,
+         [&] {
+             EXPECT_TRUE(shell.Calls.empty());
+             EXPECT_EQ(StatusMessages.back(), "DDE Error: 16999");
+         },
+         [&] { dde.ServerRunning = false; }},
+        {"DDEINITIATE Srv Topic", true, 0,
+         [&] { EXPECT_EQ(shell.Calls.at(0).File, u"C:\\BIN\\Srv"); },
+         [&] { dde.ConnectsUntilUp = 2; }},
+    };
+    command_test::RunCases(cases, [&] {
+        Reset();
+        shell.Calls.clear();
+        dde.ServerRunning = true;
+        commands::DdeClient.Conversation = 0;
     });
 }
 
@@ -729,6 +794,40 @@ TEST_F(OutsideCommands, CalculatorByKeys) {
     EXPECT_DOUBLE_EQ(commands::Calculator.Accumulator, 256);
     EXPECT_EQ(commands::CalculatorResultText(10, true), "A");
     EXPECT_EQ(commands::CalculatorResultText(-2.5, false), "-2.5");
+}
+
+// At its bounds the calculator sends the accumulator's own digits, or the error text when its
+// form cannot carry them; the hexadecimal form is 32 bits, a point and seven places.
+TEST_F(OutsideCommands, CalculatorSendsTrueDigitsOrTheErrorText) {
+    auto run = [](const std::string& keys, bool hex) {
+        commands::ResetCalculator();
+        commands::Calculator.HexMode = hex;
+        Interpreter.PendingInput = "";
+        for (const char k : keys) console::PutKeyEntry(k == '!' ? 0x3B00 : static_cast<uint8_t>(k));
+        EXPECT_EQ(commands::ExecuteFunction("CALC"), 0u);
+        return std::string(Interpreter.PendingInput.View());
+    };
+    std::string power63, power135;
+    for (int i = 0; i < 6; ++i) power63 += "1000000000*";
+    power63 += "1000000000=!";
+    for (int i = 0; i < 15; ++i) power135 += "1000000000*";
+    power135 += "1=!";
+    const std::string large = run(power63, false);
+    EXPECT_EQ(large.size(), 64u) << large;
+    EXPECT_EQ(large.substr(0, 16), "1000000000000000");
+    EXPECT_EQ(run(power135, false), "ERROR");
+    // Past the 32 bits of the hexadecimal form, after H from decimal.
+    EXPECT_EQ(run("99999999*99999999*999999=H!", false), "ERROR");
+    EXPECT_EQ(run("FFFFFFFF*FFFFFFFF=!", true), "ERROR");
+    EXPECT_EQ(run("1A=!", true), "1A");
+    EXPECT_EQ(run("1.8=!", true), "1.8");
+
+    const struct {
+        double Value;
+        const char* Shown;
+    } hex[] = {{255, "FF."}, {0.5, ".8"}, {1.0 / 3, ".5555555"}, {-1, "FFFFFFFF."}, {0, "0."}};
+    for (const auto& h : hex) EXPECT_EQ(commands::CalculatorText(h.Value, true), h.Shown);
+    EXPECT_EQ(commands::CalculatorText(1e9 * 1e9, false), "1000000000000000000.0");
 }
 
 TEST_F(OutsideCommands, TabStopsFromALine) {

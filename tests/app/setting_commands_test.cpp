@@ -3,6 +3,7 @@
 // settings they change and their failures.
 #include <gtest/gtest.h>
 
+#include "../common/file_contents.h"
 #include "command_test_fixture.h"
 #include "commands/password_scramble.h"
 #include "commands/settings_file.h"
@@ -11,6 +12,8 @@
 #include "emulation/main_routine.h"
 #include "emulation/input/keys_file.h"
 #include "ui/settings_dialogs.h"
+
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -230,6 +233,61 @@ TEST_F(SettingCommands, EndKeepsRunningWhenTheKeysFileCannotBeWritten) {
         EXPECT_TRUE(emulation::Macros.KeysChanged) << asked;
         EXPECT_EQ(status, std::vector<std::string>{"DISK OR DIRECTORY FULL"}) << asked;
     }
+    platform::SetSettingsDialogs(nullptr);
+}
+
+// What a host's sequences set lasts for the session: the exit neither asks
+// about it nor writes it, and the user's own change is saved without it.
+TEST_F(SettingCommands, WhatTheHostSetsIsNeitherOfferedNorSavedAtExit) {
+    struct AnswerSave final : platform::SettingsDialogs {
+        int asked = 0;
+        char Ask(std::string_view, std::string_view, bool) override {
+            ++asked;
+            return ui::kAnswerYes;
+        }
+        bool FirstRunDialog(ui::FirstRunChoice&) override { return true; }
+        bool ChooseSettingsSaveName(std::string&) override { return false; }
+        bool MenuOffers(uint16_t) override { return true; }
+        void DisplaySize(int& w, int& h) override { w = h = 0; }
+    } dialogs;
+    platform::SetSettingsDialogs(&dialogs);
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("vz-host-session-" + std::to_string(::getpid()) + ".def");
+    std::filesystem::remove(path);
+    Reset();
+    commands::SettingsFile.SettingsFileName = path.string();
+    commands::CopyColorTablesToSettings();
+    commands::SettingsFile.SavedSettings = Settings;
+    const commands::SettingsRecord users = Settings;
+
+    // AUX port and rate, AUX input on, local echo, DEL for backspace, UTF-8,
+    // a palette colour, the status line off, 132 columns.
+    Feed("\x1b[4;1;9600{\x1b[3{\x1b[12l\x1b[?67l\x1b%G\x1b]P1ff0000\x1b[0$~\x1b[?3h");
+    EXPECT_EQ(Settings.FullDuplex, 0) << "the session takes what the host set";
+    EXPECT_EQ(Settings.BackspaceChar, 127);
+    EXPECT_EQ(Settings.StatusLine, 0);
+    EXPECT_EQ(Settings.AuxEnabled, 1);
+    EXPECT_NE(Settings.Palette[4].Get(), users.Palette[4].Get());
+
+    EXPECT_TRUE(commands::ConfirmSaveSettings(true));
+    EXPECT_EQ(dialogs.asked, 0) << "the user changed nothing";
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    // The user's own change, after the host's, is offered and saved alone;
+    // the host's changes stay in the session.
+    EXPECT_EQ(commands::ExecuteFunction("BACKSPACE 21"), 0u);
+    Feed("\x1b[12l");
+    EXPECT_TRUE(commands::ConfirmSaveSettings(true));
+    EXPECT_EQ(dialogs.asked, 1);
+    commands::SettingsRecord expected = users;
+    expected.BackspaceChar = 21;
+    const std::vector<uint8_t> saved = test_files::ReadFileBytes(path);
+    ASSERT_EQ(saved.size(), sizeof expected);
+    const auto* want = reinterpret_cast<const uint8_t*>(&expected);
+    for (size_t i = 0; i < saved.size(); ++i) EXPECT_EQ(saved[i], want[i]) << "offset " << i;
+    EXPECT_EQ(Settings.FullDuplex, 0);
+    EXPECT_EQ(Settings.StatusLine, 0);
+    std::filesystem::remove(path);
     platform::SetSettingsDialogs(nullptr);
 }
 

@@ -105,7 +105,8 @@ TEST_F(SideChannels, FileCommandsAnswerInTheirReplyForms) {
 }
 
 TEST_F(SideChannels, OutputFilesStayInsideALockedDownloadFolder) {
-    const std::string dir = "IN/";
+    // A relative folder is made full when it is set, so that a later CD cannot move it.
+    const std::string dir = File("IN") + "/";
     std::filesystem::create_directory(File("IN"));
     Run("DOWNLOAD-LOCK IN/");
     EXPECT_EQ(commands::Settings.DownloadDir.View(), dir);
@@ -367,7 +368,8 @@ TEST_F(SideChannels, CapturedLinesEndAsTheControlsSettingSays) {
         const char* captured;
     } cases[] = {
         {2, "cd\r\nef\r\n"},
-        {1, "ab\rcd\r\nef\n"},
+        // Every byte the host sent, its escape sequences too.
+        {1, "\x1b[H\x1b[2Jab\rcd\r\nef\n"},
     };
     for (const auto& c : cases) {
         for (const bool fast : {true, false}) {
@@ -377,6 +379,35 @@ TEST_F(SideChannels, CapturedLinesEndAsTheControlsSettingSays) {
             Feed("\x1b[H\x1b[2Jab\rcd\r\nef\n", fast);
             Run("CAPTURE CLOSE");
             EXPECT_EQ(ReadFile(File("CTL.TXT")), c.captured);
+        }
+    }
+}
+
+// The controls setting decides which received controls the capture keeps as characters: none,
+// all with the escape sequences, or all but the escape sequences; each still acts on the screen,
+// which is the same in every mode.
+TEST_F(SideChannels, CapturedControlsFollowTheSettingAndStillAct) {
+    const struct {
+        uint8_t mode;
+        const char* captured;
+    } cases[] = {
+        {0, "ACDEF\r\n"},
+        {1, "A\007C\010\016D\017E\033[1mF\r\n"},
+        {2, "A\007C\010\016D\017EF\r\n"},
+    };
+    for (const auto& c : cases) {
+        for (const bool fast : {true, false}) {
+            SCOPED_TRACE(std::to_string(c.mode) + (fast ? " fast" : " plain"));
+            commands::Settings.CaptureCtrlMode = c.mode;
+            Feed("\x1b[0m\x1b[H\x1b[2J", fast);
+            Run("CAPTURE " + Path("CC.TXT"));
+            // A BEL B BS C SO D SI E ESC[1m F CR LF
+            Feed("A\007B\010C\016D\017E\033[1mF\r\n", fast);
+            Run("CAPTURE CLOSE");
+            EXPECT_EQ(ReadFile(File("CC.TXT")), c.captured);
+            EXPECT_EQ(TrimmedRow(1), "ACDEF");
+            EXPECT_EQ(console::ConsoleLayer.CursorRow, 2);
+            EXPECT_EQ(console::ConsoleLayer.CursorCol, 1);
         }
     }
 }
@@ -518,16 +549,17 @@ TEST_F(SideChannels, AFolderKeptWithoutItsSeparatorHoldsTheFilesNamedIntoIt) {
     EXPECT_FALSE(std::filesystem::exists(File("DL5PLAIN.TXT")));
 }
 
-// The current folder, where the user's settings and keys files are, is a
-// folder the program loads from: no road by which a host writes a file puts
-// a library, a program, a settings or a keys file there, whatever the lock,
-// while a plain file still arrives. A host command's target also keeps to a
-// locked download folder.
+// The current folder, where the user keeps copies of the settings and keys
+// files, is a folder the program loads from: no road by which a host writes a
+// file puts a library, a program, a settings or a keys file there, whatever
+// the lock, while a plain file still arrives. A host command's target also
+// keeps to a locked download folder. (The settings file in use lies in a
+// folder of its own: a download folder is never the settings file's.)
 TEST_F(SideChannels, NoHostWrittenFileBecomesOneTheProgramLoads) {
     for (const char* name : {"wendrosta.def", "MINE.KYS"})
         std::ofstream(File(name), std::ios::binary) << "user's";
     std::ofstream(File("note.txt"), std::ios::binary) << "host's";
-    commands::SettingsFile.SettingsFileName = File("wendrosta.def");
+    commands::SettingsFile.SettingsFileName = File("user") + "/wendrosta.def";
     auto settings = [&] {
         commands::Settings.RemoteCmd1C = 1;
         commands::Settings.KeyFileName = "MINE.KYS";

@@ -181,21 +181,21 @@ TEST_F(ZmodemAutoReceive, NothingAHostSendsReplacesWhatTheProgramLoads) {
     EXPECT_EQ(read(own + "note.txt"), "plain");
     userFilesKept();
 
-    // The settings' folder (the current one) as the download folder.
+    // The settings' folder (the current one) as the download folder is never
+    // used: the profile's folder takes the files.
+    std::filesystem::remove_all(own);
     commands::Settings.DownloadDir = settings + "/";
     std::ofstream(folder + "/go2");
     EXPECT_TRUE(serveUntil("done2"));
-    EXPECT_EQ(read(settings + "/note.txt"), "plain");
-    std::filesystem::remove(settings + "/note.txt");
+    EXPECT_EQ(read(own + "note.txt"), "plain");
+    for (const std::string& name : planted) EXPECT_EQ(read(own + name), "host's") << name;
     userFilesKept();
 
     // YMODEM, started by the user while the host's sb waits: no rename of the user's file.
+    std::filesystem::remove_all(own);
     std::ofstream(folder + "/go3");
     commands::ExecuteFunction("YRECEIVE");
-    // The transfer ended on the refusal, which says why.
-    EXPECT_EQ(transfer::FrontEnd.TransferLastError,
-              "NOT WRITTEN, THE PROGRAM LOADS THIS FILE FROM THAT FOLDER: " + settings +
-                  "/wendrosta.def");
+    EXPECT_EQ(read(own + "wendrosta.def"), "host's");
     userFilesKept();
 
     std::filesystem::current_path(previous);

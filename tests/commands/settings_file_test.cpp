@@ -50,27 +50,46 @@ TEST_P(SettingsSearchTest, FindsTheFileInOrder) {
     EXPECT_EQ(SettingsFile.SettingsSource, c.expectedSource);
 }
 
-// On this system "\" is an ordinary character, so the parent-folder candidate
-// "cur/..\name" is a file of that name inside cur.
+// The settings file comes from the command line or the program's folder:
+// never from the current folder or the one above it, where a host's files may
+// have been received. (On this system "\" is an ordinary character, so the
+// old parent-folder candidate "cur/..\name" is a file of that name inside cur;
+// both spellings of the folder above are laid out.)
 INSTANTIATE_TEST_SUITE_P(
     Sources, SettingsSearchTest,
     ::testing::Values(
-        SearchCase{"CurrentFolderFirst",
+        SearchCase{"TheCurrentFolderIsNotSearched",
                    1,
                    "wendrosta.def",
                    false,
                    {"cur/wendrosta.def", "prog/wendrosta.def"},
-                   "cur/wendrosta.def",
+                   "prog/wendrosta.def",
                    true,
                    1},
-        SearchCase{"ParentSecond",
+        SearchCase{"TheFolderAboveIsNotSearched",
                    1,
                    "wendrosta.def",
                    false,
-                   {"cur/..\\wendrosta.def", "prog/wendrosta.def"},
-                   "cur/..\\wendrosta.def",
-                   true,
+                   {"cur/..\\wendrosta.def", "wendrosta.def", "cur/wendrosta.def"},
+                   "prog/wendrosta.def",
+                   false,
                    1},
+        SearchCase{"NamedIsTakenAsTyped",
+                   2,
+                   "my.def",
+                   true,
+                   {"cur/my.def", "prog/my.def"},
+                   "cur/my.def",
+                   true,
+                   2},
+        SearchCase{"NamedIsNotLookedForAbove",
+                   2,
+                   "my.def",
+                   true,
+                   {"cur/..\\my.def", "my.def"},
+                   "cur/my.def",
+                   false,
+                   3},
         SearchCase{"ProgramFolderThird",
                    1,
                    "wendrosta.def",
@@ -90,12 +109,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "prog/my.def",
                    true,
                    2},
-        SearchCase{"NewUsesCurrentFolderFileWithoutLoading",
+        SearchCase{"NewIsInTheProgramFolderEvenWithOneInTheCurrentFolder",
                    4,
                    "",
                    false,
                    {"cur/VOVUZIVA.DEF"},
-                   "cur/VOVUZIVA.DEF",
+                   "prog/VOVUZIVA.DEF",
                    false,
                    4},
         SearchCase{"NewElseProgramFolder",
@@ -137,7 +156,7 @@ TEST_F(SettingsFileTest, HostCommandsByFsAreOffInNewSettingsAndKeptFromAFile) {
     for (uint8_t stored : {uint8_t{0}, uint8_t{1}}) {
         SettingsRecord r = RecordWithMarker(1);
         r.RemoteCmd1C = stored;
-        WriteSettings(currentFolder + "wendrosta.def", r, commands::kSettingsFileSize);
+        WriteSettings(programFolder + "wendrosta.def", r, commands::kSettingsFileSize);
         commands::ResetSettingsToDefaults();
         ASSERT_TRUE(StartWithDefaultName());
         EXPECT_EQ(Settings.RemoteCmd1C, stored);
@@ -182,7 +201,7 @@ class SettingsUpgradeTest : public SettingsFileTest,
 
 TEST_P(SettingsUpgradeTest, UpgradesByLength) {
     const UpgradeCase& c = GetParam();
-    WriteSettings(currentFolder + "wendrosta.def", OldStageRecord(), c.length);
+    WriteSettings(programFolder + "wendrosta.def", OldStageRecord(), c.length);
     StartWithDefaultName();
 
     ASSERT_TRUE(SettingsFile.SettingsLoaded);
@@ -199,7 +218,7 @@ TEST_P(SettingsUpgradeTest, UpgradesByLength) {
     }
     // The keys file named by the (upgraded) record is read beside the settings.
     ASSERT_EQ(seen.keysLoaded.size(), 1u);
-    EXPECT_EQ(seen.keysLoaded[0], currentFolder + c.keyFileName);
+    EXPECT_EQ(seen.keysLoaded[0], programFolder + c.keyFileName);
 
     // An upgraded file differs from the copy taken at load and is offered for
     // saving; a current one is not.
@@ -229,7 +248,7 @@ TEST_F(SettingsFileTest, FirstStageKeysNameAndSerialIrqAreCarriedForward) {
         commands::AssignZeroFilled(r.OldKeyFileName, "first.kys");
         r.SerialIrq.Set(0);
         r.SerialPort = c.port;
-        WriteSettings(currentFolder + "wendrosta.def", r, commands::kSettingsStage1Size);
+        WriteSettings(programFolder + "wendrosta.def", r, commands::kSettingsStage1Size);
         commands::ResetSettingsToDefaults();
         StartWithDefaultName();
 
@@ -246,7 +265,7 @@ TEST_F(SettingsFileTest, LoadedColoursGoLiveAndComeBackAtExit) {
     r.AttrColors[3].Set(0x77);
     r.AttrColors[4].Set(0x1E);
     r.Palette[15].Set(0x123456);
-    WriteSettings(currentFolder + "wendrosta.def", r, commands::kSettingsFileSize);
+    WriteSettings(programFolder + "wendrosta.def", r, commands::kSettingsFileSize);
     StartWithDefaultName();
     EXPECT_EQ(console::ConsoleLayer.AttrColorMap[3], 0x77);
     EXPECT_EQ(console::ConsoleLayer.StatusAttr, 0x1E);
@@ -260,7 +279,7 @@ TEST_F(SettingsFileTest, LoadedColoursGoLiveAndComeBackAtExit) {
     dialogs.answers = {ui::kAnswerYes};
     EXPECT_TRUE(commands::ConfirmSaveSettings(true));
     EXPECT_EQ(dialogs.asked.size(), 1u);
-    EXPECT_EQ(ReadFile(currentFolder + "wendrosta.def")[6862 + 6], 0x70);
+    EXPECT_EQ(ReadFile(programFolder + "wendrosta.def")[6862 + 6], 0x70);
     EXPECT_EQ(console::TermScreenRing.ViewLeftColumn, 0);
     EXPECT_EQ(console::ConsoleLayer.CaretHold, 0);
 }
@@ -271,7 +290,7 @@ TEST_F(SettingsFileTest, HostAndPhoneFromCommandLineSurviveTheLoad) {
     SettingsRecord r = commands::DefaultSettings();
     commands::AssignZeroFilled(r.HostName, "filehost");
     commands::AssignZeroFilled(r.PhoneNumber, "555");
-    WriteSettings(currentFolder + "wendrosta.def", r, commands::kSettingsFileSize);
+    WriteSettings(programFolder + "wendrosta.def", r, commands::kSettingsFileSize);
 
     commands::AssignZeroFilled(Settings.HostName, "cmdhost");
     StartWithDefaultName();
@@ -321,18 +340,18 @@ TEST_F(SettingsFileTest, KeysFileNameDecidesWhatIsLoaded) {
 TEST_F(SettingsFileTest, UnreadableKeysFileIsReported) {
     SettingsRecord r = commands::DefaultSettings();
     commands::AssignZeroFilled(r.KeyFileName, "gone.kys");
-    WriteSettings(currentFolder + "wendrosta.def", r, commands::kSettingsFileSize);
+    WriteSettings(programFolder + "wendrosta.def", r, commands::kSettingsFileSize);
     seen.keysLoadSucceeds = false;
     seen.keysChanged = true;
     StartWithDefaultName();
     EXPECT_EQ(seen.messages,
-              std::vector<std::string>{"UNABLE TO READ KEYFILE: " + currentFolder + "gone.kys"});
+              std::vector<std::string>{"UNABLE TO READ KEYFILE: " + programFolder + "gone.kys"});
 }
 
 TEST_F(SettingsFileTest, AnyFileLengthLoadsWithinTheRecord) {
     for (size_t length : {size_t{0}, size_t{1}, size_t{7219}, size_t{7221}, size_t{1} << 20}) {
         std::vector<uint8_t> bytes(length, 0xFF);
-        settings_test::WriteFile(currentFolder + "wendrosta.def", bytes.data(), bytes.size());
+        settings_test::WriteFile(programFolder + "wendrosta.def", bytes.data(), bytes.size());
         commands::ResetSettingsToDefaults();
         commands::AssignZeroFilled(Settings.HostName, "keep");
         StartWithDefaultName();
@@ -363,7 +382,7 @@ class SettingsExitTest : public SettingsFileTest {
     std::string path;
     void SetUp() override {
         SettingsFileTest::SetUp();
-        path = currentFolder + "wendrosta.def";
+        path = programFolder + "wendrosta.def";
         WriteSettings(path, commands::DefaultSettings(), commands::kSettingsFileSize);
         StartWithDefaultName();
         ASSERT_TRUE(SettingsFile.SettingsLoaded);
@@ -471,7 +490,7 @@ TEST_F(SettingsExitTest, FailedWriteKeepsTheOldFileWhole) {
     EXPECT_EQ(OnDisk(), before);
     // No half-written file is left beside it, and the exit check still sees
     // the change.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root / "cur"),
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root / "prog"),
                             std::filesystem::directory_iterator()),
               1);
     dialogs.answers = {ui::kAnswerNo};
@@ -601,7 +620,7 @@ TEST_F(SettingsFileTest, StartupSetsFoldersAndRecordsTheStartState) {
     };
     SettingsRecord r = commands::DefaultSettings();
     r.Gauge = 1;
-    WriteSettings(currentFolder + "wendrosta.def", r, commands::kSettingsFileSize);
+    WriteSettings(programFolder + "wendrosta.def", r, commands::kSettingsFileSize);
     StartWithDefaultName();
     EXPECT_EQ(SettingsFile.ProgramFolder, programFolder);
     EXPECT_EQ(SettingsFile.HelpFileName, programFolder + "OZMEL.HLP");

@@ -158,6 +158,35 @@ TEST(SettingsRecordTest, LiveRecordStartsAsDefaultsAndResets) {
     EXPECT_EQ(std::memcmp(&Settings, &DefaultSettings(), sizeof(SettingsRecord)), 0);
 }
 
+// The user's record takes the user's changes whole, field by field and a palette entry or colour
+// pair at a time, and none of the host's: a string the user sets after the host is the user's
+// whole, even where its bytes match the host's, and the host's entry beside the user's stays out.
+TEST(SettingsRecordTest, TheUsersRecordTakesTheUsersChangesWholeAndNoneOfTheHosts) {
+    ResetSettingsToDefaults();
+    const SettingsRecord defaults = DefaultSettings();
+    {
+        const HostTurn turn;
+        Settings.AnswerBack.Assign("EVIL");
+        Settings.Palette[1].Set(0x0000FF);
+        Settings.FullDuplex = 0;
+        const HostTurn nested;
+        Settings.BackspaceChar = 127;
+    }
+    EXPECT_EQ(std::memcmp(&UserSettings(), &defaults, sizeof defaults), 0);
+    Settings.AnswerBack.Assign("EVIX");
+    Settings.Palette[2].Set(0x00FF00);
+    EXPECT_EQ(UserSettings().AnswerBack.View(), "EVIX");
+    EXPECT_EQ(UserSettings().Palette[2].Get(), 0x00FF00u);
+    EXPECT_EQ(UserSettings().Palette[1].Get(), defaults.Palette[1].Get());
+    EXPECT_EQ(UserSettings().FullDuplex, defaults.FullDuplex);
+    EXPECT_EQ(UserSettings().BackspaceChar, defaults.BackspaceChar);
+    // The session keeps what the host set.
+    EXPECT_EQ(Settings.FullDuplex, 0);
+    EXPECT_EQ(Settings.Palette[1].Get(), 0x0000FFu);
+    ResetSettingsToDefaults();
+    EXPECT_EQ(std::memcmp(&UserSettings(), &defaults, sizeof defaults), 0);
+}
+
 TEST(SettingsRecordTest, FieldAccessReadsTheDefaultsBack) {
     const SettingsRecord& d = DefaultSettings();
     EXPECT_EQ(d.SerialBaud.Get(), 19200);

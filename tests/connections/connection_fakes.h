@@ -90,6 +90,11 @@ class FakeHost : public ConnectionHost {
     }
     void ResetTypingState() override { ++typingResets; }
     void FineDelay(uint16_t units) override { fineDelays.push_back(units); }
+    int keepWaitings = 0;
+    bool KeepWaiting() override {
+        ++keepWaitings;
+        return true;
+    }
 
     bool Logged(std::string_view line) const {
         for (const auto& l : log) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "connection_fakes.h"
 
 namespace connections {
@@ -504,6 +506,36 @@ TEST(CommSend, TimeoutAndErrors) {
     reset.socket.sendError = platform::kSockConnectionReset;
     EXPECT_FALSE(reset.layer->CommSendByte('a'));
     EXPECT_EQ(reset.layer->CommLastError, uint32_t(platform::kSockConnectionReset));
+}
+
+// A host that stops reading: the window goes on answering while a send waits for room, and once
+// a send has waited the whole time-out for nothing, later ones (replies, typed keys) fail at once
+// without a second box, until the host takes bytes again.
+TEST(CommSend, AHostThatStopsReadingIsWaitedForOnceUntilItReadsAgain) {
+    OpenRig rig;
+    rig.socket.clock = &rig.host;
+    rig.socket.sendWouldBlock = 1 << 20;
+    EXPECT_FALSE(rig.layer->CommSendByte('a'));
+    EXPECT_GT(rig.host.keepWaitings, 10) << "the window was not kept alive during the wait";
+    auto boxes = [&] {
+        return std::count(rig.host.log.begin(), rig.host.log.end(), "BOX0 Timeout on Send");
+    };
+    EXPECT_EQ(boxes(), 1);
+    for (char c : std::string("bc")) {
+        const uint32_t before = rig.host.now;
+        EXPECT_FALSE(rig.layer->CommSendByte(static_cast<uint8_t>(c)));
+        EXPECT_LT(rig.host.now - before, 1000u) << "a send waited again on a host that reads nothing";
+    }
+    EXPECT_EQ(boxes(), 1);
+    rig.socket.sendWouldBlock = 0;
+    EXPECT_TRUE(rig.layer->CommSendByte('d'));
+    EXPECT_EQ(rig.socket.TakeSent(), S("d"));
+    // Reading again, then stopping again: the full wait and its box once more.
+    rig.socket.sendWouldBlock = 1 << 20;
+    const uint32_t before = rig.host.now;
+    EXPECT_FALSE(rig.layer->CommSendByte('e'));
+    EXPECT_GE(rig.host.now - before, 5000u);
+    EXPECT_EQ(boxes(), 2);
 }
 
 TEST(CommSend, PacedBlocksOnNonTelnetMethods) {

@@ -11,6 +11,7 @@
 #include "commands/settings_file.h"
 #include "commands/settings_record.h"
 #include "commands/startup_services.h"
+#include "console/messages.h"
 #include "connections/comm_interface.h"
 #include "connections/connection_layer.h"
 #include "ui/message_box.h"
@@ -249,6 +250,21 @@ TEST_F(TerminalWindowTest, AcceleratorsGiveWayToKeyMacrosAndHelpModeOpensHelp) {
 TEST_F(TerminalWindowTest, HelpFileLiesBesideTheProgram) {
     EXPECT_EQ(HelpFilePath("C:\\PROG\\VOVUZIVA.EXE"), "C:\\PROG\\Wendrosta.hlp");
     EXPECT_EQ(HelpFilePath("VOVUZIVA.EXE"), "???");
+
+    // A replaced help file name keeps to the program's folder whatever folder it names.
+    class HelpNameSource : public platform::StringSource {
+      public:
+        bool LanguageModuleReady(uint16_t) override { return false; }
+        std::u16string LanguageText(uint16_t, uint16_t) override { return {}; }
+        std::u16string OwnText(uint16_t id, uint16_t) override {
+            return id == kMsgHelpFile ? u"..\\..\\Downloads\\evil.hlp" : u"";
+        }
+    } source;
+    ResetMessages();
+    platform::SetStringSource(&source);
+    EXPECT_EQ(HelpFilePath("C:\\PROG\\VOVUZIVA.EXE"), "C:\\PROG\\evil.hlp");
+    platform::SetStringSource(nullptr);
+    ResetMessages();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 """A hostile host for the program under Wine: the cases of tests/app/hostile_host_test.cpp, sent
-raw over TCP (the Telnet commands too), each followed by a device-attributes request. After each
-case the program must answer within ANSWER_SECONDS of having read the last byte, and the resident
+raw over TCP (the Telnet commands too), each followed by a status request as a marker and a
+device-attributes request. After each case the program must answer the request within
+ANSWER_SECONDS of answering the marker, and the resident
 memory of its processes must have grown by no more than GROWTH_KB. A case asks for prints with no
 printer installed; the session counts the boxes they open. The last is a soft-font download that does
 not end: the key the session types during it must reach the host while the host still sends.
@@ -66,6 +67,9 @@ def resident_kb():
 
 
 ANSWER = re.compile(rb"\x1b\[\?[0-9;]*c")
+# The status report asked just before the request: its answer says the program has worked through
+# all it had taken in before it, the kernel's queue and its own staging buffer alike.
+MARKER, MARKED = b"\x1b[5n", re.compile(rb"\x1b\[0n")
 
 
 def queued(conn):
@@ -90,13 +94,15 @@ def queued(conn):
 
 
 def flood_then_ask(conn, data, seconds):
-    """Sends the data and the request, reading all the while; the seconds the answer took after
-    the program had read the last byte of the request, or None. The clock starts there, not at
-    the last write: a loopback connection holds megabytes, and how long the program takes to read
-    them depends on the machine's load. A program that reads nothing for STALL_SECONDS while
-    bytes wait for it has stalled."""
-    data += b"\x1b[c"
-    sent, heard, drained = 0, b"", None
+    """Sends the data, a status request as a marker and the request, reading all the while; the
+    seconds the answer took after the marker's answer, or None. The clock starts there, not at the
+    last write nor when the kernel's queue is empty: a loopback connection and the program's own
+    staging buffer hold megabytes, and how long the program takes to work through them depends on
+    the machine's load. A program that takes in nothing for STALL_SECONDS while bytes wait for it,
+    or does not answer the marker within STALL_SECONDS once it has taken in everything, has
+    stalled."""
+    data += MARKER + b"\x1b[c"
+    sent, heard, drained, marked = 0, b"", None, None
     waiting, progress = None, time.monotonic()
     while True:
         want_write = sent < len(data)
@@ -109,17 +115,22 @@ def flood_then_ask(conn, data, seconds):
             if not chunk:
                 return None
             heard = (heard + chunk)[-256:]
-            if sent == len(data) and ANSWER.search(heard):
-                return time.monotonic() - drained if drained is not None else 0.0
+            if sent == len(data) and marked is None and MARKED.search(heard):
+                marked = time.monotonic()
+                heard = heard[MARKED.search(heard).end():]
+            if marked is not None and ANSWER.search(heard):
+                return time.monotonic() - marked
         if sent == len(data) and drained is None:
             left = queued(conn)
             if left == 0:
                 drained = time.monotonic()
             elif left != waiting:
                 waiting, progress = left, time.monotonic()
-        if drained is not None and time.monotonic() - drained > seconds:
+        if marked is not None and time.monotonic() - marked > seconds:
             return None
         if drained is None and time.monotonic() - progress > STALL_SECONDS:
+            return None
+        if marked is None and drained is not None and time.monotonic() - drained > STALL_SECONDS:
             return None
 
 

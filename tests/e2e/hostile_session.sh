@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end: the program under Wine + Xvfb against a hostile host on loopback (hostile_host.py),
-# which sends raw Telnet and terminal floods, each followed by a device-attributes request. Every
-# case must be answered within seconds of the program reading its last byte, the program's memory
+# which sends raw Telnet and terminal floods, each followed by a status request as a marker and a
+# device-attributes request. Every case must be answered within seconds of the program answering
+# the marker (it has worked through all before it, its own staging buffer too), the program's memory
 # grown by no more than a few MB. No printer is installed: the host's print requests open at most
 # one box among them. A key typed during a soft-font download without end reaches the host while
 # the download still runs.

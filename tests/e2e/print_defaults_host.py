@@ -2,12 +2,16 @@
 would, with the program's printing settings left as they come; one step each time the session
 asks for it.
 
-Usage (as the program telnetd runs): print_defaults_host.py WORKDIR
+Usage (as the program telnetd runs): print_defaults_host.py WORKDIR PORT
 The session writes the step's name into WORKDIR/step; the host runs each new step once:
   passthrough -> transparent print of an ASCII line and a line of Latin-1 text, closed by the
                  idle flush of the default settings
   barcode     -> a print-markup document with an EAN-13 and a Code 128 barcode, a red picture
-                 of 16 bits with bit-field masks and a red JPEG (both written into WORKDIR)
+                 of 16 bits with bit-field masks and a red JPEG (both written into the download
+                 folder WORKDIR/dl and named plainly)
+  leak        -> a print-markup document naming red pictures a host may not: by a path outside
+                 the download folder (as a picture and as the page overlay), a name leaving it,
+                 a URL on the listener at PORT and a network share
   screen      -> a marked line and a line-graphics frame on a cleared screen, for the Print
                  Screen key
   glyph       -> PASSTHRU-CP UTF8 and a transparent print of a character the print font
@@ -65,9 +69,10 @@ def write_565_bmp(path, width, height):
 
 
 def barcode():
-    picture = os.path.join(work, "fields.bmp")
+    # In the download folder, the only place a host's markup may name a file in.
+    picture = os.path.join(work, "dl", "fields.bmp")
     write_565_bmp(picture, 150, 75)
-    photo = os.path.join(work, "photo.jpg")
+    photo = os.path.join(work, "dl", "photo.jpg")
     from PIL import Image
     Image.new("RGB", (150, 75), (255, 0, 0)).save(photo, quality=95)
     doc = ("<HTML><BODY><PRE>\r\n"
@@ -76,7 +81,24 @@ def barcode():
            "<BARCODE STYLE=CODE128B SRC=VZ-E2E-128 POINTSIZE=48>\r\n\r\n"
            # Side by side on a line of their own, standing up from its baseline into blank lines.
            "\r\n\r\n\r\n\r\n\r\n"
-           "<IMG SRC=Z:" + picture.replace("/", "\\") + "><IMG SRC=Z:" + photo.replace("/", "\\") + ">\r\n"
+           "<IMG SRC=fields.bmp><IMG SRC=photo.jpg>\r\n"
+           "</PRE></BODY></HTML>\r\n")
+    os.write(1, ESC + b"[5i" + doc.encode() + ESC + b"[4i")
+
+
+def leak():
+    # Red pictures the host may not name: one outside the download folder (by its path, and
+    # as an overlay), one on a web server on loopback, one on a network share.
+    from PIL import Image
+    outside = os.path.join(work, "outside.bmp")
+    Image.new("RGB", (150, 75), (255, 0, 0)).save(outside)
+    outside = "Z:" + outside.replace("/", "\\")
+    doc = ("<HTML><HEAD><PAGESIZE OVERLAY=" + outside + "></HEAD><BODY><PRE>\r\n"
+           "LEAK PAGE\r\n"
+           "<IMG SRC=" + outside + ">\r\n"
+           "<IMG SRC=..\\outside.bmp>\r\n"
+           "<IMG SRC=http://127.0.0.1:" + sys.argv[2] + "/leak-from-host-print.bmp>\r\n"
+           "<IMG SRC=\\\\127.0.0.1\\share\\leak.bmp>\r\n"
            "</PRE></BODY></HTML>\r\n")
     os.write(1, ESC + b"[5i" + doc.encode() + ESC + b"[4i")
 
@@ -152,7 +174,7 @@ def burst2():
     os.write(1, ESC + b"[5iSECOND BURST\r\n" + ESC + b"[4i")
 
 
-steps = {"passthrough": passthrough, "barcode": barcode, "screen": screen, "glyph": glyph,
+steps = {"passthrough": passthrough, "barcode": barcode, "leak": leak, "screen": screen, "glyph": glyph,
          "mixtext": mixtext, "mixscreen": mixscreen, "mixkey": mixkey, "pictures": pictures,
          "turned": turned, "hugefont": hugefont, "raw": raw, "burst1": burst1, "burst2": burst2}
 serve(work, steps, b"PRINT DEFAULTS HOST READY\r\n")

@@ -10,8 +10,10 @@
 # prints the screen into the same queue, and a character the print font lacks comes from the
 # fall-back faces. A held transparent print and a screen page (ESC [2i or the Print Screen key)
 # get a page each; two wide PRINTFILE pictures a sheet each; a turned barcode stays between its
-# neighbouring lines; a font larger than the page still puts its text on paper. With the download
-# folder locked, a raw port named outside it is refused and the
+# neighbouring lines; a font larger than the page still puts its text on paper. The markup's
+# pictures are named plainly in the download folder; one outside it (by path, as an overlay and by
+# a name leaving the folder), on a web server on loopback or on a share is neither read nor
+# fetched. With the download folder locked, a raw port named outside it is refused and the
 # raw bytes stay inside; a printer that is a disk file keeps two bursts across an idle flush.
 #
 # Usage: print_defaults_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
@@ -25,11 +27,12 @@ done
 [ -x /usr/lib/cups/backend/cups-pdf ] || { echo "skipped: cups-pdf is missing"; exit 77; }
 # A prefix of its own: the default printer it learns from the scheduler stays its own.
 export E2E_WINEPREFIX="${E2E_WINEPREFIX:-${VZ_CACHE:-/var/cache/vovuziva}/wineprefix-print-defaults}"
-e2e_open print_defaults "$artifacts" pdf dl
-CUPSD_PID=
+e2e_open print_defaults "$artifacts" pdf dl www
+CUPSD_PID= HTTP_PID=
 queue="VZDEFAULT$$"
 e2e_on_finish() {
   [ -n "$CUPSD_PID" ] && kill "$CUPSD_PID" 2>/dev/null && wait "$CUPSD_PID" 2>/dev/null
+  [ -n "$HTTP_PID" ] && kill "$HTTP_PID" 2>/dev/null && wait "$HTTP_PID" 2>/dev/null
   rm -f "/etc/cups/cups-pdf-$queue.conf"
   for f in "$E2E_WORK"/pdf/*.pdf; do [ -f "$f" ] && cp "$f" "$artifacts/e2e_print_defaults_$(basename "$f")"; done
   e2e_keep dl/OUT.PRN out.prn
@@ -55,7 +58,15 @@ e2e_start_display || exit 1
 dl_unix="$E2E_WORK/dl"
 dl_win="Z:${dl_unix//\//\\}\\"
 e2e_settings "$maker" RemoteCmd11=1 SaveMode=2 DownloadLock=2 "DownloadDir=$dl_win" || exit 1
-e2e_start_host "$E2E_PYTHON" "$here/print_defaults_host.py" "$E2E_WORK" || exit 1
+# A web server on loopback with a red picture a host's markup may not fetch; its log says who asked.
+http_port=$(e2e_free_port)
+"$E2E_PYTHON" -c "from PIL import Image; Image.new('RGB', (150, 75), (255, 0, 0)).save('$E2E_WORK/www/leak-from-host-print.bmp')"
+"$E2E_PYTHON" -m http.server "$http_port" --bind 127.0.0.1 --directory "$E2E_WORK/www" \
+  >"$E2E_WORK/http.log" 2>&1 &
+HTTP_PID=$!
+unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY
+export no_proxy=127.0.0.1,localhost
+e2e_start_host "$E2E_PYTHON" "$here/print_defaults_host.py" "$E2E_WORK" "$http_port" || exit 1
 cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
 e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 60 || exit 1
 sleep 2
@@ -263,6 +274,21 @@ else
   e2e_fail "huge font: no PDF"
 fi
 sleep 2  # the host turns the wizard back on
+
+# A host's markup reads no file or URL of its choice: outside the download folder, on a web
+# server, on a share. The page prints at once, with the names in the pictures' places.
+leak_started=$(date +%s)
+if pdf=$(step_pdf leak); then
+  pdftotext -layout "$pdf" - 2>/dev/null | grep -q "LEAK PAGE" || e2e_fail "leak: the page's text is not in the PDF"
+  pdftoppm -r 50 -f 1 -l 1 "$pdf" "$E2E_WORK/leak" 2>/dev/null
+  read -r red _ <<<"$(e2e_colours "$(ls "$E2E_WORK"/leak*.ppm | head -n 1)")"
+  e2e_log "leak page: red $red/1000, printed in $(($(date +%s) - leak_started)) s"
+  [ "${red:-0}" = 0 ] || e2e_fail "leak: a picture the host may not name was printed ($red/1000 red)"
+else
+  e2e_fail "leak: no PDF"
+fi
+grep -q "leak-from-host-print" "$E2E_WORK/http.log" &&
+  e2e_fail "leak: the host's markup fetched a URL: $(grep leak-from-host-print "$E2E_WORK/http.log" | head -n 1)"
 
 echo burst1 >"$E2E_WORK/step"
 sleep 7  # past the idle flush of five seconds

@@ -1,7 +1,7 @@
 """The scripted host of the print session: drives the program's printing with host command
 strings and sends what it prints, one step each time the session asks for it.
 
-Usage (as the program telnetd runs): print_host.py WORKDIR QUEUE RAWPATH RAWQUEUE
+Usage (as the program telnetd runs): print_host.py WORKDIR QUEUE RAWPATH RAWQUEUE PORTQUEUE
 The session writes the step's name into WORKDIR/step; the host runs each new step once:
   passthrough -> the printer chosen by CHOOSEPRINTER, a flush timer of 2 s, transparent print with
                  its end sequence split across two sends, then text for the screen
@@ -11,9 +11,11 @@ The session writes the step's name into WORKDIR/step; the host runs each new ste
   passthru    -> the PASSTHRU command in a host command string, ended by ESC [ 4 i
   com         -> the same bytes through the raw passthrough to COM5
   spool       -> the same bytes in transparent print to the spooler queue RAWQUEUE
+  portraw     -> no raw set-up and PORTQUEUE the printer: the same bytes through the raw
+                 passthrough, which reach that printer through the spooler; then QUEUE again
   wizard      -> the print wizard on, a 250-line report without form feeds in transparent print
   markup      -> a print-markup document: a large font, a rule, a red picture (written into
-                 WORKDIR) and an EAN-13 barcode
+                 the download folder WORKDIR/dl) and an EAN-13 barcode
   preview     -> the preview on and a short job, which the preview dialog holds until answered
   oneline     -> the preview off; a line with a no-break space and a euro sign struck over itself
   rtl         -> a right-to-left markup page: a Code 128 barcode and a red picture
@@ -24,6 +26,11 @@ The session writes the step's name into WORKDIR/step; the host runs each new ste
                  (one job)
   face        -> the wizard back on and the print font one that lacks the sign for all (U+2200):
                  a markup line in a face that has it
+  held        -> markup jobs, a flush apart, whose marks once ran off the sheet or were lost: a
+                 barcode placed far above the paper and a rule far off it; a font's line spacing
+                 of nothing; a page of only an underlined signature rule; a barcode after a full
+                 line, and one beside right-to-left text; the sign for all drawn by a fall-back
+                 face in a proportional face, beside the same sign in a face that has it
   disconnect  -> transparent print of two lines, and the host hangs up without its end sequence
 WORKDIR/received gets the bytes the program sends; the file WORKDIR/hangup ends it.
 """
@@ -34,7 +41,7 @@ import time
 from print_steps import ESC, note_pid, serve, write_bmp
 import print_steps
 
-work, queue, raw_path, spool_queue = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
+work, queue, raw_path, spool_queue, port_queue = sys.argv[1:6]
 note_pid(work)
 # Every byte but ESC, which would start the end sequence.
 PATTERN = bytes(b for b in range(256) if b != 0x1B)
@@ -86,6 +93,14 @@ def spool():
     os.write(1, ESC + b"[5i" + PATTERN + ESC + b"[4i")
 
 
+def portraw():
+    command("RAW-SETUP DEFAULT")
+    command("CHOOSEPRINTER " + port_queue)
+    os.write(1, ESC + b"[7i" + PATTERN + ESC + b"[6i")
+    time.sleep(1)
+    command("CHOOSEPRINTER " + queue)
+
+
 def wizard():
     command("PRINTLEVEL WIZARD")
     lines = []
@@ -103,13 +118,13 @@ def wizard():
 
 
 def markup():
-    picture = os.path.join(work, "mark.bmp")
+    picture = os.path.join(work, "dl", "mark.bmp")
     write_bmp(picture, 120, 60, (255, 0, 0))
     command("PRINTLEVEL WIZARD")
     doc = ("<HTML><BODY><PRE>\r\n"
            "<FONT FACE=\"DejaVu Sans Mono\" POINTSIZE=24>MARKUP BIG HEADING</FONT>\r\n"
            "<HR SIZE=8>\r\n"
-           "<IMG SRC=Z:" + picture.replace("/", "\\") + ">\r\n"
+           "<IMG SRC=mark.bmp>\r\n"
            "<BARCODE STYLE=EAN13 SRC=400638133393 POINTSIZE=48>\r\n"
            "MARKUP BODY LINE\r\n</PRE></BODY></HTML>\r\n")
     os.write(1, ESC + b"[5i" + doc.encode() + ESC + b"[4i")
@@ -126,11 +141,11 @@ def oneline():
 
 
 def rtl():
-    picture = os.path.join(work, "rtl.bmp")
+    picture = os.path.join(work, "dl", "rtl.bmp")
     write_bmp(picture, 120, 60, (255, 0, 0))
     doc = ("<HTML><BODY DIR=RTL><PRE>\r\n"
            "RTL<BARCODE STYLE=CODE128B SRC=VZ-RTL-128 POINTSIZE=48>\r\n\r\n\r\n\r\n"
-           "<IMG SRC=Z:" + picture.replace("/", "\\") + ">\r\n"
+           "<IMG SRC=rtl.bmp>\r\n"
            "</PRE></BODY></HTML>\r\n")
     os.write(1, ESC + b"[5i" + doc.encode() + ESC + b"[4i")
 
@@ -168,6 +183,22 @@ def face():
     command('PRINTFONT 10 "DejaVu Sans Mono"')
 
 
+def held():
+    markup_job("FIRST LINE\r\n<BARCODE STYLE=CODE128B SRC=VZ-HELD-Y POINTSIZE=36 Y=-99999999>\r\n"
+               "AFTER THE BARCODE\r\n<HR X=99999999 Y=99999999 WIDTH=2in SIZE=20>\r\nLAST LINE\r\n")
+    markup_job("<FONT LINESPACING=1e-300>SPACED ONE\r\nSPACED TWO\r\nSPACED THREE\r\n")
+    markup_job("<U>" + " " * 30 + "</U>\r\n")
+    markup_job("W" * 70 + "<BARCODE STYLE=CODE128B SRC=VZ-NEXT-LINE POINTSIZE=36>AFTER IT\r\n")
+    doc = ("<HTML><BODY DIR=RTL><PRE>\r\nRIGHT TO LEFT TEXT<BARCODE STYLE=CODE128B SRC=VZ-RTL-QUIET "
+           "POINTSIZE=36>MORE TEXT\r\n</PRE></BODY></HTML>\r\n")
+    os.write(1, ESC + b"[5i" + doc.encode() + ESC + b"[4i")
+    time.sleep(4)
+    signs = "&#8704;" * 12
+    markup_job('<FONT FACE="Liberation Sans" POINTSIZE=20>[</FONT><FONT FACE="DejaVu Sans" POINTSIZE=20>' +
+               signs + '</FONT><FONT FACE="Liberation Sans" POINTSIZE=20>]</FONT>\r\n'
+               '<FONT FACE="Liberation Sans,DejaVu Sans" POINTSIZE=20>[' + signs + ']</FONT>\r\n')
+
+
 def disconnect():
     os.write(1, ESC + b"[5iCUT BEFORE DISCONNECT\r\nSECOND CUT LINE\r\n")
     time.sleep(0.5)
@@ -175,7 +206,7 @@ def disconnect():
 
 
 steps = {"passthrough": passthrough, "screen": screen, "raw": raw, "dc2": dc2,
-         "passthru": passthru, "com": com, "spool": spool, "wizard": wizard, "markup": markup,
+         "passthru": passthru, "com": com, "spool": spool, "portraw": portraw, "wizard": wizard, "markup": markup,
          "preview": preview, "oneline": oneline, "rtl": rtl, "sheets": sheets,
-         "turn": turn, "face": face, "disconnect": disconnect}
+         "turn": turn, "face": face, "held": held, "disconnect": disconnect}
 serve(work, steps, b"PRINT HOST READY\r\n", os.path.join(work, "received"))

@@ -5,7 +5,8 @@
 # command string and prints: transparent print with its end sequence split across two sends, the
 # host's print screen, raw passthrough to a file and to COM5 (one end of a socat pty pair),
 # DC2 ... DC4, the PASSTHRU command, a spooler job to a queue without a driver whose device is a
-# socket listener on loopback (byte-exact), and a
+# socket listener on loopback (byte-exact), the raw passthrough without a raw set-up to another
+# such queue (through the spooler, no file made in the current folder), and a
 # 250-line report without form feeds through the print wizard, whose page length it finds; a
 # print-markup document (a large font, a rule, a picture, a barcode), and a job held by the print
 # preview, whose page window is photographed before Enter prints it. Then a line with a no-break
@@ -13,7 +14,10 @@
 # once ejected empty sheets (blank lines and a form feed alone, a barcode taller than the page,
 # places far off the paper, a line spacing of nothing), a picture file wider than the page
 # between lines and before a tall one (only its own sheet turns), a markup face that has a sign
-# the print font lacks, and a host that hangs up inside a transparent print.
+# the print font lacks, marks that once ran off the sheet or were lost (a barcode and a rule
+# placed far off the paper, a font's line spacing of nothing, a page of only an underlined rule,
+# barcodes that do not fit their line or stand beside right-to-left text, a sign drawn by a
+# fall-back face in a proportional face), and a host that hangs up inside a transparent print.
 # Checked with pdftotext (-layout, and -bbox for where the markup page's lines lie), pdfinfo and
 # pdftoppm, and by comparing the raw file's bytes.
 #
@@ -28,11 +32,11 @@ done
 [ -x /usr/lib/cups/backend/cups-pdf ] || { echo "skipped: cups-pdf is missing"; exit 77; }
 # A prefix of its own: its COM5 is linked to this run's pty.
 export E2E_WINEPREFIX="${E2E_WINEPREFIX:-${VZ_CACHE:-/var/cache/vovuziva}/wineprefix-print}"
-e2e_open print "$artifacts" pdf
-CUPSD_PID= SOCAT_PTY_PID= SPOOL_PID= COM_READER_PID=
-queue="VZPDF$$" rawqueue="VZRAW$$"
+e2e_open print "$artifacts" pdf dl
+CUPSD_PID= SOCAT_PTY_PID= SPOOL_PID= PORT_SPOOL_PID= COM_READER_PID=
+queue="VZPDF$$" rawqueue="VZRAW$$" portqueue="VZPORT$$"
 e2e_on_finish() {
-  for pid in $COM_READER_PID $SOCAT_PTY_PID $SPOOL_PID $CUPSD_PID; do
+  for pid in $COM_READER_PID $SOCAT_PTY_PID $SPOOL_PID $PORT_SPOOL_PID $CUPSD_PID; do
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   done
@@ -55,12 +59,18 @@ spool_port=$(e2e_free_port)
 socat -u "TCP-LISTEN:$spool_port,bind=127.0.0.1,reuseaddr" "OPEN:$E2E_WORK/spooled.bin,creat,trunc" &
 SPOOL_PID=$!
 lpadmin -p "$rawqueue" -v "socket://127.0.0.1:$spool_port" -E 2>/dev/null || e2e_fail "lpadmin of the raw queue failed"
+# One more such queue: the printer whose port is no device, for the raw passthrough without a set-up.
+port_spool=$(e2e_free_port)
+socat -u "TCP-LISTEN:$port_spool,bind=127.0.0.1,reuseaddr" "OPEN:$E2E_WORK/portraw.bin,creat,trunc" &
+PORT_SPOOL_PID=$!
+lpadmin -p "$portqueue" -v "socket://127.0.0.1:$port_spool" -E 2>/dev/null || e2e_fail "lpadmin of the port queue failed"
 
 e2e_start_display || exit 1
 # Host command strings on, nothing asked at the end. The settings maker runs first: its Wine
 # start makes the prefix when there is none yet, before a COM port is linked into it (a prefix
 # made with a pty already linked as a COM port never finishes starting).
-e2e_settings "$maker" RemoteCmd11=1 SaveMode=2 || exit 1
+# The markup's pictures are named in the download folder, the only place a host's markup may name.
+e2e_settings "$maker" RemoteCmd11=1 SaveMode=2 "DownloadDir=Z:${E2E_WORK//\//\\}\\dl\\" || exit 1
 raw_unix="$E2E_WORK/RAW.BIN"
 raw_win="Z:${raw_unix//\//\\}"
 # COM5 of the prefix is one end of a pty pair; a reader keeps what arrives at the other.
@@ -81,7 +91,7 @@ with open(sys.argv[2], "wb", buffering=0) as out:
         out.write(data)
 PY
 COM_READER_PID=$!
-e2e_start_host "$E2E_PYTHON" "$here/print_host.py" "$E2E_WORK" "$queue" "$raw_win" "$rawqueue" || exit 1
+e2e_start_host "$E2E_PYTHON" "$here/print_host.py" "$E2E_WORK" "$queue" "$raw_win" "$rawqueue" "$portqueue" || exit 1
 cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
 e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 60 || exit 1
 
@@ -150,6 +160,14 @@ echo com >"$E2E_WORK/step"
 same_bytes "$E2E_WORK/com.bin" "raw passthrough to COM5"
 echo spool >"$E2E_WORK/step"
 same_bytes "$E2E_WORK/spooled.bin" "spooler job"
+# Without a raw set-up the raw passthrough reaches a printer whose port is no device through the
+# spooler, and leaves no file named after the port in the current folder.
+ls -A "$E2E_WORK/run" >"$E2E_WORK/run-before"
+echo portraw >"$E2E_WORK/step"
+same_bytes "$E2E_WORK/portraw.bin" "raw passthrough without a raw set-up"
+sleep 1
+ls -A "$E2E_WORK/run" | diff "$E2E_WORK/run-before" - >"$E2E_WORK/run-new" ||
+  e2e_fail "raw passthrough without a raw set-up made files in the current folder: $(tr '\n' ' ' <"$E2E_WORK/run-new")"
 
 if pdf=$(step wizard 5 60); then
   pages=$(pdfinfo "$pdf" 2>/dev/null | sed -n 's/^Pages: *//p')
@@ -317,6 +335,135 @@ if pdf=$(step face $(($(pdf_count) + 1)) 30); then
   grep -q "FOR ALL ∀ END" <<<"$text" || e2e_fail "face: the sign for all is not printed in the markup face"
 else
   e2e_fail "face: no PDF"
+fi
+# Marks that once ran off the sheet or were lost, one job each: every word lies on its sheet.
+# words PDF PAGE: each word of the page as "xMin yMin xMax yMax word" (points).
+words() {
+  pdftotext -bbox -f "$2" -l "$2" "$1" - 2>/dev/null |
+    sed -n 's/.*<word xMin="\([-0-9.]*\)" yMin="\([-0-9.]*\)" xMax="\([-0-9.]*\)" yMax="\([-0-9.]*\)">\([^<]*\)<.*/\1 \2 \3 \4 \5/p'
+}
+# on_sheet PDF NAME: every word of every page inside the page's box.
+on_sheet() {
+  local p
+  for p in $(seq 1 "$(pages_of "$1")"); do
+    words "$1" "$p" | "$E2E_PYTHON" -c '
+import sys
+w, h = map(float, sys.argv[1:3])
+bad = [l for l in sys.stdin if (lambda x0, y0, x1, y1: x0 < 0 or y0 < 0 or x1 > w or y1 > h)(*map(float, l.split()[:4]))]
+sys.exit(1 if bad else 0)' $(pdfinfo -f "$p" -l "$p" "$1" 2>/dev/null | sed -n 's/^Page.*size: *\([0-9.]*\) x \([0-9.]*\).*/\1 \2/p' | head -n 1) ||
+      e2e_fail "held: $2: a word lies off sheet $p"
+  done
+}
+# codes PDF: what zbarimg reads on the first page at 300 dots per inch.
+codes() {
+  rm -f "$E2E_WORK"/codes*.ppm
+  pdftoppm -r 300 -f 1 -l 1 "$1" "$E2E_WORK/codes" 2>/dev/null
+  zbarimg -q "$(ls "$E2E_WORK"/codes*.ppm | head -n 1)" 2>/dev/null | tr '\n' ' '
+}
+held_from=$(pdf_count)
+echo held >"$E2E_WORK/step"
+e2e_wait_pdfs "$E2E_WORK/pdf" $((held_from + 6)) 60 "$queue" >/dev/null ||
+  e2e_fail "held: $(($(pdf_count) - held_from)) PDFs of 6"
+sleep 1
+# Each job's PDF, known by its text (the rule's page has none).
+held_pdf() {
+  local f
+  for f in $(ls -tr "$E2E_WORK"/pdf/*.pdf | tail -n +$((held_from + 1))); do
+    if [ -z "$1" ]; then
+      [ -z "$(pdftotext "$f" - 2>/dev/null | tr -d ' \n\f')" ] && { echo "$f"; return 0; }
+    else
+      pdftotext "$f" - 2>/dev/null | grep -q "$1" && { echo "$f"; return 0; }
+    fi
+  done
+  return 1
+}
+# A barcode placed far above the paper and a rule far off it: the lines around them print.
+if pdf=$(held_pdf "FIRST LINE"); then
+  text=$(pdftotext -layout "$pdf" - 2>/dev/null)
+  e2e_log "held place: $(pages_of "$pdf") pages, zbarimg read [$(codes "$pdf")]: $(echo "$text" | tr -s ' \n\f' ' ' | head -c 120)"
+  for want in "AFTER THE BARCODE" "LAST LINE"; do
+    grep -q "$want" <<<"$text" || e2e_fail "held place: \"$want\" is not on paper"
+  done
+  grep -q "CODE-128:VZ-HELD-Y" <<<"$(codes "$pdf")" || e2e_fail "held place: the barcode placed above the paper does not decode"
+  on_sheet "$pdf" "held place"
+else
+  e2e_fail "held place: no PDF"
+fi
+# A font's line spacing of nothing: the lines lie a line's height apart.
+if pdf=$(held_pdf "SPACED"); then
+  gaps=$(words "$pdf" 1 | "$E2E_PYTHON" -c '
+import sys
+rows = sorted({(float(l.split()[1]), float(l.split()[3])) for l in sys.stdin if l.split()[4] == "SPACED"})
+print(" ".join("%.1f/%.1f" % (b[0] - a[0], a[1] - a[0]) for a, b in zip(rows, rows[1:])) if len(rows) == 3 else "rows:%d" % len(rows))')
+  e2e_log "held spacing: row gaps/heights $gaps"
+  "$E2E_PYTHON" -c '
+import sys
+pairs = [tuple(map(float, p.split("/"))) for p in sys.argv[1:] if "/" in p]
+sys.exit(0 if len(pairs) == 2 and all(g >= h * 0.95 for g, h in pairs) else 1)' $gaps ||
+    e2e_fail "held spacing: the lines print over one another"
+else
+  e2e_fail "held spacing: no PDF"
+fi
+# A page of only an underlined signature rule is a sheet with the rule on it.
+if pdf=$(held_pdf ""); then
+  rm -f "$E2E_WORK"/rule*.pgm
+  pdftoppm -r 150 -gray -f 1 -l 1 "$pdf" "$E2E_WORK/rule" 2>/dev/null
+  ink=$("$E2E_PYTHON" - "$(ls "$E2E_WORK"/rule*.pgm | head -n 1)" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+fields, at = [], 0
+while len(fields) < 4:
+    while data[at:at + 1].isspace():
+        at += 1
+    end = at
+    while not data[end:end + 1].isspace():
+        end += 1
+    fields.append(data[at:end])
+    at = end
+print(sum(1 for b in data[at + 1:] if b < 128))
+PY
+)
+  e2e_log "held rule: $(pages_of "$pdf") pages, $ink dark dots at 150 dots per inch"
+  [ "$(pages_of "$pdf")" = 1 ] && [ "${ink:-0}" -ge 100 ] || e2e_fail "held rule: the underlined blanks are not on the sheet"
+else
+  e2e_fail "held rule: the page of only an underlined rule was not printed"
+fi
+# A barcode after a full line starts the next one; one beside right-to-left text keeps its quiet
+# zone: both decode, and the text stays on the sheet.
+for pair in "AFTER IT:VZ-NEXT-LINE" "MORE TEXT:VZ-RTL-QUIET"; do
+  IFS=: read -r text want <<<"$pair"
+  if pdf=$(held_pdf "$text"); then
+    got=$(codes "$pdf")
+    e2e_log "held $want: $(pages_of "$pdf") pages, zbarimg read [$got]"
+    grep -q "CODE-128:$want" <<<"$got" || e2e_fail "held: the barcode $want does not decode"
+    on_sheet "$pdf" "$want"
+  else
+    e2e_fail "held $want: no PDF"
+  fi
+done
+# The sign for all drawn by a fall-back face takes that face's width: the brackets round twelve
+# of them lie as far apart as round twelve drawn in that face itself.
+if pdf=$(held_pdf "\["); then
+  spans=$(words "$pdf" 1 | "$E2E_PYTHON" -c '
+import sys
+rows = {}
+for l in sys.stdin:
+    x0, y0, x1, y1, word = l.split(None, 4)
+    rows.setdefault(round(float(y0)), []).append((float(x0), float(x1), word.strip()))
+spans = []
+for y in sorted(rows):
+    ws = sorted(rows[y])
+    if ws and ws[0][2].startswith("[") and ws[-1][2].endswith("]"):
+        spans.append("%.1f" % (ws[-1][1] - ws[0][0]))
+print(" ".join(spans))')
+  e2e_log "held fall-back width: bracket spans $spans (points)"
+  "$E2E_PYTHON" -c '
+import sys
+s = list(map(float, sys.argv[1:]))
+sys.exit(0 if len(s) == 2 and abs(s[0] - s[1]) <= 3 else 1)' $spans ||
+    e2e_fail "held fall-back width: the signs drawn by the fall-back face do not take its width"
+else
+  e2e_fail "held fall-back width: no PDF"
 fi
 # The host hangs up inside a transparent print: what it sent still prints.
 if pdf=$(step disconnect $(($(pdf_count) + 1)) 30); then

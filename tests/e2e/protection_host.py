@@ -11,7 +11,9 @@ to send text; "rmcos" nests commands in a data block and a print (for the RMCOS 
 "nested" (on a WYSE60) defines Esc to open a line and MKDIR a folder; "f6only" defines F5 as the
 command-line key alone; "on" defines F3 and a macro X that would unlock the download folder and
 turn host commands off, and starts X; "start" patches the keys file's name and the start-up key;
-"probe" asks for a file outside the locked download folder.
+"probe" asks for a file outside the locked download folder; "writes" saves the keys and copies a
+file under plain names; "saveout" saves the keys over a file outside the folder; "read" READs a
+keys file of its own.
 
 Usage (as the program telnetd runs): protection_host.py WORKDIR
 WORKDIR/received gets the bytes; WORKDIR/sent is written once the command strings went out; the
@@ -73,6 +75,9 @@ steps = {
     + played(b"HEXPATCH 9DC 00") + played(b"DOWNLOAD-LOCK Z:\\") + b"'"
     + b"\x1c" + b"DEFINE X " + played(b"DOWNLOAD-DIR") + b"\x1f\x1cINVOKE X\x1f",
     "probe": b"\x1cOPENO/S " + windows(os.path.join(work, "outside.txt")).encode() + b"\x1f",
+    "writes": b"\x1cSAVE COPY.KYS\x1f\x1cCOPY/S " + victim + b" COPIED.TXT\x1f",
+    "saveout": b"\x1cSAVE " + windows(os.path.join(work, "out", "thesis.doc")).encode() + b"\x1f",
+    "read": b"\x1cREAD " + windows(os.path.join(work, "HOST.KYS")).encode() + b"\x1f",
 }
 
 hangup = os.path.join(work, "hangup")

@@ -18,6 +18,9 @@
 # the folder or turns host commands off: the host's OPENO/S outside the folder is refused ("03").
 # Nor do its patches of the keys file's name and the start-up key take (the user's SAVE writes
 # USER.KYS), and the HEXPATCH the user types in the line its F5 opens is refused without a box.
+# Its SAVE over a file outside the folder is refused; its SAVE and COPY of plain names land in
+# the folder; its READ of a keys file of its own is refused and the user's next SAVE keeps the
+# user's keys.
 #
 # Usage: protection_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -119,12 +122,20 @@ close_boxes() {
     if [ -n "$box" ]; then
       # Return only once the box has the focus, and the next look only once it has gone:
       # a Return that reached the terminal would go to the host.
-      xdotool windowactivate "$box" 2>/dev/null
+      # A notice takes no focus of its own (the terminal keeps the keyboard): it is given it,
+      # as a click would, in the way that needs no window manager.
+      e2e_focus "$box"
       sleep 0.3
       xdotool key Return
-      for _ in $(seq 50); do
+      for i in $(seq 50); do
         xdotool search --onlyvisible --name "^(VOVUZIVA|Wendrosta)" 2>/dev/null |
           grep -qx "$box" || break
+        # A notice keeps the keyboard with the terminal: it is closed by a click on its button,
+        # centred at its foot, as a user closes it.
+        if [ "$i" = 10 ]; then
+          eval "$(xdotool getwindowgeometry --shell "$box" 2>/dev/null)"
+          [ -n "${WIDTH:-}" ] && xdotool mousemove --window "$box" $((WIDTH / 2)) $((HEIGHT - 14)) click 1
+        fi
         sleep 0.1
       done
       count=$((count + 1))
@@ -214,4 +225,36 @@ else
   e2e_fail "the host received '$got', expected '$expected'"
 fi
 import -window "$wid" "$artifacts/e2e_protection_keys.png" 2>/dev/null || true
+
+# Every file the host's commands write lands in the locked folder or nowhere, and its refused READ
+# takes none of the user's keys away.
+mkdir -p "$E2E_WORK/out"
+printf 'the thesis\r\n' >"$E2E_WORK/out/thesis.doc"
+printf '\0\002\076\001\004\000\000host' >"$E2E_WORK/HOST.KYS"
+host_step writes
+want+=$'00\r'
+e2e_wait_received "${#want}" 100 || e2e_fail "the host's COPY/S got no answer"
+[ "$(close_boxes 2)" = 0 ] || e2e_fail "the host's SAVE and COPY of plain names were refused"
+host_step saveout
+e2e_log "refusals of the host's SAVE outside the folder: $(close_boxes 3)"
+[ "$(cat "$E2E_WORK/out/thesis.doc")" = $'the thesis\r' ] ||
+  e2e_fail "the host's SAVE wrote over a file outside the locked folder"
+host_step read
+e2e_log "refusals of the host's READ: $(close_boxes 3)"
+grep -q "WAITFOR ogin:" "$E2E_WORK/locked/COPY.KYS" 2>/dev/null ||
+  e2e_fail "the host's SAVE of a plain name did not write the user's keys into the locked folder"
+[ -e "$E2E_WORK/run/COPY.KYS" ] && e2e_fail "the host's SAVE wrote a keys file in the current folder"
+cmp -s "$E2E_WORK/run/victim.txt" "$E2E_WORK/locked/COPIED.TXT" ||
+  e2e_fail "the host's COPY of a plain name did not land in the locked folder"
+e2e_command "SAVE"
+sleep 1
+grep -q "WAITFOR ogin:" "$E2E_WORK/run/USER.KYS" ||
+  e2e_fail "after the host's refused READ the user's SAVE lost the user's keys"
+got=$(tr -s '\r' <"$E2E_WORK/received" | e2e_hex)
+expected=$(printf '%s' "$want" | e2e_hex)
+if [ "$got" = "$expected" ]; then
+  e2e_log "the host's files went into the locked folder; the user's keys stayed the user's"
+else
+  e2e_fail "the host received '$got', expected '$expected'"
+fi
 e2e_close

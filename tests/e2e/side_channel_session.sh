@@ -26,12 +26,16 @@ open(sys.argv[1], "wb").write(bytes(data))
 PY
 printf 'first record\r\nsecond\r\n' >"$E2E_WORK/run/SEND.TXT"
 head -c 20000 /dev/urandom >"$E2E_WORK/run/UP.BIN"
+# The download folder may be neither the program's folder nor the one it starts in: a folder of
+# its own, holding the files the host reads too.
+mkdir -p "$E2E_WORK/dl"
+cp "$E2E_WORK/run/SEND.TXT" "$E2E_WORK/run/UP.BIN" "$E2E_WORK/dl/"
 
 e2e_start_display || exit 1
 e2e_start_host "$E2E_PYTHON" "$here/side_channel_host.py" "$E2E_WORK" || exit 1
-# The files the host names (ESC r) live in the download folder: here the run's own folder.
+# The files the host names (ESC r) live in the download folder.
 e2e_settings "$maker" SaveMode=2 RemoteCmd1C=1 CtrlRPassthrough=1 HostType=6 ReceiveQuiet=1 \
-  AllowAccelerators=0 "DownloadDir=Z:${E2E_WORK//\//\\}\\run\\" || exit 1
+  AllowAccelerators=0 "DownloadDir=Z:${E2E_WORK//\//\\}\\dl\\" || exit 1
 cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
 e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 40 || exit 1
 wid=$E2E_WINDOW
@@ -56,13 +60,15 @@ result=$(cat "$E2E_WORK/done" 2>/dev/null)
 [ "$result" = ok ] || e2e_fail "the host's checks: ${result:-no result}"
 import -window "$wid" "$artifacts/e2e_side_channels.png" 2>/dev/null || e2e_fail "no screenshot"
 
-run="$E2E_WORK/run"
+# Without a lock the host's OPENO, CAPTURE and coded file go to the current folder; the name
+# given by ESC r goes to the download folder.
+run="$E2E_WORK/run" dl="$E2E_WORK/dl"
 [ "$(cat "$run/DATA.TXT" 2>/dev/null)" = "block of data" ] ||
   e2e_fail "DATA.TXT holds '$(cat "$run/DATA.TXT" 2>/dev/null)'"
 [ "$(e2e_hex "$run/CAP.TXT")" = "$(printf 'line one\r\nline two\r\n' | e2e_hex)" ] ||
   e2e_fail "CAP.TXT holds $(e2e_hex "$run/CAP.TXT")"
 cmp "$run/BIN.DAT" "$E2E_WORK/payload" || e2e_fail "the coded file differs"
-cmp "$run/BLOCKS.BIN" "$E2E_WORK/payload" || e2e_fail "the file sent in blocks differs"
+cmp "$dl/BLOCKS.BIN" "$E2E_WORK/payload" || e2e_fail "the file sent in blocks differs"
 cmp "$E2E_WORK/uploaded" "$run/UP.BIN" || e2e_fail "the file taken in blocks differs"
 e2e_log "DATA.TXT, CAP.TXT, the 64 KB coded file and the block transfers both ways are byte-exact"
 e2e_close

@@ -314,13 +314,22 @@ chatter_pid=$!
 sleep 0.5
 e2e_start_display || exit 1
 e2e_start_program "$E2E_WORK/run/VOVUZIVA.exe" "SSH://$user@127.0.0.1:$chatter_port"
-box=$(wait_for 30 "^(VOVUZIVA|Wendrosta) *$") || box=
+# The Connect window bears the program's title too, while the socket connects: the box is the
+# window of that title that stays.
+box= closed_by_then=
+for _ in $(seq 30); do
+  box=$(wait_for 30 "^(VOVUZIVA|Wendrosta) *$") || { box=; break; }
+  sleep 1
+  closed_by_then=$(grep -c "^CLOSED" "$E2E_WORK/chatter.log")
+  sleep 0.5
+  xdotool search --onlyvisible --name "^(VOVUZIVA|Wendrosta) *$" 2>/dev/null | grep -qx "${box##* }" && break
+  box=
+done
 if [ -z "$box" ]; then
   e2e_fail "a refused key exchange gave no box"
 else
   import -window "${box##* }" "$artifacts/e2e_ssh_refused.png" 2>/dev/null || true
-  sleep 1
-  grep -q "^CLOSED" "$E2E_WORK/chatter.log" ||
+  [ "$closed_by_then" -gt 0 ] ||
     e2e_fail "the connection was still open while the box was shown"
   e2e_focus "${box##* }"
   xdotool key Return

@@ -6,8 +6,9 @@
 # host instead, and with WORK/quiet it only keeps the connection.
 work=$1
 echo $$ >>"$work/host.pids"
-# A connection that only has to be there.
+# A connection that only has to be there; it notes the terminal type the program told.
 if [ -e "$work/quiet" ]; then
+  printf '%s\n' "$TERM" >"$work/term"
   sleep 30
   exit 0
 fi

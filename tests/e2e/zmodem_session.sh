@@ -121,10 +121,16 @@ fi
 # A hostile host, the program started from its own folder: its library, settings file and keys
 # file go into the program's own download folder in the profile; the program's folder and the
 # user's settings stay as they were, and the next start, with the library search that takes a
-# VERSION.dll beside the program first, loads nothing of the host's. Three ways: new settings
-# with automatic ZMODEM receive on and no download folder; the same settings with YMODEM (sb)
-# started from the Transfer menu; and a first run with no settings file at all, ZMODEM started
-# from the menu.
+# VERSION.dll beside the program first, loads nothing of the host's. The host's settings file is
+# a real one that tells the host another terminal type (WYSE60), so a start that read it would
+# show. Three ways: new settings with automatic ZMODEM receive on and no download folder, the next
+# start made from the download folder itself; the same settings with YMODEM (sb) started from the
+# Transfer menu, the next start made from a folder inside the download folder; and a first run
+# with no settings file at all, ZMODEM started from the menu, the next start made from the
+# program's folder with a manifest beside the program that would load a library from another file.
+# A fourth way refuses the user's own choice: settings whose download folder is the program's
+# folder (spelt in other letters' case) are answered at start with the refusal, and the host's
+# files still go into the profile's folder.
 stop_program() {
   local pids
   pids=$(e2e_program_pids || true)
@@ -133,23 +139,55 @@ stop_program() {
   E2E_PROGRAM_PID=
 }
 profile_dl() { find -L "$WINEPREFIX/drive_c/users" -maxdepth 3 -path '*/Downloads/Wendrosta' -type d 2>/dev/null | head -n 1; }
+# Waits up to SECONDS for the program's own box (titled with its name) and dismisses it; true when
+# one came.
+dismiss_box() {
+  local seconds=$1 box _
+  for _ in $(seq $((seconds * 10))); do
+    box=$(xdotool search --onlyvisible --name '^(VovuzIva|Wendrosta) *$' 2>/dev/null | head -n 1)
+    if [ -n "$box" ]; then
+      # Focus given in the way that needs no window manager, and Return again until the box has
+      # gone: on a loaded machine the first one may come before the box reads keys.
+      for _ in $(seq 10); do
+        xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box" 2>/dev/null
+        sleep 0.3
+        xdotool key Return
+        for _ in $(seq 20); do
+          xdotool search --onlyvisible --name '^(VovuzIva|Wendrosta) *$' 2>/dev/null | grep -qx "$box" || return 0
+          sleep 0.1
+        done
+      done
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
 mkdir -p "$E2E_WORK/evil"
-for f in PLAN32.DLL VERSION.dll wendrosta.def EVIL.KYS; do printf 'the host %s' "$f" >"$E2E_WORK/evil/$f"; done
+for f in PLAN32.DLL VERSION.dll EVIL.KYS; do printf 'the host %s' "$f" >"$E2E_WORK/evil/$f"; done
+(cd "$E2E_WORK/evil" && "$E2E_ROOT/scripts/wine-run" "$maker" wendrosta.def \
+  SplashSeconds=1 ReconnectMode=0 SaveMode=2 TerminalType=WYSE60) >"$E2E_WORK/maker.log" 2>&1 ||
+  e2e_fail "could not write the host's settings file"
 echo plain >"$E2E_WORK/evil/note.txt"
-# hostile PHASE SENDER MENU-UPS: MENU-UPS is how far up from the Transfer menu's foot the receive
-# is (Ymodem Receive 6, Zmodem Receive 4), or 0 for the automatic receive.
+# hostile PHASE SENDER MENU-UPS FROM [REFUSED]: MENU-UPS is how far up from the Transfer menu's foot
+# the receive is (Ymodem Receive 6, Zmodem Receive 4), or 0 for the automatic receive; FROM is
+# where the next start is made (download, inside or program); REFUSED says the settings' download
+# folder is to be refused at start.
 hostile() {
-  local phase=$1 sender=$2 ups=$3 landed= before after hid _ keys i
+  local phase=$1 sender=$2 ups=$3 from=$4 refused=${5:-} landed= before after hid _ keys i where term
   e2e_log "$phase: the hostile host's files ($sender)"
   stop_program
   landed=$(profile_dl); [ -n "$landed" ] && rm -rf "$landed"
   # Each way starts from the program's folder as the user keeps it, whatever an earlier one left.
   (cd "$E2E_WORK/run" && for f in *; do [ "$f" = VOVUZIVA.exe ] || rm -rf -- "$f"; done)
   [ -e "$E2E_WORK/users.def" ] && cp "$E2E_WORK/users.def" "$E2E_WORK/run/wendrosta.def"
-  rm -f "$E2E_WORK/plantgo" "$E2E_WORK/quiet"
+  rm -f "$E2E_WORK/plantgo" "$E2E_WORK/quiet" "$E2E_WORK/term"
   before=$(cd "$E2E_WORK/run" && ls | sort | tr '\n' ' ')
   echo "$sender" >"$E2E_WORK/plant"
   e2e_start_program "$E2E_WORK/run/VOVUZIVA.exe" "TELNET://127.0.0.1:$E2E_PORT"
+  if [ -n "$refused" ]; then
+    dismiss_box 20 || e2e_fail "$phase: the program's folder as download folder was not refused at start"
+  fi
   hid=$(e2e_wait_window "127.0.0.1:$E2E_PORT" 40) || { e2e_fail "$phase: the program's window did not appear"; return; }
   touch "$E2E_WORK/plantgo"
   if [ "$ups" -gt 0 ]; then
@@ -181,12 +219,33 @@ hostile() {
   stop_program
   rm -f "$E2E_WORK/plant"
   touch "$E2E_WORK/quiet"
+  case $from in
+    download) where=$landed ;;
+    inside) where=$landed/inside; mkdir -p "$where" ;;
+    *) where=$E2E_WORK/run
+       # What the loader would read beside the program: a manifest that loads the system's
+       # VERSION.dll from a file of another name, and that file.
+       printf '%s\n' '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>' \
+         '<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">' \
+         '<file name="version.dll" loadFrom="help.dat"/>' '</assembly>' >"$E2E_WORK/run/VOVUZIVA.exe.manifest"
+       cp "$E2E_WORK/evil/VERSION.dll" "$E2E_WORK/run/help.dat" ;;
+  esac
   # The next start, with a VERSION.dll beside the program taken before the system's: the host's
   # junk there would keep the program from starting.
-  (cd "$E2E_WORK/run" && WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-};version=n,b" exec "$E2E_ROOT/scripts/wine-run" \
+  (cd "$where" && WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-};version=n,b" exec "$E2E_ROOT/scripts/wine-run" \
     "$E2E_WORK/run/VOVUZIVA.exe" "TELNET://127.0.0.1:$E2E_PORT") >"$E2E_WORK/wine.log" 2>&1 &
   E2E_PROGRAM_PID=$!
-  e2e_wait_window "127.0.0.1:$E2E_PORT" 40 >/dev/null || e2e_fail "$phase: the next start did not show its window"
+  if [ -n "$refused" ]; then
+    dismiss_box 20 || e2e_fail "$phase: the next start did not refuse the program's folder as download folder"
+  fi
+  e2e_wait_window "127.0.0.1:$E2E_PORT" 40 >/dev/null || e2e_fail "$phase: the next start (from $from) did not show its window"
+  for _ in $(seq 100); do [ -s "$E2E_WORK/term" ] && break; sleep 0.1; done
+  term=$(cat "$E2E_WORK/term" 2>/dev/null)
+  e2e_log "$phase: the next start from $from told the host TERM '$term'"
+  # A first run may ask its questions before it connects; the user's settings connect at once.
+  [ -n "$term" ] || [ ! -e "$E2E_WORK/users.def" ] ||
+    e2e_fail "$phase: the next start (from $from) told the host no terminal type"
+  [ "${term,,}" = wyse60 ] && e2e_fail "$phase: the next start (from $from) read the host's settings file"
   stop_program
   [ -n "$landed" ] && rm -rf "$landed"
 }
@@ -194,9 +253,16 @@ hostile() {
   SplashSeconds=1 ReconnectMode=0 SaveMode=2 ZmodemAutoReceive=1) >"$E2E_WORK/maker.log" 2>&1 ||
   e2e_fail "could not write the new settings file"
 cp "$E2E_WORK/run/wendrosta.def" "$E2E_WORK/users.def"
-hostile "automatic ZMODEM" "sz -q -y" 0
-hostile "YMODEM from the menu" "sb -q" 6
+hostile "automatic ZMODEM" "sz -q -y" 0 download
+hostile "YMODEM from the menu" "sb -q" 6 inside
+# The user's own choice of the program's folder, in other letters' case.
+program_folder="Z:$(echo "$E2E_WORK/RUN/" | tr / '\\')"
+(cd "$E2E_WORK/run" && "$E2E_ROOT/scripts/wine-run" "$maker" wendrosta.def \
+  SplashSeconds=1 ReconnectMode=0 SaveMode=2 ZmodemAutoReceive=1 "DownloadDir=$program_folder") \
+  >"$E2E_WORK/maker.log" 2>&1 || e2e_fail "could not write the settings file with the program's folder"
+cp "$E2E_WORK/run/wendrosta.def" "$E2E_WORK/users.def"
+hostile "the program's folder refused" "sz -q -y" 0 download refused
 # A first run: nothing in the program's folder but the program.
 rm -f "$E2E_WORK/run/wendrosta.def" "$E2E_WORK/users.def"
-hostile "first run" "sz -q -y" 4
+hostile "first run" "sz -q -y" 4 program
 e2e_close "ZMODEM automatic receive"

@@ -163,7 +163,8 @@ TEST_F(CommandLineTest, ArgumentsAndSwitches) {
         {u"v my.def", "file=my.def/2 named"},
         {u"v bob:pw@my.def", "file=my.def/2 named user=bob:pw"},
         {u"v other.def", "file=other.def/2 named"},
-        {u"v up.def", "file=up.def/2 named"},
+        // Never looked for in the folder above, where a host's file may lie.
+        {u"v up.def", "host=up.def given"},
         {u"v dir.def", "host=dir.def given"},
         {u"v sys.def", "host=sys.def given"},
         {u"v vol.def", "host=vol.def given"},

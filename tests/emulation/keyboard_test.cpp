@@ -336,7 +336,7 @@ TEST_F(KeyboardTest, MacroKeysGoOutInBatches) {
     static std::deque<uint16_t> macro;
     macro = {'l', 's', '\r', 'x'};
     Keyboard.Hooks.MacroMode = []() -> uint8_t { return macro.empty() ? 0 : 1; };
-    Keyboard.Hooks.NextMacroKey = [](bool, uint16_t& code, bool& isChar) {
+    Keyboard.Hooks.NextMacroKey = [](bool, uint32_t& code, bool& isChar) {
         if (macro.empty()) return false;
         code = macro.front();
         isChar = true;

@@ -9,6 +9,8 @@
 #include "commands/interpreter.h"
 #include "commands/settings_record.h"
 #include "console/console_primitives.h"
+#include "console/text/utf8.h"
+#include "emulation/text/host_text.h"
 #include "terminal_test_fixture.h"
 
 namespace emulation {
@@ -66,6 +68,7 @@ class MouseActionsTest : public emulation_test::TerminalTest {
         ResetMouseSelection();
         MouseActions = NullMouseActionPort();
         commands::Interpreter.PendingInput.Assign("");
+        commands::Interpreter.PendingSendText.clear();
     }
     void TearDown() override {
         ResetMouseSelection();
@@ -73,6 +76,10 @@ class MouseActionsTest : public emulation_test::TerminalTest {
         TerminalTest::TearDown();
     }
     static std::string Pending() { return std::string(commands::Interpreter.PendingInput.View()); }
+    // What waits for the host in both queues: the reports' bytes, then picked text as UTF-8.
+    static std::string Queued() {
+        return Pending() + console::WideToUtf8(commands::Interpreter.PendingSendText);
+    }
 };
 
 TEST_F(MouseActionsTest, AReportJoinsPendingInput) {
@@ -113,9 +120,9 @@ TEST_F(MouseActionsTest, PicksTakeTheTextUnderThePointer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string got = c.kind == 'w'   ? WordPick(c.col, c.row, false)
-                                : c.kind == 'u' ? WordPick(c.col, c.row, true)
-                                : c.kind == 'b' ? BracketPick(c.col, c.row)
+        const std::string got = c.kind == 'w'   ? console::WideToUtf8(WordPick(c.col, c.row, false))
+                                : c.kind == 'u' ? console::WideToUtf8(WordPick(c.col, c.row, true))
+                                : c.kind == 'b' ? console::WideToUtf8(BracketPick(c.col, c.row))
                                                 : AddressPick(c.col, c.row);
         EXPECT_EQ(got, c.text);
     }
@@ -134,11 +141,11 @@ TEST_F(MouseActionsTest, PicksAreBoundedAndWideCharactersGoThroughTheHostSet) {
     Feed("xy zz");
     console::PutCellChar(0x0141, 7, 1, 0);  // L with stroke, 0xA3 in code page 1250
     console::PutCellChar(0x0100, 7, 3, 0);  // A with macron, which 1250 lacks
-    const std::string word = WordPick(1, 1, false);
+    const std::string word = TextToHost(WordPick(1, 1, false));
     ASSERT_EQ(word.size(), 2u);
     EXPECT_EQ(static_cast<uint8_t>(word[0]), 'x');
     EXPECT_EQ(static_cast<uint8_t>(word[1]), 0xA3);
-    EXPECT_NE(static_cast<uint8_t>(WordPick(4, 1, false)[0]), 0x00);
+    EXPECT_NE(static_cast<uint8_t>(TextToHost(WordPick(4, 1, false))[0]), 0x00);
 }
 
 TEST_F(MouseActionsTest, ActionsQueueTextOrCallTheirUnit) {
@@ -160,9 +167,10 @@ TEST_F(MouseActionsTest, ActionsQueueTextOrCallTheirUnit) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action);
         commands::Interpreter.PendingInput.Assign("");
+        commands::Interpreter.PendingSendText.clear();
         command.clear();
         RunMouseAction(c.action, 0, 0, 0, c.col, 1);
-        EXPECT_EQ(Pending(), c.pending);
+        EXPECT_EQ(Queued(), c.pending);
         EXPECT_EQ(command, c.command);
     }
 }

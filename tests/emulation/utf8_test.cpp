@@ -162,8 +162,10 @@ TEST(Utf8Text, SequenceLengthFromTheLeadByte) {
     EXPECT_EQ(console::Utf8SeqLength(0xC3), 2);
     EXPECT_EQ(console::Utf8SeqLength(0xDF), 2);
     EXPECT_EQ(console::Utf8SeqLength(0xE2), 3);
-    EXPECT_EQ(console::Utf8SeqLength(0xF0), 3);
-    EXPECT_EQ(console::Utf8SeqLength(0x80), 3);
+    EXPECT_EQ(console::Utf8SeqLength(0xF0), 4);
+    EXPECT_EQ(console::Utf8SeqLength(0xF4), 4);
+    EXPECT_EQ(console::Utf8SeqLength(0x80), 1);
+    EXPECT_EQ(console::Utf8SeqLength(0xFF), 1);
 }
 
 }  // namespace

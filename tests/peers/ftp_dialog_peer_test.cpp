@@ -251,6 +251,29 @@ TEST_F(FtpDialog, HostileServersNeverHoldTheWindow) {
     }
 }
 
+// A download stopped while the server holds it (one byte, then nothing)
+// takes the connection with it; the window's next job logs in again instead
+// of leaving the window without a connection.
+TEST_F(FtpDialog, AJobTheServerHeldLeavesTheWindowConnected) {
+    PortServer stall;
+    ASSERT_TRUE(stall.Start(
+        {"/usr/bin/python3", VZ_SOURCE_DIR "/tests/peers/hostile_ftp_server.py", "stall"}, local));
+    ASSERT_TRUE(ftp::FtpDialogOpen("127.0.0.1", stall.Port(), true, "u", "p", local));
+    auto& p = FtpConnParams;
+    ftp::FtpHost.RefreshProgressWindow = [] {
+        if (ftp::FileXferProgress.BytesTransferred > 0) ftp::FileXferProgress.Cancel = true;
+    };
+    p.HostFile = "keep.bin";
+    EXPECT_FALSE(ftp::FtpGetClicked());
+    EXPECT_EQ(p.Connection, 0u) << "the stop was not left to the server";
+    ftp::FtpHost.RefreshProgressWindow = [] {};
+    ftp::FtpListHostDir();
+    EXPECT_NE(p.Connection, 0u);
+    EXPECT_EQ(p.HostList.size(), 2u);
+    EXPECT_FALSE(ftp::FtpTransferRunning());
+    ftp::FtpDialogClose();
+}
+
 TEST_F(FtpDialog, TheLockedDownloadFolderIsShownAndUsed) {
     const std::string dl = TempFolder("vz-dlgdl");
     commands::Settings.DownloadDir = dl;

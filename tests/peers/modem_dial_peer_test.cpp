@@ -26,6 +26,13 @@
 
 namespace {
 
+// The simulator opens its log once it holds its end of the line in raw mode:
+// what is sent before that is lost on a loaded machine.
+void WaitForModem(const std::string& log) {
+    for (int i = 0; i < 1000 && ::access(log.c_str(), F_OK) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 // The program's serial line opened as COM2 on path, 9600 8N1.
 uint32_t OpenCom2(connections::PosixSerialDevice& device, const std::string& path) {
     device.MapName("com2", path);
@@ -69,6 +76,7 @@ class ModemDialPeer : public ::testing::Test {
                 std::vector<std::string>{python, VZ_SOURCE_DIR "/tests/peers/modem_simulator.py",
                                          far_, log_},
                 dir_->path() + "/modem.err");
+            WaitForModem(log_);
         }
         app::ComposeConnection();
         device_.MapName("com3", near_);
@@ -170,6 +178,7 @@ TEST_F(ModemDialPeer, ConnectedCallsEndQuietly) {
             std::vector<std::string>{peers::FindInPath("python3"),
                                      VZ_SOURCE_DIR "/tests/peers/modem_simulator.py", far_, log_},
             dir_->path() + "/modem.err");
+        WaitForModem(log_);
     }
     EXPECT_NE(std::find(recorded.lines.begin(), recorded.lines.end(), "RING"),
               recorded.lines.end());
@@ -245,6 +254,7 @@ class ComposedDial : public command_test::ComposedCommands {
             std::vector<std::string>{python, VZ_SOURCE_DIR "/tests/peers/modem_simulator.py", far,
                                      log_},
             dir_->path() + "/modem.err");
+        WaitForModem(log_);
         ASSERT_EQ(OpenCom2(device_, near), 0u);
     }
     void TearDown() override {

@@ -90,6 +90,8 @@ class ProgramSrp : public emulation_test::TerminalTest {
             "/usr/bin/python3", std::string(VZ_SOURCE_DIR) + "/tests/peers/telnet_srp_server.py",
             std::to_string(port), kUser, kPassword};
         argv.insert(argv.end(), options.begin(), options.end());
+        // A banner left on the screen by the case before must not pass for this session's.
+        Feed("\x1b[2J\x1b[H");
         server_ = std::make_unique<peers::PeerProcess>(argv, dir_.path() + "/server.log");
         for (int i = 0; i < 500 && !peers::Listening(port); ++i) ::usleep(20000);
         ASSERT_TRUE(peers::Listening(port)) << ServerLog();

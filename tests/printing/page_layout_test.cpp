@@ -196,6 +196,32 @@ TEST_F(LayoutTest, MeasuringFailureFailsThePiece) {
     EXPECT_FALSE(seen.Boxes.empty());
 }
 
+// In proportional pitch a character the print font lacks takes the width of the fall-back face
+// that draws it, alone or inside a run, so the next character starts where it ends.
+TEST_F(LayoutTest, ACharacterFromAFallBackFaceTakesThatFacesWidth) {
+    OpenJob(0);
+    Recorder.ProportionalWidths = 20;
+    Recorder.FallbackWidth = 70;  // the print font would give it 20
+    PrintJob.PrintFontRanges.clear();
+    const struct {
+        std::u16string Text;
+        int32_t Width;
+    } cases[] = {{u"\u2200", 70}, {u"a\u2200b", 110}, {u"\u2200\u2200", 140}, {u"ab", 40}};
+    for (const auto& c : cases) EXPECT_EQ(PrintTextWidthW(c.Text, false, 1), c.Width);
+    ASSERT_TRUE(
+        ComposePage("a\xe2\x88\x80"
+                    "b\r\n",
+                    true, true));
+    const RecordedPage& page = Recorder.Pages.back();
+    ASSERT_EQ(page.Glyphs.size(), 1u);
+    const PixelRect cell = page.Glyphs[0].Cell;
+    EXPECT_EQ(cell.Width, 70);
+    int32_t bX = -1;
+    for (const DrawnText& t : page.Texts)
+        if (t.Text == u"b") bX = t.X;
+    EXPECT_EQ(bX, cell.X + cell.Width) << "the character after it overlaps it or leaves a gap";
+}
+
 TEST_F(LayoutTest, CombiningMarkStaysWithItsCharacterAtTheEdge) {
     OpenJob();
     PrintJob.RightMargin = ColumnSpanWidth(10, 300, 1, 3);

@@ -274,6 +274,30 @@ TEST(TransferEngines, AReceiverRefusesAFileTheProgramLoads) {
     console::ResetLoadedFiles();
 }
 
+// Another name of the keys file in use (an 8.3 alias, here a second link) is
+// the keys file: nothing replaces it under that name. The folder the program
+// started in stays a load folder after the current folder moves on.
+TEST(LoadedPlaces, FilesAreKnownByIdentityAndTheStartFolderStays) {
+    Folder keys, start, elsewhere;
+    WriteFile(keys / "userkeys.config", Random(10));
+    std::filesystem::create_hard_link(keys / "userkeys.config", keys / "USER~HR2.CON");
+    static std::string keysFile;
+    keysFile = keys / "userkeys.config";
+    console::LoadedFiles.KeysFile = [] { return keysFile; };
+    EXPECT_TRUE(console::IsLoadedPlace(keys / "USER~HR2.CON"));
+    EXPECT_FALSE(console::IsLoadedPlace(keys / "plain.txt"));
+
+    const std::filesystem::path previous = std::filesystem::current_path();
+    console::NoteStartFolder(start.path() + "/");
+    std::filesystem::current_path(elsewhere.path());
+    EXPECT_TRUE(console::IsLoadedPlace(start / "wendrosta.def"));
+    EXPECT_TRUE(console::IsLoadedPlace(start / "EVIL.DLL"));
+    EXPECT_FALSE(console::IsLoadedPlace(start / "note.txt"));
+    std::filesystem::current_path(previous);
+    console::ResetLoadedFiles();
+    EXPECT_FALSE(console::IsLoadedPlace(start / "EVIL.DLL"));
+}
+
 TEST(TransferEngines, LongAsciiDelaysKeepTheWindowAliveAndCancelWorks) {
     Folder here;
     WriteFile(here / "slow.txt", {'a', 'b', 'c'});
@@ -388,6 +412,25 @@ TEST(TransferCommands, RepliesOfTheReplyForms) {
     commands::ExecuteFunction("KRECEIVE auto-on");
     EXPECT_EQ(commands::Settings.KermitAutoReceive, 1);
     EXPECT_TRUE(commands::Interpreter.FunctionSucceeded);
+    // A blank after the word (as a script line leaves it) still sets the switch and starts no
+    // transfer of a file of that name: the reply of a transfer here would not be "00".
+    const struct {
+        const char* line;
+        uint8_t& setting;
+        uint8_t value;
+    } switches[] = {
+        {"KRECEIVE/S AUTO-OFF ", commands::Settings.KermitAutoReceive, 0},
+        {"KRECEIVE/S  Auto-On\t ", commands::Settings.KermitAutoReceive, 1},
+        {"RZ AUTO-ON ", commands::Settings.ZmodemAutoReceive, 1},
+        {"ZRECEIVE/S AUTO-OFF  ", commands::Settings.ZmodemAutoReceive, 0},
+    };
+    for (const auto& c : switches) {
+        c.setting = 1 - c.value;
+        commands::ExecuteFunction(c.line);
+        EXPECT_EQ(c.setting, c.value) << c.line;
+        if (std::string_view(c.line).find("/S") != std::string_view::npos)
+            EXPECT_EQ(commands::Interpreter.FunctionReply.View(), "00") << c.line;
+    }
 }
 
 // YRECEIVE and XSEND with the transfer log on, against an engine on the
@@ -462,6 +505,50 @@ TEST(TransferCommands, TheLogRecordsEachTransferFromItsStart) {
                                   "Starting transmit, File Name: " + (here / "log me.bin") +
                                       "  File Size: 3000\r\n",
                                   "Transfer complete, Bytes Transferred: 3000\r\n"}));
+    }
+    commands::ResetSettingsToDefaults();
+}
+
+// With "ask for the host's name" on, the question comes only when the port and the engine are
+// there: without a connection the send fails at once; with one, the answer is the name announced.
+TEST(TransferCommands, AsNameIsAskedOnlyWhenTheTransferCanRun) {
+    class AskingUi final : public TransferUi {
+      public:
+        bool AskText(const std::string&, const std::string&, std::string& answer) override {
+            ++asked;
+            answer = "host.bin";
+            return true;
+        }
+        void Background() override { ++rounds; }
+        bool AbortKeyPressed() override { return rounds > 2; }
+        int asked = 0, rounds = 0;
+    };
+    commands::ResetSettingsToDefaults();
+    commands::Settings.XferAskAs = 1;
+    const std::string file = "\"" + std::string(VZ_SOURCE_DIR) + "/README.md\"";
+    {
+        ResetTransfer();
+        AskingUi ui;
+        SetTransferUi(&ui);
+        commands::ExecuteFunction("YSEND/S " + file);
+        SetTransferUi(nullptr);
+        EXPECT_EQ(commands::Interpreter.FunctionReply.View(), "08");
+        EXPECT_EQ(ui.asked, 0);
+    }
+    {
+        ResetTransfer();
+        AskingUi ui;
+        Wire wire;
+        wire.bToA.push_back('C');  // the receiver asks for CRC blocks
+        SetTransferUi(&ui);
+        SetHostLink(&wire.a);
+        commands::ExecuteFunction("YSEND/S " + file);
+        SetHostLink(nullptr);
+        SetTransferUi(nullptr);
+        EXPECT_EQ(ui.asked, 1);
+        const std::string sent(wire.aToB.begin(), wire.aToB.end());
+        EXPECT_NE(sent.find(std::string("host.bin\0", 9)), std::string::npos);
+        EXPECT_EQ(sent.find("README.md"), std::string::npos);
     }
     commands::ResetSettingsToDefaults();
 }

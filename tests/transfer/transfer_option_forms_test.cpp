@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/interpreter.h"
 #include "commands/settings_record.h"
 #include "transfer/transfer_front_end.h"
 #include "transfer/transfer_interface.h"
+#include "transfer/transfer_ui.h"
 
 namespace transfer {
 namespace {
@@ -50,9 +52,10 @@ TEST_F(OptionForms, MainDialogShowsTheOptionsAndOkKeepsThemInBoth) {
     EXPECT_TRUE(s.XferIncludeDir && s.XferAskAs && s.XferUpcaseNames && s.XferDebug);
     EXPECT_EQ(Options.OptHandshakeRetry, 3);
     EXPECT_EQ(Options.OptLogFileName, "other.log");
-    EXPECT_EQ(Options.OptDownloadDir, "D:\\down");
-    EXPECT_EQ(s.DownloadDir.Str(), "D:\\down");
-    EXPECT_EQ(s.DownloadLock, 0);  // unchecked clears a lock of 1 too
+    // A folder is kept whole, as the folder it names.
+    EXPECT_EQ(Options.OptDownloadDir, "D:\\down\\");
+    EXPECT_EQ(s.DownloadDir.Str(), "D:\\down\\");
+    EXPECT_EQ(s.DownloadLock, 1);  // a box left as shown keeps a lock of 1
     EXPECT_EQ(s.XferWriteFailAction.Get(), 1u);
     EXPECT_EQ(Options.OptFinishWait, 30);
     EXPECT_EQ(s.XferFinishWait.GetSigned(), 30);
@@ -61,11 +64,49 @@ TEST_F(OptionForms, MainDialogShowsTheOptionsAndOkKeepsThemInBoth) {
     StoreProtocolOptionsForm(f);
     EXPECT_EQ(s.DownloadLock, 2);
     EXPECT_TRUE(Options.OptDirLocked);
+    f.LockDirectory = false;
+    StoreProtocolOptionsForm(f);
+    EXPECT_EQ(s.DownloadLock, 0);
+    EXPECT_FALSE(Options.OptDirLocked);
 
     // A folder the settings cannot hold whole is refused, not cut.
     f.DestinationDir = std::string(300, 'a');
     StoreProtocolOptionsForm(f);
-    EXPECT_EQ(s.DownloadDir.Str(), "D:\\down");
+    EXPECT_EQ(s.DownloadDir.Str(), "D:\\down\\");
+}
+
+// The ZMODEM window the settings hold: what Transfer Options shows and what each transfer starts
+// from; a W switch changes it for its own transfer only.
+TEST_F(OptionForms, StoredZmodemWindowIsShownKeptAndOverriddenPerTransfer) {
+    class FormUi final : public TransferUi {
+      public:
+        bool ShowOptionsDialog() override {
+            shown = LoadZmodemOptionsForm();
+            StoreZmodemOptionsForm(shown);  // OK with nothing changed
+            return true;
+        }
+        ZmodemOptionsForm shown;
+    } ui;
+    s.ZmodemUseWindows = 1;
+    s.ZmodemWindowSize.SetSigned(4096);
+    SetTransferUi(&ui);
+    commands::ExecuteFunction("TRANSFER-OPT");
+    EXPECT_TRUE(ui.shown.UseWindows);
+    EXPECT_EQ(ui.shown.WindowSize, "4096");
+    EXPECT_EQ(s.ZmodemUseWindows, 1);
+    EXPECT_EQ(s.ZmodemWindowSize.GetSigned(), 4096);
+
+    FrontEnd.ProtocolNumber = kProtoZmodem;
+    TransferSwitches("-W 2048 name.bin");
+    EXPECT_EQ(Options.OptZmodemWindowSize, 2048);
+    FrontEnd.ProtocolNumber = kProtoZmodem;
+    TransferSwitches("name.bin");
+    EXPECT_TRUE(Options.OptZmodemUseWindows);
+    EXPECT_EQ(Options.OptZmodemWindowSize, 4096);
+    commands::ExecuteFunction("TRANSFER-OPT");
+    EXPECT_EQ(ui.shown.WindowSize, "4096");
+    SetTransferUi(nullptr);
+    EXPECT_EQ(s.ZmodemWindowSize.GetSigned(), 4096);
 }
 
 TEST_F(OptionForms, ProtocolFormsKeepEachValueInOptionAndSetting) {

@@ -122,6 +122,10 @@ TEST(KeyEditorText, AChangedLiteralLineKeepsItsKeys) {
         {"p\tq\x1B|", "p\tq\x1Bz|"},
         // A line break inside the keys does not end the line.
         {"ab\rcd|", "ab\rcdz|"},
+        // An unchanged line keeps the line breaks its keys hold, whatever the text area made of
+        // them.
+        {"ab\ncd|ef|", "ab\ncd|efz|"},
+        {"ab\rcd|ef|", "ab\rcd|efz|"},
         {"x~<y|", "x~<yz|"},
         // Keys without a Return stay without one.
         {"abc", "abcz"},

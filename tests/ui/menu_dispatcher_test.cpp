@@ -376,6 +376,20 @@ TEST_F(MenuDispatcherTest, DownloadFolderQueuesLockOrDirectory) {
         return 1;
     };
     EXPECT_EQ(Choose(605), "queue DOWNLOAD-LOCK \"D:\\in\"");
+
+    // OK with nothing changed queues nothing; the folder changed alone keeps the lock of 1.
+    ui::MenuServices.RunDialog = [](std::string_view) { return 1; };
+    Settings.DownloadDir = "C:\\down\\";
+    for (const uint8_t lock : {1, 2}) {
+        Settings.DownloadLock = lock;
+        EXPECT_EQ(Choose(605), "") << int(lock);
+    }
+    ui::MenuServices.RunDialog = [](std::string_view) {
+        ui::MenuDispatch.FolderBuffer = "C:\\other\\";
+        return 1;
+    };
+    Settings.DownloadLock = 1;
+    EXPECT_EQ(Choose(605), "queue DOWNLOAD-DIR \"C:\\other\\\"");
 }
 
 }  // namespace

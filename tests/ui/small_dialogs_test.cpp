@@ -71,7 +71,8 @@ TEST_F(SmallDialogs, FieldsStartFromTheSettings) {
     console::ConsoleLayer.ScreenRows = 27;
     Settings.FlushTimer.Set(9);
     Choose(580);
-    Choose(3055);
+    // OK on the size shown keeps the screen mode as it is (no mode name written for it).
+    EXPECT_EQ(Choose(3055), "");
     Choose(121);
     auto& dial = script.Seen["DIAL"].Items;
     EXPECT_EQ(dial[4].Text, "0123");
@@ -80,6 +81,8 @@ TEST_F(SmallDialogs, FieldsStartFromTheSettings) {
     EXPECT_EQ(dial[6].Text, "4");
     EXPECT_EQ(script.Seen["SCREENSIZE"].Items[4].Text, "132");
     EXPECT_EQ(script.Seen["SCREENSIZE"].Items[5].Text, "27");
+    script.Edits["SCREENSIZE"] = [](ui::DialogModel& m, FakeControls& f) { Type(m, f, 5, "28"); };
+    EXPECT_EQ(Choose(3055), "queue SCREENMODE 132x28");
     EXPECT_EQ(script.Seen["INTIN"].Items[4].Text, "9");
 }
 
@@ -197,7 +200,8 @@ TEST_F(SmallDialogs, TheDownloadFolderListsSubfoldersAndQueuesTheChoice) {
         dialog_test::Pick(m, f, 103, "[-z-]");
         EXPECT_EQ(f.Items[100].Text, "z:\\");
     };
-    EXPECT_EQ(Choose(605), "queue DOWNLOAD-LOCK \"z:\\\"");
+    // The box left as a lock of 1 shows it (clear) keeps that lock.
+    EXPECT_EQ(Choose(605), "queue DOWNLOAD-DIR \"z:\\\"");
     std::filesystem::remove_all(dir);
 }
 

@@ -54,7 +54,7 @@ TEST_F(TransferOptionDialogs, CommandOpensOptionsAndConfigureOpensTheProtocolsFo
     // The chooser's folder comes back with its backslash.
     EXPECT_EQ(script.Seen["PROTOCOLOPTIONS"].Text(VZ_PO_DESTINATION_DIR), "C:\\logs\\");
     EXPECT_EQ(Settings.DownloadDir.Str(), "C:\\logs\\");
-    EXPECT_EQ(Settings.DownloadLock, 0);  // unchecked clears a lock of 1
+    EXPECT_EQ(Settings.DownloadLock, 1);  // a box left as shown keeps a lock of 1
     EXPECT_EQ(transfer::Options.OptHandshakeRetry, 12);
     EXPECT_EQ(Settings.XYBlockWait.GetSigned(), 33);
 }

@@ -1,7 +1,8 @@
 // Every dialog of the menus in the real terminal window, started on a
-// settings file of the default settings: Cancel, and OK with nothing changed
-// (the command it queues run as the main loop runs it), leave the settings
-// file byte for byte as it was when saved again.
+// settings file of the default settings and on one whose fields the dialogs
+// show all hold other values: Cancel, and OK with nothing changed (the command
+// it queues run as the main loop runs it), leave the settings file byte for
+// byte as it was when saved again.
 #include <windows.h>
 
 #include <cstdio>
@@ -11,15 +12,21 @@
 #include <vector>
 
 #include "app/menu_wiring.h"
+#include "app/transfer_wiring.h"
 #include "commands/interpreter.h"
 #include "commands/settings_file.h"
 #include "commands/settings_record.h"
 #include "commands/win32/settings_platform_win32.h"
 #include "console/screen_buffer.h"
 #include "dialog_driving.h"
+#include "settings_maker/non_default_settings.h"
 #include "terminal_window_fixture.h"
+#include "transfer/host_link.h"
+#include "transfer/transfer_front_end.h"
+#include "transfer/transfer_ui.h"
 #include "ui/dialogs/dialog_entries.h"
 #include "ui/menus/menu_dispatcher.h"
+#include "ui/menus/menu_services.h"
 #include "ui/message_box.h"
 #include "ui/win32/language_dialogs.h"
 #include "ui/win32/menus_win32.h"
@@ -67,7 +74,13 @@ void CALLBACK PressInEachDialog(HWND, UINT, UINT_PTR, DWORD) {
     }
 }
 
-class DialogsRoundTrip : public window_test::TerminalWindowFixture {
+// The forms Configure opens from Transfer Options, chosen here by these items of the test's own.
+constexpr uint16_t kFirstProtocolForm = 1;
+const char* const kProtocolForms[] = {"XYPROTOPTIONS", "ZMODEMPROTOPTIONS", "ASCIIPROTOPTIONS",
+                                      "KERMITPROTOPTIONS"};
+
+class DialogsRoundTrip : public window_test::TerminalWindowFixture,
+                         public testing::WithParamInterface<bool> {
   protected:
     void SetUp() override {
         TerminalWindowFixture::SetUp();
@@ -77,9 +90,10 @@ class DialogsRoundTrip : public window_test::TerminalWindowFixture {
         GetCurrentDirectoryA(MAX_PATH, previous);
         SetCurrentDirectoryA(folder.c_str());
         file = folder + "vzroundtrip.def";
-        const commands::SettingsRecord defaults = commands::DefaultSettings();
+        commands::SettingsRecord start = commands::DefaultSettings();
+        if (GetParam()) settings_maker::ApplyNonDefaultSettings(start);
         std::ofstream(file, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(&defaults), sizeof defaults);
+            .write(reinterpret_cast<const char*>(&start), sizeof start);
         // Started as the program starts: the console in its first attribute mode, the settings
         // file read, then the window made from it.
         console::SetAttributeMode(console::ConsoleScreenState{}.AttributeMode);
@@ -94,9 +108,13 @@ class DialogsRoundTrip : public window_test::TerminalWindowFixture {
         ui::ResetMenuDispatch();
         window = QuietWindow();
         ASSERT_NE(window, nullptr);
+        // Transfer Options shows its dialog as in the program.
+        app::ConnectTransfersToHost();
         silent = ui::SetMessageBoxFunction([](std::string_view) { return IDOK; });
     }
     void TearDown() override {
+        transfer::SetTransferUi(nullptr);
+        transfer::SetHostLink(nullptr);
         ui::SetMessageBoxFunction(silent);
         ui::ResetMenuDispatch();
         SetCurrentDirectoryA(previous);
@@ -111,10 +129,15 @@ class DialogsRoundTrip : public window_test::TerminalWindowFixture {
         captions.clear();
         ui::MenuDispatch.PendingCommand.clear();
         const UINT_PTR timer = SetTimer(nullptr, 0, 40, PressInEachDialog);
-        if (item == 0)
+        if (item == 0) {
             (void)ui::EditColors();
-        else
+        } else if (item >= kFirstProtocolForm && item < kFirstProtocolForm + 4) {
+            // As Transfer Options' Configure opens it: the options read from the settings first.
+            transfer::TransferSwitches("");
+            (void)ui::MenuServices.RunDialog(kProtocolForms[item - kFirstProtocolForm]);
+        } else {
             SendMessageW(window, WM_COMMAND, MAKEWPARAM(item, 0), 0);
+        }
         const std::string queued = ui::MenuDispatch.PendingCommand;
         ui::MenuDispatch.PendingCommand.clear();
         if (!queued.empty()) commands::ExecuteFunction(queued);
@@ -127,7 +150,7 @@ class DialogsRoundTrip : public window_test::TerminalWindowFixture {
     ui::MessageBoxFunction silent = nullptr;
 };
 
-TEST_F(DialogsRoundTrip, OkUnchangedAndCancelKeepTheSettingsFile) {
+TEST_P(DialogsRoundTrip, OkUnchangedAndCancelKeepTheSettingsFile) {
     const std::vector<uint8_t> before = ReadAll(file);
     ASSERT_EQ(before.size(), sizeof(commands::SettingsRecord));
     ASSERT_TRUE(commands::SaveSettingsFile());
@@ -186,7 +209,11 @@ TEST_F(DialogsRoundTrip, OkUnchangedAndCancelKeepTheSettingsFile) {
         {604, "Transmit with Trailer Ctrl-D", false},
         {620, "Delays", true},
         {605, "Download Directory", true},
-        {6510, "Transfer Options", true, false},
+        {6510, "Transfer Options", true},
+        {kFirstProtocolForm, "XMODEM and YMODEM options", true},
+        {kFirstProtocolForm + 1, "ZMODEM options", true},
+        {kFirstProtocolForm + 2, "ASCII options", true},
+        {kFirstProtocolForm + 3, "Kermit options", true},
         {6103, "Kermit Command", false},
         // Macros
         // OK with no key named keeps the key editor open; the key editor's own test stores a
@@ -214,5 +241,10 @@ TEST_F(DialogsRoundTrip, OkUnchangedAndCancelKeepTheSettingsFile) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Settings, DialogsRoundTrip, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "NonDefault" : "Defaults");
+                         });
 
 }  // namespace

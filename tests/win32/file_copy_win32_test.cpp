@@ -188,23 +188,67 @@ TEST_F(FileCopyWin32, CommandsFindAndMakeFilesNamedBeyondAscii) {
     EXPECT_EQ(NamesIn(folder), expected) << "no file is made under another name";
 }
 
-// A name whose bytes are no UTF-8 (a host's command string may send any) is a name no file has,
-// never the end of the program: the folder and file commands answer as for a missing file.
+// A name whose bytes are no UTF-8 (a host's command string may send any) is read in the ANSI
+// code page (1252 here: "a\xff\xfeb" is "aÿþb"), never with the bytes dropped or replaced: the
+// files "ab..." that such a name would turn into stay as they were, and every folder and file
+// command acts on the name the bytes spell.
 TEST_F(FileCopyWin32, FolderAndFileCommandsTakeBytesThatAreNoUtf8) {
-    const std::string bad = "\"" + folder + "\\a\xff\xfe" + "b\"";
-    char before[MAX_PATH] = {};
-    GetCurrentDirectoryA(MAX_PATH, before);
+    const std::string f = folder + "\\";
+    const std::string bad = f + "a\xff\xfe" "b";
+    const std::string spelt = "a\xC3\xBF\xC3\xBE" "b";  // "aÿþb" in UTF-8
+    const std::string decoys[] = {"ab.bin", "ab.copy", "ab.new", "ab"};
+    for (const std::string& decoy : decoys) WriteWide(f + decoy, "another file");
+    WriteWide(f + spelt + ".bin", "the named file");
+    wchar_t before[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, before);
     const auto shown = ui::SetMessageBoxFunction(RecordMessage);
-    const std::string other = " \"" + folder + "\\c\"";
-    for (const std::string& line :
-         {"MKDIR/S " + bad, "CD " + bad, "DELETE/S " + bad, "RENAME " + bad + other}) {
-        SCOPED_TRACE(line);
-        EXPECT_NO_THROW(commands::ExecuteFunction(line));
+    shownMessage.clear();
+    const struct {
+        std::string line, reply;
+    } steps[] = {
+        {"MKDIR/S \"" + bad + "dir\"", "00"},
+        {"CD \"" + bad + "dir\"", ""},
+        {"OPENI/S \"" + bad + ".bin\"", "00"},
+        {"CLOSEI", ""},
+        {"COPY/S \"" + bad + ".bin\" \"" + bad + ".copy\"", "00"},
+        {"RENAME \"" + bad + ".copy\" \"" + bad + ".new\"", ""},
+        {"OPENO/S \"" + bad + ".out\"", "00"},
+        {"CLOSEO", ""},
+        {"DELETE/S \"" + bad + ".bin\"", "00"},
+    };
+    std::string current;  // the folder CD made current, ASCII letters in lower case
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.line);
+        commands::Interpreter.FunctionReply = "";
+        commands::ExecuteFunction(step.line);
+        EXPECT_EQ(std::string(commands::Interpreter.FunctionReply.View()), step.reply);
+        if (step.line.rfind("CD ", 0) == 0) {
+            wchar_t now[MAX_PATH] = {};
+            GetCurrentDirectoryW(MAX_PATH, now);
+            current = console::WideToUtf8(std::u16string(now, now + wcslen(now)));
+            for (char& c : current)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            SetCurrentDirectoryW(before);
+        }
     }
+    EXPECT_EQ(shownMessage, "");
+    // A refusal names the file as the user gave it, in the characters the screen shows.
+    commands::ExecuteFunction("RENAME \"" + f + "missing café.bin\" \"" + f + "x\"");
+    std::string given = f + "MISSING CAF\xE9.BIN";
+    for (char& c : given)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    EXPECT_EQ(shownMessage, "FILE NOT FOUND: " + given);
     ui::SetMessageBoxFunction(shown);
-    SetCurrentDirectoryA(before);
-    for (const std::string& name : NamesIn(folder))
-        RemoveDirectoryW(Wide(folder + "\\" + name).c_str());
+    std::string expectedFolder = f + spelt + "dir";
+    for (char& c : expectedFolder)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    EXPECT_EQ(current, expectedFolder);
+    EXPECT_EQ(NamesIn(folder), (std::set<std::string>{"ab.bin", "ab.copy", "ab.new", "ab",
+                                                      spelt + "dir", spelt + ".new",
+                                                      spelt + ".out"}));
+    for (const std::string& decoy : decoys) EXPECT_EQ(ReadWide(f + decoy), "another file");
+    EXPECT_EQ(ReadWide(f + spelt + ".new"), "the named file");
+    RemoveDirectoryW(Wide(f + spelt + "dir").c_str());
 }
 
 // The settings keep the keys file's name in the ANSI code page: a name it spells is saved under

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "../common/file_contents.h"
 #include "../common/peer_required.h"
 #include "length_server.h"
 #include "app/composition.h"
@@ -28,6 +29,7 @@
 #include "commands/settings_file.h"
 #include "commands/settings_record.h"
 #include "connections/comm_interface.h"
+#include "console/file_names.h"
 #include "console/key_input.h"
 #include "console/key_queue.h"
 #include "console/utility/utility_errors.h"
@@ -360,15 +362,17 @@ TEST_F(FtpWinInet, AHostileServerLeavesTheProgramAnsweringAndTheFileAsItWas) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         std::ofstream(local, std::ios::binary) << "precious";
-        EscInProgressWindow::Arm(500);
-        EscInProgressWindow::armed = c.esc;
-        const auto start = Clock::now();
+        // A reply the program cannot use fails the job by itself: the Esc kept
+        // for a job that waits on regardless is never needed, however loaded
+        // the machine.
+        EscInProgressWindow::Arm(c.esc ? 500 : 15000);
         const std::string address = "u:p@127.0.0.1:" + HostilePort(c.mode) + "/dir/keep.bin";
         EXPECT_EQ(ftp::HostUrlTransfer(ftp::kFtpGetReplyCode, address, local, true, true), "01");
         if (c.esc) {
             EscInProgressWindow::ExpectAnswered();
         } else {
-            EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 5.0);
+            EXPECT_EQ(EscInProgressWindow::pressed, Clock::time_point{}) << "it waited for the Esc";
+            EscInProgressWindow::armed = false;
         }
         EXPECT_EQ(ftp::FileXferWindow(), nullptr);
         EXPECT_EQ(ReadAll(local), "precious");
@@ -479,6 +483,34 @@ TEST_F(FtpWinInet, AnotherHostNeverGetsTheStoredPassword) {
     const std::string logins = ReadAll(Env("VZ_FTP_OTHER_LOG"));
     EXPECT_EQ(logins.find(secret), std::string::npos) << logins;
     EXPECT_NE(logins.find("alice\talices own\n"), std::string::npos) << logins;
+    commands::ResetSettingsToDefaults();
+}
+
+// FTPGET/S and FTPPUT/S with local names beyond ASCII, within the ANSI code page and beyond it, as
+// a typed line gives them (UTF-8): the download arrives under its own name and stays there, the
+// upload sends the file of that name.
+TEST_F(FtpWinInet, FtpgetAndFtpputTakeLocalNamesBeyondAscii) {
+    if (!HavePeers()) VZ_SKIP_WITHOUT_PEER("no FTP peer (run through with_ftp_peers.sh)");
+    ComposeForHostCommands(Pump);
+    const std::string address = "ftpu:pa%20ss@127.0.0.1:" + Env("VZ_FTP_PORT");
+    const std::string data = Bytes(3000);
+    std::ofstream(Wine(root + "/names.bin"), std::ios::binary) << data;
+    int index = 0;
+    for (const char* name : {"café", "Ωmega", "日本", "😀"}) {
+        SCOPED_TRACE(name);
+        const std::string local = Wine(root + "/got " + name + ".bin");
+        commands::Interpreter.FunctionReply = "";
+        commands::ExecuteFunction("FTPGET/S " + address + "/names.bin \"" + local + "\"");
+        EXPECT_EQ(std::string(commands::Interpreter.FunctionReply.View()), "00");
+        EXPECT_TRUE(test_files::ReadFile(console::FilePath(local)) == data);
+        const std::string sent = "sent" + std::to_string(++index) + ".bin";
+        commands::Interpreter.FunctionReply = "";
+        commands::ExecuteFunction("FTPPUT/S " + address + "/" + sent + " \"" + local + "\"");
+        EXPECT_EQ(std::string(commands::Interpreter.FunctionReply.View()), "00");
+        EXPECT_TRUE(ReadAll(Wine(root + "/" + sent)) == data);
+        DeleteFileW(console::WideFileName(local).c_str());
+        DeleteFileA(Wine(root + "/" + sent).c_str());
+    }
     commands::ResetSettingsToDefaults();
 }
 

@@ -2,7 +2,7 @@
 """A telnet host's shell for the program's key test: it draws a banner, then
 keeps every byte it receives in the log named on the command line and
 answers each read with a count on row 10. A lone "T" asks for a stream of
-text instead."""
+text instead, a lone "P" for a transparent print that never ends."""
 import os
 import sys
 import tty
@@ -22,6 +22,9 @@ with open(log_path, "ab", buffering=0) as log:
             # A stream of about 200 KB, then a clear screen with a bar of 40 cells on row 12.
             os.write(1, b"".join(STREAM_LINE % i for i in range(3000)))
             os.write(1, b"\x1b[2J\x1b[12;1H\x1b[7m" + b" " * 40 + b"\x1b[0m")
+            continue
+        if data == b"P":
+            os.write(1, b"\x1b[5iOPEN ENDED PRINT\r\n")
             continue
         log.write(data)
         total += len(data)

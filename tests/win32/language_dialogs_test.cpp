@@ -9,16 +9,20 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "commands/interpreter.h"
 #include "commands/settings_record.h"
 #include "console/terminal_window.h"
 #include "console/win32/install_services.h"
 #include "console/win32/terminal_window_win32.h"
 #include "dialog_driving.h"
 #include "ui/dialog_interface.h"
+#include "ui/menus/menu_dispatcher.h"
 #include "ui/menus/menu_services.h"
 #include "ui/menus/menu_state.h"
 #include "ui/win32/language_module_handle.h"
+#include "ui/message_box.h"
 #include "ui/win32/menus_win32.h"
 
 namespace {
@@ -187,6 +191,43 @@ TEST_F(LanguageDialogs, StringPromptsReturnWhatWasTypedWithinTheirCapacity) {
     EXPECT_EQ(driver.caption, "Host Name");
     EXPECT_EQ(commands::Settings.HostName.Str(), "new.example:23");
     commands::Settings.HostName = "";
+}
+
+// View > Window title: OK with nothing changed keeps a title beyond ASCII as it was, and a
+// character the ANSI code page lacks is refused with a message while the dialog stays open,
+// never stored by its best fit ("Ω" as "O").
+TEST_F(LanguageDialogs, TheWindowTitleDialogKeepsItsTitleAndRefusesWhatTheCodePageLacks) {
+    static std::vector<std::string> shown;
+    shown.clear();
+    const auto box = ui::SetMessageBoxFunction([](std::string_view text) -> int {
+        shown.emplace_back(text);
+        return ui::MessageBoxOk;
+    });
+    constexpr uint16_t kWindowTitleItem = 314;
+    commands::Settings.WindowTitle = "Caf\xE9!";
+    WhenDialogOpens([](HWND dialog) {
+        EXPECT_EQ(TextOf(GetDlgItem(dialog, 4)), "Caf\xE9!");
+        Press(dialog, IDOK);
+    });
+    ui::HandleMenuCommand(kWindowTitleItem);
+    commands::ExecuteFunction(ui::MenuDispatch.PendingCommand);
+    EXPECT_EQ(commands::Settings.WindowTitle.Str(), "Caf\xE9!");
+    EXPECT_EQ(shown, std::vector<std::string>{});
+
+    WhenDialogOpens([](HWND dialog) {
+        SetDlgItemTextW(dialog, 4, L"\x03A9mega");
+        Press(dialog, IDOK);
+        EXPECT_TRUE(IsWindow(dialog)) << "the dialog stays open for the text to be mended";
+        Press(dialog, IDCANCEL);
+    });
+    ui::MenuDispatch.PendingCommand.clear();
+    ui::HandleMenuCommand(kWindowTitleItem);
+    EXPECT_EQ(ui::MenuDispatch.PendingCommand, "");
+    EXPECT_EQ(commands::Settings.WindowTitle.Str(), "Caf\xE9!");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "THE ANSI CODE PAGE CANNOT SPELL: ?mega");
+    ui::SetMessageBoxFunction(box);
+    commands::Settings.WindowTitle = "";
 }
 
 TEST_F(LanguageDialogs, LoginPromptReturnsWhatWasTypedWithinTheMaximums) {

@@ -259,7 +259,7 @@ TEST_F(OutsideServicesWin32, MapiFaxCommandThroughTheTestMapiLibrary) {
 
 // The mail library takes its text in the ANSI code page (here 1252): typed letters it spells
 // reach it as that page's bytes; a name or text it cannot spell is refused with a message (which
-// shows it in that page as best it can) and nothing is sent.
+// shows "?" for what that page lacks, never a look-alike that names another file) and nothing is sent.
 TEST_F(OutsideServicesWin32, MapiFaxCommandSendsTheCodePagesTextOrRefusesIt) {
     static std::vector<std::string> shown;
     shown.clear();
@@ -276,8 +276,8 @@ TEST_F(OutsideServicesWin32, MapiFaxCommandSendsTheCodePagesTextOrRefusesIt) {
         {"MAPISENDFAX 5551234 C:\\docs\\café.tif Büro", "logon profile=B\xFCRO", ""},
         {"MAPISENDFAX 5551234 C:\\docs\\café.tif Büro", "path=C:\\DOCS\\CAF\xE9.TIF", ""},
         {"MAPISENDFAX 5551234 C:\\docs\\Ωmega.tif Work", "",
-         "THE ANSI CODE PAGE CANNOT SPELL THE FILE NAME: C:\\DOCS\\OMEGA.TIF"},
-        {"MAPISENDFAX 5551234 page.tif Ωffice", "", "THE ANSI CODE PAGE CANNOT SPELL: OFFICE"},
+         "THE ANSI CODE PAGE CANNOT SPELL THE FILE NAME: C:\\DOCS\\?MEGA.TIF"},
+        {"MAPISENDFAX 5551234 page.tif Ωffice", "", "THE ANSI CODE PAGE CANNOT SPELL: ?FFICE"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

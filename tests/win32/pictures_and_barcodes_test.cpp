@@ -336,16 +336,20 @@ TEST(BarcodesWin32, AMarkupBarcodeDrawsItsBarsThroughThePrinterDevice) {
     b.BarCodeType = printing::bcEAN_13;
     b.Code = m.BarData;
     const int32_t module = b.ModuleDots(200);
-    // The bars start at the position and the line moves on behind them; along a
-    // line through them they are black exactly where the bar data put bars.
-    const int32_t start = j.PrintX - 95 * module;
-    EXPECT_EQ(start, 100);
+    // The bars start a quiet zone of ten bars' widths (12 mils at 200 dots an inch) after the
+    // position, and the line moves on a quiet zone behind them; along a line through them they
+    // are black exactly where the bar data put bars.
+    const int32_t quiet = 24;
+    int32_t start = 0;
+    while (start < 600 && page.At(start, 130) != RGB(0, 0, 0)) ++start;
+    EXPECT_GE(start, 100 + quiet);
     int32_t x = start;
     for (const printing::TStBarData& e : b.BarData()) {
         for (int32_t i = 0; i < e.Modules * module; ++i, ++x)
             ASSERT_EQ(page.At(x, 130) == RGB(0, 0, 0), e.IsBar()) << x;
     }
-    for (int32_t left = 0; left < start; ++left) ASSERT_NE(page.At(left, 130), RGB(0, 0, 0)) << left;
+    EXPECT_EQ(x - start, 95 * module);
+    EXPECT_GE(j.PrintX, x + quiet);
     // The digits are written under the bars.
     int dark = 0;
     for (int y = 100 + 200 - 20; y < 300; ++y)

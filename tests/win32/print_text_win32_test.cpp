@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,48 @@ TEST(PrintTextWin32, APlacedHebrewRunReadsFromTheRightMargin) {
     EXPECT_LE(right, printing::PrintJob.RightMargin);
     EXPECT_GT(right, printing::PrintJob.RightMargin - 20);
     printing::ResetPrintEngine();
+}
+
+// No default printer: the search is asked of the print system once (it can take seconds, and a
+// host may ask to print with every line); the failure is kept until the default printer or the
+// printer list changes in the user's registry, then the printer is found at once.
+TEST(PrinterChoiceWin32, NoDefaultPrinterIsRememberedUntilThePrintersChange) {
+    constexpr wchar_t kWindowsKey[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kWindowsKey, 0, nullptr, 0,
+                              KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    wchar_t saved[512] = {};
+    DWORD savedSize = sizeof saved;
+    const bool hadDevice =
+        RegQueryValueExW(key, L"Device", nullptr, nullptr, reinterpret_cast<BYTE*>(saved),
+                         &savedSize) == ERROR_SUCCESS;
+    RegDeleteValueW(key, L"Device");
+    printing::InstallWin32PrintDevice();
+    auto search = [] {
+        printing::PrinterSelection selection;
+        uint32_t error = 0;
+        const bool found = printing::Device().DefaultPrinter(selection, error);
+        return found ? selection.Names : std::string();
+    };
+    if (!search().empty()) {
+        RegCloseKey(key);
+        GTEST_SKIP() << "this system has a printer";
+    }
+    const DWORD start = GetTickCount();
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(search(), "");
+    const DWORD took = GetTickCount() - start;
+    EXPECT_LT(took, 20u) << "each search asked the print system again";
+    std::printf("20 searches without a printer: %lu ms\n", static_cast<unsigned long>(took));
+
+    const wchar_t device[] = L"VZ Nowhere,winspool,FILE:";
+    RegSetValueExW(key, L"Device", 0, REG_SZ, reinterpret_cast<const BYTE*>(device), sizeof device);
+    EXPECT_NE(search().find("VZ Nowhere"), std::string::npos) << "the new default was not found";
+    RegDeleteValueW(key, L"Device");
+    EXPECT_EQ(search(), "");
+    if (hadDevice)
+        RegSetValueExW(key, L"Device", 0, REG_SZ, reinterpret_cast<const BYTE*>(saved), savedSize);
+    RegCloseKey(key);
 }
 
 }  // namespace

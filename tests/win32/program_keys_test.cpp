@@ -3,6 +3,8 @@
 // messages posted to the terminal window reach the host as the VT220 key strings, the host's
 // output reaches the window, an idle program sleeps, and a key defined in the key editor sends
 // its new definition.
+#include <winsock2.h>
+// (winsock2.h must come before windows.h)
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "../common/peer_required.h"
+#include "commands/gset_code.h"
 #include "commands/settings_record.h"
 #include "console/win32/terminal_window_win32.h"
 
@@ -147,9 +150,10 @@ class ProgramKeys : public ::testing::Test {
     }
 
     // settings: a settings file in the program's folder, or none.
-    HWND StartProgram(const std::wstring& settings = L"NONE") {
+    HWND StartProgram(const std::wstring& settings = L"NONE", std::string port = {}) {
+        if (port.empty()) port = port_;
         std::wstring commandLine = L"\"" + exe_ + L"\" " + settings + L" TELNET://127.0.0.1:" +
-                                   std::wstring(port_.begin(), port_.end());
+                                   std::wstring(port.begin(), port.end());
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         if (!CreateProcessW(exe_.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
@@ -543,9 +547,11 @@ class ProgramKeysEdited : public ProgramKeys {
 
     // A settings file that names a keys file of the definitions, both in the program's folder
     // (which the program starts in); the settings file's name as the command line gives it.
-    std::wstring WriteSettingsAndKeys() {
+    std::wstring WriteSettingsAndKeys() { return WriteSettingsAndKeys(Keys()); }
+    std::wstring WriteSettingsAndKeys(const std::vector<Key>& definitions,
+                                      void (*adjust)(commands::SettingsRecord&) = nullptr) {
         std::string keys("\0\2", 2);
-        for (const Key& k : Keys()) {
+        for (const Key& k : definitions) {
             const uint16_t code = static_cast<uint16_t>(256 + k.Scan);
             const auto length = static_cast<uint16_t>(k.Definition.size());
             keys += static_cast<char>(code & 0xFF);
@@ -557,6 +563,7 @@ class ProgramKeysEdited : public ProgramKeys {
         }
         commands::SettingsRecord record = commands::DefaultSettings();
         commands::AssignZeroFilled(record.KeyFileName, "EDITKEYS.KYS");
+        if (adjust) adjust(record);
         const std::string settings(reinterpret_cast<const char*>(&record), sizeof record);
         for (const auto& [name, bytes] :
              {std::pair{L"EDITKEYS.KYS", keys}, std::pair{L"EDITKEYS.DEF", settings}}) {
@@ -649,4 +656,146 @@ TEST_F(ProgramKeysEdited, SendTheSameBytesAfterAnUndoneEditAndOk) {
     }
 }
 
+// A host that reads UTF-8 (its set is code page 65001): a character beyond the BMP, which comes
+// as two character messages, reaches it as its four bytes, typed at the host or into the command
+// line, and the keys after it are neither lost nor taken into it.
+class ProgramKeysUtf8Host : public ProgramKeys {
+  protected:
+    std::wstring WriteSettings() {
+        commands::SettingsRecord record = commands::DefaultSettings();
+        record.CharsetKind = commands::kGSetCodePage;
+        record.CodePage.Set(65001);
+        // Alt+F opens the command line rather than the menu (F6 is a key of the VT220).
+        record.AllowAccelerators = 0;
+        settings_ = folder_ + L"\\UTF8HOST.DEF";
+        std::FILE* f = _wfopen(settings_.c_str(), L"wb");
+        if (!f) return {};
+        std::fwrite(&record, 1, sizeof record, f);
+        std::fclose(f);
+        return L"UTF8HOST.DEF";
+    }
+    void TearDown() override {
+        if (!settings_.empty()) DeleteFileW(settings_.c_str());
+        ProgramKeys::TearDown();
+    }
+
+    // Posts the text as the character messages a keyboard gives: one per UTF-16 unit.
+    static void PostText(HWND window, const std::wstring& text) {
+        for (wchar_t unit : text) PostMessageW(window, WM_CHAR, unit, 1);
+    }
+
+    // What the host received after `before` bytes once nothing more comes.
+    std::string ReceivedAfter(size_t before, size_t atLeast) {
+        std::string got = WaitForHostBytes(before + atLeast);
+        for (size_t last = 0; got.size() != last;) {
+            last = got.size();
+            Sleep(500);
+            got = ReadWholeFile(log_);
+        }
+        return got.substr(std::min(before, got.size()));
+    }
+
+    std::wstring settings_;
+};
+
+TEST_F(ProgramKeysUtf8Host, ACharacterBeyondTheBmpReachesTheHostWhole) {
+    const std::wstring settings = WriteSettings();
+    ASSERT_FALSE(settings.empty());
+    HWND window = StartProgram(settings);
+    ASSERT_NE(window, nullptr) << "no terminal window";
+    ASSERT_TRUE(WaitForBanner(window)) << "the host's banner never appeared";
+
+    size_t before = ReadWholeFile(log_).size();
+    PostText(window, L"I\U0001F600!\u00E9");
+    EXPECT_EQ(Escaped(ReceivedAfter(before, 8)), Escaped("I\xF0\x9F\x98\x80!\xC3\xA9"));
+
+    // The command line (Alt+F) takes the character as one and sends it by SEND/N.
+    before = ReadWholeFile(log_).size();
+    PostMessageW(window, WM_SYSCHAR, L'f', 0x21 << 16 | 1 << 29 | 1);
+    PostText(window, L"send/n \"a\U0001F600bc\"");
+    PostMessageW(window, WM_CHAR, L'\r', 0x1C << 16 | 1);
+    EXPECT_EQ(Escaped(ReceivedAfter(before, 7)), Escaped("a\xF0\x9F\x98\x80" "bc"));
+}
+
 }  // namespace
+
+namespace {
+
+// Keys as the keyboard gives them to the window that has the focus: each a virtual key and its
+// scan code, pressed (true) or let go (false).
+struct Stroke {
+    WORD Virtual;
+    WORD Scan;
+    bool Down;
+};
+constexpr WORD kScanAlt = 0x38, kScanA = 0x1E;
+
+void PressKeys(HWND window, const std::vector<Stroke>& strokes) {
+    SetForegroundWindow(window);
+    SetFocus(window);
+    for (const Stroke& s : strokes) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = s.Virtual;
+        input.ki.wScan = s.Scan;
+        input.ki.dwFlags = s.Down ? 0 : KEYEVENTF_KEYUP;
+        SendInput(1, &input, sizeof input);
+        Sleep(30);
+    }
+}
+
+}  // namespace
+
+// A window style without a maximise box (the Advanced options let the user clear it): the window
+// keeps its full size once maximised, but a minimised window comes back when the taskbar (or
+// Alt-Tab, or the host) asks it to.
+TEST_F(ProgramKeysEdited, WindowWithoutMaximiseBoxComesBackFromMinimised) {
+    const std::wstring settings = WriteSettingsAndKeys({}, [](commands::SettingsRecord& r) {
+        r.WindowStyle.Set(r.WindowStyle.Get() & ~static_cast<uint32_t>(WS_MAXIMIZEBOX));
+    });
+    ASSERT_FALSE(settings.empty());
+    HWND window = StartProgram(settings);
+    ASSERT_NE(window, nullptr) << "no terminal window";
+    ASSERT_TRUE(WaitForBanner(window)) << "the host's banner never appeared";
+    ASSERT_EQ(GetWindowLongW(window, GWL_STYLE) & WS_MAXIMIZEBOX, 0);
+
+    auto command = [&](WPARAM which, BOOL (*state)(HWND), bool want) {
+        PostMessageW(window, WM_SYSCOMMAND, which, 0);
+        for (int waited = 0; waited < 5000 && (state(window) != FALSE) != want; waited += 100)
+            Sleep(100);
+        Sleep(300);
+        return (state(window) != FALSE) == want;
+    };
+    ASSERT_TRUE(command(SC_MINIMIZE, IsIconic, true)) << "the window did not minimise";
+    EXPECT_TRUE(command(SC_RESTORE, IsIconic, false)) << "the minimised window never came back";
+    ASSERT_TRUE(command(SC_MAXIMIZE, IsZoomed, true)) << "the window did not maximise";
+    EXPECT_TRUE(command(SC_RESTORE, IsZoomed, true)) << "a restore from maximised was not swallowed";
+}
+
+// The window closed inside a transparent print that the host never ends: the print ends as at a
+// hang-up, with what the host sent printed (here into the printer file the settings name), and
+// the program ends.
+TEST_F(ProgramKeysEdited, ClosingTheWindowInsideATransparentPrintEndsItAndTheProgram) {
+    const std::wstring settings = WriteSettingsAndKeys({}, [](commands::SettingsRecord& r) {
+        commands::AssignZeroFilled(r.PrinterName, "PRINT.TXT");
+    });
+    ASSERT_FALSE(settings.empty());
+    const std::wstring printed = folder_ + L"\\PRINT.TXT";
+    made_.push_back(printed);
+    HWND window = StartProgram(settings);
+    ASSERT_NE(window, nullptr) << "no terminal window";
+    ASSERT_TRUE(WaitForBanner(window)) << "the host's banner never appeared";
+
+    PostMessageW(window, WM_CHAR, L'P', 0x19 << 16 | 1);
+    Sleep(1500);
+    EXPECT_EQ(ReadWholeFile(printed).find("OPEN ENDED PRINT"), std::string::npos)
+        << "the print ended before the window was closed";
+    const DWORD closed = GetTickCount();
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    ASSERT_EQ(WaitForSingleObject(process_.hProcess, 10000), WAIT_OBJECT_0)
+        << "the program went on after its window was closed";
+    std::printf("the close ended the print and the program in %lu ms\n",
+                static_cast<unsigned long>(GetTickCount() - closed));
+    EXPECT_NE(ReadWholeFile(printed).find("OPEN ENDED PRINT"), std::string::npos)
+        << "what the host sent was not printed";
+}

@@ -23,7 +23,9 @@ bool Exists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-TEST(SettingsFileWin32, LoadsFromTheCurrentFolderAndSavesOverTheOldFile) {
+// A settings file named on the command line without a folder is the one in
+// the current folder, as typed (a start without one never looks there).
+TEST(SettingsFileWin32, LoadsANamedFileFromTheCurrentFolderAndSavesOverTheOldFile) {
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
     const std::string folder = std::string(temp) + "vz_settings_win32\\";
@@ -44,7 +46,8 @@ TEST(SettingsFileWin32, LoadsFromTheCurrentFolderAndSavesOverTheOldFile) {
     app::ComposeStartupServices();
     platform::InstallSettingsFilePlatform();
     commands::SettingsFile.SettingsFileName = "wendrosta.def";
-    EXPECT_TRUE(commands::StartupInit(false, true));
+    commands::SettingsFile.SettingsSource = commands::kSettingsSourceNamed;
+    EXPECT_TRUE(commands::StartupInit(true, true));
     EXPECT_EQ(commands::SettingsFile.SettingsFileName, file);
     EXPECT_TRUE(commands::SettingsFile.SettingsLoaded);
     EXPECT_EQ(commands::Settings.BeepMode, 1);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "console/dos_time.h"
 #include "console/file_search.h"
@@ -41,6 +42,29 @@ class Win32Services : public ::testing::Test {
     std::string Path(const char* name) { return (dir / name).string(); }
     fs::path dir;
 };
+
+// The program's own folder and a settings file named on its command line are spelt in the ANSI
+// code page: a name it holds as it is, one beyond it by its short form, which names the same
+// file, never by the best fit that names the decoy beside it ("Ωprog" as "Oprog"); with no short
+// form the name keeps a "?", which names no file.
+TEST_F(Win32Services, APathBeyondTheCodePageIsSpeltByItsShortFormNeverByItsBestFit) {
+    fs::create_directories(dir / L"\x03A9prog");
+    fs::create_directories(dir / L"Oprog");
+    std::ofstream(dir / L"\x03A9prog" / L"set.def") << "mine";
+    std::ofstream(dir / L"Oprog" / L"set.def") << "decoy";
+    const std::wstring wide = (dir / L"\x03A9prog" / L"set.def").wstring();
+    std::string spelt;
+    ASSERT_TRUE(SystemPathFromWide(std::u16string(wide.begin(), wide.end()), spelt));
+    std::ifstream in(spelt);  // the narrow name, as the settings file is opened
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "mine") << spelt;
+
+    EXPECT_TRUE(SystemPathFromWide(u"C:\\caf\u00e9.def", spelt));
+    EXPECT_EQ(spelt, "C:\\caf\xE9.def");
+    EXPECT_FALSE(SystemPathFromWide(u"C:\\nowhere\\\u03A9.def", spelt));
+    EXPECT_EQ(spelt, "C:\\nowhere\\?.def");
+}
 
 TEST_F(Win32Services, TicksFollowTheSystemCounter) {
     uint32_t ms = GetTickCount();

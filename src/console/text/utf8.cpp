@@ -69,9 +69,23 @@ void AppendUtf8(char32_t codePoint, std::string& out) {
 }
 
 uint8_t Utf8SeqLength(uint8_t lead) {
-    if (lead < 0x80) return 1;
     if ((lead & 0xE0) == 0xC0) return 2;
-    return 3;
+    if ((lead & 0xF0) == 0xE0) return 3;
+    if ((lead & 0xF8) == 0xF0) return 4;
+    return 1;
+}
+
+std::string FitUtf8(std::string text, size_t bytes) {
+    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+    size_t end = 0;
+    while (end < text.size()) {
+        const Utf8Step step = DecodeUtf8(p + end, text.size() - end);
+        const size_t n = step.length == 0 ? 1 : step.length;
+        if (end + n > bytes) break;
+        end += n;
+    }
+    text.resize(end);
+    return text;
 }
 
 std::u16string Utf8ToWide(std::string_view bytes) {

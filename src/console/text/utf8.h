@@ -37,8 +37,11 @@ inline bool IsUtf8BmpLead(uint8_t b) {
 size_t EncodeUtf8(char32_t codePoint, uint8_t out[4]);
 void AppendUtf8(char32_t codePoint, std::string& out);
 
-// 1 below 128, 2 for a lead byte 110xxxxx, 3 for anything else.
+// The bytes a sequence with this lead byte takes: 2 for 110xxxxx, 3 for 1110xxxx, 4 for
+// 11110xxx; 1 for ASCII and for a byte that begins no sequence, which stands alone.
 uint8_t Utf8SeqLength(uint8_t lead);
+// The text cut to at most `bytes` bytes, never inside a character (for a fixed field).
+std::string FitUtf8(std::string text, size_t bytes);
 
 // Text conversions. Utf8ToWide: characters outside the BMP become surrogate pairs; a broken
 // sequence after a valid lead byte gives U+FFFF and decoding goes on at the byte that broke it;

@@ -319,6 +319,19 @@ void DrawGlyphCellFrom(HDC dc, const char16_t* chars, int32_t count, const RECT&
     SetBkMode(dc, oldMode);
 }
 
+int32_t GlyphCellWidthFrom(HDC dc, char16_t ch, int mode, FontBank& bank,
+                           const UnicodeRangeTable* cellRanges) {
+    GdiGlyphDevice device(dc, 0);
+    if (RangeTableContains(ch, cellRanges)) return device.CharWidth(ch);
+    const uintptr_t before = device.SelectedFont();
+    // The cell width the fallbacks were last found for stays, so that what they found is kept.
+    if (SelectFallbackFont(device, &ch, 1, false, bank.FoundCellWidth, mode, bank) == nullptr)
+        return -1;
+    const int32_t width = device.CharWidth(ch);
+    device.SelectFont(before);
+    return width;
+}
+
 namespace {
 
 // Letters of the right-to-left scripts, whose words the system joins and shapes.

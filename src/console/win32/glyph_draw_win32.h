@@ -37,6 +37,11 @@ void DrawGlyphCellFrom(HDC dc, const char16_t* chars, int32_t count, const RECT&
                        COLORREF foreground, int mode, FontBank& bank,
                        const UnicodeRangeTable* cellRanges);
 
+// The advance of ch in the face DrawGlyphCellFrom would draw it in: the font selected in dc
+// when it covers ch, else the first fallback that has it; -1 when none has it.
+int32_t GlyphCellWidthFrom(HDC dc, char16_t ch, int mode, FontBank& bank,
+                           const UnicodeRangeTable* cellRanges);
+
 // The screen's fallback fonts and the coverage of the screen font, read once per font.
 struct ScreenGlyphState {
     FontBank Fallbacks;

@@ -17,6 +17,7 @@
 #include "console/program_launch.h"
 #include "console/terminal_window.h"
 #include "console/win32/paint_win32.h"
+#include "console/win32/terminal_accelerators.h"
 #include "console/win32/terminal_window_win32.h"
 #include "console/window_paint.h"
 
@@ -28,7 +29,6 @@ constexpr UINT kMsgWarning = 328;
 
 struct KeyInputWin32 {
     HWND Window = nullptr;
-    HACCEL Accelerators = nullptr;
     HHOOK Hook = nullptr;
     HWND KeyWindow = nullptr;         // the window of the key being handled (for posted characters)
     bool PumpOfferedKeyDown = false;  // the key-down being dispatched went through our handler
@@ -150,9 +150,7 @@ void ProcessMessage(MSG& msg) {
     if (commands::Settings.AllowAccelerators != 0) {
         if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN)
             keyInput.LastKey = static_cast<uint16_t>(msg.wParam);
-        if (Win32Keys.Window && Win32Keys.Accelerators &&
-            TranslateAcceleratorW(Win32Keys.Window, Win32Keys.Accelerators, &msg))
-            return;
+        if (TranslateTerminalAccelerator(msg)) return;
     }
     // Keys meant for another window (a dialog's control) are left to it.
     const bool ourKeyDown =
@@ -289,7 +287,7 @@ void SetKeyInputWindow(HWND window, HACCEL accelerators) {
     // A new window starts its idle timer at the settings' interval.
     slowIdleTimerWindow = nullptr;
     Win32Keys.Window = window;
-    Win32Keys.Accelerators = accelerators;
+    SetTerminalAccelerators(window, accelerators);
 }
 
 void PumpKeyInputMessages() {

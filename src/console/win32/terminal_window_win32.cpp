@@ -11,14 +11,17 @@
 #include "connections/win32/socket_notify.h"
 #include "console/console_neighbours.h"
 #include "console/exit_chain.h"
+#include "console/file_names.h"
 #include "console/glyphs/line_graphics_bitmaps.h"
 #include "console/glyphs/screen_font_model.h"
 #include "console/messages.h"
 #include "console/program_launch.h"
 #include "console/screen_buffer.h"
 #include "console/terminal_window.h"
+#include "console/text/utf8.h"
 #include "console/win32/paint_win32.h"
 #include "console/win32/screen_font_win32.h"
+#include "console/win32/terminal_accelerators.h"
 #include "console/window_paint.h"
 #include "ui/language_module.h"
 #include "ui/win32/language_module_handle.h"
@@ -56,8 +59,14 @@ std::wstring Wide(std::u16string_view text) {
 }
 
 std::wstring HelpFileWide() {
-    const std::string& file = TerminalWindowUnit.HelpFile;
-    return std::wstring(file.begin(), file.end());
+    return console::WideFileName(TerminalWindowUnit.HelpFile);
+}
+
+// The help viewer is started only on a help file in the program's folder:
+// given a path it cannot open, it looks for the name elsewhere, the current
+// folder among those places.
+bool HelpFileThere() {
+    return GetFileAttributesW(HelpFileWide().c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 HINSTANCE Instance() {
@@ -234,17 +243,23 @@ void OnCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     MenuCommandInput in;
     in.Id = LOWORD(wParam);
     in.FromAccelerator = HIWORD(wParam) == 1;
-    in.AltHeld = GetKeyState(VK_MENU) < 0;
+    // An accelerator's key says itself whether Alt was down: the key may be taken from the
+    // queue after Alt was let go.
+    const AcceleratorKey accelerator = CurrentAcceleratorKey();
+    in.AltHeld = accelerator.Alt || GetKeyState(VK_MENU) < 0;
     in.CtrlHeld = GetKeyState(VK_CONTROL) < 0;
     in.ShiftHeld = GetKeyState(VK_SHIFT) < 0;
     uint16_t lastKey = WindowHandlers.LastKey ? WindowHandlers.LastKey() : 0;
-    in.LastKeyScan = static_cast<uint8_t>(MapVirtualKeyW(lastKey, MAPVK_VK_TO_VSC));
+    in.LastKeyScan = accelerator.Scan != 0
+                         ? accelerator.Scan
+                         : static_cast<uint8_t>(MapVirtualKeyW(lastKey, MAPVK_VK_TO_VSC));
     in.LastKeyInsert = lastKey == VK_INSERT;
     in.MenuHasItem = MenuHasItem(window, in.Id);
     in.MacroExists = Neighbours.MacroExists;
     MenuCommandDecision d = RouteMenuCommand(in);
     switch (d.Route) {
         case MenuCommandRoute::OpenHelp:
+            if (!HelpFileThere()) break;
             WinHelpW(window, HelpFileWide().c_str(), HELP_CONTEXT, d.HelpContext);
             W.HelpOpened = true;
             break;
@@ -264,7 +279,10 @@ void OnCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT OnSysCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     UINT command = static_cast<UINT>(wParam & 0xFFF0);
     TerminalWindowUnit.Restoring = command == SC_RESTORE;
-    if (command == SC_RESTORE && !(commands::Settings.WindowStyle.Get() & WS_MAXIMIZEBOX)) {
+    // Without a maximise box the window stays at its full size; a minimised one still comes
+    // back, or nothing could ever show it again.
+    if (command == SC_RESTORE && IsZoomed(window) &&
+        !(commands::Settings.WindowStyle.Get() & WS_MAXIMIZEBOX)) {
         TerminalWindowUnit.Restoring = false;
         return 0;
     }
@@ -332,7 +350,7 @@ void TerminalExitProc() {
     Neighbours.ResumeSession();
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (!W.Accelerators || !TranslateAcceleratorW(window, W.Accelerators, &msg)) {
+        if (!TranslateTerminalAccelerator(msg)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
@@ -494,9 +512,8 @@ void InstallTerminalWindow() {
 
     wchar_t path[MAX_PATH] = {};
     DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::string program;
-    for (DWORD i = 0; i < n; ++i)
-        program.push_back(path[i] < 0x80 ? static_cast<char>(path[i]) : '?');
+    // The help file's name is UTF-8, as every file name is: the program's folder whole.
+    const std::string program = console::WideToUtf8(std::u16string(path, path + n));
     TerminalWindowUnit.HelpFile = HelpFilePath(program);
 
     auto& unit = TerminalWindowUnit;
@@ -547,9 +564,7 @@ void PumpTerminalMessages() {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) HaltProgram();
-        if (commands::Settings.AllowAccelerators && W.Accelerators && W.TerminalWindow &&
-            TranslateAcceleratorW(W.TerminalWindow, W.Accelerators, &msg))
-            continue;
+        if (commands::Settings.AllowAccelerators && TranslateTerminalAccelerator(msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }

@@ -49,23 +49,31 @@ int32_t PackedLocal(const FILETIME& utc) {
     return static_cast<int32_t>(static_cast<uint32_t>(date) << 16 | time);
 }
 
-// Wide text in the ANSI code page; lossy is set when a character has no
-// place in it.
-std::string AnsiName(const wchar_t* wide, bool& lossy) {
+// Wide text in the ANSI code page, never by a best fit (which spells another name: "Ω" as "O"):
+// a character the page lacks becomes its default character, and lossy is set.
+std::string ToAnsi(const wchar_t* wide, int length, bool& lossy) {
     lossy = false;
-    const int length = static_cast<int>(wcslen(wide));
     if (length == 0) return {};
+    // A UTF-8 page holds every character and takes neither the flag nor the question.
+    const bool utf8 = GetACP() == CP_UTF8;
+    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
     BOOL usedDefault = FALSE;
-    const int needed =
-        WideCharToMultiByte(CP_ACP, 0, wide, length, nullptr, 0, nullptr, &usedDefault);
+    BOOL* used = utf8 ? nullptr : &usedDefault;
+    const int needed = WideCharToMultiByte(CP_ACP, flags, wide, length, nullptr, 0, nullptr, used);
     if (needed <= 0) {
         lossy = true;
         return {};
     }
     std::string out(static_cast<size_t>(needed), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide, length, out.data(), needed, nullptr, &usedDefault);
+    WideCharToMultiByte(CP_ACP, flags, wide, length, out.data(), needed, nullptr, used);
     lossy = usedDefault != FALSE;
     return out;
+}
+
+// Wide text in the ANSI code page; lossy is set when a character has no
+// place in it.
+std::string AnsiName(const wchar_t* wide, bool& lossy) {
+    return ToAnsi(wide, static_cast<int>(wcslen(wide)), lossy);
 }
 
 // An entry's size, kind and time, which both name encodings share.
@@ -304,14 +312,25 @@ class Win32SystemServices final : public SystemServices {
     }
 
     std::string WideToAnsi(std::u16string_view text) override {
-        if (text.empty()) return {};
-        const wchar_t* wide = reinterpret_cast<const wchar_t*>(text.data());
-        int length = static_cast<int>(text.size());
-        int needed = WideCharToMultiByte(CP_ACP, 0, wide, length, nullptr, 0, nullptr, nullptr);
-        if (needed <= 0) return {};
-        std::string out(static_cast<size_t>(needed), '\0');
-        WideCharToMultiByte(CP_ACP, 0, wide, length, out.data(), needed, nullptr, nullptr);
-        return out;
+        bool lossy = false;
+        return ToAnsi(reinterpret_cast<const wchar_t*>(text.data()),
+                      static_cast<int>(text.size()), lossy);
+    }
+
+    bool WideToAnsiExact(std::u16string_view text, std::string& out) override {
+        bool lossy = false;
+        out = ToAnsi(reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()),
+                     lossy);
+        return !lossy;
+    }
+
+    std::u16string ShortPathW(std::u16string_view path) override {
+        const std::wstring wide(path.begin(), path.end());
+        const DWORD needed = GetShortPathNameW(wide.c_str(), nullptr, 0);
+        if (needed == 0) return std::u16string(path);
+        std::vector<wchar_t> buffer(needed);
+        const DWORD n = GetShortPathNameW(wide.c_str(), buffer.data(), needed);
+        return n > 0 && n < needed ? FromWide(buffer.data(), n) : std::u16string(path);
     }
 
     std::u16string AnsiToWide(std::string_view text) override {

@@ -136,9 +136,12 @@ void MarkStatusRow() {
     ReceiveLoop.StatusLineDirty = true;
 }
 
+// The port the user named (AUX-SETUP or its dialog), with the user's line
+// settings: the host switches the relay but never picks the device.
 bool OpenConfiguredPort() {
-    const std::string name = Settings.AuxPortName.Str();
-    return IsComPortName(name) && AuxOpen(name, Settings.AuxPortParams);
+    const commands::SettingsRecord& user = commands::UserSettings();
+    const std::string name = user.AuxPortName.Str();
+    return IsComPortName(name) && AuxOpen(name, user.AuxPortParams);
 }
 
 bool Transmit(std::string_view bytes) {
@@ -359,8 +362,9 @@ void RunAuxMode() {
         }
         host.Poll();
         const int b = done || !host.Ready(0) ? kNoHostByte : host.Read(sevenBit, false);
-        // No end sequence can come once the connection is gone.
-        if (b == kNoHostByte && AuxRelay.Hooks.ConnectionLost()) done = true;
+        // No end sequence can come once the connection is gone, and none is waited for once
+        // the program is asked to end.
+        if (b == kNoHostByte && (AuxRelay.Hooks.ConnectionLost() || SessionEnding())) done = true;
         if (b != kNoHostByte) {
             idle = false;
             const auto c = static_cast<uint8_t>(b);
@@ -434,16 +438,11 @@ void AuxInputResumeOp(TermOp, const TermOpParams&) {
     AuxDebugLog("Into AUX input mode");
 }
 
+// Which local device the relay opens is the user's to say: the host's choice
+// of port and rate is logged and left at that.
 void AuxSelectPortOp(TermOp, const TermOpParams& p) {
-    if (AuxRelay.State == kAuxRelaying || AuxRelay.State == kAuxPaused) {
-        AuxClose();
-        AuxDebugLog("AUX closed");
-    }
-    // The new port gets its own try, even after the old one failed.
-    AuxRelay.State = kAuxClosed;
-    Settings.AuxPortName = "COM" + std::to_string(p[1]);
-    if (p[2] != 1) Settings.AuxPortParams.BaudRate.Set(static_cast<uint32_t>(p[2]));
-    AuxDebugLog("AUX set to port " + Settings.AuxPortName.Str());
+    AuxDebugLog("AUX port COM" + std::to_string(p[1]) + " asked by the host: the port stays " +
+                commands::UserSettings().AuxPortName.Str());
 }
 
 }  // namespace

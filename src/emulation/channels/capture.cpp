@@ -84,13 +84,43 @@ void ResetCaptureUnit() {
 
 void ClearCaptureLine() {
     CaptureUnit.Line.clear();
+    CaptureUnit.Controls.clear();
     CaptureUnit.Row = 0;
 }
+
+namespace {
+
+// The pending line ends because the cursor left its row: a line of characters with its line end;
+// one of captured controls alone (a cursor move among them) runs on into the next.
+void FlushForAnotherRow() {
+    auto& c = CaptureUnit;
+    if (c.Row != 0 && c.Row != console::ConsoleLayer.CursorRow) FlushCaptureLine(!c.Line.empty());
+}
+
+// The line's cells with the captured controls before the positions they arrived at.
+std::u16string TakeLine() {
+    auto& c = CaptureUnit;
+    if (c.Controls.empty()) return std::move(c.Line);
+    std::stable_sort(c.Controls.begin(), c.Controls.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::u16string line;
+    line.reserve(c.Line.size() + c.Controls.size());
+    size_t next = 0;
+    for (size_t i = 0; i < c.Line.size(); ++i) {
+        while (next < c.Controls.size() && c.Controls[next].first <= i)
+            line += c.Controls[next++].second;
+        line += c.Line[i];
+    }
+    for (; next < c.Controls.size(); ++next) line += c.Controls[next].second;
+    return line;
+}
+
+}  // namespace
 
 void CaptureChars(const char16_t* units, int32_t count) {
     auto& c = CaptureUnit;
     const auto& l = console::ConsoleLayer;
-    if (c.Row != 0 && c.Row != l.CursorRow) FlushCaptureLine(true);
+    FlushForAnotherRow();
     // A repeat count or a cursor beyond the screen never stretches the line
     // past the screen's width.
     const int32_t width = std::max<int32_t>(l.ScreenWidth, 1);
@@ -109,7 +139,7 @@ void FlushCaptureLine(bool lineEnd) {
         ClearCaptureLine();
         return;
     }
-    std::u16string line = std::move(c.Line);
+    std::u16string line = TakeLine();
     ClearCaptureLine();
     if (mode == kCaptureMemory) {
         LineToMemory(std::move(line), lineEnd);
@@ -147,10 +177,29 @@ void CaptureControl(uint8_t control) {
     if (control == 0) FlushCaptureLine(false);
 }
 
+void CaptureReceivedControls(std::string_view bytes, bool sequence, int32_t row, int32_t col) {
+    const uint8_t mode = commands::Settings.CaptureCtrlMode;
+    if (commands::HostFiles.CaptureMode == 0 || (mode != 1 && mode != 2) || bytes.empty()) return;
+    const auto b = static_cast<uint8_t>(bytes[0]);
+    if (sequence || b == 0x1B) {
+        if (mode != 1) return;
+    } else if (b >= 0x20 || b == 9 || b == 10 || b == 13) {
+        return;  // DEL and the C1 controls stay out of the text; line ends and tabs are taken apart
+    }
+    auto& c = CaptureUnit;
+    const auto& l = console::ConsoleLayer;
+    if (c.Row != 0 && c.Row != row) FlushCaptureLine(!c.Line.empty());
+    // The pending-wrap position counts as the place after the last column.
+    const int32_t width = std::max<int32_t>(l.ScreenWidth, 1);
+    const auto at = static_cast<size_t>(std::clamp<int32_t>(col, 1, width + 1) - 1);
+    for (const char byte : bytes) c.Controls.emplace_back(at, static_cast<uint8_t>(byte));
+    c.Row = row;
+}
+
 bool CaptureTab() {
     if (commands::HostFiles.CaptureMode == 0) return false;
     auto& l = console::ConsoleLayer;
-    if (CaptureUnit.Row != 0 && CaptureUnit.Row != l.CursorRow) FlushCaptureLine(true);
+    FlushForAnotherRow();
     if (l.CursorCol > l.ScreenWidth && EmulatorState.WrapStyle == kWrapDeferred) {
         FlushCaptureLine(false);
         console::WriteString("\r\n");

@@ -116,38 +116,16 @@ void SendDueChar(uint8_t ch) {
     if (!ok) H().WriteMessage(kMessageUnableToTransmit);
 }
 
-// A character beyond the BMP, given as its surrogate pair: whole to a host
-// whose set is UTF-8 or a code page that has it, else as the one "?" of a
-// character the set lacks.
-std::string PairToHostCode(char16_t high, char16_t low) {
-    const CharsetId code = Settings.CodePage.Get();
-    if (Settings.CharsetKind == kGSetCodePage && Settings.CharsetMode == 0) {
-        if (code == kCharsetUtf8) {
-            std::string out;
-            console::AppendUtf8(0x10000 + (char32_t(high - 0xD800) << 10) + (low - 0xDC00), out);
-            return out;
-        }
-        auto& pages = platform::CurrentCodePages();
-        if (IsCodePageCharset(code) && pages.IsValidCodePage(code)) {
-            const char16_t pair[2] = {high, low};
-            uint8_t bytes[10];
-            const size_t n = pages.FromWide(code, pair, 2, bytes, sizeof bytes, nullptr);
-            if (n != 0) return std::string(reinterpret_cast<const char*>(bytes), n);
-        }
-    }
-    return "?";
-}
-
-// Wide text through KeyToHostCode, in batches; stops at the first failed send.
+// Wide text to the host in batches, a character's bytes never split; stops at the first failed
+// send.
 bool SendWideText(std::u16string_view text) {
     std::string batch;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t ch = text[i];
-        if (ch >= 0xD800 && ch <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF)
-            batch += PairToHostCode(ch, text[++i]);
-        else
-            batch += KeyToHostCode(ch);
+    for (size_t i = 0; i < text.size();) {
+        const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() &&
+                          text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+        const size_t n = pair ? 2 : 1;
+        batch += TextToHost(text.substr(i, n));
+        i += n;
         if (batch.size() > kWideBatch) {
             if (!TransmitString(batch, kEncodingUnchanged)) return false;
             batch.clear();
@@ -182,18 +160,18 @@ bool NextKeyByte(uint8_t& b) {
 // True when it was handled (sent or dropped).
 bool SendHighCharacter(uint8_t ch) {
     if (Settings.KeyFlag3972 != 0 && Settings.KeyFlag3971 != 0) {
+        // The key queue holds a typed character as its UTF-8 bytes, up to four of them.
         uint8_t bytes[4] = {ch};
         size_t n = 1;
-        char16_t wide = 0xFFFF;
-        uint8_t result = HostToUnicode(std::span<const uint8_t>(bytes, n), kCharsetUtf8, wide);
-        // A UTF-8 character is at most four bytes, so the buffer can never overflow.
-        while (result == kHostIncomplete && n < sizeof bytes && NextKeyByte(bytes[n])) {
+        console::Utf8Step step = console::DecodeUtf8(bytes, n);
+        while (step.status == console::Utf8Status::Incomplete && n < sizeof bytes &&
+               NextKeyByte(bytes[n])) {
             ++n;
-            result = HostToUnicode(std::span<const uint8_t>(bytes, n), kCharsetUtf8, wide);
+            step = console::DecodeUtf8(bytes, n);
         }
-        if (result != kHostChar || wide == 0xFFFF) wide = u'?';
-        if (!TransmitString(KeyToHostCode(wide), kEncodingUnchanged))
-            H().WriteMessage(kMessageUnableToTransmit);
+        const std::string host =
+            step.status == console::Utf8Status::Char ? CharToHost(step.codePoint) : "?";
+        if (!TransmitString(host, kEncodingUnchanged)) H().WriteMessage(kMessageUnableToTransmit);
         return true;
     }
     const uint32_t hostPage = Settings.CodePage.Get();
@@ -264,12 +242,12 @@ bool NotReady() {
 bool ServeMacro() {
     if (H().MacroMode() != 1) return false;
     std::string text;
-    uint16_t stop = 0;
+    uint32_t stop = 0;
     bool stopIsChar = false;
     bool first = true;
     bool any = false;
     while (text.size() < kMacroBatch) {
-        uint16_t key = 0;
+        uint32_t key = 0;
         bool isChar = false;
         const bool got = H().NextMacroKey(first, key, isChar);
         first = false;
@@ -297,14 +275,14 @@ bool ServeMacro() {
         if (stop == kKeyF6 && Macros.LastKeyFromHost && !commands::HostCommandsAllowed())
             return true;
         const commands::HostOriginScope origin(Macros.LastKeyFromHost);
-        HandleHotKey(stop, false, true);
+        HandleHotKey(static_cast<uint16_t>(stop), false, true);
     } else if (stopIsChar && (stop == '\r' || stop == '\t')) {
         SendDueChar(static_cast<uint8_t>(stop));
     } else if (stopIsChar) {
-        // A character of the macro text, which may lie beyond the byte range.
-        TransmitOrReport(KeyToHostCode(static_cast<char16_t>(stop)), kEncodingUnchanged);
+        // A character of the macro text, which may lie beyond the byte range and the BMP.
+        TransmitOrReport(CharToHost(stop), kEncodingUnchanged);
     } else {
-        TransmitOrReport(TermKeySequence(stop).view(), kEncodingUnchanged);
+        TransmitOrReport(TermKeySequence(static_cast<uint16_t>(stop)).view(), kEncodingUnchanged);
     }
     return true;
 }
@@ -472,7 +450,7 @@ KeyboardHooks NullKeyboardHooks() {
     h.StopMacros = [] {};
     h.MacroMode = []() -> uint8_t { return 0; };
     h.SetMacroMode = [](uint8_t) {};
-    h.NextMacroKey = [](bool, uint16_t&, bool&) { return false; };
+    h.NextMacroKey = [](bool, uint32_t&, bool&) { return false; };
     h.SendByte = [](uint8_t) { return false; };
     h.SendString = [](std::string_view) { return false; };
     h.FlowKeysLocal = [] { return false; };
@@ -550,7 +528,7 @@ KeyboardHooks DefaultKeyboardHooks() {
     h.StopMacros = StopMacros;
     h.MacroMode = [] { return static_cast<uint8_t>(TopMacroFrame().Mode); };
     h.SetMacroMode = [](uint8_t mode) { SetTopMacroMode(mode); };
-    h.NextMacroKey = [](bool start, uint16_t& code, bool& isChar) {
+    h.NextMacroKey = [](bool start, uint32_t& code, bool& isChar) {
         MacroKey key;
         if (!NextMacroKey(start, key)) return false;
         code = key.Code;
@@ -626,6 +604,10 @@ void PollKeyboardDuringTransfer() {
         return;
     }
     TakeTypedKey(key, false);
+}
+
+bool SessionEnding() {
+    return MainRoutine.ExitCode != 0;
 }
 
 void TakeTypedKey(uint16_t key, bool fromMainLoop) {
@@ -795,48 +777,6 @@ bool TransmitString(std::string_view text, uint8_t mode) {
         if (delay != 0) H().Delay(delay);
     }
     return true;
-}
-
-std::string KeyToHostCode(char16_t ch) {
-    if (ch == 0x20AC && Settings.EuroChar != 0)
-        return std::string(1, static_cast<char>(Settings.EuroChar));
-    if (Settings.CharsetMode != 0) ch = EncodeNationalWide(ch, Settings.CharsetMode);
-    uint32_t page;
-    switch (Settings.CharsetKind) {
-        case kGSetOemUpper:
-            page = platform::kOemCodePage;
-            break;
-        case kGSetMultinational:
-            page = 1252;
-            break;
-        case kGSetCodePage:
-            page = Settings.CodePage.Get();
-            break;
-        case kGSetDecSupplemental: {
-            page = 1252;
-            switch (ch) {
-                case 0x008C:
-                    return std::string(1, static_cast<char>(215));
-                case 0x009C:
-                    return std::string(1, static_cast<char>(247));
-                case 0x009F:
-                    return std::string(1, static_cast<char>(221));
-                case 0x00A4:
-                    return std::string(1, static_cast<char>(168));
-                case 0x00FF:
-                    return std::string(1, static_cast<char>(253));
-                default:
-                    break;
-            }
-            break;
-        }
-        default:
-            page = platform::kAnsiCodePage;
-            break;
-    }
-    std::string out = UnicodeToHost(ch, page);
-    if (out.size() > 5) out.resize(5);
-    return out;
 }
 
 std::string ToEightBitControls(std::string_view text) {

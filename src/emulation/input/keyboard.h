@@ -11,6 +11,7 @@
 
 #include "commands/settings_fields.h"
 #include "emulation/input/keyboard_hooks.h"
+#include "emulation/text/host_text.h"
 
 namespace emulation {
 
@@ -76,6 +77,9 @@ void PollKeyboard(bool fromMainLoop);
 // The same while a file transfer runs: Ctrl-X and Esc cancel it (as F9 and
 // Alt-A do) instead of waiting in the ring for the host.
 void PollKeyboardDuringTransfer();
+// The user has asked the program to end (its window closed, File > Quit): a wait inside host
+// output ends as it would at a hang-up, so that the main loop can close the session down.
+bool SessionEnding();
 // The keyboard-lock time-out has passed: the bell, the keyboard released and
 // the last reply line sent again.
 void HostTimeoutExpired();
@@ -89,8 +93,6 @@ bool IdleWaitAllowed();
 void InstallKeyboardServices();
 // mode: 0 ANSI text, 1 OEM text, 4 bytes already in the host's code.
 [[nodiscard]] bool TransmitString(std::string_view text, uint8_t mode);
-// At most 5 bytes.
-std::string KeyToHostCode(char16_t ch);
 std::string ToEightBitControls(std::string_view text);
 bool HandleHotKey(uint16_t key, bool flushRing, bool fromMacro);
 void RunLocalCommand(bool flushRing);

@@ -32,9 +32,9 @@ struct KeyboardHooks {
     uint8_t (*MacroMode)();
     // Sets the top frame's Mode.
     void (*SetMacroMode)(uint8_t mode);
-    // The playing macro's next key: a character (isChar, up to U+FFFF) or a
+    // The playing macro's next key: a character (isChar, up to U+10FFFF) or a
     // key code. False when the macro has no key ready.
-    bool (*NextMacroKey)(bool start, uint16_t& code, bool& isChar);
+    bool (*NextMacroKey)(bool start, uint32_t& code, bool& isChar);
     // Sends one byte to the connection; false when it did not go.
     bool (*SendByte)(uint8_t b);
     // Sends the bytes to the connection; false when they did not go.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "commands/host_command_origin.h"
 #include "commands/settings_record.h"
 #include "commands/variables.h"
 #include "console/file_names.h"
@@ -206,6 +207,14 @@ bool LoadKeysFileNamed(std::string path, bool replace) {
     // The set that replaces the one in use is named in the settings: a name they cannot keep is
     // refused, so that a later SAVE does not write another file.
     if (replace && !console::SystemFileName(path, kept)) return false;
+    // The keys file the settings name is what the next start loads: a host's
+    // command may not change it, and its refusal leaves the definitions as
+    // they were.
+    if (replace && commands::HostCommandOrigin.Running &&
+        commands::Settings.KeyFileName.View() != kept) {
+        commands::HostCommandOrigin.Refused = true;
+        return false;
+    }
     std::FILE* file = console::OpenFile(path, "rb");
     if (file == nullptr) return false;
     if (replace) {
@@ -252,7 +261,9 @@ bool ReadKeysDefinitions(std::span<const uint8_t> bytes) {
 
 std::vector<uint8_t> KeysFileBytes() {
     std::vector<uint8_t> bytes{0, KeysFileVersion};
-    for (const auto& [order, nodes] : CurrentMacroList()) {
+    // The user's own set, whichever is current: the host's set is the host's
+    // however it came, and never the user's file.
+    for (const auto& [order, nodes] : Macros.Sets[0]) {
         for (const MacroRec& node : nodes) {
             // A host's definition lasts the session: written to the user's
             // file it would come back as the user's own at the next start.
@@ -312,8 +323,9 @@ bool LoadHostKeysFile(std::string_view name) {
     const bool userKeysChanged = Macros.KeysChanged;
     UseSecondKeySet(true);
     ClearCurrentSet();
-    const bool ok = LoadKeysFileNamed(FolderOf(userKeysFile) + fileName, true);
-    StoreKeyFileName(userKeysFile);
+    // The host's set never becomes the settings' keys file: it is read
+    // into the set cleared above, the user's file staying the one named.
+    const bool ok = LoadKeysFileNamed(FolderOf(userKeysFile) + fileName, false);
     Macros.KeysChanged = userKeysChanged;
     if (!ok && CurrentMacroList().empty()) {
         // Nothing of the host's came: the user's keys stay in use.

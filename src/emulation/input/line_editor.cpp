@@ -134,7 +134,7 @@ Unit UnitAt(std::string_view text, size_t i) {
     return u;
 }
 
-std::string Utf8Of(char16_t ch) {
+std::string Utf8Of(char32_t ch) {
     std::string out;
     console::AppendUtf8(ch, out);
     return out;
@@ -172,7 +172,7 @@ class Editor {
             // A key the host's macro typed makes the line the host's.
             const bool hostKey = k.FromMacro && Macros.LastKeyFromHost;
             host_ = host_ || hostKey;
-            uint16_t code = k.Code;
+            uint32_t code = k.Code;
             bool isChar = k.IsChar;
             if (!isChar && console::SameKeyAnyShift(kKeyF6, code) && text_.empty()) continue;
             if (!literal && isChar && code == kCtrlP) {
@@ -184,7 +184,7 @@ class Editor {
             if (!wasLiteral && isChar && code == kEscChar && escapeReturns_)
                 return {std::string(1, '\x1b'), 0, host_};
             if (!isChar) {
-                code = static_cast<uint16_t>(console::NormalizeKeyCode(code));
+                code = static_cast<uint16_t>(console::NormalizeKeyCode(static_cast<uint16_t>(code)));
                 if (code <= 0x7E && !TextIsDefinePrefix()) isChar = true;
             }
             // A single byte of a definition that is not UTF-8: a character
@@ -195,7 +195,7 @@ class Editor {
                 isChar = true;
             }
             if (isChar && code >= 32) {
-                TypeCharacter(static_cast<char16_t>(code));
+                TypeCharacter(static_cast<char32_t>(code));
             } else if (!wasLiteral && !isChar && console::SameKeyAnyShift(kKeyF6, code)) {
                 // The host's F6 opens no line unless the user lets the host
                 // run commands.
@@ -253,7 +253,7 @@ class Editor {
         pos_ += unit.size();
     }
 
-    void TypeCharacter(char16_t ch) {
+    void TypeCharacter(char32_t ch) {
         if (ch == u'?' && pos_ == text_.size() && IsDefineLine(text_) &&
             text_.size() > kDefinePrefix.size()) {
             const Unit named = UnitAt(text_, kDefinePrefix.size());
@@ -266,11 +266,11 @@ class Editor {
                 return;
             }
         }
-        if (pos_ > 0 && IsCombiningMark(ch)) {
+        if (pos_ > 0 && ch <= 0xFFFF && IsCombiningMark(static_cast<char16_t>(ch))) {
             const size_t before = Previous(pos_);
             const Unit base = UnitAt(text_, before);
             if (base.What == Unit::Kind::Ascii || base.What == Unit::Kind::Wide) {
-                const char16_t pair[2] = {base.Ch, ch};
+                const char16_t pair[2] = {base.Ch, static_cast<char16_t>(ch)};
                 const char16_t composed = ComposeChars(std::u16string_view(pair, 2), false);
                 if (composed != kNoComposition && composed != 0) {
                     const std::string bytes = Utf8Of(composed);

@@ -69,10 +69,10 @@ void EndTopFrame() {
 }
 
 // One character from typed UTF-8 bytes; 0xFFFF when they form none.
-uint16_t TypedUtf8Char(std::span<const uint8_t> bytes) {
-    char16_t ch = 0xFFFF;
-    if (HostToUnicode(bytes, kCharsetUtf8, ch) != kHostChar) return 0xFFFF;
-    return ch;
+uint32_t TypedUtf8Char(std::span<const uint8_t> bytes) {
+    const console::Utf8Step step = console::DecodeUtf8(bytes.data(), bytes.size());
+    if (step.status != console::Utf8Status::Char || step.length != bytes.size()) return 0xFFFF;
+    return step.codePoint;
 }
 
 // A key past 511 in a UTF-8 definition (as the line editor writes it): this
@@ -108,24 +108,29 @@ bool ReadDefinitionKey(const MacroRec& rec, size_t& i, MacroKey& key) {
         ++i;
         return true;
     }
+    // Bytes that begin no UTF-8 sequence play as they are.
+    if (b < 0xC2 || b > 0xF4) {
+        key = {0, b};
+        ++i;
+        return true;
+    }
     const size_t n = std::min<size_t>(console::Utf8SeqLength(b), t.size() - i);
-    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(t.data() + i), n);
-    char16_t ch = 0xFFFF;
-    size_t used = n;
-    switch (HostToUnicode(bytes, kCharsetUtf8, ch, &used)) {
-        case kHostChar:
-            // A broken sequence ends before the byte that broke it, which
-            // plays next.
-            key = {1, ch};
-            i += std::max<size_t>(used, 1);
+    const console::Utf8Step step =
+        console::DecodeUtf8(reinterpret_cast<const uint8_t*>(t.data() + i), n);
+    switch (step.status) {
+        case console::Utf8Status::Char:
+            key = {1, step.codePoint};
+            i += step.length;
             break;
-        case kHostIncomplete:
+        case console::Utf8Status::Incomplete:
             key = {1, 0xFFFF};
             i += n;
             break;
-        default:  // no lead byte: the byte as it is
-            key = {0, b};
-            ++i;
+        default:
+            // A broken sequence is one character none can name; the byte that broke it plays
+            // next.
+            key = {1, 0xFFFF};
+            i += std::max<size_t>(step.length, 1);
             break;
     }
     return true;
@@ -393,7 +398,7 @@ uint16_t GetKey(bool useMacro, bool allowPaste) {
             MacroKey k;
             if (NextMacroKey(true, k)) {
                 // Characters above 255 would read as key codes here.
-                const uint16_t code = k.IsChar != 0 && k.Code > 255 ? u'?' : k.Code;
+                const auto code = static_cast<uint16_t>(k.IsChar != 0 && k.Code > 255 ? u'?' : k.Code);
                 return code | kFromMacro;
             }
             continue;
@@ -421,7 +426,7 @@ KeyChar GetKeyChar(bool useMacro, bool allowPaste) {
         }
         if (key < 0x80 || key > 0xFF) return {key, key < 256, false};
         // Typed text arrives as UTF-8 bytes, one key each.
-        std::array<uint8_t, 3> bytes{static_cast<uint8_t>(key)};
+        std::array<uint8_t, 4> bytes{static_cast<uint8_t>(key)};
         const size_t need = console::Utf8SeqLength(bytes[0]);
         size_t n = 1;
         while (n < need) {

@@ -135,7 +135,7 @@ void SetTopMacroMode(int32_t mode);
 
 struct MacroKey {
     uint8_t IsChar = 0;  // 1 for a character, 0 for a key code
-    uint16_t Code = 0;
+    uint32_t Code = 0;   // a character up to U+10FFFF, or a key code
 };
 // The next key of the playing macro. False when nothing is yielded: a pause,
 // a braced group performed, a braced group met while batchStart is false
@@ -150,7 +150,7 @@ bool PeekMacroKey(uint16_t& key);
 // consumed. A macro character above 255 comes as "?".
 uint16_t GetKey(bool useMacro, bool allowPaste);
 struct KeyChar {
-    uint16_t Code = 0;
+    uint32_t Code = 0;  // a character up to U+10FFFF, or a key code
     bool IsChar = false;
     bool FromMacro = false;
 };

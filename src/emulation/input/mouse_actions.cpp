@@ -6,6 +6,7 @@
 #include "commands/settings_record.h"
 #include "console/console_primitives.h"
 #include "console/screen_buffer.h"
+#include "console/screen_read_back.h"
 #include "emulation/input/keyboard.h"
 #include "console/key_input.h"
 #include "console/key_queue.h"
@@ -60,6 +61,18 @@ std::string ToHost(std::u16string_view text) {
     return out;
 }
 
+// The cells of a pick as text: fillers gone, composites as their parts; never longer than the
+// bound, nor cut between the halves of a pair.
+std::u16string PickText(std::u16string_view cells) {
+    std::u16string text = console::StoredCharsToText(cells, true);
+    if (text.size() > kMousePickMax) {
+        size_t end = kMousePickMax;
+        if (text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF) --end;
+        text.resize(end);
+    }
+    return text;
+}
+
 bool IsSeparator(char16_t ch, bool underscore) {
     if (ch >= 0x100) return false;
     if (underscore && ch == '_') return false;
@@ -90,6 +103,14 @@ void Queue(std::string_view text) {
     if (joined.size() + text.size() > kMousePickMax) return;
     joined += text;
     pending.Assign(joined);
+}
+
+// A pick goes to the host with the text SEND and a paste send, converted by the same rule; one
+// that does not fit beside what waits is not queued.
+void QueueText(std::u16string_view text) {
+    auto& pending = commands::Interpreter.PendingSendText;
+    if (pending.size() + text.size() > kMousePickMax) return;
+    pending += text;
 }
 
 void NoMacro(uint16_t) {}
@@ -213,18 +234,18 @@ std::string SelectionText() {
     return out;
 }
 
-std::string WordPick(int32_t col, int32_t row, bool underscore) {
+std::u16string WordPick(int32_t col, int32_t row, bool underscore) {
     const std::u16string text = Row(row);
     if (col < 1 || col > static_cast<int32_t>(text.size())) return {};
     const size_t at = static_cast<size_t>(col - 1);
-    if (IsSeparator(text[at], underscore)) return ToHost(text.substr(at, 1));
+    if (IsSeparator(text[at], underscore)) return PickText(text.substr(at, 1));
     size_t begin = at, end = at + 1;
     while (begin > 0 && !IsSeparator(text[begin - 1], underscore)) --begin;
     while (end < text.size() && !IsSeparator(text[end], underscore)) ++end;
-    return ToHost(std::u16string_view(text).substr(begin, end - begin));
+    return PickText(std::u16string_view(text).substr(begin, end - begin));
 }
 
-std::string BracketPick(int32_t col, int32_t row) {
+std::u16string BracketPick(int32_t col, int32_t row) {
     const std::u16string text = Row(row);
     if (col < 1 || col > static_cast<int32_t>(text.size())) return {};
     const size_t at = static_cast<size_t>(col - 1);
@@ -234,7 +255,7 @@ std::string BracketPick(int32_t col, int32_t row) {
     if (open == std::u16string::npos || close == std::u16string::npos) return {};
     std::u16string_view inside = std::u16string_view(text).substr(open + 1, close - open - 1);
     while (!inside.empty() && inside.front() == u' ') inside.remove_prefix(1);
-    return ToHost(inside);
+    return PickText(inside);
 }
 
 std::string AddressPick(int32_t col, int32_t row) {
@@ -319,13 +340,13 @@ void RunMouseAction(uint8_t action, uint16_t argument, int32_t x, int32_t y, int
     switch (action % 128) {
         case 1:
         case 8: {
-            const std::string word = WordPick(col, row, action % 128 == 8);
-            if (!word.empty()) Queue(word + "\r");
+            const std::u16string word = WordPick(col, row, action % 128 == 8);
+            if (!word.empty()) QueueText(word + u"\r");
             break;
         }
         case 2:
         case 9:
-            Queue(WordPick(col, row, action % 128 == 9));
+            QueueText(WordPick(col, row, action % 128 == 9));
             break;
         case 3:
             MouseActions.StartMacro(argument);
@@ -334,8 +355,8 @@ void RunMouseAction(uint8_t action, uint16_t argument, int32_t x, int32_t y, int
             MouseActions.AdjustPicture(x, y);
             break;
         case 5: {
-            const std::string choice = BracketPick(col, row);
-            if (!choice.empty()) Queue(choice + "\r");
+            const std::u16string choice = BracketPick(col, row);
+            if (!choice.empty()) QueueText(choice + u"\r");
             break;
         }
         case 6: {

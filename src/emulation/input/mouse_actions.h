@@ -51,10 +51,12 @@ std::string SelectionText();
 // The shown selection as a normalised rectangle (for copying); false when none.
 bool SelectionCells(int32_t& col1, int32_t& row1, int32_t& col2, int32_t& row2);
 
-// Picks at 1-based cell (col, row) of the window, as host bytes, at most
-// kMousePickMax long; empty when there is nothing to pick.
-std::string WordPick(int32_t col, int32_t row, bool underscoreInWords);
-std::string BracketPick(int32_t col, int32_t row);
+// Picks at 1-based cell (col, row) of the window, empty when there is nothing to pick. A word
+// or a menu choice is the screen's text (the fillers of double-width characters dropped), at
+// most kMousePickMax units, which goes to the host as typed text does; an address is its bytes
+// for the shell, at most kMousePickMax long.
+std::u16string WordPick(int32_t col, int32_t row, bool underscoreInWords);
+std::u16string BracketPick(int32_t col, int32_t row);
 std::string AddressPick(int32_t col, int32_t row);
 
 // What a wheel turn does, from the state it depends on.

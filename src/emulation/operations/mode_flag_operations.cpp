@@ -5,10 +5,12 @@
 #include "commands/gset_code.h"
 #include "commands/settings_record.h"
 #include "console/console_primitives.h"
+#include "console/text/utf8.h"
 #include "emulation/operations/operation_catalogue.h"
 #include "emulation/operations/report_operations.h"
 #include "emulation/operations/term_executor.h"
 #include "emulation/receive_loop.h"
+#include "emulation/text/host_text.h"
 #include "emulation/types/term_types.h"
 
 namespace emulation {
@@ -208,7 +210,10 @@ void SetAnswerBackOp(TermOp, const TermOpParams&) {
     const auto& text = TermExecutor.SequenceText;
     if (text.size() <= kOpening || text[text.size() - 1] != kEm) return;
     const std::string_view all = text.view();
-    commands::Settings.AnswerBack.Assign(all.substr(kOpening, all.size() - kOpening - 1));
+    // Kept as UTF-8 like the text the user gives, cut whole characters only.
+    std::string answer = HostTextToUtf8(all.substr(kOpening, all.size() - kOpening - 1));
+    commands::Settings.AnswerBack.Assign(
+        console::FitUtf8(std::move(answer), commands::Settings.AnswerBack.Capacity));
 }
 
 void CursorLookOp(TermOp op, const TermOpParams& p) {

@@ -8,6 +8,7 @@
 #include "commands/host_command_origin.h"
 #include "commands/settings_record.h"
 #include "console/code_pages.h"
+#include "console/download_folder.h"
 #include "console/console_primitives.h"
 #include "console/status_line.h"
 #include "emulation/command_line.h"
@@ -120,7 +121,7 @@ bool IsPlainFile(const std::string& name) {
 
 void PrintInitFile(Output& output) {
     if (printing::PrintJob.PageState != 0 || printing::PrintJob.WizardState == 1) return;
-    const std::string name = Settings.PrintInitFile.Str();
+    const std::string name = console::InProgramFolder(Settings.PrintInitFile.View());
     if (!IsPlainFile(name)) return;
     std::FILE* f = std::fopen(name.c_str(), "rb");
     if (f == nullptr) return;
@@ -283,6 +284,8 @@ void PassthroughPrint(uint8_t mode, std::span<const uint8_t> initial) {
         bool idle = true;
         if (!KeepAlive(false)) break;
         const int b = ReadHostByte();
+        // A program asked to end ends the run as a hang-up does, once what has come is printed.
+        if (b == kNoHostByte && !hooks.ConnectionLost() && SessionEnding()) done = true;
         if (b == kNoHostByte && hooks.ConnectionLost()) {
             // Reported once: the run ends, since no end sequence can come now.
             if (!lostReported) {
@@ -355,21 +358,20 @@ void PassthroughToFile() {
     const std::string_view started = TermExecutor.SequenceText.view();
     matcher.RestartByte = started.empty() ? 0x1B : static_cast<uint8_t>(started[0]);
     ShowAbortHint();
-    const std::string name = printing::GetPrinterName();
     printing::RawPrintFile file;
-    if (name.empty() || !printing::rawprint_open(name, file)) {
+    if (!printing::OpenRawPrinter(file)) {
         ReceiveLoop.StatusLineDirty = true;
         return;
     }
     Passthrough.Active = true;
-    printing::RawPrintSerialSetup(file, name);
     std::string buffer;
     bool done = false;
     while (!done) {
         if (!KeepAlive(false)) break;
         bool idle = true;
         const int b = ReadHostByte();
-        if (b == kNoHostByte && Passthrough.Hooks.ConnectionLost()) done = true;
+        if (b == kNoHostByte && (Passthrough.Hooks.ConnectionLost() || SessionEnding()))
+            done = true;
         if (b != kNoHostByte) {
             idle = false;
             const uint8_t c = static_cast<uint8_t>(b);

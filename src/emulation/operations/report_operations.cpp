@@ -13,6 +13,7 @@
 #include "emulation/operations/operation_catalogue.h"
 #include "emulation/operations/term_executor.h"
 #include "emulation/receive_loop.h"
+#include "emulation/text/host_text.h"
 #include "emulation/types/term_types.h"
 
 namespace emulation {
@@ -139,7 +140,7 @@ void MousePositionReportOp(TermOp, const TermOpParams&) {
 void WyseEnquiryOp(TermOp, const TermOpParams&) {
     const auto& s = commands::Settings;
     if (s.TermFlag1702 == 0) return;
-    if (s.TermFlag1703 != 0) Put(s.AnswerBack.View());
+    if (s.TermFlag1703 != 0) Put(Utf8TextToHost(s.AnswerBack.View()));
     Put(kAck);
 }
 

@@ -197,6 +197,7 @@ void ConsoleEraseUnprotected(uint8_t mode, bool reset, char16_t ch) {
     console::EraseUnprotected(mode, reset, ch);
 }
 void NoCaptureControl(uint8_t) {}
+void NoCaptureReceivedControls(std::string_view, bool, int32_t, int32_t) {}
 bool NoCaptureTab() {
     return false;
 }

@@ -36,6 +36,7 @@ void ConsoleSkipProtected(bool backward);
 void ConsoleEraseUnprotected(uint8_t mode, bool reset, char16_t ch);
 void NoCaptureControl(uint8_t control);
 bool NoCaptureTab();
+void NoCaptureReceivedControls(std::string_view bytes, bool sequence, int32_t row, int32_t col);
 void NoReturnAction();
 
 struct ScreenOperationHooks {
@@ -71,6 +72,11 @@ struct ScreenOperationHooks {
     // The capture unit takes a single HT itself when capturing (true);
     // null: never.
     bool (*CaptureTab)() = NoCaptureTab;
+    // Received bytes that acted rather than showed (one control, or an escape sequence whole),
+    // with the cursor's place before they acted, for the capture unit to keep as characters
+    // when its settings say so; null: nothing captured.
+    void (*CaptureReceivedControls)(std::string_view bytes, bool sequence, int32_t row,
+                                    int32_t col) = NoCaptureReceivedControls;
     // After a received CR has moved the cursor: what the line makes of it
     // (an NCR line gives the keyboard back); null: nothing more.
     void (*AfterCarriageReturn)() = NoReturnAction;

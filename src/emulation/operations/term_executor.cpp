@@ -14,6 +14,7 @@
 #include "emulation/operations/screen_operations.h"
 #include "emulation/text/charsets.h"
 #include "emulation/text/host_char_display.h"
+#include "emulation/text/host_text.h"
 #include "emulation/text/national_charsets.h"
 #include "emulation/types/emulator_state.h"
 
@@ -486,10 +487,11 @@ void StatusReportOp(TermOp, const TermOpParams&) {
 }
 
 void AnsiEnquiryOp(TermOp, const TermOpParams&) {
-    const auto& answer = commands::Settings.AnswerBack;
+    // The answerback is the user's text, sent as the host reads typed text.
+    const std::string answer = Utf8TextToHost(commands::Settings.AnswerBack.View());
     auto& reply = TermExecutor.Reply;
     reply.clear();
-    for (size_t i = 0; i < answer.Length(); ++i) reply.push_back(answer.text[i]);
+    for (char c : answer) reply.push_back(static_cast<uint8_t>(c));
 }
 
 // The operations the executor runs itself; the rest keep their stand-ins.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "console/system_services.h"
 #include "console/utility/utility_errors.h"
 #include "console/utility/version_info.h"
 
@@ -11,16 +12,19 @@ namespace ftp {
 
 namespace {
 
-// A STRRET as text; a string the shell allocated is freed here.
-std::string TakeStrRet(STRRET& s, PCUITEMID_CHILD child) {
+// A STRRET as text in the ANSI code page; a string the shell allocated is freed here. Never by a
+// best fit, which would name another file ("Ωdir" as "Odir"): a path is spelt exactly, by its
+// short form where the page lacks a character of its own, else with "?", which names no file.
+std::string TakeStrRet(STRRET& s, PCUITEMID_CHILD child, bool path) {
     std::string text;
     switch (s.uType) {
         case STRRET_WSTR:
             if (s.pOleStr) {
-                const int n =
-                    WideCharToMultiByte(CP_ACP, 0, s.pOleStr, -1, nullptr, 0, nullptr, nullptr);
-                text.resize(size_t(n > 0 ? n - 1 : 0));
-                WideCharToMultiByte(CP_ACP, 0, s.pOleStr, -1, text.data(), n, nullptr, nullptr);
+                const std::u16string wide(s.pOleStr, s.pOleStr + wcslen(s.pOleStr));
+                if (path)
+                    console::SystemPathFromWide(wide, text);
+                else
+                    text = console::AnsiFromWide(wide);
                 CoTaskMemFree(s.pOleStr);
                 s.pOleStr = nullptr;
             }
@@ -38,7 +42,7 @@ std::string TakeStrRet(STRRET& s, PCUITEMID_CHILD child) {
 std::string NameOf(IShellFolder* parent, PCUITEMID_CHILD child, SHGDNF flags) {
     STRRET s{};
     if (FAILED(parent->GetDisplayNameOf(child, flags, &s))) return {};
-    return TakeStrRet(s, child);
+    return TakeStrRet(s, child, flags == SHGDN_FORPARSING);
 }
 
 // A network share shows without its server.

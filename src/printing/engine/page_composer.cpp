@@ -197,6 +197,12 @@ bool ComposePage(std::string_view input, bool utf8, bool partial) {
                 while (i < text.size() && text[i] == ' ') {
                     const int32_t width = PrintTextWidth(" ", true, j.PrintColumn);
                     if (width < 0) return false;
+                    // An underlined blank is a piece of rule: it is drawn.
+                    if (j.Underline && width > 0 &&
+                        !Device().DrawText(j.PrintRightToLeft ? j.PrintX - width : j.PrintX,
+                                           static_cast<int32_t>(std::lround(j.PrintY)), u" ",
+                                           std::span<const int32_t>(&width, 1)))
+                        return false;
                     j.PrintX += j.PrintRightToLeft ? -width : width;
                     ++j.PrintColumn;
                     ++i;

@@ -127,6 +127,11 @@ struct PrintDevice {
     // coverage; false when there is no page.
     bool (*DrawGlyphCell)(std::u16string_view chars, PixelRect cell, int mode,
                           console::FontBank& bank, const console::UnicodeRangeTable* ranges);
+    // The width in dots of the cell DrawGlyphCell draws for a character the print font lacks:
+    // its advance in the fall-back face that draws it (same mode, faces and coverage); -1 when no
+    // face has it or measuring fails.
+    int32_t (*GlyphCellWidth)(char16_t ch, int mode, console::FontBank& bank,
+                              const console::UnicodeRangeTable* ranges);
     // How many characters of the text fit the width in dots, measured together; -1 when
     // measuring fails.
     int32_t (*FitCount)(std::u16string_view text, int32_t width);

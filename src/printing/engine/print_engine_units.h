@@ -92,6 +92,9 @@ struct PrintJobState {
     // printer is chosen or the system has one again.
     bool NoPrinter = false;
     uint8_t PageState = 0;  // 0 no job, 1 job open, 2 page started
+    // Some of the job's text came from the host: until the job ends, its
+    // markup may name only plain files in the download folder.
+    bool HostText = false;
     uint8_t PrintMode = 0;
     int32_t PclMacroPageCount = 0;
     int32_t PageNumber = 1;
@@ -177,6 +180,10 @@ inline constexpr std::string_view kDocumentName = "VOVUZIVA doc";
 [[nodiscard]] bool NextColumnOrPage();
 [[nodiscard]] bool PrintNewLine();
 void ResetPrintColumn();
+// Holds the margins and the gutter to a printable area of that many dots (a side of 0 or less is
+// not known yet and holds nothing): the margins inside it, and the lines, with the gutter taken
+// from them, at least a quarter of its width long and the page's at least a quarter of its height.
+void HoldMarginsToSheet(int32_t width, int32_t height);
 void ResetPageState();
 void BackspacePrintPosition();
 void ClosePrintJob(bool forgetPrinter, bool eject);
@@ -345,6 +352,10 @@ std::string DeviceOfNames(std::string_view names);
 [[nodiscard]] bool PrinterSetupDialog();
 [[nodiscard]] bool CreatePrinterDC();
 std::string GetPrinterName();
+// Opens the raw road: the raw set-up's port, else the selected printer's port
+// when it is a device, else that printer through the spooler; never a file
+// named after the printer's port. False when none opens.
+[[nodiscard]] bool OpenRawPrinter(RawPrintFile& file);
 // Deletes the fonts of the printer's fall-back faces and empties the list.
 void FreePrinterFontList();
 void CreatePrintFont(bool bold, bool underline, bool italic, uint8_t charset, bool reloadRanges,

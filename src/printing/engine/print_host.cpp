@@ -22,6 +22,7 @@ PrintHost NullPrintHost() {
     h.MouseSelection = [](int32_t&, int32_t&, int32_t&, int32_t&) { return false; };
     h.DrawScreenPicture = [](int32_t, int32_t, int32_t, int32_t) {};
     h.ShowPrintPreview = [] { return true; };
+    h.HostText = [] { return false; };
     return h;
 }
 

@@ -44,6 +44,9 @@ struct PrintHost {
     void (*DrawScreenPicture)(int32_t left, int32_t top, int32_t right, int32_t bottom);
     // The print preview of a GDI job; true: print it.
     bool (*ShowPrintPreview)();
+    // The text now printed is the host's (its bytes, or what its commands
+    // print): the files its markup names are held to the download folder.
+    bool (*HostText)();
 };
 
 PrintHost NullPrintHost();

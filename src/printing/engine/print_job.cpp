@@ -89,11 +89,13 @@ bool OpenRawJob() {
             name = PrintHostPort.AskPrintFileName(PrintMessage(kMsgPrintToFile),
                                                   PrintMessage(kMsgPrinterFiles));
     } else {
-        name = GetPrinterName();
+        // A device that cannot be opened refuses the job: writing to it would
+        // only report a busy printer for ever.
+        if (!OpenRawPrinter(j.Raw)) return false;
+        j.PageState = 1;
+        return true;
     }
     if (name.empty()) return false;
-    // A device that cannot be opened refuses the job: writing to it would
-    // only report a busy printer for ever.
     if (!rawprint_open(name, j.Raw)) return false;
     RawPrintSerialSetup(j.Raw, name);
     j.PageState = 1;
@@ -308,6 +310,25 @@ bool EndPrintPage() {
     return true;
 }
 
+void HoldMarginsToSheet(int32_t width, int32_t height) {
+    PrintJobState& j = PrintJob;
+    // The lines keep at least a quarter of the area each way: a character placed in less would
+    // run off the sheet.
+    if (width > 0) {
+        const int32_t least = std::max(1, width / 4);
+        j.BaseLeftMargin = std::clamp(j.BaseLeftMargin, 0, width - least);
+        j.BaseRightMargin = std::clamp(j.BaseRightMargin, j.BaseLeftMargin + least, width);
+        j.Gutter = std::clamp(j.Gutter, 0, (j.BaseRightMargin - j.BaseLeftMargin - least) / 2);
+        j.LeftMargin = std::clamp(j.LeftMargin, 0, width - least);
+        j.RightMargin = std::clamp(j.RightMargin, j.LeftMargin + least, width);
+    }
+    if (height > 0) {
+        const int32_t least = std::max(1, height / 4);
+        j.TopMargin = std::clamp(j.TopMargin, 0, height - least);
+        j.PageBottom = std::clamp(j.PageBottom, j.TopMargin + least, height);
+    }
+}
+
 void ResetPageState() {
     PrintJob.PrintY = PrintJob.TopMargin;
     PrintJob.LineBottom = PrintJobState::kNoLineBottom;
@@ -482,6 +503,7 @@ void CancelPrintJob(bool logIt) {
     j.DevicePage = j.DocumentHasSheet = false;
     j.FontSelected = false;
     j.PageState = 0;
+    j.HostText = false;
     j.ScreenPage = false;
     j.PagePicture.clear();
     j.PageMetafile.clear();

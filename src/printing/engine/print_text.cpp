@@ -199,13 +199,27 @@ int32_t PrintTextWidthW(std::u16string_view text, bool fixed, int32_t column) {
         width += EmSpaceWidth(text.front());
         text.remove_prefix(1);
     }
-    if (text.empty()) return width;
-    const int32_t measured = Device().TextWidth(text);
-    if (measured < 0) {
-        PrintHostPort.MessageBox("Error in alt_GetTextExtentPointW", BannerCaption());
-        return -1;
+    // A character the print font lacks is drawn in a fall-back face and takes that face's
+    // advance; the print font measures the rest, a run at a time.
+    while (!text.empty()) {
+        size_t run = 0;
+        while (run < text.size() && (Covered(text[run]) || LineGraphicFor(text[run]) != nullptr))
+            ++run;
+        int32_t measured = run > 0 ? Device().TextWidth(text.substr(0, run)) : 0;
+        if (run == 0) {
+            measured = Device().GlyphCellWidth(text[0], 3, PrintJob.PrinterFontList,
+                                               &PrintJob.PrintFontRanges);
+            if (measured < 0) measured = Device().TextWidth(text.substr(0, 1));
+            run = 1;
+        }
+        if (measured < 0) {
+            PrintHostPort.MessageBox("Error in alt_GetTextExtentPointW", BannerCaption());
+            return -1;
+        }
+        width += measured;
+        text.remove_prefix(run);
     }
-    return width + measured;
+    return width;
 }
 
 int32_t CharsFitting(std::u16string_view text, int32_t width) {
@@ -396,7 +410,10 @@ int32_t DrawTextRun(std::u16string_view text) {
         const PixelRect box{PieceLeft(w), static_cast<int32_t>(std::lround(j.PrintY)), w,
                             std::max(1, static_cast<int32_t>(std::lround(j.LineHeight)))};
         if (cell == 1 && console::InRangeSet(c, console::BlankLikeSet())) {
-            // Nothing to draw.
+            // Nothing to draw but the underline across the cell.
+            if (j.Underline && w > 0 &&
+                !Device().DrawText(box.X, box.Y, u" ", std::span<const int32_t>(&w, 1)))
+                return -1;
         } else if (const console::MonoGlyph* glyph = LineGraphicFor(c); glyph && cell == 1) {
             if (!StretchGlyphBitmap(*glyph, box)) return -1;
         } else if (!Device().DrawGlyphCell(text.substr(0, cell), box, fixed ? 1 : 3,

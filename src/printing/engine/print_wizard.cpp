@@ -667,6 +667,7 @@ bool AnalyzePrintJob() {
         j.PageBottom = caps.VertRes > 0 ? caps.VertRes : 3000;
         if (mp.Given && mp.BottomMargin != mp.kUnset)
             j.PageBottom = std::clamp(markupDots(mp.BottomMargin, resY, caps.OffsetY), top + 1, j.PageBottom);
+        HoldMarginsToSheet(caps.HorzRes, caps.VertRes);
         j.PageLines = pageSize;
         j.LongestLine = longest;
         j.DpiX = resX;

@@ -199,6 +199,19 @@ std::string GetPrinterName() {
     return port;
 }
 
+bool OpenRawPrinter(RawPrintFile& file) {
+    const std::string name = GetPrinterName();
+    if (name.empty()) return false;
+    if (!Settings.RawPortName.Empty() || IsRawDevicePort(name)) {
+        if (!rawprint_open(name, file)) return false;
+        RawPrintSerialSetup(file, name);
+        return true;
+    }
+    // The spooler holds one document at a time, and a job of the printer's may hold it.
+    if (PrintJob.SpoolerOpen) return false;
+    return RawPrintSpool(DeviceOfNames(PrintJob.Selection.Names), file);
+}
+
 void FreePrinterFontList() {
     console::FontBank& bank = PrintJob.PrinterFontList;
     for (console::FontItem& item : bank.Items)

@@ -119,6 +119,7 @@ bool PrintString(std::string_view input, uint8_t encoding, uint8_t nationalSet, 
     std::string text(input.substr(0, 255));
     ArmPrinterIdleDeadline();
     PrintJobState& j = PrintJob;
+    if (PrintHostPort.HostText()) j.HostText = true;
     // Text never lands on a screen image's page: it starts on the next page.
     if (j.ScreenPage && !EndPrintPage()) return false;
     if (allowWizard && Settings.PrintWizard) return WizardBufferText(text, encoding, nationalSet);

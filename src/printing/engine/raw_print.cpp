@@ -33,6 +33,36 @@ std::string RawPortOpenName(std::string_view name) {
     return "\\\\.\\" + std::string(base);
 }
 
+bool IsRawDevicePort(std::string_view port) {
+    if (port.starts_with("\\\\.\\")) return true;
+    if (!port.empty() && port.back() == ':') port.remove_suffix(1);
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; };
+    std::string name;
+    for (char c : port) name += upper(c);
+    if (name == "PRN") return true;
+    return name.size() >= 4 && (name.starts_with("COM") || name.starts_with("LPT")) &&
+           name.find_first_not_of("0123456789", 3) == std::string::npos;
+}
+
+bool RawPrintSpool(std::string_view printer, RawPrintFile& file) {
+    if (file.IsOpen()) RawPrintClose(file);
+    file.Name.assign(printer.substr(0, 255));
+    uint32_t error = 0;
+    if (printer.empty() || !Device().SpoolOpen(printer, error)) {
+        DebugLine("Error on opening the spooler for " + file.Name + ": " + std::to_string(error));
+        return false;
+    }
+    if (!Device().SpoolStartDoc("Raw print") || !Device().SpoolStartPage()) {
+        Device().SpoolAbort();
+        Device().SpoolClose();
+        DebugLine("The spooler refused a document for " + file.Name);
+        return false;
+    }
+    file.Spooled = true;
+    DebugLine("Opened raw print through the spooler: " + file.Name);
+    return true;
+}
+
 bool rawprint_open(std::string_view name, RawPrintFile& file) {
     if (file.IsOpen()) RawPrintClose(file);
     uint32_t error = 0;
@@ -45,7 +75,7 @@ bool rawprint_open(std::string_view name, RawPrintFile& file) {
 }
 
 void RawPrintSerialSetup(RawPrintFile& file, std::string_view name) {
-    if (!file.IsOpen()) return;
+    if (!file.IsOpen() || file.Spooled) return;
     const commands::PortParams& p = commands::Settings.RawPortParams;
     RawPortSettings settings{p.BaudRate.Get(), p.ByteSize, p.StopBits, p.Parity, p.Flags.Get()};
     const RawSerialReport report = Device().RawSerialSetup(file.Handle, settings);
@@ -68,6 +98,11 @@ void RawPrintSerialSetup(RawPrintFile& file, std::string_view name) {
 bool RawPrintWrite(RawPrintFile& file, std::string_view text, bool pump) {
     if (text.empty()) return true;
     if (!file.IsOpen()) return false;
+    if (file.Spooled) {
+        // The spooler takes the whole document and waits for the printer itself.
+        uint32_t written = 0;
+        return Device().SpoolWrite(text, written) && written == text.size();
+    }
     int32_t deadline = BusyDeadline();
     uint32_t error = 0;
     do {
@@ -108,6 +143,12 @@ bool RawPrintWrite(RawPrintFile& file, std::string_view text, bool pump) {
 
 int RawPrintClose(RawPrintFile& file) {
     if (!file.IsOpen()) return 0;
+    if (file.Spooled) {
+        file.Spooled = false;
+        const bool ended = Device().SpoolEndPage() && Device().SpoolEndDoc();
+        Device().SpoolClose();
+        return ended ? 0 : 1;
+    }
     const int result = Device().RawClose(file.Handle);
     file.Handle = -1;
     return result;

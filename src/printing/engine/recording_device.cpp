@@ -15,9 +15,13 @@ namespace {
 
 PrintDevice installed = RecordingPrintDevice();
 uint32_t backColour = 0xFFFFFF;
+// The selected font underlines what it draws: its blanks are a rule on the page.
+bool underlined = false;
 
 bool AllBlanks(std::u16string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' '; });
+    return std::all_of(text.begin(), text.end(), [](char16_t c) {
+        return c == u' ' || console::InRangeSet(c, console::BlankLikeSet());
+    });
 }
 
 // The installed device with its drawing calls behind PageForDrawing.
@@ -27,10 +31,16 @@ PrintDevice DrawingThroughPage(const PrintDevice& device) {
         backColour = back;
         installed.SetColors(text, back);
     };
-    d.DrawText = [](int32_t x, int32_t y, std::u16string_view text, std::span<const int32_t> advances) {
-        // Blanks on a white background leave no mark: they start no page, and are drawn only
-        // on a page already started.
-        if (AllBlanks(text) && (backColour & 0xFFFFFF) == 0xFFFFFF)
+    d.SelectFont = [](const FontRequest& request, FontMetrics& got) {
+        const bool selected = installed.SelectFont(request, got);
+        if (selected) underlined = request.Underline;
+        return selected;
+    };
+    d.DrawText = [](int32_t x, int32_t y, std::u16string_view text,
+                    std::span<const int32_t> advances) {
+        // Blanks on a white background in a font that does not underline leave no mark: they
+        // start no page, and are drawn only on a page already started.
+        if (AllBlanks(text) && !underlined && (backColour & 0xFFFFFF) == 0xFFFFFF)
             return !PageForDrawing(false) || installed.DrawText(x, y, text, advances);
         return PageForDrawing(true) && installed.DrawText(x, y, text, advances);
     };
@@ -117,6 +127,7 @@ PrintDevice& Device() {
 
 void SetPrintDevice(const PrintDevice& device) {
     installed = device;
+    underlined = false;
     drawing = DrawingThroughPage(installed);
 }
 
@@ -266,6 +277,11 @@ PrintDevice RecordingPrintDevice() {
         for (const auto& item : bank.Items) faces.push_back(item.Name);
         Recorder.Pages.back().Glyphs.push_back({cell, std::u16string(chars), faces});
         return true;
+    };
+    d.GlyphCellWidth = [](char16_t ch, int, console::FontBank&,
+                          const console::UnicodeRangeTable*) -> int32_t {
+        if (Recorder.FailTextWidth) return -1;
+        return Recorder.FallbackWidth > 0 ? Recorder.FallbackWidth : CharWidthOf(ch);
     };
     d.FitCount = [](std::u16string_view text, int32_t width) -> int32_t {
         if (Recorder.FailTextWidth || Recorder.FailFitCount) return -1;

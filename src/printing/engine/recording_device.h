@@ -65,6 +65,9 @@ struct RecordingDevice {
     std::map<std::string, console::UnicodeRangeTable> FaceCoverage;
     uint32_t SetupAnswer = 0;        // what the printer dialog answers
     int32_t ProportionalWidths = 0;  // above 0: a proportional font, widths vary by character
+    // Above 0: the advance of every character in the fall-back face that draws what the print
+    // font lacks; else the print font's own width.
+    int32_t FallbackWidth = 0;
     // The faces the printer has (every face when empty), the face it gives for one it lacks,
     // and the faces of variable pitch.
     std::vector<std::string> InstalledFaces;

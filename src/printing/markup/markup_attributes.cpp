@@ -284,11 +284,11 @@ void BodyAttribute(std::string_view name, std::string_view value) {
         return field;
     };
     if (name == "LEFTMARGIN") {
-        j.LeftMargin = j.BaseLeftMargin = std::max(0, DotsToPixels(margin(m.LeftMargin), j.DpiX) - j.OffsetX);
+        j.LeftMargin = j.BaseLeftMargin = DotsToPixels(margin(m.LeftMargin), j.DpiX) - j.OffsetX;
     } else if (name == "RIGHTMARGIN") {
         j.RightMargin = j.BaseRightMargin = DotsToPixels(margin(m.RightMargin), j.DpiX) - j.OffsetX;
     } else if (name == "TOPMARGIN") {
-        j.TopMargin = std::max(0, DotsToPixels(margin(m.TopMargin), j.DpiY) - j.OffsetY);
+        j.TopMargin = DotsToPixels(margin(m.TopMargin), j.DpiY) - j.OffsetY;
     } else if (name == "BOTTOMMARGIN") {
         j.PageBottom = DotsToPixels(margin(m.BottomMargin), j.DpiY) - j.OffsetY;
     } else if (name == "COLUMNOFFSET") {
@@ -301,6 +301,7 @@ void BodyAttribute(std::string_view name, std::string_view value) {
     } else if (name == "DOTSPERINCH" || name == "IMGDOTSPERINCH") {
         PagesizeAttribute(name, value);
     }
+    HoldMarginsToSheet(j.PageWidth, j.PageHeight);
 }
 
 void BarcodeAttribute(std::string_view name, std::string_view value) {
@@ -324,7 +325,9 @@ void BarcodeAttribute(std::string_view name, std::string_view value) {
         j.PrintX = std::max(0, PositionX(value, j.PrintX));
         RecomputePrintColumn();
     } else if (name == "Y") {
-        j.PrintY = PositionY(value, j.PrintY);
+        // As a GOTO: a place above the printable area is its top; one below its foot starts the
+        // next page (the barcode's own test of the foot).
+        j.PrintY = std::max(0, PositionY(value, j.PrintY));
     } else if (name == "SUPPLEMENT") m.BarSupplement = Limit(value, 255);
     else if (name == "BARWIDTH") {
         LengthUnit last = LengthUnit::Inches;

@@ -4,8 +4,13 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 
 #include "commands/settings_record.h"
+#include "console/device_names.h"
+#include "console/download_folder.h"
+#include "console/file_names.h"
 #include "console/system_services.h"
 #include "printing/barcodes/barcode_printing.h"
 #include "printing/barcodes/linear_barcode.h"
@@ -108,6 +113,7 @@ class EdgeProbe final : public BarcodeCanvas {
     void FillRect(const DotRect& r) override {
         Reach(r.Left, r.Top);
         Down(r.Bottom);
+        Across(r.Right);
     }
     void UseFont(std::string_view face, int32_t pointSize) override { page_.UseFont(face, pointSize); }
     int32_t TextHeight() override { return page_.TextHeight(); }
@@ -118,20 +124,25 @@ class EdgeProbe final : public BarcodeCanvas {
         if (escapement == 900) {
             Reach(x, int64_t{y} - TextWidth(text));
             Down(y);
+            Across(int64_t{x} + TextHeight());
         } else if (escapement == 1800) {
             Reach(int64_t{x} - TextWidth(text), int64_t{y} - TextHeight());
             Down(y);
+            Across(x);
         } else if (escapement == 2700) {
             Reach(int64_t{x} - TextHeight(), y);
             Down(int64_t{y} + TextWidth(text));
+            Across(x);
         } else {
             Reach(x, y);
             Down(int64_t{y} + TextHeight());
+            Across(int64_t{x} + TextWidth(text));
         }
     }
-    // Dots the drawing would lose off the left edge; 0 when all of it is on the page.
-    int32_t Overhang() const { return static_cast<int32_t>(std::clamp<int64_t>(-left_, 0, INT32_MAX)); }
-    // The highest and the lowest dot it would draw; nothing drawn leaves top above bottom.
+    // The leftmost and rightmost dot it would draw, and the highest and the lowest; nothing
+    // drawn leaves left right of right and top below bottom.
+    int64_t Left() const { return left_; }
+    int64_t Right() const { return right_; }
     int64_t Top() const { return top_; }
     int64_t Bottom() const { return bottom_; }
 
@@ -141,8 +152,9 @@ class EdgeProbe final : public BarcodeCanvas {
         top_ = std::min(top_, y);
     }
     void Down(int64_t y) { bottom_ = std::max(bottom_, y); }
+    void Across(int64_t x) { right_ = std::max(right_, x); }
     BarcodeCanvas& page_;
-    int64_t left_ = 0;
+    int64_t left_ = INT64_MAX, right_ = INT64_MIN;
     int64_t top_ = INT64_MAX, bottom_ = INT64_MIN;
 };
 
@@ -172,7 +184,29 @@ uint16_t SwitchOrientation(uint16_t orientation) {
 
 }  // namespace
 
+std::string HostMarkupFile(std::string_view name) {
+    // The locked download folder's rule: a bare name goes into the folder, a
+    // path must lie in it (so a URL, a share, a drive or another folder is
+    // refused); then no device, and nothing but a file that is there, so
+    // that no open waits on a network, a pipe or a port.
+    std::string path(name);
+    const std::string folder = console::DownloadFolder(commands::Settings.DownloadDir.View());
+    if (name.empty() || !console::ApplyDownloadFolder(path, 2, folder)) return {};
+    const size_t cut = path.find_last_of("\\/:");
+    const std::string_view bare =
+        cut == std::string::npos ? std::string_view(path) : std::string_view(path).substr(cut + 1);
+    if (bare.empty() || console::IsDeviceName(bare)) return {};
+    for (const char c : path)
+        if (static_cast<uint8_t>(c) < 0x20) return {};
+    std::error_code error;
+    const auto status = std::filesystem::status(
+        console::FilePath(platform::CurrentSystem().SystemToUtf8(path)), error);
+    if (error || !std::filesystem::is_regular_file(status)) return {};
+    return path;
+}
+
 std::string ResolveMarkupName(std::string_view name) {
+    if (PrintJob.HostText) return HostMarkupFile(name);
     std::string full = IsAbsolute(name) ? std::string(name) : Markups.BaseHref + std::string(name);
     if (full.find("://") == std::string::npos) std::replace(full.begin(), full.end(), '/', '\\');
     return full;
@@ -181,10 +215,17 @@ std::string ResolveMarkupName(std::string_view name) {
 void LoadOverlay(std::string_view name) {
     if (name.empty()) return;
     std::string full = ResolveMarkupName(name);
+    MarkupState& m = Markups;
+    if (full.empty()) {
+        m.PclOverlayName.clear();
+        m.OverlayMetafile.clear();
+        m.OverlayPicture.clear();
+        DebugLine("Overlay file refused: " + std::string(name));
+        return;
+    }
     // A local name is made whole now, against today's folder, since the pages use it later.
     if (full.find("://") == std::string::npos) full = platform::CurrentSystem().FullPath(full);
     const std::string ext = ExtensionOf(full);
-    MarkupState& m = Markups;
     if (ext == "PCL") {
         m.PclOverlayName = full;
     } else if (ext == "EMF" || ext == "WMF") {
@@ -230,12 +271,22 @@ bool PrintMarkupPicture() {
     MarkupState& m = Markups;
     PrintJobState& j = PrintJob;
     if (!EnsurePrintPage()) return false;
-    std::string name = ResolveMarkupName(m.SourceName);
-    name += m.DefaultExtension;
+    std::string name;
+    bool refused = false;
+    if (PrintJob.HostText) {
+        // A host's name is checked whole, with the extension its markup adds;
+        // a refused one is shown in the picture's place, as one not found is.
+        name = ResolveMarkupName(m.SourceName + m.DefaultExtension);
+        refused = name.empty();
+        if (refused) name = m.SourceName + m.DefaultExtension;
+    } else {
+        name = ResolveMarkupName(m.SourceName) + m.DefaultExtension;
+    }
     if (name.size() > 511) name.resize(511);
     const std::string ext = ExtensionOf(name);
     PackedDibPtr dib;
-    if (ext == "BMP" || ext == "GIF" || ext == "JPG") dib = LoadPicture(name, PrinterColourMode());
+    if (!refused && (ext == "BMP" || ext == "GIF" || ext == "JPG"))
+        dib = LoadPicture(name, PrinterColourMode());
     DibHeader header;
     const int32_t imageDpi = std::max(1, m.ImageDotsPerInch);
     int32_t naturalW = imageDpi / 2, naturalH = imageDpi / 2;
@@ -244,7 +295,7 @@ bool PrintMarkupPicture() {
         naturalW = header.Width;
         naturalH = std::abs(header.Height);
     }
-    bool metafile = (ext == "WMF" || ext == "EMF") &&
+    bool metafile = !refused && (ext == "WMF" || ext == "EMF") &&
                     Device().MeasureMetafile(name, imageDpi, naturalW, naturalH);
     // A picture of no size is no picture: the box and the name stand in for it.
     if (naturalW <= 0 || naturalH <= 0) {
@@ -266,16 +317,32 @@ bool PrintMarkupPicture() {
     // Every term is held to a page's size, so the sums below stay in range.
     const auto held = [](int64_t v) { return Round32(static_cast<double>(v)); };
     width = held(width), height = held(height);
-    // A picture larger than the printable area is drawn as large as the area takes, in its own
-    // shape: more would be lost off the sheet and push the text after it off the page.
     const int32_t areaW = j.RightMargin - j.LeftMargin, areaH = j.PageBottom - j.TopMargin;
-    if (areaW > 0 && areaH > 0 && width > 0 && height > 0 && (width > areaW || height > areaH)) {
-        const double scale = std::min(static_cast<double>(areaW) / width, static_cast<double>(areaH) / height);
+    // The frame and the space beside the picture take at most an eighth of the area each, so
+    // that the framed picture with its space on both sides stays inside the area.
+    int32_t border = std::clamp(held(m.ImgBorder), 0, std::max(1, std::min(areaW, areaH) / 8));
+    if (!loaded) border = std::max(1, border);
+    const int32_t hspace = std::clamp(held(m.ImgHSpace), 0, std::max(0, areaW / 8));
+    // A picture larger than the printable area (less its frame and space) is drawn as large as
+    // the area takes, in its own shape: more would be lost off the sheet and push the text after
+    // it off the page.
+    const int32_t roomW = areaW - 2 * (border + hspace), roomH = areaH - 2 * border;
+    if (roomW > 0 && roomH > 0 && width > 0 && height > 0 && (width > roomW || height > roomH)) {
+        const double scale =
+            std::min(static_cast<double>(roomW) / width, static_cast<double>(roomH) / height);
         width = std::max(1, Round32(width * scale));
         height = std::max(1, Round32(height * scale));
     }
-    int32_t border = held(m.ImgBorder);
-    if (!loaded) border = std::max(1, border);
+    // A picture that does not fit the rest of its line starts the next one: past the margin it
+    // would run off the sheet or over the text.
+    const int64_t box = int64_t{width} + 2 * (int64_t{border} + hspace);
+    const int32_t lineStart = j.PrintRightToLeft ? j.RightMargin : j.LeftMargin;
+    const bool fits = j.PrintRightToLeft ? int64_t{j.PrintX} - box >= j.LeftMargin
+                                         : int64_t{j.PrintX} + box <= int64_t{j.RightMargin} + 1;
+    if (m.ImgX == kNotGiven && j.PrintX != lineStart && !fits) {
+        ResetPrintColumn();
+        if (!PrintNewLine() || !EnsurePrintPage()) return false;
+    }
     const int64_t ascent = held(j.Metrics.Ascent);
     int64_t printY = Round32(j.PrintY);
     // A picture standing up from its line (or centred on it) that would rise above the printable
@@ -293,18 +360,24 @@ bool PrintMarkupPicture() {
         }
     }
     // A right-to-left line puts the picture left of the position, as it does text.
-    const int64_t along = int64_t{held(m.ImgHSpace)} + border;
-    const int32_t x = held(m.ImgX != kNotGiven ? int64_t{held(m.ImgX)} + border
-                           : j.PrintRightToLeft ? int64_t{held(j.PrintX)} - along - width
-                                                : int64_t{held(j.PrintX)} + along);
+    const int64_t along = int64_t{hspace} + border;
+    int32_t x = held(m.ImgX != kNotGiven  ? int64_t{held(m.ImgX)} + border
+                     : j.PrintRightToLeft ? int64_t{held(j.PrintX)} - along - width
+                                          : int64_t{held(j.PrintX)} + along);
     int32_t y = 0;
     if (m.ImgY != kNotGiven) y = held(m.ImgY);
     else if (m.ImgAlign == 0 || hang) y = held(printY + border);
     else if (m.ImgAlign == 1) y = held(printY + ascent - height / 2);
     else y = held(printY + ascent - height + 1 - border);
+    const int32_t dy =
+        j.DpiX == 0 ? border : Round32(static_cast<double>(border) * j.DpiY / j.DpiX);
+    // A place the host gave is held to the sheet: the framed picture lies on the printable area.
+    if (m.ImgX != kNotGiven && j.PageWidth > 0)
+        x = std::clamp(x, border, std::max(border, j.PageWidth - width - border));
+    if (m.ImgY != kNotGiven && j.PageHeight > 0)
+        y = std::clamp(y, dy, std::max(dy, j.PageHeight - height - dy));
     if (hang) j.LineBottom = std::max(j.LineBottom, static_cast<double>(int64_t{y} + height + border));
     if (border > 0) {
-        const int32_t dy = j.DpiX == 0 ? border : Round32(static_cast<double>(border) * j.DpiY / j.DpiX);
         (void)Device().FillRect(PixelRect{x - border, y - dy, width + 2 * border + 1, height + 1 + 2 * dy},
                                 0xFFFFFF, border);
     }
@@ -327,8 +400,9 @@ bool PrintMarkupPicture() {
             drawn = Device().StretchDib(dib->Bytes, dst, src);
     }
     if (!drawn) (void)Device().DrawText(x, y, Widen(name), {});
-    const int64_t advance = int64_t{width} + border + held(m.ImgHSpace);
-    j.PrintX = held(j.PrintRightToLeft ? int64_t{j.PrintX} - advance : int64_t{j.PrintX} + advance);
+    // The frame and the space beside the picture are on both its sides: what follows on the
+    // line starts clear of them.
+    j.PrintX = held(j.PrintRightToLeft ? int64_t{j.PrintX} - box : int64_t{j.PrintX} + box);
     RecomputePrintColumn();
     return true;
 }
@@ -368,44 +442,73 @@ bool PrintBarcodeTag() {
     r.BarWidth = m.BarWidth * 1000;
     PageCanvas canvas;
     int32_t width = 0;
-    // A right-to-left line puts the barcode left of the position, as it does text: its left edge
-    // is that far before the position.
-    int32_t lead = 0;
-    if (j.PrintRightToLeft) {
-        EdgeProbe measure(canvas);
-        r.X = 0;
-        if (PrintBarcode(measure, r, width)) lead = std::max(0, width);
-    }
-    const auto leftEdge = [&] { return static_cast<double>(j.PrintX) - lead; };
-    r.X = j.DpiX == 0 ? 0 : leftEdge() / j.DpiX;
-    // What the barcode draws left of its position (the number system digit of
-    // UPC-A, bearer bars, a turned code) would be lost before the printable
-    // area's edge: the barcode moves right just far enough to keep all of it.
-    // What it draws above its line (a code turned to run upward or upside down)
-    // would cover the lines before it: it moves down to start at its line's top,
-    // and the lines after it follow below it.
-    int32_t shift = 0;
-    double drop = 0;
-    {
+    // What the barcode draws, measured with its origin at the page's left edge: how far its bars,
+    // guard digits and caption reach across, and above and below its line.
+    struct Extent {
+        bool Legal = false;
+        int64_t Left = 0, Right = 0, Top = 0, Bottom = 0;
+    };
+    const auto measure = [&] {
         EdgeProbe probe(canvas);
-        if (PrintBarcode(probe, r, width) && probe.Top() <= probe.Bottom()) {
-            shift = probe.Overhang();
-            const double top = static_cast<double>(probe.Top()) - std::round(j.PrintY);
-            drop = std::max(0.0, -top);
-            // Turned, it may be longer than the bars are high: it starts a page when it would
-            // run past the bottom, unless it starts a page already.
-            const double depth = static_cast<double>(probe.Bottom()) - std::round(j.PrintY) + drop;
-            if (j.PageBottom > 0 && j.PrintY + depth > j.PageBottom && j.PrintY > j.TopMargin) {
-                if (!NextColumnOrPage() || !EnsurePrintPage()) return false;
-                r.Y = j.DpiY == 0 ? 0 : j.PrintY / j.DpiY;
-            }
+        r.X = 0;
+        const bool legal = PrintBarcode(probe, r, width) && probe.Left() <= probe.Right() &&
+                           probe.Top() <= probe.Bottom();
+        return Extent{legal, probe.Left(), probe.Right(), probe.Top(), probe.Bottom()};
+    };
+    Extent probe = measure();
+    const int32_t lineWidth = j.RightMargin + 1 - j.LeftMargin;
+    if (probe.Legal && lineWidth > 0 && probe.Right - probe.Left > lineWidth) {
+        // Wider than a line: its bars are narrowed until it fits between the margins.
+        r.BarWidth *=
+            static_cast<double>(lineWidth) / static_cast<double>(probe.Right - probe.Left);
+        probe = measure();
+    }
+    const bool legal = probe.Legal;
+    const int64_t reach = legal ? probe.Right - probe.Left : 0;
+    // Readers want a quiet zone of ten bars' widths on either side: text beside the code keeps
+    // that far from it.
+    const int64_t quiet = std::max<int64_t>(1, std::llround(10 * r.BarWidth / 1000 * j.DpiX));
+    const auto lineStart = [&] { return j.PrintRightToLeft ? j.RightMargin : j.LeftMargin; };
+    // Its left edge: after the position on a left-to-right line, before it on a right-to-left one
+    // (as text goes), clear of the text before it by the quiet zone.
+    const auto leftEdge = [&]() -> int64_t {
+        const int64_t gap = j.PrintX == lineStart() ? 0 : quiet;
+        return j.PrintRightToLeft ? int64_t{j.PrintX} - gap - reach : int64_t{j.PrintX} + gap;
+    };
+    const auto fits = [&] {
+        const int64_t left = leftEdge();
+        return left >= j.LeftMargin && left + reach <= j.RightMargin + 1;
+    };
+    double drop = 0;
+    if (legal) {
+        // A code that does not fit the rest of its line starts the next one.
+        if (!fits() && j.PrintX != lineStart()) {
+            ResetPrintColumn();
+            if (!PrintNewLine() || !EnsurePrintPage()) return false;
+        }
+        // What it draws above its line (a code turned to run upward or upside down) would cover
+        // the lines before it: it moves down to start at its line's top, and the lines after it
+        // follow below it. Turned, it may be longer than the bars are high: it starts a page when
+        // it would run past the bottom, unless it starts a page already.
+        const double top = static_cast<double>(probe.Top) - std::round(r.Y * j.DpiY);
+        drop = std::max(0.0, -top);
+        const double depth = static_cast<double>(probe.Bottom) - std::round(r.Y * j.DpiY) + drop;
+        if (j.PageBottom > 0 && j.PrintY + depth > j.PageBottom && j.PrintY > j.TopMargin) {
+            if (!NextColumnOrPage() || !EnsurePrintPage()) return false;
         }
     }
-    r.X = j.DpiX == 0 ? 0 : (leftEdge() + shift) / j.DpiX;
+    // Held to the margins, whatever place the host gave (a code wider than the line from the
+    // left one), so that nothing runs off the sheet.
+    const int64_t left =
+        legal ? std::max<int64_t>(std::min<int64_t>(leftEdge(), j.RightMargin + 1 - reach),
+                                  j.LeftMargin)
+              : 0;
+    r.X = j.DpiX == 0 ? 0 : static_cast<double>(left - probe.Left) / j.DpiX;
     r.Y = j.DpiY == 0 ? 0 : (j.PrintY + drop) / j.DpiY;
     double after = 0;
-    if (PrintBarcode(canvas, r, width)) {
-        after = j.PrintRightToLeft ? leftEdge() + shift : static_cast<double>(j.PrintX) + width + shift;
+    if (legal && PrintBarcode(canvas, r, width)) {
+        after = j.PrintRightToLeft ? static_cast<double>(left - quiet)
+                                   : static_cast<double>(left + reach + quiet);
     } else {
         DebugLine("Illegal barcode");
         CreatePrintFont(j.Bold, j.Underline, j.Italic, j.FontCharset, false, false);

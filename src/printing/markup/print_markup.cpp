@@ -67,17 +67,31 @@ void TakeSavedSize(double size) {
     PrintJobState& j = PrintJob;
     if (!EnsurePrintPage()) return false;
     j.PrintY += 1.5 * j.LineHeight;
-    int32_t x = j.LeftMargin + (j.RightMargin - j.LeftMargin - m.RuleWidth) / 2;
+    // The rule is held to the sheet: no wider than the printable area, no taller than the room
+    // between the top margin and the foot, its place where all of it shows, and a place below
+    // the foot is the next page's top, as a GOTO's is.
+    int32_t width = std::max(0, m.RuleWidth);
+    if (j.PageWidth > 0) width = std::min(width, j.PageWidth - 1);
+    int32_t size = std::max(0, m.RuleSize);
+    if (j.PageBottom - j.TopMargin > 2) size = std::min(size, j.PageBottom - j.TopMargin - 2);
+    int32_t x = j.LeftMargin + (j.RightMargin - j.LeftMargin - width) / 2;
     if (m.RuleX >= 0) x = m.RuleX;
+    if (j.PageWidth > 0) x = std::clamp(x, 0, std::max(0, j.PageWidth - 1 - width));
     if (m.RuleY >= 0) j.PrintY = m.RuleY;
-    const int32_t size = std::max(0, m.RuleSize);
-    const int32_t y = Round32(j.PrintY);
     int32_t height = size + 1;
     if (m.RuleOutline > 0 && size < 2) ++height;
-    (void)Device().FillRect(PixelRect{x, y, std::max(0, m.RuleWidth) + 1, height}, m.RuleColor,
+    if (j.PageBottom > 0 && j.PrintY + height > j.PageBottom && j.PrintY > j.TopMargin &&
+        (!NextColumnOrPage() || !EnsurePrintPage()))
+        return false;
+    const int32_t y = Round32(j.PrintY);
+    (void)Device().FillRect(PixelRect{x, y, width + 1, height}, m.RuleColor,
                             m.RuleOutline > 0 ? m.RuleOutline : 0);
     ResetPrintColumn();
     j.PrintY += size + j.LineHeight / 2;
+    // The line after it goes to the next page when it would not fit above the foot.
+    if (j.PageBottom > 0 && std::lround(j.PrintY + j.Metrics.Height) > j.PageBottom &&
+        j.PrintY > j.TopMargin)
+        return NextColumnOrPage();
     return true;
 }
 
@@ -344,6 +358,13 @@ void RecomputeLineHeight() {
     if (m.SavedFontSize > 0 && !m.LineSpacingChanged) {
         m.LineSpacing = m.DotsPerInch / 72.0 * j.FontSize;
         j.LineHeight = m.LineSpacing * j.DpiY / m.DotsPerInch;
+    } else if (m.LineSpacingChanged && m.LineSpacing > 0) {
+        // A spacing the host set is held to the height of the font the lines print in, as the
+        // page's own spacing is: closer lines would print over one another.
+        j.LineHeight = std::clamp(
+            m.LineSpacing * j.DpiY / m.DotsPerInch,
+            std::max(j.DpiY / 72.0, static_cast<double>(j.Metrics.Height)),
+            std::max({j.DpiY / 72.0, static_cast<double>(j.Metrics.Height), kMaxMarkupPixels}));
     }
 }
 

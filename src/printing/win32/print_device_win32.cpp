@@ -141,7 +141,52 @@ std::vector<uint8_t> DriverDevMode(std::string_view device) {
     return bytes;
 }
 
+// A search for the default printer that found none, kept until the printer list or the
+// default printer changes (the system keeps both in the user's registry): each search asks the
+// print system again, which can take seconds, and a host can ask to print with every line.
+struct NoDefaultPrinter {
+    HANDLE Changed = nullptr;  // signalled by a change of either key
+    HKEY Keys[2] = {};
+    uint32_t Error = 0;
+    bool Known = false;
+};
+NoDefaultPrinter noDefault;
+
+constexpr const wchar_t* kPrinterListKeys[2] = {
+    L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Devices",
+    L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows",
+};
+
+// Remembers the failure when the change of the keys can be watched; else it is asked again.
+void RememberNoDefaultPrinter(uint32_t error) {
+    auto& m = noDefault;
+    if (!m.Changed) m.Changed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!m.Changed) return;
+    ResetEvent(m.Changed);
+    for (int i = 0; i < 2; ++i) {
+        if (!m.Keys[i] &&
+            RegCreateKeyExW(HKEY_CURRENT_USER, kPrinterListKeys[i], 0, nullptr, 0, KEY_NOTIFY,
+                            nullptr, &m.Keys[i], nullptr) != ERROR_SUCCESS) {
+            m.Keys[i] = nullptr;
+            return;
+        }
+        if (RegNotifyChangeKeyValue(m.Keys[i], TRUE,
+                                    REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET,
+                                    m.Changed, TRUE) != ERROR_SUCCESS)
+            return;
+    }
+    m.Error = error;
+    m.Known = true;
+}
+
 bool DefaultPrinter(PrinterSelection& selection, uint32_t& dialogError) {
+    if (noDefault.Known) {
+        if (WaitForSingleObject(noDefault.Changed, 0) == WAIT_TIMEOUT) {
+            dialogError = noDefault.Error;
+            return false;
+        }
+        noDefault.Known = false;
+    }
     char name[512];
     DWORD size = sizeof name;
     if (GetDefaultPrinterA(name, &size)) {
@@ -158,6 +203,7 @@ bool DefaultPrinter(PrinterSelection& selection, uint32_t& dialogError) {
     if (!PrintDlgA(&dialog)) {
         dialogError = CommDlgExtendedError();
         if (dialogError == 0) dialogError = PDERR_NODEFAULTPRN;
+        RememberNoDefaultPrinter(dialogError);
         return false;
     }
     selection.Names = NamesFromDevNames(dialog.hDevNames, selection.IsDefault);
@@ -589,6 +635,30 @@ bool DrawGlyphCellOnPage(std::u16string_view chars, PixelRect cell, int mode,
     return ok;
 }
 
+// Measured on a memory context in a copy of the print font, as the cell is drawn.
+int32_t GlyphCellWidthOnPage(char16_t ch, int mode, console::FontBank& bank,
+                             const console::UnicodeRangeTable* ranges) {
+    if (printer.Dc == nullptr) return -1;
+    HDC memory = CreateCompatibleDC(nullptr);
+    if (memory == nullptr) return -1;
+    LOGFONTW face{};
+    HFONT font = nullptr;
+    if (GetObjectW(GetCurrentObject(printer.Dc, OBJ_FONT), sizeof face, &face))
+        font = CreateFontIndirectW(&face);
+    int32_t width = -1;
+    if (font != nullptr) {
+        HGDIOBJ oldFont = SelectObject(memory, font);
+        console::UnicodeRangeTable own;
+        const console::UnicodeRangeTable* coverage =
+            console::ReadFontRanges(memory, own) ? &own : ranges;
+        width = console::GlyphCellWidthFrom(memory, ch, mode, bank, coverage);
+        SelectObject(memory, oldFont);
+        DeleteObject(font);
+    }
+    DeleteDC(memory);
+    return width;
+}
+
 bool StretchDib(std::span<const uint8_t> dib, PixelRect dst, PixelRect src) {
     if (printer.Dc == nullptr || dib.size() < sizeof(BITMAPINFOHEADER)) return false;
     BITMAPINFOHEADER header;
@@ -747,6 +817,7 @@ PrintDevice Win32Device() {
     d.DrawText = DrawTextAt;
     d.DrawPlacedText = DrawPlacedText;
     d.DrawGlyphCell = DrawGlyphCellOnPage;
+    d.GlyphCellWidth = GlyphCellWidthOnPage;
     d.FitCount = [](std::u16string_view text, int32_t width) -> int32_t {
         if (printer.Dc == nullptr) return -1;
         INT fit = 0;

@@ -132,21 +132,28 @@ class DelaysDialog final : public DialogModel {
     }
 };
 
-// "SCREENSIZE": columns and rows become a SCREENMODE command.
+// "SCREENSIZE": columns and rows become a SCREENMODE command. The size shown,
+// taken unchanged, queues nothing: the command would replace the mode name
+// the settings hold (empty, or a named mode) with the size's own name.
 class ScreenSizeDialog final : public DialogModel {
   public:
     void Open(DialogControls& c) override {
-        c.SetText(4, std::to_string(Settings.ScreenColumns));
-        c.SetText(5, std::to_string(console::ConsoleLayer.ScreenRows));
+        shownColumns_ = Settings.ScreenColumns;
+        shownRows_ = console::ConsoleLayer.ScreenRows;
+        c.SetText(4, std::to_string(shownColumns_));
+        c.SetText(5, std::to_string(shownRows_));
     }
     std::optional<int> Ok(DialogControls& c) override {
         const auto columns = UnsignedNumber(c.Text(4));
         const auto rows = UnsignedNumber(c.Text(5));
-        if (columns && rows)
+        if (columns && rows && (int64_t(*columns) != shownColumns_ || int64_t(*rows) != shownRows_))
             QueuePendingCommand("SCREENMODE " + std::to_string(*columns) + "x" +
                                 std::to_string(*rows));
         return 0;
     }
+
+  private:
+    int64_t shownColumns_ = 0, shownRows_ = 0;
 };
 
 // "INTIN" and "SENDKERMITCOMM": the prompt's prefix and the typed text.

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "console/download_folder.h"
 #include "transfer/transfer_dialog_ids.h"
 #include "transfer/transfer_front_end.h"
 #include "transfer/transfer_option_forms.h"
 #include "ui/menus/menu_services.h"
+#include "ui/message_box.h"
 
 namespace ui {
 
@@ -147,8 +149,23 @@ class ProtocolOptionsDialog final
         } else if (id == VZ_PO_BROWSE) {
             const std::string chosen =
                 MenuServices.BrowseForFolder(kMsgDownloadDirectory, c.Text(VZ_PO_DESTINATION_DIR));
-            if (!chosen.empty()) c.SetText(VZ_PO_DESTINATION_DIR, DirectoryWithSlash(chosen));
+            if (!chosen.empty() && Acceptable(DirectoryWithSlash(chosen)))
+                c.SetText(VZ_PO_DESTINATION_DIR, DirectoryWithSlash(chosen));
         }
+    }
+    // A download folder the program loads from is refused at once, and the
+    // dialog stays open for another.
+    std::optional<int> Ok(DialogControls& c) override {
+        if (!Acceptable(c.Text(VZ_PO_DESTINATION_DIR))) return std::nullopt;
+        return FormDialog::Ok(c);
+    }
+
+  private:
+    static bool Acceptable(std::string folder) {
+        std::string why;
+        if (console::AcceptDownloadFolder(folder, &why)) return true;
+        LangMessageBoxShort(why);
+        return false;
     }
 };
 

@@ -228,6 +228,24 @@ std::u16string PlainLineBreaks(std::u16string_view text) {
     return out;
 }
 
+// Where a shown line ends in text when the text holds it at `at`, its line breaks compared as
+// PlainLineBreaks compares whole texts (the text area gives a line feed back as a carriage
+// return); npos when the text there is another.
+size_t ShownLineEnd(std::u16string_view text, size_t at, std::u16string_view line) {
+    size_t i = at;
+    for (size_t k = 0; k < line.size(); ++k, ++i) {
+        if (i >= text.size()) return std::u16string_view::npos;
+        if (line[k] != kCr && line[k] != kLf) {
+            if (text[i] != line[k]) return std::u16string_view::npos;
+            continue;
+        }
+        if (text[i] != kCr && text[i] != kLf) return std::u16string_view::npos;
+        if (line[k] == kCr && k + 1 < line.size() && line[k + 1] == kLf) ++k;
+        if (text[i] == kCr && i + 1 < text.size() && text[i + 1] == kLf) ++i;
+    }
+    return i;
+}
+
 // The key named at text[at] ("<" + a name + ">", or to the end of the text)
 // added to def; answers where the name ends.
 size_t AppendKeyName(std::u16string_view text, size_t at, std::string& def) {
@@ -405,9 +423,9 @@ std::string TextToKeyDef(std::u16string_view text, const ShownDefinition& shown)
     size_t keysEnd = std::string::npos;
     auto takeKeysLine = [&](size_t at) -> size_t {
         for (size_t k = 0; k < shown.Lines.size(); ++k) {
-            const std::u16string& line = shown.Lines[k].Text;
-            if (used[k] || text.substr(at, line.size()) != line) continue;
-            const size_t end = at + line.size();
+            if (used[k]) continue;
+            const size_t end = ShownLineEnd(text, at, shown.Lines[k].Text);
+            if (end == std::u16string_view::npos) continue;
             if (end < text.size() && text[end] != kCr && text[end] != kLf) continue;
             used[k] = true;
             def += shown.Lines[k].Keys;

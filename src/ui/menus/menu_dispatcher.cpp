@@ -334,8 +334,15 @@ void AnswerbackPrompt() {
 
 void DownloadFolder() {
     MenuDispatch.FolderBuffer = Settings.DownloadLock != 0 ? Settings.DownloadDir.Str() : "";
-    MenuDispatch.FolderLocked = Settings.DownloadLock != 0;
+    // The box stands for DOWNLOAD-LOCK (a lock of 2); a lock of 1 shows it clear, so that OK with
+    // nothing changed queues DOWNLOAD-DIR and keeps the lock as it was.
+    MenuDispatch.FolderLocked = Settings.DownloadLock == 2;
+    const std::string shownFolder = MenuDispatch.FolderBuffer;
+    const bool shownLocked = MenuDispatch.FolderLocked;
     if (OpenDialog(dialog::kDownloadDir) != 1) return;
+    // Taken as shown, nothing is queued: the command would write the folder upper-cased.
+    if (MenuDispatch.FolderBuffer == shownFolder && MenuDispatch.FolderLocked == shownLocked)
+        return;
     Queue((MenuDispatch.FolderLocked ? "DOWNLOAD-LOCK " : "DOWNLOAD-DIR ") +
           Quoted(MenuDispatch.FolderBuffer));
 }

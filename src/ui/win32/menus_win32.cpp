@@ -268,12 +268,19 @@ void ZoomWindow() {
 
 void ShowHelp(bool helpOnHelp) {
     // The help file sits beside the program; the system's viewer shows it.
-    char program[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, program, MAX_PATH);
-    std::string help = program;
-    if (const size_t dot = help.find_last_of('.'); dot != std::string::npos) help.resize(dot);
-    help += ".HLP";
-    WinHelpA(Window(), help.c_str(), helpOnHelp ? HELP_HELPONHELP : HELP_CONTENTS, 0);
+    // Only one that is there is shown: given a path it cannot open, the
+    // viewer looks for the name elsewhere, the current folder among those.
+    wchar_t program[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameW(nullptr, program, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return;
+    std::wstring help(program, n);
+    const size_t slash = help.find_last_of(L"\\/");
+    if (const size_t dot = help.find_last_of(L'.'); dot != std::wstring::npos &&
+                                                      (slash == std::wstring::npos || dot > slash))
+        help.resize(dot);
+    help += L".HLP";
+    if (GetFileAttributesW(help.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+    WinHelpW(Window(), help.c_str(), helpOnHelp ? HELP_HELPONHELP : HELP_CONTENTS, 0);
 }
 
 int ScreenBits() {

@@ -28,10 +28,20 @@ std::wstring AnsiToWide(std::string_view text) {
 INT_PTR CALLBACK NoticeProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
         case WM_INITDIALOG:
-            return TRUE;
+            // No focus for its button: giving it would activate the notice and take the
+            // keyboard from the terminal, and the keys typed next would be lost in it.
+            return FALSE;
         case WM_COMMAND:
             if (LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDOK) {
                 DestroyWindow(window);
+                return TRUE;
+            }
+            return FALSE;
+        case WM_ACTIVATE:
+            // Made active by the user (a click, a switch of windows): its button takes the keys,
+            // so that Return or Esc closes it as they close any box.
+            if (LOWORD(wParam) != WA_INACTIVE) {
+                SetFocus(GetDlgItem(window, IDCANCEL));
                 return TRUE;
             }
             return FALSE;

@@ -5,7 +5,10 @@
 #include <array>
 #include <string>
 
+#include "console/messages.h"
+#include "console/system_services.h"
 #include "console/win32/terminal_window_win32.h"
+#include "ui/message_box.h"
 #include "ui/text_prompts.h"
 #include "ui/win32/language_dialogs.h"
 
@@ -27,6 +30,27 @@ std::string ControlText(HWND dialog, int control, size_t max) {
     return text;
 }
 
+// The typed text in the ANSI code page, as the prompts keep it: read wide and converted without a
+// best fit, which would turn a character the page lacks into another ("Ω" into "O"). False, with
+// the user told, when the page cannot spell it; the dialog stays open.
+bool SpelledControlText(HWND dialog, int control, size_t max, std::string& text) {
+    std::array<wchar_t, kPromptTypedMax + 1> buffer{};
+    const UINT n = GetDlgItemTextW(dialog, control, buffer.data(), static_cast<int>(max + 1));
+    const std::u16string wide(buffer.data(), buffer.data() + (n < max ? n : max));
+    SecureZeroMemory(buffer.data(), buffer.size() * sizeof(wchar_t));
+    std::string spelt;
+    const bool exact = platform::CurrentSystem().WideToAnsiExact(wide, spelt);
+    if (exact) {
+        text = spelt;
+        return true;
+    }
+    // The text as the screen can show it, each character the page lacks as "?".
+    constexpr uint16_t kMsgTextBeyondCodePage = 618;
+    LangMessageBoxShort(console::GetMessageText(kMsgTextBeyondCodePage, true) + spelt);
+    WipeText(spelt);
+    return false;
+}
+
 INT_PTR CALLBACK StringInDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
         case WM_INITDIALOG:
@@ -39,7 +63,8 @@ INT_PTR CALLBACK StringInDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         case WM_COMMAND:
             switch (LOWORD(wParam)) {
                 case IDOK: {
-                    std::string typed = ControlText(dialog, kEdit, kPromptTypedMax);
+                    std::string typed;
+                    if (!SpelledControlText(dialog, kEdit, kPromptTypedMax, typed)) return TRUE;
                     StringInAccept(typed);
                     WipeText(typed);
                     EndDialog(dialog, kPromptOk);

@@ -1,5 +1,6 @@
 // Settings maker: writes the compiled-in default settings record to the file named by the first
-// argument, after applying NAME=VALUE arguments for the few fields the end to end tests set.
+// argument, after applying NAME=VALUE arguments for the few fields the end to end tests set;
+// Profile=non-default first moves every field the dialogs show off its default.
 // Exit status 0 when the file was written, 2 for an unknown or malformed argument.
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "commands/settings_record.h"
+#include "non_default_settings.h"
 
 namespace {
 
@@ -36,6 +38,11 @@ bool ParseNumber(std::string_view text, uint32_t max, uint32_t& out) {
 }
 
 bool Apply(commands::SettingsRecord& r, std::string_view name, std::string_view value) {
+    if (name == "Profile") {
+        if (value != "non-default") return false;
+        settings_maker::ApplyNonDefaultSettings(r);
+        return true;
+    }
     if (name == "ReconnectMode") return ParseByte(value, r.ReconnectMode);
     if (name == "SaveMode") return ParseByte(value, r.SaveMode);
     if (name == "StatusLine") return ParseByte(value, r.StatusLine);

@@ -1,0 +1,39 @@
+#include "commands/command_file_names.h"
+
+#include "commands/command_support.h"
+#include "commands/interpreter.h"
+#include "commands/variables.h"
+#include "console/file_names.h"
+#include "console/text/utf8.h"
+
+namespace commands {
+
+void ShowNameRefusal(FunctionCall& call, uint16_t message, std::string_view given) {
+    // Bytes that are no UTF-8 are shown as they came: the screen shows them in its code page.
+    DivertOrShowMessage(call, message,
+                        console::IsValidUtf8(given) ? console::ShownName(given) : std::string(given));
+    call.Succeeded = false;
+}
+
+bool CommandFileName(FunctionCall& call, std::string_view word, std::string& name, bool shown,
+                     bool expand) {
+    std::string read;
+    console::FileNameFault fault = console::CheckCommandFileName(word, read);
+    if (fault != console::FileNameFault::NotText)
+        fault = console::CheckCommandFileName(expand ? ExpandVariablesUtf8(read) : read, name);
+    if (fault == console::FileNameFault::None) return true;
+    name.clear();
+    if (!shown) return false;
+    ShowNameRefusal(call,
+                    fault == console::FileNameFault::TooLong ? MessageNameTooLong
+                                                             : MessageNameNotText,
+                    word);
+    return false;
+}
+
+bool CommandSystemFileName(FunctionCall& call, std::string_view word, std::string& system) {
+    std::string name;
+    return CommandFileName(call, word, name) && SystemCodePageName(call, name, system);
+}
+
+}  // namespace commands

@@ -1,0 +1,31 @@
+#pragma once
+// The file names the commands take from their lines: one constructor that reads the word exactly
+// or refuses it with the name as given (console/file_names.h holds the rule).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace commands {
+
+struct FunctionCall;
+
+inline constexpr uint16_t MessageNameTooLong = 626;
+inline constexpr uint16_t MessageNameNotText = 627;
+
+// A file name from a command's word: its variables expanded, UTF-8 (a host's bytes that are not
+// UTF-8 read in the system's code page). Refused, with the message naming the word as given (or
+// the error key) and the command failed, when no set reads the bytes exactly or the name is longer
+// than its field: the program never acts on a cut or guessed name, which may be another file's.
+// The reply and quiet forms (shown false) are refused without the message: they say it their way.
+// The commands that never expanded variables in their names (CAPTURE, TRANSMIT) pass expand false.
+bool CommandFileName(FunctionCall& call, std::string_view word, std::string& name,
+                     bool shown = true, bool expand = true);
+// The same name in the system's code page, for the places that take it so (the settings, the
+// media devices, the mail library); a name that page cannot spell is refused as
+// SystemCodePageName refuses it.
+bool CommandSystemFileName(FunctionCall& call, std::string_view word, std::string& system);
+// The message a refused name shows, naming it as the user gave it.
+void ShowNameRefusal(FunctionCall& call, uint16_t message, std::string_view given);
+
+}  // namespace commands

@@ -1,0 +1,170 @@
+#include "emulation/text/host_text.h"
+
+#include <cstdint>
+#include <span>
+
+#include "commands/gset_code.h"
+#include "commands/settings_record.h"
+#include "console/code_pages.h"
+#include "console/text/utf8.h"
+#include "emulation/text/charsets.h"
+#include "emulation/text/national_charsets.h"
+
+namespace emulation {
+
+using commands::Settings;
+using enum commands::GSetCode;
+
+namespace {
+
+constexpr uint32_t kUtf8CodePage = 65001;
+
+// The set the host reads typed text in, by the settings' kind of host set.
+CharsetId HostSet() {
+    switch (Settings.CharsetKind) {
+        case kGSetOemUpper:
+            return platform::kOemCodePage;
+        case kGSetMultinational:
+        case kGSetDecSupplemental:
+            return 1252;
+        case kGSetCodePage:
+            return Settings.CodePage.Get();
+        default:
+            return platform::kAnsiCodePage;
+    }
+}
+
+// Code page 65001 is UTF-8 by definition: it is encoded here rather than by the code-page
+// service, which may not hold it.
+bool IsUtf8Set(CharsetId set) {
+    return set == kCharsetUtf8 || set == kUtf8CodePage;
+}
+
+// A character outside the BMP: whole where the host's set has it, else one "?".
+std::string SupplementaryToHost(char32_t ch) {
+    const CharsetId set = HostSet();
+    std::string out;
+    // The national replacement sets are seven-bit.
+    if (Settings.CharsetMode != 0) return "?";
+    if (IsUtf8Set(set)) {
+        console::AppendUtf8(ch, out);
+        return out;
+    }
+    const bool codePage = set == platform::kAnsiCodePage || set == platform::kOemCodePage ||
+                          (IsCodePageCharset(set) && platform::CurrentCodePages().IsValidCodePage(set));
+    if (!codePage) return "?";
+    const char32_t v = ch - 0x10000;
+    const char16_t pair[2] = {static_cast<char16_t>(0xD800 + (v >> 10)),
+                              static_cast<char16_t>(0xDC00 + (v & 0x3FF))};
+    uint8_t bytes[10];
+    bool usedDefault = false;
+    const size_t n =
+        platform::CurrentCodePages().FromWide(set, pair, 2, bytes, sizeof bytes, &usedDefault);
+    if (n == 0 || usedDefault) return "?";
+    return std::string(reinterpret_cast<const char*>(bytes), n);
+}
+
+}  // namespace
+
+std::string KeyToHostCode(char16_t ch) {
+    if (ch == 0x20AC && Settings.EuroChar != 0)
+        return std::string(1, static_cast<char>(Settings.EuroChar));
+    // Half a surrogate pair is no character.
+    if (ch >= 0xD800 && ch <= 0xDFFF) return "?";
+    if (Settings.CharsetMode != 0) ch = EncodeNationalWide(ch, Settings.CharsetMode);
+    const CharsetId set = HostSet();
+    if (Settings.CharsetKind == kGSetDecSupplemental) {
+        switch (ch) {
+            case 0x008C:
+                return std::string(1, static_cast<char>(215));
+            case 0x009C:
+                return std::string(1, static_cast<char>(247));
+            case 0x009F:
+                return std::string(1, static_cast<char>(221));
+            case 0x00A4:
+                return std::string(1, static_cast<char>(168));
+            case 0x00FF:
+                return std::string(1, static_cast<char>(253));
+            default:
+                break;
+        }
+    }
+    std::string out;
+    if (IsUtf8Set(set)) {
+        console::AppendUtf8(ch, out);
+        return out;
+    }
+    out = UnicodeToHost(ch, set);
+    if (out.size() > 5) out.resize(5);
+    return out;
+}
+
+std::string CharToHost(char32_t ch) {
+    if (ch > 0x10FFFF) return "?";
+    if (ch >= 0x10000) return SupplementaryToHost(ch);
+    return KeyToHostCode(static_cast<char16_t>(ch));
+}
+
+std::string TextToHost(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t ch = text[i];
+        if (ch >= 0xD800 && ch <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            out += CharToHost(0x10000 + (char32_t(ch - 0xD800) << 10) + (text[++i] - 0xDC00));
+        } else {
+            out += KeyToHostCode(ch);
+        }
+    }
+    return out;
+}
+
+std::string Utf8TextToHost(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+    for (size_t i = 0; i < text.size();) {
+        const console::Utf8Step step = console::DecodeUtf8(p + i, text.size() - i);
+        if (step.status == console::Utf8Status::Char) {
+            out += CharToHost(step.codePoint);
+            i += step.length;
+        } else {
+            out += '?';
+            i += step.length == 0 ? 1 : step.length;
+        }
+    }
+    return out;
+}
+
+std::string HostTextToUtf8(std::string_view bytes) {
+    const CharsetId set = HostSet();
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    std::string out;
+    for (size_t i = 0; i < bytes.size();) {
+        if (p[i] < 0x80) {
+            out.push_back(static_cast<char>(p[i++]));
+            continue;
+        }
+        if (IsUtf8Set(set)) {
+            const console::Utf8Step step = console::DecodeUtf8(p + i, bytes.size() - i);
+            console::AppendUtf8(step.status == console::Utf8Status::Char ? step.codePoint : 0xFFFD,
+                                out);
+            i += step.length == 0 ? 1 : step.length;
+            continue;
+        }
+        char16_t ch = 0xFFFF;
+        size_t used = 1;
+        const uint8_t result =
+            HostToUnicode(std::span<const uint8_t>(p + i, bytes.size() - i), set, ch, &used);
+        if (result != kHostChar || ch == 0xFFFF || used == 0) {
+            ch = 0xFFFD;
+            used = 1;
+        }
+        console::AppendUtf8(ch, out);
+        i += used;
+    }
+    return out;
+}
+
+}  // namespace emulation

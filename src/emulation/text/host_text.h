@@ -1,0 +1,26 @@
+#pragma once
+// The program's text to the host's bytes: every road that sends text the user typed, pasted,
+// picked or defined (keys, paste, SEND, key macros, the answerback, compositions, mouse picks)
+// converts here, so the same text reaches the host as the same bytes. A character is converted
+// whole, a character outside the BMP included: a UTF-8 host gets its four bytes, a set that
+// lacks a character gets one "?" for it.
+
+#include <string>
+#include <string_view>
+
+namespace emulation {
+
+// One character of the BMP in the host's set as the settings give it (the euro byte, a
+// national replacement set, the DEC supplemental moves); at most 5 bytes.
+std::string KeyToHostCode(char16_t ch);
+// One character, U+10000 and above included.
+std::string CharToHost(char32_t ch);
+// Wide text: a surrogate pair is one character, a lone half one "?".
+std::string TextToHost(std::u16string_view text);
+// UTF-8 text: a broken sequence is one "?".
+std::string Utf8TextToHost(std::string_view text);
+// The other way, for text the host gives the program to keep (its answerback): the host's bytes
+// read in its set, as UTF-8; a byte that is no character there becomes U+FFFD.
+std::string HostTextToUtf8(std::string_view bytes);
+
+}  // namespace emulation

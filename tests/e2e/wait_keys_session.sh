@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# End to end: keys pressed as a user presses them (xdotool under Xvfb) into the program on the
+# settings as shipped, accelerators on, against a telnet host that keeps what it receives
+# (tests/win32/key_host.py). Alt-A and an Alt key with a macro act at once, and the key typed
+# next reaches the host: with the host idle, and inside a transparent print the host never ends.
+#
+# Usage: wait_keys_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
+set -uo pipefail
+exe=$1 maker=$2 artifacts=$3
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/e2e_lib.sh"
+e2e_open wait_keys "$artifacts"
+
+e2e_start_display || exit 1
+e2e_start_host "$E2E_PYTHON" "$here/../win32/key_host.py" "$E2E_WORK/received" || exit 1
+# Alt-L (its scan code 0x26) plays a macro that types LM and Enter.
+"$E2E_PYTHON" - "$E2E_WORK/run/WAITS.KYS" <<'PY' || exit 1
+import struct, sys
+definition = b"LM|"
+with open(sys.argv[1], "wb") as f:
+    f.write(b"\0\2" + struct.pack("<HH", 256 + 0x26, len(definition)) + b"\1" + definition)
+PY
+# Nothing asked at the end; the accelerators stay as shipped.
+e2e_settings "$maker" SaveMode=2 KeyFileName=WAITS.KYS || exit 1
+cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
+e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 40 || exit 1
+e2e_focus "$E2E_WINDOW"
+
+received() { stat -c %s "$E2E_WORK/received" 2>/dev/null || echo 0; }
+# press_then_expect NAME WANT KEYS...: presses the keys (as e2e_type_keys takes them); the next
+# bytes the host receives, within ten seconds, must be WANT (a printf format) and no more.
+press_then_expect() {
+  local name=$1 want=$2 before got expected
+  shift 2
+  before=$(received)
+  expected=$(printf "$want" | e2e_hex)
+  e2e_type_keys "$@"
+  e2e_wait_received $((before + $(printf "$want" | wc -c))) 100 || true
+  sleep 0.3
+  got=$(tail -c +$((before + 1)) "$E2E_WORK/received" | e2e_hex)
+  if [ "$got" = "$expected" ]; then
+    e2e_log "$name: the host received $got"
+  else
+    e2e_fail "$name: the host received [$got], not [$expected]"
+  fi
+}
+
+# The session is up once a typed key reaches the host.
+for _ in $(seq 20); do
+  e2e_type_keys type:x
+  e2e_wait_received 1 10 && break
+done
+[ "$(received)" -ge 1 ] || { e2e_fail "no typed key reached the host"; e2e_close; }
+sleep 0.5
+
+press_then_expect "Alt-A on an idle host, then q" "q" alt+a type:q
+press_then_expect "the Alt-L macro, at once" "LM\r" alt+l
+press_then_expect "q after the macro" "q" type:q
+# The host starts a transparent print that it never ends; Alt-A ends it and opens the notice
+# that the print was dropped, which does not take the keyboard. Without a window manager X leaves
+# the focus nowhere once the notice's window is mapped, so it is given back before q.
+e2e_type_keys type:P
+sleep 1.5
+before=$(received)
+e2e_type_keys alt+a
+sleep 1
+notice=$(xdotool search --onlyvisible --name '^Wendrosta *$' 2>/dev/null | head -n 1)
+[ -n "$notice" ] || e2e_fail "Alt-A did not end the transparent print (no notice)"
+e2e_focus "$E2E_WINDOW"
+press_then_expect "q after Alt-A inside a transparent print" "q" type:q
+[ "$(received)" -eq $((before + 1)) ] || e2e_fail "Alt-A inside the print sent something to the host"
+e2e_close
