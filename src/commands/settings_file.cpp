@@ -381,20 +381,6 @@ void LoadSettingsFile() {
     ftp::StreamClose(stream);
 }
 
-void CopyColorTablesToSettings() {
-    uint16_t map[16];
-    StartupServices.ReadColorMap(map);
-    const int page = StartupServices.CurrentScreenPage();
-    SettingsRecord& s = Settings;
-    if (page > 0 && page < 8) {
-        for (size_t i = 0; i < 16; ++i)
-            s.PageAttrColors[static_cast<size_t>(page) * 16 + i].Set(map[i]);
-        std::copy_n(s.PageAttrColors.begin(), 16, s.AttrColors.begin());
-    } else {
-        for (size_t i = 0; i < 16; ++i) s.AttrColors[i].Set(map[i]);
-    }
-}
-
 bool WriteSettingsRecordFile(const std::string& name, const SettingsRecord& record) {
     if (name.empty()) return false;
     const std::string fresh = name + ".~new";

@@ -19,7 +19,7 @@ e2e_start_display || exit 1
 # No printer: the system's printers are asked of a scheduler that is not there.
 export CUPS_SERVER=$E2E_WORK/no-scheduler.sock
 # The host listens itself: a telnet server in between would escape the Telnet commands.
-E2E_PORT=$(e2e_free_port)
+take_free_port E2E_PORT || exit 1
 "$E2E_PYTHON" "$here/hostile_host.py" "$E2E_PORT" "$E2E_WORK" >"$E2E_WORK/host.log" 2>&1 &
 host_pid=$!
 echo "$host_pid" >>"$E2E_WORK/host.pids"

@@ -55,12 +55,12 @@ e2e_start_cups
 CUPSD_PID=$E2E_CUPSD_PID
 e2e_add_pdf_queue "$queue" "$E2E_WORK/pdf" || { e2e_fail "lpadmin failed"; e2e_close; }
 # A queue without a driver whose device is a listener on loopback: spooler jobs arrive as sent.
-spool_port=$(e2e_free_port)
+take_free_port spool_port || exit 1
 socat -u "TCP-LISTEN:$spool_port,bind=127.0.0.1,reuseaddr" "OPEN:$E2E_WORK/spooled.bin,creat,trunc" &
 SPOOL_PID=$!
 lpadmin -p "$rawqueue" -v "socket://127.0.0.1:$spool_port" -E 2>/dev/null || e2e_fail "lpadmin of the raw queue failed"
 # One more such queue: the printer whose port is no device, for the raw passthrough without a set-up.
-port_spool=$(e2e_free_port)
+take_free_port port_spool || exit 1
 socat -u "TCP-LISTEN:$port_spool,bind=127.0.0.1,reuseaddr" "OPEN:$E2E_WORK/portraw.bin,creat,trunc" &
 PORT_SPOOL_PID=$!
 lpadmin -p "$portqueue" -v "socket://127.0.0.1:$port_spool" -E 2>/dev/null || e2e_fail "lpadmin of the port queue failed"
