@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "../console/fake_system.h"
@@ -1116,6 +1117,41 @@ TEST_F(DefaultPrinting, UnderlinedBlanksAreDrawn) {
             if (t.Underline && t.Text.find_first_not_of(u" \u00a0") == std::u16string::npos)
                 rule += static_cast<int32_t>(t.Text.size());
         EXPECT_GE(rule, 4) << "the underlined blanks are not drawn";
+    }
+}
+
+// Text underlined across a tab is underlined across the columns the tab skips: the rule runs
+// unbroken from the first underlined character to the last, on the line, in either direction.
+TEST_F(DefaultPrinting, AnUnderlinedTabIsUnderlinedAcrossItsColumns) {
+    const struct {
+        const char* Name;
+        std::string Line;
+        bool RightToLeft;
+        int32_t Columns;  // underlined, from the first underlined character to the last
+    } cases[] = {
+        {"a tab between words", "<U>AB\tCD</U>", false, 10},
+        {"a tab at the line's start", "<U>\tCD</U>", false, 10},
+        {"two tabs", "NAME <U>\t\tX</U>", false, 12},
+        {"a tab between words, right to left", "<U>AB\tCD</U>", true, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StartAfresh("VT220");
+        Feed(ESC "[5i<HTML><BODY" + std::string(c.RightToLeft ? " DIR=RTL" : "") + "><PRE>\r\n" +
+             c.Line + "\r\n</PRE></BODY></HTML>\r\n" ESC "[4i");
+        printing::ClosePrintJob(false, false);
+        ASSERT_EQ(printing::Recorder.Pages.size(), 1u);
+        const int32_t column = printing::Recorder.Font.AveCharWidth;
+        ASSERT_GT(column, 0);
+        std::vector<std::pair<int32_t, int32_t>> spans;  // each underlined text, left and right
+        for (const auto& t : printing::Recorder.Pages[0].Texts)
+            if (t.Underline)
+                spans.emplace_back(t.X, t.X + column * static_cast<int32_t>(t.Text.size()));
+        ASSERT_FALSE(spans.empty());
+        std::sort(spans.begin(), spans.end());
+        for (size_t k = 1; k < spans.size(); ++k)
+            EXPECT_EQ(spans[k].first, spans[k - 1].second) << "the underline breaks at " << spans[k - 1].second;
+        EXPECT_EQ(spans.back().second - spans.front().first, c.Columns * column);
     }
 }
 
