@@ -338,6 +338,13 @@ void LoadSettingsFile() {
         if (ioResult != 0 || got == 0) break;
         length += got;
     }
+    // A URL read the user or its bound stopped counts as a file that could
+    // not be opened: the settings stay as they were.
+    if (ftp::StreamStopped(stream)) {
+        st.SettingsSource = kSettingsSourceOpenFailed;
+        ftp::StreamClose(stream);
+        return;
+    }
     length = std::min(length, buffer.size());
     std::memcpy(&Settings, buffer.data(), length);
     if (!hostBefore.Empty()) Settings.HostName = hostBefore;
