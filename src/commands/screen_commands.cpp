@@ -186,7 +186,9 @@ void TitleCommand(FunctionCall& call) {
                                  ? call.Line.substr(call.Position + 1, MaxTokenLength)
                                  : std::string();
     // The settings keep the title in the ANSI code page, as the variables' values are.
-    Settings.WindowTitle = std::string_view(ExpandVariables(AnsiText(rest))).substr(0, kMaxTitle);
+    std::string title;
+    if (!CommandSystemText(call, rest, kMaxTitle, title, true)) return;
+    Settings.WindowTitle = title;
     CommandServices.UpdateWindowTitle();
 }
 

@@ -94,6 +94,53 @@ TEST_F(SettingCommands, ConnectionAndLoginTable) {
          [] { EXPECT_EQ(Settings.TermNameList.View(), "vt220,ansi"); }},
         {"ENVIRONMENT   Name=Value", true, 0,
          [] { EXPECT_EQ(Settings.EnvironmentText.View(), "Name=Value"); }},
+        // Text longer than its field is refused with a message and leaves the field as it was:
+        // a cut name would be another user's, another terminal's.
+        {"USERNAME " + std::string(256, 'u'), false, 0,
+         [] {
+             EXPECT_EQ(Settings.UserName.View(), "old");
+             EXPECT_EQ(Messages, (std::vector<std::string>{
+                                     ("THE TEXT IS LONGER THAN ITS FIELD: " + std::string(256, 'u'))
+                                         .substr(0, 255)}));
+         },
+         [] { Settings.UserName = "old"; }},
+        {"USERNAME " + std::string(255, 'u'), true, 0,
+         [] { EXPECT_EQ(Settings.UserName.View(), std::string(255, 'u')); }},
+        {"TERMNAME " + std::string(61, 't'), false, 0,
+         [] {
+             EXPECT_EQ(Settings.TermNameList.View(), "vt100");
+             EXPECT_EQ(Messages, (std::vector<std::string>{"THE TEXT IS LONGER THAN ITS FIELD: " +
+                                                           std::string(61, 't')}));
+         },
+         [] { Settings.TermNameList = "vt100"; }},
+        {"TERMNAME " + std::string(60, 't'), true, 0,
+         [] { EXPECT_EQ(Settings.TermNameList.View(), std::string(60, 't')); }},
+        {"ENVIRONMENT A=" + std::string(254, 'e'), false, 0,
+         [] {
+             EXPECT_EQ(Settings.EnvironmentText.View(), "B=2");
+             EXPECT_EQ(Messages.size(), 1u);
+         },
+         [] { Settings.EnvironmentText = "B=2"; }},
+        {"TITLE " + std::string(81, 'w'), false, 0,
+         [] { EXPECT_EQ(Settings.WindowTitle.View(), "Main"); },
+         [] { Settings.WindowTitle = "Main"; }},
+        // The ANSI code page spells what the command line gives in UTF-8 (a host's bytes that
+        // are no UTF-8 in that page) or refuses it: no "?" and no raw UTF-8 is kept.
+        {"TITLE Caf\xC3\xA9", true, 0, [] { EXPECT_EQ(Settings.WindowTitle.View(), "Caf\xE9"); }},
+        {"USERNAME Jos\xC3\xA9", true, 0, [] { EXPECT_EQ(Settings.UserName.View(), "Jos\xE9"); }},
+        {"USERNAME Jos\xE9", true, 0, [] { EXPECT_EQ(Settings.UserName.View(), "Jos\xE9"); }},
+        {"TERMNAME vt\xC3\xA9", true, 0, [] { EXPECT_EQ(Settings.TermNameList.View(), "vt\xE9"); }},
+        {"ENVIRONMENT LANG=fran\xC3\xA7" "ais", true, 0,
+         [] { EXPECT_EQ(Settings.EnvironmentText.View(), "LANG=fran\xE7" "ais"); }},
+        {"USERNAME \xCE\xA9mega", false, 0,
+         [] {
+             EXPECT_EQ(Settings.UserName.View(), "old");
+             EXPECT_EQ(Messages,
+                       (std::vector<std::string>{"THE ANSI CODE PAGE CANNOT SPELL: ?mega"}));
+         },
+         [] { Settings.UserName = "old"; }},
+        {"TITLE \xCE\xA9mega", false, 0, [] { EXPECT_EQ(Settings.WindowTitle.View(), "Main"); },
+         [] { Settings.WindowTitle = "Main"; }},
         // Without the registry's telnet key nothing is written and it fails.
         {"REGTELNET me", false, FunctionBadArgument, [] { EXPECT_TRUE(Messages.empty()); }},
         // The user part's first colon ends the name; the password keeps its own colons.
