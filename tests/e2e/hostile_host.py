@@ -75,10 +75,12 @@ MARKER, MARKED = b"\x1b[5n", re.compile(rb"\x1b\[0n")
 # The window size the program reports (Telnet NAWS) each time its window takes another geometry.
 NAWS = re.compile(rb"\xff\xfa\x1f.{4}\xff\xf0", re.DOTALL)
 # Geometry storms: 200 switches to 132 columns and back (2 KB) in a row, then one more switch or
-# none. The window takes the last geometry of each receive pass (at most a handful for 2 KB), not
-# each of the 400: before, each cost the window a resize and a new font, and the request after
-# them waited 19 s under Wine. Bounded in resizes, not seconds, so that load cannot fail it.
-STORM_RESIZES = 8
+# none. The window takes the last geometry of each receive pass, not each of the 400: before, each
+# cost the window a resize and a new font, and the request after them waited 19 s under Wine.
+# Bounded in resizes, not seconds. A pass also ends at each clock tick, so a loaded machine cuts
+# the storm into more passes (4 resizes seen at a load of 45 on 8 CPUs): the bound is a tenth of
+# the switches, far from the one resize per switch of the fault.
+STORM_RESIZES = 40
 STORMS = [
     ("width storm ending as it began", b"\x1b[?3h\x1b[?3l" * 200),
     ("width storm ending wide", b"\x1b[?3h\x1b[?3l" * 200 + b"\x1b[?3h"),
