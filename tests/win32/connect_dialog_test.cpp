@@ -136,6 +136,9 @@ TEST_F(ConnectDialogTest, ShownWhileItWaitsAndEndedByTheStopKeys) {
     SilentListener socks;
     for (const StopKey& key : keys) {
         SCOPED_TRACE(key.what);
+        // A fresh socket for each wait: the one before was left connecting.
+        sockets.Close();
+        ASSERT_TRUE(sockets.Open());
         pressed = &key;
         shown = false;
         ConnectDialog.OnShown = [](HWND dialog) {
