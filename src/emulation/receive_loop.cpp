@@ -20,6 +20,7 @@
 #include "emulation/graphics/sixel_graphics.h"
 #include "emulation/graphics/soft_font_load.h"
 #include "emulation/host_ports.h"
+#include "emulation/operations/screen_geometry.h"
 #include "emulation/operations/screen_operations.h"
 #include "emulation/operations/term_executor.h"
 #include "emulation/parser/recogniser.h"
@@ -1615,13 +1616,16 @@ void ReceivePass(bool fastPath) {
 }  // namespace
 
 // What the host's bytes change in the settings is the host's turn's: it
-// lasts for the session and is never saved as the user's.
+// lasts for the session and is never saved as the user's. The window takes
+// the pass's last geometry once, as it takes its paint.
 void ReceiveFromHost() {
     const commands::HostTurn turn;
+    const WindowGeometryHold geometry;
     ReceivePass(true);
 }
 void ReferenceReceiveFromHost() {
     const commands::HostTurn turn;
+    const WindowGeometryHold geometry;
     ReceivePass(false);
 }
 

@@ -4,8 +4,9 @@
 # device-attributes request. Every case must be answered within seconds of the program answering
 # the marker (it has worked through all before it, its own staging buffer too), the program's memory
 # grown by no more than a few MB. No printer is installed: the host's print requests open at most
-# one box among them. A key typed during a soft-font download without end reaches the host while
-# the download still runs.
+# one box among them. A storm of 400 switches between 80 and 132 columns costs the window a
+# handful of geometry changes at most, not one each. A key typed during a soft-font download
+# without end reaches the host while the download still runs.
 #
 # Usage: hostile_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
