@@ -1565,8 +1565,7 @@ void ReceivePass(bool fastPath) {
             if (fastPath && !controlsToCapture) TakeSequencesAndRuns(peekedData, unchecked, endPass);
         } else if (r.MonitorMode) {
             WriteMonitorByte(b);
-        } else if (fastPath && !controlsToCapture && EmulatorState.GR == kGSetCodePage &&
-                   ConsoleLayer.ProtectMode == 0 &&
+        } else if (fastPath && EmulatorState.GR == kGSetCodePage && ConsoleLayer.ProtectMode == 0 &&
                    ConsoleLayer.CursorCol < columns && r.WaitForText.Empty() &&
                    r.AutoLoginState == 0 &&
                    Utf8Run(b, columns - ConsoleLayer.CursorCol + 1, peekedData)) {
