@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/messages.h"
+#include "console/win32/terminal_accelerators.h"
 
 namespace connections {
 namespace {
@@ -133,6 +134,12 @@ TEST_F(ConnectDialogTest, ShownWhileItWaitsAndEndedByTheStopKeys) {
     otherWindow = CreateWindowExW(0, L"STATIC", L"terminal", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
                                   nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(otherWindow, nullptr);
+    // The terminal window's table as the program ships it, whatever an earlier test left:
+    // Alt-A is the abort key.
+    ACCEL abortKeys[] = {{FALT, 'A', console::kAbortCommand}, {FALT, 'a', console::kAbortCommand}};
+    HACCEL accelerators = CreateAcceleratorTableW(abortKeys, 2);
+    ASSERT_NE(accelerators, nullptr);
+    console::SetTerminalAccelerators(otherWindow, accelerators);
     SilentListener socks;
     for (const StopKey& key : keys) {
         SCOPED_TRACE(key.what);
@@ -158,6 +165,8 @@ TEST_F(ConnectDialogTest, ShownWhileItWaitsAndEndedByTheStopKeys) {
         EXPECT_EQ(ConnectDialog.Window, nullptr);
     }
     ConnectDialog.OnShown = nullptr;
+    console::SetTerminalAccelerators(nullptr, nullptr);
+    DestroyAcceleratorTable(accelerators);
     DestroyWindow(otherWindow);
 }
 
