@@ -82,8 +82,7 @@ void RunTransfer(FunctionCall& call, TransferOperation operation, bool replyForm
                 DivertOrShowMessage(call, console::kMsgLoadedPlace,
                                     console::SystemFromUtf8(transfer::FrontEnd.RefusedName));
             else
-                DivertOrShowMessage(call, MessageOutputOnlyIn,
-                                    console::DownloadFolder(Settings.DownloadDir.View()));
+                DivertOrShowMessage(call, MessageOutputOnlyIn, Settings.DownloadDir.Str());
         } else if (!ok) {
             call.Succeeded = false;
             if (!call.DivertToErrorKey()) call.Status = FunctionBadArgument;
