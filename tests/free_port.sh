@@ -10,13 +10,13 @@ take_free_port() {
   [ "$_vz_low" -gt 11000 ] || _vz_low=11000
   _vz_locks="${TMPDIR:-/tmp}/vz-peer-ports"
   mkdir -p "$_vz_locks" 2>/dev/null
-  # Each port taken keeps a descriptor of its own, from 20 up.
-  _vz_fd=${_vz_fd:-19}
+  # Each port taken keeps a descriptor of its own, from 9 down (sh takes one digit only).
+  _vz_fd=${_vz_fd:-10}
   _vz_try=0
-  while [ "$_vz_try" -lt 2000 ]; do
+  while [ "$_vz_try" -lt 2000 ] && [ "$_vz_fd" -gt 5 ]; do
     _vz_try=$((_vz_try + 1))
     _vz_port=$((10000 + $(od -An -N2 -tu2 /dev/urandom | tr -d ' ') % (_vz_low - 10000)))
-    _vz_fd=$((_vz_fd + 1))
+    _vz_fd=$((_vz_fd - 1))
     eval "exec $_vz_fd>>\"\$_vz_locks/\$_vz_port\"" 2>/dev/null || continue
     if flock -n "$_vz_fd" && ${PYTHON3:-/usr/bin/python3} -c '
 import socket, sys
@@ -29,7 +29,7 @@ except OSError:
       return 0
     fi
     eval "exec $_vz_fd>&-"
-    _vz_fd=$((_vz_fd - 1))
+    _vz_fd=$((_vz_fd + 1))
   done
   echo "no free loopback port" >&2
   return 1
