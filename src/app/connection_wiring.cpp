@@ -1,6 +1,7 @@
 // The neighbours the program's connection layer reaches through its host.
 #include "app/connection_wiring.h"
 
+#include "commands/command_support.h"
 #include "commands/settings_record.h"
 #include "commands/variables.h"
 #include "connections/comm_debug_log.h"
@@ -9,13 +10,16 @@
 #include "connections/ssh/random_pool.h"
 #include "console/messages.h"
 #include "console/screen_buffer.h"
+#include "console/system_services.h"
 #include "console/terminal_window.h"
+#include "console/text/utf8.h"
 #include "console/window_paint.h"
 #include "emulation/input/keyboard.h"
 #include "emulation/line_errors.h"
 #include "emulation/main_routine.h"
 #include "emulation/receive_loop.h"
 #include "emulation/session_services.h"
+#include "emulation/text/host_text.h"
 #include "ui/message_box.h"
 #include "ui/text_prompts.h"
 
@@ -70,8 +74,18 @@ class ProgramHost : public connections::ConnectionHost {
         columns = console::ConsoleScreen.Cols;
         rows = console::ConsoleScreen.Rows;
     }
-    std::string ExpandVariables(std::string_view text) override {
-        return commands::ExpandVariables(text);
+    // The settings' ANSI text is read into the program's UTF-8 once, and leaves in the form the
+    // protocol takes: UTF-8 for SSH, the host's set for Telnet and Rlogin.
+    std::string StoredTextUtf8(std::string_view stored, bool expand) override {
+        return commands::StoredTextUtf8(stored, expand);
+    }
+    bool StoredTextToHost(std::string_view stored, bool expand, std::string& bytes) override {
+        if (emulation::StoredTextToHost(stored, expand, bytes)) return true;
+        const std::string shown =
+            console::AnsiFromWide(console::Utf8ToWide(commands::StoredTextUtf8(stored, expand)));
+        connections::CommDebugLog("Not sent, the host's character set cannot spell: " + shown);
+        ui::LangMessageBoxShort(console::GetMessageText(commands::MessageHostSetCannotSpell, true) + shown);
+        return false;
     }
     bool MonitorMode() override { return emulation::ReceiveLoop.MonitorMode; }
     void WriteLineErrors(const std::vector<connections::StatusWord>& words) override {

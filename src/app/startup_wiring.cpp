@@ -80,6 +80,7 @@ void InitRuntimeGlobals(bool gauge, std::string_view currentFolder) {
     in.ErrorKey = 0;
     in.FunctionReply = "";
     in.PendingInput = "";
+    in.PendingSendText.clear();
     emulation::SeqBuffer.clear();
     emulation::Macros.Frames.assign(1, emulation::MacroFrame{});
     if (gauge) r.StatusLineDirty = true;

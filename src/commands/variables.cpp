@@ -8,6 +8,7 @@
 #include "connections/comm_interface.h"
 #include "console/program_launch.h"
 #include "console/system_services.h"
+#include "console/text/utf8.h"
 #include "transfer/transfer_interface.h"
 
 namespace commands {
@@ -208,6 +209,11 @@ std::string ExpandVariablesUtf8(std::string_view text) {
     return Expand<char>(text, [](const std::string& name) {
         return console::Utf8FromSystem(LookupNarrow(name, false));
     });
+}
+
+std::string StoredTextUtf8(std::string_view stored, bool expand) {
+    const std::string text = console::WideToUtf8(console::WideFromAnsi(stored));
+    return expand ? ExpandVariablesUtf8(text) : text;
 }
 
 std::u16string ExpandVariablesWide(std::u16string_view text) {

@@ -28,6 +28,11 @@ std::string ExpandVariables(std::string_view text);
 // in as UTF-8.
 std::string ExpandVariablesUtf8(std::string_view text);
 
+// Text the settings keep (a user name, terminal names, environment items, the password), which
+// they keep in the ANSI code page, as the program's UTF-8, its variables expanded when asked: the
+// one reading of such text on its way to the host.
+std::string StoredTextUtf8(std::string_view stored, bool expand);
+
 // The same for wide text (the SEND commands); the lookup order is built-in
 // name, SET variable, environment variable.
 std::u16string ExpandVariablesWide(std::u16string_view text);

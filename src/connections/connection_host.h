@@ -58,7 +58,19 @@ class ConnectionHost {
 
     // The console's size in columns and rows (status line included).
     virtual void ConsoleSize(int32_t& columns, int32_t& rows);
-    virtual std::string ExpandVariables(std::string_view text) { return std::string(text); }
+    // Text the settings keep (a user name, terminal names, environment items), which they keep in
+    // the ANSI code page, as the program's UTF-8, its variables expanded when asked: what SSH,
+    // whose protocol takes UTF-8, sends.
+    virtual std::string StoredTextUtf8(std::string_view stored, bool expand) {
+        return std::string(stored);
+    }
+    // The same text in the host's character set exactly, the bytes typing it would send: what
+    // Telnet and Rlogin send. False, with bytes empty and the user told, when that set cannot
+    // spell it: the field is then left out or sent empty, never with another name in it.
+    virtual bool StoredTextToHost(std::string_view stored, bool expand, std::string& bytes) {
+        bytes = std::string(stored);
+        return true;
+    }
     virtual bool MonitorMode() { return false; }
     // Writes line errors on the status row (at the cursor in monitor mode).
     virtual void WriteLineErrors(const std::vector<StatusWord>& words) {}

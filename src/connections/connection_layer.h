@@ -351,8 +351,8 @@ class ConnectionLayer : private TelnetLink {
     void ConsoleSize(int32_t& columns, int32_t& rows) override {
         host_->ConsoleSize(columns, rows);
     }
-    std::string ExpandVariables(std::string_view text) override {
-        return host_->ExpandVariables(text);
+    bool StoredTextToHost(std::string_view stored, bool expand, std::string& bytes) override {
+        return host_->StoredTextToHost(stored, expand, bytes);
     }
     void StopAutoLogin() override { host_->StopAutoLogin(); }
     void SetFullDuplex(bool on) override { host_->SetFullDuplex(on); }

@@ -148,16 +148,21 @@ void ConnectionLayer::SendRloginConnectionString() {
         terminal = ts.TerminalType == "SCOANSI" ? "ansi" : ts.TerminalType;
         for (char& ch : terminal) ch = char(std::tolower(uint8_t(ch)));
     }
+    // Each name in the host's set, as the user would type it; one that set cannot spell goes
+    // empty, so that the host asks rather than takes another user's name.
+    std::string field;
     std::string text(1, '\0');
-    text += settings.UserName;
-    text += '\0';
+    const bool spelt = host_->StoredTextToHost(settings.UserName, false, field);
+    text += field + '\0';
     if (settings.UserName.empty()) {
         std::string name;
         if (host_->TelnetUserNamePrompt(name)) settings.UserName = name;
     }
-    text += host_->ExpandVariables(settings.UserName);
-    text += '\0';
-    text += terminal + "/9600";
+    // The same name refused once is not refused (and told) again.
+    if (!spelt || !host_->StoredTextToHost(settings.UserName, true, field)) field.clear();
+    text += field + '\0';
+    host_->StoredTextToHost(terminal, false, field);
+    text += field + "/9600";
     text += '\0';
     if (!CommSendBuffer(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size())))
         host_->CommDebugLog("Rlogin connection string not sent");

@@ -568,8 +568,12 @@ void TelnetProtocol::TelnetSendTermType() {
         pos = next + 1;
     }
     const size_t end = list.find(sep, pos);
-    const std::string name =
-        list.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    // A name the host's set cannot spell goes empty: the host then takes a terminal of its own
+    // choice, never one named otherwise.
+    std::string name;
+    link_->StoredTextToHost(
+        std::string_view(list).substr(pos, end == std::string::npos ? std::string::npos : end - pos),
+        false, name);
     ++state_.TermTypeIndex;
 
     std::string packet = {char(kIAC), char(kSB), char(kOptTerminalType), 0};
@@ -597,8 +601,11 @@ void TelnetProtocol::TelnetSendEnviron(bool isNew) {
         pos = end + 1;
         const size_t eq = item.find('=');
         if (eq == std::string_view::npos) continue;
-        const std::string name(item.substr(0, eq));
-        const std::string expanded = link_->ExpandVariables(item.substr(eq + 1));
+        // An item the host's set cannot spell is left out.
+        std::string name, expanded;
+        if (!link_->StoredTextToHost(item.substr(0, eq), false, name) ||
+            !link_->StoredTextToHost(item.substr(eq + 1), true, expanded))
+            continue;
         std::string packet(1, var);
         AppendEscaped(packet, name);
         packet += value;

@@ -107,7 +107,9 @@ class TelnetLink {
     virtual void LogReceived(std::string_view text) = 0;
     // The console's columns and rows (all rows, status line included).
     virtual void ConsoleSize(int32_t& columns, int32_t& rows) = 0;
-    virtual std::string ExpandVariables(std::string_view text) = 0;
+    // Text the settings keep as the host reads it, its variables expanded when asked; false when
+    // the host's set cannot spell it (ConnectionHost::StoredTextToHost).
+    virtual bool StoredTextToHost(std::string_view stored, bool expand, std::string& bytes) = 0;
     // The host's ECHO decides `FullDuplex` (off: this side echoes).
     virtual void SetFullDuplex(bool on) = 0;
     // The host logged the user in: the program's own auto-login stops.

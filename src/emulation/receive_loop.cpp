@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_support.h"
 #include "commands/gset_code.h"
 #include "commands/interpreter.h"
 #include "commands/password_scramble.h"
@@ -16,6 +17,7 @@
 #include "connections/span_search.h"
 #include "console/console_primitives.h"
 #include "console/console_settings.h"
+#include "console/system_services.h"
 #include "console/tick_clock.h"
 #include "emulation/graphics/sixel_graphics.h"
 #include "emulation/graphics/soft_font_load.h"
@@ -26,6 +28,7 @@
 #include "emulation/parser/recogniser.h"
 #include "emulation/text/charsets.h"
 #include "emulation/text/host_char_display.h"
+#include "emulation/text/host_text.h"
 #include "emulation/text/national_charsets.h"
 #include "console/text/utf8.h"
 #include "emulation/types/emulator_state.h"
@@ -102,9 +105,22 @@ bool RingEndsWith(std::string_view text) {
     return true;
 }
 
-void QueueInput(std::string text) {
-    text.push_back('\r');
-    commands::Interpreter.PendingInput.Assign(text);
+// The stored name or password typed at the host's prompt, in the host's set exactly, as the user
+// would type it. One the set cannot spell is not typed, and the user is told: a "?" or a base
+// letter would be another user's name. The password is not shown.
+bool QueueStoredText(std::string_view stored, bool expand, bool secret) {
+    std::string bytes;
+    if (!StoredTextToHost(stored, expand, bytes)) {
+        const std::u16string text = console::Utf8ToWide(commands::StoredTextUtf8(stored, expand));
+        commands::ShowMessage(commands::MessageHostSetCannotSpell,
+                              secret ? std::string(text.size(), '*') : console::AnsiFromWide(text));
+        return false;
+    }
+    commands::WipeSecret(bytes);
+    // The text goes as sent text goes, which gives a text the set spells exactly these bytes.
+    commands::Interpreter.PendingSendText =
+        console::Utf8ToWide(commands::StoredTextUtf8(stored, expand)) + u"\r";
+    return true;
 }
 
 void ServeAutoLogin() {
@@ -112,14 +128,15 @@ void ServeAutoLogin() {
     bool loginMatched = false;
     if (r.AutoLoginState == 1 && MatchPromptList(Settings.LoginPrompts.View())) {
         loginMatched = true;
-        QueueInput(commands::ExpandVariables(Settings.UserName.View()));
-        r.AutoLoginState = Settings.Password.Empty() ? 0 : 2;
+        const bool typed = QueueStoredText(Settings.UserName.View(), true, false);
+        r.AutoLoginState = !typed || Settings.Password.Empty() ? 0 : 2;
     }
     if (!loginMatched && r.AutoLoginState != 0 &&
         MatchPromptList(Settings.PasswordPrompts.View())) {
         if (!Settings.Password.Empty()) {
-            const std::string clear = commands::UnscramblePassword(Settings.Password.View());
-            QueueInput(clear == "|" ? std::string() : clear);
+            std::string clear = commands::UnscramblePassword(Settings.Password.View());
+            QueueStoredText(clear == "|" ? std::string() : clear, false, true);
+            commands::WipeSecret(clear);
         }
         r.AutoLoginState = 0;
     }

@@ -2,6 +2,7 @@
 // composes them: what app::ComposeProgram() puts behind their ports.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "../console/fake_console_window.h"
 #include "app/composition.h"
 #include "app/connection_wiring.h"
+#include "commands/gset_code.h"
 #include "commands/interpreter.h"
 #include "commands/settings_record.h"
 #include "commands/variables.h"
@@ -364,6 +366,96 @@ TEST_F(ProgramWiring, EscOrTheAbortKeyEndsTheSshLogin) {
         EXPECT_EQ(host.SshLoginWait(), c.GoesOn);
         EXPECT_FALSE(emulation::Keyboard.AbortRequested) << "the stop outlived the login";
         emulation::Keyboard.KeyRing.Clear();
+    }
+}
+
+// A name the settings keep (in the ANSI code page) reaches the host in the host's set, the bytes
+// typing it would send, on every road that carries one: Telnet's terminal type and environment,
+// Rlogin's connection string, SRP's user name and the auto-login. A set that cannot spell it gets
+// none of it (the field empty, the item left out, nothing typed) and the user is told: a
+// decomposed "u" would name another user.
+TEST_F(ProgramWiring, StoredNamesReachTheHostInItsSetExactlyOrNotAtAll) {
+    using commands::Settings;
+    const std::string stored = "J\xFCrgen";  // "Jürgen" in code page 1252
+    const struct Host {
+        const char* Name;
+        uint32_t CodePage;  // 0: the settings' default, the ANSI code page
+        const char* Bytes;  // nullptr: the set cannot spell the name
+    } hosts[] = {{"ANSI code page", 0, "J\xFCrgen"},
+                 {"UTF-8", 65001, "J\xC3\xBCrgen"},
+                 {"code page 437", 437, "J\x81rgen"},
+                 {"code page 1251, which lacks the u with diaeresis", 1251, nullptr}};
+    const struct Road {
+        const char* Name;
+        uint8_t Method;
+        std::function<void(const std::string&)> Store;
+        std::vector<uint8_t> Asks;  // what the host sends for it
+        // The bytes the road sends with the name's bytes, or with none.
+        std::function<std::string(const std::string&)> Sends;
+        std::function<std::string(const std::string&)> SendsNone;
+    } roads[] = {
+        {"Telnet terminal type", connections::CommMethodTelnet,
+         [](const std::string& n) { Settings.TermNameList = n; },
+         {255, 253, 24, 255, 250, 24, 1, 255, 240},
+         [](const std::string& b) { return "\xFF\xFA\x18" + std::string(1, '\0') + b + "\xFF\xF0"; },
+         [](const std::string&) { return std::string("\xFF\xFA\x18\x00\xFF\xF0", 6); }},
+        {"Telnet NEW-ENVIRON", connections::CommMethodTelnet,
+         [](const std::string& n) { Settings.EnvironmentText = "USER=" + n; },
+         {255, 253, 39, 255, 250, 39, 1, 255, 240},
+         [](const std::string& b) { return std::string(1, '\0') + "USER\x01" + b + "\xFF\xF0"; },
+         [](const std::string&) { return std::string("\xFF\xFA\x27\x00\xFF\xF0", 6); }},
+        {"Rlogin connection string", connections::CommMethodRlogin,
+         [](const std::string& n) { Settings.UserName = n; },
+         {},
+         [](const std::string& b) { return std::string(1, '\0') + b + '\0' + b + '\0'; },
+         [](const std::string&) { return std::string(3, '\0'); }},
+        {"SRP user name", connections::CommMethodTelnet,
+         [](const std::string& n) { Settings.UserName = n; },
+         {255, 253, 37, 255, 250, 37, 1, 5, 0, 255, 240},
+         [](const std::string& b) { return "\xFF\xFA\x25\x03" + b + "\xFF\xF0"; },
+         [](const std::string&) { return std::string("\xFF\xFA\x25\x03\xFF\xF0"); }},
+        {"auto-login", connections::CommMethodTelnet,
+         [](const std::string& n) {
+             Settings.UserName = n;
+             Settings.LoginWizard = 1;
+         },
+         {'l', 'o', 'g', 'i', 'n', ':'},
+         [](const std::string& b) { return b + "\r"; },
+         [](const std::string&) { return std::string(); }},
+    };
+    for (const Road& road : roads) {
+        for (const Host& host : hosts) {
+            SCOPED_TRACE(std::string(road.Name) + " to a host of the " + host.Name);
+            TearDown();
+            SetUp();
+            commands::Settings.CommMethod = road.Method;
+            if (host.CodePage != 0) {
+                Settings.CharsetKind = commands::kGSetCodePage;
+                Settings.CodePage.Set(host.CodePage);
+            }
+            road.Store(stored);
+            ASSERT_EQ(connections::CommOpen(true), 0u);
+            emulation::Services.StartAutoLogin();  // as the opened connection starts it
+            std::string sent = road.Asks.empty() ? Sent() : (Sent(), std::string());
+            if (!road.Asks.empty()) {
+                socket.Arrive(road.Asks);
+                connections::CommPollReceive();
+                emulation::ReceiveFromHost();
+                for (int i = 0; i < 4; ++i) emulation::ProcessKeyboard();
+                sent = Sent();
+            }
+            if (host.Bytes != nullptr) {
+                EXPECT_NE(sent.find(road.Sends(host.Bytes)), std::string::npos) << sent;
+                EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0]);
+            } else {
+                const std::string none = road.SendsNone(stored);
+                if (!none.empty()) EXPECT_NE(sent.find(none), std::string::npos) << sent;
+                for (const char* spelt : {"Jurgen", "J?rgen", "J\xFCrgen"})
+                    EXPECT_EQ(sent.find(spelt), std::string::npos) << spelt;
+                EXPECT_EQ(boxes, std::vector<std::string>{
+                                     "THE HOST'S CHARACTER SET CANNOT SPELL: J\xFCrgen"});
+            }
+        }
     }
 }
 

@@ -160,6 +160,7 @@ TEST_F(ProgramServices, StartUpTakesTheMonochromeColoursAndClearsTheSessionState
     commands::Interpreter.ErrorKey = 59;
     commands::Interpreter.FunctionReply = "reply";
     commands::Interpreter.PendingInput = "input";
+    commands::Interpreter.PendingSendText = u"typed";
     emulation::SeqBuffer.assign(reinterpret_cast<const uint8_t*>("\x1b["), 2);
     emulation::Macros.Frames.resize(3);
     s.InitRuntimeGlobals(true, "C:\\WORK\\");
@@ -174,6 +175,7 @@ TEST_F(ProgramServices, StartUpTakesTheMonochromeColoursAndClearsTheSessionState
     EXPECT_EQ(commands::Interpreter.ErrorKey, 0);
     EXPECT_EQ(commands::Interpreter.FunctionReply.Str(), "");
     EXPECT_EQ(commands::Interpreter.PendingInput.Str(), "");
+    EXPECT_TRUE(commands::Interpreter.PendingSendText.empty());
     EXPECT_EQ(emulation::SeqBuffer.size(), 0u);
     ASSERT_EQ(emulation::Macros.Frames.size(), 1u);
     EXPECT_EQ(emulation::Macros.Frames[0].Mode, 0);

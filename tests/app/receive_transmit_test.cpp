@@ -36,13 +36,13 @@ TEST_F(ReceiveAndTransmit, AutoLoginIsLeftToAPlayingMacro) {
     emulation::StartAutoLogin();
     EXPECT_EQ(ReceiveLoop.AutoLoginState, 0);
     Feed("login:");
-    EXPECT_TRUE(commands::Interpreter.PendingInput.Empty());
+    EXPECT_TRUE(commands::Interpreter.PendingSendText.empty());
 
     emulation::StopMacros();
     emulation::StartAutoLogin();
     EXPECT_EQ(ReceiveLoop.AutoLoginState, 1);
     Feed("\r\nlogin:");
-    EXPECT_EQ(commands::Interpreter.PendingInput.View(), "joe\r");
+    EXPECT_EQ(SendQueued(), "joe\r");
 }
 
 TEST_F(ReceiveAndTransmit, InNcrModeTheHostsCarriageReturnUnlocksTheKeyboard) {

@@ -78,12 +78,16 @@ class FakeHost : public ConnectionHost {
     void LangMessageBox(uint16_t id) override { messageBoxes.push_back(id); }
     void LangMessageBoxShort(std::string_view t) override { shortBoxes.emplace_back(t); }
     void ConsoleSize(int32_t& c, int32_t& r) override { c = columns, r = rows; }
-    std::string ExpandVariables(std::string_view t) override {
+    std::string StoredTextUtf8(std::string_view t, bool expand) override {
         std::string s(t);
         const std::string var = "${OZM_PROGRAM}";
-        for (size_t p; (p = s.find(var)) != std::string::npos;)
+        for (size_t p; expand && (p = s.find(var)) != std::string::npos;)
             s.replace(p, var.size(), "C:\\VZ.EXE");
         return s;
+    }
+    bool StoredTextToHost(std::string_view t, bool expand, std::string& bytes) override {
+        bytes = StoredTextUtf8(t, expand);
+        return true;
     }
     void WriteLineErrors(const std::vector<StatusWord>& words) override {
         lineErrors.push_back(words);

@@ -79,7 +79,10 @@ class RecordingLink : public SecurityLink {
     void EncryptionLost() override { ++encryptionLost; }
     std::string UserName() override { return user; }
     void SetUserName(std::string_view name) override { user = std::string(name); }
-    std::string ExpandVariables(std::string_view text) override { return std::string(text); }
+    bool StoredTextToHost(std::string_view text, bool, std::string& bytes) override {
+        bytes = std::string(text);
+        return true;
+    }
     bool UserNamePrompt(std::string& name) override {
         name = "asked";
         return true;

@@ -996,10 +996,10 @@ TEST_F(ReceiveLoopTest, AutoLoginAnswersTheLoginAndPasswordPrompts) {
     StartAutoLogin();
     ASSERT_EQ(ReceiveLoop.AutoLoginState, 1);
     Feed("Welcome\r\nLogin:");
-    EXPECT_EQ(commands::Interpreter.PendingInput.View(), "joe\r");
+    EXPECT_EQ(commands::Interpreter.PendingSendText, u"joe\r");
     EXPECT_EQ(ReceiveLoop.AutoLoginState, 2);
     Feed(" PassWord:");
-    EXPECT_EQ(commands::Interpreter.PendingInput.View(), "pw\r");
+    EXPECT_EQ(commands::Interpreter.PendingSendText, u"pw\r");
     EXPECT_EQ(ReceiveLoop.AutoLoginState, 0);
 }
 

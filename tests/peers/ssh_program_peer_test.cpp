@@ -175,6 +175,51 @@ TEST_F(ProgramSsh, TheBannersEightBitControlsDoNotActOnTheTerminal) {
     connections::ssh::SetHostKeyStore(nullptr);
 }
 
+// The user name the settings keep in the ANSI code page, with what the user adds to it in the
+// login dialog, and the typed password reach the server in UTF-8, as SSH takes them: a server
+// whose user is "Jürgen😀" with the password "pä😀" lets the program in.
+struct TypedLogin : platform::PromptDialogs {
+    int StringIn(bool) override { return ui::kPromptCancel; }
+    int LoginPassword() override {
+        ++logins;
+        ui::LoginPasswordAccept(ui::textPrompts.PromptText + "\xF0\x9F\x98\x80",
+                                "p\xC3\xA4\xF0\x9F\x98\x80");
+        return ui::kPromptOk;
+    }
+    bool OwnMenuHoldsItem(uint16_t) override { return true; }
+} typedLogin;
+
+TEST_F(ProgramSsh, TheUserNameAndPasswordGoInUtf8) {
+    if (!peers::Executable("/usr/bin/python3") ||
+        peers::Shell("/usr/bin/python3 -c 'import paramiko' >/dev/null 2>&1") != 0)
+        VZ_SKIP_WITHOUT_PEER("python3-paramiko is not installed");
+    Start("VT220");
+    peers::TempDir dir;
+    const uint16_t port = peers::FreePort();
+    peers::PeerProcess server({"/usr/bin/python3", "-W", "ignore",
+                               std::string(VZ_SOURCE_DIR) + "/tests/peers/legacy_ssh_server.py",
+                               std::to_string(port), dir.path() + "/hk",
+                               "J\xC3\xBCrgen\xF0\x9F\x98\x80", "p\xC3\xA4\xF0\x9F\x98\x80"},
+                              dir.path() + "/server.log");
+    for (int i = 0; i < 500 && !peers::Listening(port); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(peers::Listening(port));
+    connections::PosixTransport sockets;
+    connections::AttachProgramConnection(&sockets);
+    connections::ResetCommLayer();
+    logins = 0;
+    platform::SetPromptDialogs(&typedLogin);
+    ui::SetQuestionBoxFunction(AnswerYes);
+    commands::Settings.CommMethod = connections::CommMethodSsh;
+    commands::Settings.HostName = "127.0.0.1:" + std::to_string(port);
+    commands::Settings.UserName = "J\xFCrgen";  // in code page 1252
+    const uint8_t result = connections::CommOpen(true);
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(result, 0u) << connections::CommErrorText(result);
+    connections::CommClose();
+    connections::ssh::SetHostKeyStore(nullptr);
+}
+
 // A server whose key exchange is refused (here a packet that claims a
 // megabyte) is dropped before the user hears of it, and the user hears once,
 // with the reason.

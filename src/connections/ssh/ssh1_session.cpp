@@ -89,7 +89,11 @@ void SshEngine::Ssh1Packet(uint8_t type, WireReader& r) {
                 Cancel("Login cancelled");
                 return;
             }
-            if (user.size() > 99) user.resize(99);
+            // A cut name would be another user's (or no UTF-8 at all).
+            if (user.size() > 99) {
+                Fatal("User name longer than 99 bytes");
+                return;
+            }
             SecureBytes body;
             WireWriter(body).String(user);
             Send1(4, body);

@@ -61,11 +61,16 @@ void SshEngine::Ssh2Packet(uint8_t type, WireReader& r) {
 
 void SshEngine::SendUserAuth() {
     std::string user = services_.UserName();
-    if (user.size() > kUserNameMax) user.resize(kUserNameMax);
     std::string password;
     if (user.empty() || !services_.Password(password)) {
         OPENSSL_cleanse(password.data(), password.size());
         Cancel("Login cancelled");
+        return;
+    }
+    // A cut name would be another user's (or no UTF-8 at all).
+    if (user.size() > kUserNameMax) {
+        OPENSSL_cleanse(password.data(), password.size());
+        Fatal("User name longer than " + std::to_string(kUserNameMax) + " bytes");
         return;
     }
     auto& p = Start2(50);

@@ -66,8 +66,8 @@ bool SshGlue::Connect(ConnectionHost& host) {
         const std::string item = env.substr(start, end - start);
         const size_t equals = item.find('=');
         if (equals != std::string::npos) {
-            config.environment.emplace_back(item.substr(0, equals),
-                                            host.ExpandVariables(item.substr(equals + 1)));
+            config.environment.emplace_back(host.StoredTextUtf8(item.substr(0, equals), false),
+                                            host.StoredTextUtf8(item.substr(equals + 1), true));
         }
         start = end + 1;
     }
@@ -186,7 +186,8 @@ void SshGlue::Output(const uint8_t* data, size_t length) {
 }
 
 std::string SshGlue::UserName() {
-    std::string user = host_->ExpandVariables(layer_.settings.UserName);
+    // SSH takes the user name (and the password) in UTF-8.
+    std::string user = host_->StoredTextUtf8(layer_.settings.UserName, true);
     std::string password;
     const bool confirmed = InDialog(
         [&] { return host_->SshLoginPrompt(layer_.settings.HostName, true, user, password); });
@@ -222,7 +223,7 @@ bool SshGlue::Password(std::string& password) {
 
 std::string SshGlue::TermName() {
     const TelnetSettings& t = layer_.settings.telnet;
-    if (!t.TermNameList.empty()) return t.TermNameList;
+    if (!t.TermNameList.empty()) return host_->StoredTextUtf8(t.TermNameList, false);
     std::string name = t.TerminalType;
     for (char& c : name) c = char(std::tolower(uint8_t(c)));
     return name;

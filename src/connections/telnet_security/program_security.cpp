@@ -177,8 +177,9 @@ void SrpTelnetSecurity::SetUserName(std::string_view name) {
     commands::AssignZeroFilled(commands::Settings.UserName, name);
 }
 
-std::string SrpTelnetSecurity::ExpandVariables(std::string_view text) {
-    return host_->ExpandVariables(text);
+bool SrpTelnetSecurity::StoredTextToHost(std::string_view stored, bool expand,
+                                         std::string& bytes) {
+    return host_->StoredTextToHost(stored, expand, bytes);
 }
 
 bool SrpTelnetSecurity::UserNamePrompt(std::string& name) {

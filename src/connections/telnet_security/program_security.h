@@ -42,7 +42,7 @@ class SrpTelnetSecurity : public TelnetSecurity, public telsec::SecurityLink {
     void EncryptionLost() override;
     std::string UserName() override;
     void SetUserName(std::string_view name) override;
-    std::string ExpandVariables(std::string_view text) override;
+    bool StoredTextToHost(std::string_view stored, bool expand, std::string& bytes) override;
     bool UserNamePrompt(std::string& name) override;
     bool PasswordPrompt(std::string& password) override;
     void MessageBox(std::string_view text) override;

@@ -21,7 +21,10 @@ class NullLink : public SecurityLink {
     void EncryptionLost() override {}
     std::string UserName() override { return {}; }
     void SetUserName(std::string_view) override {}
-    std::string ExpandVariables(std::string_view text) override { return std::string(text); }
+    bool StoredTextToHost(std::string_view stored, bool, std::string& bytes) override {
+        bytes = std::string(stored);
+        return true;
+    }
     bool UserNamePrompt(std::string&) override { return false; }
     bool PasswordPrompt(std::string&) override { return false; }
     void MessageBox(std::string_view) override {}

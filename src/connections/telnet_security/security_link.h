@@ -43,7 +43,8 @@ class SecurityLink {
     // The user name setting, and storing the name the user gave.
     virtual std::string UserName() = 0;
     virtual void SetUserName(std::string_view name) = 0;
-    virtual std::string ExpandVariables(std::string_view text) = 0;
+    // The stored user name as the host reads it (ConnectionHost::StoredTextToHost).
+    virtual bool StoredTextToHost(std::string_view stored, bool expand, std::string& bytes) = 0;
     virtual bool UserNamePrompt(std::string& name) = 0;
     virtual bool PasswordPrompt(std::string& password) = 0;
     virtual void MessageBox(std::string_view text) = 0;

@@ -230,7 +230,9 @@ bool SrpAuthSend(const uint8_t* bytes, int32_t count) {
         Link().UserNamePrompt(name);
         Link().SetUserName(name);
     }
-    Auth.userName = Link().ExpandVariables(Link().UserName());
+    // The name as the host's set spells it, which its password file keeps; one that set cannot
+    // spell goes empty, and the host refuses it.
+    Link().StoredTextToHost(Link().UserName(), true, Auth.userName);
     std::string body(1, char(kName));
     body += Auth.userName;
     Link().Send(Subnegotiation(kOption, body));

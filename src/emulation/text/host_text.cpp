@@ -5,6 +5,7 @@
 
 #include "commands/gset_code.h"
 #include "commands/settings_record.h"
+#include "commands/variables.h"
 #include "console/code_pages.h"
 #include "console/text/utf8.h"
 #include "emulation/text/charsets.h"
@@ -137,8 +138,38 @@ std::string Utf8TextToHost(std::string_view text) {
     return out;
 }
 
+bool Utf8TextToHostExact(std::string_view text, std::string& bytes) {
+    bytes.clear();
+    if (!console::IsValidUtf8(text)) return false;
+    std::string out = Utf8TextToHost(text);
+    std::string read;
+    if (Settings.CharsetMode != 0) {
+        // A national set reads its twelve positions as its own letters.
+        std::string decoded = out;
+        const uint32_t page = DecodeNationalChars(
+            std::span<uint8_t>(reinterpret_cast<uint8_t*>(decoded.data()), decoded.size()),
+            Settings.CharsetMode);
+        read = console::WideToUtf8(platform::BytesToWide(page, decoded, 0));
+    } else {
+        read = HostTextToUtf8(out);
+    }
+    if (read != text) return false;
+    bytes = std::move(out);
+    return true;
+}
+
+bool StoredTextToHost(std::string_view stored, bool expand, std::string& bytes) {
+    return Utf8TextToHostExact(commands::StoredTextUtf8(stored, expand), bytes);
+}
+
 std::string HostTextToUtf8(std::string_view bytes) {
     const CharsetId set = HostSet();
+    // A code page the service knows reads the bytes whole: the character lookup leaves a single
+    // byte's character to its caller, and knows the ANSI and OEM pages by no number of their own.
+    if (!IsUtf8Set(set) &&
+        (set == platform::kAnsiCodePage || set == platform::kOemCodePage ||
+         (IsCodePageCharset(set) && platform::CurrentCodePages().IsValidCodePage(set))))
+        return console::WideToUtf8(platform::BytesToWide(set, bytes, platform::kPrecomposed));
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
     std::string out;
     for (size_t i = 0; i < bytes.size();) {

@@ -19,6 +19,14 @@ std::string CharToHost(char32_t ch);
 std::string TextToHost(std::u16string_view text);
 // UTF-8 text: a broken sequence is one "?".
 std::string Utf8TextToHost(std::string_view text);
+// UTF-8 text the program puts in a field of the host's protocol (a user name, a terminal name, an
+// environment item), in the host's set exactly: the bytes the host reads back as this text, as
+// typing it would give them. False, with bytes empty, when the text is not well formed or the set
+// cannot spell a character of it: a "?" or a base letter would name another user or terminal.
+bool Utf8TextToHostExact(std::string_view text, std::string& bytes);
+// Text the settings keep (commands::StoredTextUtf8) in the host's set exactly
+// (Utf8TextToHostExact): what the protocols' fields carry of a stored name.
+bool StoredTextToHost(std::string_view stored, bool expand, std::string& bytes);
 // The other way, for text the host gives the program to keep (its answerback): the host's bytes
 // read in its set, as UTF-8; a byte that is no character there becomes U+FFFD.
 std::string HostTextToUtf8(std::string_view bytes);
