@@ -1,10 +1,16 @@
 #include "app/ftp_wiring.h"
 
+#include <algorithm>
+
+#include "commands/command_support.h"
 #include "commands/password_scramble.h"
 #include "commands/settings_record.h"
 #include "commands/variables.h"
 #include "connections/comm_interface.h"
+#include "console/messages.h"
+#include "console/system_services.h"
 #include "console/terminal_window.h"
+#include "console/text/utf8.h"
 #include "console/tick_clock.h"
 #include "emulation/channels/block_transfer.h"
 #include "emulation/input/keyboard.h"
@@ -60,8 +66,34 @@ bool ConnectionAllowsFtp() {
 void SetLastReceivedFile(const std::string& path) {
     transfer::Transfer.LastReceivedFile = path;
 }
+// The prompt speaks UTF-8; the FTP library takes the ANSI code page, which spells both exactly
+// or the login is refused with a message (the password's characters not shown).
 bool AskLogin(const std::string& host, std::string& user, std::string& password) {
-    return ui::LoginPasswordPrompt(host, true, user, 255, password, 255);
+    std::string name = console::WideToUtf8(console::WideFromAnsi(user));
+    std::string secret = console::WideToUtf8(console::WideFromAnsi(password));
+    commands::WipeSecret(password);
+    const bool confirmed = ui::LoginPasswordPrompt(host, true, name, 255, secret, 255);
+    std::u16string wideSecret = console::Utf8ToWide(secret);
+    commands::WipeSecret(secret);
+    std::string spelt;
+    const bool exact =
+        confirmed && platform::CurrentSystem().WideToAnsiExact(console::Utf8ToWide(name), spelt) &&
+        platform::CurrentSystem().WideToAnsiExact(wideSecret, password);
+    const size_t secretLength = wideSecret.size();
+    std::fill(wideSecret.begin(), wideSecret.end(), u'\0');
+    if (exact) {
+        user = spelt;
+        return true;
+    }
+    commands::WipeSecret(password);
+    if (confirmed) {
+        std::string dummy;
+        const bool nameSpelt =
+            platform::CurrentSystem().WideToAnsiExact(console::Utf8ToWide(name), dummy);
+        ui::LangMessageBoxShort(console::GetMessageText(commands::MessageTextBeyondCodePage, true) +
+                                (nameSpelt ? std::string(secretLength, '*') : spelt));
+    }
+    return false;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "commands/line_commands.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "commands/variables.h"
 #include "connections/comm_interface.h"
 #include "console/console_primitives.h"
+#include "console/system_services.h"
+#include "console/text/utf8.h"
 #include "ui/message_box.h"
 #include "ui/text_prompts.h"
 
@@ -253,13 +256,28 @@ void UserNameCommand(FunctionCall& call) {
     AssignZeroFilled(Settings.UserName, name);
 }
 
+// The prompt gives UTF-8; the settings keep both in the ANSI code page, spelt exactly or refused
+// (the password's characters not shown), and nothing is stored unless both are.
 void PromptIdCommand(FunctionCall& call) {
     std::string user;
     std::string password;
     if (ui::LoginPasswordPrompt(Settings.HostName.View(), true, user, 80, password, 255)) {
-        AssignZeroFilled(Settings.UserName, user);
-        AssignZeroFilled(Settings.Password, ScramblePassword(password));
+        std::string name, secret;
+        std::u16string wide = console::Utf8ToWide(password);
         WipeSecret(password);
+        const bool spelt = platform::CurrentSystem().WideToAnsiExact(wide, secret);
+        const size_t length = wide.size();
+        std::fill(wide.begin(), wide.end(), u'\0');
+        if (CommandSystemText(call, user, 255, name)) {
+            if (spelt) {
+                AssignZeroFilled(Settings.UserName, name);
+                AssignZeroFilled(Settings.Password, ScramblePassword(secret));
+            } else {
+                DivertOrShowMessage(call, MessageTextBeyondCodePage, std::string(length, '*'));
+                call.Succeeded = false;
+            }
+        }
+        WipeSecret(secret);
         return;
     }
     if (!call.DivertToErrorKey()) call.Succeeded = false;

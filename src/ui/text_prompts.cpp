@@ -5,6 +5,7 @@
 #include "commands/settings_record.h"
 #include "console/code_pages.h"
 #include "console/messages.h"
+#include "console/text/utf8.h"
 #include "ui/menus/menu_dispatcher.h"
 
 namespace platform {
@@ -112,9 +113,9 @@ void StringInAccept(std::string_view typed) {
 }
 
 void LoginPasswordAccept(std::string_view user, std::string_view password) {
-    textPrompts.PromptText = Cut(user, kPromptTextMax);
+    textPrompts.PromptText = console::CutUtf8(std::string(user), kPromptTextMax);
     WipeText(textPrompts.PromptPassword);
-    textPrompts.PromptPassword = Cut(password, kPromptPasswordMax);
+    textPrompts.PromptPassword = console::CutUtf8(std::string(password), kPromptPasswordMax);
 }
 
 bool LoginPasswordOkEnabled(std::string_view user, std::string_view password) {
@@ -154,16 +155,16 @@ bool PasswordPrompt(std::string& password) {
 
 bool LoginPasswordPrompt(std::string_view host, bool userEditable, std::string& user,
                          size_t userMax, std::string& password, size_t passwordMax) {
-    textPrompts.PromptText = Cut(user, kPromptTextMax);
+    textPrompts.PromptText = console::CutUtf8(user, kPromptTextMax);
     WipeText(textPrompts.PromptPassword);
-    textPrompts.PromptPassword = Cut(password, kPromptPasswordMax);
+    textPrompts.PromptPassword = console::CutUtf8(password, kPromptPasswordMax);
     textPrompts.NoticeText = std::string(host);
     textPrompts.PromptUserEditable = userEditable;
     bool confirmed = platform::CurrentPromptDialogs().LoginPassword() == kPromptOk;
     if (confirmed) {
-        if (userEditable) user = Cut(textPrompts.PromptText, userMax);
+        if (userEditable) user = console::CutUtf8(textPrompts.PromptText, userMax);
         WipeText(password);
-        password = Cut(textPrompts.PromptPassword, passwordMax);
+        password = console::CutUtf8(textPrompts.PromptPassword, passwordMax);
     }
     WipeText(textPrompts.PromptPassword);
     return confirmed;

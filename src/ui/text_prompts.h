@@ -28,7 +28,8 @@ inline constexpr size_t kPromptTypedMax = 250;
 inline constexpr size_t kPendingCommandMax = 255;
 
 // Text in the ANSI code page, as the dialogs show it, but for the prompts that queue a command
-// with PromptUtf8: their initial and typed text is UTF-8, the command line's own form.
+// with PromptUtf8: their initial and typed text is UTF-8, the command line's own form. The login
+// prompt's user name and password are UTF-8 too: the callers spell them as their place takes them.
 struct TextPromptUnit {
     std::string PromptText;      // initial text; the login prompt's user name
     std::string PromptLabel;     // line above the edit field
@@ -67,8 +68,8 @@ bool StringInputPrompt(std::u16string_view caption, std::u16string_view label,
 void UsernamePrompt(std::string& name);
 // Asks for a password; empty and false when cancelled.
 bool PasswordPrompt(std::string& password);
-// The login-and-password prompt; on OK the user (when editable) and the password take the typed
-// text cut to their maximums.
+// The login-and-password prompt, its user name and password in UTF-8 both ways; on OK the user
+// (when editable) and the password take the typed text cut to their maximums in characters.
 bool LoginPasswordPrompt(std::string_view host, bool userEditable, std::string& user,
                          size_t userMax, std::string& password, size_t passwordMax);
 // Edit the settings' host name and SOCKS host; true when confirmed.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commands/interpreter.h"
+#include "commands/password_scramble.h"
 #include "commands/settings_record.h"
 #include "console/terminal_window.h"
 #include "console/win32/install_services.h"
@@ -355,6 +356,69 @@ TEST_F(LanguageDialogs, LoginPromptReturnsWhatWasTypedWithinTheMaximums) {
     user = "";
     EXPECT_FALSE(ui::LoginPasswordPrompt("h", true, user, 60, password, 60));
     EXPECT_EQ(password, "pw");
+}
+
+// The login prompt speaks UTF-8 both ways, whatever the ANSI code page holds: it shows the name it
+// is given and returns what was typed exactly, never a best fit ("Ω" as "O") or "?"; PROMPTID,
+// whose settings keep the ANSI code page, spells both there or refuses them and keeps the old.
+TEST_F(LanguageDialogs, TheLoginPromptTakesEveryCharacterAndPromptIdKeepsTheCodePage) {
+    ASSERT_EQ(GetACP(), 1252u) << "the cases are spelt in code page 1252";
+    static std::u16string shownUser;
+    static const wchar_t* typedUser;
+    static const wchar_t* typedPassword;
+    const auto typeLogin = [](HWND dialog) {
+        wchar_t text[64] = {};
+        GetDlgItemTextW(dialog, 4, text, 64);
+        shownUser = reinterpret_cast<const char16_t*>(text);
+        SetDlgItemTextW(dialog, 4, typedUser);
+        SetDlgItemTextW(dialog, 6, typedPassword);
+        Press(dialog, IDOK);
+    };
+    typedUser = L"J\x00FCrgen\xD83D\xDE00";
+    typedPassword = L"p\x00E4\x03A9\xD83D\xDE00";
+    WhenDialogOpens(typeLogin);
+    std::string user = "\xCE\xA9mega", password;
+    ASSERT_TRUE(ui::LoginPasswordPrompt("host.example", true, user, 60, password, 60));
+    EXPECT_EQ(shownUser, u"\u03A9mega");
+    EXPECT_EQ(user, "J\xC3\xBCrgen\xF0\x9F\x98\x80");
+    EXPECT_EQ(password, "p\xC3\xA4\xCE\xA9\xF0\x9F\x98\x80");
+
+    static std::vector<std::string> shown;
+    const auto box = ui::SetMessageBoxFunction([](std::string_view text) -> int {
+        shown.emplace_back(text);
+        return ui::MessageBoxOk;
+    });
+    auto& s = commands::Settings;
+    const struct {
+        const wchar_t* User;
+        const wchar_t* Password;
+        bool Kept;
+        std::string Message;
+    } cases[] = {
+        {L"J\x00FCrgen", L"p\x00E4ss\x20AC", true, ""},
+        // The message shows the name as the page spells it, each unit it lacks as "?".
+        {L"J\x00FCrgen\xD83D\xDE00", L"pw", false, "THE ANSI CODE PAGE CANNOT SPELL: J\xFCrgen??"},
+        {L"J\x00FCrgen", L"p\x03A9", false, "THE ANSI CODE PAGE CANNOT SPELL: **"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(shown.size());
+        shown.clear();
+        s.UserName = "old";
+        s.Password = commands::ScramblePassword("old");
+        typedUser = c.User;
+        typedPassword = c.Password;
+        WhenDialogOpens(typeLogin);
+        commands::ExecuteFunction("PROMPT-ID");
+        EXPECT_EQ(commands::Interpreter.FunctionSucceeded, c.Kept);
+        EXPECT_EQ(s.UserName.Str(), c.Kept ? "J\xFCrgen" : "old");
+        EXPECT_EQ(commands::UnscramblePassword(s.Password.View()),
+                  c.Kept ? "p\xE4ss\x80" : "old");
+        EXPECT_EQ(shown, c.Message.empty() ? std::vector<std::string>{}
+                                           : std::vector<std::string>{c.Message});
+    }
+    s.UserName = "";
+    s.Password = "";
+    ui::SetMessageBoxFunction(box);
 }
 
 }  // namespace

@@ -22,14 +22,22 @@ constexpr int kEdit = 4;
 constexpr int kHost = 5;
 constexpr int kPassword = 6;
 
-// Reads at most max characters of the control, wiping the work buffer afterwards since it may
-// hold a password.
-std::string ControlText(HWND dialog, int control, size_t max) {
-    std::array<char, kPromptTypedMax + 1> buffer{};
-    UINT n = GetDlgItemTextA(dialog, control, buffer.data(), static_cast<int>(max + 1));
-    std::string text(buffer.data(), n < max ? n : max);
-    SecureZeroMemory(buffer.data(), buffer.size());
+// Reads at most max characters of the control in UTF-8, exactly whatever the ANSI code page
+// holds, wiping the work buffers afterwards since they may hold a password.
+std::string Utf8ControlText(HWND dialog, int control, size_t max) {
+    std::array<wchar_t, kPromptTypedMax + 1> buffer{};
+    const UINT n = GetDlgItemTextW(dialog, control, buffer.data(), static_cast<int>(max + 1));
+    std::u16string wide(buffer.data(), buffer.data() + (n < max ? n : max));
+    SecureZeroMemory(buffer.data(), buffer.size() * sizeof(wchar_t));
+    std::string text = console::WideToUtf8(wide);
+    std::fill(wide.begin(), wide.end(), u'\0');
     return text;
+}
+
+void SetUtf8ControlText(HWND dialog, int control, std::string_view text) {
+    std::u16string wide = console::Utf8ToWide(text);
+    SetDlgItemTextW(dialog, control, reinterpret_cast<const wchar_t*>(wide.c_str()));
+    std::fill(wide.begin(), wide.end(), u'\0');
 }
 
 // The typed text as the prompt keeps it, in the ANSI code page or (PromptUtf8) in UTF-8: read
@@ -91,15 +99,15 @@ INT_PTR CALLBACK StringInDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 }
 
 bool LoginFieldsFilled(HWND dialog) {
-    return GetWindowTextLengthA(GetDlgItem(dialog, kEdit)) > 0 &&
-           GetWindowTextLengthA(GetDlgItem(dialog, kPassword)) > 0;
+    return GetWindowTextLengthW(GetDlgItem(dialog, kEdit)) > 0 &&
+           GetWindowTextLengthW(GetDlgItem(dialog, kPassword)) > 0;
 }
 
 INT_PTR CALLBACK LoginPasswordDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
         case WM_INITDIALOG: {
-            SetDlgItemTextA(dialog, kEdit, textPrompts.PromptText.c_str());
-            SetDlgItemTextA(dialog, kPassword, textPrompts.PromptPassword.c_str());
+            SetUtf8ControlText(dialog, kEdit, textPrompts.PromptText);
+            SetUtf8ControlText(dialog, kPassword, textPrompts.PromptPassword);
             SetDlgItemTextA(dialog, kHost, textPrompts.NoticeText.c_str());
             SendDlgItemMessageA(dialog, kEdit, EM_SETSEL, 0, -1);
             EnableWindow(GetDlgItem(dialog, kHost), FALSE);
@@ -121,8 +129,8 @@ INT_PTR CALLBACK LoginPasswordDialogProc(HWND dialog, UINT message, WPARAM wPara
                 case IDOK: {
                     // A disabled OK also refuses a confirmation that arrives as a message.
                     if (!LoginFieldsFilled(dialog)) return TRUE;
-                    std::string user = ControlText(dialog, kEdit, kPromptTextMax);
-                    std::string password = ControlText(dialog, kPassword, kPromptPasswordMax);
+                    std::string user = Utf8ControlText(dialog, kEdit, kPromptTextMax);
+                    std::string password = Utf8ControlText(dialog, kPassword, kPromptPasswordMax);
                     LoginPasswordAccept(user, password);
                     WipeText(password);
                     EndDialog(dialog, kPromptOk);
