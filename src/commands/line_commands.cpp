@@ -191,12 +191,16 @@ void CommTypeCommand(FunctionCall& call) {
 }
 
 void ConnectCommand(FunctionCall& call) {
-    const std::string target = call.NextToken();
+    const std::string word = call.NextToken();
+    // The user, password and host go into settings that keep the ANSI code page: the line's UTF-8
+    // is spelt there exactly, or the command is refused and nothing changes or connects.
+    std::string target;
+    if (!word.empty() && !CommandSystemText(call, word, 255, target, true)) return;
     EndDirectOutput();
     uint8_t method = Settings.CommMethod;
     if (!target.empty()) {
         std::string user;
-        CommandServices.ParseHostArgument(ExpandVariables(target), user, method);
+        CommandServices.ParseHostArgument(target, user, method);
         if (!user.empty()) {
             const std::size_t colon = user.find(':');
             if (colon != std::string::npos) {

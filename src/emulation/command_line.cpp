@@ -18,6 +18,7 @@ namespace emulation {
 namespace {
 
 constexpr uint16_t MsgIllegalParameter = 902;
+constexpr uint16_t MsgBeyondCodePage = 618;
 constexpr uint16_t MsgNone = 924;
 constexpr std::size_t UserArgCapacity = 255;
 constexpr std::size_t TermArgCapacity = 255;
@@ -29,11 +30,15 @@ constexpr std::size_t PhoneNumberCapacity = 60;
 struct ArgumentList {
     std::vector<std::u16string> Wide;  // [0] is the module file name
     std::vector<std::string> Narrow;
+    std::vector<bool> Spelt;  // whether Narrow spells Wide exactly (or by its short form)
 
     int Count() const { return static_cast<int>(Wide.size()) - 1; }
     std::string At(int index) const {
         return index >= 0 && index <= Count() ? Narrow[static_cast<std::size_t>(index)]
                                               : std::string();
+    }
+    bool SpeltAt(int index) const {
+        return index >= 0 && index <= Count() && Spelt[static_cast<std::size_t>(index)];
     }
     std::u16string WideAt(int index) const {
         return index >= 0 && index <= Count() ? Wide[static_cast<std::size_t>(index)]
@@ -59,7 +64,7 @@ ArgumentList ReadArguments() {
     // another file.
     for (const auto& wide : args.Wide) {
         std::string narrow;
-        console::SystemPathFromWide(wide, narrow);
+        args.Spelt.push_back(console::SystemPathFromWide(wide, narrow));
         args.Narrow.push_back(narrow);
     }
     return args;
@@ -269,7 +274,15 @@ bool FindSettingsIn(const ArgumentList& args, int index, std::string& fileName, 
 void ShowIllegalParameter(const ArgumentList& args, int index) {
     std::u16string text = console::GetMessageW(MsgIllegalParameter, false);
     text += UpperAscii(std::u16string_view(args.WideAt(index)));
-    ui::LangMessageBoxShort(Utf8FromWide(text));
+    ui::LangMessageBoxShort(console::AnsiFromWide(text));
+}
+
+// A host argument the ANSI code page cannot spell names a user or host the settings cannot keep:
+// it is refused as given, never kept with a "?" for what the page lacks.
+void ShowArgumentBeyondCodePage(const ArgumentList& args, int index) {
+    std::u16string text = console::GetMessageW(MsgBeyondCodePage, false);
+    text += args.WideAt(index);
+    ui::LangMessageBoxShort(console::AnsiFromWide(text));
 }
 
 // Applies one option of the file name; false ends the scan.
@@ -463,6 +476,8 @@ void ParseArgumentsFirstPass(StartupLocals& locals, CommandLineGlobals& globals)
                 // Only a user part that is there replaces one given earlier.
                 if (!user.empty()) locals.UserArg = user;
                 NameSettingsFile(locals, globals, fileName);
+            } else if (!args.SpeltAt(i)) {
+                ShowArgumentBeyondCodePage(args, i);
             } else {
                 locals.HostGiven = true;
                 ParseHostIn(args, arg, i, locals.UserArg, locals.MethodArg);

@@ -151,6 +151,22 @@ TEST_F(SettingCommands, ConnectionAndLoginTable) {
              EXPECT_EQ(Settings.UserName.View(), "bob");
              EXPECT_EQ(commands::UnscramblePassword(Settings.Password.View()), "pa:ss");
          }},
+        // The user and password go into settings of the ANSI code page as the other text does:
+        // spelt exactly, or refused with nothing changed or dialled.
+        {"CONNECT modem://J\xC3\xBCrgen:p\xC3\xA4ss@5551234", true, 0,
+         [] {
+             EXPECT_EQ(Settings.UserName.View(), "J\xFCrgen");
+             EXPECT_EQ(commands::UnscramblePassword(Settings.Password.View()), "p\xE4ss");
+         }},
+        {"CONNECT modem://J\xC3\xBCrgen\xF0\x9F\x98\x80@5551234", false, 0,
+         [] {
+             EXPECT_EQ(Settings.CommMethod, 1);
+             EXPECT_EQ(Settings.UserName.View(), "old");
+             EXPECT_EQ(Settings.PhoneNumber.View(), "");
+             EXPECT_EQ(Messages, (std::vector<std::string>{
+                                     "THE ANSI CODE PAGE CANNOT SPELL: modem://J\xFCrgen??@5551234"}));
+         },
+         [] { Settings.UserName = "old"; }},
     };
     command_test::RunCases(cases, [this] { Reset(); });
 }

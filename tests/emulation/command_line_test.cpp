@@ -155,6 +155,11 @@ TEST_F(CommandLineTest, ArgumentsAndSwitches) {
         {u"v a@b@alpha", "host=b@alpha given user=a"},
         {u"v /H:alpha", "host=alpha given"},
         {u"v /H: SSH://eve@alpha 22", "host=alpha:22 given method=7 user=eve"},
+        // The settings keep the user and host in the ANSI code page: spelt there exactly, or
+        // refused as given, never kept with a "?".
+        {u"v ssh://J\u00FCrgen@alpha", "host=alpha given method=7 user=J\xFCrgen"},
+        {u"v ssh://J\u00FCrgen\U0001F600@alpha",
+         "box=THE ANSI CODE PAGE CANNOT SPELL: ssh://J\xFCrgen??@alpha"},
         // Settings-file choices.
         {u"v NONE", "file=/0 named"},
         {u"v none", "file=/0 named"},
@@ -341,9 +346,10 @@ TEST_F(CommandLineTest, HostileInput) {
     SetUp();
     EXPECT_EQ(Start(u"v " + std::u16string(254, u'p') + u" 80"),
               "host=" + std::string(254, 'p') + ": given");
-    // Characters outside the code page do not break the 8-bit form.
+    // Characters outside the code page do not break the 8-bit form: the argument is refused as
+    // given, and no host named "??" is kept.
     SetUp();
-    EXPECT_EQ(Start(u"v \u4e2d\u6587"), "host=?? given");
+    EXPECT_EQ(Start(u"v \u4e2d\u6587"), "box=THE ANSI CODE PAGE CANNOT SPELL: ??");
 }
 
 TEST_F(CommandLineTest, SessionStepsReadAndWriteTheSessionGlobals) {
