@@ -53,6 +53,9 @@ bool CommandSystemText(FunctionCall& call, std::string_view text, size_t field,
             return false;
         }
     }
+    // The variables go in as UTF-8, so that the page spells their values exactly or refuses them
+    // with the rest.
+    if (expand) wide = console::Utf8ToWide(ExpandVariablesUtf8(console::WideToUtf8(wide)));
     std::string spelt;
     if (!host.WideToAnsiExact(wide, spelt)) {
         // Shown as the page spells it, each character it lacks as "?".
@@ -60,7 +63,6 @@ bool CommandSystemText(FunctionCall& call, std::string_view text, size_t field,
         call.Succeeded = false;
         return false;
     }
-    if (expand) spelt = ExpandVariables(spelt);
     if (spelt.size() > field) {
         ShowNameRefusal(call, MessageTextTooLong, text);
         return false;

@@ -1,6 +1,7 @@
 #include "commands/variables.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "commands/command_support.h"
 #include "commands/password_scramble.h"
@@ -95,10 +96,20 @@ constexpr SpecialFolderName SpecialFolderNames[] = {
     {"OZM_PROGRAM_FILES", 38},
 };
 
+// A variable's value and its form: the settings and the program keep theirs in the ANSI code
+// page; the system's strings (folders, names, the environment) come in UTF-8, read wide, so that
+// a value that page cannot spell is still exact where UTF-8 or wide text takes it.
+struct Value {
+    std::string Text;
+    bool Utf8 = false;
+};
+
 // The value of a built-in name (upper-cased); false when the name is not
 // built in or its query failed in a way that lets the lookup go on.
-bool BuiltinVariable(const std::string& name, std::string& value) {
+bool BuiltinVariable(const std::string& name, Value& found) {
     const VariableSources& src = VariableSource;
+    std::string& value = found.Text;
+    found.Utf8 = false;
     if (name == "OZM_IP") {
         value = Cut(src.HostIpText(), 20);
     } else if (name == "OZM_USERNAME") {
@@ -119,18 +130,23 @@ bool BuiltinVariable(const std::string& name, std::string& value) {
         value = "VOVUZIVA";
     } else if (name == "OZM_WINDIR") {
         value = src.WindowsDirectory();
+        found.Utf8 = true;
     } else if (name == "OZM_SYSDIR") {
         value = src.SystemDirectory();
+        found.Utf8 = true;
     } else if (name == "OZM_CURDIR") {
-        value = console::GetDirPChar(0);
+        value = console::WideToUtf8(console::GetCurrentDirW());
+        found.Utf8 = true;
     } else if (name == "OZM_DOWNDIR") {
         std::string_view dir = Settings.DownloadDir.View();
         if (!dir.empty() && dir.back() == '\\') dir.remove_suffix(1);
         value = std::string(dir);
     } else if (name == "OZM_COMPUTERNAME") {
-        if (!src.ComputerName(value)) value = name;
+        found.Utf8 = src.ComputerName(value);
+        if (!found.Utf8) value = name;
     } else if (name == "OZM_WINNAME") {
-        if (!src.WinUserName(value)) value = name;
+        found.Utf8 = src.WinUserName(value);
+        if (!found.Utf8) value = name;
     } else if (name == "OZM_TCPNAME") {
         value = src.LocalHostName();
     } else if (name == "OZM_LAST_LAUNCH") {
@@ -142,21 +158,36 @@ bool BuiltinVariable(const std::string& name, std::string& value) {
         if (special == std::end(SpecialFolderNames)) return false;
         // A failed folder query falls through to the environment.
         if (!src.SpecialFolder(special->Folder, value)) return false;
+        found.Utf8 = true;
     }
-    value = Cut(std::move(value));
+    value = found.Utf8 ? console::CutUtf8(std::move(value), MaxVariableText) : Cut(std::move(value));
     return true;
 }
 
-std::string LookupNarrow(const std::string& name, bool withSetVariables) {
-    std::string value;
+Value Lookup(const std::string& name, bool withSetVariables) {
+    Value value;
     if (BuiltinVariable(name, value)) return value;
     if (withSetVariables) {
         const auto& names = SetVariableStore.Names;
         for (std::size_t i = 0; i < names.size(); ++i) {
-            if (!names[i].empty() && names[i] == name) return Cut(SetVariableStore.Values[i]);
+            if (!names[i].empty() && names[i] == name) return {Cut(SetVariableStore.Values[i])};
         }
     }
-    return Cut(console::GetEnv(name));
+    const std::optional<std::string> env = platform::CurrentSystem().EnvironmentVariableUtf8(name);
+    return {console::CutUtf8(env.value_or(std::string()), MaxVariableText), true};
+}
+
+// The value in the ANSI code page: exactly, a path by its short form, else spelt with "?", which
+// names no file; never by a best fit.
+std::string AnsiValue(const Value& value) {
+    if (!value.Utf8) return value.Text;
+    std::string ansi;
+    console::SystemPathFromWide(console::Utf8ToWide(value.Text), ansi);
+    return ansi;
+}
+
+std::string Utf8Value(const Value& value) {
+    return value.Utf8 ? value.Text : console::WideToUtf8(console::WideFromAnsi(value.Text));
 }
 
 // One pass over a private copy: each ${NAME} is replaced by its value and
@@ -202,13 +233,13 @@ void ResetVariableSources() {
 }
 
 std::string ExpandVariables(std::string_view text) {
-    return Expand<char>(text, [](const std::string& name) { return LookupNarrow(name, false); });
+    return Expand<char>(text,
+                        [](const std::string& name) { return AnsiValue(Lookup(name, false)); });
 }
 
 std::string ExpandVariablesUtf8(std::string_view text) {
-    return Expand<char>(text, [](const std::string& name) {
-        return console::Utf8FromSystem(LookupNarrow(name, false));
-    });
+    return Expand<char>(text,
+                        [](const std::string& name) { return Utf8Value(Lookup(name, false)); });
 }
 
 std::string StoredTextUtf8(std::string_view stored, bool expand) {
@@ -218,8 +249,8 @@ std::string StoredTextUtf8(std::string_view stored, bool expand) {
 
 std::u16string ExpandVariablesWide(std::u16string_view text) {
     return Expand<char16_t>(text, [](const std::u16string& name) {
-        const std::string narrow = Cut(console::AnsiFromWide(name));
-        return console::WideFromAnsi(LookupNarrow(narrow, true));
+        const Value value = Lookup(Cut(console::AnsiFromWide(name)), true);
+        return value.Utf8 ? console::Utf8ToWide(value.Text) : console::WideFromAnsi(value.Text);
     });
 }
 

@@ -55,7 +55,8 @@ void ResetSetVariableStore();
 // give what the portable core knows; the Win32 side and the subsystems that
 // own the state fill in the rest. A bool result of false means the query
 // failed. (The environment, the current folder and the ANSI code page come
-// from the system services.)
+// from the system services.) The system's folders and names come in UTF-8,
+// read wide; the others in the ANSI code page.
 struct VariableSources {
     std::string (*HostIpText)();              // OZM_IP
     std::string (*LastReceivedFile)();        // OZM_LAST_RECD

@@ -45,7 +45,14 @@ class SystemServices {
   public:
     virtual ~SystemServices() = default;
 
+    // An environment variable as the system's strings are (on Windows in the ANSI code page, as
+    // SystemPathFromWide spells it), and in UTF-8; nullopt when it is not set.
     virtual std::optional<std::string> EnvironmentVariable(std::string_view name) = 0;
+    virtual std::optional<std::string> EnvironmentVariableUtf8(std::string_view name) {
+        const std::optional<std::string> value = EnvironmentVariable(name);
+        if (!value) return std::nullopt;
+        return SystemToUtf8(*value);
+    }
     // The full path of a possibly relative path, as the system completes it.
     virtual std::string FullPath(std::string_view path) = 0;
     // The current folder of a drive (0 the current drive, 1 A, ...), and the current folder in wide

@@ -8,7 +8,8 @@
 
 namespace platform {
 
-// Loading resource-only modules. Handles are opaque to the portable code; 0 is none.
+// Loading resource-only modules. Handles are opaque to the portable code; 0 is none. Folders,
+// paths and file names are UTF-8.
 class LanguageModuleLoader {
   public:
     virtual ~LanguageModuleLoader() = default;

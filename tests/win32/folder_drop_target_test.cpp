@@ -402,4 +402,26 @@ TEST_F(FolderDropTarget, TheDraggedFilesIconFollowsTheMouseUntilTheDragEnds) {
     EXPECT_EQ(data->Release(), 0u);
 }
 
+// The drag image is the icon of the dragged file by its own name, read wide: a name the ANSI code
+// page cannot spell, read by its best fit, named no file and the drag showed no image.
+TEST_F(FolderDropTarget, TheDraggedFilesIconIsFoundWhateverItsName) {
+    const std::wstring folder(base.begin(), base.end());
+    for (const std::wstring name : {L"t\xD83D\xDE00\x00E9\x20AC.txt", L"\x03A9mega.txt"}) {
+        SCOPED_TRACE(std::string(name.begin(), name.end()));
+        const std::wstring path = folder + L"\\" + name;
+        CloseHandle(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+        IDataObject* data = ShellDataObjectOf(path);
+        ASSERT_NE(data, nullptr);
+        ftp::FolderTreeDropTarget target(tree, PathAt, Recorder);
+        POINT at{}, hotspot{};
+        DWORD effect = DROPEFFECT_COPY;
+        target.DragEnter(data, MK_LBUTTON, offNodes, &effect);
+        EXPECT_NE(ImageList_GetDragImage(&at, &hotspot), nullptr);
+        target.DragLeave();
+        data->Release();
+        DeleteFileW(path.c_str());
+    }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "commands/password_scramble.h"
 #include "commands/settings_record.h"
 #include "console/terminal_window.h"
+#include "console/text/utf8.h"
 #include "console/win32/install_services.h"
 #include "console/win32/terminal_window_win32.h"
 #include "dialog_driving.h"
@@ -23,6 +25,7 @@
 #include "ui/menus/menu_services.h"
 #include "ui/menus/menu_state.h"
 #include "ui/win32/language_module_handle.h"
+#include "ui/win32/language_module_win32.h"
 #include "ui/message_box.h"
 #include "ui/win32/menus_win32.h"
 
@@ -147,6 +150,39 @@ TEST_F(LanguageDialogs, ModuleWithTheWrongMenuLanguageIsNotListed) {
     EXPECT_EQ(ui::ChooseMenuLanguage("deutsch"), kGerman);
     EXPECT_EQ(ui::ChooseMenuLanguage("French"), ui::kNoSuchLanguage);
     EXPECT_EQ(ui::ChooseMenuLanguage("Italiano"), ui::kNoSuchLanguage);
+}
+
+// The modules are looked for and loaded in the program's folder by their own names, read wide: a
+// folder the ANSI code page cannot spell ("t😀é€") is still the one searched, where the narrow
+// search found nothing.
+TEST_F(LanguageDialogs, ModulesAreFoundInAProgramFolderTheCodePageCannotSpell) {
+    namespace fs = std::filesystem;
+    wchar_t exe[MAX_PATH] = {}, temp[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    GetTempPathW(MAX_PATH, temp);
+    const fs::path folder = fs::path(temp) / (L"t\xD83D\xDE00\x00E9\x20AC-" +
+                                              std::to_wstring(GetCurrentProcessId()));
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(exe).parent_path() / "OZMELDEU.DLL", folder / "OZMELDEU.DLL",
+                  fs::copy_options::overwrite_existing);
+    struct InFolder final : platform::Win32LanguageModuleLoader {
+        std::string Folder;
+        std::string ProgramDirectory() override { return Folder; }
+    } loader;
+    const std::wstring wide = folder.wstring() + L"\\";
+    loader.Folder = console::WideToUtf8(std::u16string(wide.begin(), wide.end()));
+    platform::SetLanguageModuleLoader(&loader);
+    const ui::MenuLanguageList list = ui::ListMenuLanguages(kGerman);
+    EXPECT_EQ(list.languageIds, (std::vector<uint16_t>{0, kGerman}));
+    commands::Settings.LanguageId.Set(kGerman);
+    HMENU menu = ui::LoadMenuInLanguage("MainMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(MenuText(menu, 0), "&Verbindung");
+    DestroyMenu(menu);
+    ui::ResetLanguageModule();
+    platform::SetLanguageModuleLoader(&platform::Win32LanguageModuleLoaderInstance());
+    std::error_code error;
+    fs::remove_all(folder, error);
 }
 
 TEST_F(LanguageDialogs, StringPromptsReturnWhatWasTypedWithinTheirCapacity) {

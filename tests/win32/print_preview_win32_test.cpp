@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "commands/settings_record.h"
+#include "dialog_driving.h"
 #include "printing/engine/print_engine_units.h"
 #include "printing/preview/print_preview.h"
 #include "printing/print_interface.h"
@@ -66,6 +70,47 @@ TEST(PrintPreviewWin32, ThePageWindowShowsPaperStripsTextAreaAndText) {
     EXPECT_EQ(printing::Device().Caps().DpiX, 0);
     EXPECT_EQ(j.DpiX, 300);
     EXPECT_EQ(j.PrintY, 1234);
+    printing::ResetPrintEngine();
+}
+
+// A typed length is read wide: a number the ANSI code page spells only by its best fit (the
+// full-width "２" as "2") is no number and changes nothing; a plain one moves the margin.
+TEST(PrintPreviewWin32, ATypedLengthIsTakenAsTypedNeverByItsBestFit) {
+    commands::ResetSettingsToDefaults();
+    printing::ResetPrintEngine();
+    printing::InstallWin32PrintDevice();
+    printing::Preview = {2400, 3150, 2550, 3300, 1.0};
+    auto& j = printing::PrintJob;
+    j.DpiX = j.DpiY = 300;
+    j.OffsetX = j.OffsetY = 75;
+    j.LeftMargin = j.BaseLeftMargin = 225;
+    j.RightMargin = j.BaseRightMargin = 2175;
+    j.TopMargin = 225;
+    j.PageBottom = 2925;
+    j.LineHeight = 100;
+    j.CharWidth = 14.4;
+    // The margin before and after each edit, and what the field shows after it.
+    static std::vector<int32_t> margins;
+    static std::vector<std::string> shown;
+    margins.clear();
+    shown.clear();
+    dialog_test::WhenDialogOpens([](HWND dialog) {
+        for (const wchar_t* typed : {L"\xFF12", L"2"}) {
+            margins.push_back(printing::PrintJob.BaseLeftMargin);
+            SetDlgItemTextW(dialog, printing::PreviewLeft, typed);
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(printing::PreviewLeft, EN_KILLFOCUS),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, printing::PreviewLeft)));
+            margins.push_back(printing::PrintJob.BaseLeftMargin);
+            shown.push_back(dialog_test::Field(dialog, printing::PreviewLeft));
+        }
+        dialog_test::Press(dialog, IDCANCEL);
+    });
+    DialogBoxParamW(GetModuleHandleW(nullptr), L"PREVIEW", nullptr,
+                    printing::PrintPreviewDialogProc, 0);
+    ASSERT_EQ(margins.size(), 4u);
+    EXPECT_EQ(margins[1], margins[0]) << "the best fit was taken: " << shown[0];
+    EXPECT_NE(margins[3], margins[2]);
+    EXPECT_NE(shown[0].find_first_of("0123456789"), std::string::npos) << shown[0];
     printing::ResetPrintEngine();
 }
 

@@ -9,9 +9,15 @@
 #include <fstream>
 #include <string>
 
+#include "commands/outside_services.h"
+#include "commands/variables.h"
+#include "commands/win32/outside_services_win32.h"
+#include "commands/win32/variables_win32.h"
 #include "console/dos_time.h"
+#include "console/download_folder.h"
 #include "console/file_search.h"
 #include "console/program_launch.h"
+#include "console/text/utf8.h"
 #include "console/tick_clock.h"
 #include "console/win32/install_services.h"
 #include "console/win32/library_load.h"
@@ -64,6 +70,86 @@ TEST_F(Win32Services, APathBeyondTheCodePageIsSpeltByItsShortFormNeverByItsBestF
     EXPECT_EQ(spelt, "C:\\caf\xE9.def");
     EXPECT_FALSE(SystemPathFromWide(u"C:\\nowhere\\\u03A9.def", spelt));
     EXPECT_EQ(spelt, "C:\\nowhere\\?.def");
+}
+
+// The system's strings are read wide: the environment, the temporary folder, the current folder,
+// a full path and the download folder under the user's profile name a folder the ANSI code page
+// cannot spell ("Ωmega", "t😀é€") by itself, never by its best fit, which names the decoy beside
+// it ("Omega"): in UTF-8 exactly, in the ANSI code page by its short form. A value that is no path
+// is exact in UTF-8 and spelt with "?" in the page, never as another name.
+TEST_F(Win32Services, SystemStringsNameTheirOwnFolderNeverTheBestFitsDecoy) {
+    ASSERT_EQ(GetACP(), 1252u) << "the decoys are the best fits of code page 1252";
+    platform::InstallOutsideServicesWin32();
+    commands::InstallWin32VariableSources();
+    const fs::path omega = dir / L"\x03A9mega", decoy = dir / L"Omega";
+    const fs::path emoji = dir / L"t\xD83D\xDE00\x00E9\x20AC";
+    for (const fs::path& folder : {omega, decoy, emoji}) fs::create_directories(folder);
+    std::ofstream(omega / "set.def") << "mine";
+    std::ofstream(decoy / "set.def") << "decoy";
+    const auto utf8 = [](const fs::path& p) {
+        const std::wstring w = p.wstring();
+        return WideToUtf8(std::u16string(w.begin(), w.end()));
+    };
+    // What a narrow name (the ANSI code page's) opens.
+    const auto readNarrow = [](const std::string& name) {
+        std::ifstream in(name);
+        std::string text;
+        std::getline(in, text);
+        return text;
+    };
+    const auto setEnv = [](const wchar_t* name, const fs::path& value) {
+        SetEnvironmentVariableW(name, value.wstring().c_str());
+    };
+
+    setEnv(L"VZ_DIR", omega);
+    EXPECT_EQ(commands::ExpandVariablesUtf8("${VZ_DIR}\\set.def"), utf8(omega / "set.def"));
+    EXPECT_EQ(readNarrow(GetEnv("VZ_DIR") + "\\set.def"), "mine");
+    EXPECT_EQ(readNarrow(commands::ExpandVariables("${VZ_DIR}\\set.def")), "mine");
+    SetEnvironmentVariableW(L"VZ_NAME", L"J\x00FCrgen\xD83D\xDE00");
+    EXPECT_EQ(commands::ExpandVariablesUtf8("${VZ_NAME}"), "J\xC3\xBCrgen\xF0\x9F\x98\x80");
+    EXPECT_EQ(commands::ExpandVariables("${VZ_NAME}"), "J\xFCrgen??");
+
+    // The media devices' temporary file is made in the temporary folder itself.
+    wchar_t oldTemp[MAX_PATH] = {}, oldTmp[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"TEMP", oldTemp, MAX_PATH);
+    GetEnvironmentVariableW(L"TMP", oldTmp, MAX_PATH);
+    setEnv(L"TEMP", omega);
+    setEnv(L"TMP", omega);
+    const std::string temp = platform::CurrentMedia().MakeTempFileName();
+    SetEnvironmentVariableW(L"TEMP", oldTemp);
+    SetEnvironmentVariableW(L"TMP", oldTmp);
+    ASSERT_FALSE(temp.empty());
+    EXPECT_TRUE(std::ofstream(temp).good()) << temp;
+    int made = 0;
+    for (const auto& entry : fs::directory_iterator(omega)) made += entry.path().extension() == ".tmp";
+    EXPECT_EQ(made, 1);
+    for (const auto& entry : fs::directory_iterator(decoy))
+        EXPECT_NE(entry.path().extension(), ".tmp") << "in the decoy";
+
+    // The current folder, and a name completed from it.
+    wchar_t oldCurrent[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, oldCurrent);
+    ASSERT_TRUE(SetCurrentDirectoryW(omega.wstring().c_str()));
+    EXPECT_EQ(readNarrow(GetDirPChar(0) + "\\set.def"), "mine");
+    EXPECT_EQ(readNarrow(FExpand("set.def")), "mine");
+    EXPECT_EQ(commands::ExpandVariablesUtf8("${OZM_CURDIR}"), utf8(omega));
+    SetCurrentDirectoryW(oldCurrent);
+
+    // Downloads go under the profile folder of its own name.
+    wchar_t oldProfile[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"USERPROFILE", oldProfile, MAX_PATH);
+    setEnv(L"USERPROFILE", emoji);
+    const std::string downloads = DownloadFolder({});
+    SetEnvironmentVariableW(L"USERPROFILE", oldProfile);
+    EXPECT_TRUE(fs::is_directory(emoji / "Downloads" / "Wendrosta")) << downloads;
+    std::ofstream(downloads + "\\got.bin") << "x";
+    EXPECT_TRUE(fs::exists(emoji / "Downloads" / "Wendrosta" / "got.bin")) << downloads;
+    commands::ResetVariableSources();
+    platform::SetShellServices(nullptr);
+    platform::SetMediaServices(nullptr);
+    platform::SetDdeServices(nullptr);
+    platform::SetAutomationServices(nullptr);
+    platform::SetScriptServices(nullptr);
 }
 
 TEST_F(Win32Services, TicksFollowTheSystemCounter) {

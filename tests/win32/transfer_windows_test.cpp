@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "commands/settings_record.h"
+#include "console/win32/install_services.h"
 #include "console/win32/key_input_win32.h"
 #include "transfer/transfer_dialog_ids.h"
 #include "transfer/transfer_front_end.h"
@@ -284,6 +287,54 @@ TEST_F(TransferWindowsTest, OptionsDialogRunsItsModelOverTheTemplate) {
     EXPECT_EQ(user.protocolShown, "YModem");
     EXPECT_EQ(commands::Settings.DownloadLock, 0);
     EXPECT_EQ(commands::Settings.DownloadDir.Str(), "C:\\downloads\\");
+}
+
+// A typed folder is read wide and kept in the ANSI code page the settings take: a folder that
+// page cannot spell ("Ωdir") by its short form, which names it, never by its best fit, which
+// names the decoy beside it ("Odir"), where downloads would go.
+std::wstring typedFolder;
+void CALLBACK TypeFolder(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND dialog = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&dialog));
+    if (!dialog) return;
+    KillTimer(nullptr, timer);
+    SetDlgItemTextW(dialog, VZ_PO_DESTINATION_DIR, typedFolder.c_str());
+    SendDlgItemMessageW(dialog, IDOK, BM_CLICK, 0, 0);
+}
+
+TEST_F(TransferWindowsTest, ATypedFolderIsKeptByItsOwnNameNeverByItsBestFit) {
+    ASSERT_EQ(GetACP(), 1252u) << "the decoy is the best fit of code page 1252";
+    platform::InstallWin32Services();
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring base = std::wstring(temp) + L"vz-folder-" +
+                              std::to_wstring(GetCurrentProcessId());
+    const std::wstring mine = base + L"\\\x03A9" L"dir", decoy = base + L"\\Odir";
+    for (const std::wstring& folder : {base, mine, decoy}) CreateDirectoryW(folder.c_str(), nullptr);
+    const auto write = [](const std::wstring& name, const char* text) {
+        HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD written = 0;
+        WriteFile(file, text, DWORD(strlen(text)), &written, nullptr);
+        CloseHandle(file);
+    };
+    write(mine + L"\\set.def", "mine");
+    write(decoy + L"\\set.def", "decoy");
+    typedFolder = mine + L"\\";
+    auto model = ui::MakeDialogModel("PROTOCOLOPTIONS");
+    ASSERT_TRUE(model);
+    SetTimer(nullptr, 0, 30, TypeFolder);
+    EXPECT_EQ(ui::RunModelDialog("PROTOCOLOPTIONS", *model, nullptr), 1);
+    std::ifstream in(commands::Settings.DownloadDir.Str() + "set.def");
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "mine") << commands::Settings.DownloadDir.Str();
+    in.close();
+    for (const std::wstring& folder : {mine, decoy}) {
+        DeleteFileW((folder + L"\\set.def").c_str());
+        RemoveDirectoryW(folder.c_str());
+    }
+    RemoveDirectoryW(base.c_str());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <oleauto.h>
 #include <shellapi.h>
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "commands/outside_services.h"
 #include "commands/win32/mapi_fax.h"
 #include "console/screen_buffer.h"
+#include "console/system_services.h"
 #include "console/win32/terminal_window_win32.h"
 #include "console/window_paint.h"
 #include "ui/text_prompts.h"
@@ -88,12 +90,20 @@ class MediaWin32 final : public MediaServices {
         if (size == 0) return false;
         return PlaySoundA(reinterpret_cast<LPCSTR>(data), nullptr, SND_MEMORY | SND_SYNC) != FALSE;
     }
+    // Made wide, and named in the ANSI code page the media devices take exactly (by its short
+    // form where the temporary folder's own name has characters beyond the page); none when
+    // neither spells it, never a best fit, which would name another folder's file.
     std::string MakeTempFileName() override {
-        char folder[MAX_PATH + 1] = {};
-        char name[MAX_PATH + 1] = {};
-        if (GetTempPathA(sizeof folder, folder) == 0) return {};
-        if (GetTempFileNameA(folder, "OZM", 0, name) == 0) return {};
-        return name;
+        wchar_t folder[MAX_PATH + 1] = {};
+        wchar_t name[MAX_PATH + 1] = {};
+        if (GetTempPathW(MAX_PATH + 1, folder) == 0) return {};
+        if (GetTempFileNameW(folder, L"OZM", 0, name) == 0) return {};
+        std::string spelt;
+        if (console::SystemPathFromWide(
+                std::u16string(reinterpret_cast<const char16_t*>(name), wcslen(name)), spelt))
+            return spelt;
+        DeleteFileW(name);
+        return {};
     }
     bool RemoveFile(std::string_view name) override {
         const std::string n(name);

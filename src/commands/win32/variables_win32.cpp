@@ -2,59 +2,66 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 
 #include "commands/variables.h"
+#include "console/text/utf8.h"
 #include "console/win32/library_load.h"
 
 namespace commands {
 namespace {
 
-// The Windows and system directory queries use a buffer of 254 characters.
+// The system's folders and names are read wide and given in UTF-8, exactly whatever the ANSI code
+// page holds. The Windows and system directory queries use a buffer of 254 characters.
 constexpr UINT DirectoryBuffer = 254;
 
-std::string FromBuffer(const char* buffer, DWORD n, std::size_t size) {
-    return n == 0 || n >= size ? std::string() : std::string(buffer, n);
+std::string Utf8(const wchar_t* text, size_t length) {
+    return console::WideToUtf8(std::u16string(reinterpret_cast<const char16_t*>(text), length));
+}
+
+std::string FromBuffer(const wchar_t* buffer, UINT n, UINT size) {
+    return n == 0 || n >= size ? std::string() : Utf8(buffer, n);
 }
 
 std::string WindowsDirectory() {
-    char buffer[DirectoryBuffer];
-    return FromBuffer(buffer, GetWindowsDirectoryA(buffer, DirectoryBuffer), DirectoryBuffer);
+    wchar_t buffer[DirectoryBuffer];
+    return FromBuffer(buffer, GetWindowsDirectoryW(buffer, DirectoryBuffer), DirectoryBuffer);
 }
 
 std::string SystemDirectory() {
-    char buffer[DirectoryBuffer];
-    return FromBuffer(buffer, GetSystemDirectoryA(buffer, DirectoryBuffer), DirectoryBuffer);
+    wchar_t buffer[DirectoryBuffer];
+    return FromBuffer(buffer, GetSystemDirectoryW(buffer, DirectoryBuffer), DirectoryBuffer);
 }
 
 bool ComputerName(std::string& name) {
-    char buffer[256];
-    DWORD size = sizeof buffer;
-    if (!GetComputerNameA(buffer, &size)) return false;
-    name.assign(buffer, size);
+    wchar_t buffer[256];
+    DWORD size = 256;
+    if (!GetComputerNameW(buffer, &size)) return false;
+    name = Utf8(buffer, size);
     return true;
 }
 
 bool WinUserName(std::string& name) {
-    char buffer[256];
-    DWORD size = sizeof buffer;
-    if (!GetUserNameA(buffer, &size) || size == 0) return false;
-    name.assign(buffer, size - 1);  // the count includes the ending zero
+    wchar_t buffer[257];
+    DWORD size = 257;
+    if (!GetUserNameW(buffer, &size) || size == 0) return false;
+    name = Utf8(buffer, size - 1);  // the count includes the ending zero
     return true;
 }
 
-// SHGetSpecialFolderPathA, looked up at each call as the shell library may
+// SHGetSpecialFolderPathW, looked up at each call as the shell library may
 // lack it; the folder is not created.
 bool SpecialFolder(int folder, std::string& path) {
-    using Query = BOOL(WINAPI*)(HWND, LPSTR, int, BOOL);
+    using Query = BOOL(WINAPI*)(HWND, LPWSTR, int, BOOL);
     HMODULE shell = console::LoadSystemLibrary(L"shell32.dll");
     if (shell == nullptr) return false;
     const auto query = reinterpret_cast<Query>(
-        reinterpret_cast<void*>(GetProcAddress(shell, "SHGetSpecialFolderPathA")));
-    char buffer[MAX_PATH + 1] = {};
+        reinterpret_cast<void*>(GetProcAddress(shell, "SHGetSpecialFolderPathW")));
+    wchar_t buffer[MAX_PATH + 1] = {};
     const bool found = query != nullptr && query(nullptr, buffer, folder, FALSE) != FALSE;
     FreeLibrary(shell);
-    if (found) path = buffer;
+    if (found) path = Utf8(buffer, wcslen(buffer));
     return found;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "console/system_services.h"
 #include "console/utility/utility_errors.h"
 #include "console/utility/version_info.h"
 
@@ -29,9 +30,12 @@ bool FileExists(const std::string& name) {
     return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// Spelt exactly in the ANSI code page the version reader takes (by its short form where the
+// program's folder has characters beyond the page), never by a best fit, which names another
+// file whose version would be read.
 std::string ProgramFileName() {
-    char name[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, name, MAX_PATH);
+    std::string name;
+    SystemPathFromWide(platform::CurrentSystem().ModuleFileNameW(), name);
     return name;
 }
 

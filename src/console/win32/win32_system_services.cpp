@@ -2,6 +2,8 @@
 #include <windows.h>
 
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "console/file_names.h"
@@ -39,6 +41,21 @@ constexpr auto kFileIdInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
 
 std::u16string FromWide(const wchar_t* text, size_t length) {
     return std::u16string(reinterpret_cast<const char16_t*>(text), length);
+}
+
+// An environment variable's value, wide; nullopt when it is not set.
+std::optional<std::u16string> EnvironmentWide(std::string_view name) {
+    std::wstring key;
+    for (char c : name) key.push_back(static_cast<wchar_t>(static_cast<uint8_t>(c)));
+    SetLastError(0);
+    const DWORD needed = GetEnvironmentVariableW(key.c_str(), nullptr, 0);
+    if (needed == 0) {
+        if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+        return std::u16string();
+    }
+    std::vector<wchar_t> value(needed);
+    const DWORD n = GetEnvironmentVariableW(key.c_str(), value.data(), needed);
+    return n < needed ? FromWide(value.data(), n) : std::u16string();
 }
 
 int32_t PackedLocal(const FILETIME& utc) {
@@ -160,35 +177,42 @@ BOOL CALLBACK CloseWindowIfProcess(HWND window, LPARAM processId) {
 
 class Win32SystemServices final : public SystemServices {
   public:
+    // The system's strings are read wide: in UTF-8 exactly, or in the ANSI code page exactly
+    // (a path by its short form where its own has characters beyond the page), never by a best
+    // fit, which would name another file. A value neither spells is spelt with "?", which names
+    // no file.
     std::optional<std::string> EnvironmentVariable(std::string_view name) override {
-        std::string key(name);
-        SetLastError(0);
-        DWORD needed = GetEnvironmentVariableA(key.c_str(), nullptr, 0);
-        if (needed == 0) {
-            if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
-            return std::string();
-        }
-        std::string value(needed, '\0');
-        DWORD n = GetEnvironmentVariableA(key.c_str(), value.data(), needed);
-        value.resize(n < needed ? n : 0);
-        return value;
+        const std::optional<std::u16string> value = EnvironmentWide(name);
+        if (!value) return std::nullopt;
+        std::string ansi;
+        console::SystemPathFromWide(*value, ansi);
+        return ansi;
+    }
+
+    std::optional<std::string> EnvironmentVariableUtf8(std::string_view name) override {
+        const std::optional<std::u16string> value = EnvironmentWide(name);
+        if (!value) return std::nullopt;
+        return console::WideToUtf8(*value);
     }
 
     std::string FullPath(std::string_view path) override {
-        std::string input(path);
-        DWORD needed = GetFullPathNameA(input.c_str(), 0, nullptr, nullptr);
-        if (needed == 0) return input;
-        std::string full(needed, '\0');
-        DWORD n = GetFullPathNameA(input.c_str(), needed, full.data(), nullptr);
-        full.resize(n < needed ? n : 0);
-        return full;
+        const std::u16string input = AnsiToWide(path);
+        const std::wstring wide(input.begin(), input.end());
+        const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+        if (needed == 0) return std::string(path);
+        std::vector<wchar_t> full(needed);
+        const DWORD n = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+        if (n == 0 || n >= needed) return {};
+        std::string ansi;
+        console::SystemPathFromWide(FromWide(full.data(), n), ansi);
+        return ansi;
     }
 
     std::string CurrentDirectory(uint8_t drive) override {
         if (drive == 0 || drive > 26) {
-            char buffer[MAX_PATH + 1] = {};
-            DWORD n = GetCurrentDirectoryA(MAX_PATH, buffer);
-            return std::string(buffer, n <= MAX_PATH ? n : 0);
+            std::string ansi;
+            console::SystemPathFromWide(CurrentDirectoryW(), ansi);
+            return ansi;
         }
         // The drive's own current folder, as the system keeps it for "X:".
         std::string relative = std::string(1, static_cast<char>('A' + drive - 1)) + ":.";

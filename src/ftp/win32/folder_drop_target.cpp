@@ -84,11 +84,12 @@ void FolderTreeDropTarget::StartDragImage(IDataObject* data, POINTL screen) {
     HIMAGELIST images = nullptr;
     int icon = -1;
     if (data->GetData(&format, &medium) == S_OK) {
-        char first[MAX_PATH] = {};
+        // Read wide: the name the ANSI code page cannot spell is still the file's own.
+        wchar_t first[MAX_PATH] = {};
         if (medium.tymed == TYMED_HGLOBAL &&
-            DragQueryFileA(static_cast<HDROP>(medium.hGlobal), 0, first, MAX_PATH)) {
-            SHFILEINFOA info{};
-            images = reinterpret_cast<HIMAGELIST>(SHGetFileInfoA(
+            DragQueryFileW(static_cast<HDROP>(medium.hGlobal), 0, first, MAX_PATH)) {
+            SHFILEINFOW info{};
+            images = reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(
                 first, 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
             icon = info.iIcon;
         }

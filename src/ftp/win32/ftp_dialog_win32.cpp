@@ -8,6 +8,7 @@
 
 #include "console/download_folder.h"
 #include "console/messages.h"
+#include "console/system_services.h"
 #include "console/utility/utility_errors.h"
 #include "console/win32/terminal_window_win32.h"
 #include "ftp/ftp_dialog_model.h"
@@ -22,6 +23,8 @@ namespace ftp {
 
 namespace {
 
+constexpr console::MessageId kMsgBeyondCodePage = 618;
+
 std::string Text(console::MessageId id) {
     return console::GetMessageText(id, true);
 }
@@ -30,10 +33,31 @@ void SetText(HWND dialog, int id, const std::string& text) {
     SetDlgItemTextA(dialog, id, text.c_str());
 }
 
-std::string GetText(HWND dialog, int id) {
-    char buffer[1024] = {};
-    GetDlgItemTextA(dialog, id, buffer, sizeof buffer);
-    return buffer;
+std::u16string WideText(HWND dialog, int id) {
+    wchar_t buffer[1024] = {};
+    const UINT n = GetDlgItemTextW(dialog, id, buffer, 1024);
+    return std::u16string(reinterpret_cast<const char16_t*>(buffer), n);
+}
+
+// A field's text in the ANSI code page the window and the FTP library keep it in, read wide:
+// exactly (a path of the PC's by its short form where its own has characters beyond the page),
+// never by a best fit, which names another file or user ("\u03A9mega.bin" as "Omega.bin"). A text
+// the page cannot spell is refused with a message and reads as empty, so nothing acts on it.
+bool SpeltText(HWND dialog, int id, std::string& text, bool pcPath = false) {
+    const std::u16string wide = WideText(dialog, id);
+    if (pcPath ? console::SystemPathFromWide(wide, text)
+               : platform::CurrentSystem().WideToAnsiExact(wide, text))
+        return true;
+    const bool secret = id == VZ_FTPNC_PASSWORD;
+    FtpHost.ShowMessageBox(Text(kMsgBeyondCodePage) + (secret ? std::string(wide.size(), '*') : text));
+    text.clear();
+    return false;
+}
+
+std::string GetText(HWND dialog, int id, bool pcPath = false) {
+    std::string text;
+    SpeltText(dialog, id, text, pcPath);
+    return text;
 }
 
 // The PC pane over the shell namespace, while the window is open.
@@ -112,7 +136,7 @@ void ShowModel(HWND dialog) {
 
 void TakeEdits(HWND dialog) {
     FtpConnParams.HostFile = GetText(dialog, VZ_FTP_HOST_FILE);
-    FtpConnParams.PcFile = GetText(dialog, VZ_FTP_PC_FILE);
+    FtpConnParams.PcFile = GetText(dialog, VZ_FTP_PC_FILE, true);
     FtpConnParams.Binary = IsDlgButtonChecked(dialog, VZ_FTP_BINARY) == BST_CHECKED;
 }
 
@@ -304,9 +328,11 @@ INT_PTR CALLBACK FtpNewConnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
                     FtpHost.ShowMessageBox(Text(18023) + ": " + port);
                     return TRUE;
                 }
-                form->host = GetText(dialog, VZ_FTPNC_HOST);
-                form->user = GetText(dialog, VZ_FTPNC_USER);
-                form->password = GetText(dialog, VZ_FTPNC_PASSWORD);
+                // A field the code page cannot spell keeps the form open for a correction.
+                if (!SpeltText(dialog, VZ_FTPNC_HOST, form->host) ||
+                    !SpeltText(dialog, VZ_FTPNC_USER, form->user) ||
+                    !SpeltText(dialog, VZ_FTPNC_PASSWORD, form->password))
+                    return TRUE;
                 form->passive = IsDlgButtonChecked(dialog, VZ_FTPNC_PASSIVE) == BST_CHECKED;
                 EndDialog(dialog, IDOK);
                 return TRUE;
@@ -322,8 +348,9 @@ INT_PTR CALLBACK FtpNewConnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 
 bool FtpConnect(const std::string& host, uint16_t port, bool passive, const std::string& user,
                 const std::string& password) {
-    char current[MAX_PATH] = {};
-    GetCurrentDirectoryA(MAX_PATH, current);
+    // Kept wide: a folder the ANSI code page cannot spell is still the one gone back to.
+    wchar_t current[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, current);
     // Without a download folder in the settings the PC side starts in the program's own, never
     // in the current folder, where settings files are read.
     if (!FtpDialogOpen(host, port, passive, user, password, console::DownloadFolder({})))
@@ -333,7 +360,7 @@ bool FtpConnect(const std::string& host, uint16_t port, bool passive, const std:
     const INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), "FTPMAIN",
                                            console::TerminalWindowHandle(), FtpMainProc, 0);
     FtpDialogClose();
-    SetCurrentDirectoryA(current);
+    SetCurrentDirectoryW(current);
     return result == IDOK;
 }
 

@@ -204,15 +204,17 @@ ShellController::~ShellController() {
 // name that was there before is the user's.
 void ShellController::ProbeIcons() {
     if (!desktop_) return;
-    char temp[MAX_PATH] = {};
-    if (!GetTempPathA(MAX_PATH, temp)) return;
-    const std::string probe = std::string(temp) + "temp.lnk";
-    HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    // Wide: a temporary folder the ANSI code page cannot spell is still the one probed, never
+    // the folder its best fit names.
+    wchar_t temp[MAX_PATH] = {};
+    if (!GetTempPathW(MAX_PATH, temp)) return;
+    const std::wstring probe = std::wstring(temp) + L"temp.lnk";
+    HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     const bool made = file != INVALID_HANDLE_VALUE;
     if (made) CloseHandle(file);
     IShellFolder* folder = nullptr;
-    if (PIDLIST_ABSOLUTE tempPidl = ParsePath(temp)) {
+    if (PIDLIST_ABSOLUTE tempPidl = ParseWidePath(temp)) {
         if (FAILED(desktop_->BindToObject(tempPidl, nullptr, IID_IShellFolder,
                                           reinterpret_cast<void**>(&folder))))
             folder = nullptr;
@@ -254,7 +256,7 @@ void ShellController::ProbeIcons() {
             substituteIcon_ = info.iIcon;
     }
     folder->Release();
-    if (made) DeleteFileA(probe.c_str());
+    if (made) DeleteFileW(probe.c_str());
 }
 
 void ShellController::GetItemInfo(PCIDLIST_ABSOLUTE pidl, SFGAOF& attributes, std::string& name,
@@ -264,9 +266,15 @@ void ShellController::GetItemInfo(PCIDLIST_ABSOLUTE pidl, SFGAOF& attributes, st
 
 PIDLIST_ABSOLUTE ShellController::ParsePath(const std::string& path) const {
     const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-    if (n <= 1 || !desktop_) return nullptr;
+    if (n <= 1) return nullptr;
     std::wstring wide(size_t(n), L'\0');
     MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), n);
+    return ParseWidePath(wide.c_str());
+}
+
+PIDLIST_ABSOLUTE ShellController::ParseWidePath(const wchar_t* path) const {
+    if (!desktop_ || !path || !*path) return nullptr;
+    std::wstring wide(path);
     PIDLIST_RELATIVE parsed = nullptr;
     if (FAILED(
             desktop_->ParseDisplayName(nullptr, nullptr, wide.data(), nullptr, &parsed, nullptr)))

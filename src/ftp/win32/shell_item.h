@@ -98,6 +98,7 @@ class ShellController {
                      int& icon) const;
     // An absolute id list for a path, nullptr when the shell cannot parse it.
     PIDLIST_ABSOLUTE ParsePath(const std::string& path) const;
+    PIDLIST_ABSOLUTE ParseWidePath(const wchar_t* path) const;
 
   private:
     void ProbeIcons();

@@ -1,5 +1,7 @@
 #include "ftp/win32/shell_tree.h"
 
+#include "console/system_services.h"
+
 #include <shellapi.h>
 
 #include <cstring>
@@ -492,8 +494,13 @@ namespace {
 // own: its id list still names one.
 std::string PathOf(const ShellItem& item) {
     if (!item.Path.empty() || !item.Pidl) return item.Path;
-    char path[MAX_PATH] = {};
-    return SHGetPathFromIDListA(item.Pidl, path) ? std::string(path) : std::string();
+    // Read wide and spelt as the items' paths are: never by a best fit, which names another.
+    wchar_t path[MAX_PATH] = {};
+    if (!SHGetPathFromIDListW(item.Pidl, path)) return {};
+    std::string spelt;
+    console::SystemPathFromWide(
+        std::u16string(reinterpret_cast<const char16_t*>(path), wcslen(path)), spelt);
+    return spelt;
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
 #include "commands/settings_record.h"
 #include "console/code_pages.h"
+#include "console/system_services.h"
 #include "console/win32/glyph_draw_win32.h"
 #include "console/win32/terminal_window_win32.h"
 #include "printing/engine/print_device.h"
@@ -292,12 +294,23 @@ bool StartDocument(std::string_view docName, std::string_view output, uint32_t& 
     return false;
 }
 
+// A face name the system gives, in the ANSI code page exactly; empty when that page cannot
+// spell it (its best fit would be another face's name).
+std::string SpeltFace(const wchar_t* face) {
+    std::string spelt;
+    const std::u16string wide(reinterpret_cast<const char16_t*>(face), wcslen(face));
+    return platform::CurrentSystem().WideToAnsiExact(wide, spelt) ? spelt : std::string();
+}
+
 bool SelectFont(const FontRequest& r, FontMetrics& got) {
     if (printer.Dc == nullptr) return false;
-    HFONT font = CreateFontA(r.Height, r.Width, r.Escapement, r.Escapement, r.Weight, r.Italic,
+    // Face names are kept in the ANSI code page and given to the system wide.
+    const std::u16string face16 = platform::CurrentSystem().AnsiToWide(r.Face);
+    const std::wstring wideFace(face16.begin(), face16.end());
+    HFONT font = CreateFontW(r.Height, r.Width, r.Escapement, r.Escapement, r.Weight, r.Italic,
                              r.Underline, FALSE, r.Charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                              NONANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                             r.Face.empty() ? nullptr : r.Face.c_str());
+                             r.Face.empty() ? nullptr : wideFace.c_str());
     if (font == nullptr) return false;
     SelectObject(printer.Dc, font);
     if (printer.Font) DeleteObject(printer.Font);
@@ -305,14 +318,16 @@ bool SelectFont(const FontRequest& r, FontMetrics& got) {
     printer.LanguageRead = false;
     TEXTMETRICA metrics{};
     GetTextMetricsA(printer.Dc, &metrics);
-    char face[LF_FACESIZE] = {};
-    GetTextFaceA(printer.Dc, sizeof face, face);
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(printer.Dc, LF_FACESIZE, face);
     got.Height = metrics.tmHeight;
     got.Ascent = metrics.tmAscent;
     got.AveCharWidth = metrics.tmAveCharWidth;
     got.Charset = metrics.tmCharSet;
     got.PitchAndFamily = metrics.tmPitchAndFamily;
-    got.Face = face;
+    // The face the printer took, read wide: one the page cannot spell is named by no face the
+    // program asks for, and reads as none rather than as its best fit.
+    got.Face = SpeltFace(face);
     return true;
 }
 
@@ -323,7 +338,7 @@ struct FontSearch {
     int Seen = 0;
 };
 
-int CALLBACK DeviceFontProc(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD type,
+int CALLBACK DeviceFontProc(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD type,
                             LPARAM data) {
     auto* search = reinterpret_cast<FontSearch*>(data);
     // A printer may list thousands of faces; the search stops after a bounded number.
@@ -333,29 +348,31 @@ int CALLBACK DeviceFontProc(const LOGFONTA* font, const TEXTMETRICA* metrics, DW
     if (!raster || !fixed || metrics->tmHeight > search->Height ||
         metrics->tmAveCharWidth != search->Width)
         return 1;
-    if (!search->Face.empty() && _strnicmp(font->lfFaceName, search->Face.c_str(), 4) != 0)
-        return 1;
-    search->Found = font->lfFaceName;
+    const std::string face = SpeltFace(font->lfFaceName);
+    if (face.empty()) return 1;
+    if (!search->Face.empty() && _strnicmp(face.c_str(), search->Face.c_str(), 4) != 0) return 1;
+    search->Found = face;
     return 0;
 }
 
 std::string FindDeviceFont(std::string_view face, int32_t height, int32_t width) {
     if (printer.Dc == nullptr) return {};
     FontSearch search{std::string(face), height, width, {}, 0};
-    LOGFONTA wanted{};
+    LOGFONTW wanted{};
     wanted.lfCharSet = DEFAULT_CHARSET;
-    EnumFontFamiliesExA(printer.Dc, &wanted, reinterpret_cast<FONTENUMPROCA>(DeviceFontProc),
+    EnumFontFamiliesExW(printer.Dc, &wanted, reinterpret_cast<FONTENUMPROCW>(DeviceFontProc),
                         reinterpret_cast<LPARAM>(&search), 0);
     return search.Found;
 }
 
-int CALLBACK FixedFaceProc(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD type,
+int CALLBACK FixedFaceProc(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD type,
                            LPARAM data) {
     auto* faces = reinterpret_cast<std::vector<std::string>*>(data);
-    // Variable pitch, raster faces and the vertical "@" faces cannot print text on a grid.
+    // Variable pitch, raster faces and the vertical "@" faces cannot print text on a grid; a face
+    // the ANSI code page cannot spell could be asked for by no name the settings keep.
     const bool fixed = (metrics->tmPitchAndFamily & TMPF_FIXED_PITCH) == 0;
     const bool raster = (type & RASTER_FONTTYPE) != 0;
-    const std::string face = font->lfFaceName;
+    const std::string face = SpeltFace(font->lfFaceName);
     if (fixed && !raster && !face.empty() && face[0] != '@' &&
         std::find(faces->begin(), faces->end(), face) == faces->end())
         faces->push_back(face);
@@ -365,9 +382,9 @@ int CALLBACK FixedFaceProc(const LOGFONTA* font, const TEXTMETRICA* metrics, DWO
 std::vector<std::string> FixedPitchFaces() {
     std::vector<std::string> faces;
     if (printer.Dc == nullptr) return faces;
-    LOGFONTA wanted{};
+    LOGFONTW wanted{};
     wanted.lfCharSet = DEFAULT_CHARSET;
-    EnumFontFamiliesExA(printer.Dc, &wanted, reinterpret_cast<FONTENUMPROCA>(FixedFaceProc),
+    EnumFontFamiliesExW(printer.Dc, &wanted, reinterpret_cast<FONTENUMPROCW>(FixedFaceProc),
                         reinterpret_cast<LPARAM>(&faces), 0);
     return faces;
 }

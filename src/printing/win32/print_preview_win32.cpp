@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <string>
+
+#include "console/system_services.h"
 #include "printing/preview/print_preview.h"
 #include "printing/win32/print_device_win32.h"
 
@@ -22,10 +25,15 @@ void FillFields(HWND dialog) {
         SetDlgItemTextA(dialog, id, PreviewFieldText(id).c_str());
 }
 
+// The typed number read wide: one the ANSI code page spells only by a best fit ("\uFF11" as
+// "1") is no number here and changes nothing.
 void ApplyEdit(HWND dialog, int id) {
-    char text[101] = {};
-    GetDlgItemTextA(dialog, id, text, sizeof text);
-    ApplyPreviewEdit(id, text);
+    wchar_t text[101] = {};
+    const UINT n = GetDlgItemTextW(dialog, id, text, 101);
+    std::string spelt;
+    if (platform::CurrentSystem().WideToAnsiExact(
+            std::u16string(reinterpret_cast<const char16_t*>(text), n), spelt))
+        ApplyPreviewEdit(id, spelt);
     FillFields(dialog);
     InvalidateRect(GetDlgItem(dialog, kPageWindow), nullptr, TRUE);
 }

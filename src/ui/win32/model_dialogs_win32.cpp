@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/system_services.h"
 #include "ui/win32/language_dialogs.h"
 
 namespace ui {
@@ -49,13 +50,19 @@ void Win32DialogControls::SetEndsText(int id, std::string_view text) {
     SetText(id, shown);
 }
 
+// Read wide and spelt in the ANSI code page the models keep: exactly, a path by its short form,
+// else with "?" for what the page lacks, which names no file; never by a best fit, which names
+// another ("\u03A9dir" as "Odir").
 std::string Win32DialogControls::Text(int id) {
     HWND control = GetDlgItem(dialog_, id);
     if (!control) return {};
-    std::string text(static_cast<size_t>(GetWindowTextLengthA(control)) + 1, '\0');
-    const int n = GetWindowTextA(control, text.data(), static_cast<int>(text.size()));
-    text.resize(static_cast<size_t>(n > 0 ? n : 0));
-    return text;
+    std::vector<wchar_t> text(static_cast<size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+    const int n = GetWindowTextW(control, text.data(), static_cast<int>(text.size()));
+    std::string spelt;
+    console::SystemPathFromWide(
+        std::u16string(reinterpret_cast<const char16_t*>(text.data()), n > 0 ? size_t(n) : 0),
+        spelt);
+    return spelt;
 }
 
 void Win32DialogControls::LimitText(int id, size_t max) {
