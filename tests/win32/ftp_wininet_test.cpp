@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -37,6 +38,7 @@
 #include "console/win32/utility_resources_win32.h"
 #include "emulation/channels/block_transfer.h"
 #include "ftp/file_url_stream.h"
+#include "console/win32/install_services.h"
 #include "ftp/ftp_dialog_model.h"
 #include "ftp/ftp_host.h"
 #include "ftp/ftp_transfer.h"
@@ -632,6 +634,10 @@ struct DialogRun {
     // Only the window's first look is wanted (its PC folder), then Done.
     bool onlyLook = false;
     std::string pcDirFirst;
+    // Names typed beyond the ANSI code page, each with its best fit's decoy beside it.
+    bool decoyFetched = false;
+    std::wstring typedFolder;  // where the typed PC file and its decoy lie
+    std::string statusAfterTypedPut;
 } run;
 
 // The node whose text is text, anywhere in the tree.
@@ -771,6 +777,14 @@ void CALLBACK DriveFtpDialogs(HWND, UINT, UINT_PTR timer, DWORD) {
     Click(main, VZ_FTP_PUT);
     run.statusAfterPut = ItemText(main, VZ_FTP_STATUS);
     run.listedAfterPut = ListIndex(list, "put.bin") >= 0;
+    // A host file the ANSI code page cannot spell is refused, never fetched as its best fit; a
+    // PC file so named goes as itself (by its short form), never as the decoy beside it.
+    SetDlgItemTextW(main, VZ_FTP_HOST_FILE, L"\x03A9mega.bin");
+    Click(main, VZ_FTP_GET);
+    run.decoyFetched = std::ifstream(run.chosen + "\\Omega.bin").good();
+    SetDlgItemTextW(main, VZ_FTP_PC_FILE, (run.typedFolder + L"\\\x03A9put.bin").c_str());
+    Click(main, VZ_FTP_PUT);
+    run.statusAfterTypedPut = ItemText(main, VZ_FTP_STATUS);
     Settle(main);
     window_test::TakeShot(main, true).Save("ftp_window_after_" + run.server);
     PostMessageA(main, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
@@ -780,6 +794,8 @@ void CALLBACK DriveFtpDialogs(HWND, UINT, UINT_PTR timer, DWORD) {
 // the server's home listed, UP and HOME, a file each way, the list after.
 TEST_F(FtpWinInet, TheFtpWindowBrowsesAndMovesFilesEachWay) {
     if (!HavePeers()) VZ_SKIP_WITHOUT_PEER("no FTP peer (run through with_ftp_peers.sh)");
+    // The system as the program has it, which spells a path by its short form.
+    platform::InstallWin32Services();
     app::ConnectFtpToProgram();
     ftp::FtpHost.PollKeyboard = Pump;
     for (const Server& server : Servers()) {
@@ -797,6 +813,15 @@ TEST_F(FtpWinInet, TheFtpWindowBrowsesAndMovesFilesEachWay) {
         std::ofstream(Wine(root + "/get.bin"), std::ios::binary) << data;
         std::ofstream(Wine(root + "/get2.bin"), std::ios::binary) << data.substr(0, 999);
         std::ofstream(local + "\\put.bin", std::ios::binary) << data.substr(0, 777);
+        std::ofstream(Wine(root + "/Omega.bin")) << "decoy";
+        // On a drive that keeps short names, by which the ANSI code page spells the typed name.
+        wchar_t temp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temp);
+        const std::filesystem::path typed =
+            std::filesystem::path(temp) / ("vz-ftp-typed-" + server.name);
+        std::filesystem::create_directories(typed);
+        std::ofstream(typed / L"\x03A9put.bin") << "mine";
+        std::ofstream(typed / L"Oput.bin") << "decoy";
         run = DialogRun{};
         run.port = std::to_string(server.port);
         run.local = local;
@@ -805,6 +830,7 @@ TEST_F(FtpWinInet, TheFtpWindowBrowsesAndMovesFilesEachWay) {
         run.user = server.user;
         run.password = server.password;
         run.server = server.name;
+        run.typedFolder = typed.wstring();
         commands::ResetSettingsToDefaults();
         commands::Settings.DownloadDir = run.chosen;
         SetTimer(nullptr, 0, 100, DriveFtpDialogs);
@@ -841,6 +867,13 @@ TEST_F(FtpWinInet, TheFtpWindowBrowsesAndMovesFilesEachWay) {
         EXPECT_EQ(run.statusAfterPut, "File send complete");
         EXPECT_EQ(ReadAll(Wine(root + "/put.bin")), data.substr(0, 777));
         EXPECT_TRUE(run.listedAfterPut);
+        EXPECT_FALSE(run.decoyFetched);
+        EXPECT_FALSE(std::ifstream(Wine(root + "/Oput.bin")).good()) << "the decoy went up";
+        int mine = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(Wine(root)))
+            mine += entry.is_regular_file() && ReadAll(entry.path().string()) == "mine";
+        EXPECT_EQ(mine, 1) << run.statusAfterTypedPut;
+        std::filesystem::remove_all(typed);
     }
     commands::ResetSettingsToDefaults();
 }
