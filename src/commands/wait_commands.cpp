@@ -221,7 +221,8 @@ void CalcCommand(FunctionCall&) {
 void MessageCommand(FunctionCall& call) {
     // The text starts at the second character after the command word.
     const std::size_t start = std::min(call.Position + 1, call.Line.size());
-    ui::LangMessageBoxShort(call.Line.substr(start, 255));
+    // The line is UTF-8; the box shows text in the system's code page.
+    ui::LangMessageBoxShort(console::SystemFromUtf8(call.Line.substr(start)));
 }
 
 // The text after the command word, from its second character on.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <regex>
 
+#include "../console/fake_system.h"
 #include "command_test_fixture.h"
 #include "commands/command_support.h"
 #include "commands/settings_record.h"
@@ -180,6 +181,27 @@ TEST_F(WaitCommands, SetVariablesReachTheHostAsTyped) {
     }());
     commands::ExecuteFunction("SEND/N \"${LONG}\"");
     EXPECT_EQ(Interpreter.PendingSendText, std::u16string(121, u'a') + std::u16string(41, u'\u20AC'));
+}
+
+// MESSAGE shows the line's characters in the system's code page (here Latin-1), whole up to its
+// 255th character.
+TEST_F(WaitCommands, MessageShowsTheLinesCharacters) {
+    testing_support::Latin1System<> system;
+    std::string long_text;
+    for (int i = 0; i < 300; ++i) long_text += "\xC3\xA9";
+    const struct {
+        std::string Line;
+        std::string Shown;
+    } cases[] = {
+        {"MESSAGE caf\xC3\xA9 \xCE\xA9", "caf\xE9 ?"},
+        {"MESSAGE " + long_text, std::string(255, '\xE9')},
+    };
+    for (const auto& c : cases) {
+        Reset();
+        ASSERT_EQ(commands::ExecuteFunction(c.Line), 0u);
+        ASSERT_EQ(Messages.size(), 1u);
+        EXPECT_EQ(Messages[0], c.Shown);
+    }
 }
 
 }  // namespace
