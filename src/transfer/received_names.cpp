@@ -40,7 +40,7 @@ namespace {
 bool Place(std::string& name, std::string_view folder, bool systemNames, std::string* why) {
     if (why != nullptr) why->clear();
     std::string placed = name;
-    if (!ApplyDownloadFolder(placed, commands::Settings.DownloadLock, folder)) return false;
+    if (!ApplyDownloadFolder(placed, console::LockInForce(), folder)) return false;
     if (console::IsLoadedPlace(systemNames ? console::Utf8FromSystem(placed) : placed)) {
         if (why != nullptr) *why = console::LoadedPlaceRefusal(placed);
         return false;

@@ -48,9 +48,9 @@ void LogLine(const std::string& line) {
 
 void OpenLog(uint8_t engineType, bool sending, std::string_view arguments) {
     logFile.reset();
+    // The log is one more file a transfer writes, the host's transfers too.
     std::string name = console::Utf8FromSystem(Options.OptLogFileName);
-    if (commands::Settings.DownloadLock != 0) name = JoinFolder(DownloadFolderUtf8(), "xfer.log");
-    if (TransferFiles().Create(name, logFile) != kIoOk) {
+    if (!PlaceInDownloadFolderUtf8(name) || TransferFiles().Create(name, logFile) != kIoOk) {
         logFile.reset();
         Options.OptDebugLog = false;
         return;

@@ -11,6 +11,7 @@
 
 #include "commands/settings_record.h"
 #include "console/console_primitives.h"
+#include "console/device_names.h"
 #include "console/file_names.h"
 #include "console/file_search.h"
 #include "console/system_services.h"
@@ -400,6 +401,20 @@ std::string LocalPath(std::string local, bool replace, bool messages) {
     return local;
 }
 
+// The printer the settings name, for "LPT:": the Windows printer and a
+// device as they are; a file the printer's output goes to by the download
+// folder rules, as the printer's own opens place it. Empty when refused.
+std::string PrinterPath(bool messages) {
+    std::string printer = console::Utf8FromSystem(commands::Settings.PrinterName.View());
+    if (printer.empty() || printer == "WPRN" || console::IsDeviceName(printer)) return printer;
+    std::string why;
+    if (!PlaceInDownloadFolderUtf8(printer, &why)) {
+        if (messages) tk::KermitStatusLine(why.empty() ? Message(1103) : why);
+        return {};
+    }
+    return printer;
+}
+
 }  // namespace
 
 bool KermitReceiveFiles(std::string_view arguments, bool messages) {
@@ -522,8 +537,7 @@ bool KermitReceiveFiles(std::string_view arguments, bool messages) {
             // "LPT:" is the printer the settings name, which takes every file
             // of the batch in turn.
             toPrinter = Upper(asPattern) == "LPT:";
-            localName = toPrinter ? console::Utf8FromSystem(commands::Settings.PrinterName.View())
-                                  : LocalPath(local, replace, messages);
+            localName = toPrinter ? PrinterPath(messages) : LocalPath(local, replace, messages);
             if (localName.empty()) {
                 Kermit.Step = 6;
                 break;
