@@ -39,6 +39,9 @@ std::string InDownloadFolder(std::string_view name);
 // formed, else as the system's code page, and that name made safe.
 std::string DownloadFolderUtf8();
 bool PlaceInDownloadFolderUtf8(std::string& name, std::string* why = nullptr);
+// The rule for a UTF-8 name under the lock given, for a name whose chooser
+// is not the one whose turn it is.
+bool PlaceUnderLockUtf8(std::string& name, uint8_t lock, std::string* why = nullptr);
 std::string HostNameUtf8(std::string_view hostName);
 std::string SafeReceivedNameUtf8(std::string_view hostName);
 

@@ -402,13 +402,18 @@ std::string LocalPath(std::string local, bool replace, bool messages) {
 }
 
 // The printer the settings name, for "LPT:": the Windows printer and a
-// device as they are; a file the printer's output goes to by the download
-// folder rules, as the printer's own opens place it. Empty when refused.
+// device as they are; a file by the download folder rules, under the lock of
+// whoever named it, whoever started the receive. A file the user named is the
+// user's printer, which takes the files under the user's lock, as it takes
+// every print of the host's; a file the host named (its PRINTER) lies in the
+// download folder, as the printer's own open placed it. Empty when refused.
 std::string PrinterPath(bool messages) {
-    std::string printer = console::Utf8FromSystem(commands::Settings.PrinterName.View());
+    const std::string named = commands::Settings.PrinterName.Str();
+    std::string printer = console::Utf8FromSystem(named);
     if (printer.empty() || printer == "WPRN" || console::IsDeviceName(printer)) return printer;
+    const bool users = named == commands::UserSettings().PrinterName.Str();
     std::string why;
-    if (!PlaceInDownloadFolderUtf8(printer, &why)) {
+    if (!PlaceUnderLockUtf8(printer, users ? commands::Settings.DownloadLock : uint8_t{2}, &why)) {
         if (messages) tk::KermitStatusLine(why.empty() ? Message(1103) : why);
         return {};
     }
