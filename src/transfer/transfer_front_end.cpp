@@ -625,6 +625,9 @@ void ProtocolReceive(std::string_view arguments, std::string& reply) {
     }
     const bool xmodem =
         FrontEnd.ProtocolNumber >= kProtoXmodem && FrontEnd.ProtocolNumber <= kProtoXmodem1KG;
+    // A name the user chooses here is the user's, under the user's lock, even
+    // in a receive the host started.
+    uint8_t lock = console::LockInForce();
     if (xmodem && FrontEnd.TransferFileName.empty()) {
         std::string chosen;
         // Without a name there is nothing to receive into: a cancelled
@@ -635,13 +638,14 @@ void ProtocolReceive(std::string_view arguments, std::string& reply) {
             return;
         }
         FrontEnd.TransferFileName = chosen;
+        lock = commands::Settings.DownloadLock;
     }
     // XMODEM and ASCII write under the name they are given, which may be a
     // host's: it goes into the download folder by the lock's rule.
     std::string why;
     FrontEnd.RefusedName.clear();
     if ((xmodem || FrontEnd.ProtocolNumber == kProtoAscii) &&
-        !PlaceInDownloadFolderUtf8(FrontEnd.TransferFileName, &why)) {
+        !PlaceUnderLockUtf8(FrontEnd.TransferFileName, lock, &why)) {
         if (!why.empty()) FrontEnd.RefusedName = FrontEnd.TransferFileName;
         reply = "03";
         return;
