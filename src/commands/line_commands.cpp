@@ -1,5 +1,6 @@
 #include "commands/line_commands.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,12 +10,14 @@
 #include "commands/command_support.h"
 #include "commands/interpreter.h"
 #include "commands/password_scramble.h"
+#include "commands/password_text.h"
 #include "commands/print_commands.h"
 #include "commands/settings_file.h"
 #include "commands/settings_record.h"
 #include "commands/variables.h"
 #include "connections/comm_interface.h"
 #include "console/console_primitives.h"
+#include "console/system_services.h"
 #include "ui/message_box.h"
 #include "ui/text_prompts.h"
 
@@ -193,16 +196,28 @@ void ConnectCommand(FunctionCall& call) {
     uint8_t method = Settings.CommMethod;
     if (!target.empty()) {
         std::string user;
+        const auto hostBefore = Settings.HostName;
+        const auto phoneBefore = Settings.PhoneNumber;
         CommandServices.ParseHostArgument(ExpandVariables(target), user, method);
         if (!user.empty()) {
+            // The user name and the password are kept as USERNAME and PASSWORD keep them.
             const std::size_t colon = user.find(':');
-            if (colon != std::string::npos) {
-                AssignZeroFilled(Settings.UserName, user.substr(0, colon));
-                AssignZeroFilled(Settings.Password, ScramblePassword(user.substr(colon + 1)));
-            } else {
-                AssignZeroFilled(Settings.UserName, user);
-            }
+            std::string name;
+            std::string stored;
+            const bool kept =
+                CommandSystemText(call, std::string_view(user).substr(0, colon), 255, name) &&
+                (colon == std::string::npos ||
+                 CommandPassword(call, std::string_view(user).substr(colon + 1), stored));
             WipeSecret(user);
+            if (!kept) {
+                // Refused whole: the host stays the one the settings named.
+                Settings.HostName = hostBefore;
+                Settings.PhoneNumber = phoneBefore;
+                return;
+            }
+            AssignZeroFilled(Settings.UserName, name);
+            if (colon != std::string::npos) AssignZeroFilled(Settings.Password, stored);
+            WipeSecret(stored);
         }
     }
     connections::CommClose();
@@ -257,9 +272,20 @@ void PromptIdCommand(FunctionCall& call) {
     std::string user;
     std::string password;
     if (ui::LoginPasswordPrompt(Settings.HostName.View(), true, user, 80, password, 255)) {
-        AssignZeroFilled(Settings.UserName, user);
-        AssignZeroFilled(Settings.Password, ScramblePassword(password));
+        // The dialog gives the password in the ANSI code page, spelt exactly.
+        std::u16string wide = platform::CurrentSystem().AnsiToWide(password);
         WipeSecret(password);
+        std::string stored;
+        const PasswordTextFault fault = StoredPasswordFromWide(wide, stored);
+        std::fill(wide.begin(), wide.end(), u'\0');
+        if (fault != PasswordTextFault::None) {
+            DivertOrShowMessage(call, PasswordFaultMessage(fault));
+            call.Succeeded = false;
+            return;
+        }
+        AssignZeroFilled(Settings.UserName, user);
+        AssignZeroFilled(Settings.Password, stored);
+        WipeSecret(stored);
         return;
     }
     if (!call.DivertToErrorKey()) call.Succeeded = false;

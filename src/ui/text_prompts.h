@@ -38,6 +38,7 @@ struct TextPromptUnit {
     bool PromptUserEditable = false;
     std::string NoticeText;  // host name of the login prompt
     bool PromptUtf8 = false;
+    bool PromptSecret = false;  // the field holds a password: never shown in a message
 };
 extern TextPromptUnit textPrompts;
 void ResetTextPrompts();

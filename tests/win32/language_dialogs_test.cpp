@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "commands/interpreter.h"
+#include "commands/password_scramble.h"
 #include "commands/settings_record.h"
 #include "console/terminal_window.h"
+#include "console/text/utf8.h"
 #include "console/win32/install_services.h"
 #include "console/win32/terminal_window_win32.h"
 #include "dialog_driving.h"
@@ -355,6 +357,97 @@ TEST_F(LanguageDialogs, LoginPromptReturnsWhatWasTypedWithinTheMaximums) {
     user = "";
     EXPECT_FALSE(ui::LoginPasswordPrompt("h", true, user, 60, password, 60));
     EXPECT_EQ(password, "pw");
+}
+
+// The password set by the menu's prompt, the login dialog and the command is kept alike: the
+// clear text in the ANSI code page, spelt exactly. A character the page lacks is refused, the
+// password masked in the message, and the dialog stays open; nothing is kept by its best fit.
+TEST_F(LanguageDialogs, PasswordDialogsAndCommandKeepThePasswordAlike) {
+    ASSERT_EQ(GetACP(), 1252u) << "the cases are spelt in code page 1252";
+    static std::vector<std::string> shown;
+    const auto box = ui::SetMessageBoxFunction([](std::string_view text) -> int {
+        shown.emplace_back(text);
+        return ui::MessageBoxOk;
+    });
+    struct Road {
+        const char* name;
+        int field;
+        std::function<void(const std::string& utf8)> set;
+    };
+    constexpr uint16_t kPasswordItem = 513;
+    const Road roads[] = {
+        {"menu", 4,
+         [](const std::string&) {
+             ui::MenuDispatch.PendingCommand.clear();
+             ui::HandleMenuCommand(kPasswordItem);
+             const std::string command = ui::MenuDispatch.PendingCommand;
+             ui::MenuDispatch.PendingCommand.clear();
+             if (!command.empty()) commands::ExecuteFunction(command);
+         }},
+        {"login dialog", 6, [](const std::string&) { commands::ExecuteFunction("PROMPT-ID"); }},
+        {"command", 0,
+         [](const std::string& utf8) { commands::ExecuteFunction("PASSWORD " + utf8); }},
+    };
+    struct Case {
+        std::u16string typed;
+        std::string kept;  // empty: refused
+        std::string message;
+    };
+    const Case cases[] = {
+        {u"p\u00E9", "p\xE9", ""},
+        {u"\u20AC1", "\x80" "1", ""},
+        {u"\u00C3\u00A9", "\xC3\xA9", ""},
+        {u"p\u03A9", "", "THE ANSI CODE PAGE CANNOT SPELL: *?"},
+    };
+    static std::u16string typing;
+    static int field;
+    static bool stayedOpen;
+    static bool refused;
+    for (const Road& road : roads) {
+        for (const Case& c : cases) {
+            const std::string utf8 = console::WideToUtf8(c.typed);
+            SCOPED_TRACE(std::string(road.name) + " " + utf8);
+            shown.clear();
+            commands::ExecuteFunction("PASSWORD old");
+            typing = c.typed;
+            field = road.field;
+            stayedOpen = false;
+            refused = c.kept.empty();
+            if (field != 0) {
+                WhenDialogOpens([](HWND dialog) {
+                    SetDlgItemTextW(dialog, 4, field == 6 ? L"bob" : L"");
+                    SetDlgItemTextW(dialog, field, reinterpret_cast<const wchar_t*>(typing.c_str()));
+                    Press(dialog, IDOK);
+                    if (!refused) return;
+                    stayedOpen = IsWindow(dialog);
+                    Press(dialog, IDCANCEL);
+                });
+            }
+            road.set(utf8);
+            const std::string expected = c.kept.empty() ? "old" : c.kept;
+            EXPECT_EQ(commands::UnscramblePassword(commands::Settings.Password.View()), expected);
+            EXPECT_EQ(shown, c.message.empty() ? std::vector<std::string>{}
+                                               : std::vector<std::string>{c.message});
+            if (field != 0 && refused) EXPECT_TRUE(stayedOpen) << "open for the text to be mended";
+        }
+    }
+    // The menu's prompt shows the kept password and, OK with nothing changed, keeps its bytes.
+    commands::ExecuteFunction("PASSWORD p\xC3\xA9");
+    const std::string before = commands::Settings.Password.Str();
+    static std::u16string seen;
+    WhenDialogOpens([](HWND dialog) {
+        wchar_t text[64] = {};
+        GetDlgItemTextW(dialog, 4, text, 64);
+        seen = reinterpret_cast<const char16_t*>(text);
+        Press(dialog, IDOK);
+    });
+    ui::MenuDispatch.PendingCommand.clear();
+    ui::HandleMenuCommand(kPasswordItem);
+    EXPECT_EQ(seen, u"p\u00E9");
+    EXPECT_EQ(ui::MenuDispatch.PendingCommand, "");
+    EXPECT_EQ(commands::Settings.Password.Str(), before);
+    commands::Settings.Password = "";
+    ui::SetMessageBoxFunction(box);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "commands/password_text.h"
 #include "console/messages.h"
 #include "console/system_services.h"
 #include "console/text/utf8.h"
@@ -22,21 +23,13 @@ constexpr int kEdit = 4;
 constexpr int kHost = 5;
 constexpr int kPassword = 6;
 
-// Reads at most max characters of the control, wiping the work buffer afterwards since it may
-// hold a password.
-std::string ControlText(HWND dialog, int control, size_t max) {
-    std::array<char, kPromptTypedMax + 1> buffer{};
-    UINT n = GetDlgItemTextA(dialog, control, buffer.data(), static_cast<int>(max + 1));
-    std::string text(buffer.data(), n < max ? n : max);
-    SecureZeroMemory(buffer.data(), buffer.size());
-    return text;
-}
-
 // The typed text as the prompt keeps it, in the ANSI code page or (PromptUtf8) in UTF-8: read
 // wide and converted exactly, never by a best fit, which would turn a character the page lacks
 // into another ("Ω" into "O"). The text goes to a place that keeps the ANSI code page either way,
-// so False, with the user told, when the page cannot spell it; the dialog stays open.
-bool SpelledControlText(HWND dialog, int control, size_t max, std::string& text) {
+// so False, with the user told, when the page cannot spell it; the dialog stays open. A secret
+// (a password) is told masked.
+bool SpelledControlText(HWND dialog, int control, size_t max, std::string& text,
+                        bool secret = false) {
     std::array<wchar_t, kPromptTypedMax + 1> buffer{};
     const UINT n = GetDlgItemTextW(dialog, control, buffer.data(), static_cast<int>(max + 1));
     std::u16string wide(buffer.data(), buffer.data() + (n < max ? n : max));
@@ -49,10 +42,11 @@ bool SpelledControlText(HWND dialog, int control, size_t max, std::string& text)
         WipeText(spelt);
         return true;
     }
-    std::fill(wide.begin(), wide.end(), u'\0');
     // The text as the screen can show it, each character the page lacks as "?".
     constexpr uint16_t kMsgTextBeyondCodePage = 618;
-    LangMessageBoxShort(console::GetMessageText(kMsgTextBeyondCodePage, true) + spelt);
+    LangMessageBoxShort(console::GetMessageText(kMsgTextBeyondCodePage, true) +
+                        (secret ? commands::MaskedPassword(wide) : spelt));
+    std::fill(wide.begin(), wide.end(), u'\0');
     WipeText(spelt);
     return false;
 }
@@ -75,7 +69,9 @@ INT_PTR CALLBACK StringInDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
             switch (LOWORD(wParam)) {
                 case IDOK: {
                     std::string typed;
-                    if (!SpelledControlText(dialog, kEdit, kPromptTypedMax, typed)) return TRUE;
+                    if (!SpelledControlText(dialog, kEdit, kPromptTypedMax, typed,
+                                            textPrompts.PromptSecret))
+                        return TRUE;
                     StringInAccept(typed);
                     WipeText(typed);
                     EndDialog(dialog, kPromptOk);
@@ -121,8 +117,13 @@ INT_PTR CALLBACK LoginPasswordDialogProc(HWND dialog, UINT message, WPARAM wPara
                 case IDOK: {
                     // A disabled OK also refuses a confirmation that arrives as a message.
                     if (!LoginFieldsFilled(dialog)) return TRUE;
-                    std::string user = ControlText(dialog, kEdit, kPromptTextMax);
-                    std::string password = ControlText(dialog, kPassword, kPromptPasswordMax);
+                    // Both fields are kept and sent in the ANSI code page: spelt exactly, or
+                    // refused with the dialog left open.
+                    std::string user;
+                    std::string password;
+                    if (!SpelledControlText(dialog, kEdit, kPromptTextMax, user) ||
+                        !SpelledControlText(dialog, kPassword, kPromptPasswordMax, password, true))
+                        return TRUE;
                     LoginPasswordAccept(user, password);
                     WipeText(password);
                     EndDialog(dialog, kPromptOk);
@@ -140,6 +141,7 @@ INT_PTR CALLBACK LoginPasswordDialogProc(HWND dialog, UINT message, WPARAM wPara
 class Win32PromptDialogs final : public platform::PromptDialogs {
   public:
     int StringIn(bool password) override {
+        textPrompts.PromptSecret = password;
         return static_cast<int>(
             LangDialogBox(GetModuleHandleA(nullptr), password ? "PASSWORD" : "STRINGIN",
                           console::TerminalWindowHandle(), StringInDialogProc, 0));
