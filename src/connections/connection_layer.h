@@ -319,6 +319,8 @@ class ConnectionLayer : private TelnetLink {
     // On Telnet a CR from the host is followed by a NUL that is not data,
     // unless the host sends in binary.
     bool TelnetCrNul() const { return IsTelnet() && !telnet.Negotiation().hostBinary; }
+    // Whether a CR this side sends on Telnet takes its NUL: not once this side sends in binary.
+    bool TelnetSendsCrNul() const { return !telnet.Negotiation().ownBinary; }
     static bool IsSocketMethod(uint8_t m);
     platform::Transport* TransportOf(uint8_t m) const;
     void CommSelectMethod();

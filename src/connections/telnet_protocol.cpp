@@ -323,6 +323,16 @@ void TelnetProtocol::HandleWont(uint8_t option) {
 
 void TelnetProtocol::HandleDo(uint8_t option) {
     switch (option) {
+        case kOptBinary:
+            // Sending in binary is agreed only when the user asked for binary;
+            // otherwise the host would strip every typed byte to 7 bits.
+            if (!settings_->TelnetBinary) {
+                TelnetSendOption(kWONT, kOptBinary);
+            } else if (!state_.ownBinary) {
+                TelnetSendOption(kWILL, kOptBinary);
+                state_.ownBinary = 1;
+            }
+            break;
         case kOptTerminalType:
             if (!state_.ttypeOn) {
                 TelnetSendOption(kWILL, kOptTerminalType);
@@ -377,6 +387,10 @@ void TelnetProtocol::HandleDo(uint8_t option) {
 
 void TelnetProtocol::HandleDont(uint8_t option) {
     switch (option) {
+        case kOptBinary:
+            if (state_.ownBinary) TelnetSendOption(kWONT, kOptBinary);
+            state_.ownBinary = 0;
+            break;
         case kOptTerminalType:
             if (state_.ttypeOn) {
                 TelnetSendOption(kWONT, kOptTerminalType);

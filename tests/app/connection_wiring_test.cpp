@@ -24,6 +24,7 @@
 #include "console/terminal_window.h"
 #include "console/window_paint.h"
 #include "emulation/input/keyboard.h"
+#include "emulation/text/charsets.h"
 #include "emulation/input/macros.h"
 #include "emulation/line_errors.h"
 #include "emulation/main_routine.h"
@@ -346,6 +347,32 @@ TEST_F(ProgramWiring, SettingsChangedWhileConnectedApplyAtOnce) {
     connections::CommPollReceive();
     EXPECT_EQ(emulation::MainRoutine.ExitCode, 0);
     EXPECT_FALSE(connections::CommIsOpen());
+}
+
+// The host asks this side to send in binary: agreed only when the user asked for binary, and
+// then text typed beyond ASCII goes out as it is, IAC doubled and the Return key's CR alone.
+TEST_F(ProgramWiring, TelnetBinaryIsAgreedWhenAskedForAndCarriesCrAlone) {
+    using S = std::string;
+    const struct {
+        uint8_t binary;
+        std::string answer, typed;
+    } cases[] = {{1, S("\xFF\xFB\x00", 3), "\xE9\xFF\xFF\x80\r"},
+                 {0, S("\xFF\xFC\x00", 3), S("\xE9\xFF\xFF\x80\r\0", 6)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.binary));
+        connections::ResetCommLayer();
+        commands::Settings.TelnetNegotiation = 1;
+        commands::Settings.TelnetBinary = c.binary;
+        ASSERT_EQ(connections::CommOpen(true), 0u);
+        Sent();
+        socket.Arrive({255, 253, 0});  // DO BINARY
+        connections::CommPollReceive();
+        EXPECT_EQ(connections::CommReadChar(false, false), connections::CommNothingReceived);
+        EXPECT_EQ(Sent(), c.answer);
+        for (const char* key : {"\xE9", "\xFF", "\x80", "\r"})
+            ASSERT_TRUE(emulation::TransmitString(key, emulation::kEncodingUnchanged));
+        EXPECT_EQ(Sent(), c.typed);
+    }
 }
 
 // A busy line of Telnet commands is logged within the cap, while debugging

@@ -61,8 +61,12 @@ TEST(TelnetNegotiation, RepliesFollowTheOptionTables) {
         {"WILL ENCRYPT refused", [](TelnetSettings& s) { s.SrpEncryptMode = 0; },
          B({IAC, WILL, 38}), B({IAC, DONT, 38})},
         {"DO LINEMODE", nullptr, B({IAC, DO, 34}), B({IAC, WONT, 34})},
-        {"DO BINARY even when offered", [](TelnetSettings& s) { s.TelnetBinary = true; },
-         B({IAC, DO, 0}), B({IAC, WONT, 0})},
+        {"DO BINARY without binary", nullptr, B({IAC, DO, 0}), B({IAC, WONT, 0})},
+        // With binary asked for, this side sends in binary when the host asks it to, and
+        // stops when the host says so.
+        {"DO BINARY with binary", [](TelnetSettings& s) { s.TelnetBinary = true; },
+         B({IAC, DO, 0, IAC, DO, 0, IAC, DONT, 0, IAC, DONT, 0}),
+         B({IAC, WILL, 0, IAC, WONT, 0})},
         {"DO NAWS not allowed", [](TelnetSettings& s) { s.SendWindowSize = false; },
          B({IAC, DO, 31}), B({IAC, WONT, 31})},
         {"DO NAWS", nullptr, B({IAC, DO, 31, IAC, DO, 31}),
