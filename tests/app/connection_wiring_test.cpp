@@ -349,6 +349,21 @@ TEST_F(ProgramWiring, SettingsChangedWhileConnectedApplyAtOnce) {
     EXPECT_FALSE(connections::CommIsOpen());
 }
 
+// A terminal-name list with empty entries, set by the command: every request of the host is
+// answered with a name.
+TEST_F(ProgramWiring, TerminalNameListNeverAnswersAnEmptyName) {
+    commands::Settings.TelnetNegotiation = 1;
+    ASSERT_EQ(commands::ExecuteFunction("TERMNAME A;"), 0u);
+    ASSERT_EQ(connections::CommOpen(true), 0u);
+    Sent();
+    for (int i = 0; i < 4; ++i) {
+        socket.Arrive({255, 250, 24, 1, 255, 240});  // TERMINAL-TYPE SEND
+        connections::CommPollReceive();
+        EXPECT_EQ(connections::CommReadChar(false, false), connections::CommNothingReceived);
+        EXPECT_EQ(Sent(), std::string("\xFF\xFA\x18\x00" "A\xFF\xF0", 7)) << i;
+    }
+}
+
 // The host asks this side to send in binary: agreed only when the user asked for binary, and
 // then text typed beyond ASCII goes out as it is, IAC doubled and the Return key's CR alone.
 TEST_F(ProgramWiring, TelnetBinaryIsAgreedWhenAskedForAndCarriesCrAlone) {

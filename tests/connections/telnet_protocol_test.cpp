@@ -175,6 +175,28 @@ TEST(TelnetNegotiation, TerminalTypeWalksTheListAndMarksItsEnd) {
     EXPECT_TRUE(rig.host.Logged("[R:IAC SB TERMTYP 1 IAC SE]"));
 }
 
+// Empty entries of the list name nothing: no empty name is ever answered.
+TEST(TelnetNegotiation, TerminalTypeSkipsEmptyEntries) {
+    const struct {
+        const char* list;
+        std::vector<std::string> answers;
+    } cases[] = {
+        {"A;", {"A", "A", "A"}},
+        {";A;;B;", {"A", "B", "B", "A"}},
+        {";;", {"VT220", "VT220"}},
+    };
+    for (const auto& c : cases) {
+        Rig rig;
+        rig.ts().TermNameList = c.list;
+        rig.Feed(B({IAC, DO, 24}));
+        for (const std::string& name : c.answers) {
+            EXPECT_EQ(rig.Feed(B({IAC, SB, 24, 1, IAC, SE})),
+                      Cat({B({IAC, SB, 24, 0}), S(name), B({IAC, SE})}))
+                << c.list << " " << name;
+        }
+    }
+}
+
 TEST(TelnetNegotiation, TerminalTypeFromTheTypeName) {
     struct Case {
         const char* type;

@@ -187,6 +187,22 @@ TEST_F(TelnetPeer, BytesBeyondAsciiCrossWholeOnlyInBinary) {
     }
 }
 
+// A terminal-name list that ends in its separator: the host, not knowing the
+// name, asks again and again; it is never told an empty name.
+TEST_F(TelnetPeer, TerminalNameListEndingInItsSeparator) {
+    auto client = std::make_unique<PeerClient>("127.0.0.1:" + std::to_string(port_));
+    auto& ts = client->layer->settings.telnet;
+    ts.SrpAuthMode = ts.SrpEncryptMode = 0;
+    ts.TermNameList = "ZZTERM;";
+    ASSERT_EQ(client->layer->CommOpen(1), kCommOk) << client->host.Log();
+    ASSERT_TRUE(Ready(*client)) << client->host.Log();
+    std::string ready = client->Text();
+    std::transform(ready.begin(), ready.end(), ready.begin(), ::toupper);
+    EXPECT_NE(ready.find("READY TERM=ZZTERM\r"), std::string::npos) << ready;
+    EXPECT_FALSE(PeerClient::Contains(client->socket.sent, {IAC, SB, 24, 0, IAC, SE}))
+        << client->host.Log();
+}
+
 TEST_F(TelnetPeer, CarriageReturnNulAndLineEnds) {
     auto c = Connect();
     ASSERT_TRUE(Ready(*c)) << c->host.Log();
