@@ -349,6 +349,43 @@ TEST_F(ProgramWiring, SettingsChangedWhileConnectedApplyAtOnce) {
     EXPECT_FALSE(connections::CommIsOpen());
 }
 
+// A host name whose port is none is refused with a message that names it, on the CONNECT
+// command and on an open of the host name in the settings (the road of the start, the command
+// line and the dialogs); nothing is connected to another port instead. The SOCKS server's port
+// likewise.
+TEST_F(ProgramWiring, AHostPortThatIsNoneIsRefused) {
+    const char* const bad[] = {"h:0",  "h:65536", "h:99999", "h:4294967319",
+                               "h:-1", "h:abc",   "h:",      "h:23x"};
+    for (const std::string text : bad) {
+        SCOPED_TRACE(text);
+        for (const uint8_t method : {connections::CommMethodTelnet, connections::CommMethodRlogin,
+                                     connections::CommMethodSsh}) {
+            commands::Settings.CommMethod = method;
+            boxes.clear();
+            const int opens = socket.opens;
+            EXPECT_EQ(commands::ExecuteFunction("CONNECT " + text), 0u);
+            EXPECT_EQ(socket.opens, opens) << int(method);
+            ASSERT_EQ(boxes.size(), 1u) << int(method);
+            EXPECT_EQ(boxes[0], "Bad port number (1 to 65535) in the host name: " + text);
+            commands::Settings.HostName = text;
+            EXPECT_EQ(connections::CommOpen(true), connections::kCommBadHostPort);
+            EXPECT_EQ(socket.opens, opens);
+        }
+        commands::Settings.CommMethod = connections::CommMethodTelnet;
+        commands::Settings.HostName = "10.1.2.3";
+        commands::Settings.SocksHost = "s" + text.substr(1);
+        EXPECT_EQ(connections::CommOpen(true), connections::kCommBadHostPort);
+        EXPECT_EQ(connections::CommErrorText(connections::kCommBadHostPort),
+                  "Bad port number (1 to 65535) in the host name: s" + text.substr(1));
+        commands::Settings.SocksHost = "";
+    }
+    // A port of its range still connects there.
+    boxes.clear();
+    EXPECT_EQ(commands::ExecuteFunction("CONNECT 10.1.2.3:65535"), 0u);
+    EXPECT_TRUE(boxes.empty()) << boxes[0];
+    EXPECT_TRUE(connections::CommIsOpen());
+}
+
 // A terminal-name list with empty entries, set by the command: every request of the host is
 // answered with a name.
 TEST_F(ProgramWiring, TerminalNameListNeverAnswersAnEmptyName) {
