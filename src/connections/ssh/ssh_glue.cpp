@@ -220,6 +220,10 @@ bool SshGlue::Password(std::string& password) {
     return true;
 }
 
+std::string SshGlue::LoginTextUtf8(std::string_view text) {
+    return host_->AnsiToUtf8(text);
+}
+
 std::string SshGlue::TermName() {
     const TelnetSettings& t = layer_.settings.telnet;
     if (!t.TermNameList.empty()) return t.TermNameList;
