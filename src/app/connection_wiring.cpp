@@ -8,6 +8,8 @@
 #include "connections/connection_host.h"
 #include "connections/ssh/random_pool.h"
 #include "console/messages.h"
+#include "console/system_services.h"
+#include "console/text/utf8.h"
 #include "console/screen_buffer.h"
 #include "console/terminal_window.h"
 #include "console/window_paint.h"
@@ -78,6 +80,12 @@ class ProgramHost : public connections::ConnectionHost {
         emulation::WriteLineErrors(words);
     }
     bool SshAvailable() override { return connections::ssh::RandomAvailable(); }
+    std::string AnsiToUtf8(std::string_view text) override {
+        std::u16string wide = console::WideFromAnsi(text);
+        std::string utf8 = console::WideToUtf8(wide);
+        std::fill(wide.begin(), wide.end(), u'\0');
+        return utf8;
+    }
     bool SshLoginPrompt(std::string_view host, bool userEditable, std::string& user,
                         std::string& password) override {
         return ui::LoginPasswordPrompt(host, userEditable, user, kLoginFieldMax, password,

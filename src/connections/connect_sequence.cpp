@@ -23,14 +23,22 @@ HostAndPort SplitHostPort(std::string_view text, uint16_t defaultPort) {
     HostAndPort result{std::string(text.substr(0, text.find(':'))), defaultPort};
     const size_t colon = text.find(':');
     if (colon == std::string_view::npos) return result;
+    std::string_view digits = text.substr(colon + 1);
+    while (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
     uint32_t port = 0;
-    size_t i = colon + 1;
-    bool digits = false;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && port <= 65535; ++i) {
-        port = port * 10 + uint32_t(text[i] - '0');
-        digits = true;
+    bool valid = !digits.empty();
+    for (char ch : digits) {
+        if (ch < '0' || ch > '9' || port > 65535) {
+            valid = false;
+            break;
+        }
+        port = port * 10 + uint32_t(ch - '0');
     }
-    if (digits && port >= 1 && port <= 65535) result.port = uint16_t(port);
+    if (valid && port >= 1 && port <= 65535) {
+        result.port = uint16_t(port);
+    } else {
+        result.portValid = false;
+    }
     return result;
 }
 

@@ -84,6 +84,9 @@ class ConnectionHost {
                                    std::string_view fingerprint) {
         return 0;
     }
+    // Text of the ANSI code page (what the login dialog and the settings keep) in UTF-8, as SSH-2
+    // carries user names and passwords.
+    virtual std::string AnsiToUtf8(std::string_view text) { return std::string(text); }
     // A message box with the caption "SSH".
     virtual void SshMessageBox(std::string_view text) {}
     // Called while the login waits for the server: keeps the window alive;

@@ -22,17 +22,26 @@ TEST(ConnectTarget, HostAndPortSplit) {
         uint16_t defaultPort;
         const char* name;
         uint16_t port;
+        bool valid = true;
     } cases[] = {
-        {"host:2323", 23, "host", 2323}, {"host", 23, "host", 23},
-        {"host", 513, "host", 513},      {"host", 22, "host", 22},
-        {"host:", 23, "host", 23},       {"host:0", 23, "host", 23},
-        {"host:99999", 23, "host", 23},  {"host:8x", 23, "host", 8},
-        {"socks", 1080, "socks", 1080},  {"socks:1081", 1080, "socks", 1081},
+        {"host:2323", 23, "host", 2323},  {"host", 23, "host", 23},
+        {"host", 513, "host", 513},       {"host", 22, "host", 22},
+        {"host:1", 23, "host", 1},        {"host:65535", 23, "host", 65535},
+        {"host:023", 23, "host", 23},     {"host:2323 ", 23, "host", 2323},
+        {"socks", 1080, "socks", 1080},   {"socks:1081", 1080, "socks", 1081},
+        // A port that is none is not replaced by another.
+        {"host:", 23, "host", 23, false}, {"host:0", 23, "host", 23, false},
+        {"host:65536", 23, "host", 23, false}, {"host:99999", 23, "host", 23, false},
+        {"host:4294967319", 23, "host", 23, false}, {"host:-1", 23, "host", 23, false},
+        {"host:abc", 23, "host", 23, false}, {"host:23x", 23, "host", 23, false},
+        {"host:8x", 23, "host", 23, false}, {"host:+23", 23, "host", 23, false},
+        {"host: 23", 23, "host", 23, false}, {"host:2.5", 23, "host", 23, false},
     };
     for (const Case& c : cases) {
         const HostAndPort hp = SplitHostPort(c.text, c.defaultPort);
         EXPECT_EQ(hp.name, c.name) << c.text;
         EXPECT_EQ(hp.port, c.port) << c.text;
+        EXPECT_EQ(hp.portValid, c.valid) << c.text;
     }
 }
 

@@ -68,14 +68,18 @@ void SshEngine::SendUserAuth() {
         Cancel("Login cancelled");
         return;
     }
+    // SSH-2 names both in UTF-8; the prompts keep them in the ANSI code page.
+    const std::string userUtf8 = services_.LoginTextUtf8(user);
+    std::string passwordUtf8 = services_.LoginTextUtf8(password);
+    OPENSSL_cleanse(password.data(), password.size());
     auto& p = Start2(50);
     WireWriter w(p);
-    w.String(user);
+    w.String(userUtf8);
     w.String("ssh-connection");
     w.String("password");
     w.Bool(false);
-    w.String(password);
-    OPENSSL_cleanse(password.data(), password.size());
+    w.String(passwordUtf8);
+    OPENSSL_cleanse(passwordUtf8.data(), passwordUtf8.size());
     Send2();
     conn_ = Conn::kWaitAuthResult;
 }

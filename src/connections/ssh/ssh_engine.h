@@ -82,6 +82,8 @@ class SshServices {
     virtual std::string UserName() = 0;
     // The password; false when the user cancelled.
     virtual bool Password(std::string& password) = 0;
+    // The user name or password, as the two above give them, in UTF-8 (SSH-2 carries them so).
+    virtual std::string LoginTextUtf8(std::string_view text) { return std::string(text); }
     virtual std::string TermName() { return "vt100"; }
     virtual int32_t Rows() { return 24; }
     virtual int32_t Columns() { return 80; }

@@ -220,9 +220,20 @@ bool SshGlue::Password(std::string& password) {
     return true;
 }
 
+std::string SshGlue::LoginTextUtf8(std::string_view text) {
+    return host_->AnsiToUtf8(text);
+}
+
 std::string SshGlue::TermName() {
     const TelnetSettings& t = layer_.settings.telnet;
-    if (!t.TermNameList.empty()) return t.TermNameList;
+    // SSH asks once: the list's first name (an empty entry names nothing), not the whole list.
+    const std::string& list = t.TermNameList;
+    for (size_t pos = 0; pos < list.size();) {
+        size_t end = list.find(t.TermNameSeparator, pos);
+        if (end == std::string::npos) end = list.size();
+        if (end > pos) return list.substr(pos, end - pos);
+        pos = end + 1;
+    }
     std::string name = t.TerminalType;
     for (char& c : name) c = char(std::tolower(uint8_t(c)));
     return name;

@@ -51,6 +51,7 @@ class SshGlue final : private SshServices {
     void Output(const uint8_t* data, size_t length) override;
     std::string UserName() override;
     bool Password(std::string& password) override;
+    std::string LoginTextUtf8(std::string_view text) override;
     std::string TermName() override;
     int32_t Rows() override;
     int32_t Columns() override;
