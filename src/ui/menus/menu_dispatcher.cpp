@@ -343,6 +343,12 @@ void DownloadFolder() {
     // Taken as shown, nothing is queued: the command would write the folder upper-cased.
     if (MenuDispatch.FolderBuffer == shownFolder && MenuDispatch.FolderLocked == shownLocked)
         return;
+    // The box alone changed on a folder that is set: the lock changes and the folder stays as it
+    // is stored, where the command would write it again upper-cased.
+    if (MenuDispatch.FolderBuffer == shownFolder && !shownFolder.empty()) {
+        Settings.DownloadLock = MenuDispatch.FolderLocked ? 2 : 1;
+        return;
+    }
     Queue((MenuDispatch.FolderLocked ? "DOWNLOAD-LOCK " : "DOWNLOAD-DIR ") +
           Quoted(MenuDispatch.FolderBuffer));
 }
