@@ -12,6 +12,7 @@
 
 #include "../fuzz/headless_window.h"
 #include "app/host_input_wiring.h"
+#include "commands/host_files.h"
 #include "commands/interpreter.h"
 #include "commands/settings_record.h"
 #include "connections/comm_interface.h"
@@ -21,6 +22,7 @@
 #include "console/console_window_port.h"
 #include "console/idle_refresh.h"
 #include "console/screen_buffer.h"
+#include "emulation/channels/capture.h"
 #include "emulation/operations/term_executor.h"
 #include "emulation/parser/recogniser.h"
 #include "emulation/receive_loop.h"
@@ -205,6 +207,7 @@ void BM_BytePath(benchmark::State& state) {
 // A stream from a file (bench/throughput_streams.py makes them) as the program
 // takes it from a Telnet host in binary: the program's own ring, the type it
 // starts with, and for a file whose name ends in "utf8" the UTF-8 set.
+// VZ_BYTE_PATH_CAPTURE (0, 1 or 2) captures to memory with that control mode.
 void BM_BytePathFile(benchmark::State& state, const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -213,6 +216,11 @@ void BM_BytePathFile(benchmark::State& state, const std::string& path) {
         return;
     }
     StartTelnetBinaryTerminal(Window, FixedTick, "VT220", NamesUtf8Stream(path));
+    if (const char* mode = std::getenv("VZ_BYTE_PATH_CAPTURE"); mode != nullptr && *mode != 0) {
+        commands::Settings.CaptureCtrlMode = static_cast<uint8_t>(std::atoi(mode));
+        commands::HostFiles.CaptureMode = 1;
+        emulation::CaptureModeChanged();
+    }
     for (auto _ : state) FeedAll(bytes);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(bytes.size()));

@@ -1,9 +1,12 @@
 #include "commands/command_file_names.h"
 
+#include <utility>
+
 #include "commands/command_support.h"
 #include "commands/interpreter.h"
 #include "commands/variables.h"
 #include "console/file_names.h"
+#include "console/system_services.h"
 #include "console/text/utf8.h"
 
 namespace commands {
@@ -34,6 +37,36 @@ bool CommandFileName(FunctionCall& call, std::string_view word, std::string& nam
 bool CommandSystemFileName(FunctionCall& call, std::string_view word, std::string& system) {
     std::string name;
     return CommandFileName(call, word, name) && SystemCodePageName(call, name, system);
+}
+
+bool CommandSystemText(FunctionCall& call, std::string_view text, size_t field,
+                       std::string& system, bool expand) {
+    system.clear();
+    platform::SystemServices& host = platform::CurrentSystem();
+    std::u16string wide;
+    if (console::IsValidUtf8(text)) {
+        wide = console::Utf8ToWide(text);
+    } else {
+        wide = host.AnsiToWide(text);
+        if (host.WideToAnsi(wide) != text) {
+            ShowNameRefusal(call, MessageNameNotText, text);
+            return false;
+        }
+    }
+    std::string spelt;
+    if (!host.WideToAnsiExact(wide, spelt)) {
+        // Shown as the page spells it, each character it lacks as "?".
+        DivertOrShowMessage(call, MessageTextBeyondCodePage, host.WideToAnsi(wide));
+        call.Succeeded = false;
+        return false;
+    }
+    if (expand) spelt = ExpandVariables(spelt);
+    if (spelt.size() > field) {
+        ShowNameRefusal(call, MessageTextTooLong, text);
+        return false;
+    }
+    system = std::move(spelt);
+    return true;
 }
 
 }  // namespace commands

@@ -84,10 +84,12 @@ bool RenameFileCommand(FunctionCall& call, std::string_view oldName, std::string
 
 bool CopyFileCommand(FunctionCall& call, std::string_view source, std::string_view target,
                      bool reply, uint8_t form) {
+    ftp::UrlFile stream;
     auto fail = [&] {
+        // A URL read the user or its bound stopped has told the user so.
         if (reply)
             call.SetReplyStatus(false);
-        else if (!call.DivertToErrorKey())
+        else if (!ftp::StreamStopped(stream) && !call.DivertToErrorKey())
             ui::LangMessageBoxShort("CAN'T COPY FILE");
         return false;
     };
@@ -101,7 +103,6 @@ bool CopyFileCommand(FunctionCall& call, std::string_view source, std::string_vi
     // The source is opened (or its fetch started) before the target is made,
     // so a missing source leaves no empty target behind. A URL is copied a
     // piece at a time, whatever its length.
-    ftp::UrlFile stream;
     std::FILE* in = nullptr;
     if (url) {
         ftp::StreamAssign(stream, source);

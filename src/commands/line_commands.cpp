@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/command_file_names.h"
 #include "commands/command_services.h"
 #include "commands/command_support.h"
 #include "commands/interpreter.h"
@@ -244,8 +245,12 @@ void HostNameReplyCommand(FunctionCall& call) {
     call.SetReply(Settings.HostName.View());
 }
 
+// The user name, the terminal names and the environment items are kept in the ANSI code page and
+// sent as kept: each is taken exactly or refused, never stored with a "?" or cut.
 void UserNameCommand(FunctionCall& call) {
-    AssignZeroFilled(Settings.UserName, call.NextToken());
+    std::string name;
+    if (!CommandSystemText(call, call.NextToken(std::string::npos), 255, name)) return;
+    AssignZeroFilled(Settings.UserName, name);
 }
 
 void PromptIdCommand(FunctionCall& call) {
@@ -273,12 +278,16 @@ void RegTelnetCommand(FunctionCall& call) {
 }
 
 void TermNameCommand(FunctionCall& call) {
-    Settings.TermNameList = std::string_view(call.NextToken()).substr(0, 60);
+    std::string names;
+    if (!CommandSystemText(call, call.NextToken(std::string::npos), 60, names)) return;
+    Settings.TermNameList = names;
 }
 
 void EnvironmentCommand(FunctionCall& call) {
     call.SkipBlanks();
-    Settings.EnvironmentText = call.RestOfLine();
+    std::string items;
+    if (!CommandSystemText(call, call.RestOfLine(std::string::npos), 255, items)) return;
+    Settings.EnvironmentText = items;
 }
 
 void PollCommand(FunctionCall& call) {

@@ -128,22 +128,24 @@ bool PlayMedia(std::string_view file, int32_t left, int32_t top, int32_t right, 
                bool inCells) {
     auto& media = platform::CurrentMedia();
     std::string reply;
+    // The name travels inside quotes; one holding a quote would end them early.
+    const bool quoted = file.find('"') != std::string_view::npos;
+    // A URL is downloaded before the open device is touched: a download that
+    // fails, or that the user stops, leaves what plays playing.
+    std::string name(file);
+    const bool downloaded = !quoted && ftp::IsUrlName(name);
+    if (downloaded) {
+        name = DownloadToTemp(file);
+        if (name.empty()) return false;
+    }
     if (MediaPlayer.MediaOpen) {
         Mci("close mysound", reply);
         MediaPlayer.MediaOpen = false;
     }
     DeleteLeftTempFiles();
     if (file.empty()) return true;
-    // The name travels inside quotes; one holding a quote would end them early.
-    if (file.find('"') != std::string_view::npos) return false;
-    std::string name(file);
-    bool downloaded = false;
-    if (ftp::IsUrlName(name)) {
-        name = DownloadToTemp(file);
-        if (name.empty()) return false;
-        downloaded = true;
-        MediaPlayer.TempFiles.push_back(name);
-    }
+    if (quoted) return false;
+    if (downloaded) MediaPlayer.TempFiles.push_back(name);
     if (Mci("open \"" + name + "\" alias mysound style child parent " +
                 std::to_string(media.WindowHandle()),
             reply) != 0)

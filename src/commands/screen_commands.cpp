@@ -18,6 +18,7 @@
 #include "console/status_line.h"
 #include "console/system_services.h"
 #include "console/text/utf8.h"
+#include "ftp/file_url_stream.h"
 
 namespace commands {
 
@@ -185,7 +186,9 @@ void TitleCommand(FunctionCall& call) {
                                  ? call.Line.substr(call.Position + 1, MaxTokenLength)
                                  : std::string();
     // The settings keep the title in the ANSI code page, as the variables' values are.
-    Settings.WindowTitle = std::string_view(ExpandVariables(AnsiText(rest))).substr(0, kMaxTitle);
+    std::string title;
+    if (!CommandSystemText(call, rest, kMaxTitle, title, true)) return;
+    Settings.WindowTitle = title;
     CommandServices.UpdateWindowTitle();
 }
 
@@ -324,6 +327,15 @@ void BmpCommand(FunctionCall& call) {
     // The settings keep the picture's name in the system's code page.
     std::string name;
     if (!CommandSystemFileName(call, call.NextToken(std::string::npos), name)) return;
+    // What the command sets, put back when the picture's URL read is stopped.
+    struct PictureSettings {
+        PString<255> FileName;
+        std::array<Le16, 4> CellRect, ViewRect;
+        Le16 AdjustX, AdjustY;
+        uint8_t Mode;
+    };
+    const PictureSettings before{Settings.BmpFileName, Settings.BmpCellRect, Settings.BmpViewRect,
+                                 Settings.BmpAdjustX,  Settings.BmpAdjustY,  Settings.BmpMode};
     Settings.BmpFileName = name;
     call.SkipBlanks();
     if (!call.AtEnd()) {
@@ -338,6 +350,14 @@ void BmpCommand(FunctionCall& call) {
         }
     }
     CommandServices.LoadBackgroundPicture();
+    if (ftp::IsUrlName(name) && ftp::LastUrlReadStopped()) {
+        Settings.BmpFileName = before.FileName;
+        Settings.BmpCellRect = before.CellRect;
+        Settings.BmpViewRect = before.ViewRect;
+        Settings.BmpAdjustX = before.AdjustX;
+        Settings.BmpAdjustY = before.AdjustY;
+        Settings.BmpMode = before.Mode;
+    }
 }
 
 void BmpAdjustCommand(FunctionCall& call) {

@@ -338,6 +338,14 @@ void LoadSettingsFile() {
         if (ioResult != 0 || got == 0) break;
         length += got;
     }
+    // Closed at once: a URL's progress window goes before anything is asked.
+    ftp::StreamClose(stream);
+    // A URL read the user or its bound stopped counts as a file that could
+    // not be opened: the settings stay as they were.
+    if (ftp::StreamStopped(stream)) {
+        st.SettingsSource = kSettingsSourceOpenFailed;
+        return;
+    }
     length = std::min(length, buffer.size());
     std::memcpy(&Settings, buffer.data(), length);
     if (!hostBefore.Empty()) Settings.HostName = hostBefore;
@@ -346,7 +354,6 @@ void LoadSettingsFile() {
     if (ioResult != 0) {
         st.SettingsLoaded = false;
         ShowMessage(Message(kMsgDiskErrorOn) + st.SettingsFileName + " : " + HexByte(ioResult));
-        ftp::StreamClose(stream);
         return;
     }
 
@@ -378,21 +385,6 @@ void LoadSettingsFile() {
     if (downloads.size() <= kShortStringCapacity) AssignZeroFilled(s.DownloadDir, downloads);
     ApplyLoadedColors();
     LoadNamedKeysFile();
-    ftp::StreamClose(stream);
-}
-
-void CopyColorTablesToSettings() {
-    uint16_t map[16];
-    StartupServices.ReadColorMap(map);
-    const int page = StartupServices.CurrentScreenPage();
-    SettingsRecord& s = Settings;
-    if (page > 0 && page < 8) {
-        for (size_t i = 0; i < 16; ++i)
-            s.PageAttrColors[static_cast<size_t>(page) * 16 + i].Set(map[i]);
-        std::copy_n(s.PageAttrColors.begin(), 16, s.AttrColors.begin());
-    } else {
-        for (size_t i = 0; i < 16; ++i) s.AttrColors[i].Set(map[i]);
-    }
 }
 
 bool WriteSettingsRecordFile(const std::string& name, const SettingsRecord& record) {

@@ -74,10 +74,6 @@ std::string KeysFilePath();
 // False when the user cancelled or a macro is playing.
 bool ConfirmSaveSettings(bool allowCancel);
 
-// The live colour map into AttrColors (and the current page's entry of
-// PageAttrColors), as every save does first.
-void CopyColorTablesToSettings();
-
 // Writes the record to a new file beside name and puts it in place of name
 // only once it is complete, so a failed write leaves the old file whole.
 [[nodiscard]] bool WriteSettingsRecordFile(const std::string& name, const SettingsRecord& record);

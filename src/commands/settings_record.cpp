@@ -1,7 +1,10 @@
 #include "commands/settings_record.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
+
+#include "commands/startup_services.h"
 
 namespace commands {
 
@@ -303,17 +306,42 @@ void ResetUserSettings() {
     st.HostDepth = 0;
 }
 
+void CopyColorTablesToSettings() {
+    const int page = StartupServices.CurrentScreenPage();
+    SettingsRecord& s = Settings;
+    const bool paged = page > 0 && page < 8;
+    // A screen with no colour map of its own leaves the record as it is.
+    uint16_t map[16];
+    for (size_t i = 0; i < 16; ++i)
+        map[i] = paged ? s.PageAttrColors[static_cast<size_t>(page) * 16 + i].Get()
+                       : s.AttrColors[i].Get();
+    StartupServices.ReadColorMap(map);
+    if (paged) {
+        for (size_t i = 0; i < 16; ++i)
+            s.PageAttrColors[static_cast<size_t>(page) * 16 + i].Set(map[i]);
+        std::copy_n(s.PageAttrColors.begin(), 16, s.AttrColors.begin());
+    } else {
+        for (size_t i = 0; i < 16; ++i) s.AttrColors[i].Set(map[i]);
+    }
+}
+
+// The screen's colour map is kept outside the record and copied in when it is
+// saved: the copy is taken at the turn's edges too, so that the map's changes
+// are the user's or the host's by when they were made, as the record's are.
 void BeginHostTurn() {
     UserSettingsState& st = State();
-    if (st.HostDepth++ == 0) TakeUsersChanges();
+    if (st.HostDepth++ == 0) {
+        CopyColorTablesToSettings();
+        TakeUsersChanges();
+    }
 }
 
 void EndHostTurn() {
     UserSettingsState& st = State();
+    if (st.HostDepth == 0 || --st.HostDepth != 0) return;
+    CopyColorTablesToSettings();
     // Read, not written, on the common turn that changed nothing: this runs on every receive pass.
-    if (st.HostDepth > 0 && --st.HostDepth == 0 &&
-        std::memcmp(&Settings, &st.AfterHost, sizeof(SettingsRecord)) != 0)
-        st.AfterHost = Settings;
+    if (std::memcmp(&Settings, &st.AfterHost, sizeof(SettingsRecord)) != 0) st.AfterHost = Settings;
 }
 
 bool InHostTurn() {

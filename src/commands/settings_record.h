@@ -822,6 +822,10 @@ void ResetSettingsToDefaults();
 // The user's record and the live one again equal (start-up, tests).
 void ResetUserSettings();
 
+// The live colour map into AttrColors (and the current page's entry of
+// PageAttrColors), as every save does first.
+void CopyColorTablesToSettings();
+
 // The host's turn: what changes in the live record between the outermost
 // begin and its end is the host's. Turns nest.
 void BeginHostTurn();

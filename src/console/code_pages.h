@@ -41,9 +41,8 @@ class CodePages {
     // always suffices. What the output holds after a failure is unspecified.
     virtual size_t ToWide(uint32_t codePage, const uint8_t* bytes, size_t n, uint32_t flags,
                           char16_t* out, size_t capacity) = 0;
-    // UTF-16 to bytes; a character the page lacks becomes its default character "?" and sets
-    // *usedDefault (when given). The Win32 side also applies the system's best-fit mappings, which
-    // the built-in side does not have. Returns the bytes written, 0 on failure.
+    // UTF-16 to bytes, never by a best fit: a character the page lacks becomes its default
+    // character "?" and sets *usedDefault (when given). Returns the bytes written, 0 on failure.
     virtual size_t FromWide(uint32_t codePage, const char16_t* text, size_t n, uint8_t* out,
                             size_t capacity, bool* usedDefault) = 0;
     // The system's own name of the page; nullopt when the system offers none.

@@ -244,11 +244,36 @@ void SetLineGraphicsGlyph(int32_t n, bool exists) {
     if (n >= 0 && n < kLineGraphicsSlots) ConsoleScreen.LineGraphicsGlyphs[n] = exists;
 }
 
+namespace {
+struct WindowSizeHold {
+    int Depth = 0;
+    bool Changed = false;       // the buffer took another size while held
+    int32_t WindowCols = 0;     // the size the window had when it changed first
+    int32_t WindowRows = 0;
+} sizeHold;
+}  // namespace
+
+void HoldWindowSize() {
+    if (sizeHold.Depth++ == 0) sizeHold.Changed = false;
+}
+
+void ReleaseWindowSize() {
+    auto& h = sizeHold;
+    if (h.Depth == 0 || --h.Depth > 0 || !h.Changed) return;
+    h.Changed = false;
+    const auto& s = ConsoleScreen;
+    if (s.Cols != h.WindowCols || s.Rows != h.WindowRows)
+        ScreenWindow().ScreenSizeChanged(s.Cols, s.Rows - 1);
+}
+
 void SetScreenSize(int32_t cols, int32_t rows) {
     cols = ClampInt(cols, 1, kMaxScreenCols);
     rows = ClampInt(rows, 1, kMaxScreenRows);
     auto& s = ConsoleScreen;
     if (cols == s.Cols && rows == s.Rows && ConsoleScreenAllocated()) return;
+    const bool allocated = ConsoleScreenAllocated();
+    const int32_t oldCols = allocated ? s.Cols : 0;
+    const int32_t oldRows = allocated ? s.Rows : 0;
     // The window is made on demand, as for a write: a size asked for before
     // anything was shown (the saved screen mode at start) must not be lost.
     if (!ScreenWindow().EnsureWindow()) return;
@@ -270,6 +295,10 @@ void SetScreenSize(int32_t cols, int32_t rows) {
     s.WindowCursorRow = std::min(s.WindowCursorRow, rows - 1);
     s.ViewCol = std::min(s.ViewCol, cols - 1);
     s.ViewRow = std::min(s.ViewRow, rows - 1);
+    if (sizeHold.Depth > 0) {
+        if (!sizeHold.Changed) sizeHold = {sizeHold.Depth, true, oldCols, oldRows};
+        return;
+    }
     ScreenWindow().ScreenSizeChanged(cols, rows - 1);
 }
 

@@ -172,6 +172,11 @@ inline char16_t StoredLineGraphics(char16_t ch) {
 void SetLineGraphicsGlyph(int32_t n, bool exists);
 
 void SetScreenSize(int32_t cols, int32_t rows);
+// While held, the buffer takes every new size at once and the window hears of it
+// (ScreenSizeChanged) only at the outermost release: once, with the size the buffer
+// has then, and not at all when that is the size the window had when the hold began.
+void HoldWindowSize();
+void ReleaseWindowSize();
 void PlaceCursor(int32_t col, int32_t row);
 void MoveCursorTo(int32_t col, int32_t row);  // 1-based
 void ClearWindowScreen();

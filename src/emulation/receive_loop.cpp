@@ -20,6 +20,7 @@
 #include "emulation/graphics/sixel_graphics.h"
 #include "emulation/graphics/soft_font_load.h"
 #include "emulation/host_ports.h"
+#include "emulation/operations/screen_geometry.h"
 #include "emulation/operations/screen_operations.h"
 #include "emulation/operations/term_executor.h"
 #include "emulation/parser/recogniser.h"
@@ -185,16 +186,27 @@ bool SingleCharacter(uint8_t b) {
     return endPass;
 }
 
+void CaptureActedBytes(uint8_t b, bool startsAlone, int32_t row, int32_t col);
+
+// A byte that acts (a control, or one of a sequence), the capture told of it.
+void ActOnByte(uint8_t b, std::span<const uint8_t> ahead = {}, bool wholeSequence = false) {
+    const bool capturing = ConsoleLayer.Capturing;
+    const bool startsAlone = SeqBuffer.empty();
+    const int32_t row = ConsoleLayer.CursorRow, col = ConsoleLayer.CursorCol;
+    ExecuteTermOp(b, ahead, wholeSequence);
+    if (capturing) CaptureActedBytes(b, startsAlone, row, col);
+}
+
 // A byte that ended a run, or a printable byte off the fast path; true when
 // the pass is to end.
 bool LeftOver(uint8_t b) {
     if ((IsC1Control(b) && !ReceiveLoop.C1AsText) ||
         (EmulatorState.GR == kGSetCodePage && !SingleInMultibyte(b))) {
-        ExecuteTermOp(b);
+        ActOnByte(b);
         return false;
     }
     if ((b >= 0x20 && b <= 0x7E) || b >= 0x80) return SingleCharacter(b);
-    ExecuteTermOp(b);
+    ActOnByte(b);
     return false;
 }
 
@@ -1467,9 +1479,9 @@ void CaptureActedBytes(uint8_t b, bool startsAlone, int32_t row, int32_t col) {
 void ReceivePass(bool fastPath) {
     auto& r = ReceiveLoop;
     if (r.ReceiveOverflow) return;
-    // Controls captured as characters are taken a byte at a time: the fast pass runs whole
-    // sequences and lone controls past the capture.
-    if (ConsoleLayer.Capturing && Settings.CaptureCtrlMode != 0) fastPath = false;
+    // Controls captured as characters are taken a byte at a time: the fast pass's whole
+    // sequences and lone controls would run past the capture. Its text runs stay.
+    const bool controlsToCapture = ConsoleLayer.Capturing && Settings.CaptureCtrlMode != 0;
     // A soft-font download under way reads the host's bytes first.
     if (ContinueSoftFontLoad()) return;
     const int32_t startTick = Ticks();
@@ -1519,7 +1531,8 @@ void ReceivePass(bool fastPath) {
             // So is an escape sequence ESC <intermediate> <final> it knows;
             // a final among the parameter bytes leaves the peek going on.
             // An escape in sixel data ends it first (ExecuteTermOp).
-            if (read == kEsc && !r.MonitorMode && EmulatorState.GL != kGSetSixelData) {
+            if (read == kEsc && !r.MonitorMode && EmulatorState.GL != kGSetSixelData &&
+                !controlsToCapture) {
                 if (stopped && ExecuteWholeControlSequence(ahead, true))
                     sequenceLength = peeked;
                 else if (ExecuteWholeEscapeSequence(ahead, true))
@@ -1549,7 +1562,7 @@ void ReceivePass(bool fastPath) {
         } else if (textDone) {
             // Written and taken; so are the sequences and runs right after
             // it that the peek holds whole.
-            if (fastPath) TakeSequencesAndRuns(peekedData, unchecked, endPass);
+            if (fastPath && !controlsToCapture) TakeSequencesAndRuns(peekedData, unchecked, endPass);
         } else if (r.MonitorMode) {
             WriteMonitorByte(b);
         } else if (fastPath && EmulatorState.GR == kGSetCodePage && ConsoleLayer.ProtectMode == 0 &&
@@ -1557,7 +1570,8 @@ void ReceivePass(bool fastPath) {
                    r.AutoLoginState == 0 &&
                    Utf8Run(b, columns - ConsoleLayer.CursorCol + 1, peekedData)) {
             if (r.Hooks.MacroKeyWaiting()) endPass = true;
-        } else if (fastPath && b < 0x20 && b != kEsc && ExecuteControlByte(b)) {
+        } else if (fastPath && !controlsToCapture && b < 0x20 && b != kEsc &&
+                   ExecuteControlByte(b)) {
             // A lone control byte went straight to its operation; the plain
             // pass keeps to the sequence collection, the reference for both.
             if (r.Hooks.MacroKeyWaiting())
@@ -1565,12 +1579,8 @@ void ReceivePass(bool fastPath) {
             else if (peeked >= 1)
                 TakeLinesAfterControl(peekedData, unchecked, endPass);
         } else if (!IsPrintable(b)) {
-            const bool capturing = ConsoleLayer.Capturing;
-            const bool startsAlone = SeqBuffer.empty();
-            const int32_t row = ConsoleLayer.CursorRow, col = ConsoleLayer.CursorCol;
             // A sequence peek that stopped holds the ESC's whole control sequence.
-            ExecuteTermOp(b, ahead, !textAhead && aheadStopped);
-            if (capturing) CaptureActedBytes(b, startsAlone, row, col);
+            ActOnByte(b, ahead, !textAhead && aheadStopped);
             if (r.Hooks.MacroKeyWaiting()) endPass = true;
         } else {
             TermExecutor.QuietLineEnd = false;
@@ -1605,13 +1615,16 @@ void ReceivePass(bool fastPath) {
 }  // namespace
 
 // What the host's bytes change in the settings is the host's turn's: it
-// lasts for the session and is never saved as the user's.
+// lasts for the session and is never saved as the user's. The window takes
+// the pass's last geometry once, as it takes its paint.
 void ReceiveFromHost() {
     const commands::HostTurn turn;
+    const WindowGeometryHold geometry;
     ReceivePass(true);
 }
 void ReferenceReceiveFromHost() {
     const commands::HostTurn turn;
+    const WindowGeometryHold geometry;
     ReceivePass(false);
 }
 

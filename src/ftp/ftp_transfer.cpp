@@ -18,6 +18,7 @@
 #include "console/file_names.h"
 #include "console/file_replace.h"
 #include "console/messages.h"
+#include "ftp/background_job.h"
 
 namespace ftp {
 
@@ -122,25 +123,10 @@ ProgressTexts FormatProgress(const FileXferProgressState& p, uint32_t nowMs) {
 
 namespace {
 
-// How long the user's stop waits for the work to end by itself before the
-// program goes on without it.
-constexpr auto kStopGrace = std::chrono::milliseconds(500);
-// How often the window is refreshed and the keys read while the work runs.
-constexpr auto kPollEvery = std::chrono::milliseconds(50);
-
-// One piece of FTP work (a connection made, a file moved) on a thread of its
-// own. A server can keep any call of the Internet functions waiting as long
-// as it likes; the program's thread only waits for the job, so that it can
-// keep the window alive and hear the user's stop.
-struct FtpJob {
-    InternetFunctions F{};  // the table as it was when the job began
-    std::atomic<bool> Stop{false};
-    std::atomic<uint64_t> Bytes{0}, Size{0};
-    std::mutex Lock;
-    std::condition_variable EndedSignal;
-    bool Ended = false;      // under Lock
-    bool Abandoned = false;  // under Lock: nobody waits for the job any more
-    // The outcome, written by the job before Ended.
+// One piece of FTP work (a connection made, a file moved) as a background
+// job (ftp/background_job.h).
+struct FtpJob : BackgroundJob {
+    // The outcome, written by the job before it ends.
     int32_t Result = 0;
     uint32_t Error = 0;
     std::string Response;
@@ -161,6 +147,10 @@ struct FtpJob {
         Response = LastResponseText(F);
         return Error == 0 ? int32_t(kErrorInternetBase) : int32_t(Error);
     }
+    // What the job wrote goes as the user's stop leaves it, not whenever the
+    // server lets go of the job (perhaps after the program has ended).
+    void Leave() override;
+    void Leftover() override;
 };
 
 // Under job.Lock.
@@ -175,6 +165,14 @@ void CloseJobConnection(FtpJob& job) {
     if (job.Connection != 0) job.F.InternetCloseHandle(job.Connection);
     if (job.Internet != 0) job.F.InternetCloseHandle(job.Internet);
     job.Connection = job.Internet = 0;
+}
+
+void FtpJob::Leave() {
+    DiscardLocalFile(*this);
+}
+
+void FtpJob::Leftover() {
+    CloseJobConnection(*this);
 }
 
 void StartProgress(std::string from, std::string to) {
@@ -192,64 +190,25 @@ void StartProgress(std::string from, std::string to) {
     FtpHost.OpenProgressWindow();
 }
 
-// Runs work on a thread of its own with the progress window open, refreshing
-// it and reading the keys until the work ends. The abort keys and the
-// window's Cancel tell the work to stop; work that has not ended within a
-// moment is left to end by itself (it then closes what it opened) and the
-// result is kFtpCancelled. True when the work ended with result 0.
+// Runs work as a background job with the progress window open. A job that
+// was left running gives kFtpCancelled. True when the work ended with
+// result 0.
 bool RunWithProgress(const std::shared_ptr<FtpJob>& job, std::string from, std::string to,
                      std::function<void(FtpJob&)> work, int32_t& result) {
     job->F = InternetLibrary.Functions;
     StartProgress(std::move(from), std::move(to));
-    std::thread([job, work = std::move(work)] {
-        SetThreadStopFlag(&job->Stop);
+    RunBackgroundJob(job, [job, work = std::move(work)] {
         work(*job);
-        SetThreadStopFlag(nullptr);
         // Whatever failed once the user stopped the job failed because of
         // the stop.
         if (job->Stop && job->Result != 0) job->Result = kFtpCancelled;
-        bool abandoned = false;
-        {
-            const std::lock_guard<std::mutex> hold(job->Lock);
-            job->Ended = true;
-            abandoned = job->Abandoned;
-        }
-        job->EndedSignal.notify_all();
-        if (abandoned) CloseJobConnection(*job);
-    }).detach();
-    std::unique_lock<std::mutex> hold(job->Lock);
-    std::chrono::steady_clock::time_point giveUp{};
-    for (;;) {
-        hold.unlock();
-        FileXferProgress.FileSize = job->Size;
-        FileXferProgress.BytesTransferred = job->Bytes;
-        FtpHost.RefreshProgressWindow();
-        FtpHost.PollKeyboard();
-        const bool stop = FtpHost.AbortKeyPressed() || FileXferProgress.Cancel;
-        hold.lock();
-        if (job->Ended) break;
-        if (stop && !job->Stop) {
-            job->Stop = true;
-            giveUp = std::chrono::steady_clock::now() + kStopGrace;
-        }
-        if (job->Stop && std::chrono::steady_clock::now() >= giveUp) {
-            job->Abandoned = true;
-            // What the job wrote goes now, not whenever the server lets go
-            // of the job (perhaps after the program has ended).
-            DiscardLocalFile(*job);
-            break;
-        }
-        job->EndedSignal.wait_for(hold, kPollEvery, [&job] { return job->Ended; });
-    }
-    const bool ended = job->Ended;
-    hold.unlock();
+    });
     FtpHost.CloseProgressWindow();
-    if (!ended) {
+    if (job->Abandoned) {
         InternetLibrary.InetLastError = 0;
         KeepResponseText({});
         return result = kFtpCancelled, false;
     }
-    FileXferProgress.BytesTransferred = job->Bytes;
     InternetLibrary.InetLastError = job->Error;
     KeepResponseText(job->Response);
     result = job->Result;

@@ -142,19 +142,25 @@ bool InetLastResponse() {
     return !text.empty();
 }
 
-InetHandle OpenUrl(const std::string& url) {
+bool OpenSharedInternetHandle() {
     InternetLibraryState& lib = InternetLibrary;
-    if (!lib.Available && !LoadWinInet()) return 0;
+    if (!lib.Available && !LoadWinInet()) return false;
     if (lib.SharedInternetHandle == 0) {
         lib.SharedInternetHandle =
             lib.Functions.InternetOpen(kUserAgent, kInternetOpenTypePreconfig, nullptr, nullptr, 0);
         if (lib.SharedInternetHandle == 0) {
             lib.InetLastError = lib.Functions.LastError();
             InetLastResponse();
-            return 0;
+            return false;
         }
         LinkExitProc();
     }
+    return true;
+}
+
+InetHandle OpenUrl(const std::string& url) {
+    InternetLibraryState& lib = InternetLibrary;
+    if (!OpenSharedInternetHandle()) return 0;
     const InetHandle handle =
         lib.Functions.InternetOpenUrl(lib.SharedInternetHandle, url.c_str(), nullptr, 0, 0, 0);
     if (handle == 0) {

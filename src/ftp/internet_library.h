@@ -109,8 +109,12 @@ void UnloadWinInet();
 // reset without running (tests).
 void ResetInternetLibrary();
 
-// A URL opened for reading through the shared handle; 0 on failure, with
-// InetLastError and InetResponseText filled.
+// Loads the library and makes the shared URL handle when not yet done;
+// false on failure, with InetLastError and InetResponseText filled.
+bool OpenSharedInternetHandle();
+// A URL opened for reading through the shared handle, on the caller's
+// thread; 0 on failure, with InetLastError and InetResponseText filled. The
+// file-or-URL stream opens its URLs as background jobs instead.
 InetHandle OpenUrl(const std::string& url);
 bool InetReadFile(InetHandle handle, void* buffer, uint32_t count, uint32_t& read);
 bool InetCloseHandle(InetHandle handle);

@@ -27,7 +27,8 @@ inline constexpr size_t kPromptPasswordMax = 100;
 inline constexpr size_t kPromptTypedMax = 250;
 inline constexpr size_t kPendingCommandMax = 255;
 
-// Text in the ANSI code page, as the dialogs show it.
+// Text in the ANSI code page, as the dialogs show it, but for the prompts that queue a command
+// with PromptUtf8: their initial and typed text is UTF-8, the command line's own form.
 struct TextPromptUnit {
     std::string PromptText;      // initial text; the login prompt's user name
     std::string PromptLabel;     // line above the edit field
@@ -36,6 +37,7 @@ struct TextPromptUnit {
     std::string PromptPassword;  // the login prompt's password; zeroed after use
     bool PromptUserEditable = false;
     std::string NoticeText;  // host name of the login prompt
+    bool PromptUtf8 = false;
 };
 extern TextPromptUnit textPrompts;
 void ResetTextPrompts();

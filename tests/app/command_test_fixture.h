@@ -110,7 +110,7 @@ class ComposedCommandsInFolder : public ComposedCommands {
 // One row of a command table: the line, whether it succeeds, its status and
 // what it must have done.
 struct CommandCase {
-    const char* Line;
+    std::string Line;
     bool Succeeds;
     uint32_t Status;
     std::function<void()> Check;

@@ -448,6 +448,63 @@ TEST_F(ProgramTerminal, AModeChangeTakesTheModesFontCellSize) {
     console::ScreenFontPort = saved;
 }
 
+// A host that flips the width 200 times in one receive pass (2 KB) costs the
+// window one change, to the last width and its font, or none when that is the
+// width it had; each change is still the screen's at once, and the request
+// after the storm is answered in the same pass.
+TEST_F(ProgramTerminal, AWidthStormChangesTheWindowOnceAPass) {
+    static std::vector<std::string> fonts;
+    const auto saved = console::ScreenFontPort;
+    console::ScreenFontPort.SetTerminalFont = [](const std::string& size, const std::string&,
+                                                 const std::string&,
+                                                 console::ScreenFontChange& change) {
+        fonts.push_back(size);
+        const size_t x = size.find('x');
+        change.Height = std::stoi(size.substr(0, x));
+        change.Width = std::stoi(size.substr(x + 1));
+        return true;
+    };
+    std::string storm;
+    for (int i = 0; i < 200; ++i) storm += ESC "[?3h" ESC "[?3l";
+    const struct {
+        const char* tail;
+        std::vector<std::pair<int32_t, int32_t>> sizes;
+        std::vector<std::string> fonts;
+    } cases[] = {
+        {"", {}, {}},
+        {ESC "[?3h", {{132, 24}}, {"6x0"}},
+    };
+    for (const auto& c : cases) {
+        for (const bool fast : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (*c.tail ? "ends wide" : "ends as it began")
+                                            << (fast ? " fast" : " plain"));
+            Start("VT220", emulation_test::Line::RecordedRlogin);
+            window.SizeReports.clear();
+            fonts.clear();
+            const std::string bytes = storm + c.tail + "x" ESC "[c";
+            connections::StoreReceivedBytes(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                            bytes.size());
+            if (fast)
+                emulation::ReceiveFromHost();
+            else
+                emulation::ReferenceReceiveFromHost();
+            ASSERT_EQ(connections::CommReceiveRing().Count(), 0u);
+            EXPECT_EQ(window.SizeReports, c.sizes);
+            EXPECT_EQ(fonts, c.fonts);
+            const int32_t width = *c.tail ? 132 : 80;
+            EXPECT_EQ(ConsoleLayer.ScreenWidth, width);
+            EXPECT_EQ(console::ConsoleScreen.Cols, width);
+            EXPECT_EQ(console::TermScreenRing.Width, width);
+            EXPECT_EQ(TrimmedRow(1), "x");  // the last change cleared the screen, as each does
+            EXPECT_NE(Sent().find(ESC "[?"), std::string::npos);
+            // A change outside a pass reaches the window at once.
+            ASSERT_TRUE(emulation::SetScreenGeometry(*c.tail ? "80" : "132"));
+            EXPECT_EQ(window.SizeReports.size(), c.sizes.size() + 1);
+        }
+    }
+    console::ScreenFontPort = saved;
+}
+
 TEST_F(ProgramTerminal, TypeChangeResetsMarginsAndTheQuietLine) {
     Start("VT220");
     Feed(ESC "[5;10r" ESC "[?6h");

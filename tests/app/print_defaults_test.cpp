@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "../console/fake_system.h"
@@ -1116,6 +1117,95 @@ TEST_F(DefaultPrinting, UnderlinedBlanksAreDrawn) {
             if (t.Underline && t.Text.find_first_not_of(u" \u00a0") == std::u16string::npos)
                 rule += static_cast<int32_t>(t.Text.size());
         EXPECT_GE(rule, 4) << "the underlined blanks are not drawn";
+    }
+}
+
+// Text underlined across a tab is underlined across the columns the tab skips: the rule runs
+// unbroken from the first underlined character to the last, on the line, in either direction.
+TEST_F(DefaultPrinting, AnUnderlinedTabIsUnderlinedAcrossItsColumns) {
+    const struct {
+        const char* Name;
+        std::string Line;
+        bool RightToLeft;
+        int32_t Columns;  // underlined, from the first underlined character to the last
+    } cases[] = {
+        {"a tab between words", "<U>AB\tCD</U>", false, 10},
+        {"a tab at the line's start", "<U>\tCD</U>", false, 10},
+        {"two tabs", "NAME <U>\t\tX</U>", false, 12},
+        {"a tab between words, right to left", "<U>AB\tCD</U>", true, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StartAfresh("VT220");
+        Feed(ESC "[5i<HTML><BODY" + std::string(c.RightToLeft ? " DIR=RTL" : "") + "><PRE>\r\n" +
+             c.Line + "\r\n</PRE></BODY></HTML>\r\n" ESC "[4i");
+        printing::ClosePrintJob(false, false);
+        ASSERT_EQ(printing::Recorder.Pages.size(), 1u);
+        const int32_t column = printing::Recorder.Font.AveCharWidth;
+        ASSERT_GT(column, 0);
+        std::vector<std::pair<int32_t, int32_t>> spans;  // each underlined text, left and right
+        for (const auto& t : printing::Recorder.Pages[0].Texts)
+            if (t.Underline)
+                spans.emplace_back(t.X, t.X + column * static_cast<int32_t>(t.Text.size()));
+        ASSERT_FALSE(spans.empty());
+        std::sort(spans.begin(), spans.end());
+        for (size_t k = 1; k < spans.size(); ++k)
+            EXPECT_EQ(spans[k].first, spans[k - 1].second) << "the underline breaks at " << spans[k - 1].second;
+        EXPECT_EQ(spans.back().second - spans.front().first, c.Columns * column);
+    }
+}
+
+// A picture taller than its line makes the line grow: it covers nothing of the line above, the
+// line after it starts below it, at a line's start it keeps its alignment with the text after it,
+// and after text on its line it hangs from the line's top beside that text.
+TEST_F(DefaultPrinting, APictureTallerThanItsLineMakesTheLineGrow) {
+    WriteBmp(Downloads() + "tall.bmp", 20, 60);  // 50 by 150 dots, three lines high
+    const struct {
+        const char* Name;
+        std::string Line;
+        char Align;  // at the line's start: 'B' its foot on the baseline, 'M' centred on it
+    } cases[] = {
+        {"standing on the baseline", "<IMG SRC=tall.bmp>AFTER", 'B'},
+        {"centred on the line", "<IMG SRC=tall.bmp ALIGN=MIDDLE>AFTER", 'M'},
+        {"framed", "<IMG SRC=tall.bmp BORDER=8>AFTER", 0},
+        {"after text", "BEFORE <IMG SRC=tall.bmp>AFTER", 0},
+        {"framed and centred after text", "BEFORE <IMG SRC=tall.bmp BORDER=8 ALIGN=MIDDLE>AFTER", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StartAfresh("VT220");
+        Settings.DownloadDir = Downloads();
+        // Lines down the page, so that the picture has room above it on the sheet.
+        Feed(ESC "[5i<HTML><BODY><PRE>\r\n\r\n\r\n\r\n\r\nFIRST LINE\r\n" + c.Line +
+             "\r\nNEXT LINE\r\n</PRE></BODY></HTML>\r\n" ESC "[4i");
+        printing::ClosePrintJob(false, false);
+        ASSERT_EQ(printing::Recorder.Pages.size(), 1u);
+        const auto& page = printing::Recorder.Pages[0];
+        ExpectOnTheSheet(page);
+        ASSERT_EQ(page.PictureRects.size(), 1u);
+        const printing::PixelRect picture = page.PictureRects[0];
+        int32_t top = picture.Y, bottom = picture.Y + picture.Height;  // with its frame
+        for (const auto& r : page.Rects) top = std::min(top, r.Rect.Y), bottom = std::max(bottom, r.Rect.Y + r.Rect.Height);
+        const printing::DrawnText* first = nullptr;
+        const printing::DrawnText* before = nullptr;
+        const printing::DrawnText* after = nullptr;
+        const printing::DrawnText* next = nullptr;
+        for (const auto& t : page.Texts) {
+            if (t.Text == u"FIRST LINE") first = &t;
+            if (t.Text.starts_with(u"BEFORE")) before = &t;
+            if (t.Text == u"AFTER") after = &t;
+            if (t.Text == u"NEXT LINE") next = &t;
+        }
+        ASSERT_TRUE(first && after && next);
+        EXPECT_GE(top, first->Y + first->FontHeight) << "the picture covers the line above";
+        EXPECT_GE(next->Y, bottom) << "the next line starts inside the picture";
+        const int32_t baseline = after->Y + after->FontHeight * 4 / 5;
+        if (c.Align == 'B') EXPECT_NEAR(baseline, picture.Y + picture.Height - 1, 1);
+        if (c.Align == 'M') EXPECT_NEAR(baseline, picture.Y + picture.Height / 2, 1);
+        if (before != nullptr) {
+            EXPECT_EQ(after->Y, before->Y) << "the text on the picture's line moved";
+            EXPECT_GE(top, before->Y) << "the picture rises above its line";
+        }
     }
 }
 

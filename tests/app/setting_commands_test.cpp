@@ -9,6 +9,7 @@
 #include "commands/settings_file.h"
 #include "commands/settings_record.h"
 #include "commands/terminal_commands.h"
+#include "console/console_primitives.h"
 #include "emulation/main_routine.h"
 #include "emulation/input/keys_file.h"
 #include "ui/settings_dialogs.h"
@@ -93,6 +94,53 @@ TEST_F(SettingCommands, ConnectionAndLoginTable) {
          [] { EXPECT_EQ(Settings.TermNameList.View(), "vt220,ansi"); }},
         {"ENVIRONMENT   Name=Value", true, 0,
          [] { EXPECT_EQ(Settings.EnvironmentText.View(), "Name=Value"); }},
+        // Text longer than its field is refused with a message and leaves the field as it was:
+        // a cut name would be another user's, another terminal's.
+        {"USERNAME " + std::string(256, 'u'), false, 0,
+         [] {
+             EXPECT_EQ(Settings.UserName.View(), "old");
+             EXPECT_EQ(Messages, (std::vector<std::string>{
+                                     ("THE TEXT IS LONGER THAN ITS FIELD: " + std::string(256, 'u'))
+                                         .substr(0, 255)}));
+         },
+         [] { Settings.UserName = "old"; }},
+        {"USERNAME " + std::string(255, 'u'), true, 0,
+         [] { EXPECT_EQ(Settings.UserName.View(), std::string(255, 'u')); }},
+        {"TERMNAME " + std::string(61, 't'), false, 0,
+         [] {
+             EXPECT_EQ(Settings.TermNameList.View(), "vt100");
+             EXPECT_EQ(Messages, (std::vector<std::string>{"THE TEXT IS LONGER THAN ITS FIELD: " +
+                                                           std::string(61, 't')}));
+         },
+         [] { Settings.TermNameList = "vt100"; }},
+        {"TERMNAME " + std::string(60, 't'), true, 0,
+         [] { EXPECT_EQ(Settings.TermNameList.View(), std::string(60, 't')); }},
+        {"ENVIRONMENT A=" + std::string(254, 'e'), false, 0,
+         [] {
+             EXPECT_EQ(Settings.EnvironmentText.View(), "B=2");
+             EXPECT_EQ(Messages.size(), 1u);
+         },
+         [] { Settings.EnvironmentText = "B=2"; }},
+        {"TITLE " + std::string(81, 'w'), false, 0,
+         [] { EXPECT_EQ(Settings.WindowTitle.View(), "Main"); },
+         [] { Settings.WindowTitle = "Main"; }},
+        // The ANSI code page spells what the command line gives in UTF-8 (a host's bytes that
+        // are no UTF-8 in that page) or refuses it: no "?" and no raw UTF-8 is kept.
+        {"TITLE Caf\xC3\xA9", true, 0, [] { EXPECT_EQ(Settings.WindowTitle.View(), "Caf\xE9"); }},
+        {"USERNAME Jos\xC3\xA9", true, 0, [] { EXPECT_EQ(Settings.UserName.View(), "Jos\xE9"); }},
+        {"USERNAME Jos\xE9", true, 0, [] { EXPECT_EQ(Settings.UserName.View(), "Jos\xE9"); }},
+        {"TERMNAME vt\xC3\xA9", true, 0, [] { EXPECT_EQ(Settings.TermNameList.View(), "vt\xE9"); }},
+        {"ENVIRONMENT LANG=fran\xC3\xA7" "ais", true, 0,
+         [] { EXPECT_EQ(Settings.EnvironmentText.View(), "LANG=fran\xE7" "ais"); }},
+        {"USERNAME \xCE\xA9mega", false, 0,
+         [] {
+             EXPECT_EQ(Settings.UserName.View(), "old");
+             EXPECT_EQ(Messages,
+                       (std::vector<std::string>{"THE ANSI CODE PAGE CANNOT SPELL: ?mega"}));
+         },
+         [] { Settings.UserName = "old"; }},
+        {"TITLE \xCE\xA9mega", false, 0, [] { EXPECT_EQ(Settings.WindowTitle.View(), "Main"); },
+         [] { Settings.WindowTitle = "Main"; }},
         // Without the registry's telnet key nothing is written and it fails.
         {"REGTELNET me", false, FunctionBadArgument, [] { EXPECT_TRUE(Messages.empty()); }},
         // The user part's first colon ends the name; the password keeps its own colons.
@@ -238,18 +286,28 @@ TEST_F(SettingCommands, EndKeepsRunningWhenTheKeysFileCannotBeWritten) {
 
 // What a host's sequences set lasts for the session: the exit neither asks
 // about it nor writes it, and the user's own change is saved without it.
+// The exit's question, answered "Save".
+struct AnswerSave final : platform::SettingsDialogs {
+    int asked = 0;
+    char Ask(std::string_view, std::string_view, bool) override {
+        ++asked;
+        return ui::kAnswerYes;
+    }
+    bool FirstRunDialog(ui::FirstRunChoice&) override { return true; }
+    bool ChooseSettingsSaveName(std::string&) override { return false; }
+    bool MenuOffers(uint16_t) override { return true; }
+    void DisplaySize(int& w, int& h) override { w = h = 0; }
+};
+
+void ExpectSavedAs(const std::filesystem::path& path, const commands::SettingsRecord& expected) {
+    const std::vector<uint8_t> saved = test_files::ReadFileBytes(path);
+    ASSERT_EQ(saved.size(), sizeof expected);
+    const auto* want = reinterpret_cast<const uint8_t*>(&expected);
+    for (size_t i = 0; i < saved.size(); ++i) EXPECT_EQ(saved[i], want[i]) << "offset " << i;
+}
+
 TEST_F(SettingCommands, WhatTheHostSetsIsNeitherOfferedNorSavedAtExit) {
-    struct AnswerSave final : platform::SettingsDialogs {
-        int asked = 0;
-        char Ask(std::string_view, std::string_view, bool) override {
-            ++asked;
-            return ui::kAnswerYes;
-        }
-        bool FirstRunDialog(ui::FirstRunChoice&) override { return true; }
-        bool ChooseSettingsSaveName(std::string&) override { return false; }
-        bool MenuOffers(uint16_t) override { return true; }
-        void DisplaySize(int& w, int& h) override { w = h = 0; }
-    } dialogs;
+    AnswerSave dialogs;
     platform::SetSettingsDialogs(&dialogs);
     const auto path = std::filesystem::temp_directory_path() /
                       ("vz-host-session-" + std::to_string(::getpid()) + ".def");
@@ -281,12 +339,46 @@ TEST_F(SettingCommands, WhatTheHostSetsIsNeitherOfferedNorSavedAtExit) {
     EXPECT_EQ(dialogs.asked, 1);
     commands::SettingsRecord expected = users;
     expected.BackspaceChar = 21;
-    const std::vector<uint8_t> saved = test_files::ReadFileBytes(path);
-    ASSERT_EQ(saved.size(), sizeof expected);
-    const auto* want = reinterpret_cast<const uint8_t*>(&expected);
-    for (size_t i = 0; i < saved.size(); ++i) EXPECT_EQ(saved[i], want[i]) << "offset " << i;
+    ExpectSavedAs(path, expected);
     EXPECT_EQ(Settings.FullDuplex, 0);
     EXPECT_EQ(Settings.StatusLine, 0);
+    std::filesystem::remove(path);
+    platform::SetSettingsDialogs(nullptr);
+}
+
+// The screen's colour map is kept apart from the record: the colours a host's
+// sequences choose are the session's too, and a colour the user sets (as the
+// colour editor does, into the live map) is the user's.
+TEST_F(SettingCommands, TheHostsColoursAreNotTheUsers) {
+    AnswerSave dialogs;
+    platform::SetSettingsDialogs(&dialogs);
+    Start("SCOANSI", emulation_test::Line::RecordedRlogin);
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("vz-host-colours-" + std::to_string(::getpid()) + ".def");
+    std::filesystem::remove(path);
+    Reset();
+    Settings.TerminalType = "SCOANSI";
+    commands::SettingsFile.SettingsFileName = path.string();
+    commands::CopyColorTablesToSettings();
+    commands::SettingsFile.SavedSettings = Settings;
+    commands::ResetUserSettings();
+    const commands::SettingsRecord users = Settings;
+    auto& map = console::ConsoleLayer.AttrColorMap;
+
+    Feed("\x1b[=2F\x1b[=1G\x1b[=5H\x1b[=6I");
+    EXPECT_EQ(map[0], 0x12) << "the session shows the host's colours";
+    EXPECT_TRUE(commands::ConfirmSaveSettings(true));
+    EXPECT_EQ(dialogs.asked, 0) << "the user changed nothing";
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    map[3] = 0x4E;
+    Feed("\x1b[=3F");
+    EXPECT_TRUE(commands::ConfirmSaveSettings(true));
+    EXPECT_EQ(dialogs.asked, 1);
+    commands::SettingsRecord expected = users;
+    expected.AttrColors[3].Set(0x4E);
+    ExpectSavedAs(path, expected);
+    EXPECT_EQ(map[0], 0x13) << "the session keeps the host's colours";
     std::filesystem::remove(path);
     platform::SetSettingsDialogs(nullptr);
 }

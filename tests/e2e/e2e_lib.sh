@@ -41,9 +41,8 @@ e2e_start_display() {
   return 1
 }
 
-e2e_free_port() {
-  "$E2E_PYTHON" -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
-}
+PYTHON3="$E2E_PYTHON"
+. "$E2E_ROOT/tests/free_port.sh"
 
 # Starts a telnet server on loopback that runs PROGRAM (an executable without arguments) for each
 # connection, without a login; sets E2E_PORT. telnetd gets the TCP connection itself, as under
@@ -54,7 +53,7 @@ e2e_start_telnet() {
     echo "socat and /usr/sbin/telnetd (inetutils-telnetd) are needed" >&2
     return 1
   fi
-  E2E_PORT=$(e2e_free_port)
+  take_free_port E2E_PORT || return 1
   socat "TCP-LISTEN:$E2E_PORT,bind=127.0.0.1,reuseaddr,fork" \
     "EXEC:/usr/sbin/telnetd -h -E $program,nofork" 2>"$E2E_WORK/socat.log" &
   E2E_SOCAT_PID=$!

@@ -3,8 +3,10 @@ raw over TCP (the Telnet commands too), each followed by a status request as a m
 device-attributes request. After each case the program must answer the request within
 ANSWER_SECONDS of answering the marker, and the resident
 memory of its processes must have grown by no more than GROWTH_KB. A case asks for prints with no
-printer installed; the session counts the boxes they open. The last is a soft-font download that does
-not end: the key the session types during it must reach the host while the host still sends.
+printer installed; the session counts the boxes they open. Then the host asks for the window's size
+(Telnet NAWS) and sends geometry storms: the window may take only a handful of the 400 geometries,
+counted by the sizes the program reports. The last is a soft-font download that does not end: the
+key the session types during it must reach the host while the host still sends.
 
 Usage: hostile_host.py PORT WORKDIR
   WORKDIR/program.pids (written by the session once the window is up): the program's processes
@@ -70,6 +72,19 @@ ANSWER = re.compile(rb"\x1b\[\?[0-9;]*c")
 # The status report asked just before the request: its answer says the program has worked through
 # all it had taken in before it, the kernel's queue and its own staging buffer alike.
 MARKER, MARKED = b"\x1b[5n", re.compile(rb"\x1b\[0n")
+# The window size the program reports (Telnet NAWS) each time its window takes another geometry.
+NAWS = re.compile(rb"\xff\xfa\x1f.{4}\xff\xf0", re.DOTALL)
+# Geometry storms: 200 switches to 132 columns and back (2 KB) in a row, then one more switch or
+# none. The window takes the last geometry of each receive pass, not each of the 400: before, each
+# cost the window a resize and a new font, and the request after them waited 19 s under Wine.
+# Bounded in resizes, not seconds. A pass also ends at each clock tick, so a loaded machine cuts
+# the storm into more passes (4 resizes seen at a load of 45 on 8 CPUs): the bound is a tenth of
+# the switches, far from the one resize per switch of the fault.
+STORM_RESIZES = 40
+STORMS = [
+    ("width storm ending as it began", b"\x1b[?3h\x1b[?3l" * 200),
+    ("width storm ending wide", b"\x1b[?3h\x1b[?3l" * 200 + b"\x1b[?3h"),
+]
 
 
 def queued(conn):
@@ -93,16 +108,18 @@ def queued(conn):
     return total
 
 
-def flood_then_ask(conn, data, seconds):
+def flood_then_ask(conn, data, seconds, counted=None):
     """Sends the data, a status request as a marker and the request, reading all the while; the
     seconds the answer took after the marker's answer, or None. The clock starts there, not at the
     last write nor when the kernel's queue is empty: a loopback connection and the program's own
     staging buffer hold megabytes, and how long the program takes to work through them depends on
     the machine's load. A program that takes in nothing for STALL_SECONDS while bytes wait for it,
     or does not answer the marker within STALL_SECONDS once it has taken in everything, has
-    stalled."""
+    stalled. With a pattern COUNTED, what the program sent until its answer is kept whole, and
+    counted.append() gets the number of matches when it answers."""
     data += MARKER + b"\x1b[c"
     sent, heard, drained, marked = 0, b"", None, None
+    everything = b""
     waiting, progress = None, time.monotonic()
     while True:
         want_write = sent < len(data)
@@ -115,10 +132,14 @@ def flood_then_ask(conn, data, seconds):
             if not chunk:
                 return None
             heard = (heard + chunk)[-256:]
+            if counted is not None:
+                everything += chunk
             if sent == len(data) and marked is None and MARKED.search(heard):
                 marked = time.monotonic()
                 heard = heard[MARKED.search(heard).end():]
             if marked is not None and ANSWER.search(heard):
+                if counted is not None:
+                    counted.append(len(NAWS.findall(everything)))
                 return time.monotonic() - marked
         if sent == len(data) and drained is None:
             left = queued(conn)
@@ -159,6 +180,21 @@ with open(os.path.join(work, "results"), "w", buffering=1) as results:
         shown = f"{took:.1f}" if took is not None else "none"
         results.write(f"{'PASS' if ok else 'FAIL'} {name}: answered after {shown} s, "
                       f"{grown} KB more\n")
+    # The window's size is asked for (Telnet DO NAWS): the program reports it from now on, once
+    # for each geometry its window takes.
+    conn.setblocking(True)
+    conn.sendall(b"\xff\xfd\x1f")
+    conn.setblocking(False)
+    flood_then_ask(conn, b"", ANSWER_SECONDS)
+    for name, data in STORMS:
+        counted = []
+        took = flood_then_ask(conn, data, ANSWER_SECONDS, counted)
+        resizes = counted[0] if counted else None
+        ok = took is not None and resizes is not None and resizes <= STORM_RESIZES
+        results.write(f"{'PASS' if ok else 'FAIL'} {name}: answered "
+                      f"{'after ' + format(took, '.1f') + ' s' if took is not None else 'never'}, "
+                      f"{resizes} window sizes reported (at most {STORM_RESIZES})\n")
+    flood_then_ask(conn, b"\x1b[?3l", ANSWER_SECONDS)
     # A soft-font download that does not end: the key the session types while it runs (once told
     # by WORKDIR/flooding) must reach the host while the host still sends, not after.
     header, body = b"\x1bP1;1;1{ @", b"?~" * MB

@@ -4,8 +4,9 @@
 # device-attributes request. Every case must be answered within seconds of the program answering
 # the marker (it has worked through all before it, its own staging buffer too), the program's memory
 # grown by no more than a few MB. No printer is installed: the host's print requests open at most
-# one box among them. A key typed during a soft-font download without end reaches the host while
-# the download still runs.
+# one box among them. A storm of 400 switches between 80 and 132 columns costs the window a
+# handful of geometry changes at most, not one each. A key typed during a soft-font download
+# without end reaches the host while the download still runs.
 #
 # Usage: hostile_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -19,7 +20,7 @@ e2e_start_display || exit 1
 # No printer: the system's printers are asked of a scheduler that is not there.
 export CUPS_SERVER=$E2E_WORK/no-scheduler.sock
 # The host listens itself: a telnet server in between would escape the Telnet commands.
-E2E_PORT=$(e2e_free_port)
+take_free_port E2E_PORT || exit 1
 "$E2E_PYTHON" "$here/hostile_host.py" "$E2E_PORT" "$E2E_WORK" >"$E2E_WORK/host.log" 2>&1 &
 host_pid=$!
 echo "$host_pid" >>"$E2E_WORK/host.pids"

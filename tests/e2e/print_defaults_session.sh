@@ -59,7 +59,7 @@ dl_unix="$E2E_WORK/dl"
 dl_win="Z:${dl_unix//\//\\}\\"
 e2e_settings "$maker" RemoteCmd11=1 SaveMode=2 DownloadLock=2 "DownloadDir=$dl_win" || exit 1
 # A web server on loopback with a red picture a host's markup may not fetch; its log says who asked.
-http_port=$(e2e_free_port)
+take_free_port http_port || exit 1
 "$E2E_PYTHON" -c "from PIL import Image; Image.new('RGB', (150, 75), (255, 0, 0)).save('$E2E_WORK/www/leak-from-host-print.bmp')"
 "$E2E_PYTHON" -m http.server "$http_port" --bind 127.0.0.1 --directory "$E2E_WORK/www" \
   >"$E2E_WORK/http.log" 2>&1 &

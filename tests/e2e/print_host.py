@@ -30,7 +30,8 @@ The session writes the step's name into WORKDIR/step; the host runs each new ste
                  barcode placed far above the paper and a rule far off it; a font's line spacing
                  of nothing; a page of only an underlined signature rule; a barcode after a full
                  line, and one beside right-to-left text; the sign for all drawn by a fall-back
-                 face in a proportional face, beside the same sign in a face that has it
+                 face in a proportional face, beside the same sign in a face that has it; a blue
+                 picture many lines tall between two lines down the page; words underlined across a tab
   disconnect  -> transparent print of two lines, and the host hangs up without its end sequence
 WORKDIR/received gets the bytes the program sends; the file WORKDIR/hangup ends it.
 """
@@ -197,6 +198,10 @@ def held():
     markup_job('<FONT FACE="Liberation Sans" POINTSIZE=20>[</FONT><FONT FACE="DejaVu Sans" POINTSIZE=20>' +
                signs + '</FONT><FONT FACE="Liberation Sans" POINTSIZE=20>]</FONT>\r\n'
                '<FONT FACE="Liberation Sans,DejaVu Sans" POINTSIZE=20>[' + signs + ']</FONT>\r\n')
+    write_bmp(os.path.join(work, "dl", "tallblue.bmp"), 40, 150, (0, 0, 255))
+    # Far enough down the page that the picture has room above it on the sheet.
+    markup_job("\r\n" * 12 + "ABOVE THE PICTURE\r\n<IMG SRC=tallblue.bmp>BESIDE IT\r\nBELOW THE PICTURE\r\n")
+    markup_job("<U>TAB\tRULE</U>\r\n")
 
 
 def disconnect():

@@ -17,7 +17,8 @@
 # the print font lacks, marks that once ran off the sheet or were lost (a barcode and a rule
 # placed far off the paper, a font's line spacing of nothing, a page of only an underlined rule,
 # barcodes that do not fit their line or stand beside right-to-left text, a sign drawn by a
-# fall-back face in a proportional face), and a host that hangs up inside a transparent print.
+# fall-back face in a proportional face, a picture many lines tall between two lines, words
+# underlined across a tab), and a host that hangs up inside a transparent print.
 # Checked with pdftotext (-layout, and -bbox for where the markup page's lines lie), pdfinfo and
 # pdftoppm, and by comparing the raw file's bytes.
 #
@@ -55,12 +56,12 @@ e2e_start_cups
 CUPSD_PID=$E2E_CUPSD_PID
 e2e_add_pdf_queue "$queue" "$E2E_WORK/pdf" || { e2e_fail "lpadmin failed"; e2e_close; }
 # A queue without a driver whose device is a listener on loopback: spooler jobs arrive as sent.
-spool_port=$(e2e_free_port)
+take_free_port spool_port || exit 1
 socat -u "TCP-LISTEN:$spool_port,bind=127.0.0.1,reuseaddr" "OPEN:$E2E_WORK/spooled.bin,creat,trunc" &
 SPOOL_PID=$!
 lpadmin -p "$rawqueue" -v "socket://127.0.0.1:$spool_port" -E 2>/dev/null || e2e_fail "lpadmin of the raw queue failed"
 # One more such queue: the printer whose port is no device, for the raw passthrough without a set-up.
-port_spool=$(e2e_free_port)
+take_free_port port_spool || exit 1
 socat -u "TCP-LISTEN:$port_spool,bind=127.0.0.1,reuseaddr" "OPEN:$E2E_WORK/portraw.bin,creat,trunc" &
 PORT_SPOOL_PID=$!
 lpadmin -p "$portqueue" -v "socket://127.0.0.1:$port_spool" -E 2>/dev/null || e2e_fail "lpadmin of the port queue failed"
@@ -362,8 +363,8 @@ codes() {
 }
 held_from=$(pdf_count)
 echo held >"$E2E_WORK/step"
-e2e_wait_pdfs "$E2E_WORK/pdf" $((held_from + 6)) 60 "$queue" >/dev/null ||
-  e2e_fail "held: $(($(pdf_count) - held_from)) PDFs of 6"
+e2e_wait_pdfs "$E2E_WORK/pdf" $((held_from + 8)) 80 "$queue" >/dev/null ||
+  e2e_fail "held: $(($(pdf_count) - held_from)) PDFs of 8"
 sleep 1
 # Each job's PDF, known by its text (the rule's page has none).
 held_pdf() {
@@ -464,6 +465,71 @@ sys.exit(0 if len(s) == 2 and abs(s[0] - s[1]) <= 3 else 1)' $spans ||
     e2e_fail "held fall-back width: the signs drawn by the fall-back face do not take its width"
 else
   e2e_fail "held fall-back width: no PDF"
+fi
+# A picture many lines tall grows its line: it covers nothing of the line above, and the line
+# after it starts below it. Drawn at 72 dots per inch, a dot is a point of the words' boxes.
+if pdf=$(held_pdf "ABOVE THE PICTURE"); then
+  rm -f "$E2E_WORK"/grow*.ppm
+  pdftoppm -r 72 -f 1 -l 1 "$pdf" "$E2E_WORK/grow" 2>/dev/null
+  words "$pdf" 1 >"$E2E_WORK/grow.words"
+  grown=$("$E2E_PYTHON" - "$here" "$(ls "$E2E_WORK"/grow*.ppm | head -n 1)" "$E2E_WORK/grow.words" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from pixel_probe import load_ppm
+w, h, px = load_ppm(sys.argv[2])
+blue = [i // w for i in range(w * h) if px[3 * i] < 80 and px[3 * i + 1] < 80 and px[3 * i + 2] > 180]
+boxes = {}
+for l in open(sys.argv[3]):
+    x0, y0, x1, y1, word = l.split(None, 4)
+    boxes.setdefault(word.strip(), (float(y0), float(y1)))
+above, below = boxes.get("ABOVE"), boxes.get("BELOW")
+if not blue or not above or not below:
+    print("missing: picture" if not blue else "missing: a line")
+    sys.exit(1)
+top, bottom = min(blue), max(blue) + 1
+print("above the picture ends at %.1f, the picture runs %d to %d, the line below starts at %.1f"
+      % (above[1], top, bottom, below[0]))
+sys.exit(0 if above[1] <= top + 1 and below[0] >= bottom - 1 else 1)
+PY
+) && ok=1 || ok=0
+  e2e_log "held tall picture: $grown"
+  [ "$ok" = 1 ] || e2e_fail "held tall picture: it covers the line above or the line below: $grown"
+else
+  e2e_fail "held tall picture: no PDF"
+fi
+# Words underlined across a tab: the rule runs on under the tab's columns, from one word to the
+# other. Drawn at 288 dots per inch, four dots a point of the words' boxes, so that the thin rule
+# is solid ink.
+if pdf=$(held_pdf "RULE"); then
+  rm -f "$E2E_WORK"/tabrule*.ppm
+  pdftoppm -r 288 -f 1 -l 1 "$pdf" "$E2E_WORK/tabrule" 2>/dev/null
+  words "$pdf" 1 >"$E2E_WORK/tabrule.words"
+  gap=$("$E2E_PYTHON" - "$here" "$(ls "$E2E_WORK"/tabrule*.ppm | head -n 1)" "$E2E_WORK/tabrule.words" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from pixel_probe import load_ppm
+w, h, px = load_ppm(sys.argv[2])
+boxes = {}
+for l in open(sys.argv[3]):
+    x0, y0, x1, y1, word = l.split(None, 4)
+    boxes.setdefault(word.strip(), tuple(map(float, (x0, y0, x1, y1))))
+left, right = boxes.get("TAB"), boxes.get("RULE")
+if not left or not right:
+    print("missing: a word")
+    sys.exit(1)
+x0, x1 = int(left[2] * 4) + 8, int(right[0] * 4) - 4
+dark = lambda x, y: max(px[3 * (y * w + x):3 * (y * w + x) + 3]) < 128
+# The most inked row under the gap between the words, from the words' top to a little below them.
+best = max((sum(dark(x, y) for x in range(x0, x1)), y)
+           for y in range(int(left[1] * 4), min(h, int(left[3] * 4) + 16)))
+print("%d of %d dots under the tab's columns inked on row %d" % (best[0], x1 - x0, best[1]))
+sys.exit(0 if x1 - x0 >= 40 and best[0] * 10 >= (x1 - x0) * 9 else 1)
+PY
+) && ok=1 || ok=0
+  e2e_log "held tab rule: $gap"
+  [ "$ok" = 1 ] || e2e_fail "held tab rule: the underline breaks under the tab: $gap"
+else
+  e2e_fail "held tab rule: no PDF"
 fi
 # The host hangs up inside a transparent print: what it sent still prints.
 if pdf=$(step disconnect $(($(pdf_count) + 1)) 30); then

@@ -47,7 +47,7 @@ cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
 printf 'the user keeps this\r\n' >"$E2E_WORK/run/victim.txt"
 printf 'copied onto itself\r\n' >"$E2E_WORK/run/same.txt"
 head -c $((17 * 1024 * 1024 + 4321)) /dev/urandom >"$E2E_WORK/www/big.bin"
-port=$(e2e_free_port)
+take_free_port port || exit 1
 "$E2E_PYTHON" -m http.server "$port" --bind 127.0.0.1 --directory "$E2E_WORK/www" \
   >"$E2E_WORK/http.log" 2>&1 &
 HTTP_PID=$!

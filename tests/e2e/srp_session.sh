@@ -55,7 +55,7 @@ server_said() {
 start_case() {
   local name=$1 password=$2 port _
   shift 2
-  port=$(e2e_free_port)
+  take_free_port port || exit 1
   "$E2E_PYTHON" "$E2E_ROOT/tests/peers/telnet_srp_server.py" "$port" srpuser "pass word" "$@" \
     >"$E2E_WORK/server-$name.log" 2>&1 &
   server_pid=$!

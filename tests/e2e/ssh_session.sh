@@ -40,7 +40,7 @@ chmod 755 "$E2E_WORK"
 useradd -M -d "$E2E_WORK" -s /bin/sh "$user" >/dev/null 2>&1 &&
   echo "$user:$password" | chpasswd || { echo "could not make the test user"; exit 1; }
 ssh-keygen -q -t dsa -N '' -f "$E2E_WORK/hk_dsa" >/dev/null 2>&1 || { echo "no host key"; exit 1; }
-port=$(e2e_free_port)
+take_free_port port || exit 1
 cat >"$E2E_WORK/sshd_config" <<CONF
 Port $port
 ListenAddress 127.0.0.1
@@ -307,7 +307,7 @@ e2e_stop_all
 
 # (h) A refused key exchange: the server's packet claims a megabyte. The socket is closed first
 # (the server logs CLOSED while the box is still up), then one box says why.
-chatter_port=$(e2e_free_port)
+take_free_port chatter_port || exit 1
 "$E2E_PYTHON" "$E2E_ROOT/tests/peers/ssh_chatter_server.py" "$chatter_port" lying \
   >"$E2E_WORK/chatter.log" 2>&1 &
 chatter_pid=$!

@@ -61,7 +61,8 @@ class FtpHostCommands : public emulation_test::TerminalTest {
         host = loopback.Socket();
         commands::Settings.RemoteCmd11 = 1;
         commands::Settings.DownloadLock = 0;
-        commands::Settings.DownloadDir = "";
+        // What a host fetches lands in the download folder, whatever the lock.
+        commands::Settings.DownloadDir = local;
     }
     void TearDown() override {
         ui::SetMessageBoxFunction(nullptr);
@@ -197,9 +198,12 @@ TEST_F(FtpHostCommands, FailuresReplyOneAndNeverTouchTheConnection) {
         "FTPGET/S ftpu@127.0.0.1:" + std::to_string(port) + " " + local + "/x",  // no "/"
         "FTPGET/S ftpu@127.0.0.1:70000/f.bin " + local + "/x",
         "FTPGET/S ftpu@127.0.0.1:2x/f.bin " + local + "/x",
-        "FTPGET/S " + Address("f.bin") + " /dev/full",  // the local disk is full
     };
     for (const std::string& c : cases) EXPECT_EQ(HostCommand(c), "01") << c;
+    // The local disk is full.
+    commands::Settings.DownloadDir = "/dev";
+    EXPECT_EQ(HostCommand("FTPGET/S " + Address("f.bin") + " /dev/full"), "01");
+    commands::Settings.DownloadDir = local;
     // A file the host does not have leaves the local file of that name whole.
     WriteFile(local + "/keep.bin", "precious");
     EXPECT_EQ(HostCommand("FTPGET/S " + Address("missing.bin") + " " + local + "/keep.bin"), "01");

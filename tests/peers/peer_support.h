@@ -8,12 +8,14 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -44,17 +46,43 @@ inline std::string FindInPath(const std::string& name) {
     return {};
 }
 
-// A port nobody listens on right now.
+// A port for a peer server of this process, free now and kept from every
+// other test process until this one ends. The kernel hands out ports of its
+// local range to every bind to port 0 and every outgoing connection, so a port
+// taken from there and released can be someone else's by the time the server
+// binds it: these come from below that range, each held by a lock file.
 inline uint16_t FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
+    int low = 32768;
+    if (std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range"); range) range >> low;
+    const int first = 10000;
+    const int last = std::max(first + 1000, low) - 1;
+    const std::string locks = std::filesystem::temp_directory_path().string() + "/vz-peer-ports";
+    std::error_code ec;
+    std::filesystem::create_directories(locks, ec);
+    static thread_local unsigned seed = static_cast<unsigned>(::getpid()) * 2654435761u;
+    for (int tries = 0; tries < 2000; ++tries) {
+        seed = seed * 1103515245u + 12345u;
+        const int port = first + static_cast<int>((seed >> 8) % unsigned(last - first + 1));
+        const std::string lockFile = locks + "/" + std::to_string(port);
+        const int lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (lock < 0) continue;
+        if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+            ::close(lock);
+            continue;
+        }
+        // Not even in TIME_WAIT: the servers bind it without waiting.
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(fd);
+        // The lock stays open (and held) until the process ends.
+        if (free) return static_cast<uint16_t>(port);
+        ::close(lock);
+    }
+    return 0;
 }
 
 // True once something listens on 127.0.0.1:port (read from /proc, so that no

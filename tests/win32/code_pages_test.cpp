@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "commands/gset_code.h"
+#include "commands/settings_record.h"
 #include "console/code_page_tables.h"
 #include "console/win32/code_pages_win32.h"
 #include "emulation/text/charsets.h"
+#include "emulation/text/host_text.h"
 
 namespace {
 
@@ -68,10 +71,9 @@ TEST_F(Win32CodePagesTest, EveryCharacterTheBuiltinSideConvertsTheSystemConverts
         EXPECT_TRUE(ourDefault);
         int mapped = 0;
         for (uint32_t c = 0; c < 0x10000; ++c) {
-            // The system also maps characters by best fit where the built-in side gives "?".
-            if (ours[c] == '?' && c != u'?') continue;
-            ++mapped;
+            // Neither side takes a best fit: a character the page lacks is "?" on both.
             ASSERT_EQ(int{theirs[c]}, int{ours[c]}) << "character " << c;
+            if (ours[c] != '?' || c == u'?') ++mapped;
         }
         EXPECT_EQ(mapped, 256);
     }
@@ -159,6 +161,48 @@ TEST_F(Win32CodePagesTest, CharsetTranslationIsTheSameOverEitherService) {
     console::InstallWin32CodePages();
     const std::u16string systemResults = translate();
     EXPECT_TRUE(builtinResults == systemResults);
+}
+
+// A character a page lacks is never spelt by its best fit, which is another character ("\u03A9"
+// as "O", "\u0100" as "A"): it is the page's default character with the used-default report, on
+// every page, the ones that take no conversion flags included; and the text typed, pasted or sent
+// to a code-page host reaches it as one "?".
+TEST_F(Win32CodePagesTest, NoPageSpellsACharacterByItsBestFit) {
+    struct Case {
+        uint32_t page;
+        std::u16string text;
+        std::string bytes;
+        bool usedDefault;
+    };
+    const Case cases[] = {
+        {1252, u"\u03A9", "?", true},
+        {1252, u"\u0100b", "?b", true},
+        {1252, u"caf\u00E9", "caf\xE9", false},
+        {437, u"\u2260", "?", true},
+        {850, u"\u0131\u03A9", "\xD5?", true},
+        {932, u"\u3041\u00E9", "\x82\x9F?", true},
+        {65001, u"\u03A9", "\xCE\xA9", false},
+        // A lone half of a surrogate pair is no character UTF-8 holds.
+        {65001, u"a\xD83D", "a\xEF\xBF\xBD", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << c.page << " text of " << c.text.size());
+        uint8_t out[32] = {};
+        bool usedDefault = !c.usedDefault;
+        const size_t n =
+            system.FromWide(c.page, c.text.data(), c.text.size(), out, sizeof out, &usedDefault);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), n), c.bytes);
+        EXPECT_EQ(usedDefault, c.usedDefault);
+    }
+
+    console::InstallWin32CodePages();
+    commands::ResetSettingsToDefaults();
+    commands::Settings.CharsetKind = static_cast<uint8_t>(commands::GSetCode::kGSetCodePage);
+    commands::Settings.CodePage.Set(1252);
+    EXPECT_EQ(emulation::UnicodeToHost(u'\u03A9', 1252), "?");
+    EXPECT_EQ(emulation::TextToHost(u"\u03A9mega \U0001F600"), "?mega ?");
+    EXPECT_EQ(emulation::Utf8TextToHost("\xCE\xA9mega caf\xC3\xA9"), "?mega caf\xE9");
+    commands::ResetSettingsToDefaults();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/messages.h"
+#include "console/win32/terminal_accelerators.h"
 
 namespace connections {
 namespace {
@@ -59,9 +60,11 @@ class ConnectDialogTest : public ::testing::Test {
         ASSERT_TRUE(sockets.Startup());
         ASSERT_TRUE(sockets.Open());
         ConnectDialog.OnCreated = nullptr;
+        ConnectDialog.OnShown = nullptr;
     }
     void TearDown() override {
         ConnectDialog.OnCreated = nullptr;
+        ConnectDialog.OnShown = nullptr;
         sockets.Close();
         sockets.Shutdown();
     }
@@ -106,6 +109,65 @@ TEST_F(ConnectDialogTest, CancelDuringTheLookup) {
     EXPECT_EQ(ConnectErrorToCommError(sequence.LastError(), winsock), 13);
     // A late lookup message finds the dialog gone and changes nothing.
     EXPECT_EQ(ConnectDialog.Window, nullptr);
+}
+
+// The dialog shows, with its Cancel, while the steps wait on a server that does not answer, and
+// the keys that end every wait end this one: Esc and the abort key as shipped (Alt-A), whether
+// the dialog or another window of the program has the keyboard.
+struct StopKey {
+    const char* what;
+    UINT message;
+    WPARAM key;
+    LPARAM flags;
+    bool toDialog;
+};
+const StopKey* pressed = nullptr;
+HWND otherWindow = nullptr;
+bool shown = false;
+
+TEST_F(ConnectDialogTest, ShownWhileItWaitsAndEndedByTheStopKeys) {
+    const StopKey keys[] = {
+        {"Esc in the dialog", WM_KEYDOWN, VK_ESCAPE, 1, true},
+        {"Esc in the terminal window", WM_KEYDOWN, VK_ESCAPE, 1, false},
+        {"Alt-A in the terminal window", WM_SYSCHAR, 'a', 1 | (1 << 29), false},
+    };
+    otherWindow = CreateWindowExW(0, L"STATIC", L"terminal", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(otherWindow, nullptr);
+    // The terminal window's table as the program ships it, whatever an earlier test left:
+    // Alt-A is the abort key.
+    ACCEL abortKeys[] = {{FALT, 'A', console::kAbortCommand}, {FALT, 'a', console::kAbortCommand}};
+    HACCEL accelerators = CreateAcceleratorTableW(abortKeys, 2);
+    ASSERT_NE(accelerators, nullptr);
+    console::SetTerminalAccelerators(otherWindow, accelerators);
+    SilentListener socks;
+    for (const StopKey& key : keys) {
+        SCOPED_TRACE(key.what);
+        // A fresh socket for each wait: the one before was left connecting.
+        sockets.Close();
+        ASSERT_TRUE(sockets.Open());
+        pressed = &key;
+        shown = false;
+        ConnectDialog.OnShown = [](HWND dialog) {
+            shown = IsWindowVisible(dialog) != FALSE;
+            PostMessageW(pressed->toDialog ? dialog : otherWindow, pressed->message, pressed->key,
+                         pressed->flags);
+        };
+        ConnectTarget target;
+        target.host = {"127.0.0.1", 23};
+        target.socks = {"127.0.0.1", socks.port};
+        target.socksReplyWaitMs = 60000;
+        ConnectSequence sequence(sockets, host, target);
+        EXPECT_FALSE(RunConnectDialog(sequence, sockets, host, otherWindow));
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(sequence.LastError(), kConnectCancelled) << host.Log();
+        EXPECT_TRUE(host.Logged("USER CANCEL")) << host.Log();
+        EXPECT_EQ(ConnectDialog.Window, nullptr);
+    }
+    ConnectDialog.OnShown = nullptr;
+    console::SetTerminalAccelerators(nullptr, nullptr);
+    DestroyAcceleratorTable(accelerators);
+    DestroyWindow(otherWindow);
 }
 
 TEST_F(ConnectDialogTest, SilentSocksServerRunsIntoTheDeadline) {

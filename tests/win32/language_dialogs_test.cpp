@@ -230,6 +230,92 @@ TEST_F(LanguageDialogs, TheWindowTitleDialogKeepsItsTitleAndRefusesWhatTheCodePa
     commands::Settings.WindowTitle = "";
 }
 
+// The window title, the user name, the terminal names and the environment items are kept in the
+// ANSI code page and set by their commands from UTF-8, as the command line gives text: a command
+// spells its text in that page exactly (a host's bytes that are no UTF-8 read in it) or refuses
+// it, never keeping a "?" or raw UTF-8. Their prompts show the kept text wide, queue the command
+// with the typed text in UTF-8, and with nothing changed queue nothing: the bytes stay as they were.
+TEST_F(LanguageDialogs, SettingsTextCommandsAndPromptsKeepTheAnsiCodePageExactly) {
+    ASSERT_EQ(GetACP(), 1252u) << "the cases are spelt in code page 1252";
+    static std::vector<std::string> shown;
+    const auto box = ui::SetMessageBoxFunction([](std::string_view text) -> int {
+        shown.emplace_back(text);
+        return ui::MessageBoxOk;
+    });
+    struct Setting {
+        const char* command;
+        uint16_t menuItem;
+        std::function<std::string()> read;
+        std::function<void(std::string_view)> write;
+    };
+    auto& s = commands::Settings;
+    const Setting settings[] = {
+        {"TITLE", 314, [&] { return s.WindowTitle.Str(); },
+         [&](std::string_view v) { s.WindowTitle = v; }},
+        {"USERNAME", 512, [&] { return s.UserName.Str(); },
+         [&](std::string_view v) { s.UserName = v; }},
+        {"TERMNAME", 561, [&] { return s.TermNameList.Str(); },
+         [&](std::string_view v) { s.TermNameList = v; }},
+        {"ENVIRONMENT", 563, [&] { return s.EnvironmentText.Str(); },
+         [&](std::string_view v) { s.EnvironmentText = v; }},
+    };
+    struct Case {
+        std::string argument;
+        bool kept;
+        std::string stored;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"Termin\xC3\xA9", true, "Termin\xE9", ""},
+        {"\xC3\x89t\xC3\xA9", true, "\xC9t\xE9", ""},
+        // A host's bytes that are no UTF-8 are read in the ANSI code page.
+        {"Caf\xE9", true, "Caf\xE9", ""},
+        {"\xCE\xA9mega", false, "old", "THE ANSI CODE PAGE CANNOT SPELL: ?mega"},
+        {std::string(300, 'x'), false, "old",
+         ("THE TEXT IS LONGER THAN ITS FIELD: " + std::string(300, 'x')).substr(0, 255)},
+    };
+    for (const Setting& setting : settings) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(setting.command) + " " + c.argument.substr(0, 12));
+            shown.clear();
+            setting.write("old");
+            commands::ExecuteFunction(std::string(setting.command) + " " + c.argument);
+            EXPECT_EQ(commands::Interpreter.FunctionSucceeded, c.kept);
+            EXPECT_EQ(setting.read(), c.stored);
+            EXPECT_EQ(shown, c.message.empty() ? std::vector<std::string>{}
+                                               : std::vector<std::string>{c.message});
+        }
+
+        SCOPED_TRACE(setting.command);
+        static std::u16string seen;
+        setting.write("Termin\xE9\x80");
+        WhenDialogOpens([](HWND dialog) {
+            wchar_t text[64] = {};
+            GetDlgItemTextW(dialog, 4, text, 64);
+            seen = reinterpret_cast<const char16_t*>(text);
+            Press(dialog, IDOK);
+        });
+        ui::MenuDispatch.PendingCommand.clear();
+        ui::HandleMenuCommand(setting.menuItem);
+        EXPECT_EQ(seen, u"Termin\u00E9\u20AC");
+        EXPECT_EQ(ui::MenuDispatch.PendingCommand, "") << "nothing changed, nothing to do";
+        EXPECT_EQ(setting.read(), "Termin\xE9\x80");
+
+        WhenDialogOpens([](HWND dialog) {
+            SetDlgItemTextW(dialog, 4, L"\x00C9t\x00E9\x20AC");
+            Press(dialog, IDOK);
+        });
+        ui::HandleMenuCommand(setting.menuItem);
+        const std::string command = ui::MenuDispatch.PendingCommand;
+        ui::MenuDispatch.PendingCommand.clear();
+        EXPECT_EQ(command.substr(command.find(' ') + 1), "\xC3\x89t\xC3\xA9\xE2\x82\xAC");
+        commands::ExecuteFunction(command);
+        EXPECT_EQ(setting.read(), "\xC9t\xE9\x80");
+        setting.write("");
+    }
+    ui::SetMessageBoxFunction(box);
+}
+
 TEST_F(LanguageDialogs, LoginPromptReturnsWhatWasTypedWithinTheMaximums) {
     static bool okEnabledWhileEmpty;
     WhenDialogOpens([](HWND dialog) {

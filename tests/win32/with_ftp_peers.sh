@@ -57,8 +57,8 @@ if [ -x /usr/sbin/vsftpd ] && [ "$(id -u)" = 0 ]; then
   if useradd -M -d "$dir/vsroot" -s /bin/sh "$vs_user" && echo "$vs_user:vzpass1" | chpasswd; then
     chown "$vs_user" "$dir/vsroot"
     mkdir -p /var/run/vsftpd/empty
-    free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-    vs_port=$(free_port); vs_pasv=$(free_port)
+    . "$(dirname "$0")/../free_port.sh"
+    take_free_port vs_port && take_free_port vs_pasv || exit 1
     cat >"$dir/vsftpd.conf" <<CONF
 listen=YES
 listen_address=127.0.0.1

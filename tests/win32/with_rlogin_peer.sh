@@ -13,7 +13,8 @@ password=rl-wine-47
 dir=$(mktemp -d /tmp/vz-rlogin-XXXXXX)
 userdel -f -r "$user" >/dev/null 2>&1
 useradd -m -s /bin/sh "$user" && echo "$user:$password" | chpasswd || exit 1
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+. "$(dirname "$0")/../free_port.sh"
+take_free_port port || exit 1
 socat "TCP-LISTEN:$port,bind=127.0.0.1,reuseaddr,fork" EXEC:/usr/sbin/in.rlogind,nofork \
   2>"$dir/socat.log" &
 socat_pid=$!

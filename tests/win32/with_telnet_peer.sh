@@ -29,7 +29,8 @@ done
 SH
 chmod 700 "$dir/host.sh"
 host=${VZ_TELNET_HOST:-$dir/host.sh}
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+. "$(dirname "$0")/../free_port.sh"
+take_free_port port || exit 1
 socat "TCP-LISTEN:$port,bind=127.0.0.1,reuseaddr,fork" \
   "EXEC:/usr/sbin/telnetd -h -E $host,nofork" 2>"$dir/socat.log" &
 socat_pid=$!

@@ -2,6 +2,7 @@
 
 #include "connections/comm_interface.h"
 #include "connections/win32/comm_debug_window.h"
+#include "console/win32/terminal_accelerators.h"
 
 namespace connections {
 
@@ -9,9 +10,13 @@ ConnectDialogState ConnectDialog;
 
 namespace {
 
+// The terminal window, which owns the dialog once it exists.
+HWND terminalWindow = nullptr;
+
 constexpr UINT kStepCommandFirst = 0x401;
 constexpr UINT kStepCommandLast = 0x409;
 constexpr UINT kTimerId = 1;
+constexpr UINT kShowTimerId = 2;
 
 void Finish(HWND dialog, bool connected) {
     ConnectDialogState& d = ConnectDialog;
@@ -33,6 +38,13 @@ void Step(HWND dialog) {
     if (r == platform::Progress::Failed) Finish(dialog, false);
 }
 
+// Over a window of the program's that has the keyboard the dialog takes none of it: keys go
+// where they went, and the stop keys are taken by its loop whichever window they were meant for.
+void Show(HWND dialog) {
+    ShowWindow(dialog, GetActiveWindow() != nullptr ? SW_SHOWNOACTIVATE : SW_SHOW);
+    if (ConnectDialog.OnShown != nullptr) ConnectDialog.OnShown(dialog);
+}
+
 INT_PTR CALLBACK ConnectDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     ConnectDialogState& d = ConnectDialog;
     switch (message) {
@@ -42,6 +54,7 @@ INT_PTR CALLBACK ConnectDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
             d.Sockets->SetDialogWindow(dialog);
             // The timer paces the SOCKS reply polls and the reply deadline.
             d.Timer = SetTimer(dialog, kTimerId, kSocksPollMs, nullptr);
+            SetTimer(dialog, kShowTimerId, kConnectDialogShowMs, nullptr);
             PostMessageW(dialog, WM_COMMAND, kStepCommandFirst, 0);
             return TRUE;
         case WM_COMMAND: {
@@ -65,6 +78,11 @@ INT_PTR CALLBACK ConnectDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
             Step(dialog);
             return TRUE;
         case WM_TIMER:
+            if (wParam == kShowTimerId) {
+                KillTimer(dialog, kShowTimerId);
+                if (!d.Finished) Show(dialog);
+                return TRUE;
+            }
             Step(dialog);
             return TRUE;
         default:
@@ -73,7 +91,7 @@ INT_PTR CALLBACK ConnectDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
 }
 
 bool RunWithDialog(ConnectSequence& sequence, platform::Transport&, ConnectionHost& host) {
-    return RunConnectDialog(sequence, winsockTransport, host, nullptr);
+    return RunConnectDialog(sequence, winsockTransport, host, terminalWindow);
 }
 
 }  // namespace
@@ -84,8 +102,10 @@ bool RunConnectDialog(ConnectSequence& sequence, WinsockTransport& sockets, Conn
     // One dialog at a time: a pumped message cannot start a second connect.
     if (d.Window != nullptr) return false;
     const auto onCreated = d.OnCreated;
+    const auto onShown = d.OnShown;
     d = ConnectDialogState{};
     d.OnCreated = onCreated;
+    d.OnShown = onShown;
     d.Sequence = &sequence;
     d.Sockets = &sockets;
     d.Host = &host;
@@ -95,12 +115,18 @@ bool RunConnectDialog(ConnectSequence& sequence, WinsockTransport& sockets, Conn
         // Without the dialog the steps run by polling.
         d = ConnectDialogState{};
         d.OnCreated = onCreated;
+        d.OnShown = onShown;
         return RunConnectSequence(sequence, sockets, host);
     }
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     if (d.OnCreated != nullptr) d.OnCreated(dialog);
     MSG msg;
     while (!d.Finished && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        // Esc and the abort key (Alt-A as shipped) act as Cancel.
+        if (console::IsWaitStopKey(msg)) {
+            SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+            continue;
+        }
         if (!IsDialogMessageW(dialog, &msg)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
@@ -113,11 +139,12 @@ bool RunConnectDialog(ConnectSequence& sequence, WinsockTransport& sockets, Conn
     return connected;
 }
 
-void InstallWinsockConnection(HWND terminalWindow) {
-    winsockTransport.SetNotifyWindow(terminalWindow);
+void InstallWinsockConnection(HWND window) {
+    terminalWindow = window;
+    winsockTransport.SetNotifyWindow(window);
     AttachProgramConnection(&winsockTransport);
     SetConnectRunner(RunWithDialog);
-    commDebugWindow.SetOwner(terminalWindow);
+    commDebugWindow.SetOwner(window);
     CommDebugState.Window = &commDebugWindow;
 }
 

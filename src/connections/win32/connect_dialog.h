@@ -10,6 +10,9 @@
 namespace connections {
 
 inline constexpr int kConnectStatusId = 101;
+// The dialog shows, with its Cancel, once the steps have taken this long: a wait too short to
+// see (a host on the local network) flashes no window.
+inline constexpr unsigned kConnectDialogShowMs = 250;
 
 struct ConnectDialogState {
     HWND Window = nullptr;
@@ -19,12 +22,14 @@ struct ConnectDialogState {
     UINT_PTR Timer = 0;
     bool Finished = false;
     bool Connected = false;
-    // Called once the dialog exists (tests use it to press Cancel).
+    // Called once the dialog exists, and once it shows (tests use them to press Cancel).
     void (*OnCreated)(HWND dialog) = nullptr;
+    void (*OnShown)(HWND dialog) = nullptr;
 };
 extern ConnectDialogState ConnectDialog;
 
-// Runs the steps to their end in the dialog; true when connected.
+// Runs the steps to their end in the dialog, owned by owner; Cancel, Esc and
+// the abort key (Alt-A as shipped) end them. True when connected.
 bool RunConnectDialog(ConnectSequence& sequence, WinsockTransport& sockets, ConnectionHost& host,
                       HWND owner);
 

@@ -2,11 +2,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace console {
 namespace {
@@ -90,18 +92,26 @@ class Win32CodePageService final : public platform::CodePages {
         return written > 0 ? static_cast<size_t>(written) : 0;
     }
 
+    // Never by a best fit, which spells another character ("\u03A9" as "O"): a character the page
+    // lacks becomes its default character and sets usedDefault. The pages that take neither the flag
+    // nor the question (UTF-8, GB 18030, the stateful pages) are checked by reading the bytes
+    // back, which also finds a lone half of a surrogate pair made U+FFFD.
     size_t FromWide(uint32_t codePage, const char16_t* text, size_t n, uint8_t* out,
                     size_t capacity, bool* usedDefault) override {
         if (usedDefault) *usedDefault = false;
         if (n == 0 || capacity == 0) return 0;
+        const UINT resolved = Resolve(codePage);
+        const bool takesFlags = !TakesNoFlags(resolved);
         BOOL defaultUsed = FALSE;
-        const bool reportsDefault = !TakesNoFlags(Resolve(codePage));
-        const int written =
-            WideCharToMultiByte(codePage, 0, reinterpret_cast<const wchar_t*>(text), ClampToInt(n),
-                                reinterpret_cast<char*>(out), ClampToInt(capacity), nullptr,
-                                reportsDefault ? &defaultUsed : nullptr);
+        const int written = WideCharToMultiByte(
+            codePage, takesFlags ? WC_NO_BEST_FIT_CHARS : 0,
+            reinterpret_cast<const wchar_t*>(text), ClampToInt(n), reinterpret_cast<char*>(out),
+            ClampToInt(capacity), nullptr, takesFlags ? &defaultUsed : nullptr);
+        if (written <= 0) return 0;
+        if (!takesFlags)
+            defaultUsed = !ReadsBack(codePage, text, n, out, static_cast<size_t>(written));
         if (usedDefault) *usedDefault = defaultUsed != FALSE;
-        return written > 0 ? static_cast<size_t>(written) : 0;
+        return static_cast<size_t>(written);
     }
 
     std::optional<std::string> SystemName(uint32_t codePage) override {
@@ -123,6 +133,18 @@ class Win32CodePageService final : public platform::CodePages {
         if (codePage == platform::kAnsiCodePage) return GetACP();
         if (codePage == platform::kOemCodePage) return GetOEMCP();
         return codePage;
+    }
+
+    // True when the bytes read back as the text they were made of.
+    static bool ReadsBack(uint32_t codePage, const char16_t* text, size_t n, const uint8_t* bytes,
+                          size_t length) {
+        std::wstring back(n + 1, L'\0');
+        const int read =
+            MultiByteToWideChar(codePage, 0, reinterpret_cast<const char*>(bytes),
+                                ClampToInt(length), back.data(), ClampToInt(back.size()));
+        return read >= 0 && static_cast<size_t>(read) == n &&
+               std::equal(text, text + n, back.begin(),
+                          [](char16_t a, wchar_t b) { return a == static_cast<char16_t>(b); });
     }
 
     // The enumeration's callback takes no context; one thread enumerates at a time.

@@ -1,11 +1,13 @@
 #include "console/win32/glyph_draw_win32.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "console/glyphs/glyph_fallback.h"
 #include "console/glyphs/internal_glyphs.h"
 #include "console/glyphs/screen_font_model.h"
+#include "console/system_services.h"
 #include "console/window_paint.h"
 
 namespace console {
@@ -27,14 +29,15 @@ std::wstring Wide(std::string_view text) {
     return out;
 }
 
-std::string Narrow(std::wstring_view text) {
+// A face name in the ANSI code page, never by a best fit, which would name another font; exact is
+// cleared when the page cannot spell it.
+std::string Narrow(std::wstring_view text, bool* exact = nullptr) {
+    if (exact) *exact = true;
     if (text.empty()) return {};
-    int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                nullptr, nullptr);
-    std::string out(static_cast<size_t>(std::max(n, 0)), '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                            nullptr, nullptr);
+    std::u16string wide(text.begin(), text.end());
+    std::string out;
+    const bool spelt = platform::CurrentSystem().WideToAnsiExact(wide, out);
+    if (exact) *exact = spelt;
     return out;
 }
 
@@ -84,8 +87,9 @@ int CALLBACK FirstFamily(const LOGFONTW* lf, const TEXTMETRICW*, DWORD, LPARAM p
     auto& search = *reinterpret_cast<FamilySearch*>(param);
     bool fixed = (lf->lfPitchAndFamily & 3) == FIXED_PITCH;
     if (fixed != search.Fixed) return 1;
-    std::string name = Narrow(lf->lfFaceName);
-    if (!(*search.Accept)(name)) return 1;
+    bool exact = true;
+    std::string name = Narrow(lf->lfFaceName, &exact);
+    if (!exact || !(*search.Accept)(name)) return 1;
     search.Found = std::move(name);
     return 0;
 }

@@ -133,16 +133,54 @@ bool RunKeyDown(HWND window, WPARAM wParam, LPARAM lParam) {
 }
 
 // The pumps' handling of one message.
-// A modeless dialog (the transfer status window) takes its keys the dialog
-// way, so Esc is its Cancel and Tab moves between its controls.
-bool ModelessDialogMessage(MSG& msg) {
+// The modeless dialog whose control has the message, or nullptr.
+HWND ModelessDialogOf(const MSG& msg) {
     if (!msg.hwnd || msg.hwnd == Win32Keys.Window || msg.message < WM_KEYFIRST ||
         msg.message > WM_KEYLAST)
-        return false;
+        return nullptr;
     HWND root = GetAncestor(msg.hwnd, GA_ROOT);
     wchar_t kind[8] = {};
-    return root && root != Win32Keys.Window && GetClassNameW(root, kind, 8) > 0 &&
-           wcscmp(kind, L"#32770") == 0 && IsDialogMessageW(root, &msg);
+    const bool dialog = root && root != Win32Keys.Window && GetClassNameW(root, kind, 8) > 0 &&
+                        wcscmp(kind, L"#32770") == 0;
+    return dialog ? root : nullptr;
+}
+
+// True when a control of the dialog is named with the letter as its mnemonic.
+bool DialogHasMnemonic(HWND dialog, wchar_t letter) {
+    struct Search {
+        wchar_t Lower, Upper;
+        bool Found = false;
+    } search{static_cast<wchar_t>(towlower(letter)), static_cast<wchar_t>(towupper(letter))};
+    EnumChildWindows(
+        dialog,
+        [](HWND control, LPARAM p) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(p);
+            wchar_t text[128] = {};
+            GetWindowTextW(control, text, 128);
+            for (const wchar_t* c = text; *c != 0 && c[1] != 0; ++c) {
+                if (*c != L'&') continue;
+                if (c[1] == s.Lower || c[1] == s.Upper) s.Found = true;
+                ++c;  // "&&" is a plain ampersand
+            }
+            return !s.Found;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
+// A modeless dialog (the transfer status window) takes its keys the dialog
+// way, so Esc is its Cancel and Tab moves between its controls. The abort
+// key (Alt-A) is the terminal window's even there, unless the dialog names a
+// control with it: a wait shown in such a window ends at it as anywhere.
+bool ModelessDialogMessage(MSG& msg) {
+    HWND dialog = ModelessDialogOf(msg);
+    if (!dialog) return false;
+    if (msg.message == WM_SYSCHAR && Win32Keys.Window && (msg.lParam & (1 << 29)) != 0 &&
+        (msg.wParam == 'a' || msg.wParam == 'A') && !DialogHasMnemonic(dialog, L'a')) {
+        msg.hwnd = Win32Keys.Window;
+        return false;
+    }
+    return IsDialogMessageW(dialog, &msg);
 }
 
 void ProcessMessage(MSG& msg) {

@@ -26,11 +26,13 @@ int LoadLangStringA(HMODULE module, uint16_t id, char* buffer, uint16_t language
     if (text.empty() || !buffer || size < 1) return 0;
     const wchar_t* wide = reinterpret_cast<const wchar_t*>(text.c_str());
     int length = static_cast<int>(text.size());
-    int written = WideCharToMultiByte(CP_ACP, 0, wide, length, buffer, size - 1, nullptr, nullptr);
+    // Never by a best fit: a character the page lacks is its default character.
+    const DWORD flags = GetACP() == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    int written = WideCharToMultiByte(CP_ACP, flags, wide, length, buffer, size - 1, nullptr, nullptr);
     if (written == 0) {
         buffer[0] = '\0';
         if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return 0;
-        return -WideCharToMultiByte(CP_ACP, 0, wide, length, nullptr, 0, nullptr, nullptr);
+        return -WideCharToMultiByte(CP_ACP, flags, wide, length, nullptr, 0, nullptr, nullptr);
     }
     buffer[written] = '\0';
     return written;

@@ -41,6 +41,14 @@ void ApplyModeFont(int32_t columns, int32_t oldColumns) {
     s.FontCellSize[slot * 2 + 1].Set(static_cast<uint16_t>(change.Width));
 }
 
+// The mode's font waits for the outermost hold to end; it is chosen for the
+// columns of then against those of before the first change.
+struct HeldFont {
+    int Depth = 0;
+    bool Pending = false;
+    int32_t FromColumns = 0;
+} heldFont;
+
 bool ReadNumber(std::string_view text, int32_t& value) {
     if (text.empty()) return false;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -114,9 +122,26 @@ bool SetScreenGeometry(std::string_view text) {
     console::SetScreenSize(columns, rows + statusRows);
     const auto& window = console::ConsoleScreen;
     if (window.Cols != columns || window.Rows != rows + statusRows) return false;
-    ApplyModeFont(columns, oldColumns);
+    if (heldFont.Depth == 0) {
+        ApplyModeFont(columns, oldColumns);
+    } else if (!heldFont.Pending) {
+        heldFont.Pending = true;
+        heldFont.FromColumns = oldColumns;
+    }
     ResizeScreen(columns, rows);
     return true;
+}
+
+WindowGeometryHold::WindowGeometryHold() {
+    ++heldFont.Depth;
+    console::HoldWindowSize();
+}
+
+WindowGeometryHold::~WindowGeometryHold() {
+    console::ReleaseWindowSize();
+    if (--heldFont.Depth > 0 || !heldFont.Pending) return;
+    heldFont.Pending = false;
+    ApplyModeFont(ConsoleLayer.ScreenWidth, heldFont.FromColumns);
 }
 
 void SetScreenColumns(int32_t n) {

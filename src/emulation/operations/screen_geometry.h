@@ -16,6 +16,19 @@ namespace emulation {
 // than 80 columns, or a size the window or the ring cannot hold.
 bool SetScreenGeometry(std::string_view text);
 
+// Geometry changes made while one lives take the screen and the ring at once;
+// the window (its size, the mode's font) follows when the outermost one ends,
+// once, to the last geometry, and not at all when that is the one it had. A
+// receive pass holds one: a host flipping the width back and forth costs the
+// window one change per pass at most.
+class WindowGeometryHold {
+  public:
+    WindowGeometryHold();
+    ~WindowGeometryHold();
+    WindowGeometryHold(const WindowGeometryHold&) = delete;
+    WindowGeometryHold& operator=(const WindowGeometryHold&) = delete;
+};
+
 // Lays the ring out in n columns: the lines that end at the screen's last
 // row survive, newest last, each cut or padded with blanks; the screen is
 // redrawn.

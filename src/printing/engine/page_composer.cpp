@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "console/code_pages.h"
 #include "console/glyphs/font_tables.h"
@@ -80,6 +81,27 @@ bool Tab() {
     const int32_t width =
         PrintTextWidth(std::string(static_cast<size_t>(skipped), ' '), true, j.PrintColumn);
     if (width < 0) return false;
+    // Underlined, the skipped columns are underlined blanks, a piece of rule the host asked for:
+    // drawn column by column as far as the line goes.
+    if (j.Underline && width > 0) {
+        std::vector<int32_t> advances;
+        int32_t used = 0;
+        for (int32_t column = j.PrintColumn; column < next; ++column) {
+            int32_t w = PrintTextWidth(" ", true, column);
+            if (w < 0) return false;
+            if (column + 1 == next) w = std::max(0, width - used);
+            const bool fits = j.PrintRightToLeft ? j.PrintX - used - w >= j.LeftMargin
+                                                 : j.PrintX + used + w <= j.RightMargin + 1;
+            if (!fits) break;
+            advances.push_back(w);
+            used += w;
+        }
+        if (used > 0 &&
+            !Device().DrawText(j.PrintRightToLeft ? j.PrintX - used : j.PrintX,
+                               static_cast<int32_t>(std::lround(j.PrintY)),
+                               std::u16string(advances.size(), u' '), advances))
+            return false;
+    }
     j.PrintX += j.PrintRightToLeft ? -width : width;
     j.PrintColumn = next;
     return true;

@@ -344,19 +344,25 @@ bool PrintMarkupPicture() {
         if (!PrintNewLine() || !EnsurePrintPage()) return false;
     }
     const int64_t ascent = held(j.Metrics.Ascent);
-    int64_t printY = Round32(j.PrintY);
-    // A picture standing up from its line (or centred on it) that would rise above the printable
-    // area hangs from its line's top instead, on the next page when it does not fit below, and
-    // the lines after it follow below it.
-    bool hang = false;
-    if (m.ImgY == kNotGiven && m.ImgAlign != 0) {
-        const int64_t rise = m.ImgAlign == 1 ? ascent - height / 2 : ascent - height + 1 - border;
-        if (printY + rise < j.TopMargin) {
-            hang = true;
-            if (printY + border + height > j.PageBottom && printY > j.TopMargin) {
-                if (!NextColumnOrPage() || !EnsurePrintPage()) return false;
-                printY = Round32(j.PrintY);
-            }
+    const int32_t dy =
+        j.DpiX == 0 ? border : Round32(static_cast<double>(border) * j.DpiY / j.DpiX);
+    // The picture's top on its line, by its alignment, and how far the framed picture would rise
+    // above the line's top into the line before it.
+    int64_t printY = 0, top = 0, rise = 0;
+    const auto place = [&] {
+        printY = Round32(j.PrintY);
+        top = m.ImgAlign == 0   ? printY + border
+              : m.ImgAlign == 1 ? printY + ascent - height / 2
+                                : printY + ascent - height + 1 - border;
+        rise = std::max<int64_t>(0, printY - (top - dy));
+    };
+    if (m.ImgY == kNotGiven) {
+        place();
+        // A picture reaching the foot of the page, after a line at the page's top, goes to the
+        // next column or page.
+        if (top + rise + height + 1 + dy > j.PageBottom && printY > j.TopMargin) {
+            if (!NextColumnOrPage() || !EnsurePrintPage()) return false;
+            place();
         }
     }
     // A right-to-left line puts the picture left of the position, as it does text.
@@ -364,19 +370,26 @@ bool PrintMarkupPicture() {
     int32_t x = held(m.ImgX != kNotGiven  ? int64_t{held(m.ImgX)} + border
                      : j.PrintRightToLeft ? int64_t{held(j.PrintX)} - along - width
                                           : int64_t{held(j.PrintX)} + along);
-    int32_t y = 0;
-    if (m.ImgY != kNotGiven) y = held(m.ImgY);
-    else if (m.ImgAlign == 0 || hang) y = held(printY + border);
-    else if (m.ImgAlign == 1) y = held(printY + ascent - height / 2);
-    else y = held(printY + ascent - height + 1 - border);
-    const int32_t dy =
-        j.DpiX == 0 ? border : Round32(static_cast<double>(border) * j.DpiY / j.DpiX);
+    if (m.ImgY != kNotGiven) {
+        top = held(m.ImgY);
+    } else if (rise > 0) {
+        // Taller than its line: the line grows to hold it, and it draws over nothing above its
+        // line's top. With nothing before it on the line the line moves down by the rise, so the
+        // picture keeps its alignment and the text after it shares the line with it; after text
+        // the line stays where that text is, the picture hangs from the line's top.
+        top += rise;
+        if (j.PrintX == (j.PrintRightToLeft ? j.RightMargin : j.LeftMargin))
+            j.PrintY += static_cast<double>(rise);
+    }
+    int32_t y = held(top);
     // A place the host gave is held to the sheet: the framed picture lies on the printable area.
     if (m.ImgX != kNotGiven && j.PageWidth > 0)
         x = std::clamp(x, border, std::max(border, j.PageWidth - width - border));
     if (m.ImgY != kNotGiven && j.PageHeight > 0)
         y = std::clamp(y, dy, std::max(dy, j.PageHeight - height - dy));
-    if (hang) j.LineBottom = std::max(j.LineBottom, static_cast<double>(int64_t{y} + height + border));
+    // The line after it starts below it.
+    if (m.ImgY == kNotGiven)
+        j.LineBottom = std::max(j.LineBottom, static_cast<double>(int64_t{y} + height + 1 + dy));
     if (border > 0) {
         (void)Device().FillRect(PixelRect{x - border, y - dy, width + 2 * border + 1, height + 1 + 2 * dy},
                                 0xFFFFFF, border);

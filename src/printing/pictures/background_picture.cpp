@@ -8,6 +8,7 @@
 #include "console/console_primitives.h"
 #include "console/screen_buffer.h"
 #include "console/window_paint.h"
+#include "ftp/file_url_stream.h"
 #include "printing/pictures/picture_loading.h"
 
 namespace printing {
@@ -108,13 +109,17 @@ bool BackgroundPictureLoaded() {
 
 void LoadBackgroundPicture() {
     auto& s = commands::Settings;
-    BackgroundPicture.PictureDib.reset();
-    BackgroundPicturePort.PictureChanged(nullptr);
     const std::string name(s.BmpFileName.View());
+    PackedDibPtr picture;
     if (!name.empty()) {
         const uint8_t mode = BackgroundPicturePort.DisplayBits() <= 8 ? kColourPalette : kColourFull;
-        BackgroundPicture.PictureDib = LoadPicture(name, mode);
+        picture = LoadPicture(name, mode);
+        // A URL read the user or its bound stopped leaves the picture there was.
+        if (picture == nullptr && ftp::IsUrlName(name) && ftp::LastUrlReadStopped()) return;
     }
+    BackgroundPicture.PictureDib.reset();
+    BackgroundPicturePort.PictureChanged(nullptr);
+    BackgroundPicture.PictureDib = std::move(picture);
     const bool shown = BackgroundPicture.PictureDib != nullptr;
     console::WindowPaint.PictureShown = shown;
     if (shown) {

@@ -12,6 +12,7 @@
 #include "console/learn_mode.h"
 #include "console/messages.h"
 #include "console/system_services.h"
+#include "console/text/utf8.h"
 #include "ui/clipboard/clipboard.h"
 #include "ui/dialogs/dialog_entries.h"
 #include "ui/dialogs/font_dialogs.h"
@@ -160,8 +161,26 @@ void Prompt(std::string_view initial, uint16_t captionId, uint16_t labelId, std:
     textPrompts.PromptCaption = Msg(captionId).substr(0, kPromptCaptionMax);
     textPrompts.PromptLabel = Msg(labelId).substr(0, kPromptLabelMax);
     textPrompts.PromptPrefix = std::string(prefix);
+    textPrompts.PromptUtf8 = false;
     platform::CurrentPromptDialogs().StringIn(password);
     if (password) WipeText(textPrompts.PromptText);
+}
+
+// A prompt for text the settings keep in the ANSI code page, set by its command: the dialog shows
+// the field read in that page and queues the command with the typed text in UTF-8, as the command
+// line gives it. OK with nothing changed queues nothing, so the field keeps its very bytes.
+void SettingsTextPrompt(std::string_view field, uint16_t captionId, uint16_t labelId,
+                        std::string_view prefix) {
+    const std::string initial = console::WideToUtf8(console::WideFromAnsi(field));
+    textPrompts.PromptText = initial;
+    textPrompts.PromptCaption = Msg(captionId).substr(0, kPromptCaptionMax);
+    textPrompts.PromptLabel = Msg(labelId).substr(0, kPromptLabelMax);
+    textPrompts.PromptPrefix = std::string(prefix);
+    textPrompts.PromptUtf8 = true;
+    platform::CurrentPromptDialogs().StringIn(false);
+    textPrompts.PromptUtf8 = false;
+    if (MenuDispatch.PendingCommand == std::string(prefix) + initial)
+        MenuDispatch.PendingCommand.clear();
 }
 
 // Receive-side file dialogs start in the locked download folder.
@@ -517,7 +536,7 @@ void Dispatch(uint16_t item) {
             S().CaretShapeChanged();
             return;
         case 314:
-            Prompt(s.WindowTitle.View(), kMsgWindowTitleCaption, kMsgWindowTitleLabel, "title ");
+            SettingsTextPrompt(s.WindowTitle.View(), kMsgWindowTitleCaption, kMsgWindowTitleLabel, "title ");
             return;
         case 316:
             s.TrackWindow = s.TrackWindow ? 0 : 1;
@@ -605,7 +624,7 @@ void Dispatch(uint16_t item) {
             s.LoginWizard = s.LoginWizard ? 0 : 1;
             return;
         case 512:
-            Prompt(s.UserName.View(), kMsgUsernameCaption, kMsgUsernameLabel, "username ");
+            SettingsTextPrompt(s.UserName.View(), kMsgUsernameCaption, kMsgUsernameLabel, "username ");
             return;
         case 513: {
             std::string plain = commands::UnscramblePassword(s.Password.View());
@@ -626,10 +645,10 @@ void Dispatch(uint16_t item) {
             OpenDialog(dialog::kCharset);
             return;
         case 561:
-            Prompt(s.TermNameList.View(), kMsgTermNameCaption, kMsgTermNameLabel, "termname ");
+            SettingsTextPrompt(s.TermNameList.View(), kMsgTermNameCaption, kMsgTermNameLabel, "termname ");
             return;
         case 563:
-            Prompt(s.EnvironmentText.View(), kMsgEnvironmentCaption, kMsgEnvironmentLabel,
+            SettingsTextPrompt(s.EnvironmentText.View(), kMsgEnvironmentCaption, kMsgEnvironmentLabel,
                    "environment ");
             return;
         case 5751:

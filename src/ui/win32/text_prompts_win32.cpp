@@ -2,11 +2,13 @@
 // ui/text_prompts.cpp.
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
 #include "console/messages.h"
 #include "console/system_services.h"
+#include "console/text/utf8.h"
 #include "console/win32/terminal_window_win32.h"
 #include "ui/message_box.h"
 #include "ui/text_prompts.h"
@@ -30,20 +32,24 @@ std::string ControlText(HWND dialog, int control, size_t max) {
     return text;
 }
 
-// The typed text in the ANSI code page, as the prompts keep it: read wide and converted without a
-// best fit, which would turn a character the page lacks into another ("Ω" into "O"). False, with
-// the user told, when the page cannot spell it; the dialog stays open.
+// The typed text as the prompt keeps it, in the ANSI code page or (PromptUtf8) in UTF-8: read
+// wide and converted exactly, never by a best fit, which would turn a character the page lacks
+// into another ("Ω" into "O"). The text goes to a place that keeps the ANSI code page either way,
+// so False, with the user told, when the page cannot spell it; the dialog stays open.
 bool SpelledControlText(HWND dialog, int control, size_t max, std::string& text) {
     std::array<wchar_t, kPromptTypedMax + 1> buffer{};
     const UINT n = GetDlgItemTextW(dialog, control, buffer.data(), static_cast<int>(max + 1));
-    const std::u16string wide(buffer.data(), buffer.data() + (n < max ? n : max));
+    std::u16string wide(buffer.data(), buffer.data() + (n < max ? n : max));
     SecureZeroMemory(buffer.data(), buffer.size() * sizeof(wchar_t));
     std::string spelt;
     const bool exact = platform::CurrentSystem().WideToAnsiExact(wide, spelt);
     if (exact) {
-        text = spelt;
+        text = textPrompts.PromptUtf8 ? console::WideToUtf8(wide) : spelt;
+        std::fill(wide.begin(), wide.end(), u'\0');
+        WipeText(spelt);
         return true;
     }
+    std::fill(wide.begin(), wide.end(), u'\0');
     // The text as the screen can show it, each character the page lacks as "?".
     constexpr uint16_t kMsgTextBeyondCodePage = 618;
     LangMessageBoxShort(console::GetMessageText(kMsgTextBeyondCodePage, true) + spelt);
@@ -56,7 +62,12 @@ INT_PTR CALLBACK StringInDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         case WM_INITDIALOG:
             SetWindowTextA(dialog, textPrompts.PromptCaption.c_str());
             SetDlgItemTextA(dialog, kLabel, textPrompts.PromptLabel.c_str());
-            SetDlgItemTextA(dialog, kEdit, textPrompts.PromptText.c_str());
+            if (textPrompts.PromptUtf8) {
+                const std::u16string wide = console::Utf8ToWide(textPrompts.PromptText);
+                SetDlgItemTextW(dialog, kEdit, reinterpret_cast<const wchar_t*>(wide.c_str()));
+            } else {
+                SetDlgItemTextA(dialog, kEdit, textPrompts.PromptText.c_str());
+            }
             SetFocus(GetDlgItem(dialog, kEdit));
             SendDlgItemMessageA(dialog, kEdit, EM_SETSEL, 0, -1);
             return FALSE;
