@@ -110,8 +110,11 @@ void SetControl(HWND dialog, const Step& step) {
     }
 }
 
-// A dialog still open a second after its button was pressed is told so and cancelled, so that
-// the test goes on.
+// The timer that finds each dialog as soon as it is up, and the ticks after which one still open
+// (a second of them, more on a loaded machine) is told so and cancelled, so that the test goes on.
+constexpr UINT kPressTimerMs = 10;
+constexpr uintptr_t kStayedOpenTicks = 1000 / kPressTimerMs;
+
 void CALLBACK PressInEachDialog(HWND, UINT, UINT_PTR, DWORD) {
     HWND dialog = dialog_test::FindActiveDialog();
     if (!dialog) return;
@@ -125,7 +128,7 @@ void CALLBACK PressInEachDialog(HWND, UINT, UINT_PTR, DWORD) {
             for (const Step& step : *steps)
                 if (step.Dialog == seen) SetControl(dialog, step);
         dialog_test::PostPress(dialog, pressing);
-    } else if (ticks == 25) {
+    } else if (ticks == kStayedOpenTicks) {
         captions.push_back(dialog_test::TextOf(dialog) + " stayed open");
         dialog_test::PostPress(dialog, IDCANCEL);
     }
@@ -162,7 +165,8 @@ class SettingsFileWindow : public window_test::TerminalWindowFixture {
         ui::InstallWin32Menus();
         ui::InstallWin32LanguageDialogs();
         ui::ResetMenuDispatch();
-        window = QuietWindow();
+        // Its first paint is not waited for: only the settings are looked at.
+        window = QuietWindow(0);
         ASSERT_NE(window, nullptr);
         // Transfer Options shows its dialog as in the program.
         app::ConnectTransfersToHost();
@@ -188,7 +192,7 @@ class SettingsFileWindow : public window_test::TerminalWindowFixture {
         dialogsSeen = 0;
         captions.clear();
         ui::MenuDispatch.PendingCommand.clear();
-        const UINT_PTR timer = SetTimer(nullptr, 0, 40, PressInEachDialog);
+        const UINT_PTR timer = SetTimer(nullptr, 0, kPressTimerMs, PressInEachDialog);
         if (item == 0) {
             (void)ui::EditColors();
         } else if (item >= kFirstProtocolForm && item < kFirstProtocolForm + 4) {
