@@ -6,7 +6,9 @@
 // of its own fields and no others.
 #include <windows.h>
 #include <commctrl.h>
+#include <dlgs.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstdio>
@@ -16,14 +18,15 @@
 #include <tuple>
 #include <vector>
 
-#include "app/menu_wiring.h"
-#include "app/transfer_wiring.h"
+#include "app/composition.h"
 #include "commands/interpreter.h"
 #include "commands/settings_file.h"
 #include "commands/settings_record.h"
 #include "commands/win32/settings_platform_win32.h"
 #include "console/screen_buffer.h"
 #include "dialog_driving.h"
+#include "emulation/screen_buffers.h"
+#include "printing/win32/print_device_win32.h"
 #include "settings_maker/non_default_settings.h"
 #include "terminal_window_fixture.h"
 #include "transfer/host_link.h"
@@ -66,9 +69,12 @@ struct Step {
     int Page;
     int Control;
     Kind How;
-    const char* Text = "";  // Type: the text typed over the control's own
-    int Entry = 0;          // Pick: the list entry chosen
+    // Type: the text typed over the control's own. Pick: the first of the entries it names
+    // ("A|B") that is not the one chosen now.
+    const char* Text = "";
+    int Entry = 0;  // Pick, when no text names entries: the list entry chosen, or kAnotherEntry
 };
+constexpr int kAnotherEntry = -1;
 
 // The button pressed in every dialog that comes up until the item's handling ends: the item's own
 // dialog and any box or dialog it opens after; the steps, if any, set first.
@@ -100,8 +106,39 @@ void SetControl(HWND dialog, const Step& step) {
             break;
         case Step::Pick: {
             const bool combo = lstrcmpiA(kind, "ComboBox") == 0;
-            SendMessageA(control, combo ? CB_SETCURSEL : LB_SETCURSEL,
-                         static_cast<WPARAM>(step.Entry), 0);
+            const LRESULT now = SendMessageA(control, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
+            LRESULT entry = step.Entry;
+            if (*step.Text) {
+                // The first of the entries named ("A|B") that is not the one chosen now.
+                entry = -1;
+                const std::string names = step.Text;
+                for (size_t at = 0; entry < 0 && at <= names.size();) {
+                    const size_t bar = std::min(names.find('|', at), names.size());
+                    const std::string name = names.substr(at, bar - at);
+                    const LRESULT found = SendMessageA(
+                        control, combo ? CB_FINDSTRINGEXACT : LB_FINDSTRINGEXACT,
+                        static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name.c_str()));
+                    if (found >= 0 && found != now) entry = found;
+                    at = bar + 1;
+                }
+            } else if (entry == kAnotherEntry) {
+                // The first entry not chosen now, a vertical face's (@) apart.
+                entry = -1;
+                const LRESULT count =
+                    SendMessageA(control, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+                for (LRESULT i = 0; entry < 0 && i < count; ++i) {
+                    char text[256] = {};
+                    SendMessageA(control, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(i),
+                                 reinterpret_cast<LPARAM>(text));
+                    if (i != now && text[0] != '@') entry = i;
+                }
+            }
+            if (entry < 0) {
+                ADD_FAILURE() << "no entry to choose in " << step.Control;
+                return;
+            }
+            SendMessageA(control, combo ? CB_SETCURSEL : LB_SETCURSEL, static_cast<WPARAM>(entry),
+                         0);
             SendMessageA(parent, WM_COMMAND,
                          MAKEWPARAM(step.Control, combo ? CBN_SELCHANGE : LBN_SELCHANGE),
                          reinterpret_cast<LPARAM>(control));
@@ -153,23 +190,24 @@ class SettingsFileWindow : public window_test::TerminalWindowFixture {
         if (nonDefault) settings_maker::ApplyNonDefaultSettings(start);
         std::ofstream(file, std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(&start), sizeof start);
-        // Started as the program starts: the console in its first attribute mode, the settings
-        // file read, then the window made from it.
+        // Started as the program starts: the program's units composed, the console in its first
+        // attribute mode, the settings file read, then the window made from it.
+        app::ComposeProgram();
+        printing::InstallWin32PrintDevice();
         console::SetAttributeMode(console::ConsoleScreenState{}.AttributeMode);
         commands::ResetSettingsToDefaults();
         platform::InstallSettingsFilePlatform();
         commands::SettingsFile.SettingsFileName = "vzroundtrip.def";
         ASSERT_TRUE(commands::StartupInit(false, true));
         ASSERT_TRUE(commands::SettingsFile.SettingsLoaded);
-        app::ComposeMenus();
         ui::InstallWin32Menus();
         ui::InstallWin32LanguageDialogs();
         ui::ResetMenuDispatch();
         // Its first paint is not waited for: only the settings are looked at.
         window = QuietWindow(0);
         ASSERT_NE(window, nullptr);
-        // Transfer Options shows its dialog as in the program.
-        app::ConnectTransfersToHost();
+        // The screen in the mode the settings were saved in.
+        ASSERT_TRUE(emulation::AllocScreenBuffers(0));
         silent = ui::SetMessageBoxFunction([](std::string_view) { return IDOK; });
     }
     void TearDown() override {
@@ -245,8 +283,9 @@ TEST_P(DialogsRoundTrip, OkUnchangedAndCancelKeepTheSettingsFile) {
         {126, "Save Keys As", false},
         {106, "Change Logged Directory", true},
         {118, "Background Bitmap", false},
-        // Without a printer these show the printer's error, a message here.
-        {113, "Printer Setup", true, false},
+        // Without a printer the system's print dialog tells so in its own box; the printer's
+        // font shows the printer's error, a message here.
+        {113, "Printer Setup", true},
         {117, "Printer Font", true, false},
         {1211, "Spooler setup", true},
         {1210, "Raw setup", true},
@@ -303,7 +342,7 @@ TEST_P(DialogsRoundTrip, OkUnchangedAndCancelKeepTheSettingsFile) {
         for (const int button : {IDCANCEL, IDOK}) {
             if (button == IDOK && !c.Ok) continue;
             Choose(c.Item, button);
-            EXPECT_EQ(!captions.empty(), c.Shows) << c.Name;
+            EXPECT_EQ(!captions.empty(), c.Shows) << c.Name << testing::PrintToString(captions);
             for (const std::string& caption : captions)
                 EXPECT_EQ(caption.find(" stayed open"), std::string::npos)
                     << c.Name << ": " << caption;
@@ -357,6 +396,9 @@ Step Click(int control, int dialog = 0) {
 Step Pick(int control, int entry) {
     return {0, -1, control, Step::Pick, "", entry};
 }
+Step Pick(int control, const char* entry) {
+    return {0, -1, control, Step::Pick, entry};
+}
 Step OnPage(int page, Step step) {
     step.Page = page;
     return step;
@@ -371,6 +413,11 @@ const FieldChange kFieldChanges[] = {
     {205, "Telnet negotiation", {OnPage(kGeneral, Click(151))}, {FIELD(TelnetNegotiation)}},
     {205, "Send window size", {OnPage(kGeneral, Click(109))}, {FIELD(SendWindowSize)}},
     {205, "Euro character", {OnPage(kGeneral, Click(126))}, {FIELD(EuroChar)}},
+    {205,
+     "Euro code",
+     {OnPage(kGeneral, Type(122, "A4"))},
+     {FIELD(EuroChar)},
+     "the code is kept only with the box ticked"},
     {205, "Capture controls", {OnPage(kGeneral, Pick(118, 0))}, {FIELD(CaptureCtrlMode)}},
     {205, "Output file charset", {OnPage(kGeneral, Pick(153, 1))}, {FIELD(OutputFileCharset)}},
     {205, "Beep", {OnPage(kGeneral, Pick(124, 3))}, {FIELD(BeepPitch)}},
@@ -442,6 +489,20 @@ const FieldChange kFieldChanges[] = {
     {0, "Colors: full attributes", {Click(401)}, {FIELD(AttrUnderlineMode)}},
     {0, "Colors: first colour", {Click(300), Click(512, 1)}, {FIELD(AttrColors)}},
     {3130, "Custom font size", {Type(4, "16x10")}, {FIELD(FontCellSize)}},
+    // The screen's size: a size other than the one shown becomes its mode name.
+    {3055, "Screen columns", {Type(4, "90")}, {FIELD(ScreenModeName), FIELD(ScreenColumns)}},
+    {3055, "Screen rows", {Type(5, "30")}, {FIELD(ScreenModeName)}},
+    // The system's font dialog: the size, the style and the face, each chosen alone; the cell
+    // is measured again from the font chosen.
+    {315, "Screen font size", {Pick(cmb3, "20|22")}, {FIELD(FontCellSize)}},
+    {315,
+     "Screen font style",
+     {Pick(cmb2, "Bold|Regular")},
+     {FIELD(FontOption), FIELD(FontCellSize)}},
+    {315,
+     "Screen font face",
+     {Pick(cmb1, kAnotherEntry)},
+     {FIELD(ScreenFontName), FIELD(ScreenFontCharset), FIELD(FontCellSize)}},
     // Communicate
     {594, "SOCKS server", {Type(4, "proxy.example")}, {FIELD(SocksHost)}},
     {512, "Username", {Type(4, "someone")}, {FIELD(UserName)}},
@@ -451,6 +512,14 @@ const FieldChange kFieldChanges[] = {
     {583, "Answerback", {Type(4, "hello|")}, {FIELD(AnswerBack)}},
     {562, "Character set: national", {Pick(201, 1)}, {FIELD(CharsetMode)}},
     {562, "Passthrough national", {Pick(203, 1)}, {FIELD(PassthroughCharset)}},
+    {562,
+     "Character set: 8-bit",
+     {Pick(202, "OEM")},
+     {FIELD(CharsetKind), FIELD(CodePage), FIELD(CharsetFile)}},
+    {562,
+     "Passthrough 8-bit",
+     {Pick(204, "UTF8")},
+     {FIELD(PassthroughCodePage), FIELD(PassthroughCharsetFile)}},
     // Transfer
     {620, "Delay", {Type(4, "33")}, {FIELD(AsciiCharDelay)}},
     {620, "Line delay", {Type(5, "444")}, {FIELD(AsciiLineDelay)}},
@@ -516,6 +585,15 @@ TEST_P(DialogsRoundTripOneField, ChangesOnlyItsOwnBytes) {
     ASSERT_EQ(before.size(), sizeof(commands::SettingsRecord));
     ASSERT_TRUE(commands::SaveSettingsFile());
     ASSERT_EQ(FirstDifference(before, ReadAll(file)), "") << "saved as started";
+
+    // The record of other values holds one of its own in the field the control shows.
+    if (std::get<1>(GetParam())) {
+        const auto* defaults = reinterpret_cast<const uint8_t*>(&commands::DefaultSettings());
+        const Field& shown = change.Fields.front();
+        EXPECT_FALSE(std::equal(defaults + shown.Offset, defaults + shown.Offset + shown.Size,
+                                before.begin() + static_cast<ptrdiff_t>(shown.Offset)))
+            << shown.Name << " holds its default";
+    }
 
     Choose(change.Item, IDOK, &change.Set);
     for (const std::string& caption : captions)

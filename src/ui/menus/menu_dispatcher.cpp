@@ -332,6 +332,13 @@ void CustomFontSize() {
     const std::string size =
         std::to_string(cell[wide ? 2 : 0].Get()) + "x" + std::to_string(cell[wide ? 3 : 1].Get());
     Prompt(size, kMsgFontSizeCaption, kMsgFontSizeLabel, "font ");
+    // The size as shown queues nothing; another keeps the width class's bold, as Larger and
+    // Smaller do.
+    const std::string queued = MenuDispatch.PendingCommand;
+    if (queued == "font " + size)
+        MenuDispatch.PendingCommand.clear();
+    else if (!queued.empty() && !FontWeightWord().empty())
+        QueuePendingCommand(queued + " " + FontWeightWord());
 }
 
 void TransmitWithTrailer() {
@@ -629,6 +636,13 @@ void Dispatch(uint16_t item) {
         case 513: {
             std::string plain = commands::UnscramblePassword(s.Password.View());
             Prompt(plain, kMsgPasswordCaption, kMsgPasswordLabel, "password ", true);
+            // The password as shown queues nothing: the command would store it under a new
+            // random key, other bytes for the same password.
+            constexpr std::string_view kVerb = "password ";
+            const std::string_view queued = MenuDispatch.PendingCommand;
+            if (queued.size() == kVerb.size() + plain.size() && queued.starts_with(kVerb) &&
+                queued.substr(kVerb.size()) == plain)
+                WipeText(MenuDispatch.PendingCommand);
             WipeText(plain);
             return;
         }
