@@ -25,6 +25,13 @@ std::string Cut(std::string text, std::size_t n = MaxVariableText) {
     return text;
 }
 
+// At most n bytes, never ending inside a UTF-8 character.
+std::size_t Utf8Boundary(std::string_view text, std::size_t n) {
+    if (text.size() <= n) return text.size();
+    while (n > 0 && (static_cast<uint8_t>(text[n]) & 0xC0) == 0x80) --n;
+    return n;
+}
+
 std::string NoText() {
     return {};
 }
@@ -146,16 +153,20 @@ bool BuiltinVariable(const std::string& name, std::string& value) {
     return true;
 }
 
-std::string LookupNarrow(const std::string& name, bool withSetVariables) {
+// Built-in values and the environment are in the system's code page.
+std::string LookupNarrow(const std::string& name) {
     std::string value;
     if (BuiltinVariable(name, value)) return value;
-    if (withSetVariables) {
-        const auto& names = SetVariableStore.Names;
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (!names[i].empty() && names[i] == name) return Cut(SetVariableStore.Values[i]);
-        }
-    }
     return Cut(console::GetEnv(name));
+}
+
+// The SET variable of that name (UTF-8, upper-cased), as the command line gave it.
+const std::string* FindSetVariable(const std::string& name) {
+    const auto& names = SetVariableStore.Names;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!names[i].empty() && names[i] == name) return &SetVariableStore.Values[i];
+    }
+    return nullptr;
 }
 
 // One pass over a private copy: each ${NAME} is replaced by its value and
@@ -188,8 +199,11 @@ void ShowVariables() {
         list += "   " + SetVariableStore.Names[i] + "=" + SetVariableStore.Values[i] + "\r";
         if (list.size() >= MaxVariableText) break;
     }
-    list = Cut(std::move(list));
-    VariableSource.ShowVariablesBox(Cut("Current variables are: \r" + list), "Show Variables");
+    // The names and values are UTF-8: the list is cut between characters.
+    list.resize(Utf8Boundary(list, MaxVariableText));
+    std::string text = "Current variables are: \r" + list;
+    text.resize(Utf8Boundary(text, MaxVariableText));
+    VariableSource.ShowVariablesBox(text, "Show Variables");
 }
 
 }  // namespace
@@ -201,24 +215,28 @@ void ResetVariableSources() {
 }
 
 std::string ExpandVariables(std::string_view text) {
-    return Expand<char>(text, [](const std::string& name) { return LookupNarrow(name, false); });
+    return Expand<char>(text, [](const std::string& name) { return LookupNarrow(name); });
 }
 
 std::string ExpandVariablesUtf8(std::string_view text) {
     return Expand<char>(text, [](const std::string& name) {
-        return console::Utf8FromSystem(LookupNarrow(name, false));
+        return console::Utf8FromSystem(LookupNarrow(name));
     });
 }
 
 std::u16string ExpandVariablesWide(std::u16string_view text) {
     return Expand<char16_t>(text, [](const std::u16string& name) {
         const std::string narrow = Cut(console::AnsiFromWide(name));
-        return console::WideFromAnsi(LookupNarrow(narrow, true));
+        std::string value;
+        if (BuiltinVariable(narrow, value)) return console::WideFromAnsi(value);
+        // SET keeps its names and values in UTF-8, as command lines come.
+        if (const std::string* set = FindSetVariable(WideToUtf8(name))) return Utf8ToWide(*set);
+        return console::WideFromAnsi(Cut(console::GetEnv(narrow)));
     });
 }
 
 void SetCommand(std::string_view line) {
-    line = line.substr(0, std::min<std::size_t>(line.size(), MaxVariableText));
+    line = line.substr(0, Utf8Boundary(line, MaxVariableText));
     const std::string upper = UpperAscii(line);
     if (upper.size() >= 8 && upper.compare(4, 4, "SHOW") == 0) {
         ShowVariables();

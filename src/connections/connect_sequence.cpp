@@ -290,8 +290,10 @@ void ConnectSequence::SendSocksRequest(uint32_t now) {
 }
 
 void ConnectSequence::PollSocksReply(uint32_t now) {
-    uint8_t reply[kSocksReplyLength];
-    const int32_t n = transport_.Peek(reply, kSocksReplyLength);
+    static_assert(sizeof socksReply_ == kSocksReplyLength);
+    // Only the reply's own bytes are taken: what follows it is the host's.
+    const int32_t n =
+        transport_.Receive(socksReply_ + socksReplyHave_, kSocksReplyLength - socksReplyHave_);
     if (n < 0) {
         const int32_t error = transport_.LastError();
         if (error != platform::kSockWouldBlock) {
@@ -299,16 +301,16 @@ void ConnectSequence::PollSocksReply(uint32_t now) {
             Fail(uint32_t(error));
             return;
         }
+    } else if (n == 0) {
+        // The server closed the connection before its whole reply.
+        host_.CommDebugLog("recv error: i=" + Num(socksReplyHave_));
+        Fail(kConnectSocksMalformed);
+        return;
     } else {
-        const SocksReply parsed = ParseSocks4Reply(reply, n);
+        socksReplyHave_ += n;
+        const SocksReply parsed = ParseSocks4Reply(socksReply_, socksReplyHave_);
         if (parsed.kind == SocksReplyKind::Granted) {
-            const int32_t taken = transport_.Receive(reply, kSocksReplyLength);
-            if (ParseSocks4Reply(reply, taken).kind == SocksReplyKind::Granted) {
-                step_ = Step::Done;
-            } else {
-                host_.CommDebugLog("recv error: i=" + Num(taken));
-                Fail(kConnectSocksMalformed);
-            }
+            step_ = Step::Done;
             return;
         }
         if (parsed.kind == SocksReplyKind::Refused) {
@@ -316,12 +318,9 @@ void ConnectSequence::PollSocksReply(uint32_t now) {
             Fail(kConnectSocksRefused);
             return;
         }
-        // A short reply, or the server closing the connection without one.
-        host_.CommDebugLog("recv error: i=" + Num(n));
-        Fail(kConnectSocksMalformed);
-        return;
     }
     if (Passed(now, socksDeadline_)) {
+        if (socksReplyHave_ > 0) host_.CommDebugLog("recv error: i=" + Num(socksReplyHave_));
         status_ = u"\rSOCKS timeout";
         host_.CommDebugLog("\rSOCKS timeout");
         Fail(kConnectSocksTimeout);

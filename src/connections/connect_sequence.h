@@ -111,6 +111,9 @@ class ConnectSequence {
     uint32_t lastError_ = 0;
     uint32_t socksDeadline_ = 0;
     uint32_t nextSocksPoll_ = 0;
+    // The server's reply as far as it has come: TCP may hand it over in pieces.
+    uint8_t socksReply_[8] = {};
+    int32_t socksReplyHave_ = 0;
     std::u16string status_;
 };
 

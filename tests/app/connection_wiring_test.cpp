@@ -318,6 +318,36 @@ TEST_F(ProgramWiring, ADroppedLineIsHandledOnce) {
     }
 }
 
+// Settings a command changes while the connection is open take effect on it:
+// the next time the host asks, or closes, the connection acts on the new value.
+TEST_F(ProgramWiring, SettingsChangedWhileConnectedApplyAtOnce) {
+    commands::Settings.TelnetNegotiation = 1;
+    ASSERT_EQ(connections::CommOpen(true), 0u);
+    Sent();
+    // A command, the main loop's next pass, then the host's request.
+    const auto answer = [&](const char* command, connections::testing::Bytes request) {
+        EXPECT_EQ(commands::ExecuteFunction(command), 0u) << command;
+        connections::CommPoll();
+        socket.Arrive(request);
+        connections::CommPollReceive();
+        EXPECT_EQ(connections::CommReadChar(false, false), connections::CommNothingReceived);
+        return Sent();
+    };
+    EXPECT_EQ(answer("TERMNAME XTERM", {255, 250, 24, 1, 255, 240}),  // TERMINAL-TYPE SEND
+              std::string("\xFF\xFA\x18\x00XTERM\xFF\xF0", 11));
+    EXPECT_NE(answer("ENVIRONMENT ZZ=1", {255, 250, 39, 1, 255, 240})  // NEW-ENVIRON SEND
+                  .find("\x00ZZ\x01\x31\xFF\xF0"),
+              std::string::npos);
+
+    EXPECT_EQ(commands::ExecuteFunction("RECONNECT STAY"), 0u);
+    connections::CommPoll();
+    socket.hostClosed = true;
+    connections::connectionLayer.ReceiveMode = 0;
+    connections::CommPollReceive();
+    EXPECT_EQ(emulation::MainRoutine.ExitCode, 0);
+    EXPECT_FALSE(connections::CommIsOpen());
+}
+
 // A busy line of Telnet commands is logged within the cap, while debugging
 // is off as well: the window opened later shows the newest lines.
 TEST_F(ProgramWiring, DebugLogKeepsTheNewestLinesWithinItsCap) {

@@ -125,6 +125,7 @@ TEST(ConnectSequence, SocksReplies) {
         Progress result;
         uint32_t lastError;
         const char* logged;
+        int32_t chunk = 1 << 30;  // at most this many bytes arrive at a time
     } cases[] = {
         {"granted", B({0, 90, 0, 0, 0, 0, 0, 0}), false, Progress::Done, 0, nullptr},
         {"rejected", B({0, 91, 0, 0, 0, 0, 0, 0}), false, Progress::Failed, 12010,
@@ -133,7 +134,12 @@ TEST(ConnectSequence, SocksReplies) {
          "[SOCKS server refused: 92]"},
         {"identd mismatch", B({0, 93, 0, 0, 0, 0, 0, 0}), false, Progress::Failed, 12010,
          "[SOCKS server refused: 93]"},
-        {"short", B({0, 90, 0}), false, Progress::Failed, 12011, "[recv error: i=3]"},
+        {"short, then closed", B({0, 90, 0}), true, Progress::Failed, 12011, "[recv error: i=3]"},
+        {"short, then silence", B({0, 90, 0}), false, Progress::Failed, 12007, "[\rSOCKS timeout]"},
+        // TCP keeps no message boundaries: a reply may come a byte at a time.
+        {"granted in pieces", B({0, 90, 0, 0, 0, 0, 0, 0}), false, Progress::Done, 0, nullptr, 1},
+        {"refused in pieces", B({0, 91, 0, 0, 0, 0, 0, 0}), false, Progress::Failed, 12010,
+         "[SOCKS server refused: 91]", 3},
         {"closed without a reply", B({}), true, Progress::Failed, 12011, "[recv error: i=0]"},
         {"silence", B({}), false, Progress::Failed, 12007, "[\rSOCKS timeout]"},
     };
@@ -142,6 +148,7 @@ TEST(ConnectSequence, SocksReplies) {
         rig.target.socks = {"proxy.example", 1080};
         rig.socket.Arrive(c.reply);
         rig.socket.hostClosed = c.closes;
+        rig.socket.maxChunk = c.chunk;
         ConnectSequence seq(rig.socket, rig.host, rig.target);
         const uint32_t start = rig.host.now;
         EXPECT_EQ(rig.Run(seq, 20000), c.result) << c.what;

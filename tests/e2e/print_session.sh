@@ -46,7 +46,7 @@ e2e_on_finish() {
   e2e_keep received received.bin
   e2e_keep com.bin com.bin
   e2e_keep spooled.bin spooled.bin
-  e2e_keep RAW.BIN raw.bin
+  e2e_keep dl/RAW.BIN raw.bin
   for f in "$E2E_WORK"/pdf/*.pdf; do [ -f "$f" ] && cp "$f" "$artifacts/e2e_print_$(basename "$f")"; done
   return 0
 }
@@ -72,7 +72,8 @@ e2e_start_display || exit 1
 # made with a pty already linked as a COM port never finishes starting).
 # The markup's pictures are named in the download folder, the only place a host's markup may name.
 e2e_settings "$maker" RemoteCmd11=1 SaveMode=2 "DownloadDir=Z:${E2E_WORK//\//\\}\\dl\\" || exit 1
-raw_unix="$E2E_WORK/RAW.BIN"
+# The host's raw port file is named in the download folder, the only place a host's file may lie.
+raw_unix="$E2E_WORK/dl/RAW.BIN"
 raw_win="Z:${raw_unix//\//\\}"
 # COM5 of the prefix is one end of a pty pair; a reader keeps what arrives at the other.
 socat pty,raw,echo=0,link="$E2E_WORK/ttyA" pty,raw,echo=0,link="$E2E_WORK/ttyB" 2>/dev/null &
