@@ -359,6 +359,13 @@ void CustomFontSize() {
     const std::string size =
         std::to_string(cell[wide ? 2 : 0].Get()) + "x" + std::to_string(cell[wide ? 3 : 1].Get());
     Prompt(size, kMsgFontSizeCaption, kMsgFontSizeLabel, "font ");
+    // The size as shown queues nothing; another keeps the width class's bold, as Larger and
+    // Smaller do.
+    const std::string queued = MenuDispatch.PendingCommand;
+    if (queued == "font " + size)
+        MenuDispatch.PendingCommand.clear();
+    else if (!queued.empty() && !FontWeightWord().empty())
+        QueuePendingCommand(queued + " " + FontWeightWord());
 }
 
 void TransmitWithTrailer() {
@@ -389,6 +396,12 @@ void DownloadFolder() {
     // Taken as shown, nothing is queued: the command would write the folder upper-cased.
     if (MenuDispatch.FolderBuffer == shownFolder && MenuDispatch.FolderLocked == shownLocked)
         return;
+    // The box alone changed on a folder that is set: the lock changes and the folder stays as it
+    // is stored, where the command would write it again upper-cased.
+    if (MenuDispatch.FolderBuffer == shownFolder && !shownFolder.empty()) {
+        Settings.DownloadLock = MenuDispatch.FolderLocked ? 2 : 1;
+        return;
+    }
     Queue((MenuDispatch.FolderLocked ? "DOWNLOAD-LOCK " : "DOWNLOAD-DIR ") +
           Quoted(MenuDispatch.FolderBuffer));
 }
