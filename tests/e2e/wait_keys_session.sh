@@ -3,6 +3,7 @@
 # settings as shipped, accelerators on, against a telnet host that keeps what it receives
 # (tests/win32/key_host.py). Alt-A and an Alt key with a macro act at once, and the key typed
 # next reaches the host: with the host idle, and inside a transparent print the host never ends.
+# A Kermit send to the host, which never answers a packet, ends within seconds of Alt-A.
 #
 # Usage: wait_keys_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -69,4 +70,61 @@ notice=$(xdotool search --onlyvisible --name '^Wendrosta *$' 2>/dev/null | head 
 e2e_focus "$E2E_WINDOW"
 press_then_expect "q after Alt-A inside a transparent print" "q" type:q
 [ "$(received)" -eq $((before + 1)) ] || e2e_fail "Alt-A inside the print sent something to the host"
+
+# menu_command LINE: Macros > Enter command (the menu bar's first title clicked, then six menus
+# on, the last item), LINE typed and Enter.
+menu_command() {
+  e2e_focus "$E2E_WINDOW"
+  xdotool mousemove --window "$E2E_WINDOW" 12 9 click 1
+  sleep 0.4
+  xdotool key --delay 60 Right Right Right Right Right Right Up Return
+  sleep 0.5
+  xdotool type --delay 30 "$1"
+  xdotool key Return
+  sleep 0.5
+}
+visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+
+# A Kermit send: the host takes the packets and never answers one. Alt-A in the terminal window
+# ends the transfer, its status window gone within a few seconds (without a window manager Wine
+# gives the hiding of a window up to two seconds), and the next key reaches the host.
+head -c 4000 /dev/urandom >"$E2E_WORK/run/WAITS.BIN"
+menu_command "KSEND WAITS.BIN"
+status=
+for _ in $(seq 100); do
+  status=$(visible '^Protocol Status')
+  [ -n "$status" ] && break
+  sleep 0.1
+done
+if [ -z "$status" ]; then
+  e2e_fail "KSEND showed no status window"
+else
+  sleep 2
+  e2e_focus "$E2E_WINDOW"
+  start=$(date +%s%N)
+  xdotool key alt+a
+  while [ -n "$(visible '^Protocol Status')" ] && [ $(($(date +%s%N) - start)) -lt 8000000000 ]; do
+    sleep 0.1
+  done
+  if [ -n "$(visible '^Protocol Status')" ]; then
+    e2e_fail "the Kermit send to a host that never answers went on 8 s after Alt-A"
+  else
+    e2e_log "Alt-A ended the Kermit send; its window went after $((($(date +%s%N) - start) / 1000000)) ms"
+  fi
+  # The end of the transfer is told in a box (the notice that prints are dropped stays open).
+  for _ in $(seq 30); do
+    box=$(xdotool search --onlyvisible --name '^Wendrosta *$' 2>/dev/null | grep -vx "${notice:-none}" | head -n 1)
+    [ -n "$box" ] && break
+    sleep 0.1
+  done
+  if [ -n "$box" ]; then
+    xdotool windowfocus --sync "$box" 2>/dev/null
+    xdotool key Return
+    sleep 0.5
+  fi
+  e2e_focus "$E2E_WINDOW"
+  sleep 1
+  press_then_expect "q after Alt-A ended the Kermit send" "q" type:q
+fi
+
 e2e_close
