@@ -3,7 +3,9 @@
 # settings as shipped, accelerators on, against a telnet host that keeps what it receives
 # (tests/win32/key_host.py). Alt-A and an Alt key with a macro act at once, and the key typed
 # next reaches the host: with the host idle, and inside a transparent print the host never ends.
-# A Kermit send to the host, which never answers a packet, ends within seconds of Alt-A.
+# A Kermit send to the host, which never answers a packet, ends within seconds of Alt-A. Last,
+# File > Quit chosen inside a transparent print the host never ends prints what came (into the
+# printer file the command line named) and ends the program.
 #
 # Usage: wait_keys_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -127,4 +129,38 @@ else
   press_then_expect "q after Alt-A ended the Kermit send" "q" type:q
 fi
 
+# File > Quit inside a transparent print the host never ends: what came is printed, into the
+# printer file named here, and the program ends. The notice that the host's prints are dropped,
+# open since the Alt-A above, is cancelled first.
+notice=$(visible '^Wendrosta *$')
+if [ -n "$notice" ]; then
+  eval "$(xdotool getwindowgeometry --shell "$notice")"
+  xdotool mousemove --window "$notice" $((WIDTH / 2)) $((HEIGHT - 15)) click 1
+  for _ in $(seq 40); do
+    [ -z "$(visible '^Wendrosta *$')" ] && break
+    sleep 0.1
+  done
+fi
+[ -z "$(visible '^Wendrosta *$')" ] || e2e_fail "the notice that prints are dropped did not close"
+menu_command "PRINTER PRINT.TXT"
+e2e_focus "$E2E_WINDOW"
+e2e_type_keys type:P
+sleep 1.5
+grep -q "OPEN ENDED PRINT" "$E2E_WORK/run/PRINT.TXT" 2>/dev/null &&
+  e2e_fail "the print was written before it ended"
+xdotool mousemove --window "$E2E_WINDOW" 12 9 click 1
+sleep 0.4
+xdotool key --delay 60 Up Return
+ended=
+for _ in $(seq 100); do
+  [ -z "$(e2e_program_pids)" ] && { ended=1; break; }
+  sleep 0.1
+done
+if [ -z "$ended" ]; then
+  e2e_fail "File > Quit inside the transparent print left the program running 10 s on"
+else
+  e2e_log "File > Quit ended the transparent print and the program"
+  grep -q "OPEN ENDED PRINT" "$E2E_WORK/run/PRINT.TXT" 2>/dev/null ||
+    e2e_fail "File > Quit inside the transparent print did not print what came"
+fi
 e2e_close
