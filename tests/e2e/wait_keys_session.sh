@@ -3,7 +3,8 @@
 # settings as shipped, accelerators on, against a telnet host that keeps what it receives
 # (tests/win32/key_host.py). Alt-A and an Alt key with a macro act at once, and the key typed
 # next reaches the host: with the host idle, and inside a transparent print the host never ends.
-# A Kermit send to the host, which never answers a packet, ends within seconds of Alt-A. Last,
+# A Kermit send to the host, which never answers a packet, ends within seconds of Alt-A, and so
+# does a DDE transaction with a server that keeps its answer back. Last,
 # File > Quit chosen inside a transparent print the host never ends prints what came (into the
 # printer file the command line named) and ends the program.
 #
@@ -26,6 +27,9 @@ PY
 # Nothing asked at the end; the accelerators stay as shipped.
 e2e_settings "$maker" SaveMode=2 KeyFileName=WAITS.KYS || exit 1
 cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
+# The tests' DDE server is found by its service name on the program's path.
+dde="$(cd "$(dirname "$exe")/tests/dde_server" && pwd)"
+export WINEPATH="Z:${dde//\//\\}"
 e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 40 || exit 1
 e2e_focus "$E2E_WINDOW"
 
@@ -74,8 +78,10 @@ press_then_expect "q after Alt-A inside a transparent print" "q" type:q
 [ "$(received)" -eq $((before + 1)) ] || e2e_fail "Alt-A inside the print sent something to the host"
 
 # menu_command LINE: Macros > Enter command (the menu bar's first title clicked, then six menus
-# on, the last item), LINE typed and Enter.
+# on, the last item), LINE typed and Enter. The terminal window is raised first: the DDE server
+# started below opens a console window over it.
 menu_command() {
+  xdotool windowraise "$E2E_WINDOW" 2>/dev/null
   e2e_focus "$E2E_WINDOW"
   xdotool mousemove --window "$E2E_WINDOW" 12 9 click 1
   sleep 0.4
@@ -129,6 +135,24 @@ else
   press_then_expect "q after Alt-A ended the Kermit send" "q" type:q
 fi
 
+# A DDE server that keeps its answer back: Alt-A gives the transaction up at once, quietly, and
+# the key typed with it reaches the host (the library's own wait would hold both for five
+# seconds, and then a box would take the key).
+menu_command "DDEINITIATE vzdde Topic"
+sleep 2
+menu_command "DDEEXECUTE [hang]"
+e2e_focus "$E2E_WINDOW"
+before=$(received)
+e2e_type_keys alt+a type:q
+if e2e_wait_received $((before + 1)) 30; then
+  e2e_log "Alt-A gave up the DDE transaction; q reached the host"
+else
+  e2e_fail "Alt-A did not give up the DDE transaction at once (no q within 3 s)"
+fi
+[ -z "$(xdotool search --onlyvisible --name '^Wendrosta *$' 2>/dev/null | grep -vx "${notice:-none}")" ] ||
+  e2e_fail "a box followed the DDE transaction the user gave up"
+sleep 6
+
 # File > Quit inside a transparent print the host never ends: what came is printed, into the
 # printer file named here, and the program ends. The notice that the host's prints are dropped,
 # open since the Alt-A above, is cancelled first.
@@ -148,6 +172,7 @@ e2e_type_keys type:P
 sleep 1.5
 grep -q "OPEN ENDED PRINT" "$E2E_WORK/run/PRINT.TXT" 2>/dev/null &&
   e2e_fail "the print was written before it ended"
+xdotool windowraise "$E2E_WINDOW" 2>/dev/null
 xdotool mousemove --window "$E2E_WINDOW" 12 9 click 1
 sleep 0.4
 xdotool key --delay 60 Up Return
