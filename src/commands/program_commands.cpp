@@ -163,7 +163,7 @@ void OleLineCommand(FunctionCall& call) {
 
 // A DDE call's failure: the error key, or the last DDE error shown.
 void DdeOutcome(FunctionCall& call, bool ok) {
-    if (ok || call.DivertToErrorKey()) return;
+    if (ok || DdeClient.StoppedByUser || call.DivertToErrorKey()) return;
     TextConsolePort.ShowStatusMessage(console::GetMessageText(MessageDdeError, true) + ": " +
                                       std::to_string(DdeClient.LastError));
 }

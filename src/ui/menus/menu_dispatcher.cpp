@@ -503,8 +503,13 @@ void Dispatch(uint16_t item) {
         case 115:
             if (s.AllowQuit == 0)
                 LangMessageBoxShort(Msg(kMsgFunctionDisabled));
-            else
+            else if (S().MainLoopIdle())
                 Queue("END");
+            else
+                // A mode that holds the program (a transparent print the host never ends) does
+                // not come back to the main loop to run a queued command: the end is asked for
+                // now, as closing the window asks for it, and the mode ends with the session.
+                (void)commands::ExecuteFunction("END");
             return;
         case 123:
         case 124:
