@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <span>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -400,6 +401,42 @@ TEST_F(DefaultPrinting, AltAStopsALongPage) {
     EXPECT_LE(lines, 1u);
     emulation::Keyboard.AbortRequested = false;
     console::ResetKeyQueue();
+}
+
+// Alt-A pressed while the first of a host's pictures prints stops the job there, also when no
+// text stands between the pictures (each may take long to draw).
+printing::PrintDevice recordingDevice;
+TEST_F(DefaultPrinting, AltAStopsAJobOfPicturesAlone) {
+    Settings.DownloadDir = Downloads();
+    WriteBmp(Downloads() + "p.bmp", 4, 2);
+    console::ResetKeyQueue();
+    console::InstallWindowKeySource();
+    recordingDevice = printing::RecordingPrintDevice();
+    printing::PrintDevice device = recordingDevice;
+    device.StretchDib = [](std::span<const uint8_t> dib, printing::PixelRect dst, printing::PixelRect src) {
+        (void)console::PutKeyEntry(0x1E00);  // Alt-A
+        return recordingDevice.StretchDib(dib, dst, src);
+    };
+    printing::SetPrintDevice(device);
+    const struct {
+        const char* Name;
+        std::string Between;
+    } cases[] = {{"pictures alone", ""}, {"text between", "x"}, {"a tag between", "<B>"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        printing::ResetRecordingDevice();
+        printing::SetPrintDevice(device);
+        std::string pictures;
+        for (int i = 0; i < 6; ++i) pictures += "<IMG SRC=p.bmp>" + c.Between;
+        Feed(ESC "[5i<HTML><BODY><PRE>\r\n" + pictures + "\r\n</PRE></BODY></HTML>\r\n" ESC "[4i");
+        (void)Printed();
+        size_t drawn = 0;
+        for (const auto& page : printing::Recorder.Pages) drawn += page.PictureRects.size();
+        EXPECT_EQ(drawn, 1u);
+        emulation::Keyboard.AbortRequested = false;
+        console::ResetKeyQueue();
+    }
+    printing::ResetRecordingDevice();
 }
 
 // A printer chosen by name is set up as the printer's own set-up, so that a turn to landscape
