@@ -1025,8 +1025,19 @@ TEST_F(DefaultPrinting, TextHeldToThePrintableArea) {
     }
 }
 
+namespace {
+
+std::string Repeated(std::string_view text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
+
+}  // namespace
+
 // Every place and size a tag gives is held to the sheet: what the tag draws lies on the printable
-// area, and the text around it stays on the sheet in its order.
+// area, and the text around it stays on the sheet in its order; so do the places and sizes that
+// nested superscripts and subscripts give.
 TEST_F(DefaultPrinting, EveryPlaceAndSizeOfTheMarkupIsHeldToTheSheet) {
     WriteBmp("red.bmp", 40, 20);
     const std::string far = "99999999", back = "-99999999";
@@ -1055,6 +1066,11 @@ TEST_F(DefaultPrinting, EveryPlaceAndSizeOfTheMarkupIsHeldToTheSheet) {
         "<BODY GUTTER=" + far + ">",
         "<GOTO X=" + far + " Y=" + far + ">",
         "<FONT POINTSIZE=" + far + " PITCH=" + far + ">",
+        barcode.substr(0, barcode.find("SRC=") + 4) + "HELD-" + std::string(100, 'W') + ">",
+        Repeated("<SUP>", 60) + "UP" + Repeated("</SUP>", 60),
+        Repeated("<SUB>", 60) + "DOWN" + Repeated("</SUB>", 60),
+        Repeated("<SUB>", 60),
+        Repeated("</SUP>", 60) + Repeated("</SUB>", 60),
     };
     const auto& caps = printing::Recorder.Caps;
     for (const std::string& tag : tags) {

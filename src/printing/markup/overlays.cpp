@@ -476,7 +476,9 @@ bool PrintBarcodeTag() {
             static_cast<double>(lineWidth) / static_cast<double>(probe.Right - probe.Left);
         probe = measure();
     }
-    const bool legal = probe.Legal;
+    // A code that is still wider than the line at the narrowest bars the printer draws would run
+    // off the sheet: it is refused, as a code that cannot be drawn is.
+    const bool legal = probe.Legal && (lineWidth <= 0 || probe.Right - probe.Left <= lineWidth);
     const int64_t reach = legal ? probe.Right - probe.Left : 0;
     // Readers want a quiet zone of ten bars' widths on either side: text beside the code keeps
     // that far from it.

@@ -72,6 +72,12 @@ struct MarkupState {
          BarShowGuardChars = false, BarAddCheckChar = true;
     float BarWidth = 0.012f;  // inches
     int32_t BarRotation = 0;
+    // What each open SUP or SUB changed, innermost last: its closing tag gives back that.
+    struct ScriptLevel {
+        double Rise = 0;  // how far the line's place moved down (up when negative)
+        double FontSize = 0, CharWidth = 0;
+    };
+    std::vector<ScriptLevel> ScriptLevels;
 };
 extern MarkupState Markups;
 
