@@ -35,6 +35,7 @@ The session writes the step's name into WORKDIR/step; the host runs each new ste
   names       -> a UTF-8 markup job naming pictures in the download folder by names beyond ASCII (one
                  there, one the system's code page cannot spell), a name with a stream and a name
                  longer than the line
+  frame       -> a picture with the widest frame the page takes, between words and above a line
   nests       -> sixty nested superscripts and sixty nested subscripts between lines, and a barcode
                  too long for any line
   abort       -> a job of thirty large pictures with no text between them, which Alt-A stops
@@ -218,6 +219,11 @@ def names():
                '<HEAD><META CONTENT="text/html; charset=UTF-8"></HEAD>')
 
 
+def frame():
+    write_bmp(os.path.join(work, "dl", "framed.bmp"), 60, 30, (0, 0, 255))
+    markup_job("FRAMED <IMG SRC=framed.bmp BORDER=99999999> BESIDE\r\nBELOW THE FRAME\r\n")
+
+
 def nests():
     markup_job("FIRST LINE\r\n" + "<SUP>" * 60 + "UP" + "</SUP>" * 60 + " AFTER SUP\r\n" +
                "<SUB>" * 60 + "DOWN" + "</SUB>" * 60 + " AFTER SUB\r\n" +
@@ -238,6 +244,6 @@ def disconnect():
 steps = {"passthrough": passthrough, "screen": screen, "raw": raw, "dc2": dc2,
          "passthru": passthru, "com": com, "spool": spool, "portraw": portraw, "wizard": wizard, "markup": markup,
          "preview": preview, "oneline": oneline, "rtl": rtl, "sheets": sheets,
-         "turn": turn, "face": face, "held": held, "names": names, "nests": nests,
+         "turn": turn, "face": face, "held": held, "names": names, "frame": frame, "nests": nests,
          "abort": abort, "disconnect": disconnect}
 serve(work, steps, b"PRINT HOST READY\r\n", os.path.join(work, "received"))

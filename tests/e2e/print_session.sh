@@ -19,7 +19,7 @@
 # barcodes that do not fit their line or stand beside right-to-left text, a sign drawn by a
 # fall-back face in a proportional face, a picture many lines tall between two lines, words
 # underlined across a tab), pictures named beyond ASCII or refused (their names stand in their
-# places), nested superscripts and subscripts, a barcode too long for any line, a job of pictures
+# places), a picture's widest frame, nested superscripts and subscripts, a barcode too long for any line, a job of pictures
 # stopped by Alt-A, and a host that hangs up inside a transparent print.
 # Checked with pdftotext (-layout, and -bbox for where the markup page's lines lie), pdfinfo and
 # pdftoppm, and by comparing the raw file's bytes.
@@ -568,6 +568,38 @@ sys.exit(1 if bad else 0)' >"$E2E_WORK/names.overlaps" ||
     e2e_fail "names: names shown in a picture's place lie over other words: $(cut -c1-200 "$E2E_WORK/names.overlaps")"
 else
   e2e_fail "names: no PDF"
+fi
+# A picture's frame lies round the picture alone: it covers neither the word before it nor the
+# line below. Drawn at 72 dots per inch, a dot is a point of the words' boxes.
+if pdf=$(step frame $(($(pdf_count) + 1)) 30); then
+  rm -f "$E2E_WORK"/frame*.ppm
+  pdftoppm -r 72 -f 1 -l 1 "$pdf" "$E2E_WORK/frame" 2>/dev/null
+  words "$pdf" 1 >"$E2E_WORK/frame.words"
+  framed=$("$E2E_PYTHON" - "$here" "$(ls "$E2E_WORK"/frame*.ppm | head -n 1)" "$E2E_WORK/frame.words" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from pixel_probe import load_ppm
+w, h, px = load_ppm(sys.argv[2])
+boxes = {}
+for l in open(sys.argv[3]):
+    x0, y0, x1, y1, word = l.split(None, 4)
+    boxes.setdefault(word.strip(), tuple(map(float, (x0, y0, x1, y1))))
+inside = lambda x, y: any(b[0] - 1 <= x <= b[2] + 1 and b[1] - 1 <= y <= b[3] + 1 for b in boxes.values())
+ink = [(i % w, i // w) for i in range(w * h) if max(px[3 * i:3 * i + 3]) < 80 and not inside(i % w, i // w)]
+before, below = boxes.get("FRAMED"), boxes.get("BELOW")
+if not ink or not before or not below:
+    print("missing: " + ("frame" if not ink else "a word"))
+    sys.exit(1)
+left, bottom = min(x for x, y in ink), max(y for x, y in ink) + 1
+print("the frame runs from %d to the right and down to %d; FRAMED ends at %.1f, BELOW starts at %.1f"
+      % (left, bottom, before[2], below[1]))
+sys.exit(0 if left >= before[2] - 1 and bottom <= below[1] + 1 else 1)
+PY
+) && ok=1 || ok=0
+  e2e_log "frame: $framed"
+  [ "$ok" = 1 ] || e2e_fail "frame: the picture's frame covers the words round it: $framed"
+else
+  e2e_fail "frame: no PDF"
 fi
 # Nested superscripts and subscripts keep the text on the sheet and give the line back; a barcode
 # too long for any line is refused in words instead of running off the side.
