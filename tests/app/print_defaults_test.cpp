@@ -1057,6 +1057,8 @@ TEST_F(DefaultPrinting, EveryPlaceAndSizeOfTheMarkupIsHeldToTheSheet) {
         "<IMG SRC=red.bmp X=" + back + " Y=" + back + ">",
         "<IMG SRC=red.bmp BORDER=" + far + ">",
         "<IMG SRC=red.bmp HSPACE=" + far + ">",
+        "<IMG SRC=red.bmp WIDTH=" + back + ">",
+        "<IMG SRC=red.bmp HEIGHT=" + back + ">",
         "<BODY LEFTMARGIN=" + far + ">",
         "<BODY RIGHTMARGIN=" + far + ">",
         "<BODY RIGHTMARGIN=" + back + ">",

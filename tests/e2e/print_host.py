@@ -36,8 +36,9 @@ The session writes the step's name into WORKDIR/step; the host runs each new ste
                  there, one the system's code page cannot spell), a name with a stream and a name
                  longer than the line
   frame       -> a picture with the widest frame the page takes, between words and above a line
-  nests       -> sixty nested superscripts and sixty nested subscripts between lines, and a barcode
-                 too long for any line
+  nests       -> a picture whose width is taken below nothing, sixty nested superscripts and sixty
+                 nested subscripts between lines, a barcode too long for any line and a font of no
+                 size
   abort       -> a job of thirty large pictures with no text between them, which Alt-A stops
   disconnect  -> transparent print of two lines, and the host hangs up without its end sequence
 WORKDIR/received gets the bytes the program sends; the file WORKDIR/hangup ends it.
@@ -225,9 +226,10 @@ def frame():
 
 
 def nests():
-    markup_job("FIRST LINE\r\n" + "<SUP>" * 60 + "UP" + "</SUP>" * 60 + " AFTER SUP\r\n" +
+    write_bmp(os.path.join(work, "dl", "less.bmp"), 60, 30, (0, 0, 255))
+    markup_job("FIRST LINE <IMG SRC=less.bmp WIDTH=-99999999> AFTER NO WIDTH\r\n" + "<SUP>" * 60 + "UP" + "</SUP>" * 60 + " AFTER SUP\r\n" +
                "<SUB>" * 60 + "DOWN" + "</SUB>" * 60 + " AFTER SUB\r\n" +
-               "<BARCODE STYLE=CODE128B SRC=VZ-" + "W" * 100 + " POINTSIZE=24>\r\nLAST LINE\r\n")
+               "<BARCODE STYLE=CODE128B SRC=VZ-" + "W" * 100 + " POINTSIZE=24>\r\nLAST LINE\r\n<FONT POINTSIZE=0>AFTER NO SIZE\r\n")
 
 
 def abort():

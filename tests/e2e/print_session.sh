@@ -601,12 +601,13 @@ PY
 else
   e2e_fail "frame: no PDF"
 fi
-# Nested superscripts and subscripts keep the text on the sheet and give the line back; a barcode
-# too long for any line is refused in words instead of running off the side.
+# A picture's size taken below nothing, nested superscripts and subscripts and a font of no size
+# keep the text on the sheet and give the line back; a barcode too long for any line is refused in words instead of
+# running off the side.
 if pdf=$(step nests $(($(pdf_count) + 1)) 30); then
   text=$(pdftotext -layout "$pdf" - 2>/dev/null)
   e2e_log "nests: $(pages_of "$pdf") pages: $(echo "$text" | tr -s ' \n\f' ' ' | head -c 160)"
-  for want in UP "AFTER SUP" DOWN "AFTER SUB" "Illegal barcode" "LAST LINE"; do
+  for want in "AFTER NO WIDTH" UP "AFTER SUP" DOWN "AFTER SUB" "Illegal barcode" "LAST LINE" "AFTER NO SIZE"; do
     grep -q "$want" <<<"$(echo "$text" | tr -s ' ' ' ')" || e2e_fail "nests: \"$want\" is not on paper"
   done
   on_sheet "$pdf" "nests"

@@ -337,7 +337,9 @@ bool PrintMarkupPicture() {
     }
     // Every term is held to a page's size, so the sums below stay in range.
     const auto held = [](int64_t v) { return Round32(static_cast<double>(v)); };
-    width = held(width), height = held(height);
+    // A size below nothing (a relative size taken past the natural one) is no size: a negative
+    // one would move what follows on the line back off the sheet.
+    width = std::max(0, held(width)), height = std::max(0, held(height));
     const int32_t areaW = j.RightMargin - j.LeftMargin, areaH = j.PageBottom - j.TopMargin;
     // The frame and the space beside the picture take at most an eighth of the area each, so
     // that the framed picture with its space on both sides stays inside the area.

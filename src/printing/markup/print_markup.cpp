@@ -57,7 +57,7 @@ bool AtLineStart() {
 void TakeSavedSize(double size) {
     PrintJobState& j = PrintJob;
     Markups.SavedFontSize = size;
-    j.FontSize = std::clamp(size, 0.0, kMaxMarkupPoints);
+    j.FontSize = std::clamp(size, kMinMarkupPoints, kMaxMarkupPoints);
     j.FontSizeIsCellHeight = Markups.SavedCellHeight;
     j.CharWidth = 0;
 }
