@@ -13,11 +13,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <span>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -413,7 +413,8 @@ TEST_F(DefaultPrinting, AltAStopsAJobOfPicturesAlone) {
     console::InstallWindowKeySource();
     recordingDevice = printing::RecordingPrintDevice();
     printing::PrintDevice device = recordingDevice;
-    device.StretchDib = [](std::span<const uint8_t> dib, printing::PixelRect dst, printing::PixelRect src) {
+    device.StretchDib = [](std::span<const uint8_t> dib, printing::PixelRect dst,
+                           printing::PixelRect src) {
         (void)console::PutKeyEntry(0x1E00);  // Alt-A
         return recordingDevice.StretchDib(dib, dst, src);
     };

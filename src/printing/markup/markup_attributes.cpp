@@ -212,8 +212,10 @@ void FontAttribute(std::string_view name, std::string_view value) {
         const double v = ParseMarkupLength(value, LengthUnit::None, last, step);
         const std::string_view digits = "0123456789.+-\"' ";
         const bool suffixed = value.find_first_not_of(digits) != std::string_view::npos;
-        if (suffixed) j.FontSize = std::clamp(v, kMinMarkupPoints, kMaxMarkupPoints);
-        else j.FontSize = kFontSteps[std::clamp(Round32(v), 1, 7) - 1];
+        if (suffixed)
+            j.FontSize = std::clamp(v, kMinMarkupPoints, kMaxMarkupPoints);
+        else
+            j.FontSize = kFontSteps[std::clamp(Round32(v), 1, 7) - 1];
         j.FontSizeIsCellHeight = false;
         m.SavedFontSize = j.FontSize;
         m.SavedCellHeight = false;

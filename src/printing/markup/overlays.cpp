@@ -8,10 +8,10 @@
 #include <system_error>
 
 #include "commands/settings_record.h"
+#include "console/code_pages.h"
 #include "console/device_names.h"
 #include "console/download_folder.h"
 #include "console/file_names.h"
-#include "console/code_pages.h"
 #include "console/system_services.h"
 #include "console/text/utf8.h"
 #include "printing/barcodes/barcode_printing.h"
@@ -449,7 +449,8 @@ bool PrintMarkupPicture() {
         // the line) is left out.
         if (shown.empty()) shown = platform::BytesToWide(platform::kAnsiCodePage, name, 0);
         const int32_t fit = Device().FitCount(shown, width);
-        if (fit >= 0 && static_cast<size_t>(fit) < shown.size()) shown.resize(static_cast<size_t>(fit));
+        if (fit >= 0 && static_cast<size_t>(fit) < shown.size())
+            shown.resize(static_cast<size_t>(fit));
         if (!shown.empty()) (void)Device().DrawText(x, y, shown, {});
     }
     // The frame and the space beside the picture are on both its sides: what follows on the

@@ -128,7 +128,8 @@ void Superscript(bool opening, bool sub) {
     PrintJobState& j = PrintJob;
     const auto heldY = [](double y) {
         const PrintJobState& job = PrintJob;
-        const double lowest = std::max(0.0, static_cast<double>(job.PageBottom - job.Metrics.Height));
+        const double lowest =
+            std::max(0.0, static_cast<double>(job.PageBottom - job.Metrics.Height));
         return std::clamp(y, 0.0, lowest);
     };
     if (opening) {
