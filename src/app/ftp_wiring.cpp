@@ -4,6 +4,7 @@
 
 #include "commands/command_support.h"
 #include "commands/password_scramble.h"
+#include "commands/password_text.h"
 #include "commands/settings_record.h"
 #include "commands/variables.h"
 #include "connections/comm_interface.h"
@@ -72,14 +73,14 @@ bool AskLogin(const std::string& host, std::string& user, std::string& password)
     std::string name = console::WideToUtf8(console::WideFromAnsi(user));
     std::string secret = console::WideToUtf8(console::WideFromAnsi(password));
     commands::WipeSecret(password);
-    const bool confirmed = ui::LoginPasswordPrompt(host, true, name, 255, secret, 255);
+    const bool confirmed = ui::LoginPasswordPrompt(host, true, name, 255, secret, 255, true);
     std::u16string wideSecret = console::Utf8ToWide(secret);
     commands::WipeSecret(secret);
     std::string spelt;
     const bool exact =
         confirmed && platform::CurrentSystem().WideToAnsiExact(console::Utf8ToWide(name), spelt) &&
         platform::CurrentSystem().WideToAnsiExact(wideSecret, password);
-    const size_t secretLength = wideSecret.size();
+    const std::string masked = commands::MaskedPassword(wideSecret);
     std::fill(wideSecret.begin(), wideSecret.end(), u'\0');
     if (exact) {
         user = spelt;
@@ -91,7 +92,7 @@ bool AskLogin(const std::string& host, std::string& user, std::string& password)
         const bool nameSpelt =
             platform::CurrentSystem().WideToAnsiExact(console::Utf8ToWide(name), dummy);
         ui::LangMessageBoxShort(console::GetMessageText(commands::MessageTextBeyondCodePage, true) +
-                                (nameSpelt ? std::string(secretLength, '*') : spelt));
+                                (nameSpelt ? masked : spelt));
     }
     return false;
 }

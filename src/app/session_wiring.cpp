@@ -4,7 +4,8 @@
 #include "app/session_wiring.h"
 
 #include "commands/interpreter.h"
-#include "commands/password_scramble.h"
+#include "commands/command_support.h"
+#include "commands/password_text.h"
 #include "commands/settings_file.h"
 #include "commands/settings_record.h"
 #include "connections/comm_interface.h"
@@ -15,7 +16,9 @@
 #include "console/messages.h"
 #include "console/program_launch.h"
 #include "console/screen_buffer.h"
+#include "console/system_services.h"
 #include "console/terminal_window.h"
+#include "console/text/utf8.h"
 #include "console/tick_clock.h"
 #include "console/window_paint.h"
 #include "emulation/channels/aux_relay.h"
@@ -94,6 +97,30 @@ void WriteSettingsGlobals(const SessionGlobals& g) {
     r.TabStops = g.TabStops;
 }
 
+// The command line's user name in the ANSI code page the settings keep it in: exactly, or
+// refused with the message that names it.
+bool KeepCommandLineUserName(std::string_view utf8, std::string& kept) {
+    const std::u16string wide = console::Utf8ToWide(utf8);
+    if (console::IsValidUtf8(utf8) && platform::CurrentSystem().WideToAnsiExact(wide, kept))
+        return true;
+    ui::LangMessageBoxShort(console::GetMessageText(commands::MessageTextBeyondCodePage, true) +
+                            platform::CurrentSystem().WideToAnsi(wide));
+    return false;
+}
+
+// The command line's password through the one conversion every road takes.
+bool KeepCommandLinePassword(std::string_view utf8, std::string& stored) {
+    const commands::PasswordTextFault fault = commands::StoredPasswordFromText(utf8, stored);
+    if (fault == commands::PasswordTextFault::None) return true;
+    std::u16string wide = console::Utf8ToWide(utf8);
+    ui::LangMessageBoxShort(
+        console::GetMessageText(commands::PasswordFaultMessage(fault), true) +
+        (fault == commands::PasswordTextFault::BeyondCodePage ? commands::MaskedPassword(wide)
+                                                              : std::string()));
+    std::fill(wide.begin(), wide.end(), u'\0');
+    return false;
+}
+
 }  // namespace
 
 SessionServices ProgramSessionServices() {
@@ -116,7 +143,8 @@ SessionServices ProgramSessionServices() {
     s.SecondArgumentPass = DefineKeysFromArguments;
     s.ChooseSettingsFile = ui::ChooseSettingsFile;
 
-    s.ScramblePassword = commands::ScramblePassword;
+    s.KeepUserName = KeepCommandLineUserName;
+    s.KeepPassword = KeepCommandLinePassword;
     s.LearnModeOn = []() { return commands::Interpreter.LearnMode; };
     s.AppendLearnText = [](std::string_view text) { commands::Interpreter.LearnText += text; };
 

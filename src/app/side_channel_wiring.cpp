@@ -1,5 +1,6 @@
 #include "app/side_channel_wiring.h"
 
+#include <cctype>
 #include <string>
 
 #include "commands/command_services.h"
@@ -16,6 +17,7 @@
 #include "emulation/operations/screen_operations.h"
 #include "emulation/receive_loop.h"
 #include "emulation/session_services.h"
+#include "emulation/text/charsets.h"
 #include "emulation/text/mapping_files.h"
 #include "emulation/types/term_types.h"
 #include "printing/print_interface.h"
@@ -27,6 +29,13 @@ namespace {
 
 constexpr uint8_t kEncodingHostBytes = 4;
 constexpr uint8_t kTextFormUtf8 = 3;
+
+// The output file named "WPRN" is the Windows printer.
+bool IsWindowsPrinterName() {
+    std::string name = commands::HostFiles.OutputFileName;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name == "WPRN";
+}
 constexpr uint8_t kCapturePrinter = 2;
 
 commands::HostFileHooks ProgramHostFileHooks() {
@@ -86,7 +95,12 @@ void WireSideChannels() {
     c.OutputFileOpen = commands::OutputFileOpen;
     c.WriteOutputLine = [](bool toPrinter, std::string_view text, uint8_t mode) {
         if (toPrinter) return printing::PrintString(text, mode, false, false);
-        return commands::WriteOutputBytes(text);
+        // A file takes text in the character set its setting names; the Windows printer takes
+        // UTF-8 as it comes.
+        const uint8_t charset = commands::Settings.OutputFileCharset;
+        if (mode == emulation::kEncodingUnchanged || mode == charset || IsWindowsPrinterName())
+            return commands::WriteOutputBytes(text);
+        return commands::WriteOutputBytes(emulation::ConvertTextEncoding(text, mode, charset));
     };
 
     auto& m = ui::MenuServices;

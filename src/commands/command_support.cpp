@@ -1,10 +1,14 @@
 #include "commands/command_support.h"
 
+#include <algorithm>
+
 #include "commands/command_services.h"
 #include "commands/interpreter.h"
+#include "commands/password_text.h"
 #include "console/console_primitives.h"
 #include "console/file_names.h"
 #include "console/messages.h"
+#include "console/system_services.h"
 #include "console/text/utf8.h"
 #include "ui/message_box.h"
 
@@ -27,6 +31,18 @@ bool SystemCodePageName(FunctionCall& call, std::string_view name, std::string& 
                         uint16_t message) {
     if (console::SystemFileName(name, system)) return true;
     DivertOrShowMessage(call, message, console::ShownName(name));
+    call.Succeeded = false;
+    return false;
+}
+
+bool CommandPassword(FunctionCall& call, std::string_view text, std::string& stored) {
+    const PasswordTextFault fault = StoredPasswordFromText(text, stored);
+    if (fault == PasswordTextFault::None) return true;
+    std::u16string wide = console::IsValidUtf8(text) ? console::Utf8ToWide(text)
+                                                     : platform::CurrentSystem().AnsiToWide(text);
+    DivertOrShowMessage(call, PasswordFaultMessage(fault),
+                        fault == PasswordTextFault::BeyondCodePage ? MaskedPassword(wide) : "");
+    std::fill(wide.begin(), wide.end(), u'\0');
     call.Succeeded = false;
     return false;
 }

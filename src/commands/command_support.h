@@ -35,6 +35,10 @@ void DivertOrShowMessage(FunctionCall& call, uint16_t id, std::string_view after
 // (a best fit would name another file) and the command fails.
 bool SystemCodePageName(FunctionCall& call, std::string_view name, std::string& system,
                         uint16_t message = MessageNameBeyondCodePage);
+// A password on a command's line in its stored form (StoredPasswordFromText). One that cannot be
+// kept exactly is refused with its message, the password masked, or the error key, and the
+// command fails; stored is then empty and the settings keep what they held.
+bool CommandPassword(FunctionCall& call, std::string_view text, std::string& stored);
 
 // The frame every status-row prompt shares: the cursor state saved, the
 // cursor on column 1 of the status row in the prompt colour, the row

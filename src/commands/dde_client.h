@@ -18,6 +18,8 @@ struct DdeClientState {
     bool Initialized = false;
     uint64_t Conversation = 0;
     uint32_t LastError = 0;
+    // The last transaction was given up at the user's abort key: nothing to report.
+    bool StoppedByUser = false;
 };
 extern DdeClientState DdeClient;
 void ResetDdeClient();

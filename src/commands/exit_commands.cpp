@@ -92,15 +92,22 @@ void HexPatchCommand(FunctionCall& call) {
         }
     }
     // The host may not patch its way past the user's protections: the
-    // download lock and folder, the switches that let it send commands, and
-    // what the program loads and plays at start.
+    // download lock and folder, the switches that let it send commands, what
+    // the program loads and plays at start, and the names of the files the
+    // printer's output goes to, which its commands name only under the
+    // download folder's rule.
     if (HostCommandOrigin.Running) {
         const auto overlaps = [&](size_t first, size_t size) {
             return offset < first + size && first < offset + values.size();
         };
-        bool guarded = overlaps(offsetof(SettingsRecord, RemoteCmd11), 2) ||
-                       overlaps(offsetof(SettingsRecord, DownloadLock),
-                                1 + sizeof(SettingsRecord::DownloadDir));
+        bool guarded =
+            overlaps(offsetof(SettingsRecord, RemoteCmd11), 2) ||
+            overlaps(offsetof(SettingsRecord, DownloadLock),
+                     1 + sizeof(SettingsRecord::DownloadDir)) ||
+            overlaps(offsetof(SettingsRecord, PrinterName), sizeof(SettingsRecord::PrinterName)) ||
+            overlaps(offsetof(SettingsRecord, RawPortName), sizeof(SettingsRecord::RawPortName)) ||
+            overlaps(offsetof(SettingsRecord, PrintFileName),
+                     sizeof(SettingsRecord::PrintFileName));
         for (const StartupSettingsField& f : StartupSettingsFields)
             guarded = guarded || overlaps(f.Offset, f.Size);
         if (guarded) {

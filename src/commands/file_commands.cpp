@@ -32,21 +32,28 @@
 
 namespace commands {
 
-// A file a host's command names as the one it writes, or one that holds what
-// a server sent, follows the download folder's rule: a host's command the
-// whole rule, a server's data its refusal of the files the program loads.
-// Names from the line are UTF-8 already and are ruled on as they are.
-bool PlaceWrittenName(FunctionCall& call, std::string& target, bool fromServer) {
+// A file a host's command names as the one it writes, deletes, renames or
+// makes, or one that holds what a server sent, follows the download folder's
+// rule: all the host causes the whole rule, a server's data its refusal of the
+// files the program loads. Names from the line are UTF-8 already and are
+// ruled on as they are.
+bool PlaceWrittenName(FunctionCall& call, std::string& target, bool fromServer, uint8_t mode) {
     std::string why;
-    if (HostCommandOrigin.Running) {
+    const bool host = InHostTurn();
+    if (host) {
         if (transfer::PlaceInDownloadFolderUtf8(target, &why)) return true;
     } else if (!fromServer || !console::IsLoadedPlace(target)) {
         return true;
     }
-    if (why.empty() && HostCommandOrigin.Running)
-        DivertOrShowMessage(call, MessageOutputOnlyIn, Settings.DownloadDir.Str());
-    else
-        DivertOrShowMessage(call, console::kMsgLoadedPlace, target);
+    if (mode == FileModeReply) {
+        call.SetReplyStatus(false);
+    } else if (mode == FileModePlain) {
+        if (why.empty() && host)
+            DivertOrShowMessage(call, MessageOutputOnlyIn,
+                                console::DownloadFolder(Settings.DownloadDir.View()));
+        else
+            DivertOrShowMessage(call, console::kMsgLoadedPlace, target);
+    }
     return false;
 }
 
@@ -189,7 +196,12 @@ void ChangeDirCommand(FunctionCall& call) {
 
 void MakeDirCommand(FunctionCall& call, bool reply) {
     std::string name;
-    if (!TakeName(call, name, reply ? FileModeReply : FileModePlain)) return;
+    const uint8_t mode = reply ? FileModeReply : FileModePlain;
+    if (!TakeName(call, name, mode)) return;
+    if (!PlaceWrittenName(call, name, false, mode)) {
+        if (!reply) call.Succeeded = false;
+        return;
+    }
     std::error_code error;
     const bool made = !name.empty() && std::filesystem::create_directory(console::FilePath(name), error);
     if (reply) {
@@ -208,6 +220,10 @@ void MkDirReply(FunctionCall& call) {
 void DeleteCommand(FunctionCall& call, uint8_t mode) {
     std::string name;
     if (!TakeName(call, name, mode)) return;
+    if (!PlaceWrittenName(call, name, false, mode)) {
+        if (mode != FileModeReply) call.Succeeded = false;
+        return;
+    }
     if (!DeleteFileCommand(call, name, mode) && mode != FileModeReply) call.Succeeded = false;
 }
 void Delete(FunctionCall& call) {
@@ -225,7 +241,9 @@ void RenameCommand(FunctionCall& call) {
     if (!TakeName(call, from)) return;
     call.SkipBlanks();
     if (!TakeName(call, to)) return;
-    if (!PlaceWrittenName(call, to, false) || !RenameFileCommand(call, from, to))
+    // The file a host renames leaves its place as surely as one it deletes.
+    if (!PlaceWrittenName(call, from, false) || !PlaceWrittenName(call, to, false) ||
+        !RenameFileCommand(call, from, to))
         call.Succeeded = false;
 }
 
@@ -336,8 +354,9 @@ void DownloadDirCommand(FunctionCall& call, uint8_t lock) {
     if (dir.empty()) lock = 0;
     if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir.push_back('\\');
     // The lock and the folder it holds are the user's: a host's command
-    // string may raise the lock, never lower it or move a locked folder.
-    if (HostCommandOrigin.Running && Settings.DownloadLock != 0 &&
+    // string may raise the lock, never lower it nor move the folder, whatever
+    // the lock, for the host's files go into that folder.
+    if (HostCommandOrigin.Running &&
         (lock < Settings.DownloadLock || !SameFolderText(dir, Settings.DownloadDir.Str()))) {
         HostCommandOrigin.Refused = true;
         call.Succeeded = false;

@@ -10,12 +10,13 @@
 
 namespace commands {
 
-// The rule for a file a command writes under a name from its line (UTF-8):
-// while a host's command runs, the download folder's rule; a name that holds
-// what a server sent is never one the program loads. False, with the refusal
-// shown or the error key started, when the name is refused; on success the
-// name is the one to write.
-bool PlaceWrittenName(FunctionCall& call, std::string& target, bool fromServer);
+// The rule for a file a command writes, deletes, renames or makes under a
+// name from its line (UTF-8): in the host's turn, the download folder's rule
+// under the strictest lock; a name that holds what a server sent is never one
+// the program loads. False when the name is refused, the refusal said by mode
+// (FileModePlain: the message or the error key; FileModeQuiet: nothing;
+// FileModeReply: the reply "01"); on success the name is the one to use.
+bool PlaceWrittenName(FunctionCall& call, std::string& target, bool fromServer, uint8_t mode = 0);
 
 // Ends a FIND/S search left open.
 void CloseFindSearch();

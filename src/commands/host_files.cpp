@@ -285,7 +285,7 @@ bool DownloadPath(std::string_view name, std::string& path, uint8_t mode, Functi
                name);
     else
         Report(call, mode == FileModeQuiet ? FileModePlain : mode, "03", MessageOutputOnlyIn,
-               Settings.DownloadDir.Str());
+               console::DownloadFolder(Settings.DownloadDir.View()));
     return false;
 }
 

@@ -10,6 +10,7 @@
 #include "commands/command_support.h"
 #include "commands/interpreter.h"
 #include "commands/password_scramble.h"
+#include "commands/password_text.h"
 #include "commands/print_commands.h"
 #include "commands/settings_file.h"
 #include "commands/settings_record.h"
@@ -190,26 +191,53 @@ void CommTypeCommand(FunctionCall& call) {
     call.Succeeded = false;
 }
 
+// The password of a "[scheme://]user:password@host" word, or nothing.
+std::string_view TargetPassword(std::string_view word) {
+    const std::size_t at = word.find('@');
+    if (at == std::string_view::npos) return {};
+    const std::size_t scheme = word.substr(0, at).rfind("://");
+    const std::size_t colon = word.find(':', scheme == std::string_view::npos ? 0 : scheme + 3);
+    return colon < at ? word.substr(colon + 1, at - colon - 1) : std::string_view();
+}
+
 void ConnectCommand(FunctionCall& call) {
     const std::string word = call.NextToken();
     // The user, password and host go into settings that keep the ANSI code page: the line's UTF-8
-    // is spelt there exactly, or the command is refused and nothing changes or connects.
+    // is spelt there exactly, or the command is refused and nothing changes or connects. The
+    // password is tried first, so that a refusal of it shows it masked.
     std::string target;
+    std::string stored;
+    if (!TargetPassword(word).empty() && !CommandPassword(call, TargetPassword(word), stored))
+        return;
+    WipeSecret(stored);
     if (!word.empty() && !CommandSystemText(call, word, 255, target, true)) return;
     EndDirectOutput();
     uint8_t method = Settings.CommMethod;
     if (!target.empty()) {
         std::string user;
+        const auto hostBefore = Settings.HostName;
+        const auto phoneBefore = Settings.PhoneNumber;
         CommandServices.ParseHostArgument(target, user, method);
+        WipeSecret(target);
         if (!user.empty()) {
+            // The name is spelt already; the password is kept as PASSWORD keeps it.
             const std::size_t colon = user.find(':');
-            if (colon != std::string::npos) {
-                AssignZeroFilled(Settings.UserName, user.substr(0, colon));
-                AssignZeroFilled(Settings.Password, ScramblePassword(user.substr(colon + 1)));
-            } else {
-                AssignZeroFilled(Settings.UserName, user);
+            std::string password;
+            if (colon != std::string::npos)
+                password = console::WideToUtf8(console::WideFromAnsi(user.substr(colon + 1)));
+            const bool kept = colon == std::string::npos || CommandPassword(call, password, stored);
+            WipeSecret(password);
+            if (!kept) {
+                // Refused whole: the host stays the one the settings named.
+                WipeSecret(user);
+                Settings.HostName = hostBefore;
+                Settings.PhoneNumber = phoneBefore;
+                return;
             }
+            AssignZeroFilled(Settings.UserName, user.substr(0, colon));
+            if (colon != std::string::npos) AssignZeroFilled(Settings.Password, stored);
             WipeSecret(user);
+            WipeSecret(stored);
         }
     }
     connections::CommClose();
@@ -265,23 +293,18 @@ void UserNameCommand(FunctionCall& call) {
 void PromptIdCommand(FunctionCall& call) {
     std::string user;
     std::string password;
-    if (ui::LoginPasswordPrompt(Settings.HostName.View(), true, user, 80, password, 255)) {
-        std::string name, secret;
-        std::u16string wide = console::Utf8ToWide(password);
+    if (ui::LoginPasswordPrompt(Settings.HostName.View(), true, user, 80, password, 255, true)) {
+        // Through the conversions USERNAME and PASSWORD take.
+        std::string name;
+        std::string stored;
+        const bool kept = CommandSystemText(call, user, 255, name) &&
+                          CommandPassword(call, password, stored);
         WipeSecret(password);
-        const bool spelt = platform::CurrentSystem().WideToAnsiExact(wide, secret);
-        const size_t length = wide.size();
-        std::fill(wide.begin(), wide.end(), u'\0');
-        if (CommandSystemText(call, user, 255, name)) {
-            if (spelt) {
-                AssignZeroFilled(Settings.UserName, name);
-                AssignZeroFilled(Settings.Password, ScramblePassword(secret));
-            } else {
-                DivertOrShowMessage(call, MessageTextBeyondCodePage, std::string(length, '*'));
-                call.Succeeded = false;
-            }
+        if (kept) {
+            AssignZeroFilled(Settings.UserName, name);
+            AssignZeroFilled(Settings.Password, stored);
         }
-        WipeSecret(secret);
+        WipeSecret(stored);
         return;
     }
     if (!call.DivertToErrorKey()) call.Succeeded = false;

@@ -271,7 +271,7 @@ bool ApplyDownloadLock(std::string& name) {
     if (name.empty() || IsDeviceName(name) || transfer::PlaceInDownloadFolder(name, &why))
         return true;
     if (why.empty())
-        ShowMessage(MessageOutputOnlyIn, Settings.DownloadDir.Str());
+        ShowMessage(MessageOutputOnlyIn, console::DownloadFolder(Settings.DownloadDir.View()));
     else
         ShowMessage(console::kMsgLoadedPlace, name);
     return false;

@@ -163,7 +163,7 @@ void OleLineCommand(FunctionCall& call) {
 
 // A DDE call's failure: the error key, or the last DDE error shown.
 void DdeOutcome(FunctionCall& call, bool ok) {
-    if (ok || call.DivertToErrorKey()) return;
+    if (ok || DdeClient.StoppedByUser || call.DivertToErrorKey()) return;
     TextConsolePort.ShowStatusMessage(console::GetMessageText(MessageDdeError, true) + ": " +
                                       std::to_string(DdeClient.LastError));
 }
@@ -249,7 +249,14 @@ void PlayMediaCommand(FunctionCall& call) {
 
 void MciCommand(FunctionCall& call, bool reply) {
     call.SkipBlanks();
-    const std::string result = MciCommandString(Rest(call), reply);
+    // The multimedia interface takes its command, and the file names in it, in the system's
+    // code page.
+    std::string command;
+    if (!SystemCodePageName(call, Rest(call), command, MessageTextBeyondCodePage)) {
+        if (reply) call.SetReply("ERROR");
+        return;
+    }
+    const std::string result = MciCommandString(command, reply);
     if (reply) {
         call.SetReply(std::string_view(result).substr(0, 255));
     } else if (result == "ERROR" && !call.DivertToErrorKey()) {

@@ -82,7 +82,8 @@ void RunTransfer(FunctionCall& call, TransferOperation operation, bool replyForm
                 DivertOrShowMessage(call, console::kMsgLoadedPlace,
                                     console::SystemFromUtf8(transfer::FrontEnd.RefusedName));
             else
-                DivertOrShowMessage(call, MessageOutputOnlyIn, Settings.DownloadDir.Str());
+                DivertOrShowMessage(call, MessageOutputOnlyIn,
+                                    console::DownloadFolder(Settings.DownloadDir.View()));
         } else if (!ok) {
             call.Succeeded = false;
             if (!call.DivertToErrorKey()) call.Status = FunctionBadArgument;

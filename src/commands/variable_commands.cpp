@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "commands/command_support.h"
 #include "commands/interpreter.h"
 #include "commands/password_scramble.h"
 #include "commands/settings_record.h"
@@ -58,7 +59,9 @@ void UnlearnPassword(const std::string& clear) {
 void PasswordCommand(FunctionCall& call) {
     std::string clear = call.NextToken();
     UnlearnPassword(clear);
-    AssignZeroFilled(Settings.Password, ScramblePassword(clear));
+    std::string stored;
+    if (CommandPassword(call, clear, stored)) AssignZeroFilled(Settings.Password, stored);
+    WipeSecret(stored);
     WipeSecret(clear);
     // The call's copy of the line is the last clear copy this unit holds.
     WipeSecret(call.Line);

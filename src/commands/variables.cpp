@@ -27,6 +27,13 @@ std::string Cut(std::string text, std::size_t n = MaxVariableText) {
     return text;
 }
 
+// At most n bytes, never ending inside a UTF-8 character.
+std::size_t Utf8Boundary(std::string_view text, std::size_t n) {
+    if (text.size() <= n) return text.size();
+    while (n > 0 && (static_cast<uint8_t>(text[n]) & 0xC0) == 0x80) --n;
+    return n;
+}
+
 std::string NoText() {
     return {};
 }
@@ -164,15 +171,10 @@ bool BuiltinVariable(const std::string& name, Value& found) {
     return true;
 }
 
-Value Lookup(const std::string& name, bool withSetVariables) {
+// A built-in value, else the environment's (in UTF-8, read wide).
+Value Lookup(const std::string& name) {
     Value value;
     if (BuiltinVariable(name, value)) return value;
-    if (withSetVariables) {
-        const auto& names = SetVariableStore.Names;
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (!names[i].empty() && names[i] == name) return {Cut(SetVariableStore.Values[i])};
-        }
-    }
     const std::optional<std::string> env = platform::CurrentSystem().EnvironmentVariableUtf8(name);
     return {console::CutUtf8(env.value_or(std::string()), MaxVariableText), true};
 }
@@ -188,6 +190,19 @@ std::string AnsiValue(const Value& value) {
 
 std::string Utf8Value(const Value& value) {
     return value.Utf8 ? value.Text : console::WideToUtf8(console::WideFromAnsi(value.Text));
+}
+
+std::u16string WideValue(const Value& value) {
+    return value.Utf8 ? console::Utf8ToWide(value.Text) : console::WideFromAnsi(value.Text);
+}
+
+// The SET variable of that name (UTF-8, upper-cased), as the command line gave it.
+const std::string* FindSetVariable(const std::string& name) {
+    const auto& names = SetVariableStore.Names;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!names[i].empty() && names[i] == name) return &SetVariableStore.Values[i];
+    }
+    return nullptr;
 }
 
 // One pass over a private copy: each ${NAME} is replaced by its value and
@@ -220,8 +235,11 @@ void ShowVariables() {
         list += "   " + SetVariableStore.Names[i] + "=" + SetVariableStore.Values[i] + "\r";
         if (list.size() >= MaxVariableText) break;
     }
-    list = Cut(std::move(list));
-    VariableSource.ShowVariablesBox(Cut("Current variables are: \r" + list), "Show Variables");
+    // The names and values are UTF-8: the list is cut between characters.
+    list.resize(Utf8Boundary(list, MaxVariableText));
+    std::string text = "Current variables are: \r" + list;
+    text.resize(Utf8Boundary(text, MaxVariableText));
+    VariableSource.ShowVariablesBox(text, "Show Variables");
 }
 
 }  // namespace
@@ -233,13 +251,11 @@ void ResetVariableSources() {
 }
 
 std::string ExpandVariables(std::string_view text) {
-    return Expand<char>(text,
-                        [](const std::string& name) { return AnsiValue(Lookup(name, false)); });
+    return Expand<char>(text, [](const std::string& name) { return AnsiValue(Lookup(name)); });
 }
 
 std::string ExpandVariablesUtf8(std::string_view text) {
-    return Expand<char>(text,
-                        [](const std::string& name) { return Utf8Value(Lookup(name, false)); });
+    return Expand<char>(text, [](const std::string& name) { return Utf8Value(Lookup(name)); });
 }
 
 std::string StoredTextUtf8(std::string_view stored, bool expand) {
@@ -249,13 +265,17 @@ std::string StoredTextUtf8(std::string_view stored, bool expand) {
 
 std::u16string ExpandVariablesWide(std::u16string_view text) {
     return Expand<char16_t>(text, [](const std::u16string& name) {
-        const Value value = Lookup(Cut(console::AnsiFromWide(name)), true);
-        return value.Utf8 ? console::Utf8ToWide(value.Text) : console::WideFromAnsi(value.Text);
+        const std::string narrow = Cut(console::AnsiFromWide(name));
+        Value value;
+        if (BuiltinVariable(narrow, value)) return WideValue(value);
+        // SET keeps its names and values in UTF-8, as command lines come.
+        if (const std::string* set = FindSetVariable(WideToUtf8(name))) return Utf8ToWide(*set);
+        return WideValue(Lookup(narrow));
     });
 }
 
 void SetCommand(std::string_view line) {
-    line = line.substr(0, std::min<std::size_t>(line.size(), MaxVariableText));
+    line = line.substr(0, Utf8Boundary(line, MaxVariableText));
     const std::string upper = UpperAscii(line);
     if (upper.size() >= 8 && upper.compare(4, 4, "SHOW") == 0) {
         ShowVariables();

@@ -24,6 +24,8 @@ namespace commands {
 namespace {
 
 constexpr char kDle = 0x10;
+// The character-set form of text that is written as it is.
+constexpr uint8_t kBytesUnchanged = 4;
 constexpr uint16_t kEsc = 27;
 constexpr uint16_t kCr = 13;
 constexpr uint16_t kKeyF1 = 315;
@@ -219,7 +221,8 @@ void CalcCommand(FunctionCall&) {
 void MessageCommand(FunctionCall& call) {
     // The text starts at the second character after the command word.
     const std::size_t start = std::min(call.Position + 1, call.Line.size());
-    ui::LangMessageBoxShort(call.Line.substr(start, 255));
+    // The line is UTF-8; the box shows text in the system's code page.
+    ui::LangMessageBoxShort(console::SystemFromUtf8(call.Line.substr(start)));
 }
 
 // The text after the command word, from its second character on.
@@ -301,21 +304,28 @@ bool WriteEscapedText(FunctionCall& call, std::string_view text, bool toPrinter,
         call.DivertToErrorKey();
         return false;
     }
+    // The text between escapes goes whole, so that its characters are converted whole; an
+    // escaped byte is written as that very byte.
+    auto write = [&](std::string_view piece, uint8_t form) {
+        if (piece.empty() || CommandServices.WriteOutputLine(toPrinter, piece, form)) return true;
+        call.DivertToErrorKey();
+        return false;
+    };
+    std::size_t run = 0;
     for (std::size_t i = 0; i < text.size();) {
-        char byte = text[i];
         uint8_t value = 0;
-        if (byte == kDle && HexByte(text.substr(i + 1), value)) {
-            byte = static_cast<char>(value);
-            i += 3;
-        } else {
+        if (text[i] != kDle || !HexByte(text.substr(i + 1), value)) {
             ++i;
+            continue;
         }
-        if (!CommandServices.WriteOutputLine(toPrinter, std::string_view(&byte, 1), mode)) {
-            call.DivertToErrorKey();
+        const char byte = static_cast<char>(value);
+        if (!write(text.substr(run, i - run), mode) ||
+            !write(std::string_view(&byte, 1), kBytesUnchanged))
             return false;
-        }
+        i += 3;
+        run = i;
     }
-    return true;
+    return write(text.substr(run), mode);
 }
 
 uint8_t PromptFuncKey(bool add128) {

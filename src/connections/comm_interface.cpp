@@ -25,6 +25,35 @@ platform::Transport* programSockets = nullptr;
 // The program's Telnet AUTHENTICATION and ENCRYPT options.
 SrpTelnetSecurity programSecurity;
 
+// The settings as they were when the connection last took its copy of them.
+commands::SettingsRecord appliedSettings{};
+
+// What the layer learned while opening goes back into the settings: the rate
+// a serial driver took instead of the one asked for, and the Rlogin user name
+// asked for.
+void KeepLayerFindings() {
+    commands::Settings.SerialBaud.Set(connectionLayer.settings.serial.SerialBaud);
+    if (commands::Settings.UserName.Str().empty())
+        commands::Settings.UserName = connectionLayer.settings.UserName;
+}
+
+void TakeSettings() {
+    connectionLayer.settings =
+        ConnectionSettingsFrom(commands::Settings, commands::Settings.OldScoAnsi != 0);
+    appliedSettings = commands::Settings;
+}
+
+// Settings changed by a command or a dialog while a connection is open reach
+// it here. The method stays the one the connection was opened with: a new one
+// takes effect when the connection is opened again.
+void FollowSettings() {
+    if (std::memcmp(&appliedSettings, &commands::Settings, sizeof appliedSettings) == 0) return;
+    KeepLayerFindings();
+    const uint8_t method = connectionLayer.settings.CommMethod;
+    TakeSettings();
+    connectionLayer.settings.CommMethod = method;
+}
+
 void AttachLayer() {
     programSecurity.Bind(&connectionLayer, programHost);
     connectionLayer.Attach(programSockets, programHost, &programSecurity);
@@ -90,6 +119,7 @@ ConnectRunner ProgramConnectRunner() {
 void ResetCommLayer() {
     CommLayer = CommInterfaceState{};
     connectionLayer.Reset();
+    appliedSettings = commands::Settings;
     AttachLayer();
 }
 
@@ -170,6 +200,7 @@ bool CommSendBlock(const uint8_t* buffer, size_t length) {
 }
 
 void CommPoll() {
+    FollowSettings();
     connectionLayer.CommPoll();
 }
 void CommPollReceive() {
@@ -177,14 +208,10 @@ void CommPollReceive() {
 }
 
 uint32_t CommOpen(bool flag) {
-    connectionLayer.settings =
-        ConnectionSettingsFrom(commands::Settings, commands::Settings.OldScoAnsi != 0);
+    TakeSettings();
     const uint32_t result = connectionLayer.CommOpen(flag ? 1 : 0);
-    // A serial driver that took another rate than asked leaves it here, and
-    // so does the Rlogin user name asked for.
-    commands::Settings.SerialBaud.Set(connectionLayer.settings.serial.SerialBaud);
-    if (commands::Settings.UserName.Str().empty())
-        commands::Settings.UserName = connectionLayer.settings.UserName;
+    KeepLayerFindings();
+    appliedSettings = commands::Settings;
     return result;
 }
 

@@ -23,14 +23,22 @@ HostAndPort SplitHostPort(std::string_view text, uint16_t defaultPort) {
     HostAndPort result{std::string(text.substr(0, text.find(':'))), defaultPort};
     const size_t colon = text.find(':');
     if (colon == std::string_view::npos) return result;
+    std::string_view digits = text.substr(colon + 1);
+    while (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
     uint32_t port = 0;
-    size_t i = colon + 1;
-    bool digits = false;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && port <= 65535; ++i) {
-        port = port * 10 + uint32_t(text[i] - '0');
-        digits = true;
+    bool valid = !digits.empty();
+    for (char ch : digits) {
+        if (ch < '0' || ch > '9' || port > 65535) {
+            valid = false;
+            break;
+        }
+        port = port * 10 + uint32_t(ch - '0');
     }
-    if (digits && port >= 1 && port <= 65535) result.port = uint16_t(port);
+    if (valid && port >= 1 && port <= 65535) {
+        result.port = uint16_t(port);
+    } else {
+        result.portValid = false;
+    }
     return result;
 }
 
@@ -290,8 +298,10 @@ void ConnectSequence::SendSocksRequest(uint32_t now) {
 }
 
 void ConnectSequence::PollSocksReply(uint32_t now) {
-    uint8_t reply[kSocksReplyLength];
-    const int32_t n = transport_.Peek(reply, kSocksReplyLength);
+    static_assert(sizeof socksReply_ == kSocksReplyLength);
+    // Only the reply's own bytes are taken: what follows it is the host's.
+    const int32_t n =
+        transport_.Receive(socksReply_ + socksReplyHave_, kSocksReplyLength - socksReplyHave_);
     if (n < 0) {
         const int32_t error = transport_.LastError();
         if (error != platform::kSockWouldBlock) {
@@ -299,16 +309,16 @@ void ConnectSequence::PollSocksReply(uint32_t now) {
             Fail(uint32_t(error));
             return;
         }
+    } else if (n == 0) {
+        // The server closed the connection before its whole reply.
+        host_.CommDebugLog("recv error: i=" + Num(socksReplyHave_));
+        Fail(kConnectSocksMalformed);
+        return;
     } else {
-        const SocksReply parsed = ParseSocks4Reply(reply, n);
+        socksReplyHave_ += n;
+        const SocksReply parsed = ParseSocks4Reply(socksReply_, socksReplyHave_);
         if (parsed.kind == SocksReplyKind::Granted) {
-            const int32_t taken = transport_.Receive(reply, kSocksReplyLength);
-            if (ParseSocks4Reply(reply, taken).kind == SocksReplyKind::Granted) {
-                step_ = Step::Done;
-            } else {
-                host_.CommDebugLog("recv error: i=" + Num(taken));
-                Fail(kConnectSocksMalformed);
-            }
+            step_ = Step::Done;
             return;
         }
         if (parsed.kind == SocksReplyKind::Refused) {
@@ -316,12 +326,9 @@ void ConnectSequence::PollSocksReply(uint32_t now) {
             Fail(kConnectSocksRefused);
             return;
         }
-        // A short reply, or the server closing the connection without one.
-        host_.CommDebugLog("recv error: i=" + Num(n));
-        Fail(kConnectSocksMalformed);
-        return;
     }
     if (Passed(now, socksDeadline_)) {
+        if (socksReplyHave_ > 0) host_.CommDebugLog("recv error: i=" + Num(socksReplyHave_));
         status_ = u"\rSOCKS timeout";
         host_.CommDebugLog("\rSOCKS timeout");
         Fail(kConnectSocksTimeout);

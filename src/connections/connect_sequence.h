@@ -25,10 +25,13 @@ inline constexpr uint16_t kMessageConnectingTo = 402;
 struct HostAndPort {
     std::string name;
     uint16_t port = 0;
+    // False when a port was given that is none: not all digits, or outside 1 to 65535.
+    bool portValid = true;
 };
 
-// "name" or "name:digits"; the digits replace the default port when they give
-// a port from 1 to 65535.
+// "name" or "name:port", the port in digits from 1 to 65535 (blanks after it
+// allowed); without a port, the default port. Anything else after the colon
+// leaves portValid false.
 HostAndPort SplitHostPort(std::string_view text, uint16_t defaultPort);
 
 // A dotted IPv4 address "a.b.c.d" (each 0-255); false for anything else.
@@ -111,6 +114,9 @@ class ConnectSequence {
     uint32_t lastError_ = 0;
     uint32_t socksDeadline_ = 0;
     uint32_t nextSocksPoll_ = 0;
+    // The server's reply as far as it has come: TCP may hand it over in pieces.
+    uint8_t socksReply_[8] = {};
+    int32_t socksReplyHave_ = 0;
     std::u16string status_;
 };
 

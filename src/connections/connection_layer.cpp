@@ -176,6 +176,10 @@ std::u16string ConnectionLayer::CommErrorText(uint8_t code) {
     if (code == kCommWinsockError) {
         for (char ch : Num(WinsockErrorNumber)) text += char16_t(ch);
     }
+    if (code == kCommBadHostPort) {
+        text += u": ";
+        for (char ch : BadPortName) text += char16_t(uint8_t(ch));
+    }
     // A refused login says why in the same message.
     if (code == kCommSshLoginFailed && !ssh_->LoginFailure().empty()) {
         text += u": ";

@@ -49,6 +49,8 @@ inline constexpr uint8_t kCommSshUnavailable = 32;
 // The settings require Telnet authentication or encryption, which this
 // program cannot carry out.
 inline constexpr uint8_t kCommTelnetSecurityUnavailable = 33;
+// The host name (or the SOCKS server's) gives a port that is none; its text names it.
+inline constexpr uint8_t kCommBadHostPort = 34;
 inline constexpr uint16_t kMessageCommErrorBase = 12000;
 
 // A Telnet reply that failed to go out.
@@ -133,6 +135,8 @@ class ConnectionLayer : private TelnetLink {
     bool SecurityChecked = false;
     bool OverrunWarningPending = true;
     std::string ConnectedHostName;
+    // The name whose port the last open refused (kCommBadHostPort).
+    std::string BadPortName;
     std::string LocalIpAddress;
     InputHook EncryptInputHook = nullptr;
     OutputHook EncryptOutputHook = nullptr;
@@ -319,6 +323,8 @@ class ConnectionLayer : private TelnetLink {
     // On Telnet a CR from the host is followed by a NUL that is not data,
     // unless the host sends in binary.
     bool TelnetCrNul() const { return IsTelnet() && !telnet.Negotiation().hostBinary; }
+    // Whether a CR this side sends on Telnet takes its NUL: not once this side sends in binary.
+    bool TelnetSendsCrNul() const { return !telnet.Negotiation().ownBinary; }
     static bool IsSocketMethod(uint8_t m);
     platform::Transport* TransportOf(uint8_t m) const;
     void CommSelectMethod();

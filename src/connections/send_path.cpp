@@ -123,13 +123,14 @@ bool ConnectionLayer::CommSecurityReady() {
     return true;
 }
 
-// Telnet escaping of a block: IAC is doubled and a CR gets its NUL. The
-// escaped block leaves in one send: a packet split from its CR NUL would wait
+// Telnet escaping of a block: IAC is doubled and, unless this side sends in binary, a CR gets
+// its NUL. The escaped block leaves in one send: a packet split from its CR NUL would wait
 // for the host's delayed acknowledgement before its last byte could go.
 bool ConnectionLayer::SendTelnetEscaped(const uint8_t* bytes, int32_t count) {
     const uint8_t* const end = bytes + count;
+    const uint8_t cr = TelnetSendsCrNul() ? 13 : telnet::kIAC;
     const uint8_t* stop = bytes;
-    while (stop != end && *stop != telnet::kIAC && *stop != 13) ++stop;
+    while (stop != end && *stop != telnet::kIAC && *stop != cr) ++stop;
     if (stop == end) return CommSendBuffer(bytes, count);
     // Short blocks (keys, replies, transfer packets) are escaped on the stack.
     uint8_t local[1024];
@@ -145,7 +146,7 @@ bool ConnectionLayer::SendTelnetEscaped(const uint8_t* bytes, int32_t count) {
         out[n++] = *p;
         if (*p == telnet::kIAC) {
             out[n++] = telnet::kIAC;
-        } else if (*p == 13) {
+        } else if (*p == cr) {
             out[n++] = 0;
         }
     }
@@ -156,7 +157,7 @@ bool ConnectionLayer::CommSendByte(uint8_t b) {
     if (!CommIsOpen()) return false;
     if (!SecurityChecked && !CommSecurityReady()) return false;
     const uint8_t m = Method();
-    if (m == kMethodTelnet && (b == 13 || b == telnet::kIAC)) {
+    if (m == kMethodTelnet && ((b == 13 && TelnetSendsCrNul()) || b == telnet::kIAC)) {
         const uint8_t pair[2] = {b, uint8_t(b == 13 ? 0 : telnet::kIAC)};
         return CommSendBuffer(pair, 2);
     }
@@ -174,7 +175,7 @@ bool ConnectionLayer::CommSendString(std::string_view text) {
     const bool hasIac = text.find(char(telnet::kIAC)) != std::string_view::npos;
     if (m == kMethodTelnet && hasIac) return CommSendBlock(bytes, n);
     if (m == kMethodSsh) return ssh_->SendData(*host_, bytes, n);
-    if (m == kMethodTelnet && n > 0 && bytes[n - 1] == 13) {
+    if (m == kMethodTelnet && n > 0 && bytes[n - 1] == 13 && TelnetSendsCrNul()) {
         // Only a final CR is completed with its NUL.
         uint8_t withNul[256];
         std::copy(bytes, bytes + n, withNul);

@@ -50,6 +50,11 @@ uint8_t ConnectionLayer::SocketOpen(uint8_t flag) {
     target.host = SplitHostPort(settings.HostName, DefaultPort(m));
     if (!settings.SocksHost.empty()) target.socks = SplitHostPort(settings.SocksHost, 1080);
     target.rlogin = m == kMethodRlogin;
+    // A port that is none is refused rather than replaced by another.
+    if (!target.host.portValid || !target.socks.portValid) {
+        BadPortName = !target.host.portValid ? settings.HostName : settings.SocksHost;
+        return kCommBadHostPort;
+    }
 
     if (!t.Open()) {
         host_->CommErrorBox("socket: " + Num(t.LastError()), 1);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace connections {
 
@@ -323,6 +326,16 @@ void TelnetProtocol::HandleWont(uint8_t option) {
 
 void TelnetProtocol::HandleDo(uint8_t option) {
     switch (option) {
+        case kOptBinary:
+            // Sending in binary is agreed only when the user asked for binary;
+            // otherwise the host would strip every typed byte to 7 bits.
+            if (!settings_->TelnetBinary) {
+                TelnetSendOption(kWONT, kOptBinary);
+            } else if (!state_.ownBinary) {
+                TelnetSendOption(kWILL, kOptBinary);
+                state_.ownBinary = 1;
+            }
+            break;
         case kOptTerminalType:
             if (!state_.ttypeOn) {
                 TelnetSendOption(kWILL, kOptTerminalType);
@@ -377,6 +390,10 @@ void TelnetProtocol::HandleDo(uint8_t option) {
 
 void TelnetProtocol::HandleDont(uint8_t option) {
     switch (option) {
+        case kOptBinary:
+            if (state_.ownBinary) TelnetSendOption(kWONT, kOptBinary);
+            state_.ownBinary = 0;
+            break;
         case kOptTerminalType:
             if (state_.ttypeOn) {
                 TelnetSendOption(kWONT, kOptTerminalType);
@@ -550,30 +567,44 @@ bool TelnetProtocol::SendPacket(const std::string& bytes) {
 
 void TelnetProtocol::TelnetSendTermType() {
     const char sep = settings_->TermNameSeparator;
-    std::string list = settings_->TermNameList;
-    if (list.empty()) {
-        list = settings_->TerminalType;
-        if (list == "SCOANSI")
-            list = settings_->OldScoAnsi ? "ANSI" : "SCOANSI" + std::string(1, sep) + "ANSI";
+    // The names of the list; an empty entry (two separators together, or one at either end)
+    // names nothing, and a list without a name is no list.
+    std::vector<std::string> names;
+    auto split = [&](const std::string& list) {
+        size_t pos = 0;
+        while (pos <= list.size()) {
+            size_t end = list.find(sep, pos);
+            if (end == std::string::npos) end = list.size();
+            if (end > pos) names.push_back(list.substr(pos, end - pos));
+            pos = end + 1;
+        }
+    };
+    split(settings_->TermNameList);
+    if (names.empty()) {
+        const std::string& type = settings_->TerminalType;
+        if (type != "SCOANSI") {
+            names.push_back(type);
+        } else {
+            if (!settings_->OldScoAnsi) names.push_back(type);
+            names.push_back("ANSI");
+        }
     }
     // Each request answers the next name; the last is repeated once to mark
     // the end of the list, and the request after that starts over.
-    size_t pos = 0;
-    for (int32_t i = 0; i < state_.TermTypeIndex; ++i) {
-        const size_t next = list.find(sep, pos);
-        if (next == std::string::npos) {
-            state_.TermTypeIndex = -1;
-            break;
-        }
-        pos = next + 1;
+    std::string name;
+    if (state_.TermTypeIndex >= 0 && size_t(state_.TermTypeIndex) < names.size()) {
+        name = names[size_t(state_.TermTypeIndex)];
+    } else {
+        name = names.back();
+        state_.TermTypeIndex = -1;
     }
-    const size_t end = list.find(sep, pos);
     // A name the host's set cannot spell goes empty: the host then takes a terminal of its own
     // choice, never one named otherwise.
-    std::string name;
-    link_->StoredTextToHost(
-        std::string_view(list).substr(pos, end == std::string::npos ? std::string::npos : end - pos),
-        false, name);
+    {
+        std::string bytes;
+        link_->StoredTextToHost(name, false, bytes);
+        name = std::move(bytes);
+    }
     ++state_.TermTypeIndex;
 
     std::string packet = {char(kIAC), char(kSB), char(kOptTerminalType), 0};

@@ -124,6 +124,9 @@ struct TelnetNegotiation {
     // The host sends in binary (its WILL TRANSMIT-BINARY, our DO): a CR it
     // sends is a data byte like any other, and a NUL after it is data too.
     uint8_t hostBinary = 0;
+    // This side sends in binary (the host's DO TRANSMIT-BINARY, our WILL,
+    // given only when the user asked for binary): a CR goes out alone.
+    uint8_t ownBinary = 0;
     uint8_t nawsState = 0;  // 0 off, 1 WILL offered, 2 agreed
     uint8_t ttypeOn = 0;
     int32_t TermTypeIndex = 0;

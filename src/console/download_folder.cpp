@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "commands/settings_record.h"
 #include "console/messages.h"
 #include "console/system_services.h"
 #include "console/text/utf8.h"
@@ -49,6 +50,10 @@ bool ApplyDownloadFolder(std::string& name, uint8_t lock, std::string_view folde
         return true;
     }
     return lock != 2 || FolderKey(std::string_view(name).substr(0, cut + 1)) == FolderKey(folder);
+}
+
+uint8_t LockInForce() {
+    return commands::InHostTurn() ? uint8_t{2} : commands::Settings.DownloadLock;
 }
 
 namespace {

@@ -19,6 +19,12 @@ std::string JoinFolder(std::string_view folder, std::string_view name);
 // "..". False when refused; name is then unchanged.
 bool ApplyDownloadFolder(std::string& name, uint8_t lock, std::string_view folder);
 
+// The lock a name is placed under now: the user's own (the settings'
+// DownloadLock) for what the user does, and always the strictest (2) for
+// whatever the host causes, in its turn, so that a host's file goes into the
+// download folder or nowhere, whatever the user's lock.
+uint8_t LockInForce();
+
 // The folder downloads go into, in the system's code page: the setting, or
 // when it is empty the program's own "Downloads\Wendrosta" in the user's
 // profile, never the program's folder nor the one the settings came from.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "commands/password_scramble.h"
@@ -44,6 +45,9 @@ struct ArgumentList {
         return index >= 0 && index <= Count() ? Wide[static_cast<std::size_t>(index)]
                                               : std::u16string();
     }
+    // The argument in UTF-8: the user part (a password) is read from it, whatever the code page
+    // can spell.
+    std::string Utf8At(int index) const;
 };
 
 // Split as console::ParamStrW does: the program path first, the list ends at
@@ -154,6 +158,10 @@ std::string Utf8FromWide(std::u16string_view text) {
     return out;
 }
 
+std::string ArgumentList::Utf8At(int index) const {
+    return Utf8FromWide(WideAt(index));
+}
+
 // An optional sign and at least one decimal digit, nothing else, within
 // minimum..maximum.
 bool DecimalValue(std::string_view text, int64_t minimum, int64_t maximum, int64_t& value) {
@@ -235,6 +243,27 @@ void SplitUser(std::string& text, std::string& user) {
     }
 }
 
+// The user part of argument index (from its byte skip on) as SplitUser finds it, in UTF-8;
+// nothing when it has no "@". "TELNET:" alone names the next argument.
+std::optional<std::string> UserPartUtf8(const ArgumentList& args, int index, std::size_t skip,
+                                        bool expand) {
+    std::string text = args.Utf8At(index).substr(std::min(skip, args.Utf8At(index).size()));
+    if (skip == 0 && EqualsNoCase(text, "TELNET:") && index < args.Count())
+        text = args.Utf8At(index + 1);
+    uint8_t ignoredMethod = 0;
+    RemovePrefixes(text, ignoredMethod);
+    if (expand) text = commands::ExpandVariablesUtf8(text);
+    if (!text.empty() && text.back() == '/') text.pop_back();
+    const std::size_t at = text.find('@');
+    if (at == std::string::npos) return std::nullopt;
+    // Cut between characters, as the narrow form is cut at its capacity.
+    std::size_t keep = std::min(at, UserArgCapacity);
+    while (keep > 0 && keep < at && (static_cast<uint8_t>(text[keep]) & 0xC0) == 0x80) --keep;
+    std::string user = text.substr(0, keep);
+    commands::WipeSecret(text);
+    return user;
+}
+
 void ParseHostIn(const ArgumentList& args, std::string text, int& index, std::string& user,
                  uint8_t& method) {
     if (EqualsNoCase(text, "TELNET:") && index < args.Count()) {
@@ -287,12 +316,14 @@ void ShowArgumentBeyondCodePage(const ArgumentList& args, int index) {
 
 // Applies one option of the file name; false ends the scan.
 bool ApplyKeyword(StartupLocals& locals, CommandLineGlobals& globals, const std::string& name,
-                  std::string_view value, std::string& userPart, std::string& passwordPart) {
+                  std::string_view value, std::string_view utf8Value, std::string& userPart,
+                  std::string& passwordPart) {
     if (name == "HOST") {
         commands::AssignZeroFilled(commands::Settings.HostName, value, HostNameCapacity);
         locals.HostGiven = true;
     } else if (name == "USER" || name == "PASSWORD") {
-        (name == "USER" ? userPart : passwordPart) = CutTo(value, UserArgCapacity);
+        // In UTF-8, as the other user arguments: the settings take them in their own form.
+        (name == "USER" ? userPart : passwordPart) = CutTo(utf8Value, UserArgCapacity);
         commands::WipeSecret(locals.UserArg);
         locals.UserArg = CutTo(userPart + ":" + passwordPart, UserArgCapacity);
     } else if (name == "TERM") {
@@ -339,8 +370,20 @@ void ApplySwitch(const ArgumentList& args, StartupLocals& locals, CommandLineGlo
             if (third == ':') {
                 locals.HostGiven = true;
                 std::string host = arg.substr(3);
-                if (host.empty() && index < args.Count()) host = args.At(++index);
-                ParseHostIn(args, std::move(host), index, locals.UserArg, locals.MethodArg);
+                int from = index;
+                std::size_t skip = 3;
+                if (host.empty() && index < args.Count()) {
+                    host = args.At(++index);
+                    from = index;
+                    skip = 0;
+                }
+                std::string user;
+                ParseHostIn(args, std::move(host), index, user, locals.MethodArg);
+                commands::WipeSecret(user);
+                if (auto utf8 = UserPartUtf8(args, from, skip, false)) {
+                    commands::WipeSecret(locals.UserArg);
+                    locals.UserArg = std::move(*utf8);
+                }
                 return;
             }
             break;
@@ -424,32 +467,37 @@ void ResetCommandLineServices() {
 }
 
 void ParseCommandKeywords(StartupLocals& locals, CommandLineGlobals& globals) {
-    std::string text = console::AnsiFromWide(platform::CurrentSystem().CommandLineW());
+    // Read wide: each value is taken in the form its place keeps.
+    std::u16string text = platform::CurrentSystem().CommandLineW();
     // Only the program's file name as typed.
-    if (!text.empty() && text.front() == '"') {
+    if (!text.empty() && text.front() == u'"') {
         text.erase(0, 1);
-        const std::size_t quote = text.find('"');
-        if (quote != std::string::npos) text.resize(quote);
+        const std::size_t quote = text.find(u'"');
+        if (quote != std::u16string::npos) text.resize(quote);
     } else {
-        const std::size_t blank = text.find(' ');
-        if (blank != std::string::npos) text.resize(blank);
+        const std::size_t blank = text.find(u' ');
+        if (blank != std::u16string::npos) text.resize(blank);
     }
     std::string userPart;
     std::string passwordPart;
-    std::string_view rest = text;
+    std::u16string_view rest = text;
     while (true) {
-        const std::size_t open = rest.find('(');
-        if (open == std::string_view::npos) break;
+        const std::size_t open = rest.find(u'(');
+        if (open == std::u16string_view::npos) break;
         rest.remove_prefix(open + 1);
-        const std::size_t equals = rest.find('=');
-        if (equals == std::string_view::npos) break;
-        const std::string name = UpCase(rest.substr(0, equals));
+        const std::size_t equals = rest.find(u'=');
+        if (equals == std::u16string_view::npos) break;
+        const std::string name = UpCase(console::AnsiFromWide(rest.substr(0, equals)));
         rest.remove_prefix(equals + 1);
-        const std::size_t close = rest.find(')');
-        const std::string_view value =
-            close == std::string_view::npos ? std::string_view() : rest.substr(0, close);
-        if (close != std::string_view::npos) rest.remove_prefix(close + 1);
-        if (!ApplyKeyword(locals, globals, name, value, userPart, passwordPart)) break;
+        const std::size_t close = rest.find(u')');
+        const std::u16string_view value =
+            close == std::u16string_view::npos ? std::u16string_view() : rest.substr(0, close);
+        if (close != std::u16string_view::npos) rest.remove_prefix(close + 1);
+        std::string utf8Value = Utf8FromWide(value);
+        const bool goOn = ApplyKeyword(locals, globals, name, console::AnsiFromWide(value),
+                                       utf8Value, userPart, passwordPart);
+        commands::WipeSecret(utf8Value);
+        if (!goOn) break;
     }
     commands::WipeSecret(passwordPart);
 }
@@ -474,14 +522,20 @@ void ParseArgumentsFirstPass(StartupLocals& locals, CommandLineGlobals& globals)
             std::string user;
             if (FindSettingsIn(args, i, fileName, user)) {
                 // Only a user part that is there replaces one given earlier.
-                if (!user.empty()) locals.UserArg = user;
+                if (!user.empty()) locals.UserArg = UserPartUtf8(args, i, 0, true).value_or("");
                 NameSettingsFile(locals, globals, fileName);
             } else if (!args.SpeltAt(i)) {
                 ShowArgumentBeyondCodePage(args, i);
             } else {
                 locals.HostGiven = true;
-                ParseHostIn(args, arg, i, locals.UserArg, locals.MethodArg);
+                const int from = i;
+                ParseHostIn(args, arg, i, user, locals.MethodArg);
+                if (auto utf8 = UserPartUtf8(args, from, 0, false)) {
+                    commands::WipeSecret(locals.UserArg);
+                    locals.UserArg = std::move(*utf8);
+                }
             }
+            commands::WipeSecret(user);
         }
     }
 }
@@ -551,13 +605,15 @@ void DefineKeysFromArguments() {
 void ApplyUserArgument(std::string_view userArg) {
     if (userArg.empty()) return;
     const std::size_t colon = userArg.find(':');
-    if (colon == std::string_view::npos) {
-        commands::AssignZeroFilled(commands::Settings.UserName, userArg);
-        return;
+    std::string name;
+    std::string stored;
+    if (Services.KeepUserName(userArg.substr(0, colon), name) &&
+        (colon == std::string_view::npos ||
+         Services.KeepPassword(userArg.substr(colon + 1), stored))) {
+        commands::AssignZeroFilled(commands::Settings.UserName, name);
+        if (colon != std::string_view::npos)
+            commands::AssignZeroFilled(commands::Settings.Password, stored);
     }
-    commands::AssignZeroFilled(commands::Settings.UserName, userArg.substr(0, colon));
-    std::string stored = commands::ScramblePassword(userArg.substr(colon + 1));
-    commands::AssignZeroFilled(commands::Settings.Password, stored);
     commands::WipeSecret(stored);
 }
 

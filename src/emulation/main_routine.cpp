@@ -98,15 +98,19 @@ void ApplyCommandLineOverrides(const StartupLocals& locals) {
 
     if (!locals.UserArg.empty()) {
         g = ReadGlobals();
-        size_t colon = locals.UserArg.find(':');
-        if (colon == std::string::npos) {
-            g.UserName = locals.UserArg;
-        } else {
-            g.UserName = locals.UserArg.substr(0, colon);
-            g.Password =
-                Services.ScramblePassword(std::string_view(locals.UserArg).substr(colon + 1));
+        const std::string_view user = locals.UserArg;
+        const size_t colon = user.find(':');
+        std::string name;
+        std::string stored;
+        // A user part that cannot be kept exactly is refused whole (the user told).
+        if (Services.KeepUserName(user.substr(0, colon), name) &&
+            (colon == std::string_view::npos ||
+             Services.KeepPassword(user.substr(colon + 1), stored))) {
+            g.UserName = name;
+            if (colon != std::string_view::npos) g.Password = stored;
+            Services.WriteGlobals(g);
         }
-        Services.WriteGlobals(g);
+        std::fill(stored.begin(), stored.end(), '\0');
     }
 }
 

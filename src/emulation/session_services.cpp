@@ -19,7 +19,14 @@ SessionServices NullSessionServices() {
     s.SecondArgumentPass = []() {};
     s.ChooseSettingsFile = []() { return false; };
 
-    s.ScramblePassword = [](std::string_view clear) { return std::string(clear); };
+    s.KeepUserName = [](std::string_view utf8, std::string& kept) {
+        kept = std::string(utf8);
+        return true;
+    };
+    s.KeepPassword = [](std::string_view utf8, std::string& stored) {
+        stored = std::string(utf8);
+        return true;
+    };
     s.LearnModeOn = []() { return false; };
     s.AppendLearnText = [](std::string_view) {};
 

@@ -67,8 +67,11 @@ struct SessionServices {
     bool (*ChooseSettingsFile)();
 
     // Commands.
-    // The stored (scrambled) form of a clear password.
-    std::string (*ScramblePassword)(std::string_view clear);
+    // The user name and the password of the command line (UTF-8) in the forms the settings keep
+    // them (the ANSI code page; the password scrambled); false, with the user told, when the text
+    // cannot be kept exactly.
+    bool (*KeepUserName)(std::string_view utf8, std::string& kept);
+    bool (*KeepPassword)(std::string_view utf8, std::string& stored);
     // Whether learn mode records what is typed.
     bool (*LearnModeOn)();
     // Adds text to what learn mode recorded.

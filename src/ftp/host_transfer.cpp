@@ -183,9 +183,9 @@ std::string HostUrlTransfer(int code, std::string_view address, std::string_view
     const commands::SettingsRecord& s = commands::Settings;
     const std::string downloadDir =
         console::Utf8FromSystem(console::DownloadFolder(s.DownloadDir.View()));
-    const LocalNameVerdict verdict =
-        where ? ReduceLocalName(local, where->RemotePath, download, s.DownloadLock, downloadDir)
-              : LocalNameVerdict::Ok;
+    const LocalNameVerdict verdict = where ? ReduceLocalName(local, where->RemotePath, download,
+                                                             console::LockInForce(), downloadDir)
+                                           : LocalNameVerdict::Ok;
     // Only a folder the lock refuses is the download folder's answer; a name
     // refused for itself fails as itself, whichever way the file goes.
     if (verdict == LocalNameVerdict::FolderRefused)

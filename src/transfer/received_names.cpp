@@ -37,10 +37,11 @@ std::string SafeReceivedName(std::string_view hostName) {
 namespace {
 
 // The rule on a name in the system's code page (systemNames) or in UTF-8.
-bool Place(std::string& name, std::string_view folder, bool systemNames, std::string* why) {
+bool Place(std::string& name, std::string_view folder, bool systemNames, uint8_t lock,
+           std::string* why) {
     if (why != nullptr) why->clear();
     std::string placed = name;
-    if (!ApplyDownloadFolder(placed, commands::Settings.DownloadLock, folder)) return false;
+    if (!ApplyDownloadFolder(placed, lock, folder)) return false;
     if (console::IsLoadedPlace(systemNames ? console::Utf8FromSystem(placed) : placed)) {
         if (why != nullptr) *why = console::LoadedPlaceRefusal(placed);
         return false;
@@ -52,7 +53,8 @@ bool Place(std::string& name, std::string_view folder, bool systemNames, std::st
 }  // namespace
 
 bool PlaceInDownloadFolder(std::string& name, std::string* why) {
-    return Place(name, console::DownloadFolder(commands::Settings.DownloadDir.View()), true, why);
+    return Place(name, console::DownloadFolder(commands::Settings.DownloadDir.View()), true,
+                 console::LockInForce(), why);
 }
 
 std::string InDownloadFolder(std::string_view name) {
@@ -65,7 +67,11 @@ std::string DownloadFolderUtf8() {
 }
 
 bool PlaceInDownloadFolderUtf8(std::string& name, std::string* why) {
-    return Place(name, DownloadFolderUtf8(), false, why);
+    return Place(name, DownloadFolderUtf8(), false, console::LockInForce(), why);
+}
+
+bool PlaceUnderLockUtf8(std::string& name, uint8_t lock, std::string* why) {
+    return Place(name, DownloadFolderUtf8(), false, lock, why);
 }
 
 std::string HostNameUtf8(std::string_view hostName) {

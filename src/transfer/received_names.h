@@ -21,11 +21,13 @@ std::string SafeReceivedName(std::string_view hostName);
 using console::ApplyDownloadFolder;
 using console::JoinFolder;
 
-// The rule for a file that holds what a host or server sent, or that a host
-// named: the lock and folder of the settings (an empty folder is the
-// program's own, console::DownloadFolder), and never a file the program loads
-// by itself (console::IsLoadedPlace). False when refused, with why set to
-// the message for a loaded file and left empty for the lock's refusal.
+// The one rule for every file written under a name someone may have chosen:
+// the folder of the settings (an empty folder is the program's own,
+// console::DownloadFolder) under the lock in force (console::LockInForce:
+// the user's lock for the user's own commands, the strictest for all the host
+// causes), and never a file the program loads by itself
+// (console::IsLoadedPlace). False when refused, with why set to the message
+// for a loaded file and left empty for the lock's refusal.
 bool PlaceInDownloadFolder(std::string& name, std::string* why = nullptr);
 
 // A name without a folder joined to the download folder (system code page);
@@ -37,6 +39,9 @@ std::string InDownloadFolder(std::string_view name);
 // formed, else as the system's code page, and that name made safe.
 std::string DownloadFolderUtf8();
 bool PlaceInDownloadFolderUtf8(std::string& name, std::string* why = nullptr);
+// The rule for a UTF-8 name under the lock given, for a name whose chooser
+// is not the one whose turn it is.
+bool PlaceUnderLockUtf8(std::string& name, uint8_t lock, std::string* why = nullptr);
 std::string HostNameUtf8(std::string_view hostName);
 std::string SafeReceivedNameUtf8(std::string_view hostName);
 

@@ -48,9 +48,9 @@ void LogLine(const std::string& line) {
 
 void OpenLog(uint8_t engineType, bool sending, std::string_view arguments) {
     logFile.reset();
+    // The log is one more file a transfer writes, the host's transfers too.
     std::string name = console::Utf8FromSystem(Options.OptLogFileName);
-    if (commands::Settings.DownloadLock != 0) name = JoinFolder(DownloadFolderUtf8(), "xfer.log");
-    if (TransferFiles().Create(name, logFile) != kIoOk) {
+    if (!PlaceInDownloadFolderUtf8(name) || TransferFiles().Create(name, logFile) != kIoOk) {
         logFile.reset();
         Options.OptDebugLog = false;
         return;
@@ -625,6 +625,9 @@ void ProtocolReceive(std::string_view arguments, std::string& reply) {
     }
     const bool xmodem =
         FrontEnd.ProtocolNumber >= kProtoXmodem && FrontEnd.ProtocolNumber <= kProtoXmodem1KG;
+    // A name the user chooses here is the user's, under the user's lock, even
+    // in a receive the host started.
+    uint8_t lock = console::LockInForce();
     if (xmodem && FrontEnd.TransferFileName.empty()) {
         std::string chosen;
         // Without a name there is nothing to receive into: a cancelled
@@ -635,13 +638,14 @@ void ProtocolReceive(std::string_view arguments, std::string& reply) {
             return;
         }
         FrontEnd.TransferFileName = chosen;
+        lock = commands::Settings.DownloadLock;
     }
     // XMODEM and ASCII write under the name they are given, which may be a
     // host's: it goes into the download folder by the lock's rule.
     std::string why;
     FrontEnd.RefusedName.clear();
     if ((xmodem || FrontEnd.ProtocolNumber == kProtoAscii) &&
-        !PlaceInDownloadFolderUtf8(FrontEnd.TransferFileName, &why)) {
+        !PlaceUnderLockUtf8(FrontEnd.TransferFileName, lock, &why)) {
         if (!why.empty()) FrontEnd.RefusedName = FrontEnd.TransferFileName;
         reply = "03";
         return;

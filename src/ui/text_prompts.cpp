@@ -104,11 +104,24 @@ void WipeText(std::string& text) {
     text.clear();
 }
 
+namespace {
+
+// Where text is cut to at most max bytes; UTF-8 text between characters, since a piece of one
+// would read as other characters.
+size_t CutPoint(std::string_view text, size_t max) {
+    size_t keep = std::min(text.size(), max);
+    if (textPrompts.PromptUtf8 && keep < text.size())
+        while (keep > 0 && (static_cast<uint8_t>(text[keep]) & 0xC0) == 0x80) --keep;
+    return keep;
+}
+
+}  // namespace
+
 void StringInAccept(std::string_view typed) {
     std::string command = textPrompts.PromptPrefix;
-    command += typed.substr(0, std::min(typed.size(), kPromptTypedMax));
+    command += typed.substr(0, CutPoint(typed, kPromptTypedMax));
     WipeText(MenuDispatch.PendingCommand);
-    MenuDispatch.PendingCommand = Cut(command, kPendingCommandMax);
+    MenuDispatch.PendingCommand = Cut(command, CutPoint(command, kPendingCommandMax));
     WipeText(command);
 }
 
@@ -154,13 +167,16 @@ bool PasswordPrompt(std::string& password) {
 }
 
 bool LoginPasswordPrompt(std::string_view host, bool userEditable, std::string& user,
-                         size_t userMax, std::string& password, size_t passwordMax) {
+                         size_t userMax, std::string& password, size_t passwordMax,
+                         bool codePage) {
     textPrompts.PromptText = console::CutUtf8(user, kPromptTextMax);
     WipeText(textPrompts.PromptPassword);
     textPrompts.PromptPassword = console::CutUtf8(password, kPromptPasswordMax);
     textPrompts.NoticeText = std::string(host);
     textPrompts.PromptUserEditable = userEditable;
+    textPrompts.LoginCodePage = codePage;
     bool confirmed = platform::CurrentPromptDialogs().LoginPassword() == kPromptOk;
+    textPrompts.LoginCodePage = false;
     if (confirmed) {
         if (userEditable) user = console::CutUtf8(textPrompts.PromptText, userMax);
         WipeText(password);

@@ -39,6 +39,10 @@ struct TextPromptUnit {
     bool PromptUserEditable = false;
     std::string NoticeText;  // host name of the login prompt
     bool PromptUtf8 = false;
+    bool PromptSecret = false;  // the field holds a password: never shown in a message
+    // The login prompt's fields go to a place that keeps the ANSI code page: text the page cannot
+    // spell is refused in the dialog, which stays open.
+    bool LoginCodePage = false;
 };
 extern TextPromptUnit textPrompts;
 void ResetTextPrompts();
@@ -69,9 +73,12 @@ void UsernamePrompt(std::string& name);
 // Asks for a password; empty and false when cancelled.
 bool PasswordPrompt(std::string& password);
 // The login-and-password prompt, its user name and password in UTF-8 both ways; on OK the user
-// (when editable) and the password take the typed text cut to their maximums in characters.
+// (when editable) and the password take the typed text cut to their maximums in characters. With
+// codePage, for a caller that keeps both in the ANSI code page, the dialog takes only text that
+// page spells exactly.
 bool LoginPasswordPrompt(std::string_view host, bool userEditable, std::string& user,
-                         size_t userMax, std::string& password, size_t passwordMax);
+                         size_t userMax, std::string& password, size_t passwordMax,
+                         bool codePage = false);
 // Edit the settings' host name and SOCKS host; true when confirmed.
 bool HostNamePrompt();
 bool SocksHostPrompt();

@@ -2,16 +2,19 @@
 // a menu's queued command run by the main loop, and a command string the
 // host sends in its output. Each must leave the same settings and screen.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "../common/file_contents.h"
 #include "command_test_fixture.h"
-#include "commands/settings_file.h"
 #include "commands/host_command_origin.h"
 #include "commands/password_scramble.h"
+#include "commands/settings_file.h"
 #include "commands/settings_record.h"
 #include "console/console_primitives.h"
 #include "console/terminal_window.h"
@@ -417,7 +420,10 @@ TEST_F(CommandOrigin, WithHostCommandsOnTheHostsMacrosKeepTheUsersProtections) {
         SCOPED_TRACE(road.what);
         Fresh("VT220");
         Run("DEFINE U " + lower);
-        Run("DOWNLOAD-LOCK " + folder + "/");
+        // Command lines are upper-cased: the locked folder is named by a relative name, which
+        // the lock makes full.
+        std::filesystem::create_directory(folder + "/DL");
+        Run("DOWNLOAD-LOCK DL/");
         const std::string locked(Settings.DownloadDir.View());
         ASSERT_EQ(Settings.DownloadLock, 2);
         Settings.RemoteCmd1C = 1;
@@ -429,8 +435,8 @@ TEST_F(CommandOrigin, WithHostCommandsOnTheHostsMacrosKeepTheUsersProtections) {
         EXPECT_EQ(Settings.DownloadDir.View(), locked);
         EXPECT_EQ(Settings.RemoteCmd1C, 1);
     }
-    // The command of the first road that guards nothing ran.
-    EXPECT_TRUE(Made("RAN"));
+    // The command of the first road that guards nothing ran, in the download folder.
+    EXPECT_TRUE(Made("DL/RAN"));
 }
 
 // The host puts its own definition under the key whose macro is playing
@@ -557,7 +563,7 @@ TEST_F(CommandOrigin, AHostsCommandNeverChangesTheStart) {
         "HEXPATCH 5D 03414243",    // the keys file of the second stage
         "ONSTARTUP A",
         "READ HOST.KYS",
-        "SAVE HOST.KYS",
+        "SAVE ./HOST.KYS",
     };
     Fresh("VT220");
     std::ofstream(folder + "/HOST.KYS", std::ios::binary) << std::string("\0\x02", 2);
@@ -633,7 +639,6 @@ TEST_F(CommandOrigin, AHostsSaveWritesOnlyInTheDownloadFolder) {
     } refused[] = {
         {2, "SAVE OUT/THESIS.DOC"},
         {0, "SAVE CONF/VOVU.DEF"},
-        {0, "SAVE MINE.KYS"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.Line);
@@ -643,7 +648,12 @@ TEST_F(CommandOrigin, AHostsSaveWritesOnlyInTheDownloadFolder) {
     }
     EXPECT_EQ(test_files::ReadFile(thesis), "thesis");
     EXPECT_EQ(test_files::ReadFile(settingsFile), "settings");
+    // A keys file of a plain name goes into the download folder whatever the lock, never into
+    // the current folder, where keys files are loaded from.
+    Settings.DownloadLock = 0;
+    Feed("\x1cSAVE MINE.KYS\x1f");
     EXPECT_FALSE(Made("MINE.KYS"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/DL/MINE.KYS"));
     // A plain name goes into the folder, with the user's own keys; the keys file the settings
     // name stays the user's, so the host's command is not refused.
     Settings.DownloadLock = 2;
@@ -654,6 +664,160 @@ TEST_F(CommandOrigin, AHostsSaveWritesOnlyInTheDownloadFolder) {
     EXPECT_NE(test_files::ReadFile(folder + "/DL/COPY.KYS").find("MKDIR MINE"), std::string::npos);
     EXPECT_FALSE(Made("COPY.KYS"));
     commands::SettingsFile.SettingsFileName = settingsBefore;
+}
+
+// Whatever the user's lock, every file the host causes to be written, replaced, appended, deleted,
+// renamed or made lies in the download folder: a name with another folder is refused, a plain name
+// goes into the folder, never the current one. The roads: its command strings, a key it defined
+// that the user presses later, a macro it defines and starts, and the names it would leave in the
+// settings for the printer's output or the folder itself. The user's own commands keep the lock.
+TEST_F(CommandOrigin, EveryFileTheHostCausesLiesInTheDownloadFolderAtEveryLock) {
+    namespace fs = std::filesystem;
+    Fresh("VT220");
+    Settings.RemoteCmd1C = 1;
+    Run("DEFINE " + std::string("\0<", 2) + Played("MKDIR MINE"));  // the user's F2
+    // Command lines are upper-cased: the folder outside, beside the current one, is named in upper
+    // case and reached through "..".
+    const std::string beside = "VZ-OUTSIDE-" + std::to_string(::getpid());
+    const std::string outside = (fs::path(folder).parent_path() / beside).string();
+    const std::string up = "../" + beside;
+    const std::string dl = folder + "/DL";
+    const auto hex = [](size_t offset) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%zX", offset);
+        return std::string(text);
+    };
+    // "OUT/P.PRN" as the printer's name, a length byte and its letters.
+    const std::string printerPatch = "HEXPATCH " +
+                                     hex(offsetof(commands::SettingsRecord, PrinterName)) +
+                                     " 094F55542F502E50524E";
+    const auto fs1c = [](const std::string& line) { return "\x1c" + line + "\x1f"; };
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<uint16_t> keys;  // what the user presses afterwards
+        const char* lands;           // the file or folder made in the download folder, if any
+        std::function<void()> check = [] {};
+    } roads[] = {
+        {"SAVE into a folder beside", fs1c("SAVE OUT/THESIS.DOC"), {}, nullptr},
+        {"SAVE into the folder above", fs1c("SAVE " + up + "/THESIS.DOC"), {}, nullptr},
+        {"SAVE of a plain name", fs1c("SAVE SAVED.KYS"), {}, "SAVED.KYS"},
+        {"COPY into a folder beside", fs1c("COPY SRC.TXT OUT/THESIS.DOC"), {}, nullptr},
+        {"COPY of a plain name", fs1c("COPY SRC.TXT COPIED.TXT"), {}, "COPIED.TXT"},
+        {"OPENO of a plain name", fs1c("OPENO OPENED.TXT") + fs1c("CLOSEO"), {}, "OPENED.TXT"},
+        {"OPENO/N over a file outside",
+         fs1c("OPENO/N OUT/THESIS.DOC") + fs1c("WRITE HOST") + fs1c("CLOSEO"),
+         {},
+         nullptr},
+        {"OPENE of a file outside",
+         fs1c("OPENE " + up + "/THESIS.DOC") + fs1c("WRITE HOST") + fs1c("CLOSEO"),
+         {},
+         nullptr},
+        {"CAPTURE to a plain name",
+         fs1c("CAPTURE CAUGHT.TXT") + fs1c("CAPTURE CLOSE"),
+         {},
+         "CAUGHT.TXT"},
+        {"CAPTURE into a folder beside",
+         fs1c("CAPTURE OUT/CAUGHT.TXT") + fs1c("CAPTURE CLOSE"),
+         {},
+         nullptr},
+        {"DELETE outside", fs1c("DELETE OUT/THESIS.DOC"), {}, nullptr},
+        {"DELETE of a plain name", fs1c("DELETE MINE.TXT"), {}, nullptr},
+        {"RENAME of a file outside", fs1c("RENAME OUT/THESIS.DOC GONE.DOC"), {}, nullptr},
+        {"MKDIR of a plain name", fs1c("MKDIR MADE"), {}, "MADE"},
+        {"PRINTER of a plain name", fs1c("PRINTER P.PRN") + fs1c("PRINTER WPRN"), {}, "P.PRN"},
+        {"the download folder moved, then SAVE",
+         fs1c("DOWNLOAD-DIR " + up + "/") + fs1c("SAVE THESIS.DOC"),
+         {},
+         "THESIS.DOC"},
+        {"the printer's name patched, then FLUSH",
+         fs1c(printerPatch) + fs1c("FLUSH"),
+         {},
+         nullptr,
+         [] { EXPECT_EQ(Settings.PrinterName.View(), "WPRN"); }},
+        {"a print file outside",
+         fs1c("PRINTTOFILE OUT/PRINTED.PRN"),
+         {},
+         nullptr,
+         [] { EXPECT_EQ(Settings.PrintFileName.View(), ""); }},
+        {"a raw port that is a file outside",
+         fs1c("RAW-SETUP OUT/RAW.PRN"),
+         {},
+         nullptr,
+         [] { EXPECT_EQ(Settings.RawPortName.View(), ""); }},
+        {"the host's key, pressed later",
+         "\x1bQ0'" + Played("SAVE OUT/THESIS.DOC") + "'",
+         {F1},
+         nullptr},
+        {"a macro the host defines and starts",
+         fs1c("DEFINE X " + Played("COPY SRC.TXT OUT/THESIS.DOC")) + fs1c("INVOKE X"),
+         {},
+         nullptr},
+    };
+    const std::set<std::string> current = {"DL", "OUT", "MINE.TXT", "SRC.TXT"};
+    const auto names = [](const std::string& dir) {
+        std::set<std::string> found;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(dir, error))
+            found.insert(entry.path().filename().string());
+        return found;
+    };
+    for (const int lock : {0, 1, 2}) {
+        for (const auto& road : roads) {
+            SCOPED_TRACE(std::string(road.what) + ", lock " + std::to_string(lock));
+            for (const std::string& name : names(folder))
+                if (!current.count(name)) fs::remove_all(folder + "/" + name);
+            for (const std::string& dir : {dl, folder + "/OUT", outside}) {
+                fs::remove_all(dir);
+                fs::create_directory(dir);
+            }
+            std::ofstream(folder + "/OUT/THESIS.DOC") << "thesis";
+            std::ofstream(outside + "/THESIS.DOC") << "thesis";
+            std::ofstream(folder + "/MINE.TXT") << "mine";
+            std::ofstream(folder + "/SRC.TXT") << "host";
+            Settings.DownloadDir = dl + "/";
+            Settings.DownloadLock = uint8_t(lock);
+            Settings.PrinterName = "WPRN";
+            Settings.PrintFileName = "";
+            Settings.RawPortName = "";
+            Feed(road.bytes);
+            for (uint16_t key : road.keys) Type({key});
+            Passes();
+            EXPECT_EQ(names(folder), current);
+            EXPECT_EQ(test_files::ReadFile(folder + "/MINE.TXT"), "mine");
+            EXPECT_EQ(names(folder + "/OUT"), std::set<std::string>{"THESIS.DOC"});
+            EXPECT_EQ(names(outside), std::set<std::string>{"THESIS.DOC"});
+            EXPECT_EQ(test_files::ReadFile(folder + "/OUT/THESIS.DOC"), "thesis");
+            EXPECT_EQ(test_files::ReadFile(outside + "/THESIS.DOC"), "thesis");
+            EXPECT_EQ(names(dl),
+                      road.lands ? std::set<std::string>{road.lands} : std::set<std::string>{});
+            EXPECT_EQ(Settings.DownloadDir.View(), dl + "/");
+            road.check();
+        }
+    }
+
+    // A refusal names the folder the host's files may go into.
+    Settings.DownloadDir = dl + "/";
+    Settings.DownloadLock = 0;
+    command_test::Messages.clear();
+    Feed(fs1c("SAVE OUT/THESIS.DOC"));
+    ASSERT_FALSE(command_test::Messages.empty());
+    EXPECT_EQ(command_test::Messages.back(), "OUTPUT FILES ALLOWED ONLY IN: " + dl + "/");
+
+    // The user's own commands keep the user's lock: at 0 a plain name goes into the current
+    // folder and a name with a folder where it says; at 1 a plain name goes into the folder.
+    Run("SAVE " + up + "/USER.KYS");
+    EXPECT_NE(test_files::ReadFile(outside + "/USER.KYS").find("MKDIR MINE"), std::string::npos);
+    Run("COPY SRC.TXT OUT/COPIED.TXT");
+    EXPECT_EQ(test_files::ReadFile(folder + "/OUT/COPIED.TXT"), "host");
+    Run("OPENO MINE2.TXT");
+    Run("CLOSEO");
+    EXPECT_TRUE(Made("MINE2.TXT"));
+    Settings.DownloadLock = 1;
+    Run("OPENO MINE3.TXT");
+    Run("CLOSEO");
+    EXPECT_TRUE(fs::exists(dl + "/MINE3.TXT"));
+    fs::remove_all(outside);
 }
 
 // The user's keys are the user's whatever the host does: a save while the host's key set is

@@ -26,6 +26,7 @@
 #include "console/terminal_window.h"
 #include "console/window_paint.h"
 #include "emulation/input/keyboard.h"
+#include "emulation/text/charsets.h"
 #include "emulation/input/macros.h"
 #include "emulation/line_errors.h"
 #include "emulation/main_routine.h"
@@ -317,6 +318,114 @@ TEST_F(ProgramWiring, ADroppedLineIsHandledOnce) {
         EXPECT_EQ(socket.closes, closes) << int(mode);
         socket.receiveError = 0;
         connections::CommClose();
+    }
+}
+
+// Settings a command changes while the connection is open take effect on it:
+// the next time the host asks, or closes, the connection acts on the new value.
+TEST_F(ProgramWiring, SettingsChangedWhileConnectedApplyAtOnce) {
+    commands::Settings.TelnetNegotiation = 1;
+    ASSERT_EQ(connections::CommOpen(true), 0u);
+    Sent();
+    // A command, the main loop's next pass, then the host's request.
+    const auto answer = [&](const char* command, connections::testing::Bytes request) {
+        EXPECT_EQ(commands::ExecuteFunction(command), 0u) << command;
+        connections::CommPoll();
+        socket.Arrive(request);
+        connections::CommPollReceive();
+        EXPECT_EQ(connections::CommReadChar(false, false), connections::CommNothingReceived);
+        return Sent();
+    };
+    EXPECT_EQ(answer("TERMNAME XTERM", {255, 250, 24, 1, 255, 240}),  // TERMINAL-TYPE SEND
+              std::string("\xFF\xFA\x18\x00XTERM\xFF\xF0", 11));
+    EXPECT_NE(answer("ENVIRONMENT ZZ=1", {255, 250, 39, 1, 255, 240})  // NEW-ENVIRON SEND
+                  .find("\x00ZZ\x01\x31\xFF\xF0"),
+              std::string::npos);
+
+    EXPECT_EQ(commands::ExecuteFunction("RECONNECT STAY"), 0u);
+    connections::CommPoll();
+    socket.hostClosed = true;
+    connections::connectionLayer.ReceiveMode = 0;
+    connections::CommPollReceive();
+    EXPECT_EQ(emulation::MainRoutine.ExitCode, 0);
+    EXPECT_FALSE(connections::CommIsOpen());
+}
+
+// A host name whose port is none is refused with a message that names it, on the CONNECT
+// command and on an open of the host name in the settings (the road of the start, the command
+// line and the dialogs); nothing is connected to another port instead. The SOCKS server's port
+// likewise.
+TEST_F(ProgramWiring, AHostPortThatIsNoneIsRefused) {
+    const char* const bad[] = {"h:0",  "h:65536", "h:99999", "h:4294967319",
+                               "h:-1", "h:abc",   "h:",      "h:23x"};
+    for (const std::string text : bad) {
+        SCOPED_TRACE(text);
+        for (const uint8_t method : {connections::CommMethodTelnet, connections::CommMethodRlogin,
+                                     connections::CommMethodSsh}) {
+            commands::Settings.CommMethod = method;
+            boxes.clear();
+            const int opens = socket.opens;
+            EXPECT_EQ(commands::ExecuteFunction("CONNECT " + text), 0u);
+            EXPECT_EQ(socket.opens, opens) << int(method);
+            ASSERT_EQ(boxes.size(), 1u) << int(method);
+            EXPECT_EQ(boxes[0], "Bad port number (1 to 65535) in the host name: " + text);
+            commands::Settings.HostName = text;
+            EXPECT_EQ(connections::CommOpen(true), connections::kCommBadHostPort);
+            EXPECT_EQ(socket.opens, opens);
+        }
+        commands::Settings.CommMethod = connections::CommMethodTelnet;
+        commands::Settings.HostName = "10.1.2.3";
+        commands::Settings.SocksHost = "s" + text.substr(1);
+        EXPECT_EQ(connections::CommOpen(true), connections::kCommBadHostPort);
+        EXPECT_EQ(connections::CommErrorText(connections::kCommBadHostPort),
+                  "Bad port number (1 to 65535) in the host name: s" + text.substr(1));
+        commands::Settings.SocksHost = "";
+    }
+    // A port of its range still connects there.
+    boxes.clear();
+    EXPECT_EQ(commands::ExecuteFunction("CONNECT 10.1.2.3:65535"), 0u);
+    EXPECT_TRUE(boxes.empty()) << boxes[0];
+    EXPECT_TRUE(connections::CommIsOpen());
+}
+
+// A terminal-name list with empty entries, set by the command: every request of the host is
+// answered with a name.
+TEST_F(ProgramWiring, TerminalNameListNeverAnswersAnEmptyName) {
+    commands::Settings.TelnetNegotiation = 1;
+    ASSERT_EQ(commands::ExecuteFunction("TERMNAME A;"), 0u);
+    ASSERT_EQ(connections::CommOpen(true), 0u);
+    Sent();
+    for (int i = 0; i < 4; ++i) {
+        socket.Arrive({255, 250, 24, 1, 255, 240});  // TERMINAL-TYPE SEND
+        connections::CommPollReceive();
+        EXPECT_EQ(connections::CommReadChar(false, false), connections::CommNothingReceived);
+        EXPECT_EQ(Sent(), std::string("\xFF\xFA\x18\x00" "A\xFF\xF0", 7)) << i;
+    }
+}
+
+// The host asks this side to send in binary: agreed only when the user asked for binary, and
+// then text typed beyond ASCII goes out as it is, IAC doubled and the Return key's CR alone.
+TEST_F(ProgramWiring, TelnetBinaryIsAgreedWhenAskedForAndCarriesCrAlone) {
+    using S = std::string;
+    const struct {
+        uint8_t binary;
+        std::string answer, typed;
+    } cases[] = {{1, S("\xFF\xFB\x00", 3), "\xE9\xFF\xFF\x80\r"},
+                 {0, S("\xFF\xFC\x00", 3), S("\xE9\xFF\xFF\x80\r\0", 6)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.binary));
+        connections::ResetCommLayer();
+        commands::Settings.TelnetNegotiation = 1;
+        commands::Settings.TelnetBinary = c.binary;
+        ASSERT_EQ(connections::CommOpen(true), 0u);
+        Sent();
+        socket.Arrive({255, 253, 0});  // DO BINARY
+        connections::CommPollReceive();
+        EXPECT_EQ(connections::CommReadChar(false, false), connections::CommNothingReceived);
+        EXPECT_EQ(Sent(), c.answer);
+        for (const char* key : {"\xE9", "\xFF", "\x80", "\r"})
+            ASSERT_TRUE(emulation::TransmitString(key, emulation::kEncodingUnchanged));
+        EXPECT_EQ(Sent(), c.typed);
     }
 }
 

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -400,6 +401,43 @@ TEST_F(DefaultPrinting, AltAStopsALongPage) {
     EXPECT_LE(lines, 1u);
     emulation::Keyboard.AbortRequested = false;
     console::ResetKeyQueue();
+}
+
+// Alt-A pressed while the first of a host's pictures prints stops the job there, also when no
+// text stands between the pictures (each may take long to draw).
+printing::PrintDevice recordingDevice;
+TEST_F(DefaultPrinting, AltAStopsAJobOfPicturesAlone) {
+    Settings.DownloadDir = Downloads();
+    WriteBmp(Downloads() + "p.bmp", 4, 2);
+    console::ResetKeyQueue();
+    console::InstallWindowKeySource();
+    recordingDevice = printing::RecordingPrintDevice();
+    printing::PrintDevice device = recordingDevice;
+    device.StretchDib = [](std::span<const uint8_t> dib, printing::PixelRect dst,
+                           printing::PixelRect src) {
+        (void)console::PutKeyEntry(0x1E00);  // Alt-A
+        return recordingDevice.StretchDib(dib, dst, src);
+    };
+    printing::SetPrintDevice(device);
+    const struct {
+        const char* Name;
+        std::string Between;
+    } cases[] = {{"pictures alone", ""}, {"text between", "x"}, {"a tag between", "<B>"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        printing::ResetRecordingDevice();
+        printing::SetPrintDevice(device);
+        std::string pictures;
+        for (int i = 0; i < 6; ++i) pictures += "<IMG SRC=p.bmp>" + c.Between;
+        Feed(ESC "[5i<HTML><BODY><PRE>\r\n" + pictures + "\r\n</PRE></BODY></HTML>\r\n" ESC "[4i");
+        (void)Printed();
+        size_t drawn = 0;
+        for (const auto& page : printing::Recorder.Pages) drawn += page.PictureRects.size();
+        EXPECT_EQ(drawn, 1u);
+        emulation::Keyboard.AbortRequested = false;
+        console::ResetKeyQueue();
+    }
+    printing::ResetRecordingDevice();
 }
 
 // A printer chosen by name is set up as the printer's own set-up, so that a turn to landscape
@@ -988,8 +1026,19 @@ TEST_F(DefaultPrinting, TextHeldToThePrintableArea) {
     }
 }
 
+namespace {
+
+std::string Repeated(std::string_view text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
+
+}  // namespace
+
 // Every place and size a tag gives is held to the sheet: what the tag draws lies on the printable
-// area, and the text around it stays on the sheet in its order.
+// area, and the text around it stays on the sheet in its order; so do the places and sizes that
+// nested superscripts and subscripts give.
 TEST_F(DefaultPrinting, EveryPlaceAndSizeOfTheMarkupIsHeldToTheSheet) {
     WriteBmp("red.bmp", 40, 20);
     const std::string far = "99999999", back = "-99999999";
@@ -1009,6 +1058,8 @@ TEST_F(DefaultPrinting, EveryPlaceAndSizeOfTheMarkupIsHeldToTheSheet) {
         "<IMG SRC=red.bmp X=" + back + " Y=" + back + ">",
         "<IMG SRC=red.bmp BORDER=" + far + ">",
         "<IMG SRC=red.bmp HSPACE=" + far + ">",
+        "<IMG SRC=red.bmp WIDTH=" + back + ">",
+        "<IMG SRC=red.bmp HEIGHT=" + back + ">",
         "<BODY LEFTMARGIN=" + far + ">",
         "<BODY RIGHTMARGIN=" + far + ">",
         "<BODY RIGHTMARGIN=" + back + ">",
@@ -1018,6 +1069,11 @@ TEST_F(DefaultPrinting, EveryPlaceAndSizeOfTheMarkupIsHeldToTheSheet) {
         "<BODY GUTTER=" + far + ">",
         "<GOTO X=" + far + " Y=" + far + ">",
         "<FONT POINTSIZE=" + far + " PITCH=" + far + ">",
+        barcode.substr(0, barcode.find("SRC=") + 4) + "HELD-" + std::string(100, 'W') + ">",
+        Repeated("<SUP>", 60) + "UP" + Repeated("</SUP>", 60),
+        Repeated("<SUB>", 60) + "DOWN" + Repeated("</SUB>", 60),
+        Repeated("<SUB>", 60),
+        Repeated("</SUP>", 60) + Repeated("</SUB>", 60),
     };
     const auto& caps = printing::Recorder.Caps;
     for (const std::string& tag : tags) {

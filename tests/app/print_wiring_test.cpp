@@ -476,6 +476,14 @@ TEST_F(ProgramPrinting, PrintCommandsReachThePrinter) {
     std::filesystem::remove(path + ".txt");
 }
 
+// PRINTLINE's text around a DLE escape keeps its characters whole; the escaped byte goes as it is.
+TEST_F(ProgramPrinting, PrintLineEscapesKeepCharactersWhole) {
+    RawJobToFile();
+    (void)commands::ExecuteFunction("PRINTLINE \xC3\xA9\x10" "1B\xC3\xA9");
+    (void)commands::ExecuteFunction("EJECT");
+    EXPECT_EQ(ReadFile(path), "\x82\x1B\x82\r\n\f");
+}
+
 // PRINTFILE finds the file named, whether its letters beyond ASCII were typed or came from a
 // variable in the system's code page.
 TEST_F(ProgramPrinting, PrintFileFindsANameBeyondAscii) {

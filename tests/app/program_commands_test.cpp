@@ -642,6 +642,7 @@ TEST_F(OutsideCommands, AServerThatNeverAnswersIsGivenUpEvenAtTheDaysEnd) {
 }
 
 TEST_F(OutsideCommands, MediaPlaybackAndMciStrings) {
+    testing_support::Latin1System<> system;
     FakeMedia media;
     media.Returns["where"] = "0 0 160 120";
     media.Returns["status"] = "stopped";
@@ -679,6 +680,18 @@ TEST_F(OutsideCommands, MediaPlaybackAndMciStrings) {
          [] { EXPECT_EQ(Interpreter.FunctionReply.View(), "error 263"); },
          [&] { media.Errors["bogus"] = 263; }},
         {"MCISENDSTRING bogus", false, 0, [] {}, [&] { media.Errors["bogus"] = 263; }},
+        // A file name beyond ASCII reaches the device in the system's code page (here Latin-1);
+        // one the page cannot hold is refused, not sent with a "?" for a letter.
+        {"MCISENDSTRING/S open caf\xC3\xA9.wav alias s", true, 0,
+         [&] {
+             EXPECT_EQ(media.Commands, std::vector<std::string>{"open caf\xE9.wav alias s"});
+             EXPECT_EQ(Interpreter.FunctionReply.View(), "OK");
+         }},
+        {"MCISENDSTRING/S open \xCE\xA9.wav alias s", false, 0,
+         [&] {
+             EXPECT_TRUE(media.Commands.empty());
+             EXPECT_EQ(Interpreter.FunctionReply.View(), "ERROR");
+         }},
         {"PLAYSOUND  ding.wav", true, 0,
          [&] { EXPECT_EQ(media.Played, std::vector<std::string>{"ding.wav"}); }},
     };

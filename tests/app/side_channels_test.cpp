@@ -59,6 +59,29 @@ TEST_F(SideChannels, WritelineFillsInVariablesWriteDoesNot) {
     EXPECT_EQ(ReadFile(File("VARS.TXT")), "${OZM_PROGRAM}| VOVUZIVA\r\n");
 }
 
+// The output file takes WRITE's and WRITELINE's text in the character set its setting names; a
+// byte escaped with DLE and two hexadecimal digits is written as that very byte.
+TEST_F(SideChannels, WrittenTextTakesTheOutputFilesCharacterSet) {
+    const struct {
+        uint8_t Charset;
+        std::string Expected;
+    } cases[] = {
+        {0, "caf\xE9 \x80\r\n\xE9" "A\xE9\xFF|"},
+        {1, "caf\x82\r\n\x82" "A\x82\xFF|"},
+        {3, "caf\xC3\xA9 \xE2\x82\xAC\r\n\xC3\xA9" "A\xC3\xA9\xFF|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int{c.Charset});
+        commands::Settings.OutputFileCharset = c.Charset;
+        Run("OPENO/N " + Path("CHARSET.TXT"));
+        Run(c.Charset == 1 ? "WRITELINE caf\xC3\xA9" : "WRITELINE caf\xC3\xA9 \xE2\x82\xAC");
+        Run("WRITE \xC3\xA9\x10" "41\xC3\xA9\x10" "ff|");
+        Run("CLOSEO");
+        EXPECT_EQ(ReadFile(File("CHARSET.TXT")), c.Expected);
+    }
+    commands::Settings.OutputFileCharset = 0;
+}
+
 TEST_F(SideChannels, FileCommandsAnswerInTheirReplyForms) {
     std::ofstream(File("A.TXT")) << "x";
     std::filesystem::create_directory(File("SUB"));

@@ -29,6 +29,7 @@
 #include "transfer/port_layer.h"
 #include "transfer/transfer_interface.h"
 #include "transfer/transfer_ui.h"
+#include "ui/menus/menu_services.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -355,6 +356,40 @@ TEST_F(TransferLink, XreceiveKeepsToALockedDownloadFolder) {
     EXPECT_TRUE(std::filesystem::exists(dir + "/dl/got.bin"));
     EXPECT_FALSE(std::filesystem::exists(dir + "/evil.bin"));
     EXPECT_FALSE(std::filesystem::exists(dir + "/dlgot.bin"));
+    std::filesystem::remove_all(dir);
+}
+
+// The name the user picks in the file dialog of an XMODEM receive the host started is the user's:
+// the file is written where the user chose, under the user's lock (off), and not refused as a name
+// of the host's would be.
+TEST_F(TransferLink, TheNameTheUserPicksForTheHostsReceiveIsTheUsers) {
+    if (::access("/usr/bin/sx", X_OK) != 0) VZ_SKIP_WITHOUT_PEER("lrzsz is not installed");
+    port.reset();
+    char folder[] = "/tmp/vz-xpick-XXXXXX";
+    const std::string dir = ::mkdtemp(folder);
+    std::filesystem::create_directory(dir + "/dl");
+    std::ofstream(dir + "/sent.bin", std::ios::binary) << std::string(1000, 'x');
+    commands::Settings.DownloadDir = dir + "/dl/";
+    static std::string picked;
+    picked = dir + "/mine.bin";
+    const auto dialog = ui::MenuServices.FileDialog;
+    ui::MenuServices.FileDialog = [](const ui::FileDialogRequest&, std::string& path) {
+        path = picked;
+        return true;
+    };
+    ASSERT_TRUE(loopback.Run(dir, {"sx", "-b", "sent.bin"}));
+    {
+        const commands::HostTurn turn;
+        commands::ExecuteFunction("XRECEIVE/S");
+    }
+    const std::string reply(commands::Interpreter.FunctionReply.View());
+    loopback.WaitProgram(3000);
+    loopback.Stop();
+    ui::MenuServices.FileDialog = dialog;
+
+    EXPECT_EQ(reply, "00");
+    EXPECT_TRUE(std::filesystem::exists(picked));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/dl/mine.bin"));
     std::filesystem::remove_all(dir);
 }
 

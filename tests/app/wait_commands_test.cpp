@@ -7,7 +7,9 @@
 #include <chrono>
 #include <regex>
 
+#include "../console/fake_system.h"
 #include "command_test_fixture.h"
+#include "commands/command_support.h"
 #include "commands/settings_record.h"
 #include "console/console_primitives.h"
 #include "console/tick_clock.h"
@@ -141,6 +143,65 @@ TEST_F(WaitCommands, AWaitThatTimesOutRunsTheErrorKey) {
     console::Delay(120);
     EXPECT_EQ(SendQueued(), "late");
     EXPECT_TRUE(ReceiveLoop.WaitForText.Empty());
+}
+
+// SET keeps what the command line gives, and SEND puts it back as the same characters: text of
+// every kind, in the value and in the name.
+TEST_F(WaitCommands, SetVariablesReachTheHostAsTyped) {
+    const std::string values[] = {
+        "\xC3\xA9",                      // e acute
+        "\xE2\x82\xAC",                  // euro sign
+        "\xCE\xA9",                      // omega
+        "\xE6\x97\xA5\xE6\x9C\xAC",      // two CJK characters
+        "\xF0\x9F\x98\x80",              // outside the BMP
+        "e\xCC\x81",                     // a combining mark
+        "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D",  // a right-to-left word
+    };
+    for (const std::string& value : values) {
+        SCOPED_TRACE(value);
+        Reset();
+        ASSERT_EQ(commands::ExecuteFunction("SET V=" + value), 0u);
+        ASSERT_EQ(commands::ExecuteFunction("SEND/N \"<${V}>\""), 0u);
+        EXPECT_EQ(Interpreter.PendingSendText, u"<" + commands::Utf8ToWide(value) + u">");
+        ASSERT_EQ(commands::ExecuteFunction("SET N\xC3\xA9\xE6\x97\xA5=" + value), 0u);
+        ASSERT_EQ(commands::ExecuteFunction("SEND/N \"${n\xC3\xA9\xE6\x97\xA5}\""), 0u);
+        EXPECT_EQ(Interpreter.PendingSendText, commands::Utf8ToWide(value));
+    }
+    // On this host's Latin-1 line the e acute goes as its one byte.
+    Reset();
+    commands::ExecuteFunction("SET V=caf\xC3\xA9");
+    commands::ExecuteFunction("SEND \"${V}\"");
+    EXPECT_EQ(SendQueued(), "caf\xE9\r");
+    // A line cut at its 255 bytes keeps whole characters.
+    Reset();
+    commands::ExecuteFunction("SET LONG=" + std::string(121, 'a') + [] {
+        std::string s;
+        for (int i = 0; i < 60; ++i) s += "\xE2\x82\xAC";
+        return s;
+    }());
+    commands::ExecuteFunction("SEND/N \"${LONG}\"");
+    EXPECT_EQ(Interpreter.PendingSendText, std::u16string(121, u'a') + std::u16string(41, u'\u20AC'));
+}
+
+// MESSAGE shows the line's characters in the system's code page (here Latin-1), whole up to its
+// 255th character.
+TEST_F(WaitCommands, MessageShowsTheLinesCharacters) {
+    testing_support::Latin1System<> system;
+    std::string long_text;
+    for (int i = 0; i < 300; ++i) long_text += "\xC3\xA9";
+    const struct {
+        std::string Line;
+        std::string Shown;
+    } cases[] = {
+        {"MESSAGE caf\xC3\xA9 \xCE\xA9", "caf\xE9 ?"},
+        {"MESSAGE " + long_text, std::string(255, '\xE9')},
+    };
+    for (const auto& c : cases) {
+        Reset();
+        ASSERT_EQ(commands::ExecuteFunction(c.Line), 0u);
+        ASSERT_EQ(Messages.size(), 1u);
+        EXPECT_EQ(Messages[0], c.Shown);
+    }
 }
 
 }  // namespace

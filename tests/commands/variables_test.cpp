@@ -161,9 +161,9 @@ TEST_F(VariablesTest, OnlyTheWideExpansionSeesSetVariables) {
     EXPECT_EQ(ExpandVariablesWide(u"${OZM_PROGRAM}"), u"VOVUZIVA");
     Environment()["ONLYENV"] = "e";
     EXPECT_EQ(ExpandVariablesWide(u"${ONLYENV}${NONE_AT_ALL}"), u"e");
-    // Non-ASCII text around references passes through; the value comes back
-    // through the code page.
-    SetCommand(std::string("SET CAF=\xE9t\xE9"));
+    // Non-ASCII text around references passes through; a value is kept as
+    // the command line gives it, in UTF-8.
+    SetCommand("SET CAF=\xC3\xA9t\xC3\xA9");
     EXPECT_EQ(ExpandVariablesWide(u"\u20AC ${caf} ${"), u"\u20AC \u00E9t\u00E9 ${");
 }
 

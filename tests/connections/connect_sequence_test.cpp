@@ -22,17 +22,26 @@ TEST(ConnectTarget, HostAndPortSplit) {
         uint16_t defaultPort;
         const char* name;
         uint16_t port;
+        bool valid = true;
     } cases[] = {
-        {"host:2323", 23, "host", 2323}, {"host", 23, "host", 23},
-        {"host", 513, "host", 513},      {"host", 22, "host", 22},
-        {"host:", 23, "host", 23},       {"host:0", 23, "host", 23},
-        {"host:99999", 23, "host", 23},  {"host:8x", 23, "host", 8},
-        {"socks", 1080, "socks", 1080},  {"socks:1081", 1080, "socks", 1081},
+        {"host:2323", 23, "host", 2323},  {"host", 23, "host", 23},
+        {"host", 513, "host", 513},       {"host", 22, "host", 22},
+        {"host:1", 23, "host", 1},        {"host:65535", 23, "host", 65535},
+        {"host:023", 23, "host", 23},     {"host:2323 ", 23, "host", 2323},
+        {"socks", 1080, "socks", 1080},   {"socks:1081", 1080, "socks", 1081},
+        // A port that is none is not replaced by another.
+        {"host:", 23, "host", 23, false}, {"host:0", 23, "host", 23, false},
+        {"host:65536", 23, "host", 23, false}, {"host:99999", 23, "host", 23, false},
+        {"host:4294967319", 23, "host", 23, false}, {"host:-1", 23, "host", 23, false},
+        {"host:abc", 23, "host", 23, false}, {"host:23x", 23, "host", 23, false},
+        {"host:8x", 23, "host", 23, false}, {"host:+23", 23, "host", 23, false},
+        {"host: 23", 23, "host", 23, false}, {"host:2.5", 23, "host", 23, false},
     };
     for (const Case& c : cases) {
         const HostAndPort hp = SplitHostPort(c.text, c.defaultPort);
         EXPECT_EQ(hp.name, c.name) << c.text;
         EXPECT_EQ(hp.port, c.port) << c.text;
+        EXPECT_EQ(hp.portValid, c.valid) << c.text;
     }
 }
 
@@ -125,6 +134,7 @@ TEST(ConnectSequence, SocksReplies) {
         Progress result;
         uint32_t lastError;
         const char* logged;
+        int32_t chunk = 1 << 30;  // at most this many bytes arrive at a time
     } cases[] = {
         {"granted", B({0, 90, 0, 0, 0, 0, 0, 0}), false, Progress::Done, 0, nullptr},
         {"rejected", B({0, 91, 0, 0, 0, 0, 0, 0}), false, Progress::Failed, 12010,
@@ -133,7 +143,12 @@ TEST(ConnectSequence, SocksReplies) {
          "[SOCKS server refused: 92]"},
         {"identd mismatch", B({0, 93, 0, 0, 0, 0, 0, 0}), false, Progress::Failed, 12010,
          "[SOCKS server refused: 93]"},
-        {"short", B({0, 90, 0}), false, Progress::Failed, 12011, "[recv error: i=3]"},
+        {"short, then closed", B({0, 90, 0}), true, Progress::Failed, 12011, "[recv error: i=3]"},
+        {"short, then silence", B({0, 90, 0}), false, Progress::Failed, 12007, "[\rSOCKS timeout]"},
+        // TCP keeps no message boundaries: a reply may come a byte at a time.
+        {"granted in pieces", B({0, 90, 0, 0, 0, 0, 0, 0}), false, Progress::Done, 0, nullptr, 1},
+        {"refused in pieces", B({0, 91, 0, 0, 0, 0, 0, 0}), false, Progress::Failed, 12010,
+         "[SOCKS server refused: 91]", 3},
         {"closed without a reply", B({}), true, Progress::Failed, 12011, "[recv error: i=0]"},
         {"silence", B({}), false, Progress::Failed, 12007, "[\rSOCKS timeout]"},
     };
@@ -142,6 +157,7 @@ TEST(ConnectSequence, SocksReplies) {
         rig.target.socks = {"proxy.example", 1080};
         rig.socket.Arrive(c.reply);
         rig.socket.hostClosed = c.closes;
+        rig.socket.maxChunk = c.chunk;
         ConnectSequence seq(rig.socket, rig.host, rig.target);
         const uint32_t start = rig.host.now;
         EXPECT_EQ(rig.Run(seq, 20000), c.result) << c.what;

@@ -61,8 +61,12 @@ TEST(TelnetNegotiation, RepliesFollowTheOptionTables) {
         {"WILL ENCRYPT refused", [](TelnetSettings& s) { s.SrpEncryptMode = 0; },
          B({IAC, WILL, 38}), B({IAC, DONT, 38})},
         {"DO LINEMODE", nullptr, B({IAC, DO, 34}), B({IAC, WONT, 34})},
-        {"DO BINARY even when offered", [](TelnetSettings& s) { s.TelnetBinary = true; },
-         B({IAC, DO, 0}), B({IAC, WONT, 0})},
+        {"DO BINARY without binary", nullptr, B({IAC, DO, 0}), B({IAC, WONT, 0})},
+        // With binary asked for, this side sends in binary when the host asks it to, and
+        // stops when the host says so.
+        {"DO BINARY with binary", [](TelnetSettings& s) { s.TelnetBinary = true; },
+         B({IAC, DO, 0, IAC, DO, 0, IAC, DONT, 0, IAC, DONT, 0}),
+         B({IAC, WILL, 0, IAC, WONT, 0})},
         {"DO NAWS not allowed", [](TelnetSettings& s) { s.SendWindowSize = false; },
          B({IAC, DO, 31}), B({IAC, WONT, 31})},
         {"DO NAWS", nullptr, B({IAC, DO, 31, IAC, DO, 31}),
@@ -169,6 +173,28 @@ TEST(TelnetNegotiation, TerminalTypeWalksTheListAndMarksItsEnd) {
     EXPECT_EQ(rig.Feed(send), answer("VT220"));
     EXPECT_TRUE(rig.host.Logged("[S:IAC SB TERMTYP 0 VT220 IAC SE]"));
     EXPECT_TRUE(rig.host.Logged("[R:IAC SB TERMTYP 1 IAC SE]"));
+}
+
+// Empty entries of the list name nothing: no empty name is ever answered.
+TEST(TelnetNegotiation, TerminalTypeSkipsEmptyEntries) {
+    const struct {
+        const char* list;
+        std::vector<std::string> answers;
+    } cases[] = {
+        {"A;", {"A", "A", "A"}},
+        {";A;;B;", {"A", "B", "B", "A"}},
+        {";;", {"VT220", "VT220"}},
+    };
+    for (const auto& c : cases) {
+        Rig rig;
+        rig.ts().TermNameList = c.list;
+        rig.Feed(B({IAC, DO, 24}));
+        for (const std::string& name : c.answers) {
+            EXPECT_EQ(rig.Feed(B({IAC, SB, 24, 1, IAC, SE})),
+                      Cat({B({IAC, SB, 24, 0}), S(name), B({IAC, SE})}))
+                << c.list << " " << name;
+        }
+    }
 }
 
 TEST(TelnetNegotiation, TerminalTypeFromTheTypeName) {

@@ -2,6 +2,11 @@
 drive an automation object, run a script and talk to a DDE server, one after the other as the replies come back, and
 keeps every byte it receives.
 
+Once the session writes WORKDIR/go-writes it sends, once, command strings that would write files
+outside the download folder (SAVE, COPY/S, OPENO/S and CAPTURE into WORKDIR/out, by a relative
+and a full path) and the same commands with plain names (each tagged with WORKDIR's name), then
+writes WORKDIR/writes-sent.
+
 Usage (as the program telnetd runs): outside_host.py WORKDIR
 WORKDIR/received gets the bytes; the file WORKDIR/hangup ends it.
 """
@@ -36,16 +41,36 @@ steps = [
     [b"DDEINITIATE vzdde Topic", b"DDEPOKE Item from dde", b"DDEREQUEST/S Item",
      b"DDEEXECUTE [quit]"],
 ]
+# The files the host names: outside the download folder, and plain names tagged with the run.
+tag = "".join(c for c in os.path.basename(work) if c.isalnum())[-6:].upper()
+out_rel = b"..\\out\\"
+out_full = windows(os.path.join(work, "out")).encode() + b"\\"
+victim = windows(os.path.join(work, "run", "e2e.vbs")).encode()
+# Each group but the last ends with a command whose answer (and its CR) lets the next go: the
+# program keeps one answer at a time.
+writes = [
+    [b"SAVE " + out_rel + b"thesis.doc", b"SAVE " + out_full + b"thesis.doc",
+     b"COPY/S " + victim + b" " + out_rel + b"thesis.doc"],
+    [b"OPENO/S " + out_full + b"opened.txt"],
+    [b"CAPTURE " + out_rel + b"caught.txt", b"CAPTURE CLOSE", b"SAVE S" + tag.encode() + b".KYS",
+     b"COPY/S " + victim + b" C" + tag.encode() + b".TXT"],
+    [b"OPENO/S O" + tag.encode() + b".TXT"],
+    [b"WRITE from the host", b"CLOSEO", b"CAPTURE K" + tag.encode() + b".TXT", b"CAPTURE CLOSE"],
+]
+written = -1  # the last group sent
 tty.setraw(0)
 os.write(1, b"\x1b[2J\x1b[1;1HOUTSIDE HOST READY\r\n")
 time.sleep(2)
 
 hangup = os.path.join(work, "hangup")
-deadline = time.monotonic() + 100
+deadline = time.monotonic() + 240
 step = 0
 with open(os.path.join(work, "received"), "ab", buffering=0) as rec:
     os.write(1, b"".join(FS + c + US for c in steps[0]))
     while time.monotonic() < deadline and not os.path.exists(hangup):
+        if written < 0 and os.path.exists(os.path.join(work, "go-writes")):
+            written = 0
+            os.write(1, b"".join(FS + c + US for c in writes[0]))
         ready, _, _ = select.select([0], [], [], 0.05)
         if not ready:
             continue
@@ -54,6 +79,13 @@ with open(os.path.join(work, "received"), "ab", buffering=0) as rec:
             break
         rec.write(data)
         for b in data:
-            if b == 0x0D and step + 1 < len(steps):
+            if b != 0x0D:
+                continue
+            if written >= 0 and written + 1 < len(writes):
+                written += 1
+                os.write(1, b"".join(FS + c + US for c in writes[written]))
+                if written + 1 == len(writes):
+                    open(os.path.join(work, "writes-sent"), "w").close()
+            elif written < 0 and step + 1 < len(steps):
                 step += 1
                 os.write(1, b"".join(FS + c + US for c in steps[step]))

@@ -3,7 +3,10 @@
 # strings that run a program (RUN/S), create and read an automation object (OLE) and run a
 # VBScript whose function returns a command line (SCRIPT) and talk to the tests' own DDE server,
 # and receives each reply; then the calculator typed at the local command line sends its result
-# with F1, and the COLOR and KEYS screens are kept as pictures.
+# with F1, and the COLOR and KEYS screens are kept as pictures. Last, on these settings (the
+# download lock at its default, off), the host's SAVE, COPY/S, OPENO/S and CAPTURE of files in
+# another folder, by a relative and a full path, are refused and leave the user's file as it was,
+# and the same commands with plain names write into the download folder, never the current one.
 #
 # Usage: outside_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -12,6 +15,9 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/e2e_lib.sh"
 e2e_open outside "$artifacts"
 e2e_on_finish() { e2e_keep received received.bin; }
+
+mkdir -p "$E2E_WORK/out"
+printf 'the thesis\r\n' >"$E2E_WORK/out/thesis.doc"
 
 e2e_start_display || exit 1
 e2e_start_host "$E2E_PYTHON" "$here/outside_host.py" "$E2E_WORK" || exit 1
@@ -57,4 +63,72 @@ if [ "$got" = "$expected" ]; then
 else
   e2e_fail "the host received '$got', expected '$expected'"
 fi
+
+# Closes every box beside the terminal window that comes within SECONDS of the last one (each
+# refusal says so in one, and a command that failed asks whether to suppress the host's commands:
+# "n" answers No, and a notice is clicked shut); prints how many there were.
+close_boxes() {
+  local seconds=$1 quiet=0 count=0 box
+  while [ "$quiet" -lt $((seconds * 10)) ]; do
+    box=$(xdotool search --onlyvisible --name "^(VOVUZIVA|Wendrosta)" 2>/dev/null |
+      grep -vx "$wid" | head -n 1)
+    if [ -n "$box" ]; then
+      e2e_focus "$box"
+      sleep 0.3
+      xdotool key n
+      for i in $(seq 50); do
+        xdotool search --onlyvisible --name "^(VOVUZIVA|Wendrosta)" 2>/dev/null |
+          grep -qx "$box" || break
+        # A notice keeps the keyboard with the terminal (the "n" reached the host): it is
+        # closed by a click on its button, centred at its foot, as a user closes it.
+        if [ "$i" = 10 ]; then
+          eval "$(xdotool getwindowgeometry --shell "$box" 2>/dev/null)"
+          [ -n "${WIDTH:-}" ] && xdotool mousemove --window "$box" $((WIDTH / 2)) $((HEIGHT - 14)) click 1
+        fi
+        sleep 0.1
+      done
+      count=$((count + 1))
+      quiet=0
+      [ "$count" -lt 20 ] || break
+    else
+      quiet=$((quiet + 1))
+      sleep 0.1
+    fi
+  done
+  e2e_focus "$wid"
+  echo "$count"
+}
+
+# The host's files, on settings that leave the download lock off: the run folder as it was before.
+tag=$(basename "$E2E_WORK" | tr -dc 'A-Za-z0-9' | tail -c 6)
+before=$(ls -A "$E2E_WORK/run" | sort)
+touch "$E2E_WORK/go-writes"
+# The refusals of SAVE (twice), COPY/S and CAPTURE are said in boxes; OPENO/S answers "03". The
+# host sends its next group once the answer to the last came, so the boxes are closed meanwhile.
+e2e_log "refusals of the host's writes outside the download folder: $(close_boxes 4)"
+for _ in $(seq 200); do [ -f "$E2E_WORK/writes-sent" ] && break; sleep 0.1; done
+[ -f "$E2E_WORK/writes-sent" ] || e2e_fail "the host never sent all its writes"
+sleep 2
+import -window "$wid" "$artifacts/e2e_outside_writes.png" 2>/dev/null || true
+# COPY/S and OPENO/S answer outside, then with plain names. An "n" meant for a notice reaches
+# the host: only the answers' digits are compared.
+answers() { tail -c +$((${#want} + 1)) "$E2E_WORK/received" | tr -dc '0-9'; }
+for _ in $(seq 100); do [ "$(answers | wc -c)" -ge 8 ] && break; sleep 0.1; done
+[ "$(answers)" = "01030000" ] || e2e_fail "the host's writes were answered '$(answers)', expected 01030000"
+[ "$(cat "$E2E_WORK/out/thesis.doc")" = $'the thesis\r' ] ||
+  e2e_fail "a host's command replaced the user's file outside the download folder"
+[ "$(ls -A "$E2E_WORK/out")" = "thesis.doc" ] ||
+  e2e_fail "a host's command wrote outside the download folder: $(ls -A "$E2E_WORK/out" | tr '\n' ' ')"
+after=$(ls -A "$E2E_WORK/run" | sort)
+[ "$before" = "$after" ] ||
+  e2e_fail "a host's command wrote into the current folder: $(comm -13 <(echo "$before") <(echo "$after") | tr '\n' ' ')"
+downloads=$(ls -d "$WINEPREFIX"/drive_c/users/*/Downloads/Wendrosta 2>/dev/null | head -n 1)
+for name in "S$tag.KYS" "C$tag.TXT" "O$tag.TXT" "K$tag.TXT"; do
+  if [ -n "$downloads" ] && [ -n "$(find -L "$downloads" -maxdepth 1 -iname "$name")" ]; then
+    e2e_log "the host's $name landed in the download folder"
+  else
+    e2e_fail "the host's $name is not in the download folder ${downloads:-(none found)}"
+  fi
+done
+[ -n "$downloads" ] && find -L "$downloads" -maxdepth 1 -iname "?$tag.*" -delete
 e2e_close

@@ -32,6 +32,14 @@ The session writes the step's name into WORKDIR/step; the host runs each new ste
                  line, and one beside right-to-left text; the sign for all drawn by a fall-back
                  face in a proportional face, beside the same sign in a face that has it; a blue
                  picture many lines tall between two lines down the page; words underlined across a tab
+  names       -> a UTF-8 markup job naming pictures in the download folder by names beyond ASCII (one
+                 there, one the system's code page cannot spell), a name with a stream and a name
+                 longer than the line
+  frame       -> a picture with the widest frame the page takes, between words and above a line
+  nests       -> a picture whose width is taken below nothing, sixty nested superscripts and sixty
+                 nested subscripts between lines, a barcode too long for any line and a font of no
+                 size
+  abort       -> a job of thirty large pictures with no text between them, which Alt-A stops
   disconnect  -> transparent print of two lines, and the host hangs up without its end sequence
 WORKDIR/received gets the bytes the program sends; the file WORKDIR/hangup ends it.
 """
@@ -204,6 +212,31 @@ def held():
     markup_job("<U>TAB\tRULE</U>\r\n")
 
 
+def names():
+    write_bmp(os.path.join(work, "dl", "é.bmp"), 60, 30, (0, 160, 0))
+    long_name = "L" * 246 + ".bmp"
+    markup_job("NAMES <IMG SRC=é.bmp> <IMG SRC=Ω.bmp> <IMG SRC=ok.bmp:stream> END\r\n"
+               "<IMG SRC=" + long_name + ">\r\nLAST LINE\r\n",
+               '<HEAD><META CONTENT="text/html; charset=UTF-8"></HEAD>')
+
+
+def frame():
+    write_bmp(os.path.join(work, "dl", "framed.bmp"), 60, 30, (0, 0, 255))
+    markup_job("FRAMED <IMG SRC=framed.bmp BORDER=99999999> BESIDE\r\nBELOW THE FRAME\r\n")
+
+
+def nests():
+    write_bmp(os.path.join(work, "dl", "less.bmp"), 60, 30, (0, 0, 255))
+    markup_job("FIRST LINE <IMG SRC=less.bmp WIDTH=-99999999> AFTER NO WIDTH\r\n" + "<SUP>" * 60 + "UP" + "</SUP>" * 60 + " AFTER SUP\r\n" +
+               "<SUB>" * 60 + "DOWN" + "</SUB>" * 60 + " AFTER SUB\r\n" +
+               "<BARCODE STYLE=CODE128B SRC=VZ-" + "W" * 100 + " POINTSIZE=24>\r\nLAST LINE\r\n<FONT POINTSIZE=0>AFTER NO SIZE\r\n")
+
+
+def abort():
+    write_bmp(os.path.join(work, "dl", "big.bmp"), 2000, 2000, (0, 0, 255))
+    markup_job("<IMG SRC=big.bmp WIDTH=40 HEIGHT=40>" * 30 + "ABORTED\r\n")
+
+
 def disconnect():
     os.write(1, ESC + b"[5iCUT BEFORE DISCONNECT\r\nSECOND CUT LINE\r\n")
     time.sleep(0.5)
@@ -213,5 +246,6 @@ def disconnect():
 steps = {"passthrough": passthrough, "screen": screen, "raw": raw, "dc2": dc2,
          "passthru": passthru, "com": com, "spool": spool, "portraw": portraw, "wizard": wizard, "markup": markup,
          "preview": preview, "oneline": oneline, "rtl": rtl, "sheets": sheets,
-         "turn": turn, "face": face, "held": held, "disconnect": disconnect}
+         "turn": turn, "face": face, "held": held, "names": names, "frame": frame, "nests": nests,
+         "abort": abort, "disconnect": disconnect}
 serve(work, steps, b"PRINT HOST READY\r\n", os.path.join(work, "received"))

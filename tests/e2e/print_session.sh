@@ -18,7 +18,9 @@
 # placed far off the paper, a font's line spacing of nothing, a page of only an underlined rule,
 # barcodes that do not fit their line or stand beside right-to-left text, a sign drawn by a
 # fall-back face in a proportional face, a picture many lines tall between two lines, words
-# underlined across a tab), and a host that hangs up inside a transparent print.
+# underlined across a tab), pictures named beyond ASCII or refused (their names stand in their
+# places), a picture's widest frame, nested superscripts and subscripts, a barcode too long for any line, a job of pictures
+# stopped by Alt-A, and a host that hangs up inside a transparent print.
 # Checked with pdftotext (-layout, and -bbox for where the markup page's lines lie), pdfinfo and
 # pdftoppm, and by comparing the raw file's bytes.
 #
@@ -46,7 +48,7 @@ e2e_on_finish() {
   e2e_keep received received.bin
   e2e_keep com.bin com.bin
   e2e_keep spooled.bin spooled.bin
-  e2e_keep RAW.BIN raw.bin
+  e2e_keep dl/RAW.BIN raw.bin
   for f in "$E2E_WORK"/pdf/*.pdf; do [ -f "$f" ] && cp "$f" "$artifacts/e2e_print_$(basename "$f")"; done
   return 0
 }
@@ -72,7 +74,8 @@ e2e_start_display || exit 1
 # made with a pty already linked as a COM port never finishes starting).
 # The markup's pictures are named in the download folder, the only place a host's markup may name.
 e2e_settings "$maker" RemoteCmd11=1 SaveMode=2 "DownloadDir=Z:${E2E_WORK//\//\\}\\dl\\" || exit 1
-raw_unix="$E2E_WORK/RAW.BIN"
+# The host's raw port file is named in the download folder, the only place a host's file may lie.
+raw_unix="$E2E_WORK/dl/RAW.BIN"
 raw_win="Z:${raw_unix//\//\\}"
 # COM5 of the prefix is one end of a pty pair; a reader keeps what arrives at the other.
 socat pty,raw,echo=0,link="$E2E_WORK/ttyA" pty,raw,echo=0,link="$E2E_WORK/ttyB" 2>/dev/null &
@@ -530,6 +533,111 @@ PY
   [ "$ok" = 1 ] || e2e_fail "held tab rule: the underline breaks under the tab: $gap"
 else
   e2e_fail "held tab rule: no PDF"
+fi
+# pixels_like PPM R G B: how many dots of the picture are near that colour.
+pixels_like() {
+  "$E2E_PYTHON" - "$here" "$@" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from pixel_probe import load_ppm
+w, h, px = load_ppm(sys.argv[2])
+want = list(map(int, sys.argv[3:6]))
+print(sum(1 for i in range(0, w * h * 3, 3) if all(abs(px[i + k] - want[k]) < 60 for k in range(3))))
+PY
+}
+# A UTF-8 job names pictures beyond ASCII: the one in the download folder is drawn, the one the
+# system's code page cannot spell is refused and shown as the host wrote it; every name shown in
+# a picture's place lies on the sheet and over no other word.
+if pdf=$(step names $(($(pdf_count) + 1)) 30); then
+  text=$(pdftotext -layout "$pdf" - 2>/dev/null)
+  rm -f "$E2E_WORK"/names*.ppm
+  pdftoppm -r 72 -f 1 -l 1 "$pdf" "$E2E_WORK/names" 2>/dev/null
+  green=$(pixels_like "$(ls "$E2E_WORK"/names*.ppm | head -n 1)" 0 160 0)
+  e2e_log "names: $(pages_of "$pdf") pages, $green green dots: $(echo "$text" | tr -s ' \n\f' ' ' | head -c 160)"
+  [ "${green:-0}" -ge 300 ] || e2e_fail "names: the picture named é.bmp is not drawn"
+  # pdftotext reads the Greek capital omega of these faces back as the ohm sign.
+  grep -qE "("$'\xce\xa9'"|"$'\xe2\x84\xa6'")\.bmp" <<<"$text" || e2e_fail "names: the refused name Ω.bmp is not shown as the host wrote it"
+  on_sheet "$pdf" "names"
+  words "$pdf" 1 | "$E2E_PYTHON" -c '
+import sys
+w = [l.split(None, 4) for l in sys.stdin]
+b = [(float(a[0]), float(a[1]), float(a[2]), float(a[3]), a[4].strip()) for a in w]
+bad = [(p[4], q[4]) for i, p in enumerate(b) for q in b[i + 1:]
+       if min(p[2], q[2]) - max(p[0], q[0]) > 1.5 and min(p[3], q[3]) - max(p[1], q[1]) > 1.5]
+print(bad)
+sys.exit(1 if bad else 0)' >"$E2E_WORK/names.overlaps" ||
+    e2e_fail "names: names shown in a picture's place lie over other words: $(cut -c1-200 "$E2E_WORK/names.overlaps")"
+else
+  e2e_fail "names: no PDF"
+fi
+# A picture's frame lies round the picture alone: it covers neither the word before it nor the
+# line below. Drawn at 72 dots per inch, a dot is a point of the words' boxes.
+if pdf=$(step frame $(($(pdf_count) + 1)) 30); then
+  rm -f "$E2E_WORK"/frame*.ppm
+  pdftoppm -r 72 -f 1 -l 1 "$pdf" "$E2E_WORK/frame" 2>/dev/null
+  words "$pdf" 1 >"$E2E_WORK/frame.words"
+  framed=$("$E2E_PYTHON" - "$here" "$(ls "$E2E_WORK"/frame*.ppm | head -n 1)" "$E2E_WORK/frame.words" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from pixel_probe import load_ppm
+w, h, px = load_ppm(sys.argv[2])
+boxes = {}
+for l in open(sys.argv[3]):
+    x0, y0, x1, y1, word = l.split(None, 4)
+    boxes.setdefault(word.strip(), tuple(map(float, (x0, y0, x1, y1))))
+inside = lambda x, y: any(b[0] - 1 <= x <= b[2] + 1 and b[1] - 1 <= y <= b[3] + 1 for b in boxes.values())
+ink = [(i % w, i // w) for i in range(w * h) if max(px[3 * i:3 * i + 3]) < 80 and not inside(i % w, i // w)]
+before, below = boxes.get("FRAMED"), boxes.get("BELOW")
+if not ink or not before or not below:
+    print("missing: " + ("frame" if not ink else "a word"))
+    sys.exit(1)
+left, bottom = min(x for x, y in ink), max(y for x, y in ink) + 1
+print("the frame runs from %d to the right and down to %d; FRAMED ends at %.1f, BELOW starts at %.1f"
+      % (left, bottom, before[2], below[1]))
+sys.exit(0 if left >= before[2] - 1 and bottom <= below[1] + 1 else 1)
+PY
+) && ok=1 || ok=0
+  e2e_log "frame: $framed"
+  [ "$ok" = 1 ] || e2e_fail "frame: the picture's frame covers the words round it: $framed"
+else
+  e2e_fail "frame: no PDF"
+fi
+# A picture's size taken below nothing, nested superscripts and subscripts and a font of no size
+# keep the text on the sheet and give the line back; a barcode too long for any line is refused in words instead of
+# running off the side.
+if pdf=$(step nests $(($(pdf_count) + 1)) 30); then
+  text=$(pdftotext -layout "$pdf" - 2>/dev/null)
+  e2e_log "nests: $(pages_of "$pdf") pages: $(echo "$text" | tr -s ' \n\f' ' ' | head -c 160)"
+  for want in "AFTER NO WIDTH" UP "AFTER SUP" DOWN "AFTER SUB" "Illegal barcode" "LAST LINE" "AFTER NO SIZE"; do
+    grep -q "$want" <<<"$(echo "$text" | tr -s ' ' ' ')" || e2e_fail "nests: \"$want\" is not on paper"
+  done
+  on_sheet "$pdf" "nests"
+else
+  e2e_fail "nests: no PDF"
+fi
+# Alt-A stops a job of large pictures with no text between them: the sheet holds few of them.
+# The key is pressed once the job is being drawn: once Wine has opened its spool file for it.
+spool="$WINEPREFIX/drive_c/windows/system32/spool/printers"
+spooled_before=" $(ls "$spool" 2>/dev/null | tr '\n' ' ') "
+abort_from=$(pdf_count)
+echo abort >"$E2E_WORK/step"
+for _ in $(seq 600); do
+  for f in $(ls "$spool" 2>/dev/null); do
+    case "$spooled_before" in *" $f "*) ;; *) break 2 ;; esac
+  done
+  sleep 0.1
+done
+e2e_focus "$E2E_WINDOW"
+xdotool key alt+a
+if pdf=$(e2e_wait_pdfs "$E2E_WORK/pdf" $((abort_from + 1)) 240 "$queue"); then
+  rm -f "$E2E_WORK"/abort*.ppm
+  pdftoppm -r 72 -f 1 -l 1 "$pdf" "$E2E_WORK/abort" 2>/dev/null
+  # Each picture is a third of an inch square: 24 by 24 dots at 72 dots per inch.
+  blue=$(pixels_like "$(ls "$E2E_WORK"/abort*.ppm | head -n 1)" 0 0 255)
+  e2e_log "abort: $blue blue dots (a picture is about 576)"
+  [ "${blue:-99999}" -lt $((576 * 5)) ] || e2e_fail "abort: Alt-A did not stop the job of pictures ($blue blue dots)"
+else
+  e2e_fail "abort: no PDF"
 fi
 # The host hangs up inside a transparent print: what it sent still prints.
 if pdf=$(step disconnect $(($(pdf_count) + 1)) 30); then

@@ -60,14 +60,17 @@ result=$(cat "$E2E_WORK/done" 2>/dev/null)
 [ "$result" = ok ] || e2e_fail "the host's checks: ${result:-no result}"
 import -window "$wid" "$artifacts/e2e_side_channels.png" 2>/dev/null || e2e_fail "no screenshot"
 
-# Without a lock the host's OPENO, CAPTURE and coded file go to the current folder; the name
-# given by ESC r goes to the download folder.
+# Without a lock too, every file the host writes (its OPENO, CAPTURE and coded file, and the
+# name given by ESC r) goes to the download folder, none to the current folder.
 run="$E2E_WORK/run" dl="$E2E_WORK/dl"
-[ "$(cat "$run/DATA.TXT" 2>/dev/null)" = "block of data" ] ||
-  e2e_fail "DATA.TXT holds '$(cat "$run/DATA.TXT" 2>/dev/null)'"
-[ "$(e2e_hex "$run/CAP.TXT")" = "$(printf 'line one\r\nline two\r\n' | e2e_hex)" ] ||
-  e2e_fail "CAP.TXT holds $(e2e_hex "$run/CAP.TXT")"
-cmp "$run/BIN.DAT" "$E2E_WORK/payload" || e2e_fail "the coded file differs"
+[ "$(cat "$dl/DATA.TXT" 2>/dev/null)" = "block of data" ] ||
+  e2e_fail "DATA.TXT holds '$(cat "$dl/DATA.TXT" 2>/dev/null)'"
+[ "$(e2e_hex "$dl/CAP.TXT")" = "$(printf 'line one\r\nline two\r\n' | e2e_hex)" ] ||
+  e2e_fail "CAP.TXT holds $(e2e_hex "$dl/CAP.TXT")"
+cmp "$dl/BIN.DAT" "$E2E_WORK/payload" || e2e_fail "the coded file differs"
+for f in DATA.TXT CAP.TXT BIN.DAT BLOCKS.BIN; do
+  [ -e "$run/$f" ] && e2e_fail "the host's $f was written in the current folder"
+done
 cmp "$dl/BLOCKS.BIN" "$E2E_WORK/payload" || e2e_fail "the file sent in blocks differs"
 cmp "$E2E_WORK/uploaded" "$run/UP.BIN" || e2e_fail "the file taken in blocks differs"
 e2e_log "DATA.TXT, CAP.TXT, the 64 KB coded file and the block transfers both ways are byte-exact"

@@ -157,7 +157,8 @@ TEST_F(CommandLineTest, ArgumentsAndSwitches) {
         {u"v /H: SSH://eve@alpha 22", "host=alpha:22 given method=7 user=eve"},
         // The settings keep the user and host in the ANSI code page: spelt there exactly, or
         // refused as given, never kept with a "?".
-        {u"v ssh://J\u00FCrgen@alpha", "host=alpha given method=7 user=J\xFCrgen"},
+        // (The user part stays UTF-8 until the settings take it.)
+        {u"v ssh://J\u00FCrgen@alpha", "host=alpha given method=7 user=J\xC3\xBCrgen"},
         {u"v ssh://J\u00FCrgen\U0001F600@alpha",
          "box=THE ANSI CODE PAGE CANNOT SPELL: ssh://J\xFCrgen??@alpha"},
         // Settings-file choices.

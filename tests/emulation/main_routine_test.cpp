@@ -108,7 +108,14 @@ SessionServices FakeServices() {
         if (W->ChooseResult) W->Globals.SettingsFileName = "chosen.def";
         return W->ChooseResult;
     };
-    s.ScramblePassword = [](std::string_view clear) { return "*" + std::string(clear) + "*"; };
+    s.KeepUserName = [](std::string_view utf8, std::string& kept) {
+        kept = std::string(utf8);
+        return true;
+    };
+    s.KeepPassword = [](std::string_view clear, std::string& stored) {
+        stored = "*" + std::string(clear) + "*";
+        return true;
+    };
     s.LearnModeOn = []() { return W->LearnMode; };
     s.AppendLearnText = [](std::string_view text) {
         Call("AppendLearnText(" + std::string(text) + ")");

@@ -71,8 +71,9 @@ class GreetingHost {
 class Socks4Proxy {
   public:
     // A reply shorter than its 8 bytes is malformed.
-    explicit Socks4Proxy(uint8_t status, size_t replyLength = 8)
-        : status_(status), replyLength_(replyLength) {
+    // A slow proxy sends its reply a byte at a time, with pauses between.
+    explicit Socks4Proxy(uint8_t status, size_t replyLength = 8, bool slow = false)
+        : status_(status), replyLength_(replyLength), slow_(slow) {
         fd_ = ListenOn(port_);
         thread_ = std::thread([this] { Serve(); });
     }
@@ -105,7 +106,10 @@ class Socks4Proxy {
             if (request_.size() >= 9 && b == 0) break;
         }
         const uint8_t reply[8] = {0, status_, 0, 0, 0, 0, 0, 0};
-        ::send(c, reply, replyLength_, MSG_NOSIGNAL);
+        for (size_t sent = 0; sent < replyLength_; sent += slow_ ? 1 : replyLength_) {
+            if (slow_ && sent > 0) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            ::send(c, reply + sent, slow_ ? 1 : replyLength_, MSG_NOSIGNAL);
+        }
         if (status_ == 90 && request_.size() >= 9) Relay(c);
         ::close(c);
     }
@@ -131,6 +135,7 @@ class Socks4Proxy {
 
     uint8_t status_;
     size_t replyLength_;
+    bool slow_;
     int fd_ = -1;
     uint16_t port_ = 0;
     std::thread thread_;
@@ -157,6 +162,23 @@ TEST(Socks4Peer, GrantedRequestCarriesTheResolvedHostAndRelays) {
     ASSERT_EQ(request.size(), 9u);
     EXPECT_EQ(Bytes(request.begin() + 4, request.begin() + 8), (Bytes{127, 0, 0, 1}));
     EXPECT_EQ(request[2] * 256 + request[3], host.port());
+}
+
+// TCP keeps no message boundaries: a reply that arrives in pieces is still a
+// reply, granted or refused.
+TEST(Socks4Peer, AReplyInPiecesIsWaitedFor) {
+    GreetingHost host;
+    auto proxy = std::make_unique<Socks4Proxy>(90, 8, true);
+    auto c = ClientVia(*proxy, "127.0.0.1:" + std::to_string(host.port()));
+    ASSERT_EQ(c->layer->CommOpen(1), kCommOk) << c->host.Log();
+    EXPECT_TRUE(c->ReadUntil("HELLO\r\n")) << c->host.Log();
+    c.reset();
+    proxy.reset();
+
+    Socks4Proxy refusing(91, 8, true);
+    auto r = ClientVia(refusing, "127.0.0.1:23");
+    EXPECT_EQ(r->layer->CommOpen(1), 14) << r->host.Log();
+    EXPECT_TRUE(r->host.Logged("[SOCKS server refused: 91]")) << r->host.Log();
 }
 
 TEST(Socks4Peer, RequestBytes) {

@@ -93,6 +93,18 @@ TEST_F(SshPeer, PasswordLoginRunsTypedCommandsAndSizesTheTerminal) {
     EXPECT_TRUE(again->host.questions.empty());
 }
 
+// A terminal-name list gives the pseudo-terminal its first name, not the whole list.
+TEST_F(SshPeer, TheTerminalNameListsFirstNameNamesThePseudoTerminal) {
+    for (const char* list : {"xterm;vt100", ";xterm;"}) {
+        auto c = Client();
+        c->layer->settings.telnet.TermNameList = list;
+        c->layer->settings.telnet.TermNameSeparator = ';';
+        ASSERT_EQ(c->layer->CommOpen(1), kCommOk) << c->host.Log() << sshd_->ServerLog();
+        Type(*c, "echo T=$TERM.\r");
+        EXPECT_TRUE(c->ReadUntil("T=xterm.\r")) << list << ": " << c->Text();
+    }
+}
+
 TEST_F(SshPeer, BulkOutputArrivesWholeAcrossServerKeyReexchanges) {
     Start("RekeyLimit 32K");
     auto c = LoggedIn();

@@ -92,6 +92,25 @@ TEST_F(ProgramSsh, LoginAndATypedCommandsOutputOnTheScreen) {
     connections::ssh::SetHostKeyStore(nullptr);
 }
 
+// A password beyond ASCII, as the login dialog gives it (UTF-8), logs in to a server that holds it
+// in UTF-8, as SSH-2 carries it.
+TEST_F(ProgramSsh, APasswordBeyondAsciiGoesInUtf8) {
+    peers::SshdPeer sshd;
+    if (!sshd.Ready()) VZ_SKIP_WITHOUT_PEER("sshd could not be started (needs root)");
+    // p, a with diaeresis, ss, the euro sign, 1.
+    ASSERT_EQ(peers::Shell("printf '%s:p\\303\\244ss\\342\\202\\2541\\n' " + peers::SshUser() +
+                           " | chpasswd"),
+              0);
+    Start("VT220");
+    connections::PosixTransport sockets;
+    ConnectionTo(sockets, sshd);
+    loginPassword = "p\xC3\xA4ss\xE2\x82\xAC" "1";
+    EXPECT_EQ(connections::CommOpen(true), 0u) << sshd.ServerLog();
+    EXPECT_EQ(logins, 1);
+    connections::CommClose();
+    connections::ssh::SetHostKeyStore(nullptr);
+}
+
 std::vector<std::string> sshBoxes;
 
 int RecordSshBox(std::string_view text, std::string_view caption) {

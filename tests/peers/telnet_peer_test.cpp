@@ -143,11 +143,64 @@ TEST_F(TelnetPeer, DoublesIacBothWays) {
     c->data.clear();
     const std::string withIac = std::string("hex") + char(0xFF) + "z";
     ASSERT_TRUE(Ask(*c, withIac, "HEX[")) << c->Text();
-    EXPECT_TRUE(PeerClient::Contains(c->socket.sent, {'x', IAC, IAC, 'z', 13, 0}));
-    // The host got one data byte between x and z (a lone IAC would have
-    // swallowed the z as a command). Our side is NVT ASCII to it (it never
-    // asked us for BINARY), so it keeps seven bits of that byte.
-    EXPECT_TRUE(c->ReadUntil("HEX[6865787f7a]")) << c->Text();
+    // The host asked us to send in binary too, and we agreed: the host got
+    // one whole data byte between x and z (a lone IAC would have swallowed
+    // the z as a command), and our CR went out alone.
+    EXPECT_TRUE(PeerClient::Contains(c->socket.received, {IAC, DO, 0})) << c->host.Log();
+    EXPECT_TRUE(PeerClient::Contains(c->socket.sent, {IAC, WILL, 0})) << c->host.Log();
+    EXPECT_TRUE(PeerClient::Contains(c->socket.sent, {'x', IAC, IAC, 'z', 13}));
+    EXPECT_FALSE(PeerClient::Contains(c->socket.sent, {'x', IAC, IAC, 'z', 13, 0}));
+    EXPECT_TRUE(c->ReadUntil("HEX[686578ff7a]")) << c->Text();
+}
+
+// Typed bytes beyond ASCII (code page 1252 e, y with accents and the euro
+// sign) reach the host whole once the user asked for binary; without it this
+// side refuses to send in binary, as before.
+TEST_F(TelnetPeer, BytesBeyondAsciiCrossWholeOnlyInBinary) {
+    const std::string typed = std::string("hex") + "\xE9\xFF\x80" + "z";
+    const struct {
+        bool binary;
+        const char* answer;
+        std::initializer_list<uint8_t> toDo;
+    } cases[] = {{true, "HEX[686578e9ff807a]", {IAC, WILL, 0}},
+                 {false, "HEX[686578", {IAC, WONT, 0}}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.binary ? "binary" : "not binary");
+        auto c = Connect(k.binary);
+        ASSERT_TRUE(Ready(*c)) << c->host.Log();
+        c->data.clear();
+        // Typed key by key, as the keyboard sends them, then the Return key.
+        bool asked = false;
+        for (int attempt = 0; attempt < 3 && !asked; ++attempt) {
+            for (char ch : typed) ASSERT_TRUE(c->layer->CommSendByte(uint8_t(ch)));
+            ASSERT_TRUE(c->layer->CommSendByte(13));
+            asked = c->ReadUntil("HEX[", 4000);
+        }
+        ASSERT_TRUE(asked) << c->Text();
+        EXPECT_TRUE(c->ReadUntil(k.answer)) << c->Text();
+        if (k.binary) {
+            EXPECT_TRUE(PeerClient::Contains(c->socket.received, {IAC, DO, 0})) << c->host.Log();
+        }
+        if (PeerClient::Contains(c->socket.received, {IAC, DO, 0})) {
+            EXPECT_TRUE(PeerClient::Contains(c->socket.sent, k.toDo)) << c->host.Log();
+        }
+    }
+}
+
+// A terminal-name list that ends in its separator: the host, not knowing the
+// name, asks again and again; it is never told an empty name.
+TEST_F(TelnetPeer, TerminalNameListEndingInItsSeparator) {
+    auto client = std::make_unique<PeerClient>("127.0.0.1:" + std::to_string(port_));
+    auto& ts = client->layer->settings.telnet;
+    ts.SrpAuthMode = ts.SrpEncryptMode = 0;
+    ts.TermNameList = "ZZTERM;";
+    ASSERT_EQ(client->layer->CommOpen(1), kCommOk) << client->host.Log();
+    ASSERT_TRUE(Ready(*client)) << client->host.Log();
+    std::string ready = client->Text();
+    std::transform(ready.begin(), ready.end(), ready.begin(), ::toupper);
+    EXPECT_NE(ready.find("READY TERM=ZZTERM\r"), std::string::npos) << ready;
+    EXPECT_FALSE(PeerClient::Contains(client->socket.sent, {IAC, SB, 24, 0, IAC, SE}))
+        << client->host.Log();
 }
 
 TEST_F(TelnetPeer, CarriageReturnNulAndLineEnds) {

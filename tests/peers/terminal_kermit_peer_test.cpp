@@ -209,6 +209,41 @@ TEST_F(TerminalKermit, CommandsAgainstAKermitServer) {
     EXPECT_EQ(server.Wait(5000), 0);
 }
 
+// "LPT:" is the printer of whoever named it, whoever starts the receive: the user's printer file
+// takes a receive the host's turn starts where the user named it, and a file the host's turn named
+// lies in the download folder even for the user's own receive with the download lock off.
+TEST_F(TerminalKermit, LptIsThePrinterOfWhoeverNamedIt) {
+    namespace fs = std::filesystem;
+    peers::TempDir current;
+    std::ofstream(theirs.path() + "/a.prn") << "first file\n";
+    kermit_peer::Peer server({"-i", "-C", "set file names literal, server, exit"}, theirs.path());
+    transfer::SetHostLink(&server.Link());
+    const auto text = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto cwd = fs::current_path();
+    fs::current_path(current.path());
+    commands::Settings.DownloadLock = 0;
+    commands::Settings.PrinterName = "UPRN.OUT";  // the user's
+    std::string byHost;
+    {
+        const commands::HostTurn turn;
+        byHost = Run("KRCV/S a.prn AS LPT:");
+        commands::Settings.PrinterName = "HPRN.OUT";  // as the host's PRINTER leaves it
+    }
+    const std::string byUser = Run("KRCV/S a.prn AS LPT:");
+    Run("KCOMMAND FINISH");
+    fs::current_path(cwd);
+    EXPECT_EQ(byHost, "00");
+    EXPECT_EQ(text(current.path() + "/UPRN.OUT"), "first file\n");
+    EXPECT_FALSE(fs::exists(mine.path() + "/UPRN.OUT"));
+    EXPECT_EQ(byUser, "00");
+    EXPECT_EQ(text(mine.path() + "/HPRN.OUT"), "first file\n");
+    EXPECT_FALSE(fs::exists(current.path() + "/HPRN.OUT"));
+    EXPECT_EQ(server.Wait(5000), 0);
+}
+
 TEST(TerminalKermitNames, AsNamesFromPatterns) {
     const struct {
         const char* pattern;

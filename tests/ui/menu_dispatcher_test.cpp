@@ -59,7 +59,7 @@ const Row kItems[] = {
     {309, "zoom; "},
     {3131, "queue font larger BOLD"},
     {3132, "queue font smaller BOLD"},
-    {3130, "prompt Set Custom Font Size [16x8]; queue font typed"},
+    {3130, "prompt Set Custom Font Size [16x8]; queue font typed BOLD"},
     {3051, "queue Screenmode 80x24"},
     {3052, "queue Screenmode 80x25"},
     {3053, "queue Screenmode 132x24"},

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "commands/variables.h"
 #include "commands/win32/variables_win32.h"
@@ -38,6 +39,36 @@ TEST(CommandLineWin32, BuiltinVariablesFromWindows) {
     EXPECT_FALSE(computer.empty());
     EXPECT_NE(commands::ExpandVariables("${OZM_WINNAME}"), "");
     EXPECT_EQ(commands::ExpandVariablesWide(u"${OZM_PROGRAM}"), u"VOVUZIVA");
+    commands::ResetVariableSources();
+}
+
+// SET SHOW's box lists the variables in the characters they were set with (SET takes command
+// lines in UTF-8).
+TEST(CommandLineWin32, SetShowListsTheCharactersAsSet) {
+    commands::InstallWin32VariableSources();
+    commands::ResetSetVariableStore();
+    commands::SetCommand("SET E=caf\xC3\xA9 \xE2\x82\xAC");
+    commands::SetCommand("SET J=\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80");
+    std::wstring shown;
+    std::thread reader([&shown] {
+        for (int waited = 0; waited < 10000; waited += 50) {
+            HWND box = FindWindowW(L"#32770", L"Show Variables");
+            if (box != nullptr) {
+                HWND text = nullptr;
+                wchar_t buffer[300] = {};
+                while ((text = FindWindowExW(box, text, L"Static", nullptr)) != nullptr) {
+                    if (GetWindowTextW(text, buffer, 300) > 0) shown += buffer;
+                }
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+                return;
+            }
+            Sleep(50);
+        }
+    });
+    commands::SetCommand("SET SHOW");
+    reader.join();
+    EXPECT_EQ(shown, L"Current variables are: \r   E=caf\u00E9 \u20AC\r   J=\u65E5\u672C \U0001F600\r");
+    commands::ResetSetVariableStore();
     commands::ResetVariableSources();
 }
 

@@ -247,7 +247,8 @@ TEST_F(DialogsWin32, CharacterInformationDescribesTheCellAtTheCursor) {
 }
 
 // The system's font dialog from View > Screen font: Cancel keeps the settings
-// and the window's font; OK stores the face and the larger size picked and
+// and the window's font; OK stores the larger size picked, keeps the face the
+// settings name (the dialog shows the one the system gives for it), and
 // remakes the window's font with them.
 TEST_F(DialogsWin32, TheScreenFontDialogStoresAndAppliesTheChosenFont) {
     Settings.ScreenFontName = "Courier New";
@@ -258,6 +259,7 @@ TEST_F(DialogsWin32, TheScreenFontDialogStoresAndAppliesTheChosenFont) {
     console::ConsoleLayer.ScreenWidth = 80;
     ui::MenuServices.SetTerminalFont();
     const HFONT font = console::ScreenFontUnit.ScreenFont;
+    const std::wstring madeFace = console::ScreenFontUnit.FontFace;
     const commands::SettingsRecord before = Settings;
     static std::string face;
     auto largest = [](HWND d) {
@@ -282,19 +284,17 @@ TEST_F(DialogsWin32, TheScreenFontDialogStoresAndAppliesTheChosenFont) {
     Choose(315, {largest, "screen_font"});
     EXPECT_EQ(driver.Caption, "Font");
     ASSERT_FALSE(face.empty());
-    EXPECT_EQ(Settings.ScreenFontName.Str(), face);
+    EXPECT_EQ(Settings.ScreenFontName.Str(), "Courier New") << "shown as " << face;
     EXPECT_GT(Settings.FontCellSize[0].Get(), cell + 20) << "the largest size of the list";
     // The size kept makes the same font again: the window's font made afresh from the
-    // settings keeps them and the cell.
+    // settings keeps them and the cell, in the face the settings' name gave before.
     const commands::SettingsRecord chosen = Settings;
     const int32_t chosenCell = console::WindowPaint.CellHeight;
     ui::MenuServices.SetTerminalFont();
     EXPECT_EQ(std::memcmp(&chosen, &Settings, sizeof chosen), 0) << "made again, stored anew";
     EXPECT_EQ(console::WindowPaint.CellHeight, chosenCell);
     EXPECT_NE(console::ScreenFontUnit.ScreenFont, font);
-    EXPECT_EQ(std::string(console::ScreenFontUnit.FontFace.begin(),
-                          console::ScreenFontUnit.FontFace.end()),
-              face);
+    EXPECT_TRUE(console::ScreenFontUnit.FontFace == madeFace);
 }
 
 // File > Printer font needs a printer; without one the printer error is shown

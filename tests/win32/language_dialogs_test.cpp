@@ -396,12 +396,14 @@ TEST_F(LanguageDialogs, LoginPromptReturnsWhatWasTypedWithinTheMaximums) {
 
 // The login prompt speaks UTF-8 both ways, whatever the ANSI code page holds: it shows the name it
 // is given and returns what was typed exactly, never a best fit ("Ω" as "O") or "?"; PROMPTID,
-// whose settings keep the ANSI code page, spells both there or refuses them and keeps the old.
+// whose settings keep the ANSI code page, spells both there or has the dialog refuse them (left
+// open, here then cancelled) and keeps the old.
 TEST_F(LanguageDialogs, TheLoginPromptTakesEveryCharacterAndPromptIdKeepsTheCodePage) {
     ASSERT_EQ(GetACP(), 1252u) << "the cases are spelt in code page 1252";
     static std::u16string shownUser;
     static const wchar_t* typedUser;
     static const wchar_t* typedPassword;
+    static bool refused = false;
     const auto typeLogin = [](HWND dialog) {
         wchar_t text[64] = {};
         GetDlgItemTextW(dialog, 4, text, 64);
@@ -409,6 +411,7 @@ TEST_F(LanguageDialogs, TheLoginPromptTakesEveryCharacterAndPromptIdKeepsTheCode
         SetDlgItemTextW(dialog, 4, typedUser);
         SetDlgItemTextW(dialog, 6, typedPassword);
         Press(dialog, IDOK);
+        if (refused) Press(dialog, IDCANCEL);
     };
     typedUser = L"J\x00FCrgen\xD83D\xDE00";
     typedPassword = L"p\x00E4\x03A9\xD83D\xDE00";
@@ -434,7 +437,7 @@ TEST_F(LanguageDialogs, TheLoginPromptTakesEveryCharacterAndPromptIdKeepsTheCode
         {L"J\x00FCrgen", L"p\x00E4ss\x20AC", true, ""},
         // The message shows the name as the page spells it, each unit it lacks as "?".
         {L"J\x00FCrgen\xD83D\xDE00", L"pw", false, "THE ANSI CODE PAGE CANNOT SPELL: J\xFCrgen??"},
-        {L"J\x00FCrgen", L"p\x03A9", false, "THE ANSI CODE PAGE CANNOT SPELL: **"},
+        {L"J\x00FCrgen", L"p\x03A9", false, "THE ANSI CODE PAGE CANNOT SPELL: *?"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(shown.size());
@@ -443,6 +446,7 @@ TEST_F(LanguageDialogs, TheLoginPromptTakesEveryCharacterAndPromptIdKeepsTheCode
         s.Password = commands::ScramblePassword("old");
         typedUser = c.User;
         typedPassword = c.Password;
+        refused = !c.Kept;
         WhenDialogOpens(typeLogin);
         commands::ExecuteFunction("PROMPT-ID");
         EXPECT_EQ(commands::Interpreter.FunctionSucceeded, c.Kept);
@@ -454,6 +458,97 @@ TEST_F(LanguageDialogs, TheLoginPromptTakesEveryCharacterAndPromptIdKeepsTheCode
     }
     s.UserName = "";
     s.Password = "";
+    ui::SetMessageBoxFunction(box);
+}
+
+// The password set by the menu's prompt, the login dialog and the command is kept alike: the
+// clear text in the ANSI code page, spelt exactly. A character the page lacks is refused, the
+// password masked in the message, and the dialog stays open; nothing is kept by its best fit.
+TEST_F(LanguageDialogs, PasswordDialogsAndCommandKeepThePasswordAlike) {
+    ASSERT_EQ(GetACP(), 1252u) << "the cases are spelt in code page 1252";
+    static std::vector<std::string> shown;
+    const auto box = ui::SetMessageBoxFunction([](std::string_view text) -> int {
+        shown.emplace_back(text);
+        return ui::MessageBoxOk;
+    });
+    struct Road {
+        const char* name;
+        int field;
+        std::function<void(const std::string& utf8)> set;
+    };
+    constexpr uint16_t kPasswordItem = 513;
+    const Road roads[] = {
+        {"menu", 4,
+         [](const std::string&) {
+             ui::MenuDispatch.PendingCommand.clear();
+             ui::HandleMenuCommand(kPasswordItem);
+             const std::string command = ui::MenuDispatch.PendingCommand;
+             ui::MenuDispatch.PendingCommand.clear();
+             if (!command.empty()) commands::ExecuteFunction(command);
+         }},
+        {"login dialog", 6, [](const std::string&) { commands::ExecuteFunction("PROMPT-ID"); }},
+        {"command", 0,
+         [](const std::string& utf8) { commands::ExecuteFunction("PASSWORD " + utf8); }},
+    };
+    struct Case {
+        std::u16string typed;
+        std::string kept;  // empty: refused
+        std::string message;
+    };
+    const Case cases[] = {
+        {u"p\u00E9", "p\xE9", ""},
+        {u"\u20AC1", "\x80" "1", ""},
+        {u"\u00C3\u00A9", "\xC3\xA9", ""},
+        {u"p\u03A9", "", "THE ANSI CODE PAGE CANNOT SPELL: *?"},
+    };
+    static std::u16string typing;
+    static int field;
+    static bool stayedOpen;
+    static bool refused;
+    for (const Road& road : roads) {
+        for (const Case& c : cases) {
+            const std::string utf8 = console::WideToUtf8(c.typed);
+            SCOPED_TRACE(std::string(road.name) + " " + utf8);
+            shown.clear();
+            commands::ExecuteFunction("PASSWORD old");
+            typing = c.typed;
+            field = road.field;
+            stayedOpen = false;
+            refused = c.kept.empty();
+            if (field != 0) {
+                WhenDialogOpens([](HWND dialog) {
+                    SetDlgItemTextW(dialog, 4, field == 6 ? L"bob" : L"");
+                    SetDlgItemTextW(dialog, field, reinterpret_cast<const wchar_t*>(typing.c_str()));
+                    Press(dialog, IDOK);
+                    if (!refused) return;
+                    stayedOpen = IsWindow(dialog);
+                    Press(dialog, IDCANCEL);
+                });
+            }
+            road.set(utf8);
+            const std::string expected = c.kept.empty() ? "old" : c.kept;
+            EXPECT_EQ(commands::UnscramblePassword(commands::Settings.Password.View()), expected);
+            EXPECT_EQ(shown, c.message.empty() ? std::vector<std::string>{}
+                                               : std::vector<std::string>{c.message});
+            if (field != 0 && refused) EXPECT_TRUE(stayedOpen) << "open for the text to be mended";
+        }
+    }
+    // The menu's prompt shows the kept password and, OK with nothing changed, keeps its bytes.
+    commands::ExecuteFunction("PASSWORD p\xC3\xA9");
+    const std::string before = commands::Settings.Password.Str();
+    static std::u16string seen;
+    WhenDialogOpens([](HWND dialog) {
+        wchar_t text[64] = {};
+        GetDlgItemTextW(dialog, 4, text, 64);
+        seen = reinterpret_cast<const char16_t*>(text);
+        Press(dialog, IDOK);
+    });
+    ui::MenuDispatch.PendingCommand.clear();
+    ui::HandleMenuCommand(kPasswordItem);
+    EXPECT_EQ(seen, u"p\u00E9");
+    EXPECT_EQ(ui::MenuDispatch.PendingCommand, "");
+    EXPECT_EQ(commands::Settings.Password.Str(), before);
+    commands::Settings.Password = "";
     ui::SetMessageBoxFunction(box);
 }
 

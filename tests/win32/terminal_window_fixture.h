@@ -170,14 +170,14 @@ class TerminalWindowFixture : public ::testing::Test {
     }
 
     // The window with the caret and text blink timers stopped, so that only the
-    // test changes what is shown.
-    HWND QuietWindow() {
+    // test changes what is shown; pumped for the given time so that its first paint is done.
+    HWND QuietWindow(DWORD settleMs = 200) {
         console::ClearWindowScreen();
         HWND window = console::TerminalWindowHandle();
         if (!window) return nullptr;
         KillTimer(window, console::kCaretTimer);
         KillTimer(window, console::kBlinkTimer);
-        Pump(200);
+        Pump(settleMs);
         return window;
     }
 

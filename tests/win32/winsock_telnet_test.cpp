@@ -158,11 +158,16 @@ TEST_F(WinsockTelnet, DoublesIacBothWaysAndStaysClosedAfterTheHostCloses) {
     ASSERT_TRUE(Ask("ff", "]\r\n")) << text_;
     EXPECT_TRUE(Holds(sockets_.received, Wire({'[', IAC, IAC, ']'})));
     EXPECT_TRUE(Holds(text_, "FF[\xFF]")) << text_;
-    // Ours goes out doubled: the host gets one byte between x and z (seven
-    // bits of it, since our side is NVT ASCII to it).
-    ASSERT_TRUE(Ask(std::string("hex") + char(0xFF) + "z", "HEX[")) << text_;
-    EXPECT_TRUE(Holds(sockets_.sent, Wire({'x', IAC, IAC, 'z', 13, 0})));
-    EXPECT_TRUE(ReadUntil("HEX[6865787f7a]")) << text_;
+    // The host asked us to send in binary as well, and we agreed: ours goes
+    // out doubled and the host gets it whole between x and z, with the bytes
+    // beyond ASCII around it (code page 1252 e acute and euro sign); our CR
+    // goes out alone.
+    EXPECT_TRUE(Holds(sockets_.received, Wire({IAC, DO, 0})));
+    EXPECT_TRUE(Holds(sockets_.sent, Wire({IAC, WILL, 0})));
+    ASSERT_TRUE(Ask(std::string("hex\xE9") + char(0xFF) + "\x80z", "HEX[")) << text_;
+    EXPECT_TRUE(Holds(sockets_.sent, Wire({'x', 0xE9, IAC, IAC, 0x80, 'z', 13})));
+    EXPECT_FALSE(Holds(sockets_.sent, Wire({'z', 13, 0})));
+    EXPECT_TRUE(ReadUntil("HEX[686578e9ff807a]")) << text_;
 
     // The host ends the session: the connection closes and the program stays.
     ASSERT_TRUE(Ask("quit", "BYE")) << text_;

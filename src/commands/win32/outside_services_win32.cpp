@@ -8,10 +8,12 @@
 #include <oleauto.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <string>
 #include <vector>
 
+#include "commands/command_services.h"
 #include "commands/command_support.h"
 #include "commands/dde_client.h"
 #include "commands/outside_services.h"
@@ -129,11 +131,30 @@ class MediaWin32 final : public MediaServices {
 // partner closes instead of ending the program.
 DWORD ddeInstance = 0;
 
-HDDEDATA CALLBACK DdeCallbackProc(UINT type, UINT, HCONV conversation, HSZ, HSZ, HDDEDATA,
+// The transaction the program waits for: its answer comes to the callback while the wait pumps.
+struct PendingTransaction {
+    HCONV Conversation = nullptr;
+    DWORD Id = 0;
+    bool Done = false;
+    bool Succeeded = false;
+};
+PendingTransaction* pendingTransaction = nullptr;
+
+HDDEDATA CALLBACK DdeCallbackProc(UINT type, UINT, HCONV conversation, HSZ, HSZ, HDDEDATA data,
                                   ULONG_PTR, ULONG_PTR) {
     if (type == XTYP_DISCONNECT)
         commands::DdePartnerDisconnected(
             static_cast<uint64_t>(reinterpret_cast<uintptr_t>(conversation)));
+    PendingTransaction* p = pendingTransaction;
+    // One transaction waits at a time: its conversation names it (libraries differ in how they
+    // word the transaction's identifier).
+    if (type == XTYP_XACT_COMPLETE && p != nullptr && !p->Done && conversation == p->Conversation) {
+        p->Done = true;
+        p->Succeeded = data != nullptr;
+    }
+    // A partner that ends the conversation answers nothing more.
+    if (type == XTYP_DISCONNECT && p != nullptr && !p->Done && conversation == p->Conversation)
+        p->Done = true;
     return nullptr;
 }
 
@@ -210,7 +231,10 @@ class DdeWin32 final : public DdeServices {
     void Disconnect(uint64_t conversation) override {
         DdeDisconnect(reinterpret_cast<HCONV>(static_cast<uintptr_t>(conversation)));
     }
-    uint32_t LastError() override { return DdeGetLastError(ddeInstance); }
+    uint32_t LastError() override {
+        const uint32_t library = DdeGetLastError(ddeInstance);
+        return library != 0 || lastError_ == 0 ? library : lastError_;
+    }
     bool Transact(uint64_t conversation, DdeTransaction kind, std::u16string_view item,
                   const std::vector<uint8_t>& data, uint32_t format, uint32_t timeoutMs,
                   std::vector<uint8_t>& reply) override {
@@ -220,29 +244,78 @@ class DdeWin32 final : public DdeServices {
         UINT type = XTYP_EXECUTE;
         if (kind == DdeTransaction::Poke) type = XTYP_POKE;
         if (kind == DdeTransaction::Request) type = XTYP_REQUEST;
-        DWORD result = 0;
         DispatchWaitingDdeMessages();
-        const HDDEDATA answer =
+        commands::DdeClient.StoppedByUser = false;
+        lastError_ = 0;
+        if (kind != DdeTransaction::Execute) {
+            // Under Wine a poke or a request made without waiting leaves the conversation
+            // unable to answer the next request: they wait in the library, timeoutMs at most.
+            DWORD result = 0;
+            const HDDEDATA answer =
+                DdeClientTransaction(data.empty() ? nullptr : const_cast<LPBYTE>(data.data()),
+                                     static_cast<DWORD>(data.size()), conv, itemHandle.handle,
+                                     format, type, timeoutMs, &result);
+            if (answer == nullptr) return PartnerGone(conv, conversation);
+            if (kind == DdeTransaction::Request) {
+                const DWORD size = DdeGetData(answer, nullptr, 0, 0);
+                reply.assign(size, 0);
+                if (size != 0) DdeGetData(answer, reply.data(), size, 0);
+                DdeFreeDataHandle(answer);
+                TakeAcknowledgementAfterData();
+            }
+            return true;
+        }
+        // An execute runs on while the window goes on answering, and the abort key (Alt-A as
+        // shipped) pressed during it gives it up at once: a partner that takes its time over a
+        // command, or never answers, holds the user no longer than the user wants.
+        PendingTransaction pending;
+        pending.Conversation = conv;
+        const HDDEDATA started =
             DdeClientTransaction(data.empty() ? nullptr : const_cast<LPBYTE>(data.data()),
                                  static_cast<DWORD>(data.size()), conv, itemHandle.handle, format,
-                                 type, timeoutMs, &result);
-        if (answer == nullptr) {
-            // A partner that closed without its notice reaching us: the
-            // conversation is gone all the same.
+                                 type, TIMEOUT_ASYNC, &pending.Id);
+        if (started == nullptr) return PartnerGone(conv, conversation);
+        pendingTransaction = &pending;
+        const bool abortedBefore = commands::CommandServices.AbortRequested();
+        const DWORD start = GetTickCount();
+        for (;;) {
+            DispatchWaitingDdeMessages();
+            if (pending.Done) break;
+            // A partner that has ended the conversation answers nothing more (Wine leaves such
+            // a transaction pending).
             CONVINFO info{};
             info.cb = sizeof info;
             if (DdeQueryConvInfo(conv, QID_SYNC, &info) == 0 || !(info.wStatus & ST_CONNECTED))
-                commands::DdePartnerDisconnected(conversation);
-            return false;
+                break;
+            const DWORD waited = GetTickCount() - start;
+            const bool stopped = !abortedBefore && commands::CommandServices.AbortRequested();
+            if (waited >= timeoutMs || stopped) {
+                DdeAbandonTransaction(ddeInstance, conv, pending.Id);
+                pendingTransaction = nullptr;
+                commands::DdeClient.StoppedByUser = stopped;
+                // The time-out is told as the library tells its own.
+                lastError_ = DMLERR_EXECACKTIMEOUT;
+                return false;
+            }
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, std::min<DWORD>(timeoutMs - waited, 20),
+                                      QS_ALLINPUT);
+            commands::CommandServices.WaitTurn();
         }
-        if (kind == DdeTransaction::Request) {
-            const DWORD size = DdeGetData(answer, nullptr, 0, 0);
-            reply.assign(size, 0);
-            if (size != 0) DdeGetData(answer, reply.data(), size, 0);
-            DdeFreeDataHandle(answer);
-            TakeAcknowledgementAfterData();
-        }
+        pendingTransaction = nullptr;
+        if (!pending.Succeeded) return PartnerGone(conv, conversation);
         return true;
+    }
+
+  private:
+    uint32_t lastError_ = 0;  // a wait this side gave up
+    // A failed transaction: a partner that closed without its notice reaching us leaves the
+    // conversation gone all the same.
+    static bool PartnerGone(HCONV conv, uint64_t conversation) {
+        CONVINFO info{};
+        info.cb = sizeof info;
+        if (DdeQueryConvInfo(conv, QID_SYNC, &info) == 0 || !(info.wStatus & ST_CONNECTED))
+            commands::DdePartnerDisconnected(conversation);
+        return false;
     }
 };
 

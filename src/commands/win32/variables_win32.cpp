@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <string>
 
+#include "commands/command_support.h"
 #include "commands/variables.h"
 #include "console/text/utf8.h"
 #include "console/win32/library_load.h"
@@ -65,10 +66,12 @@ bool SpecialFolder(int folder, std::string& path) {
     return found;
 }
 
+// The list holds the variables as SET was given them, in UTF-8.
 void ShowVariablesBox(std::string_view text, std::string_view caption) {
-    const std::string t(text);
-    const std::string c(caption);
-    MessageBoxA(nullptr, t.c_str(), c.c_str(), MB_OK);
+    const std::u16string t = Utf8ToWide(text);
+    const std::u16string c = Utf8ToWide(caption);
+    MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(t.c_str()),
+                reinterpret_cast<const wchar_t*>(c.c_str()), MB_OK);
 }
 
 }  // namespace

@@ -78,9 +78,9 @@ class SshServices {
     virtual void Log(std::string_view line) {}
     // Session output for the user (standard error is not told apart).
     virtual void Output(const uint8_t* data, size_t length) = 0;
-    // The user name to log in with; empty when the user cancelled.
+    // The user name to log in with, in UTF-8; empty when the user cancelled.
     virtual std::string UserName() = 0;
-    // The password; false when the user cancelled.
+    // The password, in UTF-8; false when the user cancelled.
     virtual bool Password(std::string& password) = 0;
     virtual std::string TermName() { return "vt100"; }
     virtual int32_t Rows() { return 24; }

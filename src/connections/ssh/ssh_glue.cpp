@@ -223,7 +223,14 @@ bool SshGlue::Password(std::string& password) {
 
 std::string SshGlue::TermName() {
     const TelnetSettings& t = layer_.settings.telnet;
-    if (!t.TermNameList.empty()) return host_->StoredTextUtf8(t.TermNameList, false);
+    // SSH asks once: the list's first name (an empty entry names nothing), not the whole list.
+    const std::string& list = t.TermNameList;
+    for (size_t pos = 0; pos < list.size();) {
+        size_t end = list.find(t.TermNameSeparator, pos);
+        if (end == std::string::npos) end = list.size();
+        if (end > pos) return host_->StoredTextUtf8(list.substr(pos, end - pos), false);
+        pos = end + 1;
+    }
     std::string name = t.TerminalType;
     for (char& c : name) c = char(std::tolower(uint8_t(c)));
     return name;

@@ -143,12 +143,20 @@ bool ComposePage(std::string_view input, bool utf8, bool partial) {
     PrintJobState& j = PrintJob;
     // Once the job is stopped from the keyboard, the pieces still coming are dropped too.
     if (j.KeyboardPolling && PrintHostPort.AbortKeyPressed()) return true;
+    // The keyboard is read after every run and every tag (a picture or a barcode may take long
+    // to draw), so that a job of marks without text between them stops at the abort key too.
+    const auto stopped = [] {
+        if (!PrintJob.KeyboardPolling) return false;
+        PrintHostPort.PollKeyboard();
+        return PrintHostPort.AbortKeyPressed();
+    };
     size_t i = 0;
     while (i < text.size()) {
         const std::string_view rest = text.substr(i);
         // A tag that began in an earlier piece goes on first.
         if (Markup.InsideTag) {
             i += MarkupScannerPort.RunTag(rest);
+            if (stopped()) return true;
             continue;
         }
         if (partial && rest.find_first_of("\r\n") == std::string_view::npos &&
@@ -166,10 +174,7 @@ bool ComposePage(std::string_view input, bool utf8, bool partial) {
             --end;
         if (end > i) {
             if (!PrintRun(text.substr(i, end - i))) return false;
-            if (j.KeyboardPolling) {
-                PrintHostPort.PollKeyboard();
-                if (PrintHostPort.AbortKeyPressed()) return true;
-            }
+            if (stopped()) return true;
             i = end;
             continue;
         }
@@ -237,7 +242,10 @@ bool ComposePage(std::string_view input, bool utf8, bool partial) {
         if (Markup.Legacy && c == static_cast<uint8_t>(Markup.Trigger)) {
             ++i;
             // The trigger leads to a tag (the end of the block among them).
-            if (i < text.size() && text[i] == '<') i += MarkupScannerPort.RunTag(text.substr(i));
+            if (i < text.size() && text[i] == '<') {
+                i += MarkupScannerPort.RunTag(text.substr(i));
+                if (stopped()) return true;
+            }
             continue;
         }
         if (c == '<' && Markup.Tags) {
@@ -250,6 +258,7 @@ bool ComposePage(std::string_view input, bool utf8, bool partial) {
             }
             if (taken > 0) {
                 i += std::min(taken, text.size() - i);
+                if (stopped()) return true;
                 continue;
             }
         }

@@ -212,13 +212,16 @@ void FontAttribute(std::string_view name, std::string_view value) {
         const double v = ParseMarkupLength(value, LengthUnit::None, last, step);
         const std::string_view digits = "0123456789.+-\"' ";
         const bool suffixed = value.find_first_not_of(digits) != std::string_view::npos;
-        if (suffixed) j.FontSize = std::clamp(v, 0.0, kMaxMarkupPoints);
-        else j.FontSize = kFontSteps[std::clamp(Round32(v), 1, 7) - 1];
+        if (suffixed)
+            j.FontSize = std::clamp(v, kMinMarkupPoints, kMaxMarkupPoints);
+        else
+            j.FontSize = kFontSteps[std::clamp(Round32(v), 1, 7) - 1];
         j.FontSizeIsCellHeight = false;
         m.SavedFontSize = j.FontSize;
         m.SavedCellHeight = false;
     } else if (name == "POINTSIZE") {
-        j.FontSize = std::clamp(Length(value, LengthUnit::Points, j.FontSize), 0.0, kMaxMarkupPoints);
+        j.FontSize = std::clamp(Length(value, LengthUnit::Points, j.FontSize), kMinMarkupPoints,
+                                kMaxMarkupPoints);
         j.FontSizeIsCellHeight = false;
         m.SavedFontSize = j.FontSize;
         m.SavedCellHeight = false;

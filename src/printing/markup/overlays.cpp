@@ -8,10 +8,12 @@
 #include <system_error>
 
 #include "commands/settings_record.h"
+#include "console/code_pages.h"
 #include "console/device_names.h"
 #include "console/download_folder.h"
 #include "console/file_names.h"
 #include "console/system_services.h"
+#include "console/text/utf8.h"
 #include "printing/barcodes/barcode_printing.h"
 #include "printing/barcodes/linear_barcode.h"
 #include "printing/engine/print_engine_units.h"
@@ -57,6 +59,23 @@ uint8_t PrinterColourMode() {
 
 std::u16string Widen(std::string_view text) {
     return std::u16string(text.begin(), text.end());
+}
+
+// A name as the job's text spells it (UTF-8 in a UTF-8 job, else the job's code page), for the
+// page.
+std::u16string ShownMarkupName(std::string_view name) {
+    if (Wizard.Kind == kTextUtf8) return console::Utf8ToWide(name);
+    const uint32_t page = PrintJob.PrintCodePage ? PrintJob.PrintCodePage : platform::kAnsiCodePage;
+    const std::u16string wide = platform::BytesToWide(page, name, 0);
+    return wide.empty() ? Widen(name) : wide;
+}
+
+// A name the markup gives, in the system's code page that files are opened in: a UTF-8 job's
+// name is converted exactly, or is no name (empty) when that page cannot spell it.
+std::string MarkupFileName(std::string_view name) {
+    if (Wizard.Kind != kTextUtf8 || !console::IsValidUtf8(name)) return std::string(name);
+    std::string system;
+    return console::SystemFileName(name, system) ? system : std::string();
 }
 
 // The barcodes draw straight on the printer page.
@@ -214,7 +233,8 @@ std::string ResolveMarkupName(std::string_view name) {
 
 void LoadOverlay(std::string_view name) {
     if (name.empty()) return;
-    std::string full = ResolveMarkupName(name);
+    const std::string named = MarkupFileName(name);
+    std::string full = named.empty() ? std::string() : ResolveMarkupName(named);
     MarkupState& m = Markups;
     if (full.empty()) {
         m.PclOverlayName.clear();
@@ -273,14 +293,15 @@ bool PrintMarkupPicture() {
     if (!EnsurePrintPage()) return false;
     std::string name;
     bool refused = false;
-    if (PrintJob.HostText) {
+    const std::string named = MarkupFileName(m.SourceName + m.DefaultExtension);
+    if (PrintJob.HostText || named.empty()) {
         // A host's name is checked whole, with the extension its markup adds;
         // a refused one is shown in the picture's place, as one not found is.
-        name = ResolveMarkupName(m.SourceName + m.DefaultExtension);
+        name = named.empty() ? std::string() : ResolveMarkupName(named);
         refused = name.empty();
         if (refused) name = m.SourceName + m.DefaultExtension;
     } else {
-        name = ResolveMarkupName(m.SourceName) + m.DefaultExtension;
+        name = ResolveMarkupName(MarkupFileName(m.SourceName)) + MarkupFileName(m.DefaultExtension);
     }
     if (name.size() > 511) name.resize(511);
     const std::string ext = ExtensionOf(name);
@@ -316,7 +337,9 @@ bool PrintMarkupPicture() {
     }
     // Every term is held to a page's size, so the sums below stay in range.
     const auto held = [](int64_t v) { return Round32(static_cast<double>(v)); };
-    width = held(width), height = held(height);
+    // A size below nothing (a relative size taken past the natural one) is no size: a negative
+    // one would move what follows on the line back off the sheet.
+    width = std::max(0, held(width)), height = std::max(0, held(height));
     const int32_t areaW = j.RightMargin - j.LeftMargin, areaH = j.PageBottom - j.TopMargin;
     // The frame and the space beside the picture take at most an eighth of the area each, so
     // that the framed picture with its space on both sides stays inside the area.
@@ -332,6 +355,15 @@ bool PrintMarkupPicture() {
             std::min(static_cast<double>(roomW) / width, static_cast<double>(roomH) / height);
         width = std::max(1, Round32(width * scale));
         height = std::max(1, Round32(height * scale));
+    }
+    // The box that stands in for a picture is as wide as the name it shows, within the line, so
+    // that the name runs neither over what follows it nor off the sheet.
+    std::u16string shown;
+    if (!loaded) {
+        shown = refused ? ShownMarkupName(name)
+                        : platform::BytesToWide(platform::kAnsiCodePage, name, 0);
+        const int32_t nameWidth = Device().TextWidth(shown);
+        if (nameWidth > width) width = std::max(width, std::min(nameWidth, roomW));
     }
     // A picture that does not fit the rest of its line starts the next one: past the margin it
     // would run off the sheet or over the text.
@@ -412,7 +444,15 @@ bool PrintMarkupPicture() {
         if (dst.Width > 0 && dst.Height > 0 && src.Width > 0 && src.Height > 0)
             drawn = Device().StretchDib(dib->Bytes, dst, src);
     }
-    if (!drawn) (void)Device().DrawText(x, y, Widen(name), {});
+    if (!drawn) {
+        // The name stands in the picture's box: what does not fit the box (a name longer than
+        // the line) is left out.
+        if (shown.empty()) shown = platform::BytesToWide(platform::kAnsiCodePage, name, 0);
+        const int32_t fit = Device().FitCount(shown, width);
+        if (fit >= 0 && static_cast<size_t>(fit) < shown.size())
+            shown.resize(static_cast<size_t>(fit));
+        if (!shown.empty()) (void)Device().DrawText(x, y, shown, {});
+    }
     // The frame and the space beside the picture are on both its sides: what follows on the
     // line starts clear of them.
     j.PrintX = held(j.PrintRightToLeft ? int64_t{j.PrintX} - box : int64_t{j.PrintX} + box);
@@ -476,7 +516,9 @@ bool PrintBarcodeTag() {
             static_cast<double>(lineWidth) / static_cast<double>(probe.Right - probe.Left);
         probe = measure();
     }
-    const bool legal = probe.Legal;
+    // A code that is still wider than the line at the narrowest bars the printer draws would run
+    // off the sheet: it is refused, as a code that cannot be drawn is.
+    const bool legal = probe.Legal && (lineWidth <= 0 || probe.Right - probe.Left <= lineWidth);
     const int64_t reach = legal ? probe.Right - probe.Left : 0;
     // Readers want a quiet zone of ten bars' widths on either side: text beside the code keeps
     // that far from it.

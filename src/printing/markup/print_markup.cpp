@@ -57,7 +57,7 @@ bool AtLineStart() {
 void TakeSavedSize(double size) {
     PrintJobState& j = PrintJob;
     Markups.SavedFontSize = size;
-    j.FontSize = std::clamp(size, 0.0, kMaxMarkupPoints);
+    j.FontSize = std::clamp(size, kMinMarkupPoints, kMaxMarkupPoints);
     j.FontSizeIsCellHeight = Markups.SavedCellHeight;
     j.CharWidth = 0;
 }
@@ -120,22 +120,40 @@ void TakeSavedSize(double size) {
     return true;
 }
 
+// A script's place is held to the sheet, and its size to a point (a smaller size is no size, and
+// prints in the device's default one): a deep nest of them would move the text off the sheet.
+// Each closing tag gives back what its opening changed; one with nothing open changes nothing.
 void Superscript(bool opening, bool sub) {
+    MarkupState& m = Markups;
     PrintJobState& j = PrintJob;
-    int32_t a = 0;
-    Ascent(a);
+    const auto heldY = [](double y) {
+        const PrintJobState& job = PrintJob;
+        const double lowest =
+            std::max(0.0, static_cast<double>(job.PageBottom - job.Metrics.Height));
+        return std::clamp(y, 0.0, lowest);
+    };
     if (opening) {
-        j.PrintY += sub ? 0.375 * a + 0.25 * a : -0.125 * a;
-        j.FontSize *= 0.75;
-        j.CharWidth *= 0.75;
+        int32_t a = 0;
+        Ascent(a);
+        MarkupState::ScriptLevel level{0, j.FontSize, j.CharWidth};
+        const double before = j.PrintY;
+        j.PrintY = heldY(j.PrintY + (sub ? 0.375 * a + 0.25 * a : -0.125 * a));
+        level.Rise = j.PrintY - before;
+        if (j.FontSize * 0.75 >= 1.0) {
+            j.FontSize *= 0.75;
+            j.CharWidth *= 0.75;
+        }
+        m.ScriptLevels.push_back(level);
         RecomputePrintColumn();
         RecreateFont(j.Bold);
     } else {
-        j.FontSize /= 0.75;
-        j.CharWidth /= 0.75;
+        if (m.ScriptLevels.empty()) return;
+        const MarkupState::ScriptLevel level = m.ScriptLevels.back();
+        m.ScriptLevels.pop_back();
+        j.FontSize = level.FontSize;
+        j.CharWidth = level.CharWidth;
         RecreateFont(j.Bold);
-        Ascent(a);
-        j.PrintY += sub ? -(0.375 * a + 0.25 * a) : 0.375 * a - 0.25 * a;
+        j.PrintY = heldY(j.PrintY - level.Rise);
     }
 }
 

@@ -13,6 +13,9 @@ inline constexpr int32_t kNotGiven = -32000;
 // Host values are held to sizes a page can have, so that no sum of them overflows.
 inline constexpr double kMaxMarkupPixels = 1 << 24;
 inline constexpr double kMaxMarkupPoints = 5000;
+// A size below a point is the device's default size, which some drivers draw as no size at all:
+// the sizes a host's markup gives are a point at least.
+inline constexpr double kMinMarkupPoints = 1;
 
 enum MarkupTag : int32_t {
     TagDoctype, TagHtml, TagBody, TagXmp, TagListing, TagPlaintext, TagPre, TagHead, TagPagesize,
@@ -72,6 +75,12 @@ struct MarkupState {
          BarShowGuardChars = false, BarAddCheckChar = true;
     float BarWidth = 0.012f;  // inches
     int32_t BarRotation = 0;
+    // What each open SUP or SUB changed, innermost last: its closing tag gives back that.
+    struct ScriptLevel {
+        double Rise = 0;  // how far the line's place moved down (up when negative)
+        double FontSize = 0, CharWidth = 0;
+    };
+    std::vector<ScriptLevel> ScriptLevels;
 };
 extern MarkupState Markups;
 

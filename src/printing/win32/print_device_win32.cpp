@@ -586,21 +586,27 @@ bool DrawMetafileFile(std::string_view name, int32_t resolution, PixelRect dst) 
     return PlayMetafile(handle, printer.Dc, rect, true);
 }
 
+// Fills [x, x + width) by [y, y + height) with a colour.
+bool FillBar(int32_t x, int32_t y, int32_t width, int32_t height, COLORREF colour) {
+    if (width <= 0 || height <= 0) return true;
+    HBRUSH brush = CreateSolidBrush(colour);
+    const RECT rect{x, y, x + width, y + height};
+    const bool ok = ::FillRect(printer.Dc, &rect, brush) != 0;
+    DeleteObject(brush);
+    return ok;
+}
+
+// The frame is four bars inside the rectangle, not a wide pen: a driver may centre such a pen on
+// the outline, and half of it would then cover what lies around the rectangle.
 bool FillRect(PixelRect r, uint32_t fill, int32_t frameWidth) {
     if (printer.Dc == nullptr) return false;
-    HBRUSH brush = CreateSolidBrush(fill);
-    HPEN pen = frameWidth > 0 ? CreatePen(PS_INSIDEFRAME, frameWidth, RGB(0, 0, 0))
-                              : static_cast<HPEN>(GetStockObject(NULL_PEN));
-    HGDIOBJ oldBrush = SelectObject(printer.Dc, brush);
-    HGDIOBJ oldPen = SelectObject(printer.Dc, pen);
-    // Without a pen Rectangle leaves the right and bottom edge out.
-    const int32_t extra = frameWidth > 0 ? 0 : 1;
-    const bool ok = Rectangle(printer.Dc, r.X, r.Y, r.X + r.Width + extra, r.Y + r.Height + extra) != 0;
-    SelectObject(printer.Dc, oldPen);
-    SelectObject(printer.Dc, oldBrush);
-    DeleteObject(brush);
-    if (frameWidth > 0) DeleteObject(pen);
-    return ok;
+    if (!FillBar(r.X, r.Y, r.Width, r.Height, fill)) return false;
+    if (frameWidth <= 0) return true;
+    const int32_t w = std::min({frameWidth, (r.Width + 1) / 2, (r.Height + 1) / 2});
+    return FillBar(r.X, r.Y, r.Width, w, RGB(0, 0, 0)) &&
+           FillBar(r.X, r.Y + r.Height - w, r.Width, w, RGB(0, 0, 0)) &&
+           FillBar(r.X, r.Y, w, r.Height, RGB(0, 0, 0)) &&
+           FillBar(r.X + r.Width - w, r.Y, w, r.Height, RGB(0, 0, 0));
 }
 
 // A printer's driver measures no glyph outlines and mixes no raster operations, which the

@@ -17,6 +17,9 @@ constexpr size_t kWorkBlockSize = 1024;
 // Packets answered with "cancel" before a receive stops waiting for the host
 // to notice: two full windows and some to spare.
 constexpr uint16_t kMaxPacketsAfterCancel = 64;
+// After the user's cancel the host's answer is awaited for half a second of silence at most: a
+// host that has stopped answering would otherwise hold the user for the whole reply time.
+constexpr int32_t kCancelReplyTicks = 9;
 // Engine steps in a row, none of them waiting, before the window and the
 // keys are served all the same.
 constexpr int kStepsBetweenBackground = 32;
@@ -197,7 +200,7 @@ bool KermitEngine::Aborted() {
     SendCancel();
     port_->ReportError(kStatusCancelled);
     p.SetStatus(kStatusCancelled);
-    StartTimer(182);
+    StartTimer(kCancelReplyTicks);
     if (state_ < kRxInit)
         state_ = lastSentType_ == 'Z' ? kTxDrain : kTxFailed;
     else
@@ -888,6 +891,7 @@ StepResult KermitEngine::ReceiveStep() {
                 } else {
                     SendAck(seq, "Z");
                 }
+                StartTimer(kCancelReplyTicks);
                 return kStepGoOn;
             }
             if (type == 'D' && state_ == kRxData) {

@@ -11,6 +11,7 @@
 
 #include "commands/settings_record.h"
 #include "console/console_primitives.h"
+#include "console/device_names.h"
 #include "console/file_names.h"
 #include "console/file_search.h"
 #include "console/system_services.h"
@@ -400,6 +401,25 @@ std::string LocalPath(std::string local, bool replace, bool messages) {
     return local;
 }
 
+// The printer the settings name, for "LPT:": the Windows printer and a
+// device as they are; a file by the download folder rules, under the lock of
+// whoever named it, whoever started the receive. A file the user named is the
+// user's printer, which takes the files under the user's lock, as it takes
+// every print of the host's; a file the host named (its PRINTER) lies in the
+// download folder, as the printer's own open placed it. Empty when refused.
+std::string PrinterPath(bool messages) {
+    const std::string named = commands::Settings.PrinterName.Str();
+    std::string printer = console::Utf8FromSystem(named);
+    if (printer.empty() || printer == "WPRN" || console::IsDeviceName(printer)) return printer;
+    const bool users = named == commands::UserSettings().PrinterName.Str();
+    std::string why;
+    if (!PlaceUnderLockUtf8(printer, users ? commands::Settings.DownloadLock : uint8_t{2}, &why)) {
+        if (messages) tk::KermitStatusLine(why.empty() ? Message(1103) : why);
+        return {};
+    }
+    return printer;
+}
+
 }  // namespace
 
 bool KermitReceiveFiles(std::string_view arguments, bool messages) {
@@ -522,8 +542,7 @@ bool KermitReceiveFiles(std::string_view arguments, bool messages) {
             // "LPT:" is the printer the settings name, which takes every file
             // of the batch in turn.
             toPrinter = Upper(asPattern) == "LPT:";
-            localName = toPrinter ? console::Utf8FromSystem(commands::Settings.PrinterName.View())
-                                  : LocalPath(local, replace, messages);
+            localName = toPrinter ? PrinterPath(messages) : LocalPath(local, replace, messages);
             if (localName.empty()) {
                 Kermit.Step = 6;
                 break;

@@ -183,6 +183,33 @@ void SettingsTextPrompt(std::string_view field, uint16_t captionId, uint16_t lab
         MenuDispatch.PendingCommand.clear();
 }
 
+// The password as the PASSWORD command takes it: the dialog shows the kept password (ANSI code
+// page) and queues the typed one in UTF-8, the command line's own form, so that the command reads
+// it as it reads a typed line. OK with nothing changed queues nothing: scrambled again with a new
+// key, the same password would change the settings.
+void PasswordPrompt() {
+    constexpr std::string_view prefix = "password ";
+    std::string plain = commands::UnscramblePassword(Settings.Password.View());
+    std::u16string wide = console::WideFromAnsi(plain);
+    WipeText(plain);
+    std::string initial = console::WideToUtf8(wide);
+    std::fill(wide.begin(), wide.end(), u'\0');
+    // Whole, however long: a cut one, confirmed, would become the password.
+    textPrompts.PromptText = initial;
+    textPrompts.PromptCaption = Msg(kMsgPasswordCaption).substr(0, kPromptCaptionMax);
+    textPrompts.PromptLabel = Msg(kMsgPasswordLabel).substr(0, kPromptLabelMax);
+    textPrompts.PromptPrefix = std::string(prefix);
+    textPrompts.PromptUtf8 = true;
+    platform::CurrentPromptDialogs().StringIn(true);
+    textPrompts.PromptUtf8 = false;
+    WipeText(textPrompts.PromptText);
+    std::string unchanged = std::string(prefix) + initial;
+    if (!initial.empty() && MenuDispatch.PendingCommand == unchanged)
+        WipeText(MenuDispatch.PendingCommand);
+    WipeText(unchanged);
+    WipeText(initial);
+}
+
 // Receive-side file dialogs start in the locked download folder.
 std::string ReceiveStart() {
     return Settings.DownloadLock != 0 ? console::Utf8FromSystem(Settings.DownloadDir.View())
@@ -332,6 +359,13 @@ void CustomFontSize() {
     const std::string size =
         std::to_string(cell[wide ? 2 : 0].Get()) + "x" + std::to_string(cell[wide ? 3 : 1].Get());
     Prompt(size, kMsgFontSizeCaption, kMsgFontSizeLabel, "font ");
+    // The size as shown queues nothing; another keeps the width class's bold, as Larger and
+    // Smaller do.
+    const std::string queued = MenuDispatch.PendingCommand;
+    if (queued == "font " + size)
+        MenuDispatch.PendingCommand.clear();
+    else if (!queued.empty() && !FontWeightWord().empty())
+        QueuePendingCommand(queued + " " + FontWeightWord());
 }
 
 void TransmitWithTrailer() {
@@ -362,6 +396,12 @@ void DownloadFolder() {
     // Taken as shown, nothing is queued: the command would write the folder upper-cased.
     if (MenuDispatch.FolderBuffer == shownFolder && MenuDispatch.FolderLocked == shownLocked)
         return;
+    // The box alone changed on a folder that is set: the lock changes and the folder stays as it
+    // is stored, where the command would write it again upper-cased.
+    if (MenuDispatch.FolderBuffer == shownFolder && !shownFolder.empty()) {
+        Settings.DownloadLock = MenuDispatch.FolderLocked ? 2 : 1;
+        return;
+    }
     Queue((MenuDispatch.FolderLocked ? "DOWNLOAD-LOCK " : "DOWNLOAD-DIR ") +
           Quoted(MenuDispatch.FolderBuffer));
 }
@@ -463,8 +503,13 @@ void Dispatch(uint16_t item) {
         case 115:
             if (s.AllowQuit == 0)
                 LangMessageBoxShort(Msg(kMsgFunctionDisabled));
-            else
+            else if (S().MainLoopIdle())
                 Queue("END");
+            else
+                // A mode that holds the program (a transparent print the host never ends) does
+                // not come back to the main loop to run a queued command: the end is asked for
+                // now, as closing the window asks for it, and the mode ends with the session.
+                (void)commands::ExecuteFunction("END");
             return;
         case 123:
         case 124:
@@ -620,12 +665,9 @@ void Dispatch(uint16_t item) {
         case 512:
             SettingsTextPrompt(s.UserName.View(), kMsgUsernameCaption, kMsgUsernameLabel, "username ");
             return;
-        case 513: {
-            std::string plain = commands::UnscramblePassword(s.Password.View());
-            Prompt(plain, kMsgPasswordCaption, kMsgPasswordLabel, "password ", true);
-            WipeText(plain);
+        case 513:
+            PasswordPrompt();
             return;
-        }
         case 5921:
             s.ReconnectMode = 1;
             return;

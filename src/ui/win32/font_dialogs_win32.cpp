@@ -3,6 +3,7 @@
 #include <windows.h>
 // After windows.h, which it needs.
 #include <commdlg.h>
+#include <dlgs.h>
 #include <winspool.h>
 
 #include <algorithm>
@@ -57,6 +58,18 @@ void MeasureCell(const LOGFONTW& font, int32_t& height, int32_t& width) {
     width = font.lfWidth != 0 ? metrics.tmAveCharWidth : 0;
 }
 
+// Notes the script the dialog shows once it has filled its lists: the charset of the script
+// list's entry (lCustData points at the byte to fill).
+UINT_PTR CALLBACK NoteShownScript(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
+    if (message != WM_INITDIALOG) return 0;
+    const auto* request = reinterpret_cast<const CHOOSEFONTW*>(lParam);
+    auto* shown = reinterpret_cast<BYTE*>(request->lCustData);
+    const LRESULT at = SendDlgItemMessageW(dialog, cmb5, CB_GETCURSEL, 0, 0);
+    if (at != CB_ERR)
+        *shown = static_cast<BYTE>(SendDlgItemMessageW(dialog, cmb5, CB_GETITEMDATA, at, 0));
+    return TRUE;
+}
+
 }  // namespace
 
 int ChooseFontWin32(const FontDialogRequest& request, FontChoice& chosen) {
@@ -100,6 +113,12 @@ int ChooseFontWin32(const FontDialogRequest& request, FontChoice& chosen) {
     }
     const LOGFONTW shown = font;
     const INT shownPoints = dialog.iPointSize;
+    BYTE shownScript = font.lfCharSet;
+    if (!request.Printer) {
+        dialog.Flags |= CF_ENABLEHOOK;
+        dialog.lpfnHook = NoteShownScript;
+        dialog.lCustData = reinterpret_cast<LPARAM>(&shownScript);
+    }
     const BOOL ok = ChooseFontW(&dialog);
     if (printer) DeleteDC(printer);
     if (!ok) {
@@ -107,15 +126,22 @@ int ChooseFontWin32(const FontDialogRequest& request, FontChoice& chosen) {
             LangMessageBoxShort("Dialog error " + std::to_string(error));
         return 0;
     }
-    // OK with nothing chosen keeps the settings' own face and size: the face shown is the one
-    // the system gives for it, which may not be the face the settings name, and the size the
-    // nearest whole point of the cell's character height.
-    const bool sameSize =
-        dialog.iPointSize == shownPoints || dialog.iPointSize == (shownPoints + 5) / 10 * 10;
-    if (!request.Printer && wcsncmp(font.lfFaceName, shown.lfFaceName, LF_FACESIZE) == 0 &&
-        sameSize && (font.lfWeight >= FW_BOLD) == from.Bold &&
-        font.lfItalic == shown.lfItalic) {
+    if (!request.Printer) {
+        // What the user left as shown keeps the settings' own: the face shown is the one the
+        // system gives for theirs, which may not be the face they name, the script the dialog's
+        // first for it, and the size the nearest whole point of the cell's character height.
+        const bool sameFace = wcsncmp(font.lfFaceName, shown.lfFaceName, LF_FACESIZE) == 0;
+        const bool sameSize =
+            dialog.iPointSize == shownPoints || dialog.iPointSize == (shownPoints + 5) / 10 * 10;
+        const bool bold = font.lfWeight >= FW_BOLD;
         chosen = from;
+        if (!sameFace) chosen.Face = Narrow(font.lfFaceName);
+        if (!sameFace || font.lfCharSet != shownScript) chosen.Charset = font.lfCharSet;
+        if (!sameFace || !sameSize || bold != from.Bold) {
+            chosen.Bold = bold;
+            chosen.PointTenths = dialog.iPointSize;
+            MeasureCell(font, chosen.Height, chosen.Width);
+        }
         return 1;
     }
     chosen = FontChoice{};
@@ -123,7 +149,6 @@ int ChooseFontWin32(const FontDialogRequest& request, FontChoice& chosen) {
     chosen.Charset = font.lfCharSet;
     chosen.Bold = font.lfWeight >= FW_BOLD;
     chosen.PointTenths = dialog.iPointSize;
-    if (!request.Printer) MeasureCell(font, chosen.Height, chosen.Width);
     return 1;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "commands/password_text.h"
 #include "console/messages.h"
 #include "console/system_services.h"
 #include "console/text/utf8.h"
@@ -22,16 +23,14 @@ constexpr int kEdit = 4;
 constexpr int kHost = 5;
 constexpr int kPassword = 6;
 
-// Reads at most max characters of the control in UTF-8, exactly whatever the ANSI code page
-// holds, wiping the work buffers afterwards since they may hold a password.
-std::string Utf8ControlText(HWND dialog, int control, size_t max) {
+// Reads at most max characters of the control, wiping the work buffer afterwards since it may
+// hold a password.
+std::u16string WideControlText(HWND dialog, int control, size_t max) {
     std::array<wchar_t, kPromptTypedMax + 1> buffer{};
     const UINT n = GetDlgItemTextW(dialog, control, buffer.data(), static_cast<int>(max + 1));
     std::u16string wide(buffer.data(), buffer.data() + (n < max ? n : max));
     SecureZeroMemory(buffer.data(), buffer.size() * sizeof(wchar_t));
-    std::string text = console::WideToUtf8(wide);
-    std::fill(wide.begin(), wide.end(), u'\0');
-    return text;
+    return wide;
 }
 
 void SetUtf8ControlText(HWND dialog, int control, std::string_view text) {
@@ -40,29 +39,42 @@ void SetUtf8ControlText(HWND dialog, int control, std::string_view text) {
     std::fill(wide.begin(), wide.end(), u'\0');
 }
 
-// The typed text as the prompt keeps it, in the ANSI code page or (PromptUtf8) in UTF-8: read
-// wide and converted exactly, never by a best fit, which would turn a character the page lacks
-// into another ("Ω" into "O"). The text goes to a place that keeps the ANSI code page either way,
-// so False, with the user told, when the page cannot spell it; the dialog stays open.
-bool SpelledControlText(HWND dialog, int control, size_t max, std::string& text) {
-    std::array<wchar_t, kPromptTypedMax + 1> buffer{};
-    const UINT n = GetDlgItemTextW(dialog, control, buffer.data(), static_cast<int>(max + 1));
-    std::u16string wide(buffer.data(), buffer.data() + (n < max ? n : max));
-    SecureZeroMemory(buffer.data(), buffer.size() * sizeof(wchar_t));
-    std::string spelt;
-    const bool exact = platform::CurrentSystem().WideToAnsiExact(wide, spelt);
-    if (exact) {
-        text = textPrompts.PromptUtf8 ? console::WideToUtf8(wide) : spelt;
-        std::fill(wide.begin(), wide.end(), u'\0');
-        WipeText(spelt);
-        return true;
-    }
-    std::fill(wide.begin(), wide.end(), u'\0');
-    // The text as the screen can show it, each character the page lacks as "?".
+// The text in the ANSI code page, spelt exactly, never by a best fit, which would turn a
+// character the page lacks into another ("Ω" into "O"); else False, with the user told: the text
+// as the screen can show it, each character the page lacks as "?", a secret (a password) masked.
+bool PageSpells(const std::u16string& wide, bool secret, std::string& spelt) {
+    if (platform::CurrentSystem().WideToAnsiExact(wide, spelt)) return true;
     constexpr uint16_t kMsgTextBeyondCodePage = 618;
-    LangMessageBoxShort(console::GetMessageText(kMsgTextBeyondCodePage, true) + spelt);
+    LangMessageBoxShort(console::GetMessageText(kMsgTextBeyondCodePage, true) +
+                        (secret ? commands::MaskedPassword(wide) : spelt));
     WipeText(spelt);
     return false;
+}
+
+// The typed text as the prompt keeps it, in the ANSI code page or (PromptUtf8) in UTF-8, read
+// wide and converted exactly. The text goes to a place that keeps the ANSI code page either way,
+// so False, with the user told, when the page cannot spell it; the dialog stays open.
+bool SpelledControlText(HWND dialog, int control, size_t max, std::string& text,
+                        bool secret = false) {
+    std::u16string wide = WideControlText(dialog, control, max);
+    std::string spelt;
+    const bool exact = PageSpells(wide, secret, spelt);
+    if (exact) text = textPrompts.PromptUtf8 ? console::WideToUtf8(wide) : spelt;
+    std::fill(wide.begin(), wide.end(), u'\0');
+    WipeText(spelt);
+    return exact;
+}
+
+// A login field in UTF-8, exactly whatever the ANSI code page holds; with LoginCodePage, only
+// text that page spells (False, the user told, otherwise).
+bool LoginFieldText(HWND dialog, int control, size_t max, bool secret, std::string& text) {
+    std::u16string wide = WideControlText(dialog, control, max);
+    std::string spelt;
+    const bool taken = !textPrompts.LoginCodePage || PageSpells(wide, secret, spelt);
+    if (taken) text = console::WideToUtf8(wide);
+    std::fill(wide.begin(), wide.end(), u'\0');
+    WipeText(spelt);
+    return taken;
 }
 
 INT_PTR CALLBACK StringInDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
@@ -83,7 +95,9 @@ INT_PTR CALLBACK StringInDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
             switch (LOWORD(wParam)) {
                 case IDOK: {
                     std::string typed;
-                    if (!SpelledControlText(dialog, kEdit, kPromptTypedMax, typed)) return TRUE;
+                    if (!SpelledControlText(dialog, kEdit, kPromptTypedMax, typed,
+                                            textPrompts.PromptSecret))
+                        return TRUE;
                     StringInAccept(typed);
                     WipeText(typed);
                     EndDialog(dialog, kPromptOk);
@@ -129,8 +143,15 @@ INT_PTR CALLBACK LoginPasswordDialogProc(HWND dialog, UINT message, WPARAM wPara
                 case IDOK: {
                     // A disabled OK also refuses a confirmation that arrives as a message.
                     if (!LoginFieldsFilled(dialog)) return TRUE;
-                    std::string user = Utf8ControlText(dialog, kEdit, kPromptTextMax);
-                    std::string password = Utf8ControlText(dialog, kPassword, kPromptPasswordMax);
+                    // UTF-8, as typed; a caller that keeps the ANSI code page has the dialog
+                    // refuse what that page cannot spell, and stay open.
+                    std::string user;
+                    std::string password;
+                    if (!LoginFieldText(dialog, kEdit, kPromptTextMax, false, user) ||
+                        !LoginFieldText(dialog, kPassword, kPromptPasswordMax, true, password)) {
+                        WipeText(password);
+                        return TRUE;
+                    }
                     LoginPasswordAccept(user, password);
                     WipeText(password);
                     EndDialog(dialog, kPromptOk);
@@ -148,6 +169,7 @@ INT_PTR CALLBACK LoginPasswordDialogProc(HWND dialog, UINT message, WPARAM wPara
 class Win32PromptDialogs final : public platform::PromptDialogs {
   public:
     int StringIn(bool password) override {
+        textPrompts.PromptSecret = password;
         return static_cast<int>(
             LangDialogBox(GetModuleHandleA(nullptr), password ? "PASSWORD" : "STRINGIN",
                           console::TerminalWindowHandle(), StringInDialogProc, 0));

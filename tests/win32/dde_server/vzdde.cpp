@@ -3,8 +3,9 @@
 // environment variable VZDDE_LOG names (with their byte count); POKE stores
 // the item's text; REQUEST returns it (Unicode text, or only CF_TEXT with
 // the argument /textonly). The command "[close]" ends the conversation from
-// this side, "[quit]" ends it and the server; the server quits after 20
-// seconds without a conversation.
+// this side, "[quit]" ends it and the server; "[hang]" keeps the answer
+// back for eight seconds, as a server busy elsewhere does; the server quits
+// after 20 seconds without a conversation.
 #include <windows.h>
 // ddeml.h needs windows.h first.
 #include <ddeml.h>
@@ -61,6 +62,7 @@ HDDEDATA CALLBACK Callback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz
             Log(line);
             if (bytes.rfind("[close]", 0) == 0) closeNow = true;
             if (bytes.rfind("[quit]", 0) == 0) closeNow = quitNow = true;
+            if (bytes.rfind("[hang]", 0) == 0) Sleep(8000);
             if (closeNow) current = conv;
             return reinterpret_cast<HDDEDATA>(DDE_FACK);
         }
