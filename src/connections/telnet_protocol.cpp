@@ -76,6 +76,17 @@ void AppendEscaped(std::string& out, std::string_view text) {
     }
 }
 
+// A NEW-ENVIRON name or value: a byte that would read as VAR, VALUE, ESC or USERVAR (0 to 3) goes
+// after an ESC (RFC 1572), and IAC doubled.
+void AppendEnvironEscaped(std::string& out, std::string_view text) {
+    constexpr char kEnvironEsc = 2;
+    for (char ch : text) {
+        if (static_cast<uint8_t>(ch) <= 3) out.push_back(kEnvironEsc);
+        out.push_back(ch);
+        if (static_cast<uint8_t>(ch) == kIAC) out.push_back(ch);
+    }
+}
+
 }  // namespace
 
 std::string TelnetEncryptCommandName(uint8_t command) {
@@ -637,10 +648,12 @@ void TelnetProtocol::TelnetSendEnviron(bool isNew) {
         if (!link_->StoredTextToHost(item.substr(0, eq), false, name) ||
             !link_->StoredTextToHost(item.substr(eq + 1), true, expanded))
             continue;
+        // The old option knows no ESC.
+        const auto append = isNew ? AppendEnvironEscaped : AppendEscaped;
         std::string packet(1, var);
-        AppendEscaped(packet, name);
+        append(packet, name);
         packet += value;
-        AppendEscaped(packet, expanded);
+        append(packet, expanded);
         SendPacket(packet);
         link_->LogSent(" " + std::to_string(var) + " " + name + " " + std::to_string(value) + " " +
                        expanded);

@@ -302,6 +302,11 @@ TEST(TelnetNegotiation, SubnegotiationPayloadsDoubleIac) {
     rig.ts().EnvironmentText = "\xFF=\xFF";
     EXPECT_EQ(rig.Feed(B({IAC, SB, 39, 1, IAC, SE})),
               B({IAC, SB, 39, 0, 0, IAC, IAC, 1, IAC, IAC, IAC, SE}));
+    // NEW-ENVIRON's own codes (VAR 0, VALUE 1, ESC 2, USERVAR 3) inside a name or value go after
+    // an ESC, so that the host reads them as text; the old option has no ESC.
+    rig.ts().EnvironmentText = "A\x01=\x02\x03" "b";
+    EXPECT_EQ(rig.Feed(B({IAC, SB, 39, 1, IAC, SE})),
+              B({IAC, SB, 39, 0, 0, 'A', 2, 1, 1, 2, 2, 2, 3, 'b', IAC, SE}));
     // A window 255 columns wide.
     rig.host.columns = 255;
     rig.Feed(B({IAC, DO, 31}));
