@@ -19,6 +19,7 @@ inline constexpr uint16_t MessageInvalidFunction = 607;
 inline constexpr uint16_t MessageNameBeyondCodePage = 617;
 inline constexpr uint16_t MessageTextBeyondCodePage = 618;
 inline constexpr uint16_t MessageHostSetCannotSpell = 619;
+inline constexpr uint16_t MessageDialNotAscii = 630;
 inline constexpr uint16_t MessageCantClone = 624;
 inline constexpr uint16_t MessageReviewScreen = 917;
 inline constexpr uint16_t MessagePrinterSetup = 918;

@@ -149,6 +149,12 @@ void BreakCommand(FunctionCall&) {
 void DialCommand(FunctionCall& call) {
     EndDirectOutput();
     const std::string number = call.NextToken();
+    // A modem's dial string is ASCII: a character beyond it would reach the modem as bytes it
+    // reads as other digits or commands.
+    if (std::any_of(number.begin(), number.end(), [](char c) { return uint8_t(c) >= 0x80; })) {
+        ShowNameRefusal(call, MessageDialNotAscii, number);
+        return;
+    }
     const std::string wait = call.NextToken().substr(0, 6);
     if (Settings.CommMethod == connections::CommMethodModem) {
         Settings.PhoneNumber = std::string_view(number).substr(0, 60);

@@ -82,6 +82,20 @@ TEST_F(SettingCommands, ConnectionAndLoginTable) {
         // A malformed wait is told once, by the dialler, before anything is sent.
         {"DIAL 5550100 5x", true, 0,
          [] { EXPECT_EQ(Messages, std::vector<std::string>{"INVALID FUNCTION"}); }},
+        // A dial string is ASCII: a number beyond it is refused as given, nothing dialled or kept.
+        {"DIAL 555\xC3\xA9" "1", false, 0,
+         [] {
+             EXPECT_EQ(Messages, std::vector<std::string>{"A DIAL STRING IS ASCII, NOT: 555\xC3\xA9" "1"});
+         }},
+        {"DIAL 555\xF0\x9F\x98\x80", false, 0,
+         [] {
+             EXPECT_EQ(Settings.PhoneNumber.View(), "5550100");
+             EXPECT_EQ(Messages.size(), 1u);
+         },
+         [] {
+             Settings.CommMethod = 6;  // modem
+             Settings.PhoneNumber = "5550100";
+         }},
         {"RECONNECT STAY", true, 0, [] { EXPECT_EQ(Settings.ReconnectMode, 2); }},
         {"RECONNECT", true, 0, [] { EXPECT_EQ(Settings.ReconnectMode, 1); }},
         {"RECONNECT MAYBE", false, 0, [] {}},
