@@ -27,6 +27,7 @@
 #include "emulation/session_services.h"
 #include "emulation/text/charsets.h"
 #include "emulation/text/composition.h"
+#include "emulation/text/host_text.h"
 #include "emulation/types/emulator_state.h"
 #include "emulation/types/family_tables.h"
 #include "emulation/types/term_types.h"
@@ -116,6 +117,10 @@ void WireCommands() {
     };
     s.ReadCharKey = console::ReadCharKey;
     s.TransmitString = emulation::TransmitString;
+    s.HostSpellsText = [](std::string_view utf8) {
+        std::string bytes;
+        return emulation::Utf8TextToHostExact(utf8, bytes);
+    };
     s.DialModem = commands::DialModem;
     s.HangUpModem = commands::HangUpModem;
     commands::ModemDial.SetQuietLine = [](bool on) { emulation::TermExecutor.QuietLine = on; };

@@ -35,6 +35,7 @@ CommandServiceTable NullCommandServices() {
     t.GetKeyChar = []() -> uint16_t { return 27; };
     t.ReadCharKey = []() -> uint16_t { return 0; };
     t.TransmitString = [](std::string_view, uint8_t) { return false; };
+    t.HostSpellsText = [](std::string_view) { return true; };
     t.GetTerminalFlag = [](TerminalFlag) { return false; };
     t.SetTerminalFlag = [](TerminalFlag, bool) {};
     t.SetKeyLockTimeout = [](uint32_t) {};

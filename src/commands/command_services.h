@@ -61,6 +61,8 @@ struct CommandServiceTable {
     uint16_t (*ReadCharKey)();
     // Sends text to the host as typed (mode 0 ANSI, 1 OEM, 4 host bytes).
     bool (*TransmitString)(std::string_view text, uint8_t mode);
+    // Whether the host's character set spells the UTF-8 text exactly.
+    bool (*HostSpellsText)(std::string_view utf8);
     bool (*GetTerminalFlag)(TerminalFlag flag);
     void (*SetTerminalFlag)(TerminalFlag flag, bool on);
     // The keyboard-lock time-out in tenths of a second; restarts it when

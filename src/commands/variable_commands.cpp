@@ -1,13 +1,17 @@
 #include "commands/variable_commands.h"
 
+#include <algorithm>
 #include <string>
 
+#include "commands/command_services.h"
 #include "commands/command_support.h"
 #include "commands/interpreter.h"
 #include "commands/password_scramble.h"
 #include "commands/settings_record.h"
 #include "commands/variables.h"
 #include "console/learn_mode.h"
+#include "console/system_services.h"
+#include "console/text/utf8.h"
 
 namespace commands {
 
@@ -68,16 +72,32 @@ void PasswordCommand(FunctionCall& call) {
     call.Position = 0;
 }
 
-void PasswordReplyCommand(FunctionCall&) {
-    std::string clear = UnscramblePassword(Settings.Password.View());
-    if (clear == kNoPassword) clear.clear();
-    clear += '\r';
-    Interpreter.PendingInput = clear;
-    WipeSecret(clear);
+// The text (UTF-8) typed to the host as the user would type it, then a CR: in the host's set
+// exactly, or not at all and the command failed, with the user told (a password masked). A "?" or
+// a base letter would be another name or password.
+void TypeToHost(FunctionCall& call, std::string_view utf8, bool secret) {
+    std::u16string wide = console::Utf8ToWide(utf8);
+    if (!CommandServices.HostSpellsText(utf8)) {
+        DivertOrShowMessage(call, MessageHostSetCannotSpell,
+                            secret ? std::string(wide.size(), '*') : console::AnsiFromWide(wide));
+        call.Succeeded = false;
+    } else {
+        Interpreter.PendingSendText = wide + u"\r";
+    }
+    std::fill(wide.begin(), wide.end(), u'\0');
 }
 
-void UserNameReplyCommand(FunctionCall&) {
-    Interpreter.PendingInput = ExpandVariables(Settings.UserName.View()) + '\r';
+void PasswordReplyCommand(FunctionCall& call) {
+    std::string clear = UnscramblePassword(Settings.Password.View());
+    if (clear == kNoPassword) clear.clear();
+    std::string utf8 = StoredTextUtf8(clear, false);
+    WipeSecret(clear);
+    TypeToHost(call, utf8, true);
+    WipeSecret(utf8);
+}
+
+void UserNameReplyCommand(FunctionCall& call) {
+    TypeToHost(call, StoredTextUtf8(Settings.UserName.View(), true), false);
 }
 
 void EnvReplyCommand(FunctionCall& call) {
@@ -86,10 +106,10 @@ void EnvReplyCommand(FunctionCall& call) {
     while (!name.empty() && static_cast<uint8_t>(name.back()) <= ' ') name.pop_back();
     // A "}" would end the reference early and let the rest of the name pass
     // into the reply as text; no variable can be named so.
-    const std::string value =
-        name.find('}') == std::string::npos ? ExpandVariables("${" + name + "}") : std::string();
-    call.SetReply(value);
-    if (value.empty()) Interpreter.PendingInput = "\r";
+    const std::string value = name.find('}') == std::string::npos
+                                  ? ExpandVariablesUtf8("${" + name + "}")
+                                  : std::string();
+    TypeToHost(call, value, false);
 }
 
 }  // namespace commands

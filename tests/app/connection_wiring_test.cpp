@@ -12,6 +12,7 @@
 #include "app/connection_wiring.h"
 #include "commands/gset_code.h"
 #include "commands/interpreter.h"
+#include "commands/password_scramble.h"
 #include "commands/settings_record.h"
 #include "commands/variables.h"
 #include "connections/comm_debug_log.h"
@@ -502,6 +503,8 @@ TEST_F(ProgramWiring, StoredNamesReachTheHostInItsSetExactlyOrNotAtAll) {
         // The bytes the road sends with the name's bytes, or with none.
         std::function<std::string(const std::string&)> Sends;
         std::function<std::string(const std::string&)> SendsNone;
+        const char* Command = nullptr;  // a command that sends it, once connected
+        const char* Shown = "J\xFC" "rgen";  // how the refusal shows it
     } roads[] = {
         {"Telnet terminal type", connections::CommMethodTelnet,
          [](const std::string& n) { Settings.TermNameList = n; },
@@ -531,6 +534,24 @@ TEST_F(ProgramWiring, StoredNamesReachTheHostInItsSetExactlyOrNotAtAll) {
          {'l', 'o', 'g', 'i', 'n', ':'},
          [](const std::string& b) { return b + "\r"; },
          [](const std::string&) { return std::string(); }},
+        {"USERNAME/S", connections::CommMethodTelnet,
+         [](const std::string& n) { Settings.UserName = n; },
+         {},
+         [](const std::string& b) { return b + "\r"; },
+         [](const std::string&) { return std::string(); },
+         "USERNAME/S"},
+        {"PASSWORD/S", connections::CommMethodTelnet,
+         [](const std::string& n) { Settings.Password = commands::ScramblePassword(n); },
+         {},
+         [](const std::string& b) { return b + "\r"; },
+         [](const std::string&) { return std::string(); },
+         "PASSWORD/S", "******"},
+        {"ENV/S", connections::CommMethodTelnet,
+         [](const std::string& n) { Settings.UserName = n; },
+         {},
+         [](const std::string& b) { return b + "\r"; },
+         [](const std::string&) { return std::string(); },
+         "ENV/S OZM_USERNAME"},
     };
     for (const Road& road : roads) {
         for (const Host& host : hosts) {
@@ -546,6 +567,12 @@ TEST_F(ProgramWiring, StoredNamesReachTheHostInItsSetExactlyOrNotAtAll) {
             ASSERT_EQ(connections::CommOpen(true), 0u);
             emulation::Services.StartAutoLogin();  // as the opened connection starts it
             std::string sent = road.Asks.empty() ? Sent() : (Sent(), std::string());
+            if (road.Command != nullptr) {
+                sent.clear();
+                commands::ExecuteFunction(road.Command);
+                for (int i = 0; i < 4; ++i) emulation::ProcessKeyboard();
+                sent = Sent();
+            }
             if (!road.Asks.empty()) {
                 socket.Arrive(road.Asks);
                 connections::CommPollReceive();
@@ -562,7 +589,8 @@ TEST_F(ProgramWiring, StoredNamesReachTheHostInItsSetExactlyOrNotAtAll) {
                 for (const char* spelt : {"Jurgen", "J?rgen", "J\xFCrgen"})
                     EXPECT_EQ(sent.find(spelt), std::string::npos) << spelt;
                 EXPECT_EQ(boxes, std::vector<std::string>{
-                                     "THE HOST'S CHARACTER SET CANNOT SPELL: J\xFCrgen"});
+                                     std::string("THE HOST'S CHARACTER SET CANNOT SPELL: ") +
+                                     road.Shown});
             }
         }
     }

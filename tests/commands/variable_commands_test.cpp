@@ -81,46 +81,47 @@ TEST_F(VariableCommandsTest, PasswordIsStoredScrambledAndSentClear) {
     EXPECT_EQ(UnscramblePassword(Settings.Password.View()), "Se<ret");
 
     ExecuteFunction("password/s");
-    EXPECT_EQ(Interpreter.PendingInput.View(), "Se<ret\r");
+    EXPECT_EQ(Interpreter.PendingSendText, u"Se<ret\r");
 
     // The stored "no password" sends Enter alone, as does an empty field.
     ExecuteFunction("PASSWORD |");
     ExecuteFunction("PASSWORD/S");
-    EXPECT_EQ(Interpreter.PendingInput.View(), "\r");
+    EXPECT_EQ(Interpreter.PendingSendText, u"\r");
     ExecuteFunction("PASSWORD");
     EXPECT_TRUE(Settings.Password.Empty());
     ExecuteFunction("PASSWORD/S");
-    EXPECT_EQ(Interpreter.PendingInput.View(), "\r");
+    EXPECT_EQ(Interpreter.PendingSendText, u"\r");
 
-    // A password longer than the queued input is cut with it.
+    // A long password goes whole: a cut one would be another.
     ExecuteFunction("PASSWORD " + std::string(200, 'p'));
     ExecuteFunction("PASSWORD/S");
-    EXPECT_EQ(Interpreter.PendingInput.View(), std::string(132, 'p'));
+    EXPECT_EQ(Interpreter.PendingSendText, std::u16string(200, u'p') + u"\r");
+    EXPECT_TRUE(Interpreter.PendingInput.Empty());
 }
 
 TEST_F(VariableCommandsTest, UserNameAndEnvReplyExpandVariables) {
     system->environment["SITE"] = "north";
     AssignZeroFilled(Settings.UserName, "ann-${SITE}");
     ExecuteFunction("USERNAME/S");
-    EXPECT_EQ(Interpreter.PendingInput.View(), "ann-north\r");
+    EXPECT_EQ(Interpreter.PendingSendText, u"ann-north\r");
 
-    Interpreter.PendingInput = "";
+    Interpreter.PendingSendText.clear();
     // ENV/S upper-cases its line; trailing blanks and controls are no part
     // of the name.
     EXPECT_EQ(ExecuteFunction("ENV/S   site \t"), FunctionOk);
-    EXPECT_EQ(Interpreter.FunctionReply.View(), "north");
+    EXPECT_EQ(Interpreter.PendingSendText, u"north\r");
     EXPECT_TRUE(Interpreter.PendingInput.Empty());
     ExecuteFunction("ENV/S ozm_program");
-    EXPECT_EQ(Interpreter.FunctionReply.View(), "VOVUZIVA");
+    EXPECT_EQ(Interpreter.PendingSendText, u"VOVUZIVA\r");
 
-    // A name nothing answers to gives an empty reply and Enter as input; so
-    // does a name that would close the reference early and pass text on.
+    // A name nothing answers to sends Enter alone; so does a name that would close the
+    // reference early and pass text on.
     for (const char* line : {"ENV/S NOT_SET_ANYWHERE", "ENV/S SITE}${OZM_PROGRAM", "ENV/S"}) {
-        Interpreter.PendingInput = "";
-        Interpreter.FunctionReply = "old";
+        Interpreter.PendingSendText = u"old";
+        Interpreter.FunctionReply = "";
         ExecuteFunction(line);
         EXPECT_EQ(Interpreter.FunctionReply.View(), "") << line;
-        EXPECT_EQ(Interpreter.PendingInput.View(), "\r") << line;
+        EXPECT_EQ(Interpreter.PendingSendText, u"\r") << line;
     }
 }
 
