@@ -230,48 +230,13 @@ TEST_F(LanguageDialogs, StringPromptsReturnWhatWasTypedWithinTheirCapacity) {
     commands::Settings.HostName = "";
 }
 
-// View > Window title: OK with nothing changed keeps a title beyond ASCII as it was, and a
-// character the ANSI code page lacks is refused with a message while the dialog stays open,
-// never stored by its best fit ("Ω" as "O").
-TEST_F(LanguageDialogs, TheWindowTitleDialogKeepsItsTitleAndRefusesWhatTheCodePageLacks) {
-    static std::vector<std::string> shown;
-    shown.clear();
-    const auto box = ui::SetMessageBoxFunction([](std::string_view text) -> int {
-        shown.emplace_back(text);
-        return ui::MessageBoxOk;
-    });
-    constexpr uint16_t kWindowTitleItem = 314;
-    commands::Settings.WindowTitle = "Caf\xE9!";
-    WhenDialogOpens([](HWND dialog) {
-        EXPECT_EQ(TextOf(GetDlgItem(dialog, 4)), "Caf\xE9!");
-        Press(dialog, IDOK);
-    });
-    ui::HandleMenuCommand(kWindowTitleItem);
-    commands::ExecuteFunction(ui::MenuDispatch.PendingCommand);
-    EXPECT_EQ(commands::Settings.WindowTitle.Str(), "Caf\xE9!");
-    EXPECT_EQ(shown, std::vector<std::string>{});
-
-    WhenDialogOpens([](HWND dialog) {
-        SetDlgItemTextW(dialog, 4, L"\x03A9mega");
-        Press(dialog, IDOK);
-        EXPECT_TRUE(IsWindow(dialog)) << "the dialog stays open for the text to be mended";
-        Press(dialog, IDCANCEL);
-    });
-    ui::MenuDispatch.PendingCommand.clear();
-    ui::HandleMenuCommand(kWindowTitleItem);
-    EXPECT_EQ(ui::MenuDispatch.PendingCommand, "");
-    EXPECT_EQ(commands::Settings.WindowTitle.Str(), "Caf\xE9!");
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], "THE ANSI CODE PAGE CANNOT SPELL: ?mega");
-    ui::SetMessageBoxFunction(box);
-    commands::Settings.WindowTitle = "";
-}
-
 // The window title, the user name, the terminal names and the environment items are kept in the
 // ANSI code page and set by their commands from UTF-8, as the command line gives text: a command
 // spells its text in that page exactly (a host's bytes that are no UTF-8 read in it) or refuses
 // it, never keeping a "?" or raw UTF-8. Their prompts show the kept text wide, queue the command
 // with the typed text in UTF-8, and with nothing changed queue nothing: the bytes stay as they were.
+// A typed character the page lacks is refused with a message while the dialog stays open, never
+// kept by its best fit ("Ω" as "O").
 TEST_F(LanguageDialogs, SettingsTextCommandsAndPromptsKeepTheAnsiCodePageExactly) {
     ASSERT_EQ(GetACP(), 1252u) << "the cases are spelt in code page 1252";
     static std::vector<std::string> shown;
@@ -325,6 +290,7 @@ TEST_F(LanguageDialogs, SettingsTextCommandsAndPromptsKeepTheAnsiCodePageExactly
 
         SCOPED_TRACE(setting.command);
         static std::u16string seen;
+        shown.clear();
         setting.write("Termin\xE9\x80");
         WhenDialogOpens([](HWND dialog) {
             wchar_t text[64] = {};
@@ -337,6 +303,21 @@ TEST_F(LanguageDialogs, SettingsTextCommandsAndPromptsKeepTheAnsiCodePageExactly
         EXPECT_EQ(seen, u"Termin\u00E9\u20AC");
         EXPECT_EQ(ui::MenuDispatch.PendingCommand, "") << "nothing changed, nothing to do";
         EXPECT_EQ(setting.read(), "Termin\xE9\x80");
+        EXPECT_EQ(shown, std::vector<std::string>{});
+
+        static bool stayedOpen;
+        stayedOpen = false;
+        WhenDialogOpens([](HWND dialog) {
+            SetDlgItemTextW(dialog, 4, L"\x03A9mega");
+            Press(dialog, IDOK);
+            stayedOpen = IsWindow(dialog);
+            Press(dialog, IDCANCEL);
+        });
+        ui::HandleMenuCommand(setting.menuItem);
+        EXPECT_TRUE(stayedOpen) << "the dialog stays open for the text to be mended";
+        EXPECT_EQ(ui::MenuDispatch.PendingCommand, "");
+        EXPECT_EQ(setting.read(), "Termin\xE9\x80");
+        EXPECT_EQ(shown, std::vector<std::string>{"THE ANSI CODE PAGE CANNOT SPELL: ?mega"});
 
         WhenDialogOpens([](HWND dialog) {
             SetDlgItemTextW(dialog, 4, L"\x00C9t\x00E9\x20AC");
