@@ -35,7 +35,12 @@ void Bell() {
 
 std::string CalculatorText(double value, bool hex) {
     // Hexadecimal: the whole part as 32 bits, ".", seven places; decimal: six places at most.
-    return hex ? console::RealToHex(value) : console::RealToStrTrim(value, 18, 6);
+    if (hex) return console::RealToHex(value);
+    std::string text = console::RealToStrTrim(value, 18, 6);
+    // A negative zero, or a negative value that rounds to zero at six places, is plain zero.
+    if (text.starts_with('-') && text.find_first_not_of("0.", 1) == std::string::npos)
+        text.erase(0, 1);
+    return text;
 }
 
 std::string CalculatorResultText(double value, bool hex) {
