@@ -782,6 +782,9 @@ TEST_F(OutsideCommands, CalculatorByKeys) {
         {"7\xC4\xBB=\x1b", 7, ""},
         // A zero made negative, or a negative value below the six places, sends a plain zero.
         {"-!", 0, "0"},       {"0*5-!", 0, "0"},         {"1/10000000-!", -1e-7, "0"},
+        // What follows a division by zero sends the error text, until a typed number or a clear.
+        {"10/0=!", 1.0E13, "ERROR"}, {"10/0=9999999999999-!", 1, "ERROR"},
+        {"10/0=~7=!", 7, "7"},       {"10/0=4*2=!", 8, "8"},
         {"1..2=\x1b", 0, ""}, {"HFF=H\x1b", 255, ""},
     };
     for (const Case& c : cases) {
