@@ -23,7 +23,7 @@ void TermCommand(FunctionCall& call) {
         call.Succeeded = false;
         return;
     }
-    Settings.TerminalType = std::string_view(name).substr(0, 20);
+    AssignZeroFilled(Settings.TerminalType, std::string_view(name).substr(0, 20));
 }
 
 void ResetCommand(FunctionCall& call) {
@@ -195,7 +195,7 @@ void AnswerBackCommand(FunctionCall& call) {
         console::FitUtf8(std::string(call.RestOfLine()), Settings.AnswerBack.Capacity);
     for (char& c : text)
         if (c == '|') c = '\r';
-    Settings.AnswerBack = text;
+    AssignZeroFilled(Settings.AnswerBack, text);
 }
 
 void InterpretCommand(FunctionCall&) {

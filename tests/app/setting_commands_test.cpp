@@ -2,6 +2,11 @@
 // interpreter as the program composes them: their argument forms, the
 // settings they change and their failures.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
 
 #include "../common/file_contents.h"
 #include "command_test_fixture.h"
@@ -10,13 +15,9 @@
 #include "commands/settings_record.h"
 #include "commands/terminal_commands.h"
 #include "console/console_primitives.h"
-#include "emulation/main_routine.h"
 #include "emulation/input/keys_file.h"
+#include "emulation/main_routine.h"
 #include "ui/settings_dialogs.h"
-
-#include <unistd.h>
-
-#include <filesystem>
 
 namespace {
 
@@ -207,6 +208,57 @@ TEST_F(SettingCommands, TerminalBehaviourTable) {
         {"C332_NEXT", true, 0, [] { EXPECT_EQ(Interpreter.PendingInput.View(), "\x1D\x01"); }},
     };
     command_test::RunCases(cases, [this] { Reset(); });
+}
+
+// A text stored over a longer one leaves its field as if the longer one had
+// never been there: the exit check compares the record byte for byte, so a
+// left-over tail would offer to save settings that did not change.
+template <typename Field>
+std::string FieldBytes(const Field& field) {
+    return std::string(reinterpret_cast<const char*>(&field), sizeof field);
+}
+
+TEST_F(SettingCommands, ATextStoredOverALongerOneLeavesNoTail) {
+    struct Case {
+        std::string longer;
+        std::string shorter;
+        std::function<std::string()> field;
+        uint8_t method = 1;
+    };
+    const std::vector<Case> cases = {
+        {"ENVIRONMENT A=1 B=2 C=3 D=4 E=5", "ENVIRONMENT A=1",
+         [] { return FieldBytes(Settings.EnvironmentText); }},
+        {"TERMNAME VT220;VT100;ANSI", "TERMNAME VT220",
+         [] { return FieldBytes(Settings.TermNameList); }},
+        {"TITLE a much longer window title", "TITLE short",
+         [] { return FieldBytes(Settings.WindowTitle); }},
+        {"ANSWERBACK a much longer answer", "ANSWERBACK short",
+         [] { return FieldBytes(Settings.AnswerBack); }},
+        {"FONT-ALT Courier New,Lucida Console,Arial", "FONT-ALT Arial",
+         [] { return FieldBytes(Settings.FontFallbackList); }},
+        {"SCREENMODE 132X50", "SCREENMODE 80X25",
+         [] { return FieldBytes(Settings.ScreenModeName); }},
+        {"TERM SCOANSI", "TERM VT100", [] { return FieldBytes(Settings.TerminalType); }},
+        // A modem of the telephony interface takes the number without dialling here.
+        {"DIAL 0123456789012", "DIAL 123", [] { return FieldBytes(Settings.PhoneNumber); }, 6},
+        {"BMP A-MUCH-LONGER-NAME.BMP", "BMP B.BMP",
+         [] { return FieldBytes(Settings.BmpFileName); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.longer + " / " + c.shorter);
+        Reset();
+        Settings.CommMethod = c.method;
+        commands::ExecuteFunction(c.shorter);
+        ASSERT_TRUE(Interpreter.FunctionSucceeded);
+        const std::string onlyShorter = c.field();
+        Reset();
+        Settings.CommMethod = c.method;
+        commands::ExecuteFunction(c.longer);
+        ASSERT_TRUE(Interpreter.FunctionSucceeded);
+        ASSERT_NE(c.field(), onlyShorter);
+        commands::ExecuteFunction(c.shorter);
+        EXPECT_EQ(c.field(), onlyShorter);
+    }
 }
 
 TEST_F(SettingCommands, TabResetGivesAscendingStopsThenNone) {
