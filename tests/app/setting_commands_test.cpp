@@ -203,6 +203,11 @@ TEST_F(SettingCommands, TerminalBehaviourTable) {
         {"ANSWERBACK HELLO|", true, 0, [] { EXPECT_EQ(Settings.AnswerBack.View(), "HELLO\r"); }},
         {"TAB OFF", true, 0, [] { EXPECT_EQ(Settings.TabAsTab, 1); }},
         {"TAB CH .", true, 0, [] { EXPECT_EQ(Settings.TabFillChar, '.'); }},
+        // The fill is the first character whole, in the code page the Tab key's text is sent in.
+        {"TAB CH \xC3\xA9", true, 0, [] { EXPECT_EQ(Settings.TabFillChar, 0xE9); }},
+        {"TAB CH X\xC3\xA9", true, 0, [] { EXPECT_EQ(Settings.TabFillChar, 'X'); }},
+        {"TAB CH \xE6\x97\xA5", false, 0, [] { EXPECT_EQ(Settings.TabFillChar, '.'); },
+         [] { Settings.TabFillChar = '.'; }},
         {"TIMEOUT 50", true, 0, [] { EXPECT_EQ(emulation::Keyboard.KeyLockTimeout, 50u); }},
         {"C332_PREV", true, 0, [] { EXPECT_EQ(Interpreter.PendingInput.View(), "\x1D\x03"); }},
         {"C332_NEXT", true, 0, [] { EXPECT_EQ(Interpreter.PendingInput.View(), "\x1D\x01"); }},
@@ -261,6 +266,34 @@ TEST_F(SettingCommands, ATextStoredOverALongerOneLeavesNoTail) {
     }
 }
 
+// The sending delays take a number of milliseconds their 16-bit fields hold as given; any
+// other number is refused and the delay stays (-1 kept to 16 bits would wait over a minute
+// for every character).
+TEST_F(SettingCommands, DelaysTakeOnlyWhatTheirFieldsHold) {
+    const auto delays = [](uint16_t character, uint16_t line) {
+        return [=] {
+            EXPECT_EQ(Settings.AsciiCharDelay.Get(), character);
+            EXPECT_EQ(Settings.AsciiLineDelay.Get(), line);
+        };
+    };
+    const auto prepare = [] {
+        Settings.AsciiCharDelay.Set(7);
+        Settings.AsciiLineDelay.Set(9);
+    };
+    const std::vector<CommandCase> cases = {
+        {"DELAY 0", true, 0, delays(0, 9), prepare},
+        {"DELAY 65535", true, 0, delays(65535, 9), prepare},
+        {"DELAY $FFFF", true, 0, delays(65535, 9), prepare},
+        {"DELAY -1", false, 0, delays(7, 9), prepare},
+        {"DELAY 65536", false, 0, delays(7, 9), prepare},
+        {"DELAY 70000", false, 0, delays(7, 9), prepare},
+        {"LINE D 500", true, 0, delays(7, 500), prepare},
+        {"LINE -1", false, 0, delays(7, 9), prepare},
+        {"LINE DELAY 65536", false, 0, delays(7, 9), prepare},
+    };
+    command_test::RunCases(cases, [this] { Reset(); });
+}
+
 TEST_F(SettingCommands, TabResetGivesAscendingStopsThenNone) {
     ASSERT_EQ(commands::ExecuteFunction("TAB RESET"), 0u);
     EXPECT_EQ(Settings.TabStops[0], 1);
@@ -278,6 +311,13 @@ TEST_F(SettingCommands, ExitAndSettingsTable) {
          [] { reinterpret_cast<uint8_t*>(&Settings)[0x1C33] = 5; }},
         {"HEXPATCH 1C33 0000", false, 0, [] {}},
         {"HEXPATCH 10 ABC", false, 0, [] {}},
+        // An offset past the record is no offset on it: nothing at the record's start changes.
+        {"HEXPATCH 10000 00", false, 0, [] { EXPECT_EQ(Settings.SerialParity, 'E'); },
+         [] { Settings.SerialParity = 'E'; }},
+        {"HEXPATCH 10007 00", false, 0, [] { EXPECT_EQ(Settings.BeepMode, 1); },
+         [] { Settings.BeepMode = 1; }},
+        {"HEXPATCH FFFFFFFF 0000", false, 0, [] { EXPECT_EQ(Settings.SerialParity, 'E'); },
+         [] { Settings.SerialParity = 'E'; }},
         // A non-hexadecimal character changes nothing, not even the bytes before it.
         {"HEXPATCH 7 02ZZ", false, 0, [] { EXPECT_EQ(Settings.BeepMode, 1); },
          [] { Settings.BeepMode = 1; }},
