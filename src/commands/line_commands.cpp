@@ -150,7 +150,7 @@ void DialCommand(FunctionCall& call) {
     const std::string number = call.NextToken();
     const std::string wait = call.NextToken().substr(0, 6);
     if (Settings.CommMethod == connections::CommMethodModem) {
-        Settings.PhoneNumber = std::string_view(number).substr(0, 60);
+        AssignZeroFilled(Settings.PhoneNumber, std::string_view(number).substr(0, 60));
         ReopenAndLogIn(call);
         return;
     }
@@ -306,14 +306,14 @@ void RegTelnetCommand(FunctionCall& call) {
 void TermNameCommand(FunctionCall& call) {
     std::string names;
     if (!CommandSystemText(call, call.NextToken(std::string::npos), 60, names)) return;
-    Settings.TermNameList = names;
+    AssignZeroFilled(Settings.TermNameList, names);
 }
 
 void EnvironmentCommand(FunctionCall& call) {
     call.SkipBlanks();
     std::string items;
     if (!CommandSystemText(call, call.RestOfLine(std::string::npos), 255, items)) return;
-    Settings.EnvironmentText = items;
+    AssignZeroFilled(Settings.EnvironmentText, items);
 }
 
 void PollCommand(FunctionCall& call) {

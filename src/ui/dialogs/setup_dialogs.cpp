@@ -146,7 +146,8 @@ class SpoolSetupDialog final : public DialogModel {
         const int chosen = c.Selected(kList);
         if (chosen < 0 || chosen >= static_cast<int>(entries_.size())) return 1;
         const std::string& name = entries_[static_cast<size_t>(chosen)];
-        Settings.SpoolerPrinter = Upper(name) == Upper(same_) ? std::string() : name;
+        AssignZeroFilled(Settings.SpoolerPrinter,
+                         Upper(name) == Upper(same_) ? std::string() : name);
         return 1;
     }
 

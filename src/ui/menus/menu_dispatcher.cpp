@@ -257,7 +257,7 @@ void SetColourMap(bool second) {
 }
 
 void SetScreenFont(std::string_view face, uint8_t charset) {
-    Settings.ScreenFontName = face;
+    AssignZeroFilled(Settings.ScreenFontName, face);
     Settings.ScreenFontCharset = charset;
     S().SetTerminalFont();
 }
@@ -312,7 +312,7 @@ void ChooseBackground() {
         S().Ask(Msg(kMsgNameBeyondCodePage) + console::ShownName(path), "", AskButtons::Ok);
         return;
     }
-    Settings.BmpFileName = kept;
+    AssignZeroFilled(Settings.BmpFileName, kept);
     Settings.BmpAdjustX.Set(1000);
     Settings.BmpAdjustY.Set(1000);
     for (auto& v : Settings.BmpCellRect) v.Set(0);
