@@ -18,6 +18,7 @@
 #include "emulation/main_routine.h"
 #include "emulation/receive_loop.h"
 #include "emulation/session_services.h"
+#include "emulation/text/host_text.h"
 #include "ui/message_box.h"
 #include "ui/text_prompts.h"
 
@@ -85,6 +86,12 @@ class ProgramHost : public connections::ConnectionHost {
         std::string utf8 = console::WideToUtf8(wide);
         std::fill(wide.begin(), wide.end(), u'\0');
         return utf8;
+    }
+    std::string AnsiToHost(std::string_view text) override {
+        std::u16string wide = console::WideFromAnsi(text);
+        std::string bytes = emulation::TextToHost(wide);
+        std::fill(wide.begin(), wide.end(), u'\0');
+        return bytes;
     }
     bool SshLoginPrompt(std::string_view host, bool userEditable, std::string& user,
                         std::string& password) override {

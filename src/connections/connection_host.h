@@ -87,6 +87,8 @@ class ConnectionHost {
     // Text of the ANSI code page (what the login dialog and the settings keep) in UTF-8, as SSH-2
     // carries user names and passwords.
     virtual std::string AnsiToUtf8(std::string_view text) { return std::string(text); }
+    // Text of the ANSI code page in the host's character set, as typed text reaches the host.
+    virtual std::string AnsiToHost(std::string_view text) { return std::string(text); }
     // A message box with the caption "SSH".
     virtual void SshMessageBox(std::string_view text) {}
     // Called while the login waits for the server: keeps the window alive;

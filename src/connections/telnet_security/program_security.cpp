@@ -189,6 +189,10 @@ bool SrpTelnetSecurity::PasswordPrompt(std::string& password) {
     return host_->TelnetPasswordPrompt(password);
 }
 
+std::string SrpTelnetSecurity::HostText(std::string_view text) {
+    return host_->AnsiToHost(text);
+}
+
 void SrpTelnetSecurity::MessageBox(std::string_view text) {
     host_->LangMessageBoxShort(text);
 }
