@@ -237,7 +237,8 @@ TEST_F(OutsideServicesWin32, DdeWithTheTestsOwnServer) {
     for (int i = 0; i < 300 && ReadLog(log).find("woke") == std::string::npos; ++i) PumpFor(100);
     ASSERT_NE(ReadLog(log).find("woke"), std::string::npos) << ReadLog(log);
     PumpFor(500);  // the server's late answer, which nothing awaits any more
-    EXPECT_EQ(commands::ExecuteFunction("DDEPOKE Item  again"), 0u) << commands::DdeClient.LastError;
+    EXPECT_EQ(commands::ExecuteFunction("DDEPOKE Item  again"), 0u)
+        << commands::DdeClient.LastError;
     commands::Interpreter.PendingSendText.clear();
     commands::ExecuteFunction("DDEREQUEST/S Item");
     EXPECT_EQ(commands::Interpreter.PendingSendText, u"again") << commands::DdeClient.LastError;
