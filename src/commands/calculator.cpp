@@ -31,18 +31,28 @@ void Bell() {
     console::WriteCharCtl(7);
 }
 
+std::string ErrorText() {
+    std::string error = console::GetMessageText(916, true);
+    error.erase(error.find_last_not_of(' ') + 1);
+    return error;
+}
+
 }  // namespace
 
 std::string CalculatorText(double value, bool hex) {
     // Hexadecimal: the whole part as 32 bits, ".", seven places; decimal: six places at most.
-    return hex ? console::RealToHex(value) : console::RealToStrTrim(value, 18, 6);
+    if (hex) return console::RealToHex(value);
+    std::string text = console::RealToStrTrim(value, 18, 6);
+    // A negative zero, or a negative value that rounds to zero at six places, is plain zero.
+    if (text.starts_with('-') && text.find_first_not_of("0.", 1) == std::string::npos)
+        text.erase(0, 1);
+    return text;
 }
 
 std::string CalculatorResultText(double value, bool hex) {
     // The error text stands for a value the text cannot carry whole: one past the 32 bits of the
     // hexadecimal form, or with more decimal digits than the host is sent; never other digits.
-    std::string error = console::GetMessageText(916, true);
-    error.erase(error.find_last_not_of(' ') + 1);
+    const std::string error = ErrorText();
     if (!std::isfinite(value) || (hex && std::fabs(value) > DisplayLimit)) return error;
     std::string text = CalculatorText(value, hex);
     if (!hex && text.size() >= 2 && text.compare(text.size() - 2, 2, ".0") == 0)
@@ -74,7 +84,7 @@ void CalculatorPrompt() {
             layer.AttrSelection = 4;
         }
         console::ClrEol();
-        if (!std::isfinite(acc) || std::fabs(acc) > DisplayLimit) {
+        if (!std::isfinite(acc) || std::fabs(acc) > DisplayLimit || Calculator.DividedByZero) {
             console::WriteString(console::GetMessageText(916, true) + pending + " ");
             Bell();
         } else {
@@ -149,6 +159,7 @@ void CalculatorPrompt() {
         auto nextPending = [&] { return key == '*' || key == '/' ? static_cast<char>(key) : ' '; };
         if ((key == 24 || key == 127) && empty) {
             acc = 0;
+            Calculator.DividedByZero = false;
             pending = ' ';
         } else if (key == 24 || key == 127) {
             // Only the typed digits are dropped.
@@ -160,6 +171,7 @@ void CalculatorPrompt() {
             pending = nextPending();
         } else if (pending == '/') {
             acc = entered == 0 ? DivideByZero : acc / entered;
+            if (entered == 0) Calculator.DividedByZero = true;
             if (key == '-') acc = -acc;
             pending = nextPending();
         } else if (key == '+' || key == '=' || key == 13) {
@@ -170,14 +182,22 @@ void CalculatorPrompt() {
             acc = empty ? -acc : acc - entered;
         } else if (key == '*' || key == '/') {
             pending = static_cast<char>(key);
-            if (!empty) acc = entered;
+            if (!empty) {
+                acc = entered;
+                Calculator.DividedByZero = false;
+            }
         } else if (key == 'H') {
             pending = ' ';
-            if (!empty) acc = entered;
+            if (!empty) {
+                acc = entered;
+                Calculator.DividedByZero = false;
+            }
             Calculator.HexMode = !Calculator.HexMode;
         }
     } while (key != 27 && key != KeyF1);
-    const std::string text = CalculatorResultText(acc, Calculator.HexMode);
+    // What follows a division by zero stays the error its stand-in value stands for.
+    const std::string text =
+        Calculator.DividedByZero ? ErrorText() : CalculatorResultText(acc, Calculator.HexMode);
     if (key == KeyF1) Interpreter.PendingInput = text;
     console::GotoRowCol(layer.StatusRow, 11);
     console::WriteString(":" + text);

@@ -77,10 +77,10 @@ bool HexValue(std::string_view word, uint32_t& value) {
 void HexPatchCommand(FunctionCall& call) {
     uint32_t offset = 0;
     const bool offsetOk = HexValue(call.NextToken(), offset);
-    offset &= 0xFFFF;
     const std::string bytes = call.NextToken();
+    // An offset past the record is refused as it stands, not wrapped onto the record's first bytes.
     if (!offsetOk || bytes.empty() || bytes.size() % 2 != 0 ||
-        offset + bytes.size() / 2 > sizeof(SettingsRecord)) {
+        uint64_t{offset} + bytes.size() / 2 > sizeof(SettingsRecord)) {
         call.Succeeded = false;
         return;
     }

@@ -517,9 +517,15 @@ void PurgeCommand(FunctionCall&) {
     PurgeLineQueue();
 }
 
+// A delay the 16-bit field holds as given: a negative one or one past 65535 ms would be kept as
+// another delay (-1 as more than a minute for every character).
+bool IsDelayValue(const NumberWord& n) {
+    return n.Ok && n.Value >= 0 && n.Value <= 0xFFFF;
+}
+
 void DelayCommand(FunctionCall& call) {
     const NumberWord n = ParseNumberWord(call.NextToken());
-    if (!n.Ok) {
+    if (!IsDelayValue(n)) {
         call.Succeeded = false;
         return;
     }
@@ -540,7 +546,7 @@ void LineDelayCommand(FunctionCall& call) {
     std::string word = call.NextToken();
     if (IsAbbreviation(word, "DELAY")) word = call.NextToken();
     const NumberWord n = ParseNumberWord(word);
-    if (!n.Ok) {
+    if (!IsDelayValue(n)) {
         call.Succeeded = false;
         return;
     }

@@ -91,7 +91,8 @@ bool CopyFileCommand(FunctionCall& call, std::string_view source, std::string_vi
             call.SetReplyStatus(false);
         else if (!ftp::StreamStopped(stream) && !call.DivertToErrorKey())
             ui::LangMessageBoxShort("CAN'T COPY FILE");
-        return false;
+        // The user's cancel is no failure of the command: nothing more is told.
+        return stream.stopped == ftp::UrlStop::Cancelled && !reply;
     };
     const bool toPrinter = UpperEquals(target, "WPRN");
     const bool url = ftp::IsUrlName(source);

@@ -16,7 +16,8 @@ namespace commands {
 bool DeleteFileCommand(FunctionCall& call, std::string_view name, int mode);
 bool RenameFileCommand(FunctionCall& call, std::string_view oldName, std::string_view newName);
 // With reply the outcome is "00" or "01"; otherwise a failure gives the
-// error key or "CAN'T COPY FILE". form is the printer's text form.
+// error key or "CAN'T COPY FILE", and a URL read the user cancelled is no
+// failure (its message has told it). form is the printer's text form.
 bool CopyFileCommand(FunctionCall& call, std::string_view source, std::string_view target,
                      bool reply, uint8_t form);
 

@@ -157,7 +157,7 @@ void DialCommand(FunctionCall& call) {
     }
     const std::string wait = call.NextToken().substr(0, 6);
     if (Settings.CommMethod == connections::CommMethodModem) {
-        Settings.PhoneNumber = std::string_view(number).substr(0, 60);
+        AssignZeroFilled(Settings.PhoneNumber, std::string_view(number).substr(0, 60));
         ReopenAndLogIn(call);
         return;
     }
@@ -331,14 +331,14 @@ void RegTelnetCommand(FunctionCall& call) {
 void TermNameCommand(FunctionCall& call) {
     std::string names;
     if (!CommandSystemText(call, call.NextToken(std::string::npos), 60, names)) return;
-    Settings.TermNameList = names;
+    AssignZeroFilled(Settings.TermNameList, names);
 }
 
 void EnvironmentCommand(FunctionCall& call) {
     call.SkipBlanks();
     std::string items;
     if (!CommandSystemText(call, call.RestOfLine(std::string::npos), 255, items)) return;
-    Settings.EnvironmentText = items;
+    AssignZeroFilled(Settings.EnvironmentText, items);
 }
 
 void PollCommand(FunctionCall& call) {

@@ -140,7 +140,7 @@ bool DialModem(std::string_view numberText, std::string_view waitText,
         ModemDial.ShowStatusMessage(MessageInvalidFunction, {});
         return false;
     }
-    Settings.PhoneNumber = std::string_view(number).substr(0, 60);
+    AssignZeroFilled(Settings.PhoneNumber, std::string_view(number).substr(0, 60));
     Settings.DialRetryWait.Set(uint16_t(waitTenths));
     Settings.DialRetryCount.Set(uint16_t(retryCount));
     ModemDial.RestoreCursorState();

@@ -130,7 +130,7 @@ void Mode132Command(FunctionCall& call) {
 void ScreenModeCommand(FunctionCall& call) {
     const std::string word = call.NextToken();
     if (!CommandServices.SetScreenGeometry(word) && !word.empty()) return Fail(call);
-    Settings.ScreenModeName = std::string_view(word).substr(0, kMaxModeName);
+    AssignZeroFilled(Settings.ScreenModeName, std::string_view(word).substr(0, kMaxModeName));
 }
 
 void ScreenModeReplyCommand(FunctionCall& call) {
@@ -188,7 +188,7 @@ void TitleCommand(FunctionCall& call) {
     // The settings keep the title in the ANSI code page, as the variables' values are.
     std::string title;
     if (!CommandSystemText(call, rest, kMaxTitle, title, true)) return;
-    Settings.WindowTitle = title;
+    AssignZeroFilled(Settings.WindowTitle, title);
     CommandServices.UpdateWindowTitle();
 }
 
@@ -276,7 +276,7 @@ void FontAltCommand(FunctionCall& call) {
     const bool quoted = !call.AtEnd() && call.Line[call.Position] == '"';
     std::string list = AnsiText(quoted ? call.NextToken() : call.RestOfLine()).substr(0, 255);
     std::replace(list.begin(), list.end(), ',', '|');
-    Settings.FontFallbackList = list;
+    AssignZeroFilled(Settings.FontFallbackList, list);
     CommandServices.RebuildFontFallbackList();
     CommandServices.RepaintWindow();
 }
@@ -336,7 +336,7 @@ void BmpCommand(FunctionCall& call) {
     };
     const PictureSettings before{Settings.BmpFileName, Settings.BmpCellRect, Settings.BmpViewRect,
                                  Settings.BmpAdjustX,  Settings.BmpAdjustY,  Settings.BmpMode};
-    Settings.BmpFileName = name;
+    AssignZeroFilled(Settings.BmpFileName, name);
     call.SkipBlanks();
     if (!call.AtEnd()) {
         const std::string first = ReadPictureMode(call, call.NextToken());

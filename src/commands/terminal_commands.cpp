@@ -1,7 +1,9 @@
 #include "commands/terminal_commands.h"
 
+#include <algorithm>
 #include <string>
 
+#include "commands/command_file_names.h"
 #include "commands/command_services.h"
 #include "commands/command_support.h"
 #include "commands/interpreter.h"
@@ -23,7 +25,7 @@ void TermCommand(FunctionCall& call) {
         call.Succeeded = false;
         return;
     }
-    Settings.TerminalType = std::string_view(name).substr(0, 20);
+    AssignZeroFilled(Settings.TerminalType, std::string_view(name).substr(0, 20));
 }
 
 void ResetCommand(FunctionCall& call) {
@@ -115,7 +117,19 @@ void TabCommand(FunctionCall& call) {
         Settings.TabAsTab = 1;
     } else if (IsAbbreviation(word, "CHARACTER")) {
         const std::string fill = call.NextToken();
-        Settings.TabFillChar = fill.empty() ? ' ' : static_cast<uint8_t>(fill[0]);
+        if (fill.empty()) {
+            Settings.TabFillChar = ' ';
+            return;
+        }
+        // The Tab key sends the fill as typed text, a byte of the ANSI code page: the word's
+        // first character whole (a byte alone where the word is not UTF-8), spelt in that page.
+        std::size_t length = std::min<std::size_t>(
+            console::Utf8SeqLength(static_cast<uint8_t>(fill[0])), fill.size());
+        if (length == 0 || !console::IsValidUtf8(std::string_view(fill).substr(0, length)))
+            length = 1;
+        std::string spelt;
+        if (!CommandSystemText(call, std::string_view(fill).substr(0, length), 1, spelt)) return;
+        Settings.TabFillChar = static_cast<uint8_t>(spelt[0]);
     } else if (IsAbbreviation(word, "RESET")) {
         ResetTabStopsEvery8(Settings.TabStops);
     } else {
@@ -195,7 +209,7 @@ void AnswerBackCommand(FunctionCall& call) {
         console::FitUtf8(std::string(call.RestOfLine()), Settings.AnswerBack.Capacity);
     for (char& c : text)
         if (c == '|') c = '\r';
-    Settings.AnswerBack = text;
+    AssignZeroFilled(Settings.AnswerBack, text);
 }
 
 void InterpretCommand(FunctionCall&) {

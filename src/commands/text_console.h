@@ -85,6 +85,9 @@ void ResetTextConsoleHooks();
 struct CalculatorState {
     double Accumulator = 0;
     bool HexMode = false;
+    // The accumulator holds the stand-in value of a division by zero, or a result made from it,
+    // until a typed number or a clear replaces it.
+    bool DividedByZero = false;
 };
 extern CalculatorState Calculator;
 void ResetCalculator();

@@ -14,6 +14,7 @@
 #include "console/console_primitives.h"
 #include "console/globals.h"
 #include "console/messages.h"
+#include "console/screen_read_back.h"
 #include "console/system_services.h"
 #include "console/tick_clock.h"
 #include "ui/message_box.h"
@@ -66,11 +67,14 @@ std::u16string ScreenText(CellRectangle r) {
         if (row != r.FirstRow) text.push_back(u'\r');
         const int32_t n = console::ReadCells(row, r.FirstColumn, static_cast<int32_t>(cells.size()),
                                              cells.data());
+        std::u16string stored;
         for (int32_t k = 0; k < static_cast<int32_t>(cells.size()); ++k) {
             char16_t ch = k < n ? static_cast<char16_t>(cells[k] & 0xFFFF) : u' ';
             if (ch == 0) ch = u' ';
-            text.push_back(ch);
+            stored.push_back(ch);
         }
+        // The host gets the characters shown: no filler cells, no glyph codes of the window.
+        text += console::StoredCharsToText(stored, true);
     }
     return text;
 }

@@ -34,7 +34,7 @@ commands::SettingsRecord appliedSettings{};
 void KeepLayerFindings() {
     commands::Settings.SerialBaud.Set(connectionLayer.settings.serial.SerialBaud);
     if (commands::Settings.UserName.Str().empty())
-        commands::Settings.UserName = connectionLayer.settings.UserName;
+        AssignZeroFilled(commands::Settings.UserName, connectionLayer.settings.UserName);
 }
 
 void TakeSettings() {

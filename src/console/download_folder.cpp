@@ -138,7 +138,8 @@ struct FolderId {
     }
     bool operator==(const FolderId& other) const {
         if (known && other.known)
-            return identity.volume == other.identity.volume && identity.index == other.identity.index;
+            return identity.volume == other.identity.volume &&
+                   identity.index == other.identity.index;
         return key == other.key;
     }
     std::string key;
@@ -193,8 +194,31 @@ bool IsLoadedFile(std::string_view path) {
     return false;
 }
 
+// The fixed folders of PATH, in UTF-8: the system's loader looks there for a
+// library it finds nowhere before, and RUN, LAUNCH and WINSTART for a program
+// named without a folder. An entry relative to the current folder is left
+// out; that folder is a load folder of its own.
+std::vector<std::string> PathFolders() {
+    std::vector<std::string> folders;
+    const std::string path =
+        Utf8FromSystem(platform::CurrentSystem().EnvironmentVariable("PATH").value_or(""));
+    for (size_t start = 0; start < path.size();) {
+        size_t end = path.find(';', start);
+        if (end == std::string::npos) end = path.size();
+        std::string entry = path.substr(start, end - start);
+        std::erase(entry, '"');
+        const bool drive =
+            entry.size() >= 3 && entry[1] == ':' && (entry[2] == '\\' || entry[2] == '/');
+        const bool share = entry.size() >= 3 && entry[0] == '\\' && entry[1] == '\\';
+        if (drive || share) folders.push_back(std::move(entry));
+        start = end + 1;
+    }
+    return folders;
+}
+
 std::vector<std::string> LoadFolders() {
     std::vector<std::string> folders = platform::CurrentSystem().SystemFoldersUtf8();
+    for (std::string& folder : PathFolders()) folders.push_back(std::move(folder));
     const std::string program = WideToUtf8(platform::CurrentSystem().ModuleFileNameW());
     if (!FolderPart(program).empty()) folders.push_back(FolderPart(program));
     std::string current = Utf8FromSystem(GetDirPChar(0));
@@ -226,7 +250,8 @@ bool IsLoadedName(std::string_view name) {
 }
 
 std::string InProgramFolder(std::string_view name) {
-    if (name.empty() || name.find_first_of("\\/:") != std::string_view::npos) return std::string(name);
+    if (name.empty() || name.find_first_of("\\/:") != std::string_view::npos)
+        return std::string(name);
     const std::string program = AnsiFromWide(platform::CurrentSystem().ModuleFileNameW());
     return FolderPart(program) + std::string(name);
 }
@@ -262,11 +287,12 @@ bool IsLoadFolder(std::string_view folder) {
         for (const FolderId& tree : trees)
             if (here == tree) return true;
     }
-    // The settings and keys files and the start folder's are only those
-    // folders themselves: the profile that holds a settings file named on
+    // The settings and keys files' folders, PATH's and the start folder are
+    // only those folders themselves: the profile that holds a settings file named on
     // the command line, or that the program is started in, also holds the
     // default download folder.
     std::vector<std::string> folders = StartFolders();
+    for (std::string& folder : PathFolders()) folders.push_back(std::move(folder));
     for (const std::string& file : LoadedFileNames()) {
         const std::string of = FolderPart(FullPathUtf8(file));
         if (!of.empty()) folders.push_back(of);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "console/device_names.h"
 #include "console/system_services.h"
 #include "console/text/utf8.h"
 
@@ -30,6 +31,12 @@ std::FILE* OpenFile(std::string_view name, const char* mode) {
     errno = 0;
 #ifdef _WIN32
     if (Refused(name)) return nullptr;
+    // A device is no file to read: a serial port or the console could keep the reader for ever.
+    const size_t slash = name.find_last_of("\\/:");
+    if (mode[0] == 'r' && IsDeviceName(name.substr(slash == std::string_view::npos ? 0 : slash + 1))) {
+        errno = ENOENT;
+        return nullptr;
+    }
     return _wfopen(WideFileName(name).c_str(), WideFileName(mode).c_str());
 #else
     return std::fopen(std::string(name).c_str(), mode);

@@ -45,6 +45,7 @@ inline constexpr uint16_t Subtract = 0x6D;
 inline constexpr uint16_t Decimal = 0x6E;
 inline constexpr uint16_t Divide = 0x6F;
 inline constexpr uint16_t F1 = 0x70;
+inline constexpr uint16_t F4 = 0x73;
 inline constexpr uint16_t F10 = 0x79;
 inline constexpr uint16_t F11 = 0x7A;
 inline constexpr uint16_t F12 = 0x7B;

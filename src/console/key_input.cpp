@@ -479,7 +479,16 @@ bool SysKeyDownHandler(const KeyMessage& key) {
         case vk::Delete:
             return KeyDownHandler(key);
         default:
-            if (k >= vk::F1 && k <= vk::F12) return KeyDownHandler(key);
+            if (k >= vk::F1 && k <= vk::F12) {
+                // With the accelerators on, Alt+F4 is the window's close (the system's own
+                // key for it), unless a macro is set on it.
+                const bool altF4 = k == vk::F4 && key.Alt && !key.Ctrl && !key.Shift;
+                if (altF4 && commands::Settings.AllowAccelerators != 0 &&
+                    !keyInputHooks.MacroExists(
+                        256 + ExtendedKeyCode(k, ColumnForModifiers(false, false, true))))
+                    return false;
+                return KeyDownHandler(key);
+            }
             return false;
     }
 }

@@ -93,8 +93,10 @@ std::string RealToStrTrim(double value, int width, int decimals) {
 }
 
 std::string RealToHex(double value) {
-    double whole = std::trunc(value);
-    double fraction = std::fabs(value - whole);
+    // The whole part is the one below the value, so that a negative value reads as the 32 bits'
+    // two's complement with the fraction added to it: -0.5 is FFFFFFFF.8, -1.5 FFFFFFFE.8.
+    double whole = std::floor(value);
+    double fraction = value - whole;
     uint32_t high = 0;
     if (std::isfinite(whole) && std::fabs(whole) < 9.2e18)
         high = static_cast<uint32_t>(static_cast<int64_t>(whole));

@@ -161,10 +161,13 @@ bool StartConnection(const StartupLocals& locals) {
         Services.StartAutoLogin();
         return true;
     }
-    Services.MessageBox(Services.CommErrorText(static_cast<uint8_t>(error)));
+    // The user who closed the window or quit while it waited has ended the run: nothing more
+    // is told.
+    const bool ended = MainRoutine.ExitCode != 0;
+    if (!ended) Services.MessageBox(Services.CommErrorText(static_cast<uint8_t>(error)));
 
     bool stay = false;
-    if (!locals.HostGiven) {
+    if (!locals.HostGiven && !ended) {
         // The user can still reach the connection settings from the menu.
         g = ReadGlobals();
         stay = (g.WindowStyle & StyleDialogFrame) != 0 &&

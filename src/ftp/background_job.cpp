@@ -10,8 +10,10 @@ namespace ftp {
 namespace {
 
 // How long a stop waits for the work to end by itself before the program
-// goes on without it.
-constexpr auto kStopGrace = std::chrono::milliseconds(500);
+// goes on without it: long enough for a library that looks at the stop
+// flag (every 50 ms) to end its call, short enough that the window answers
+// within a second of the key with a blocked call that never looks.
+constexpr auto kStopGrace = std::chrono::milliseconds(250);
 // How often the window is refreshed and the keys read while the work runs.
 constexpr auto kPollEvery = std::chrono::milliseconds(50);
 

@@ -49,7 +49,7 @@ enum class JobEnd {
 // Runs work on a thread of its own and waits for it, the progress window
 // (open already, or nothing) refreshed and the keys read. At an abort key,
 // Cancel or the deadline the job is told to stop; a job that has not ended
-// half a second later is left (job.Abandoned). The job's thread has the
+// a quarter of a second later is left (job.Abandoned). The job's thread has the
 // job's stop as its thread stop flag (SetThreadStopFlag) while it works.
 JobEnd RunBackgroundJob(const std::shared_ptr<BackgroundJob>& job, std::function<void()> work,
                         std::chrono::steady_clock::time_point deadline =

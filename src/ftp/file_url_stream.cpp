@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "console/device_names.h"
 #include "ftp/background_job.h"
 #include "ftp/ftp_host.h"
 #include "ftp/ftp_transfer.h"
@@ -203,7 +204,12 @@ int StreamReset(UrlFile& stream, uint32_t recordSize) {
         stream.position = 0;
         stream.count = 0;
     } else {
-        stream.file = stream.name.empty() ? nullptr : std::fopen(stream.name.c_str(), "rb");
+        // A device is no file: reading a serial port or the console could wait for ever.
+        const size_t slash = stream.name.find_last_of("\\/:");
+        const std::string_view last =
+            std::string_view(stream.name).substr(slash == std::string::npos ? 0 : slash + 1);
+        const bool device = console::IsDeviceName(last);
+        stream.file = stream.name.empty() || device ? nullptr : std::fopen(stream.name.c_str(), "rb");
         if (stream.file == nullptr) return stream.ioResult = kIoFileNotFound;
     }
     stream.open = true;

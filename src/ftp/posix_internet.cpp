@@ -42,7 +42,7 @@ constexpr int kReplyMs = kWaitMs;
 constexpr size_t kMaxListingBytes = size_t(4) << 20;
 constexpr size_t kMaxListingEntries = 50000;
 // How often a wait for data looks at the user's stop.
-constexpr int kStopLookMs = 100;
+constexpr int kStopLookMs = 50;
 
 // Each thread has its own last error and last response, as with the system's
 // library, so a transfer on a thread of its own leaves the others' alone.

@@ -100,7 +100,7 @@ char AskSaveKeys(bool allowCancel) {
             return NotSaved(allowCancel);
         case SaveChoice::SaveAs:
             if (!dialogs->ChooseKeysSaveName(name)) return NotSaved(allowCancel);
-            commands::Settings.KeyFileName = name;
+            AssignZeroFilled(commands::Settings.KeyFileName, name);
             break;
         case SaveChoice::Save:
             break;

@@ -1,7 +1,8 @@
 // The download folder is never a folder the program loads from, in the
 // composed program: DOWNLOAD-DIR, the transfer options and a settings file
 // read at start each refuse the program's folder, the system's folders, the
-// settings file's folder and the start folder, however they are spelt.
+// settings file's folder, the start folder and the folders of PATH, however
+// they are spelt.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -41,6 +42,7 @@ class FolderSystem : public testing_support::FakeSystem {
         {"C:\\USERS\\\xC3\x9CNAL\\DOWNLOADS", 8},
         {"C:\\START", 9},
         {"C:\\START\\DEEPER", 10},
+        {"C:\\TOOLS", 11},
     };
     bool IdentifyPathUtf8(std::string_view path, platform::FileIdentity& identity) override {
         std::string key(path);
@@ -65,6 +67,9 @@ class DownloadFolderRule : public command_test::ComposedCommands {
         // command line; the program was started in C:\Start.
         commands::SettingsFile.SettingsFileName = "C:\\Users\\\xDCnal\\my.def";
         console::NoteStartFolder("C:\\Start\\");
+        // PATH names a folder of the user's own programs, in quotes, and one
+        // relative to the current folder.
+        system.environment["PATH"] = "C:\\Windows\\System32;\"C:\\Tools\";bin";
     }
     void TearDown() override {
         commands::SettingsFile.SettingsFileName.clear();
@@ -83,13 +88,14 @@ class DownloadFolderRule : public command_test::ComposedCommands {
 TEST_F(DownloadFolderRule, DownloadDirRefusesTheFoldersTheProgramLoadsFrom) {
     const std::string refusal = "DOWNLOADS CANNOT GO INTO A FOLDER THE PROGRAM LOADS FROM: ";
     const char* refused[] = {
-        "C:\\Program Files\\Wendrosta",     // the program's folder
-        "C:\\PROGRA~1\\WENDRO~1\\",         // the same by its short name
-        "C:\\PROGRA~1\\WENDRO~1\\HELP\\",   // inside it, not made yet
-        "C:\\Windows\\System32\\drivers",   // inside the system folder
-        "C:\\WINDOWS",                      // the Windows folder
-        "C:\\users\\\xC3\xBCnal",           // the settings file's folder, another case
-        "C:\\START",                        // the start folder
+        "C:\\Program Files\\Wendrosta",    // the program's folder
+        "C:\\PROGRA~1\\WENDRO~1\\",        // the same by its short name
+        "C:\\PROGRA~1\\WENDRO~1\\HELP\\",  // inside it, not made yet
+        "C:\\Windows\\System32\\drivers",  // inside the system folder
+        "C:\\WINDOWS",                     // the Windows folder
+        "C:\\users\\\xC3\xBCnal",          // the settings file's folder, another case
+        "C:\\START",                       // the start folder
+        "C:\\tools\\",                     // a folder of PATH
     };
     for (const char* folder : refused) {
         SCOPED_TRACE(folder);

@@ -780,6 +780,11 @@ TEST_F(OutsideCommands, CalculatorByKeys) {
         {"4+~\x1b", 0, ""},   {"15=!", 15, "15"},        {"2.5=!", 2.5, "2.5"},
         // U+013B is typed text, not F1: it only rings the bell.
         {"7\xC4\xBB=\x1b", 7, ""},
+        // A zero made negative, or a negative value below the six places, sends a plain zero.
+        {"-!", 0, "0"},       {"0*5-!", 0, "0"},         {"1/10000000-!", -1e-7, "0"},
+        // What follows a division by zero sends the error text, until a typed number or a clear.
+        {"10/0=!", 1.0E13, "ERROR"}, {"10/0=9999999999999-!", 1, "ERROR"},
+        {"10/0=~7=!", 7, "7"},       {"10/0=4*2=!", 8, "8"},
         {"1..2=\x1b", 0, ""}, {"HFF=H\x1b", 255, ""},
     };
     for (const Case& c : cases) {
@@ -834,6 +839,9 @@ TEST_F(OutsideCommands, CalculatorSendsTrueDigitsOrTheErrorText) {
     EXPECT_EQ(run("FFFFFFFF*FFFFFFFF=!", true), "ERROR");
     EXPECT_EQ(run("1A=!", true), "1A");
     EXPECT_EQ(run("1.8=!", true), "1.8");
+    // A negative value keeps its sign in the 32 bits, its fraction too.
+    EXPECT_EQ(run("1/2-!", true), "FFFFFFFF.8");
+    EXPECT_EQ(run("3/2-!", true), "FFFFFFFE.8");
 
     const struct {
         double Value;

@@ -2,6 +2,11 @@
 // interpreter as the program composes them: their argument forms, the
 // settings they change and their failures.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
 
 #include "../common/file_contents.h"
 #include "command_test_fixture.h"
@@ -10,13 +15,9 @@
 #include "commands/settings_record.h"
 #include "commands/terminal_commands.h"
 #include "console/console_primitives.h"
-#include "emulation/main_routine.h"
 #include "emulation/input/keys_file.h"
+#include "emulation/main_routine.h"
 #include "ui/settings_dialogs.h"
-
-#include <unistd.h>
-
-#include <filesystem>
 
 namespace {
 
@@ -232,9 +233,93 @@ TEST_F(SettingCommands, TerminalBehaviourTable) {
         {"ANSWERBACK HELLO|", true, 0, [] { EXPECT_EQ(Settings.AnswerBack.View(), "HELLO\r"); }},
         {"TAB OFF", true, 0, [] { EXPECT_EQ(Settings.TabAsTab, 1); }},
         {"TAB CH .", true, 0, [] { EXPECT_EQ(Settings.TabFillChar, '.'); }},
+        // The fill is the first character whole, in the code page the Tab key's text is sent in.
+        {"TAB CH \xC3\xA9", true, 0, [] { EXPECT_EQ(Settings.TabFillChar, 0xE9); }},
+        {"TAB CH X\xC3\xA9", true, 0, [] { EXPECT_EQ(Settings.TabFillChar, 'X'); }},
+        {"TAB CH \xE6\x97\xA5", false, 0, [] { EXPECT_EQ(Settings.TabFillChar, '.'); },
+         [] { Settings.TabFillChar = '.'; }},
         {"TIMEOUT 50", true, 0, [] { EXPECT_EQ(emulation::Keyboard.KeyLockTimeout, 50u); }},
         {"C332_PREV", true, 0, [] { EXPECT_EQ(Interpreter.PendingInput.View(), "\x1D\x03"); }},
         {"C332_NEXT", true, 0, [] { EXPECT_EQ(Interpreter.PendingInput.View(), "\x1D\x01"); }},
+    };
+    command_test::RunCases(cases, [this] { Reset(); });
+}
+
+// A text stored over a longer one leaves its field as if the longer one had
+// never been there: the exit check compares the record byte for byte, so a
+// left-over tail would offer to save settings that did not change.
+template <typename Field>
+std::string FieldBytes(const Field& field) {
+    return std::string(reinterpret_cast<const char*>(&field), sizeof field);
+}
+
+TEST_F(SettingCommands, ATextStoredOverALongerOneLeavesNoTail) {
+    struct Case {
+        std::string longer;
+        std::string shorter;
+        std::function<std::string()> field;
+        uint8_t method = 1;
+    };
+    const std::vector<Case> cases = {
+        {"ENVIRONMENT A=1 B=2 C=3 D=4 E=5", "ENVIRONMENT A=1",
+         [] { return FieldBytes(Settings.EnvironmentText); }},
+        {"TERMNAME VT220;VT100;ANSI", "TERMNAME VT220",
+         [] { return FieldBytes(Settings.TermNameList); }},
+        {"TITLE a much longer window title", "TITLE short",
+         [] { return FieldBytes(Settings.WindowTitle); }},
+        {"ANSWERBACK a much longer answer", "ANSWERBACK short",
+         [] { return FieldBytes(Settings.AnswerBack); }},
+        {"FONT-ALT Courier New,Lucida Console,Arial", "FONT-ALT Arial",
+         [] { return FieldBytes(Settings.FontFallbackList); }},
+        {"SCREENMODE 132X50", "SCREENMODE 80X25",
+         [] { return FieldBytes(Settings.ScreenModeName); }},
+        {"TERM SCOANSI", "TERM VT100", [] { return FieldBytes(Settings.TerminalType); }},
+        // A modem of the telephony interface takes the number without dialling here.
+        {"DIAL 0123456789012", "DIAL 123", [] { return FieldBytes(Settings.PhoneNumber); }, 6},
+        {"BMP A-MUCH-LONGER-NAME.BMP", "BMP B.BMP",
+         [] { return FieldBytes(Settings.BmpFileName); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.longer + " / " + c.shorter);
+        Reset();
+        Settings.CommMethod = c.method;
+        commands::ExecuteFunction(c.shorter);
+        ASSERT_TRUE(Interpreter.FunctionSucceeded);
+        const std::string onlyShorter = c.field();
+        Reset();
+        Settings.CommMethod = c.method;
+        commands::ExecuteFunction(c.longer);
+        ASSERT_TRUE(Interpreter.FunctionSucceeded);
+        ASSERT_NE(c.field(), onlyShorter);
+        commands::ExecuteFunction(c.shorter);
+        EXPECT_EQ(c.field(), onlyShorter);
+    }
+}
+
+// The sending delays take a number of milliseconds their 16-bit fields hold as given; any
+// other number is refused and the delay stays (-1 kept to 16 bits would wait over a minute
+// for every character).
+TEST_F(SettingCommands, DelaysTakeOnlyWhatTheirFieldsHold) {
+    const auto delays = [](uint16_t character, uint16_t line) {
+        return [=] {
+            EXPECT_EQ(Settings.AsciiCharDelay.Get(), character);
+            EXPECT_EQ(Settings.AsciiLineDelay.Get(), line);
+        };
+    };
+    const auto prepare = [] {
+        Settings.AsciiCharDelay.Set(7);
+        Settings.AsciiLineDelay.Set(9);
+    };
+    const std::vector<CommandCase> cases = {
+        {"DELAY 0", true, 0, delays(0, 9), prepare},
+        {"DELAY 65535", true, 0, delays(65535, 9), prepare},
+        {"DELAY $FFFF", true, 0, delays(65535, 9), prepare},
+        {"DELAY -1", false, 0, delays(7, 9), prepare},
+        {"DELAY 65536", false, 0, delays(7, 9), prepare},
+        {"DELAY 70000", false, 0, delays(7, 9), prepare},
+        {"LINE D 500", true, 0, delays(7, 500), prepare},
+        {"LINE -1", false, 0, delays(7, 9), prepare},
+        {"LINE DELAY 65536", false, 0, delays(7, 9), prepare},
     };
     command_test::RunCases(cases, [this] { Reset(); });
 }
@@ -256,6 +341,13 @@ TEST_F(SettingCommands, ExitAndSettingsTable) {
          [] { reinterpret_cast<uint8_t*>(&Settings)[0x1C33] = 5; }},
         {"HEXPATCH 1C33 0000", false, 0, [] {}},
         {"HEXPATCH 10 ABC", false, 0, [] {}},
+        // An offset past the record is no offset on it: nothing at the record's start changes.
+        {"HEXPATCH 10000 00", false, 0, [] { EXPECT_EQ(Settings.SerialParity, 'E'); },
+         [] { Settings.SerialParity = 'E'; }},
+        {"HEXPATCH 10007 00", false, 0, [] { EXPECT_EQ(Settings.BeepMode, 1); },
+         [] { Settings.BeepMode = 1; }},
+        {"HEXPATCH FFFFFFFF 0000", false, 0, [] { EXPECT_EQ(Settings.SerialParity, 'E'); },
+         [] { Settings.SerialParity = 'E'; }},
         // A non-hexadecimal character changes nothing, not even the bytes before it.
         {"HEXPATCH 7 02ZZ", false, 0, [] { EXPECT_EQ(Settings.BeepMode, 1); },
          [] { Settings.BeepMode = 1; }},

@@ -146,6 +146,7 @@ struct ReadRoad {
     std::function<void(UrlReadStop&)> Prepare;
     std::function<void()> Read;
     std::function<void(UrlReadStop&)> Check;
+    bool Command = true;  // run as a command, which succeeds or fails
 };
 
 TEST_F(UrlReadStop, EveryReadEndsAtTheStopAndChangesNothing) {
@@ -210,7 +211,8 @@ TEST_F(UrlReadStop, EveryReadEndsAtTheStopAndChangesNothing) {
                                media.Deleted.end())
                          << name;
              }
-         }},
+         },
+         false},
         {"the settings file",
          [&settingsBefore](UrlReadStop&) {
              commands::SettingsFile.SettingsFileName = "http://h/x/wendrosta.def";
@@ -223,7 +225,8 @@ TEST_F(UrlReadStop, EveryReadEndsAtTheStopAndChangesNothing) {
                        0);
              EXPECT_FALSE(commands::SettingsFile.SettingsLoaded);
              EXPECT_EQ(commands::SettingsFile.SettingsSource, commands::kSettingsSourceOpenFailed);
-         }},
+         },
+         false},
     };
     for (const StopWay& way : StopWays()) {
         for (const ReadRoad& road : roads) {
@@ -237,6 +240,10 @@ TEST_F(UrlReadStop, EveryReadEndsAtTheStopAndChangesNothing) {
             // The server holds every call for a minute: the read ended at the
             // stop, or the call would still be waiting.
             EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
+            // A command the user cancelled has not failed: the command line
+            // would tell a failure in a box of its own after the message.
+            if (road.Command && std::string(way.Message) == "URL READ CANCELLED: ")
+                EXPECT_TRUE(commands::Interpreter.FunctionSucceeded);
             ASSERT_EQ(command_test::Messages.size(), 1u);
             EXPECT_EQ(command_test::Messages[0].rfind(way.Message, 0), 0u) << command_test::Messages[0];
             EXPECT_EQ(command_test::Messages[0].find("secret"), std::string::npos);

@@ -12,6 +12,7 @@
 #include "commands/command_support.h"
 #include "commands/settings_record.h"
 #include "console/console_primitives.h"
+#include "console/screen_buffer.h"
 #include "console/tick_clock.h"
 #include "emulation/receive_loop.h"
 
@@ -205,3 +206,26 @@ TEST_F(WaitCommands, MessageShowsTheLinesCharacters) {
 }
 
 }  // namespace
+
+// SEND with a screen area types what the screen shows: a wide character once (not its filler
+// cell), and box drawing as box drawing, whichever form the cells keep it in.
+TEST_F(WaitCommands, ScreenAreaIsSentAsShown) {
+    // The window draws both lines from its own bitmaps, so the cells keep them as glyph codes.
+    console::SetLineGraphicsGlyph(0, true);
+    console::SetLineGraphicsGlyph(2, true);
+    Feed("\x1b%G\x1b[2J\x1b[H"
+         "A\xE6\x97\xA5" "B\xE2\x94\x80\xE2\x94\x82" "C");
+    for (const char* command : {"SEND/N 1 7 1 1", "SEND/N 1 80 1 1"}) {
+        SCOPED_TRACE(command);
+        Reset();
+        ASSERT_EQ(commands::ExecuteFunction(command), 0u);
+        std::u16string sent = Interpreter.PendingSendText;
+        while (!sent.empty() && sent.back() == u' ') sent.pop_back();
+        EXPECT_EQ(sent, u"A\u65E5B\u2500\u2502C");
+    }
+    Reset();
+    ASSERT_EQ(commands::ExecuteFunction("SEND 1 3 1 1"), 0u);
+    EXPECT_EQ(SendQueued(), "A\xE6\x97\xA5\r");
+    console::SetLineGraphicsGlyph(0, false);
+    console::SetLineGraphicsGlyph(2, false);
+}

@@ -8,6 +8,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "commands/settings_record.h"
@@ -387,6 +388,18 @@ TEST_F(KeyInputTest, AltKeysAndMenuCharacters) {
     EXPECT_TRUE(console::SysKeyDownHandler(Key(vk::F10, "")));  // F10 alone is a system key
     EXPECT_FALSE(console::SysKeyDownHandler(Key('F', "a")));
     EXPECT_EQ(Drain(), (std::vector<uint16_t>{W(151, 0xE0), W(68)}));
+    // Alt+F4 is the window's close with the accelerators on and no macro on it; otherwise a key.
+    for (const auto& [accelerators, macro, taken] :
+         {std::tuple{1, false, false}, {1, true, true}, {0, false, true}}) {
+        commands::Settings.AllowAccelerators = uint8_t(accelerators);
+        rec.Macros = {};
+        if (macro) rec.Macros = {256 + 107};
+        EXPECT_EQ(console::SysKeyDownHandler(Key(vk::F4, "a")), taken)
+            << accelerators << " " << macro;
+        EXPECT_EQ(Drain(), taken ? std::vector<uint16_t>{W(107)} : std::vector<uint16_t>{});
+    }
+    commands::Settings.AllowAccelerators = 0;
+    rec.Macros = {};
 
     EXPECT_TRUE(console::SysCharHandler(Key('a', "a", 30)));
     EXPECT_TRUE(console::SysCharHandler(Key('1', "a", 2)));

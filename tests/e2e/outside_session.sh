@@ -47,6 +47,18 @@ import -window "$wid" "$artifacts/e2e_outside_calc.png" 2>/dev/null
 xdotool key F1
 want+="15"
 e2e_wait_received "${#want}" 100 || e2e_fail "the calculator's result did not reach the host"
+# A product made negative that is zero sends a plain zero; a value past the hexadecimal form's
+# 32 bits sends the error text.
+e2e_command "CALC"
+xdotool type --delay 60 "0*5-"
+xdotool key F1
+want+="0"
+e2e_wait_received "${#want}" 100 || e2e_fail "the calculator's zero did not reach the host"
+e2e_command "CALC"
+xdotool type --delay 60 "99999999*99999999*999999=H"
+xdotool key F1
+want+="ERROR"
+e2e_wait_received "${#want}" 100 || e2e_fail "the calculator's error text did not reach the host"
 e2e_command "COLOR"
 import -window "$wid" "$artifacts/e2e_outside_color.png" 2>/dev/null || e2e_fail "no picture of COLOR"
 xdotool key Return

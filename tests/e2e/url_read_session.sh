@@ -29,12 +29,16 @@ http_port=$(head -1 "$E2E_WORK/http.out")
 
 e2e_start_display || exit 1
 e2e_start_host "$E2E_PYTHON" "$here/../win32/key_host.py" "$E2E_WORK/received" || exit 1
-# Alt-L (its scan code 0x26) plays a macro whose F6 opens the command line for BMP of the URL.
+# Alt-L (its scan code 0x26) plays a macro whose F6 opens the command line for BMP of the URL;
+# Alt-K (0x25) one for COPY of it into a file.
 "$E2E_PYTHON" - "$E2E_WORK/run/URL.KYS" "http://127.0.0.1:$http_port/slow.bmp" <<'PY' || exit 1
 import struct, sys
-definition = b"\0@BMP " + sys.argv[2].encode() + b"|"
+macros = {0x26: b"\0@BMP " + sys.argv[2].encode() + b"|",
+          0x25: b"\0@COPY " + sys.argv[2].encode() + b" COPIED.BMP|"}
 with open(sys.argv[1], "wb") as f:
-    f.write(b"\0\2" + struct.pack("<HH", 256 + 0x26, len(definition)) + b"\1" + definition)
+    f.write(b"\0\2")
+    for scan, definition in macros.items():
+        f.write(struct.pack("<HH", 256 + scan, len(definition)) + b"\1" + definition)
 PY
 # Nothing asked at the end; everything else as shipped.
 e2e_settings "$maker" SaveMode=2 KeyFileName=URL.KYS || exit 1
@@ -55,12 +59,13 @@ done
 [ "$(received)" -ge 1 ] || { e2e_fail "no typed key reached the host"; e2e_close; }
 sleep 0.5
 
-# read_then_stop NAME WHERE KEY: starts the read, presses KEY in the terminal window (WHERE
-# "terminal") or in the progress window ("progress"), and checks the program's answer.
+# read_then_stop NAME WHERE KEY [MACRO]: starts the read (BMP, or the macro key MACRO), presses
+# KEY in the terminal window (WHERE "terminal") or in the progress window ("progress"), and checks
+# the program's answer: one message, then the keys are the host's again.
 read_then_stop() {
-  local name=$1 where=$2 key=$3 asked progress= box= before t0 t1 _
+  local name=$1 where=$2 key=$3 macro=${4:-alt+l} asked progress= box= before t0 t1 _
   asked=$(requests)
-  e2e_type_keys alt+l
+  e2e_type_keys "$macro"
   # The read shows that it waits, once the server has the request.
   for _ in $(seq 200); do
     [ "$(requests)" -gt "$asked" ] && progress=$(visible "File Transfer Status") && [ -n "$progress" ] && break
@@ -110,4 +115,6 @@ read_then_stop() {
 read_then_stop "Esc in the terminal window" terminal Escape
 read_then_stop "Alt-A in the terminal window" terminal alt+a
 read_then_stop "Esc in the progress window" progress Escape
+# A COPY the user cancelled is no failure: no second box after the message takes the next key.
+read_then_stop "Alt-A in the terminal window, COPY" terminal alt+a alt+k
 e2e_close

@@ -129,8 +129,8 @@ fi
 # with no settings file at all, ZMODEM started from the menu, the next start made from the
 # program's folder with a manifest beside the program that would load a library from another file.
 # A fourth way refuses the user's own choice: settings whose download folder is the program's
-# folder (spelt in other letters' case) are answered at start with the refusal, and the host's
-# files still go into the profile's folder.
+# folder (spelt in other letters' case), or a folder of PATH, are answered at start with the
+# refusal, and the host's files still go into the profile's folder.
 stop_program() {
   local pids
   pids=$(e2e_program_pids || true)
@@ -262,6 +262,17 @@ program_folder="Z:$(echo "$E2E_WORK/RUN/" | tr / '\\')"
   >"$E2E_WORK/maker.log" 2>&1 || e2e_fail "could not write the settings file with the program's folder"
 cp "$E2E_WORK/run/wendrosta.def" "$E2E_WORK/users.def"
 hostile "the program's folder refused" "sz -q -y" 0 download refused
+# A folder of PATH, where the loader and RUN look for what they find nowhere before, is refused
+# too: the host's files go into the profile's folder, never the folder of PATH.
+mkdir -p "$E2E_WORK/tools"
+(cd "$E2E_WORK/run" && "$E2E_ROOT/scripts/wine-run" "$maker" wendrosta.def \
+  SplashSeconds=1 ReconnectMode=0 SaveMode=2 ZmodemAutoReceive=1 \
+  "DownloadDir=Z:$(echo "$E2E_WORK/tools/" | tr / '\\')") >"$E2E_WORK/maker.log" 2>&1 ||
+  e2e_fail "could not write the settings file with a folder of PATH"
+cp "$E2E_WORK/run/wendrosta.def" "$E2E_WORK/users.def"
+WINEPATH="Z:$(echo "$E2E_WORK/tools" | tr / '\\')" hostile "a folder of PATH refused" "sz -q -y" 0 download refused
+[ -z "$(ls -A "$E2E_WORK/tools")" ] ||
+  e2e_fail "the host's files went into a folder of PATH: $(ls -A "$E2E_WORK/tools" | tr '\n' ' ')"
 # A first run: nothing in the program's folder but the program.
 rm -f "$E2E_WORK/run/wendrosta.def" "$E2E_WORK/users.def"
 hostile "first run" "sz -q -y" 4 program

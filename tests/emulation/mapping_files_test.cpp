@@ -76,7 +76,9 @@ TEST_F(MappingFilesTest, ABadPairLineIsSkippedAndLoggedAndTheGoodLinesLoad) {
     // debug log names the bad line.
     connections::ResetCommDebugLog();
     commands::Settings.CommDebug = 1;
-    Write("mixed", "2\nA4 20AC\nA5 xyz\nA6 0160\nA7 q\n");
+    // A character the screen cannot hold (past the basic plane, a surrogate half, a
+    // noncharacter) is a bad line too, never cut to another character.
+    Write("mixed", "2\nA4 20AC\nA5 xyz\nA6 0160\nA7 q\nA8 1F600\nA9 D83D\nAA FFFF\n");
     char16_t ch = 0;
     const uint8_t euro[] = {0xA4}, scaron[] = {0xA6};
     EXPECT_EQ(MappedHostToUnicode("mixed", 0, euro, ch), 0);
@@ -84,7 +86,13 @@ TEST_F(MappingFilesTest, ABadPairLineIsSkippedAndLoggedAndTheGoodLinesLoad) {
     EXPECT_EQ(MappedHostToUnicode("mixed", 0, scaron, ch), 0);
     EXPECT_EQ(ch, u'\u0160');
     // Every bad line is named, not only the first.
-    for (const char* line : {"mixed.uni: line 3 ", "mixed.uni: line 5 "})
+    for (const uint8_t b : {0xA8, 0xA9, 0xAA}) {
+        const uint8_t byte[] = {b};
+        EXPECT_EQ(MappedHostToUnicode("mixed", 0, byte, ch), 0) << int(b);
+        EXPECT_EQ(ch, 0xFFFF) << int(b);  // as a byte the file does not name
+    }
+    for (const char* line : {"mixed.uni: line 3 ", "mixed.uni: line 5 ", "mixed.uni: line 6 ",
+                             "mixed.uni: line 7 ", "mixed.uni: line 8 "})
         EXPECT_NE(connections::CommDebugState.CommDebugText.find(line), std::string::npos)
             << connections::CommDebugState.CommDebugText;
     commands::Settings.CommDebug = 0;

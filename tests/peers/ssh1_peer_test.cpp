@@ -126,15 +126,19 @@ TEST_F(Ssh1Peer, EachCipherCarriesTheSession) {
         bool compression;
         const char* log;
         const char* serverCipher;
+        const char* fallback;  // the line on the screen, or none
     } cases[] = {
-        {"2,3,6", 1, false, "[Using Blowfish encryption]", "CIPHER 6"},
-        {"2,3,6", 2, false, "[Using single-DES encryption]", "CIPHER 2"},
-        {"2,3,6", 3, true, "[Using 3DES encryption]", "CIPHER 3"},
-        {"2,3", 1, false, "[Using 3DES encryption]", "CIPHER 3"},
+        {"2,3,6", 1, false, "[Using Blowfish encryption]", "CIPHER 6", nullptr},
+        {"2,3,6", 2, false, "[Using single-DES encryption]", "CIPHER 2", nullptr},
+        {"2,3,6", 3, true, "[Using 3DES encryption]", "CIPHER 3", nullptr},
+        {"2,3", 1, false, "[Using 3DES encryption]", "CIPHER 3",
+         "Selected cipher not supported, falling back to 3DES\r\n"},
+        {"6", 2, false, "[Using Blowfish encryption]", "CIPHER 6",
+         "Selected cipher not supported, falling back to Blowfish\r\n"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.log);
-        if (std::string(k.serverCiphers) != "2,3,6") Start(k.serverCiphers);
+        Start(k.serverCiphers);
         auto c = Client();
         c->layer->settings.ssh.SshCipher = k.setting;
         c->layer->settings.ssh.SshCompression = k.compression;
@@ -144,12 +148,26 @@ TEST_F(Ssh1Peer, EachCipherCarriesTheSession) {
         Type(*c, "i=0; while [ $i -lt 1500 ]; do echo q$i; i=$((i+1)); done; echo Q-$((5*5))\r");
         ASSERT_TRUE(c->ReadUntil("Q-25\r\n", 30000)) << c->Text().size() << ServerLog();
         EXPECT_NE(c->Text().find("q1499\r\n"), std::string::npos);
-        const bool fellBack = std::string(k.serverCiphers) == "2,3";
-        EXPECT_EQ(c->Text().find("Selected cipher not supported, falling back to 3DES\r\n") !=
-                      std::string::npos,
-                  fellBack)
-            << c->Text().substr(0, 200);
+        const bool toldFallback =
+            c->Text().find("Selected cipher not supported") != std::string::npos;
+        EXPECT_EQ(toldFallback, k.fallback != nullptr) << c->Text().substr(0, 200);
+        if (k.fallback != nullptr)
+            EXPECT_NE(c->Text().find(k.fallback), std::string::npos) << c->Text().substr(0, 200);
         EXPECT_EQ(ServerSaid("COMPRESSION 6"), k.compression);
+    }
+}
+
+// A server that offers only single DES gets no cipher it did not offer and
+// no single DES the user did not choose: the login ends with the reason.
+TEST_F(Ssh1Peer, AServerWithOnlySingleDesIsRefusedWithTheReason) {
+    Start("2");
+    for (uint16_t setting : {uint16_t(1), uint16_t(3)}) {
+        auto c = Client();
+        c->layer->settings.ssh.SshCipher = setting;
+        EXPECT_EQ(c->layer->CommOpen(1), connections::kCommSshLoginFailed) << c->host.Log();
+        EXPECT_TRUE(c->host.Logged("[The server offers neither triple DES nor Blowfish]"))
+            << c->host.Log();
+        EXPECT_FALSE(ServerSaid("CIPHER 3")) << ServerLog();
     }
 }
 

@@ -16,6 +16,7 @@
 #include "../common/peer_required.h"
 #include "../emulation/terminal_test_fixture.h"
 #include "app/composition.h"
+#include "commands/gset_code.h"
 #include "commands/settings_record.h"
 #include "connections/comm_debug_log.h"
 #include "connections/comm_interface.h"
@@ -51,9 +52,10 @@ class PasswordDialog : public platform::PromptDialogs {
   public:
     int result = ui::kPromptOk;
     int shown = 0;
+    std::string password = kPassword;  // as typed: the ANSI code page's bytes
     int StringIn(bool) override {
         ++shown;
-        if (result == ui::kPromptOk) ui::StringInAccept(kPassword);
+        if (result == ui::kPromptOk) ui::StringInAccept(password);
         return result;
     }
     int LoginPassword() override { return ui::kPromptCancel; }
@@ -84,11 +86,15 @@ class ProgramSrp : public emulation_test::TerminalTest {
         TerminalTest::TearDown();
     }
 
-    void Connect(const std::vector<std::string>& options, uint8_t authMode, uint8_t encryptMode) {
+    // The server knows the user by serverUser and serverPassword (UTF-8 text, in the
+    // encoding its options give); the program's user name setting is user (ANSI bytes).
+    void Connect(const std::vector<std::string>& options, uint8_t authMode, uint8_t encryptMode,
+                 const std::string& user = kUser, const std::string& serverUser = kUser,
+                 const std::string& serverPassword = kPassword) {
         const uint16_t port = peers::FreePort();
         std::vector<std::string> argv = {
             "/usr/bin/python3", std::string(VZ_SOURCE_DIR) + "/tests/peers/telnet_srp_server.py",
-            std::to_string(port), kUser, kPassword};
+            std::to_string(port), serverUser, serverPassword};
         argv.insert(argv.end(), options.begin(), options.end());
         // A banner left on the screen by the case before must not pass for this session's.
         Feed("\x1b[2J\x1b[H");
@@ -101,7 +107,7 @@ class ProgramSrp : public emulation_test::TerminalTest {
         commands::Settings.TelnetNegotiation = 1;
         commands::Settings.SrpAuthMode = authMode;
         commands::Settings.SrpEncryptMode = encryptMode;
-        commands::Settings.UserName = kUser;
+        commands::Settings.UserName = user;
         commands::Settings.HostName = "127.0.0.1:" + std::to_string(port);
         ASSERT_EQ(connections::CommOpen(true), 0u) << ServerLog();
     }
@@ -297,6 +303,26 @@ TEST_F(ProgramSrp, CancelInThePasswordDialogEndsTheLogin) {
     EXPECT_FALSE(ServerSaid("IS 5 0 4 ")) << ServerLog();
     EXPECT_FALSE(ServerSaid("REJECT")) << ServerLog();
     EXPECT_TRUE(boxes.empty());
+}
+
+// A user name and password beyond ASCII reach the host in its character set, as typed text
+// does: a UTF-8 host and a host of code page 1252 both log the user in.
+TEST_F(ProgramSrp, ANameAndPasswordBeyondAsciiGoInTheHostsCharacterSet) {
+    const std::pair<uint16_t, const char*> hosts[] = {{65001, "utf-8"}, {1252, "latin-1"}};
+    for (const auto& [codePage, encoding] : hosts) {
+        SCOPED_TRACE(encoding);
+        boxes.clear();
+        commands::Settings.CharsetKind = commands::kGSetCodePage;
+        commands::Settings.CodePage.Set(codePage);
+        dialog_.password = "p\xE4ssw\xF6rd";  // "pässwörd" in code page 1252
+        Connect({std::string("encoding=") + encoding}, 1, 1, "jos\xE9", "jos\u00e9",
+                "p\u00e4ssw\u00f6rd");
+        EXPECT_TRUE(WaitServer("ACCEPT")) << ServerLog();
+        EXPECT_FALSE(ServerSaid("REJECT")) << ServerLog();
+        EXPECT_TRUE(boxes.empty());
+        connections::CommClose();
+        server_.reset();
+    }
 }
 
 // A reply that stops half-way keeps the window answering, and Alt-A gives

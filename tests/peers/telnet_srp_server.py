@@ -15,6 +15,7 @@ Usage: telnet_srp_server.py PORT USER PASSWORD [options as key=value]
   split=0           1: sends every REPLY one byte per segment
   stall=0           seconds to stop for in the middle of PARAMS
   unasked=0         REJECTs it sends before its SEND, when no login is asked for
+  encoding=utf-8    the character set of the user name and password (latin-1: code page host)
 As a server in the middle that does not know the password:
   group=smooth      a 1037-bit prime whose n-1 has only small factors
   attack=gn         g = n and B = 1, so that S = 1: takes any proof and
@@ -184,8 +185,9 @@ def sub(option, body):
 class Server:
     def __init__(self, conn, user, password, opts):
         self.conn = conn
-        self.user = user.encode()
-        self.password = password.encode()
+        encoding = opts.get("encoding", "utf-8")
+        self.user = user.encode(encoding)
+        self.password = password.encode(encoding)
         self.types = [int(t) for t in opts.get("types", "10,11,8,9").split(",")]
         pairs = [int(v) for v in opts.get("auth", "5,0").split(",")]
         self.auth_pairs = bytes(pairs)

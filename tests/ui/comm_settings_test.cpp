@@ -2,6 +2,8 @@
 // the settings, what OK stores, and when the connection is reopened.
 #include "ui/dialogs/comm_settings.h"
 
+#include <cstring>
+
 #include "app/menu_wiring.h"
 #include "dialog_fixture.h"
 
@@ -142,6 +144,18 @@ TEST_F(CommSettingsTest, ReopensOnlyWhenTheMethodOrTargetChanged) {
         EXPECT_EQ(Settings.CommMethod, c.StoredMethod) << c.What;
         EXPECT_EQ(Settings.HostName.Str(), c.StoredHost) << c.What;
     }
+}
+
+// A shorter host stored over a longer one leaves nothing of the longer: the
+// exit check compares the settings byte for byte.
+TEST_F(CommSettingsTest, AShorterHostLeavesNothingOfTheLongerOne) {
+    Settings.HostName = "a.much.longer.host.name";
+    connected = true;
+    script.Edits["COMMSETTINGS"] = [](ui::DialogModel& m, FakeControls& f) { Type(m, f, 110, "b"); };
+    Choose(576);
+    decltype(Settings.HostName) expected;
+    commands::AssignZeroFilled(expected, "b");
+    EXPECT_EQ(std::memcmp(&Settings.HostName, &expected, sizeof expected), 0);
 }
 
 TEST_F(CommSettingsTest, CancelAndAnEmptyHostChangeNothing) {

@@ -266,6 +266,40 @@ TEST_F(MenuDispatcherTest, EveryItemOfTheMenusHasItsOutcome) {
     }
 }
 
+// OK on a settings prompt with its text as shown queues nothing, so that the field keeps its very
+// bytes (the password is not scrambled again under a new key); an empty password confirmed as
+// shown still queues its command.
+TEST_F(MenuDispatcherTest, SettingsPromptsConfirmedAsShownQueueNothing) {
+    class AcceptingShown final : public platform::PromptDialogs {
+      public:
+        int StringIn(bool) override {
+            ui::StringInAccept(ui::textPrompts.PromptText);
+            return ui::kPromptOk;
+        }
+        int LoginPassword() override { return ui::kPromptCancel; }
+        bool OwnMenuHoldsItem(uint16_t) override { return true; }
+    } accepting;
+    const struct {
+        uint16_t Item;
+        const char* WhenEmpty;
+    } cases[] = {{314, ""}, {512, ""}, {513, "queue password "}, {561, ""}, {563, ""}};
+    for (const auto& c : cases) {
+        for (const bool empty : {false, true}) {
+            SetUp();
+            platform::SetPromptDialogs(&accepting);
+            if (empty) {
+                Settings.WindowTitle = "";
+                Settings.UserName = "";
+                Settings.Password = "";
+                Settings.TermNameList = "";
+                Settings.EnvironmentText = "";
+            }
+            EXPECT_EQ(Choose(c.Item), empty ? c.WhenEmpty : "")
+                << "item " << c.Item << (empty ? ", empty" : "");
+        }
+    }
+}
+
 TEST_F(MenuDispatcherTest, ItemsFollowTheStateTheyToggleOrClose) {
     Settings.BeepMode = 1;
     Settings.FullDuplex = 0;

@@ -8,6 +8,7 @@
 
 #include "app/menu_wiring.h"
 #include "commands/command_services.h"
+#include "commands/interpreter.h"
 #include "commands/startup_services.h"
 #include "console/code_pages.h"
 #include "dialog_fixture.h"
@@ -79,7 +80,19 @@ TEST_F(SetupDialogs, CharsetListsTheSetsBesideTheProgramAndRunsOnlyChangedChoice
             EXPECT_EQ(f.SelectedText(202), "ISO");
             EXPECT_EQ(f.SelectedText(203), "UK");
             EXPECT_EQ(f.SelectedText(204), "NONE");
-            EXPECT_EQ(f.Items[204].Entries.size(), f.Items[202].Entries.size() + 1);
+            // The passthrough list is NONE and the screen's sets but those passthrough
+            // printing refuses (ISO, DEC, OEM); its command takes every one it offers.
+            std::vector<std::string> passthrough = {"NONE"};
+            for (const std::string& name : f.Items[202].Entries)
+                if (name != "ISO" && name != "DEC" && name != "OEM") passthrough.push_back(name);
+            EXPECT_EQ(f.Items[204].Entries, passthrough);
+            for (const std::string& name : f.Items[204].Entries) {
+                Settings.PassthroughCodePage.Set(0xDEAD);
+                commands::ExecuteFunction("PASSTHRU-CP " + name);
+                EXPECT_NE(Settings.PassthroughCodePage.Get(), 0xDEADu) << name << " refused";
+            }
+            Settings.PassthroughCharset = 1;
+            Settings.PassthroughCodePage.Set(0x10000);
             Pick(m, f, 201, "GERMAN");
             Pick(m, f, 204, "ISO-8859-5");
         };

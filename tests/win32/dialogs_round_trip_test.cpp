@@ -326,7 +326,11 @@ TEST_P(DialogsRoundTrip, OkUnchangedAndCancelKeepTheSettingsFile) {
         {kFirstProtocolForm + 1, "ZMODEM options", true},
         {kFirstProtocolForm + 2, "ASCII options", true},
         {kFirstProtocolForm + 3, "Kermit options", true},
+        {6101, "Kermit Send", false},
+        {6102, "Kermit Receive", false},
         {6103, "Kermit Command", false},
+        {6301, "ZMODEM Send", false},
+        {6302, "ZMODEM Receive", false},
         // Macros
         // OK with no key named keeps the key editor open; the key editor's own test stores a
         // key's definition as it was through OK.
@@ -335,6 +339,7 @@ TEST_P(DialogsRoundTrip, OkUnchangedAndCancelKeepTheSettingsFile) {
         // Help and the mouse menu
         {906, "Set as default telnet", false},
         {902, "About", true},
+        {903, "Support", true},
         {586, "Set Mouse Options", true},
         {587, "Character Properties", true},
     };

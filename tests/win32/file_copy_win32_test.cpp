@@ -274,3 +274,44 @@ TEST_F(FileCopyWin32, TheKeysFileIsSavedUnderItsNameOrRefusedBeyondTheCodePage) 
 }
 
 }  // namespace
+
+// A device name is no file to read: COM1 would hold the program for ever on a serial port and CON
+// on the console. Every command that reads a file by name refuses one (NUL stands for them all
+// here: it would "open" at once and read as empty).
+TEST_F(FileCopyWin32, CommandsThatReadAFileRefuseADeviceName) {
+    const std::string f = folder + "\\";
+    struct Case {
+        const char* command;  // "@" stands for the folder
+        const char* reply;    // the reply of a /S form; "" for a message
+        const char* closing;
+    };
+    const Case cases[] = {
+        {"COPY/S NUL \"@copy.bin\"", "01", ""},
+        {"COPY/S \"@nul.txt\" \"@copy.bin\"", "01", ""},
+        {"OPENI/S NUL", "01", "CLOSEI"},
+        {"OPENI/S \"@COM1\"", "01", "CLOSEI"},
+        {"OPENI/S con.txt", "01", "CLOSEI"},
+        {"TYPE NUL", "", ""},
+        {"READ NUL", "", ""},
+    };
+    const auto shown = ui::SetMessageBoxFunction(RecordMessage);
+    const commands::TextConsoleHooks textConsole = commands::TextConsolePort;
+    commands::ResetTextConsoleHooks();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::string line;
+        for (const char* p = c.command; *p; ++p) line += *p == '@' ? f : std::string(1, *p);
+        commands::Interpreter.FunctionReply = "";
+        shownMessage.clear();
+        commands::ExecuteFunction(line);
+        if (*c.reply) {
+            EXPECT_EQ(std::string(commands::Interpreter.FunctionReply.View()), c.reply);
+        } else {
+            EXPECT_NE(shownMessage, "") << "the command told of no failure";
+        }
+        if (*c.closing) commands::ExecuteFunction(c.closing);
+    }
+    ui::SetMessageBoxFunction(shown);
+    commands::TextConsolePort = textConsole;
+    EXPECT_EQ(NamesIn(folder), std::set<std::string>{}) << "no file is made from a device";
+}

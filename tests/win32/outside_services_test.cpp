@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_services.h"
 #include "commands/command_support.h"
 #include "commands/dde_client.h"
 #include "commands/interpreter.h"
@@ -212,6 +213,37 @@ TEST_F(OutsideServicesWin32, DdeWithTheTestsOwnServer) {
     // zero, as UTF-16 for a Unicode server).
     commands::ExecuteFunction("DDEEXECUTE [open(\"x\")]");
     EXPECT_NE(ReadLog(log).find("execute 24 [open(\"x\")]"), std::string::npos)
+        << ReadLog(log) << commands::DdeClient.LastError;
+    // The conversation answers on after an execute: the poked value, and the next command.
+    commands::Interpreter.PendingSendText.clear();
+    commands::ExecuteFunction("DDEREQUEST/S Item");
+    EXPECT_EQ(commands::Interpreter.PendingSendText, u"h\u00E9llo world")
+        << commands::DdeClient.LastError;
+    commands::ExecuteFunction("DDEEXECUTE [open(\"z\")]");
+    EXPECT_NE(ReadLog(log).find("execute 24 [open(\"z\")]"), std::string::npos)
+        << ReadLog(log) << commands::DdeClient.LastError;
+
+    // The abort key gives up an execute the server keeps its answer to; once the server is
+    // back, the same conversation pokes, requests and executes as before.
+    static DWORD abortAt = 0;
+    abortAt = GetTickCount() + 300;
+    const auto previousAbort = commands::CommandServices.AbortRequested;
+    commands::CommandServices.AbortRequested = [] {
+        return static_cast<LONG>(GetTickCount() - abortAt) >= 0;
+    };
+    commands::ExecuteFunction("DDEEXECUTE [hang]");
+    commands::CommandServices.AbortRequested = previousAbort;
+    EXPECT_TRUE(commands::DdeClient.StoppedByUser);
+    for (int i = 0; i < 300 && ReadLog(log).find("woke") == std::string::npos; ++i) PumpFor(100);
+    ASSERT_NE(ReadLog(log).find("woke"), std::string::npos) << ReadLog(log);
+    PumpFor(500);  // the server's late answer, which nothing awaits any more
+    EXPECT_EQ(commands::ExecuteFunction("DDEPOKE Item  again"), 0u)
+        << commands::DdeClient.LastError;
+    commands::Interpreter.PendingSendText.clear();
+    commands::ExecuteFunction("DDEREQUEST/S Item");
+    EXPECT_EQ(commands::Interpreter.PendingSendText, u"again") << commands::DdeClient.LastError;
+    commands::ExecuteFunction("DDEEXECUTE [open(\"w\")]");
+    EXPECT_NE(ReadLog(log).find("execute 24 [open(\"w\")]"), std::string::npos)
         << ReadLog(log) << commands::DdeClient.LastError;
 
     // The server ends the conversation: the client forgets it and runs on.

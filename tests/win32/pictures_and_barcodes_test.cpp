@@ -19,6 +19,7 @@
 #include "printing/markup/overlays.h"
 #include "printing/markup/print_markup.h"
 #include "printing/pictures/picture_loading.h"
+#include "ftp/file_url_stream.h"
 #include "printing/pictures/win32/dib_win32.h"
 #include "printing/print_interface.h"
 #include "printing/win32/print_device_win32.h"
@@ -357,6 +358,30 @@ TEST(BarcodesWin32, AMarkupBarcodeDrawsItsBarsThroughThePrinterDevice) {
     EXPECT_GT(dark, 0);
     printing::ResetMarkupState();
     printing::ResetPrintEngine();
+}
+
+}  // namespace
+
+namespace {
+
+// A picture file (or a settings file, or a sound) is read through one stream, under its name in
+// the system's code page as the settings keep it; a device name is no file: reading one could
+// wait for ever on a serial port or a console.
+TEST(PictureFilesWin32, NamesReachTheFileAndDevicesAreRefused) {
+    const std::string bmp = WriteHalvesBmp(8, 4);
+    const std::string folder = bmp.substr(0, bmp.find_last_of('\\') + 1);
+    const std::string latin = folder + "vz_\xE9.bmp";  // e acute in the ANSI code page
+    ASSERT_TRUE(MoveFileExA(bmp.c_str(), latin.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_NE(printing::LoadPictureFile(latin, false), nullptr);
+    DeleteFileA(latin.c_str());
+    for (const std::string& name :
+         std::vector<std::string>{"NUL", "con.bmp", folder + "COM1", folder + "aux.gif", "CONIN$"}) {
+        SCOPED_TRACE(name);
+        ftp::UrlFile stream;
+        ftp::StreamAssign(stream, name);
+        EXPECT_NE(ftp::StreamReset(stream, 1), ftp::kIoOk);
+        ftp::StreamClose(stream);
+    }
 }
 
 }  // namespace

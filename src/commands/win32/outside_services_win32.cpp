@@ -208,6 +208,15 @@ void TakeAcknowledgementAfterData() {
     }
 }
 
+// Ends what the library keeps of the conversation's asynchronous transaction. Wine keeps an
+// answered one queued at the head of the conversation, where it takes the replies meant for
+// the transactions after it (a request then comes back empty). The identifier 0 names every
+// transaction of the conversation, however a library words the one it gave.
+void EndTransactions(HCONV conv) {
+    DdeAbandonTransaction(ddeInstance, conv, 0);
+    DdeGetLastError(ddeInstance);  // nothing left to end is no error of the command
+}
+
 class DdeWin32 final : public DdeServices {
   public:
     uint32_t Initialize() override {
@@ -290,7 +299,7 @@ class DdeWin32 final : public DdeServices {
             const DWORD waited = GetTickCount() - start;
             const bool stopped = !abortedBefore && commands::CommandServices.AbortRequested();
             if (waited >= timeoutMs || stopped) {
-                DdeAbandonTransaction(ddeInstance, conv, pending.Id);
+                EndTransactions(conv);
                 pendingTransaction = nullptr;
                 commands::DdeClient.StoppedByUser = stopped;
                 // The time-out is told as the library tells its own.
@@ -302,6 +311,7 @@ class DdeWin32 final : public DdeServices {
             commands::CommandServices.WaitTurn();
         }
         pendingTransaction = nullptr;
+        EndTransactions(conv);
         if (!pending.Succeeded) return PartnerGone(conv, conversation);
         return true;
     }

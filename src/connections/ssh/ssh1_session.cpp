@@ -61,6 +61,8 @@ std::string RsaFingerprint(const RsaKey& key) {
 constexpr char kRefusedPty[] = "Server refused to allocate pty\r\n";
 constexpr char kRefusedCompression[] = "Server refused to compress\r\n";
 constexpr char kCipherFallback[] = "Selected cipher not supported, falling back to 3DES\r\n";
+constexpr char kCipherFallbackBlowfish[] =
+    "Selected cipher not supported, falling back to Blowfish\r\n";
 
 }  // namespace
 
@@ -283,11 +285,21 @@ void SshEngine::Ssh1PublicKey(WireReader& r) {
     }
     services_.Log("Encrypted session key");
 
+    // The chosen cipher, else triple DES, else Blowfish: a cipher the server
+    // does not offer would only have it close the connection, and single DES
+    // is taken only when the user chose it.
     int cipher = config_.cipher == 1 ? 6 : config_.cipher == 2 ? 2 : 3;
-    if ((ciphers & (1u << cipher)) == 0) {
-        const std::string text = kCipherFallback;
+    const auto offered = [ciphers](int number) { return (ciphers & (1u << number)) != 0; };
+    if (!offered(cipher)) {
+        const int fallback = offered(3) ? 3 : offered(6) ? 6 : 0;
+        if (fallback == 0) {
+            OPENSSL_cleanse(sessionKey, sizeof sessionKey);
+            Fatal("The server offers neither triple DES nor Blowfish");
+            return;
+        }
+        const std::string text = fallback == 3 ? kCipherFallback : kCipherFallbackBlowfish;
         services_.Output(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-        cipher = 3;
+        cipher = fallback;
     }
     services_.Log(cipher == 3   ? "Using 3DES encryption"
                   : cipher == 2 ? "Using single-DES encryption"

@@ -190,6 +190,13 @@ bool SrpTelnetSecurity::PasswordPrompt(std::string& password) {
     return host_->TelnetPasswordPrompt(password);
 }
 
+std::string SrpTelnetSecurity::HostText(std::string_view text) {
+    // A password the host's set cannot spell goes empty, and the host refuses the proof.
+    std::string bytes;
+    if (!host_->StoredTextToHost(text, false, bytes)) bytes.clear();
+    return bytes;
+}
+
 void SrpTelnetSecurity::MessageBox(std::string_view text) {
     host_->LangMessageBoxShort(text);
 }

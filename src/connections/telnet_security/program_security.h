@@ -45,6 +45,7 @@ class SrpTelnetSecurity : public TelnetSecurity, public telsec::SecurityLink {
     bool StoredTextToHost(std::string_view stored, bool expand, std::string& bytes) override;
     bool UserNamePrompt(std::string& name) override;
     bool PasswordPrompt(std::string& password) override;
+    std::string HostText(std::string_view text) override;
     void MessageBox(std::string_view text) override;
     std::string MessageText(uint16_t id) override;
 

@@ -47,6 +47,8 @@ class SecurityLink {
     virtual bool StoredTextToHost(std::string_view stored, bool expand, std::string& bytes) = 0;
     virtual bool UserNamePrompt(std::string& name) = 0;
     virtual bool PasswordPrompt(std::string& password) = 0;
+    // The user name or password as the host reads it: in its character set, as if typed.
+    virtual std::string HostText(std::string_view text) { return std::string(text); }
     virtual void MessageBox(std::string_view text) = 0;
     // A message text by id.
     virtual std::string MessageText(uint16_t id) = 0;

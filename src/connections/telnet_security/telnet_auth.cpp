@@ -172,7 +172,11 @@ void HandleParams(const std::vector<uint8_t>& data) {
     SendIs(kExp, Auth.client->A, Auth.client->ALength);
     std::string password;
     const bool given = Link().PasswordPrompt(password);
-    if (given) srp::SrpClientPassword(Auth.client, password);
+    if (given) {
+        std::string hostPassword = Link().HostText(password);
+        srp::SrpClientPassword(Auth.client, hostPassword);
+        OPENSSL_cleanse(hostPassword.data(), hostPassword.size());
+    }
     OPENSSL_cleanse(password.data(), password.size());
     // Cancel ends the login: no proof is made from an empty password.
     if (!given) EndFailed("SRP: password prompt cancelled, authentication ended", 0);

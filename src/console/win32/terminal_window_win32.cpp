@@ -47,6 +47,9 @@ struct Win32WindowState {
     HACCEL Accelerators = nullptr;
     bool HelpOpened = false;
     ExitProcedure SavedExitProc = nullptr;
+    // The window's X window under Wine was seen, and was seen gone.
+    bool XWindowSeen = false;
+    bool XWindowGone = false;
 };
 Win32WindowState W;
 
@@ -231,6 +234,20 @@ void OnDestroy(HWND window) {
 #endif
     W.WindowCreated = false;
     W.TerminalWindow = nullptr;
+}
+
+// Under Wine another X client can destroy the window's X window (a window manager's kill,
+// `xdotool windowclose`): Wine keeps the program's window, unseen and out of the user's reach,
+// and tells it nothing but drops the property that named the X window. The run then ends as a
+// close ends it, without the questions nobody could see. Windows has no such property.
+void EndIfDestroyedOutside(HWND window) {
+    if (GetPropW(window, L"__wine_x11_whole_window") != nullptr) {
+        W.XWindowSeen = true;
+        return;
+    }
+    if (!W.XWindowSeen || W.XWindowGone) return;
+    W.XWindowGone = true;
+    Neighbours.EndSession();
 }
 
 void OnClose(HWND window) {
@@ -424,6 +441,7 @@ LRESULT CALLBACK TerminalWindowProc(HWND window, UINT message, WPARAM wParam, LP
         case WM_TIMER:
             if (wParam == kIdleTimer) {
                 TerminalWindowUnit.IdleTick = true;
+                EndIfDestroyedOutside(window);
                 // Also inside loops that are not the program's own (menus, message boxes).
                 FlushInvalidCellsWhenDue();
             } else if (wParam == kCaretTimer) {

@@ -203,12 +203,12 @@ void CursorPositionReportOp(TermOp, const TermOpParams&) {
 
 void C332VtModeOp(TermOp op, const TermOpParams&) {
     if (op == OpC332VtModeOn) {
-        Settings.TerminalType.Assign("VT220");
+        AssignZeroFilled(Settings.TerminalType, "VT220");
         SetTerminalType("VT220", true);
         EmulatorState.C332Mode = true;
         return;
     }
-    Settings.TerminalType.Assign("C332");
+    AssignZeroFilled(Settings.TerminalType, "C332");
     SetTerminalType("C332", true);
     if (SecondKeySetActive()) UseSecondKeySet(false);
 }

@@ -212,8 +212,8 @@ void SetAnswerBackOp(TermOp, const TermOpParams&) {
     const std::string_view all = text.view();
     // Kept as UTF-8 like the text the user gives, cut whole characters only.
     std::string answer = HostTextToUtf8(all.substr(kOpening, all.size() - kOpening - 1));
-    commands::Settings.AnswerBack.Assign(
-        console::FitUtf8(std::move(answer), commands::Settings.AnswerBack.Capacity));
+    AssignZeroFilled(commands::Settings.AnswerBack,
+                     console::FitUtf8(std::move(answer), commands::Settings.AnswerBack.Capacity));
 }
 
 void CursorLookOp(TermOp op, const TermOpParams& p) {

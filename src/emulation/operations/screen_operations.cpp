@@ -635,7 +635,7 @@ void RowsOp(TermOp op, const TermOpParams& p) {
     const std::string text =
         std::to_string(std::max(ConsoleLayer.ScreenWidth, 1)) + "x" + std::to_string(rows);
     if (H().SetScreenGeometry(text)) {
-        commands::Settings.ScreenModeName.Assign(text);
+        AssignZeroFilled(commands::Settings.ScreenModeName, text);
     }
     FullMargins();
     if (op != OpCsiVerticalBar) ClearWithScrollBack();

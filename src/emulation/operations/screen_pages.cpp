@@ -78,7 +78,7 @@ bool LoadColours(int32_t n) {
 void RestorePage(ScreenPageRec& page) {
     auto& l = ConsoleLayer;
     if (page.TerminalType != commands::Settings.TerminalType.View()) {
-        commands::Settings.TerminalType.Assign(page.TerminalType);
+        AssignZeroFilled(commands::Settings.TerminalType, page.TerminalType);
         SetTerminalType(page.TerminalType, false);
     }
     if (page.SecondKeySet != SecondKeySetActive()) UseSecondKeySet(page.SecondKeySet);
@@ -114,7 +114,7 @@ bool NewPage(int32_t n, int32_t bytes) {
     // In the C332 mode every new page starts as the C332 terminal with the
     // first key set.
     if (EmulatorState.C332Mode) {
-        commands::Settings.TerminalType.Assign("C332");
+        AssignZeroFilled(commands::Settings.TerminalType, "C332");
         SetTerminalType("C332", true);
         if (SecondKeySetActive()) UseSecondKeySet(false);
     }

@@ -193,8 +193,10 @@ bool ParseUniText(std::string_view text, UniTable& table, std::vector<size_t>& b
         if (blank == std::string_view::npos) continue;
         uint32_t host = 0;
         uint32_t unicode = 0;
+        // A screen cell holds one character of the basic plane: a value past it, a surrogate
+        // half or a noncharacter is a bad line, not a character cut to 16 bits.
         if (!ParseHex(line.substr(0, blank), host) || !ParseHex(Trim(line.substr(blank)), unicode) ||
-            host > 0xFFFFFF) {
+            host > 0xFFFFFF || unicode >= 0xFFFE || (unicode >= 0xD800 && unicode <= 0xDFFF)) {
             // One bad line costs only itself.
             badLines.push_back(lineNumber);
             continue;
@@ -224,7 +226,7 @@ bool LoadUniFile(const std::string& path, UniTable& table) {
     ParseUniText(text, table, badLines);
     for (const size_t line : badLines)
         connections::CommDebugLog("Mapping file " + path + ": line " + std::to_string(line) +
-                                  " is not two hexadecimal numbers and was skipped");
+                                  " is not a host code and a character up to FFFD in hexadecimal and was skipped");
     return true;
 }
 

@@ -541,7 +541,7 @@ void SetPrintFont(std::string_view first, std::string_view second) {
             Settings.PrintFontSize = commands::Real48::From(PageFontPoints(numbers[0]));
             Settings.PrintFontWidth = commands::Real48::From(PageFontPoints(numbers[1]));
         } else {
-            Settings.PrintFontName = arg.substr(0, 80);
+            AssignZeroFilled(Settings.PrintFontName, arg.substr(0, 80));
             Settings.PrintFontCharset = 1;
         }
     }

@@ -624,7 +624,7 @@ bool KermitReceiveFiles(std::string_view arguments, bool messages) {
                 const std::string full = console::SystemFromUtf8(console::FExpandUtf8(localName));
                 Transfer.LastReceivedFile = full;
                 if (commands::Settings.AutoShowGif && Upper(ExtensionOf(localName)) == ".GIF") {
-                    commands::Settings.BmpFileName = full;
+                    AssignZeroFilled(commands::Settings.BmpFileName, full);
                     CurrentTransferUi().LoadBackgroundPicture();
                 }
             }

@@ -215,9 +215,9 @@ void ApplyCommSettings(const CommSettingsWork& w) {
         Settings.CommMethod = w.Method;
         StoreLine(w);
         Settings.SerialPort = static_cast<uint8_t>(w.Port);
-        Settings.HostName = w.Host;
-        Settings.ModemName = w.Modem;
-        Settings.PhoneNumber = Cut(w.Phone, 60);
+        AssignZeroFilled(Settings.HostName, w.Host);
+        AssignZeroFilled(Settings.ModemName, w.Modem);
+        AssignZeroFilled(Settings.PhoneNumber, Cut(w.Phone, 60));
         Reopen();
     } else if (old == kSerial) {
         StoreLine(w);
@@ -230,13 +230,13 @@ void ApplyCommSettings(const CommSettingsWork& w) {
         if (open && w.Modem == Settings.ModemName.View() && w.Phone == Settings.PhoneNumber.View())
             return;
         MenuServices.CommClose();
-        Settings.ModemName = w.Modem;
-        Settings.PhoneNumber = Cut(w.Phone, 60);
+        AssignZeroFilled(Settings.ModemName, w.Modem);
+        AssignZeroFilled(Settings.PhoneNumber, Cut(w.Phone, 60));
         Reopen();
     } else {
         if (w.Host == Settings.HostName.View() && !w.Host.empty() && open) return;
         MenuServices.CommClose();
-        Settings.HostName = w.Host;
+        AssignZeroFilled(Settings.HostName, w.Host);
         Reopen();
     }
 }

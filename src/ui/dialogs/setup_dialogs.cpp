@@ -88,8 +88,13 @@ class CharsetDialog final : public DialogModel {
         lists_[0] = national;
         lists_[1] = eightBit;
         lists_[2] = national;
-        lists_[3] = eightBit;
-        lists_[3].insert(lists_[3].begin(), MenuServices.CharsetName(kCodeNone));
+        // Passthrough printing takes no screen-only set (ISO, DEC, OEM): its list offers none.
+        lists_[3] = {MenuServices.CharsetName(kCodeNone)};
+        for (const std::string& name : eightBit)
+            if (name != MenuServices.CharsetName(kCodeIso) &&
+                name != MenuServices.CharsetName(kCodeDec) &&
+                name != MenuServices.CharsetName(kCodeOem))
+                lists_[3].push_back(name);
         const std::string shown[4] = {NationalSetName(Settings.CharsetMode), ScreenEightBitName(),
                                       NationalSetName(Settings.PassthroughCharset),
                                       MenuServices.CharsetName(Settings.PassthroughCodePage.Get())};
@@ -141,7 +146,8 @@ class SpoolSetupDialog final : public DialogModel {
         const int chosen = c.Selected(kList);
         if (chosen < 0 || chosen >= static_cast<int>(entries_.size())) return 1;
         const std::string& name = entries_[static_cast<size_t>(chosen)];
-        Settings.SpoolerPrinter = Upper(name) == Upper(same_) ? std::string() : name;
+        AssignZeroFilled(Settings.SpoolerPrinter,
+                         Upper(name) == Upper(same_) ? std::string() : name);
         return 1;
     }
 

@@ -101,7 +101,7 @@ class DialDialog final : public DialogModel {
         } else if (number.find(' ') == std::string::npos && number[0] != '"') {
             command = "Dial " + number + " ";
         } else {
-            Settings.PhoneNumber = number;
+            AssignZeroFilled(Settings.PhoneNumber, number);
             Settings.DialRetryWait.Set(static_cast<uint16_t>(UnsignedNumber(wait).value_or(0)));
             Settings.DialRetryCount.Set(static_cast<uint16_t>(UnsignedNumber(retries).value_or(0)));
             QueuePendingCommand("Dial");

@@ -168,43 +168,27 @@ void Prompt(std::string_view initial, uint16_t captionId, uint16_t labelId, std:
 
 // A prompt for text the settings keep in the ANSI code page, set by its command: the dialog shows
 // the field read in that page and queues the command with the typed text in UTF-8, as the command
-// line gives it. OK with nothing changed queues nothing, so the field keeps its very bytes.
+// line gives it. OK with nothing changed queues nothing, so the field keeps its very bytes; for the
+// password, scrambled again with a new key, the same password would change the settings. The
+// password is shown unscrambled and whole, however long (a cut one, confirmed, would become the
+// password), every copy of it is wiped after, and an empty one confirmed still queues.
 void SettingsTextPrompt(std::string_view field, uint16_t captionId, uint16_t labelId,
-                        std::string_view prefix) {
-    const std::string initial = console::WideToUtf8(console::WideFromAnsi(field));
+                        std::string_view prefix, bool password = false) {
+    std::string plain = password ? commands::UnscramblePassword(field) : std::string(field);
+    std::u16string wide = console::WideFromAnsi(plain);
+    WipeText(plain);
+    std::string initial = console::WideToUtf8(wide);
+    std::fill(wide.begin(), wide.end(), u'\0');
     textPrompts.PromptText = initial;
     textPrompts.PromptCaption = Msg(captionId).substr(0, kPromptCaptionMax);
     textPrompts.PromptLabel = Msg(labelId).substr(0, kPromptLabelMax);
     textPrompts.PromptPrefix = std::string(prefix);
     textPrompts.PromptUtf8 = true;
-    platform::CurrentPromptDialogs().StringIn(false);
+    platform::CurrentPromptDialogs().StringIn(password);
     textPrompts.PromptUtf8 = false;
-    if (MenuDispatch.PendingCommand == std::string(prefix) + initial)
-        MenuDispatch.PendingCommand.clear();
-}
-
-// The password as the PASSWORD command takes it: the dialog shows the kept password (ANSI code
-// page) and queues the typed one in UTF-8, the command line's own form, so that the command reads
-// it as it reads a typed line. OK with nothing changed queues nothing: scrambled again with a new
-// key, the same password would change the settings.
-void PasswordPrompt() {
-    constexpr std::string_view prefix = "password ";
-    std::string plain = commands::UnscramblePassword(Settings.Password.View());
-    std::u16string wide = console::WideFromAnsi(plain);
-    WipeText(plain);
-    std::string initial = console::WideToUtf8(wide);
-    std::fill(wide.begin(), wide.end(), u'\0');
-    // Whole, however long: a cut one, confirmed, would become the password.
-    textPrompts.PromptText = initial;
-    textPrompts.PromptCaption = Msg(kMsgPasswordCaption).substr(0, kPromptCaptionMax);
-    textPrompts.PromptLabel = Msg(kMsgPasswordLabel).substr(0, kPromptLabelMax);
-    textPrompts.PromptPrefix = std::string(prefix);
-    textPrompts.PromptUtf8 = true;
-    platform::CurrentPromptDialogs().StringIn(true);
-    textPrompts.PromptUtf8 = false;
-    WipeText(textPrompts.PromptText);
+    if (password) WipeText(textPrompts.PromptText);
     std::string unchanged = std::string(prefix) + initial;
-    if (!initial.empty() && MenuDispatch.PendingCommand == unchanged)
+    if ((!password || !initial.empty()) && MenuDispatch.PendingCommand == unchanged)
         WipeText(MenuDispatch.PendingCommand);
     WipeText(unchanged);
     WipeText(initial);
@@ -273,7 +257,7 @@ void SetColourMap(bool second) {
 }
 
 void SetScreenFont(std::string_view face, uint8_t charset) {
-    Settings.ScreenFontName = face;
+    AssignZeroFilled(Settings.ScreenFontName, face);
     Settings.ScreenFontCharset = charset;
     S().SetTerminalFont();
 }
@@ -328,7 +312,7 @@ void ChooseBackground() {
         S().Ask(Msg(kMsgNameBeyondCodePage) + console::ShownName(path), "", AskButtons::Ok);
         return;
     }
-    Settings.BmpFileName = kept;
+    AssignZeroFilled(Settings.BmpFileName, kept);
     Settings.BmpAdjustX.Set(1000);
     Settings.BmpAdjustY.Set(1000);
     for (auto& v : Settings.BmpCellRect) v.Set(0);
@@ -666,7 +650,8 @@ void Dispatch(uint16_t item) {
             SettingsTextPrompt(s.UserName.View(), kMsgUsernameCaption, kMsgUsernameLabel, "username ");
             return;
         case 513:
-            PasswordPrompt();
+            SettingsTextPrompt(s.Password.View(), kMsgPasswordCaption, kMsgPasswordLabel,
+                               "password ", true);
             return;
         case 5921:
             s.ReconnectMode = 1;

@@ -4,8 +4,8 @@
 // the item's text; REQUEST returns it (Unicode text, or only CF_TEXT with
 // the argument /textonly). The command "[close]" ends the conversation from
 // this side, "[quit]" ends it and the server; "[hang]" keeps the answer
-// back for eight seconds, as a server busy elsewhere does; the server quits
-// after 20 seconds without a conversation.
+// back for eight seconds, as a server busy elsewhere does, and logs "woke"
+// when it answers; the server quits after 20 seconds without a conversation.
 #include <windows.h>
 // ddeml.h needs windows.h first.
 #include <ddeml.h>
@@ -62,7 +62,10 @@ HDDEDATA CALLBACK Callback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz
             Log(line);
             if (bytes.rfind("[close]", 0) == 0) closeNow = true;
             if (bytes.rfind("[quit]", 0) == 0) closeNow = quitNow = true;
-            if (bytes.rfind("[hang]", 0) == 0) Sleep(8000);
+            if (bytes.rfind("[hang]", 0) == 0) {
+                Sleep(8000);
+                Log("woke");
+            }
             if (closeNow) current = conv;
             return reinterpret_cast<HDDEDATA>(DDE_FACK);
         }

@@ -7,37 +7,43 @@
 
 namespace settings_maker {
 
+// A switch the dialogs show as a box: the other of its two values from the default's.
+inline void Flip(uint8_t& field, uint8_t byDefault) {
+    field = byDefault ? 0 : 1;
+}
+
 inline void ApplyNonDefaultSettings(commands::SettingsRecord& r) {
+    const commands::SettingsRecord& d = commands::DefaultSettings();
     // Transfers: a lock of 1 (the box shows only 2), a ZMODEM window, every option moved.
     r.DownloadLock = 1;
     r.DownloadDir = "C:\\down\\";
-    r.ZmodemUseWindows = 1;
+    Flip(r.ZmodemUseWindows, d.ZmodemUseWindows);
     r.ZmodemWindowSize.SetSigned(4096);
     r.ZmodemFileOption.Set(3);
     r.ZmodemFinishRetry.SetSigned(4);
-    r.ZmodemOptionOverride = 1;
-    r.ZmodemSkipNoFile = 1;
-    r.ZmodemAutoReceive = 1;
-    r.KermitAutoReceive = 1;
-    r.KermitUseWindows = 1;
+    Flip(r.ZmodemOptionOverride, d.ZmodemOptionOverride);
+    Flip(r.ZmodemSkipNoFile, d.ZmodemSkipNoFile);
+    Flip(r.ZmodemAutoReceive, d.ZmodemAutoReceive);
+    Flip(r.KermitAutoReceive, d.KermitAutoReceive);
+    Flip(r.KermitUseWindows, d.KermitUseWindows);
     r.KermitWindows.SetSigned(8);
     r.KermitBlockCheck.Set(5);
     r.KermitMaxLen.SetSigned(1000);
     r.KermitPadCount.SetSigned(2);
     r.XferFinishWait.SetSigned(30);
     r.XferWriteFailAction.Set(2);
-    r.XferIncludeDir = 1;
-    r.XferUpcaseNames = 1;
+    Flip(r.XferIncludeDir, d.XferIncludeDir);
+    Flip(r.XferUpcaseNames, d.XferUpcaseNames);
     r.XYBlockWait.SetSigned(45);
     r.AsciiCharDelay.Set(15);
     r.AsciiLineDelay.Set(250);
     r.AsciiCRTranslation.Set(2);
     r.AsciiLFTranslation.Set(1);
     r.AsciiEolChar = 10;
-    r.AsciiSuppressCtrlZ = 1;
-    r.XferAskAs = 1;
-    r.XferDebug = 1;
-    r.ZmodemRecover = 1;
+    Flip(r.AsciiSuppressCtrlZ, d.AsciiSuppressCtrlZ);
+    Flip(r.XferAskAs, d.XferAskAs);
+    Flip(r.XferDebug, d.XferDebug);
+    Flip(r.ZmodemRecover, d.ZmodemRecover);
     r.KermitPadChar = 1;
     r.KermitHighbitPrefix = '!';
     r.KermitRepeatPrefix = '%';
@@ -60,7 +66,7 @@ inline void ApplyNonDefaultSettings(commands::SettingsRecord& r) {
     r.FontCellSize[2].Set(14);
     r.FontCellSize[3].Set(7);
     r.FontOption = {0, 1};
-    r.VariableFonts = 1;
+    Flip(r.VariableFonts, d.VariableFonts);
     r.AttrUnderlineMode = 3;
     r.AttrColors[0].Set(14);
     // The character sets: national sets, DEC for the screen's 8 bits, a code page for printing.
@@ -83,38 +89,38 @@ inline void ApplyNonDefaultSettings(commands::SettingsRecord& r) {
     r.FlushTimer.Set(9);
     // Advanced options.
     r.CaptureCtrlMode = 1;
-    r.RemoteCmd11 = 1;
-    r.RemoteCmd1C = 1;
+    Flip(r.RemoteCmd11, d.RemoteCmd11);
+    Flip(r.RemoteCmd1C, d.RemoteCmd1C);
     r.SingleInstance = 2;
     r.InactivityTimeout.Set(30);
-    r.LoginWizard = 0;
-    r.AllowAccelerators = 0;
-    r.CtrlRPassthrough = 0;
-    r.CtrlXPassthrough = 0;
-    r.TelnetNegotiation = 0;
-    r.SendWindowSize = 0;
+    Flip(r.LoginWizard, d.LoginWizard);
+    Flip(r.AllowAccelerators, d.AllowAccelerators);
+    Flip(r.CtrlRPassthrough, d.CtrlRPassthrough);
+    Flip(r.CtrlXPassthrough, d.CtrlXPassthrough);
+    Flip(r.TelnetNegotiation, d.TelnetNegotiation);
+    Flip(r.SendWindowSize, d.SendWindowSize);
     r.EuroChar = 0x80;
     r.OutputFileCharset = 3;
     r.BeepPitch.Set(16);
-    r.AutoShowGif = 1;
-    r.DebugPrinting = 1;
+    Flip(r.AutoShowGif, d.AutoShowGif);
+    Flip(r.DebugPrinting, d.DebugPrinting);
     r.PrintInitFile = "init.prn";
-    r.AuxDebug = 1;
+    Flip(r.AuxDebug, d.AuxDebug);
     r.LoginPrompts = "name:,user:";
     r.PasswordPrompts = "pass:";
     r.PromptSeparator = ',';
-    r.OldScoAnsi = 1;
+    Flip(r.OldScoAnsi, d.OldScoAnsi);
     r.BidiOptions.Set(0x22);
-    r.RightToLeft = 1;
+    Flip(r.RightToLeft, d.RightToLeft);
     r.ReviewLines.Set(500);
-    r.PrintScreenKey = 0;
-    r.NumLockProgrammable = 1;
+    Flip(r.PrintScreenKey, d.PrintScreenKey);
+    Flip(r.NumLockProgrammable, d.NumLockProgrammable);
     r.StartupKey.Set(60);
-    r.KioskFunctions = 0;
+    Flip(r.KioskFunctions, d.KioskFunctions);
     r.SaveMode = 2;
     r.SrpAuthMode = 2;
     r.SrpEncryptMode = 2;
-    r.AllowQuit = 0;
+    Flip(r.AllowQuit, d.AllowQuit);
     r.MouseLeftDouble.Action = 3;
     r.MouseRightClick.Action = 2;
     r.MouseRightDouble.Action = 5;
@@ -122,13 +128,13 @@ inline void ApplyNonDefaultSettings(commands::SettingsRecord& r) {
     r.MouseMiddleDouble.Action = 12;
     r.MouseWheelAction = 2;
     r.BlockType = 2;
-    r.PasteOneLine = 1;
+    Flip(r.PasteOneLine, d.PasteOneLine);
     // The print wizard's boxes.
-    r.PrintPreview = 1;
-    r.PrintAutoOrientation = 1;
-    r.MiniPages = 0;
-    r.GuessLinage = 0;
-    r.NiceMargins = 1;
+    Flip(r.PrintPreview, d.PrintPreview);
+    Flip(r.PrintAutoOrientation, d.PrintAutoOrientation);
+    Flip(r.MiniPages, d.MiniPages);
+    Flip(r.GuessLinage, d.GuessLinage);
+    Flip(r.NiceMargins, d.NiceMargins);
 }
 
 }  // namespace settings_maker
