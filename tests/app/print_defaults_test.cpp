@@ -1129,6 +1129,66 @@ TEST_F(DefaultPrinting, EveryPlaceAndSizeOfTheMarkupIsHeldToTheSheet) {
     }
 }
 
+// Every place and size attribute of every tag, at values far beyond the page either way, of
+// nothing, below a dot, and with letters after its digits: the job ends, its lines print in their
+// order on sheets that each carry something, and everything drawn lies on the printable area.
+TEST_F(DefaultPrinting, EveryPlaceAndSizeAttributeAtAnyValueKeepsTheJobOnTheSheet) {
+    Settings.DownloadDir = Downloads();
+    WriteBmp(Downloads() + "red.bmp", 40, 20);
+    enum Where { Head, Body, Line };
+    const struct {
+        Where Place;
+        std::string Tag;  // the tag's name and the attributes it needs besides
+        std::vector<std::string> Attributes;
+    } tags[] = {
+        {Head,
+         "PAGESIZE",
+         {"LENGTH", "LINESPACING", "ROTATEWIDTH", "ROTATEPITCH", "X", "Y", "DOTSPERINCH",
+          "IMGDOTSPERINCH", "WIDTH"}},
+        {Body,
+         "BODY",
+         {"LEFTMARGIN", "RIGHTMARGIN", "TOPMARGIN", "BOTTOMMARGIN", "COLUMNOFFSET", "COLUMNGUTTER",
+          "GUTTER", "DOTSPERINCH", "IMGDOTSPERINCH", "WIDTH"}},
+        {Line, "GOTO", {"X", "Y"}},
+        {Line, "GOTO ALIGN=BOTTOM", {"Y"}},
+        {Line, "HR", {"SIZE", "WIDTH", "OUTLINE", "X", "Y"}},
+        {Line, "FONT", {"SIZE", "POINTSIZE", "PITCH", "LINESPACING", "ROTATION", "WIDTH"}},
+        {Line, "IMG SRC=red.bmp", {"WIDTH", "HEIGHT", "X", "Y", "BORDER", "HSPACE", "VSPACE"}},
+        {Line,
+         "BARCODE STYLE=CODE128B SRC=SWEEP-128",
+         {"POINTSIZE", "SIZE", "X", "Y", "BARWIDTH", "ROTATION"}},
+    };
+    const std::string values[] = {"99999999999",   "-99999999999", "0",    "1e-300",
+                                  "1e300",         "7abc",         "\"\"", "+99999999999",
+                                  "-99999999999%", "99999999999%"};
+    for (const auto& tag : tags) {
+        for (const std::string& attribute : tag.Attributes) {
+            for (const std::string& value : values) {
+                const std::string set = "<" + tag.Tag + " " + attribute + "=" + value + ">";
+                SCOPED_TRACE(set);
+                StartAfresh("VT220");
+                Settings.DownloadDir = Downloads();
+                Feed(ESC "[5i<HTML>" +
+                     std::string(tag.Place == Head ? "<HEAD>" + set + "</HEAD>" : "") +
+                     (tag.Place == Body ? set : std::string("<BODY>")) + "<PRE>\r\nFIRST LINE\r\n" +
+                     (tag.Place == Line ? set : std::string()) +
+                     "AFTER\r\nLAST LINE\r\n</PRE></BODY></HTML>\r\n" ESC "[4i");
+                std::u16string printed = Printed();
+                EXPECT_EQ(EmptySheets(), std::vector<std::string>{});
+                for (const auto& page : printing::Recorder.Pages) ExpectOnTheSheet(page);
+                std::erase(printed, u' ');
+                std::erase(printed, u'|');
+                const size_t first = printed.find(u"FIRSTLINE"), after = printed.find(u"AFTER"),
+                             last = printed.find(u"LASTLINE");
+                EXPECT_NE(first, std::u16string::npos) << "lost: FIRST LINE";
+                EXPECT_NE(after, std::u16string::npos) << "lost: AFTER";
+                EXPECT_NE(last, std::u16string::npos) << "lost: LAST LINE";
+                EXPECT_LT(first, last) << "out of order";
+            }
+        }
+    }
+}
+
 // A barcode or a picture that does not fit the rest of its line starts the next one, and text
 // keeps a barcode's quiet zone clear on both sides, in either direction.
 TEST_F(DefaultPrinting, ABarcodeOrPictureThatDoesNotFitItsLineStartsTheNext) {
