@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -792,6 +793,26 @@ std::vector<std::string> EmptySheets() {
 void ExpectOnTheSheet(const printing::RecordedPage& page) {
     const auto& caps = printing::Recorder.Caps;
     for (const auto& t : page.Texts) {
+        if (t.Escapement % 3600 != 0) {
+            // Turned text: the box its run and its glyphs cover, turned anticlockwise about the
+            // point it is drawn from on a page whose y runs down.
+            const double a = t.Escapement / 10.0 * 3.14159265358979 / 180, c = std::cos(a),
+                         s = std::sin(a);
+            double left = 0, top = 0, right = 0, bottom = 0;
+            for (const auto& [u, v] : {std::pair<double, double>{t.Width, 0},
+                                       {0, t.FontHeight},
+                                       {t.Width, t.FontHeight}}) {
+                left = std::min(left, u * c + v * s), right = std::max(right, u * c + v * s);
+                top = std::min(top, v * c - u * s), bottom = std::max(bottom, v * c - u * s);
+            }
+            const std::string what = std::string(t.Text.begin(), t.Text.end()) + " turned " +
+                                     std::to_string(t.Escapement / 10);
+            EXPECT_GE(t.X + left, -1) << what << " runs off the sheet's left side";
+            EXPECT_GE(t.Y + top, -1) << what << " runs off the sheet's top";
+            EXPECT_LE(t.X + right, caps.HorzRes + 1) << what << " runs off the sheet's right side";
+            EXPECT_LE(t.Y + bottom, caps.VertRes + 1) << what << " runs off the sheet's foot";
+            continue;
+        }
         EXPECT_GE(t.X, 0);
         EXPECT_GE(t.Y, 0);
         EXPECT_LE(t.Y + t.FontHeight, caps.VertRes) << "text runs off the sheet's foot";
@@ -1038,7 +1059,7 @@ std::string Repeated(std::string_view text, int times) {
 
 // Every place and size a tag gives is held to the sheet: what the tag draws lies on the printable
 // area, and the text around it stays on the sheet in its order; so do the places and sizes that
-// nested superscripts and subscripts give.
+// nested superscripts and subscripts give, and text in a font turned any way, whole.
 TEST_F(DefaultPrinting, EveryPlaceAndSizeOfTheMarkupIsHeldToTheSheet) {
     WriteBmp("red.bmp", 40, 20);
     const std::string far = "99999999", back = "-99999999";
@@ -1074,6 +1095,16 @@ TEST_F(DefaultPrinting, EveryPlaceAndSizeOfTheMarkupIsHeldToTheSheet) {
         Repeated("<SUB>", 60) + "DOWN" + Repeated("</SUB>", 60),
         Repeated("<SUB>", 60),
         Repeated("</SUP>", 60) + Repeated("</SUB>", 60),
+        "<FONT ROTATION=90>",
+        "<FONT ROTATION=180>",
+        "<FONT ROTATION=270>",
+        "<FONT ROTATION=-90>",
+        "<FONT ROTATION=45>",
+        "<FONT ROTATION=99999999999>",
+        "<FONT ROTATION=90 POINTSIZE=" + far + ">",
+        "<GOTO X=" + far + " Y=" + far + "><FONT ROTATION=270>",
+        "<GOTO X=" + far + " Y=" + far + "><FONT ROTATION=90>",
+        "<FONT ROTATION=90>" + std::string(70, 'W') + "<U>" + std::string(10, ' ') + "</U>",
     };
     const auto& caps = printing::Recorder.Caps;
     for (const std::string& tag : tags) {
@@ -1095,6 +1126,66 @@ TEST_F(DefaultPrinting, EveryPlaceAndSizeOfTheMarkupIsHeldToTheSheet) {
             EXPECT_NE(printed.find(text), std::u16string::npos)
                 << "lost: " << std::string(text.begin(), text.end());
         EXPECT_LT(printed.find(u"FIRSTLINE"), printed.find(u"LASTLINE"));
+    }
+}
+
+// Every place and size attribute of every tag, at values far beyond the page either way, of
+// nothing, below a dot, and with letters after its digits: the job ends, its lines print in their
+// order on sheets that each carry something, and everything drawn lies on the printable area.
+TEST_F(DefaultPrinting, EveryPlaceAndSizeAttributeAtAnyValueKeepsTheJobOnTheSheet) {
+    Settings.DownloadDir = Downloads();
+    WriteBmp(Downloads() + "red.bmp", 40, 20);
+    enum Where { Head, Body, Line };
+    const struct {
+        Where Place;
+        std::string Tag;  // the tag's name and the attributes it needs besides
+        std::vector<std::string> Attributes;
+    } tags[] = {
+        {Head,
+         "PAGESIZE",
+         {"LENGTH", "LINESPACING", "ROTATEWIDTH", "ROTATEPITCH", "X", "Y", "DOTSPERINCH",
+          "IMGDOTSPERINCH", "WIDTH"}},
+        {Body,
+         "BODY",
+         {"LEFTMARGIN", "RIGHTMARGIN", "TOPMARGIN", "BOTTOMMARGIN", "COLUMNOFFSET", "COLUMNGUTTER",
+          "GUTTER", "DOTSPERINCH", "IMGDOTSPERINCH", "WIDTH"}},
+        {Line, "GOTO", {"X", "Y"}},
+        {Line, "GOTO ALIGN=BOTTOM", {"Y"}},
+        {Line, "HR", {"SIZE", "WIDTH", "OUTLINE", "X", "Y"}},
+        {Line, "FONT", {"SIZE", "POINTSIZE", "PITCH", "LINESPACING", "ROTATION", "WIDTH"}},
+        {Line, "IMG SRC=red.bmp", {"WIDTH", "HEIGHT", "X", "Y", "BORDER", "HSPACE", "VSPACE"}},
+        {Line,
+         "BARCODE STYLE=CODE128B SRC=SWEEP-128",
+         {"POINTSIZE", "SIZE", "X", "Y", "BARWIDTH", "ROTATION"}},
+    };
+    const std::string values[] = {"99999999999",   "-99999999999", "0",    "1e-300",
+                                  "1e300",         "7abc",         "\"\"", "+99999999999",
+                                  "-99999999999%", "99999999999%"};
+    for (const auto& tag : tags) {
+        for (const std::string& attribute : tag.Attributes) {
+            for (const std::string& value : values) {
+                const std::string set = "<" + tag.Tag + " " + attribute + "=" + value + ">";
+                SCOPED_TRACE(set);
+                StartAfresh("VT220");
+                Settings.DownloadDir = Downloads();
+                Feed(ESC "[5i<HTML>" +
+                     std::string(tag.Place == Head ? "<HEAD>" + set + "</HEAD>" : "") +
+                     (tag.Place == Body ? set : std::string("<BODY>")) + "<PRE>\r\nFIRST LINE\r\n" +
+                     (tag.Place == Line ? set : std::string()) +
+                     "AFTER\r\nLAST LINE\r\n</PRE></BODY></HTML>\r\n" ESC "[4i");
+                std::u16string printed = Printed();
+                EXPECT_EQ(EmptySheets(), std::vector<std::string>{});
+                for (const auto& page : printing::Recorder.Pages) ExpectOnTheSheet(page);
+                std::erase(printed, u' ');
+                std::erase(printed, u'|');
+                const size_t first = printed.find(u"FIRSTLINE"), after = printed.find(u"AFTER"),
+                             last = printed.find(u"LASTLINE");
+                EXPECT_NE(first, std::u16string::npos) << "lost: FIRST LINE";
+                EXPECT_NE(after, std::u16string::npos) << "lost: AFTER";
+                EXPECT_NE(last, std::u16string::npos) << "lost: LAST LINE";
+                EXPECT_LT(first, last) << "out of order";
+            }
+        }
     }
 }
 

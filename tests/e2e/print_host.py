@@ -39,6 +39,8 @@ The session writes the step's name into WORKDIR/step; the host runs each new ste
   nests       -> a picture whose width is taken below nothing, sixty nested superscripts and sixty
                  nested subscripts between lines, a barcode too long for any line and a font of no
                  size
+  turned      -> markup jobs in a font turned a quarter anticlockwise (on the first line), half
+                 round (at the line's start, a line after it) and a quarter clockwise (large)
   abort       -> a job of thirty large pictures with no text between them, which Alt-A stops
   disconnect  -> transparent print of two lines, and the host hangs up without its end sequence
 WORKDIR/received gets the bytes the program sends; the file WORKDIR/hangup ends it.
@@ -232,6 +234,12 @@ def nests():
                "<BARCODE STYLE=CODE128B SRC=VZ-" + "W" * 100 + " POINTSIZE=24>\r\nLAST LINE\r\n<FONT POINTSIZE=0>AFTER NO SIZE\r\n")
 
 
+def turned():
+    markup_job("<FONT ROTATION=90>TURNED NINETY DEGREES\r\n")
+    markup_job("<FONT ROTATION=180>TURNED HALF ROUND\r\nNEXT LINE\r\n")
+    markup_job("<FONT ROTATION=270 POINTSIZE=48>TURNED BACK\r\n")
+
+
 def abort():
     write_bmp(os.path.join(work, "dl", "big.bmp"), 2000, 2000, (0, 0, 255))
     markup_job("<IMG SRC=big.bmp WIDTH=40 HEIGHT=40>" * 30 + "ABORTED\r\n")
@@ -247,5 +255,5 @@ steps = {"passthrough": passthrough, "screen": screen, "raw": raw, "dc2": dc2,
          "passthru": passthru, "com": com, "spool": spool, "portraw": portraw, "wizard": wizard, "markup": markup,
          "preview": preview, "oneline": oneline, "rtl": rtl, "sheets": sheets,
          "turn": turn, "face": face, "held": held, "names": names, "frame": frame, "nests": nests,
-         "abort": abort, "disconnect": disconnect}
+         "turned": turned, "abort": abort, "disconnect": disconnect}
 serve(work, steps, b"PRINT HOST READY\r\n", os.path.join(work, "received"))

@@ -19,8 +19,9 @@
 # barcodes that do not fit their line or stand beside right-to-left text, a sign drawn by a
 # fall-back face in a proportional face, a picture many lines tall between two lines, words
 # underlined across a tab), pictures named beyond ASCII or refused (their names stand in their
-# places), a picture's widest frame, nested superscripts and subscripts, a barcode too long for any line, a job of pictures
-# stopped by Alt-A, and a host that hangs up inside a transparent print.
+# places), a picture's widest frame, nested superscripts and subscripts, a barcode too long for
+# any line, text in a turned font, a job of pictures stopped by Alt-A, and a host that hangs up
+# inside a transparent print.
 # Checked with pdftotext (-layout, and -bbox for where the markup page's lines lie), pdfinfo and
 # pdftoppm, and by comparing the raw file's bytes.
 #
@@ -615,6 +616,25 @@ if pdf=$(step nests $(($(pdf_count) + 1)) 30); then
 else
   e2e_fail "nests: no PDF"
 fi
+# Text in a turned font lies on the sheet in every turn: each job's words are read back whole,
+# inside the page.
+turned_from=$(pdf_count)
+echo turned >"$E2E_WORK/step"
+e2e_wait_pdfs "$E2E_WORK/pdf" $((turned_from + 3)) 60 "$queue" >/dev/null ||
+  e2e_fail "turned: $(($(pdf_count) - turned_from)) PDFs of 3"
+sleep 1
+for want in "NINETY DEGREES" "HALF ROUND" "TURNED BACK"; do
+  found=
+  for f in $(ls -tr "$E2E_WORK"/pdf/*.pdf | tail -n +$((turned_from + 1))); do
+    pdftotext "$f" - 2>/dev/null | tr -s ' \n' ' ' | grep -q "$want" && { found=$f; break; }
+  done
+  if [ -n "$found" ]; then
+    e2e_log "turned: \"$want\": $(words "$found" 1 | tr '\n' ';' | head -c 200)"
+    on_sheet "$found" "turned $want"
+  else
+    e2e_fail "turned: \"$want\" is not on paper"
+  fi
+done
 # Alt-A stops a job of large pictures with no text between them: the sheet holds few of them.
 # The key is pressed once the job is being drawn: once Wine has opened its spool file for it.
 spool="$WINEPREFIX/drive_c/windows/system32/spool/printers"

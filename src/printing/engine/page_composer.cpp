@@ -96,10 +96,10 @@ bool Tab() {
             advances.push_back(w);
             used += w;
         }
+        const TextOrigin at = TurnedTextOrigin(j.PrintRightToLeft ? j.PrintX - used : j.PrintX,
+                                               static_cast<int32_t>(std::lround(j.PrintY)), used);
         if (used > 0 &&
-            !Device().DrawText(j.PrintRightToLeft ? j.PrintX - used : j.PrintX,
-                               static_cast<int32_t>(std::lround(j.PrintY)),
-                               std::u16string(advances.size(), u' '), advances))
+            !Device().DrawText(at.X, at.Y, std::u16string(advances.size(), u' '), advances))
             return false;
     }
     j.PrintX += j.PrintRightToLeft ? -width : width;
@@ -225,10 +225,11 @@ bool ComposePage(std::string_view input, bool utf8, bool partial) {
                     const int32_t width = PrintTextWidth(" ", true, j.PrintColumn);
                     if (width < 0) return false;
                     // An underlined blank is a piece of rule: it is drawn.
+                    const TextOrigin at =
+                        TurnedTextOrigin(j.PrintRightToLeft ? j.PrintX - width : j.PrintX,
+                                         static_cast<int32_t>(std::lround(j.PrintY)), width);
                     if (j.Underline && width > 0 &&
-                        !Device().DrawText(j.PrintRightToLeft ? j.PrintX - width : j.PrintX,
-                                           static_cast<int32_t>(std::lround(j.PrintY)), u" ",
-                                           std::span<const int32_t>(&width, 1)))
+                        !Device().DrawText(at.X, at.Y, u" ", std::span<const int32_t>(&width, 1)))
                         return false;
                     j.PrintX += j.PrintRightToLeft ? -width : width;
                     ++j.PrintColumn;

@@ -245,6 +245,16 @@ size_t MatchListingEnd(std::string_view text, size_t i);
 // The next character cluster of the bytes: a character with the combining
 // marks after it, composed where a precomposed character exists. used is at least 1.
 std::u16string NextCluster(std::string_view bytes, bool utf8, bool entities, size_t& used);
+// Where a piece of text in the job's font is drawn so that, turned by the font's rotation, it
+// covers the place the line gave it (its top left corner at x, y) and lies on the printable area.
+// Unturned text is drawn where it stands.
+struct TextOrigin {
+    int32_t X = 0, Y = 0;
+};
+TextOrigin TurnedTextOrigin(int32_t x, int32_t y, int32_t width);
+// The longest piece of text in the job's font whose turned box still fits the printable area;
+// a large number when the font is not turned.
+int32_t TurnedRunRoom();
 // Prints one cluster at the print position, on a new line when it does not fit.
 [[nodiscard]] bool PrintCluster(std::u16string_view cluster);
 // Prints as much of the text as fits the line (at least one character at the

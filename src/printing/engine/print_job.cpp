@@ -403,8 +403,9 @@ size_t PrintOverstrikeChar(std::string_view text, size_t i) {
     const std::u16string wide = ByteToWide(static_cast<uint8_t>(ch));
     // A right-to-left line puts the character left of the position and moves on to the left.
     const int32_t width = std::max(0, PrintTextWidth(std::string(1, ch), true, j.PrintColumn));
-    (void)Device().DrawText(j.PrintRightToLeft ? j.PrintX - width : j.PrintX,
-                            static_cast<int32_t>(std::lround(j.PrintY)), wide, {});
+    const TextOrigin at = TurnedTextOrigin(j.PrintRightToLeft ? j.PrintX - width : j.PrintX,
+                                           static_cast<int32_t>(std::lround(j.PrintY)), width);
+    (void)Device().DrawText(at.X, at.Y, wide, {});
     j.LastPrintedChar = wide.empty() ? u' ' : wide[0];
     j.PrintX += j.PrintRightToLeft ? -width : width;
     ++j.PrintColumn;

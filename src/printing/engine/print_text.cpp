@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "console/code_pages.h"
@@ -17,6 +19,61 @@
 namespace printing {
 
 MarkupSwitches Markup;
+
+namespace {
+
+// The job's font's turn, anticlockwise; false when it is not turned.
+bool FontTurn(double& cosine, double& sine) {
+    const int32_t degrees = PrintJob.Rotation % 360;
+    if (degrees == 0) return false;
+    const double angle = degrees * std::numbers::pi / 180;
+    cosine = std::cos(angle);
+    sine = std::sin(angle);
+    return true;
+}
+
+double TextHeight() {
+    return std::max(1, PrintJob.Metrics.Height);
+}
+
+}  // namespace
+
+TextOrigin TurnedTextOrigin(int32_t x, int32_t y, int32_t width) {
+    const PrintJobState& j = PrintJob;
+    double c = 1, s = 0;
+    if (!FontTurn(c, s)) return {x, y};
+    // The corners of the piece about the point it is drawn from, turned on a page whose y runs
+    // down: its run goes along (c, -s), its glyphs down along (s, c).
+    const double w = std::max(0, width), h = TextHeight();
+    double left = 0, top = 0, right = 0, bottom = 0;
+    for (const auto& [u, v] : {std::pair{w, 0.0}, std::pair{0.0, h}, std::pair{w, h}}) {
+        const double px = u * c + v * s, py = v * c - u * s;
+        left = std::min(left, px), right = std::max(right, px);
+        top = std::min(top, py), bottom = std::max(bottom, py);
+    }
+    // The turned box's top left corner where the line put the piece, the box held to the area.
+    const auto held = [](double at, double size, int32_t area) {
+        return area > 0 ? std::clamp(at, 0.0, std::max(0.0, area - size)) : at;
+    };
+    const double boxLeft = held(x, right - left, j.PageWidth);
+    const double boxTop = held(y, bottom - top, j.PageHeight);
+    return {static_cast<int32_t>(std::lround(boxLeft - left)),
+            static_cast<int32_t>(std::lround(boxTop - top))};
+}
+
+int32_t TurnedRunRoom() {
+    const PrintJobState& j = PrintJob;
+    double c = 1, s = 0;
+    if (!FontTurn(c, s)) return INT32_MAX;
+    // The run's length along the turn plus the glyphs' height across it fit each side.
+    double room = INT32_MAX;
+    const double h = TextHeight();
+    if (std::abs(c) > 1e-9 && j.PageWidth > 0)
+        room = std::min(room, (j.PageWidth - h * std::abs(s)) / std::abs(c));
+    if (std::abs(s) > 1e-9 && j.PageHeight > 0)
+        room = std::min(room, (j.PageHeight - h * std::abs(c)) / std::abs(s));
+    return static_cast<int32_t>(std::clamp(std::floor(room), 0.0, static_cast<double>(INT32_MAX)));
+}
 
 namespace {
 
@@ -138,7 +195,10 @@ char16_t FirstRightToLeftScript(std::u16string_view run) {
 
 // A run drawn with its left edge at x: a run of a right-to-left script through the system's
 // glyph placement when that is on, and as it stands when it is off or the placement fails.
-bool DrawRun(int32_t x, int32_t y, std::u16string_view run, std::span<const int32_t> advances) {
+bool DrawRun(int32_t x, int32_t y, int32_t width, std::u16string_view run,
+             std::span<const int32_t> advances) {
+    const TextOrigin at = TurnedTextOrigin(x, y, width);
+    x = at.X, y = at.Y;
     const char16_t script = PrintJob.BidiPlacement ? FirstRightToLeftScript(run) : 0;
     if (script != 0 &&
         Device().DrawPlacedText(x, y, run, advances, PrintJob.PrintRightToLeft, script >= 0x0600))
@@ -360,9 +420,10 @@ bool PrintCluster(std::u16string_view cluster) {
     bool drawn = false;
     if (glyph)
         drawn = StretchGlyphBitmap(*glyph, box);
-    else if (cluster.size() == 1 && Covered(cluster[0]))
-        drawn = Device().DrawText(box.X, y, cluster, {});
-    else
+    else if (cluster.size() == 1 && Covered(cluster[0])) {
+        const TextOrigin at = TurnedTextOrigin(box.X, y, width);
+        drawn = Device().DrawText(at.X, at.Y, cluster, {});
+    } else
         drawn = Device().DrawGlyphCell(cluster.substr(0, console::kMaxCellCodeUnits), box,
                                        j.CharWidth != 0 ? 1 : 3, j.PrinterFontList,
                                        &j.PrintFontRanges);
@@ -411,8 +472,9 @@ int32_t DrawTextRun(std::u16string_view text) {
                             std::max(1, static_cast<int32_t>(std::lround(j.LineHeight)))};
         if (cell == 1 && console::InRangeSet(c, console::BlankLikeSet())) {
             // Nothing to draw but the underline across the cell.
+            const TextOrigin at = TurnedTextOrigin(box.X, box.Y, w);
             if (j.Underline && w > 0 &&
-                !Device().DrawText(box.X, box.Y, u" ", std::span<const int32_t>(&w, 1)))
+                !Device().DrawText(at.X, at.Y, u" ", std::span<const int32_t>(&w, 1)))
                 return -1;
         } else if (const console::MonoGlyph* glyph = LineGraphicFor(c); glyph && cell == 1) {
             if (!StretchGlyphBitmap(*glyph, box)) return -1;
@@ -433,8 +495,10 @@ int32_t DrawTextRun(std::u16string_view text) {
     if (!fixed) {
         size_t end = 1;
         while (end < text.size() && !OwnCell(text, end)) ++end;
-        const int32_t room = j.PrintRightToLeft ? j.PrintX - j.LeftMargin
-                                                : j.RightMargin + 1 - j.PrintX;
+        // A turned run is no longer than its turned box takes on the printable area.
+        const int32_t room =
+            std::min(TurnedRunRoom(),
+                     j.PrintRightToLeft ? j.PrintX - j.LeftMargin : j.RightMargin + 1 - j.PrintX);
         n = static_cast<size_t>(std::max(0, CharsFitting(text.substr(0, end), std::max(0, room))));
         // At the start of a line one character is placed even when it is wider than the line.
         if (n == 0 && lineStart) n = 1;
@@ -448,14 +512,15 @@ int32_t DrawTextRun(std::u16string_view text) {
         if (w < 0) return -1;
         // At the start of a line one cell is placed even when it is wider
         // than the line, so that every call makes progress.
-        if (!Fits(width, w) && !(lineStart && n == 0)) break;
+        if ((!Fits(width, w) || width + w > TurnedRunRoom()) && !(lineStart && n == 0)) break;
         width += w;
         advances.push_back(w);
         columns += ColumnsOf(text[n]);
         ++n;
     }
     if (n == 0) return 0;
-    if (!DrawRun(PieceLeft(width), static_cast<int32_t>(std::lround(j.PrintY)), text.substr(0, n),
+    if (!DrawRun(PieceLeft(width), static_cast<int32_t>(std::lround(j.PrintY)), width,
+                 text.substr(0, n),
                  fixed ? std::span<const int32_t>(advances) : std::span<const int32_t>()))
         return -1;
     Advance(width);

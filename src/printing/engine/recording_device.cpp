@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <span>
 
 #include "printing/engine/print_engine_units.h"
 
@@ -84,6 +85,16 @@ int32_t CharWidthOf(char16_t c) {
         return c == u'i' || c == u'l' || c == u'.' ? Recorder.ProportionalWidths / 2
                                                    : Recorder.ProportionalWidths;
     return std::max(1, Recorder.Font.AveCharWidth);
+}
+
+int32_t RunWidth(std::u16string_view text, std::span<const int32_t> advances) {
+    int32_t width = 0;
+    if (!advances.empty()) {
+        for (int32_t a : advances) width += a;
+        return width;
+    }
+    for (char16_t c : text) width += CharWidthOf(c);
+    return width;
 }
 
 }  // namespace
@@ -245,7 +256,8 @@ PrintDevice RecordingPrintDevice() {
     };
     d.DeleteFont = [](uintptr_t font) { Recorder.DeletedFonts.push_back(font); };
     d.SetColors = [](uint32_t, uint32_t) {};
-    d.DrawText = [](int32_t x, int32_t y, std::u16string_view text, std::span<const int32_t>) {
+    d.DrawText = [](int32_t x, int32_t y, std::u16string_view text,
+                    std::span<const int32_t> advances) {
         if (!Recorder.PageOpen) return false;
         DrawnText drawn{x,
                         y,
@@ -253,11 +265,13 @@ PrintDevice RecordingPrintDevice() {
                         Recorder.Font.Height,
                         Recorder.LastFont.Weight >= 700,
                         Recorder.LastFont.Underline};
+        drawn.Escapement = Recorder.LastFont.Escapement;
+        drawn.Width = RunWidth(text, advances);
         Recorder.Pages.back().Texts.push_back(std::move(drawn));
         return true;
     };
-    d.DrawPlacedText = [](int32_t x, int32_t y, std::u16string_view text, std::span<const int32_t>,
-                          bool rightToLeft, bool) {
+    d.DrawPlacedText = [](int32_t x, int32_t y, std::u16string_view text,
+                          std::span<const int32_t> advances, bool rightToLeft, bool) {
         if (!Recorder.PageOpen || Recorder.FailPlacement) return false;
         DrawnText drawn{x,
                         y,
@@ -267,6 +281,8 @@ PrintDevice RecordingPrintDevice() {
                         Recorder.LastFont.Underline,
                         true,
                         rightToLeft};
+        drawn.Escapement = Recorder.LastFont.Escapement;
+        drawn.Width = RunWidth(text, advances);
         Recorder.Pages.back().Texts.push_back(std::move(drawn));
         return true;
     };

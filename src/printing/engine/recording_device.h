@@ -20,6 +20,9 @@ struct DrawnText {
     bool Bold = false, Underline = false;
     // Drawn through the system's glyph placement, and then whether it read right to left.
     bool Placed = false, PlacedRightToLeft = false;
+    // The font's turn in tenths of a degree, and the run's length along it: the advances given,
+    // else the characters' widths.
+    int32_t Escapement = 0, Width = 0;
 };
 
 struct RecordedPage {

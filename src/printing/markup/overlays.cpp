@@ -451,7 +451,10 @@ bool PrintMarkupPicture() {
         const int32_t fit = Device().FitCount(shown, width);
         if (fit >= 0 && static_cast<size_t>(fit) < shown.size())
             shown.resize(static_cast<size_t>(fit));
-        if (!shown.empty()) (void)Device().DrawText(x, y, shown, {});
+        if (!shown.empty()) {
+            const TextOrigin at = TurnedTextOrigin(x, y, std::max(0, Device().TextWidth(shown)));
+            (void)Device().DrawText(at.X, at.Y, shown, {});
+        }
     }
     // The frame and the space beside the picture are on both its sides: what follows on the
     // line starts clear of them.
@@ -570,7 +573,9 @@ bool PrintBarcodeTag() {
         const std::u16string text = u"Illegal barcode";
         width = std::max(0, Device().TextWidth(text));
         const int32_t x = j.PrintRightToLeft ? j.PrintX - width : j.PrintX;
-        (void)Device().DrawText(x, static_cast<int32_t>(std::lround(j.PrintY)), text, {});
+        const TextOrigin at =
+            TurnedTextOrigin(x, static_cast<int32_t>(std::lround(j.PrintY)), width);
+        (void)Device().DrawText(at.X, at.Y, text, {});
         after = j.PrintRightToLeft ? x : static_cast<double>(j.PrintX) + width;
     }
     // The bars and the caption below them may reach deeper than the line.
