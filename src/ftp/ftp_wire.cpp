@@ -199,7 +199,10 @@ std::optional<HttpResponseHead> ParseHttpHead(std::string_view head) {
 }
 
 std::optional<uint16_t> ParsePort(std::string_view text) {
-    if (text.empty() || text.size() > 5) return std::nullopt;
+    if (text.empty()) return std::nullopt;
+    // Leading zeros leave the number as it is ("0021" is port 21).
+    while (text.size() > 1 && text.front() == '0') text.remove_prefix(1);
+    if (text.size() > 5) return std::nullopt;
     uint32_t n = 0;
     for (char c : text) {
         if (!IsDigit(c)) return std::nullopt;

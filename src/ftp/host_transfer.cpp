@@ -10,6 +10,7 @@
 #include "console/messages.h"
 #include "ftp/ftp_host.h"
 #include "ftp/ftp_transfer.h"
+#include "ftp/ftp_wire.h"
 #include "ftp/internet_library.h"
 #include "console/download_folder.h"
 
@@ -103,15 +104,9 @@ std::optional<FtpAddress> ParseFtpAddress(std::string_view address, const FtpAdd
     const size_t portColon = host.find(':');
     if (portColon != std::string_view::npos) {
         // A port the socket cannot take is refused here, before connecting.
-        const std::string_view digits = host.substr(portColon + 1);
-        uint32_t port = 0;
-        if (digits.empty() || digits.size() > 5) return std::nullopt;
-        for (char c : digits) {
-            if (c < '0' || c > '9') return std::nullopt;
-            port = port * 10 + uint32_t(c - '0');
-        }
-        if (port == 0 || port > 65535) return std::nullopt;
-        a.Port = uint16_t(port);
+        const auto port = ParsePort(host.substr(portColon + 1));
+        if (!port) return std::nullopt;
+        a.Port = *port;
         host = host.substr(0, portColon);
     }
     a.Host.assign(host);

@@ -187,6 +187,42 @@ TEST_F(FtpHostCommands, NameDefaultsToTheRemoteFileInTheDownloadFolder) {
     std::filesystem::remove_all(other);
 }
 
+// A port is the number its digits make on every road that reads one from a
+// text: leading zeros change nothing, and a number past 65535 never comes
+// round to a port in use.
+TEST_F(FtpHostCommands, APortTextMeansItsNumberOnEveryRoad) {
+    ASSERT_TRUE(StartPyftpdlib(server, root, "ftpu", "pass1", 0));
+    port = server.Port();
+    WriteFile(root + "/f.bin", "payload");
+    const std::string p = std::to_string(port);
+    const struct Case {
+        std::string text;
+        bool ok;
+    } cases[] = {{p, true},
+                 {"0" + p, true},
+                 {"0000000" + p, true},
+                 {std::to_string(port + 65536), false},
+                 {std::to_string(port + 4294967296ULL), false},
+                 {p + "x", false},
+                 {"-" + p, false},
+                 {"0", false},
+                 {"", false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string at = "ftpu:pass1@127.0.0.1:" + c.text + "/f.bin ";
+        const std::string got = local + "/g" + std::to_string(n) + ".bin";
+        const std::string copied = local + "/c" + std::to_string(n++) + ".bin";
+        const char* reply = c.ok ? "00" : "01";
+        EXPECT_EQ(HostCommand("FTPGET/S " + at + got), reply) << c.text;
+        EXPECT_EQ(HostCommand("COPY/S ftp://" + at + copied), reply) << c.text;
+        EXPECT_EQ(ReadFile(got) == "payload", c.ok) << c.text;
+        EXPECT_EQ(ReadFile(copied) == "payload", c.ok) << c.text;
+        uint16_t field = 0;
+        EXPECT_EQ(ftp::FtpParsePortField(c.text, field), c.ok) << c.text;
+        if (c.ok) EXPECT_EQ(field, port) << c.text;
+    }
+}
+
 TEST_F(FtpHostCommands, FailuresReplyOneAndNeverTouchTheConnection) {
     StartServer();
     WriteFile(root + "/f.bin", "x");

@@ -218,6 +218,9 @@ TEST_F(FtpWinInet, TheProgressWindowShowsTheTransferAndItsCancelStopsIt) {
         char text[64] = {};
         GetDlgItemTextA(w, ftp::kXferPercent, text, sizeof text);
         EXPECT_STRNE(text, "");
+        // The size the listing gave, not the 0 the window opened with.
+        GetDlgItemTextA(w, ftp::kXferFileSize, text, sizeof text);
+        EXPECT_STREQ(text, "3000000");
         window_test::TakeShot(w, true).Save("ftp_progress");
         PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
     };

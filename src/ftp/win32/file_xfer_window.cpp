@@ -21,6 +21,9 @@ void SetField(HWND window, int id, const std::string& text) {
 
 void Refresh(HWND window) {
     const ProgressTexts t = FormatProgress(FileXferProgress, FtpHost.Milliseconds());
+    // The size is learnt after the window opens (the listing, or the local
+    // file), so it is shown afresh with the count.
+    SetField(window, kXferFileSize, std::to_string(FileXferProgress.FileSize));
     SetField(window, kXferBytes, t.BytesTransferred);
     if (t.PercentValue < 0) return;  // an unknown size leaves them as they are
     SetField(window, kXferPercent, t.Percent);
