@@ -159,6 +159,8 @@ bool DdeClientRequest(std::u16string_view item, std::u16string& result) {
         }
         return true;
     }
+    // A request the user gave up is not asked again as plain text.
+    if (DdeClient.StoppedByUser) return Fail();
     data.clear();
     if (dde.Transact(DdeClient.Conversation, platform::DdeTransaction::Request, item, {},
                      platform::DdeFormatText, DdeTimeoutMs, data)) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -245,6 +246,42 @@ TEST_F(OutsideServicesWin32, DdeWithTheTestsOwnServer) {
     commands::ExecuteFunction("DDEEXECUTE [open(\"w\")]");
     EXPECT_NE(ReadLog(log).find("execute 24 [open(\"w\")]"), std::string::npos)
         << ReadLog(log) << commands::DdeClient.LastError;
+
+    // A poke and a request the server keeps its answer to are given up at once too, quietly,
+    // and the conversation answers on.
+    struct HeldBack {
+        const char* command;
+        const char* woke;
+    };
+    for (const HeldBack& held : {HeldBack{"DDEPOKE hang  x", "poke woke"},
+                                 HeldBack{"DDEREQUEST/S hang", "request woke"}}) {
+        SCOPED_TRACE(held.command);
+        abortAt = GetTickCount() + 300;
+        commands::CommandServices.AbortRequested = [] {
+            return static_cast<LONG>(GetTickCount() - abortAt) >= 0;
+        };
+        const DWORD start = GetTickCount();
+        commands::ExecuteFunction(held.command);
+        const DWORD took = GetTickCount() - start;
+        commands::CommandServices.AbortRequested = previousAbort;
+        EXPECT_TRUE(commands::DdeClient.StoppedByUser);
+        EXPECT_LT(took, 3000u);
+        for (int i = 0; i < 300 && ReadLog(log).find(held.woke) == std::string::npos; ++i)
+            PumpFor(100);
+        ASSERT_NE(ReadLog(log).find(held.woke), std::string::npos) << ReadLog(log);
+        PumpFor(500);
+        EXPECT_EQ(commands::ExecuteFunction(std::string("DDEPOKE Item  ") + held.woke), 0u)
+            << commands::DdeClient.LastError;
+        commands::Interpreter.PendingSendText.clear();
+        commands::ExecuteFunction("DDEREQUEST/S Item");
+        EXPECT_EQ(commands::Interpreter.PendingSendText,
+                  std::u16string(held.woke, held.woke + std::strlen(held.woke)))
+            << commands::DdeClient.LastError;
+        commands::ExecuteFunction("DDEEXECUTE [open(\"v\")]");
+        EXPECT_NE(ReadLog(log).find("execute 24 [open(\"v\")]"), std::string::npos)
+            << ReadLog(log) << commands::DdeClient.LastError;
+        DeleteFileA(log.c_str());
+    }
 
     // The server ends the conversation: the client forgets it and runs on.
     commands::ExecuteFunction("DDEEXECUTE [quit]");

@@ -137,6 +137,8 @@ struct PendingTransaction {
     DWORD Id = 0;
     bool Done = false;
     bool Succeeded = false;
+    bool WantsData = false;
+    std::vector<uint8_t> Data;  // a request's answer: the library frees its handle itself
 };
 PendingTransaction* pendingTransaction = nullptr;
 
@@ -151,6 +153,11 @@ HDDEDATA CALLBACK DdeCallbackProc(UINT type, UINT, HCONV conversation, HSZ, HSZ,
     if (type == XTYP_XACT_COMPLETE && p != nullptr && !p->Done && conversation == p->Conversation) {
         p->Done = true;
         p->Succeeded = data != nullptr;
+        if (p->WantsData && data != nullptr) {
+            const DWORD size = DdeGetData(data, nullptr, 0, 0);
+            p->Data.assign(size, 0);
+            if (size != 0) DdeGetData(data, p->Data.data(), size, 0);
+        }
     }
     // A partner that ends the conversation answers nothing more.
     if (type == XTYP_DISCONNECT && p != nullptr && !p->Done && conversation == p->Conversation)
@@ -188,7 +195,7 @@ bool UnderWine() {
 }
 
 // Wine's DDE server posts a positive WM_DDE_ACK after the data of every
-// request, and Wine's synchronous wait ends at the first message for the
+// request, and Wine's wait for a transaction ends at the first message for the
 // conversation that is not the awaited reply: left to arrive during the next
 // transaction, that acknowledgement made an EXECUTE return before the server
 // had acted on it. It is posted right after the data, so it is taken here.
@@ -256,29 +263,12 @@ class DdeWin32 final : public DdeServices {
         DispatchWaitingDdeMessages();
         commands::DdeClient.StoppedByUser = false;
         lastError_ = 0;
-        if (kind != DdeTransaction::Execute) {
-            // Under Wine a poke or a request made without waiting leaves the conversation
-            // unable to answer the next request: they wait in the library, timeoutMs at most.
-            DWORD result = 0;
-            const HDDEDATA answer =
-                DdeClientTransaction(data.empty() ? nullptr : const_cast<LPBYTE>(data.data()),
-                                     static_cast<DWORD>(data.size()), conv, itemHandle.handle,
-                                     format, type, timeoutMs, &result);
-            if (answer == nullptr) return PartnerGone(conv, conversation);
-            if (kind == DdeTransaction::Request) {
-                const DWORD size = DdeGetData(answer, nullptr, 0, 0);
-                reply.assign(size, 0);
-                if (size != 0) DdeGetData(answer, reply.data(), size, 0);
-                DdeFreeDataHandle(answer);
-                TakeAcknowledgementAfterData();
-            }
-            return true;
-        }
-        // An execute runs on while the window goes on answering, and the abort key (Alt-A as
+        // A transaction runs on while the window goes on answering, and the abort key (Alt-A as
         // shipped) pressed during it gives it up at once: a partner that takes its time over a
-        // command, or never answers, holds the user no longer than the user wants.
+        // command or an item, or never answers, holds the user no longer than the user wants.
         PendingTransaction pending;
         pending.Conversation = conv;
+        pending.WantsData = kind == DdeTransaction::Request;
         const HDDEDATA started =
             DdeClientTransaction(data.empty() ? nullptr : const_cast<LPBYTE>(data.data()),
                                  static_cast<DWORD>(data.size()), conv, itemHandle.handle, format,
@@ -303,7 +293,9 @@ class DdeWin32 final : public DdeServices {
                 pendingTransaction = nullptr;
                 commands::DdeClient.StoppedByUser = stopped;
                 // The time-out is told as the library tells its own.
-                lastError_ = DMLERR_EXECACKTIMEOUT;
+                lastError_ = kind == DdeTransaction::Execute ? DMLERR_EXECACKTIMEOUT
+                             : kind == DdeTransaction::Poke  ? DMLERR_POKEACKTIMEOUT
+                                                             : DMLERR_DATAACKTIMEOUT;
                 return false;
             }
             MsgWaitForMultipleObjects(0, nullptr, FALSE, std::min<DWORD>(timeoutMs - waited, 20),
@@ -313,6 +305,10 @@ class DdeWin32 final : public DdeServices {
         pendingTransaction = nullptr;
         EndTransactions(conv);
         if (!pending.Succeeded) return PartnerGone(conv, conversation);
+        if (kind == DdeTransaction::Request) {
+            reply = std::move(pending.Data);
+            TakeAcknowledgementAfterData();
+        }
         return true;
     }
 

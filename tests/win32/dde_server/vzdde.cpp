@@ -5,7 +5,9 @@
 // the argument /textonly). The command "[close]" ends the conversation from
 // this side, "[quit]" ends it and the server; "[hang]" keeps the answer
 // back for eight seconds, as a server busy elsewhere does, and logs "woke"
-// when it answers; the server quits after 20 seconds without a conversation.
+// when it answers; a POKE or REQUEST of the item "hang" does the same and
+// logs "poke woke" or "request woke"; the server quits after 20 seconds
+// without a conversation.
 #include <windows.h>
 // ddeml.h needs windows.h first.
 #include <ddeml.h>
@@ -18,7 +20,7 @@
 namespace {
 
 DWORD instance = 0;
-HSZ service = nullptr, topic = nullptr, systemTopic = nullptr;
+HSZ service = nullptr, topic = nullptr, systemTopic = nullptr, hangItem = nullptr;
 bool textOnly = false;
 std::wstring stored = L"nothing";
 HCONV current = nullptr;
@@ -33,6 +35,13 @@ void Log(const char* text) {
     std::fputs(text, f);
     std::fputs("\n", f);
     std::fclose(f);
+}
+
+// An item named "hang" keeps the answer back as "[hang]" does.
+void HangFor(HSZ item, const char* what) {
+    if (DdeCmpStringHandles(item, hangItem) != 0) return;
+    Sleep(8000);
+    Log(what);
 }
 
 HDDEDATA CALLBACK Callback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz2, HDDEDATA data,
@@ -70,6 +79,7 @@ HDDEDATA CALLBACK Callback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz
             return reinterpret_cast<HDDEDATA>(DDE_FACK);
         }
         case XTYP_POKE: {
+            HangFor(hsz2, "poke woke");
             if (format != CF_UNICODETEXT) return reinterpret_cast<HDDEDATA>(DDE_FNOTPROCESSED);
             const DWORD size = DdeGetData(data, nullptr, 0, 0);
             std::wstring text(size / 2 + 1, L'\0');
@@ -79,6 +89,7 @@ HDDEDATA CALLBACK Callback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz
             return reinterpret_cast<HDDEDATA>(DDE_FACK);
         }
         case XTYP_REQUEST: {
+            HangFor(hsz2, "request woke");
             if (format == CF_UNICODETEXT && !textOnly)
                 return DdeCreateDataHandle(instance, reinterpret_cast<LPBYTE>(stored.data()),
                                            static_cast<DWORD>((stored.size() + 1) * 2), 0, hsz2,
@@ -108,6 +119,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     service = DdeCreateStringHandleW(instance, L"vzdde", CP_WINUNICODE);
     topic = DdeCreateStringHandleW(instance, L"Topic", CP_WINUNICODE);
     systemTopic = DdeCreateStringHandleW(instance, L"SYSTEM", CP_WINUNICODE);
+    hangItem = DdeCreateStringHandleW(instance, L"hang", CP_WINUNICODE);
     DdeNameService(instance, service, nullptr, DNS_REGISTER);
     Log("started");
     DWORD idleSince = GetTickCount();
