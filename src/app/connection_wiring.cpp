@@ -2,6 +2,7 @@
 #include "app/connection_wiring.h"
 
 #include "commands/command_support.h"
+#include "commands/password_text.h"
 #include "commands/settings_record.h"
 #include "commands/variables.h"
 #include "connections/comm_debug_log.h"
@@ -81,11 +82,20 @@ class ProgramHost : public connections::ConnectionHost {
     }
     bool StoredTextToHost(std::string_view stored, bool expand, std::string& bytes) override {
         if (emulation::StoredTextToHost(stored, expand, bytes)) return true;
-        const std::string shown =
-            console::AnsiFromWide(console::Utf8ToWide(commands::StoredTextUtf8(stored, expand)));
-        connections::CommDebugLog("Not sent, the host's character set cannot spell: " + shown);
-        ui::LangMessageBoxShort(console::GetMessageText(commands::MessageHostSetCannotSpell, true) + shown);
+        TellHostSetCannotSpell(
+            console::AnsiFromWide(console::Utf8ToWide(commands::StoredTextUtf8(stored, expand))));
         return false;
+    }
+    bool SecretTextToHost(std::string_view stored, std::string& bytes) override {
+        if (emulation::StoredTextToHost(stored, false, bytes)) return true;
+        TellHostSetCannotSpell(
+            commands::MaskedPassword(console::Utf8ToWide(commands::StoredTextUtf8(stored, false))));
+        return false;
+    }
+    static void TellHostSetCannotSpell(const std::string& shown) {
+        connections::CommDebugLog("Not sent, the host's character set cannot spell: " + shown);
+        ui::LangMessageBoxShort(
+            console::GetMessageText(commands::MessageHostSetCannotSpell, true) + shown);
     }
     bool MonitorMode() override { return emulation::ReceiveLoop.MonitorMode; }
     void WriteLineErrors(const std::vector<connections::StatusWord>& words) override {

@@ -71,6 +71,11 @@ class ConnectionHost {
         bytes = std::string(stored);
         return true;
     }
+    // A password the same way; the user is told of a refusal with the password masked.
+    virtual bool SecretTextToHost(std::string_view stored, std::string& bytes) {
+        bytes = std::string(stored);
+        return true;
+    }
     virtual bool MonitorMode() { return false; }
     // Writes line errors on the status row (at the cursor in monitor mode).
     virtual void WriteLineErrors(const std::vector<StatusWord>& words) {}

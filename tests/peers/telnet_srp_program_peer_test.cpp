@@ -305,6 +305,22 @@ TEST_F(ProgramSrp, CancelInThePasswordDialogEndsTheLogin) {
     EXPECT_TRUE(boxes.empty());
 }
 
+// A password the host's set cannot spell is not sent as another one, and the box that says so
+// never shows it: a code page 437 host has no euro sign.
+TEST_F(ProgramSrp, APasswordTheHostsSetCannotSpellIsToldMasked) {
+    commands::Settings.CharsetKind = commands::kGSetCodePage;
+    commands::Settings.CodePage.Set(437);
+    dialog_.password = "s\x80" "cret";  // "s€cret" in code page 1252
+    Connect({}, 1, 1);
+    RunUntil([] { return !boxes.empty(); }, 10);
+    bool told = false;
+    for (const std::string& box : boxes) {
+        EXPECT_EQ(box.find("cret"), std::string::npos) << box;
+        told = told || box.find("CANNOT SPELL: ******") != std::string::npos;
+    }
+    EXPECT_TRUE(told) << testing::PrintToString(boxes);
+}
+
 // A user name and password beyond ASCII reach the host in its character set, as typed text
 // does: a UTF-8 host and a host of code page 1252 both log the user in.
 TEST_F(ProgramSrp, ANameAndPasswordBeyondAsciiGoInTheHostsCharacterSet) {

@@ -191,9 +191,10 @@ bool SrpTelnetSecurity::PasswordPrompt(std::string& password) {
 }
 
 std::string SrpTelnetSecurity::HostText(std::string_view text) {
-    // A password the host's set cannot spell goes empty, and the host refuses the proof.
+    // A password the host's set cannot spell goes empty (the user told, the password masked), and
+    // the host refuses the proof.
     std::string bytes;
-    if (!host_->StoredTextToHost(text, false, bytes)) bytes.clear();
+    if (!host_->SecretTextToHost(text, bytes)) bytes.clear();
     return bytes;
 }
 
