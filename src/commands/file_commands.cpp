@@ -59,8 +59,6 @@ bool PlaceWrittenName(FunctionCall& call, std::string& target, bool fromServer, 
 
 namespace {
 
-constexpr uint16_t kMessageUnableToDelete = 3464;
-constexpr uint16_t kMessageCantCopy = 3465;
 constexpr uint16_t kMessageCantMakeDirectory = 612;
 // A word that names a file is read whole: its length is checked, never cut.
 constexpr size_t kWholeWord = std::string::npos;
