@@ -154,6 +154,41 @@ e2e_focus() {
 }
 
 # Types a list of keys: "type:TEXT" types the text, anything else is an xdotool key name.
+# Closes every box of the program but WID that shows within SECONDS of quiet, by KEY once the box has
+# the focus (a key that reached the terminal would go to the host). A notice takes no focus of its
+# own (the terminal keeps the keyboard): it is given it, as a click would, in the way that needs no
+# window manager, and where it still stands it is closed by a click on its button, centred at its
+# foot, as a user closes it. Prints how many boxes were closed.
+e2e_close_boxes() {
+  local wid=$1 seconds=$2 key=$3 quiet=0 count=0 box i
+  while [ "$quiet" -lt $((seconds * 10)) ]; do
+    box=$(xdotool search --onlyvisible --name "^(VOVUZIVA|Wendrosta)" 2>/dev/null |
+      grep -vx "$wid" | head -n 1)
+    if [ -n "$box" ]; then
+      e2e_focus "$box"
+      sleep 0.3
+      xdotool key "$key"
+      for i in $(seq 50); do
+        xdotool search --onlyvisible --name "^(VOVUZIVA|Wendrosta)" 2>/dev/null |
+          grep -qx "$box" || break
+        if [ "$i" = 10 ]; then
+          eval "$(xdotool getwindowgeometry --shell "$box" 2>/dev/null)"
+          [ -n "${WIDTH:-}" ] && xdotool mousemove --window "$box" $((WIDTH / 2)) $((HEIGHT - 14)) click 1
+        fi
+        sleep 0.1
+      done
+      count=$((count + 1))
+      quiet=0
+      [ "$count" -lt 20 ] || break
+    else
+      quiet=$((quiet + 1))
+      sleep 0.1
+    fi
+  done
+  e2e_focus "$wid"
+  echo "$count"
+}
+
 e2e_type_keys() {
   local k
   for k in "$@"; do

@@ -76,48 +76,14 @@ else
   e2e_fail "the host received '$got', expected '$expected'"
 fi
 
-# Closes every box beside the terminal window that comes within SECONDS of the last one (each
-# refusal says so in one, and a command that failed asks whether to suppress the host's commands:
-# "n" answers No, and a notice is clicked shut); prints how many there were.
-close_boxes() {
-  local seconds=$1 quiet=0 count=0 box
-  while [ "$quiet" -lt $((seconds * 10)) ]; do
-    box=$(xdotool search --onlyvisible --name "^(VOVUZIVA|Wendrosta)" 2>/dev/null |
-      grep -vx "$wid" | head -n 1)
-    if [ -n "$box" ]; then
-      e2e_focus "$box"
-      sleep 0.3
-      xdotool key n
-      for i in $(seq 50); do
-        xdotool search --onlyvisible --name "^(VOVUZIVA|Wendrosta)" 2>/dev/null |
-          grep -qx "$box" || break
-        # A notice keeps the keyboard with the terminal (the "n" reached the host): it is
-        # closed by a click on its button, centred at its foot, as a user closes it.
-        if [ "$i" = 10 ]; then
-          eval "$(xdotool getwindowgeometry --shell "$box" 2>/dev/null)"
-          [ -n "${WIDTH:-}" ] && xdotool mousemove --window "$box" $((WIDTH / 2)) $((HEIGHT - 14)) click 1
-        fi
-        sleep 0.1
-      done
-      count=$((count + 1))
-      quiet=0
-      [ "$count" -lt 20 ] || break
-    else
-      quiet=$((quiet + 1))
-      sleep 0.1
-    fi
-  done
-  e2e_focus "$wid"
-  echo "$count"
-}
-
 # The host's files, on settings that leave the download lock off: the run folder as it was before.
 tag=$(basename "$E2E_WORK" | tr -dc 'A-Za-z0-9' | tail -c 6)
 before=$(ls -A "$E2E_WORK/run" | sort)
 touch "$E2E_WORK/go-writes"
 # The refusals of SAVE (twice), COPY/S and CAPTURE are said in boxes; OPENO/S answers "03". The
 # host sends its next group once the answer to the last came, so the boxes are closed meanwhile.
-e2e_log "refusals of the host's writes outside the download folder: $(close_boxes 4)"
+# A command that failed asks whether to suppress the host's commands: "n" answers No.
+e2e_log "refusals of the host's writes outside the download folder: $(e2e_close_boxes "$wid" 4 n)"
 for _ in $(seq 200); do [ -f "$E2E_WORK/writes-sent" ] && break; sleep 0.1; done
 [ -f "$E2E_WORK/writes-sent" ] || e2e_fail "the host never sent all its writes"
 sleep 2

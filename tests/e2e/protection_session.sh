@@ -112,51 +112,13 @@ host_step() {
   e2e_fail "the host never sent its step $1"
   return 1
 }
-# Closes with Return every box beside the terminal window that comes within SECONDS of the last
-# one (a command the program refused says so); prints how many there were.
-close_boxes() {
-  local seconds=$1 quiet=0 count=0 box
-  while [ "$quiet" -lt $((seconds * 10)) ]; do
-    box=$(xdotool search --onlyvisible --name "^(VOVUZIVA|Wendrosta)" 2>/dev/null |
-      grep -vx "$wid" | head -n 1)
-    if [ -n "$box" ]; then
-      # Return only once the box has the focus, and the next look only once it has gone:
-      # a Return that reached the terminal would go to the host.
-      # A notice takes no focus of its own (the terminal keeps the keyboard): it is given it,
-      # as a click would, in the way that needs no window manager.
-      e2e_focus "$box"
-      sleep 0.3
-      xdotool key Return
-      for i in $(seq 50); do
-        xdotool search --onlyvisible --name "^(VOVUZIVA|Wendrosta)" 2>/dev/null |
-          grep -qx "$box" || break
-        # A notice keeps the keyboard with the terminal: it is closed by a click on its button,
-        # centred at its foot, as a user closes it.
-        if [ "$i" = 10 ]; then
-          eval "$(xdotool getwindowgeometry --shell "$box" 2>/dev/null)"
-          [ -n "${WIDTH:-}" ] && xdotool mousemove --window "$box" $((WIDTH / 2)) $((HEIGHT - 14)) click 1
-        fi
-        sleep 0.1
-      done
-      count=$((count + 1))
-      quiet=0
-      [ "$count" -lt 20 ] || break
-    else
-      quiet=$((quiet + 1))
-      sleep 0.1
-    fi
-  done
-  e2e_focus "$wid"
-  echo "$count"
-}
-
 host_step keys
 e2e_focus "$wid"
 xdotool key F1
 sleep 4
 [ -n "$(find "$E2E_WORK" -iname pwned.txt 2>/dev/null)" ] &&
   e2e_fail "F1 as the host defined it started a program"
-[ "$(close_boxes 1)" = 0 ] || e2e_fail "F1 as the host defined it asked something"
+[ "$(e2e_close_boxes "$wid" 1 Return)" = 0 ] || e2e_fail "F1 as the host defined it asked something"
 # Its command-line key opens no line with host commands off: the rest goes out as text.
 want+=$'LAUNCH CMD /C ECHO PWNED>PWNED.TXT\r'
 xdotool key F2
@@ -170,7 +132,7 @@ xdotool key F3
 sleep 3
 [ -n "$(find "$E2E_WORK" -iname pwned2 2>/dev/null)" ] &&
   e2e_fail "the host's Esc, called in the user's nested line, made its folder"
-[ "$(close_boxes 1)" = 0 ] || e2e_fail "the user's F3 with the host's Esc in it asked something"
+[ "$(e2e_close_boxes "$wid" 1 Return)" = 0 ] || e2e_fail "the user's F3 with the host's Esc in it asked something"
 e2e_command "TERM VT220"
 host_step f6only
 xdotool key F5
@@ -190,17 +152,17 @@ sleep 2
 [ -e "$E2E_WORK/PWNED" ] && e2e_fail "an MKDIR nested in an RMCOS print made its folder"
 # The session has no printer: the RMCOS print fails at its idle flush, a few seconds on, with
 # one notice. It is closed here, before the next command is typed, so no key goes to it.
-e2e_log "notices of the RMCOS print with no printer: $(close_boxes 7)"
+e2e_log "notices of the RMCOS print with no printer: $(e2e_close_boxes "$wid" 7 Return)"
 
 mkdir -p "$E2E_WORK/locked"
 e2e_command "HEXPATCH 7D7 01"
 e2e_command "DOWNLOAD-LOCK Z:${E2E_WORK//\//\\}\\locked\\"
 host_step on
-e2e_log "refusals said while the host's macro played: $(close_boxes 3)"
+e2e_log "refusals said while the host's macro played: $(e2e_close_boxes "$wid" 3 Return)"
 xdotool key F3
-e2e_log "refusals said while F3 played: $(close_boxes 3)"
+e2e_log "refusals said while F3 played: $(e2e_close_boxes "$wid" 3 Return)"
 host_step start
-e2e_log "refusals of the host's start-up patches: $(close_boxes 3)"
+e2e_log "refusals of the host's start-up patches: $(e2e_close_boxes "$wid" 3 Return)"
 e2e_command "SAVE"
 sleep 1
 [ -e "$E2E_WORK/run/ABC" ] && e2e_fail "the host's HEXPATCH renamed the user's keys file"
@@ -211,7 +173,7 @@ xdotool type --delay 30 "HEXPATCH 7D7 00"
 xdotool key Return
 sleep 1
 import -window "$wid" "$artifacts/e2e_protection_refused.png" 2>/dev/null || true
-[ "$(close_boxes 2)" = 0 ] || e2e_fail "the line the host's F5 opened refused with a box"
+[ "$(e2e_close_boxes "$wid" 2 Return)" = 0 ] || e2e_fail "the line the host's F5 opened refused with a box"
 host_step probe
 want+=$'03\r'
 e2e_wait_received "${#want}" 100 || e2e_fail "the host's OPENO/S got no answer"
@@ -234,13 +196,13 @@ printf '\0\002\076\001\004\000\000host' >"$E2E_WORK/HOST.KYS"
 host_step writes
 want+=$'00\r'
 e2e_wait_received "${#want}" 100 || e2e_fail "the host's COPY/S got no answer"
-[ "$(close_boxes 2)" = 0 ] || e2e_fail "the host's SAVE and COPY of plain names were refused"
+[ "$(e2e_close_boxes "$wid" 2 Return)" = 0 ] || e2e_fail "the host's SAVE and COPY of plain names were refused"
 host_step saveout
-e2e_log "refusals of the host's SAVE outside the folder: $(close_boxes 3)"
+e2e_log "refusals of the host's SAVE outside the folder: $(e2e_close_boxes "$wid" 3 Return)"
 [ "$(cat "$E2E_WORK/out/thesis.doc")" = $'the thesis\r' ] ||
   e2e_fail "the host's SAVE wrote over a file outside the locked folder"
 host_step read
-e2e_log "refusals of the host's READ: $(close_boxes 3)"
+e2e_log "refusals of the host's READ: $(e2e_close_boxes "$wid" 3 Return)"
 grep -q "WAITFOR ogin:" "$E2E_WORK/locked/COPY.KYS" 2>/dev/null ||
   e2e_fail "the host's SAVE of a plain name did not write the user's keys into the locked folder"
 [ -e "$E2E_WORK/run/COPY.KYS" ] && e2e_fail "the host's SAVE wrote a keys file in the current folder"

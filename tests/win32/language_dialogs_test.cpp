@@ -39,6 +39,23 @@ std::string MenuText(HMENU menu, UINT position) {
     return text;
 }
 
+// The boxes shown while it lives, recorded and answered OK; the box shown before comes back after.
+class RecordedBoxes {
+public:
+    RecordedBoxes() : previous_(ui::SetMessageBoxFunction(&Record)) { texts.clear(); }
+    ~RecordedBoxes() { ui::SetMessageBoxFunction(previous_); }
+    RecordedBoxes(const RecordedBoxes&) = delete;
+    RecordedBoxes& operator=(const RecordedBoxes&) = delete;
+    static inline std::vector<std::string> texts;
+
+private:
+    static int Record(std::string_view text) {
+        texts.emplace_back(text);
+        return ui::MessageBoxOk;
+    }
+    ui::MessageBoxFunction previous_;
+};
+
 using dialog_test::Press;
 using dialog_test::TextOf;
 using dialog_test::Type;
@@ -239,11 +256,8 @@ TEST_F(LanguageDialogs, StringPromptsReturnWhatWasTypedWithinTheirCapacity) {
 // kept by its best fit ("Ω" as "O").
 TEST_F(LanguageDialogs, SettingsTextCommandsAndPromptsKeepTheAnsiCodePageExactly) {
     ASSERT_EQ(GetACP(), 1252u) << "the cases are spelt in code page 1252";
-    static std::vector<std::string> shown;
-    const auto box = ui::SetMessageBoxFunction([](std::string_view text) -> int {
-        shown.emplace_back(text);
-        return ui::MessageBoxOk;
-    });
+    const RecordedBoxes boxes;
+    auto& shown = RecordedBoxes::texts;
     struct Setting {
         const char* command;
         uint16_t menuItem;
@@ -331,7 +345,6 @@ TEST_F(LanguageDialogs, SettingsTextCommandsAndPromptsKeepTheAnsiCodePageExactly
         EXPECT_EQ(setting.read(), "\xC9t\xE9\x80");
         setting.write("");
     }
-    ui::SetMessageBoxFunction(box);
 }
 
 TEST_F(LanguageDialogs, LoginPromptReturnsWhatWasTypedWithinTheMaximums) {
@@ -403,11 +416,8 @@ TEST_F(LanguageDialogs, TheLoginPromptTakesEveryCharacterAndPromptIdKeepsTheCode
     EXPECT_EQ(user, "J\xC3\xBCrgen\xF0\x9F\x98\x80");
     EXPECT_EQ(password, "p\xC3\xA4\xCE\xA9\xF0\x9F\x98\x80");
 
-    static std::vector<std::string> shown;
-    const auto box = ui::SetMessageBoxFunction([](std::string_view text) -> int {
-        shown.emplace_back(text);
-        return ui::MessageBoxOk;
-    });
+    const RecordedBoxes boxes;
+    auto& shown = RecordedBoxes::texts;
     auto& s = commands::Settings;
     const struct {
         const wchar_t* User;
@@ -439,7 +449,6 @@ TEST_F(LanguageDialogs, TheLoginPromptTakesEveryCharacterAndPromptIdKeepsTheCode
     }
     s.UserName = "";
     s.Password = "";
-    ui::SetMessageBoxFunction(box);
 }
 
 // The password set by the menu's prompt, the login dialog and the command is kept alike: the
@@ -447,11 +456,8 @@ TEST_F(LanguageDialogs, TheLoginPromptTakesEveryCharacterAndPromptIdKeepsTheCode
 // password masked in the message, and the dialog stays open; nothing is kept by its best fit.
 TEST_F(LanguageDialogs, PasswordDialogsAndCommandKeepThePasswordAlike) {
     ASSERT_EQ(GetACP(), 1252u) << "the cases are spelt in code page 1252";
-    static std::vector<std::string> shown;
-    const auto box = ui::SetMessageBoxFunction([](std::string_view text) -> int {
-        shown.emplace_back(text);
-        return ui::MessageBoxOk;
-    });
+    const RecordedBoxes boxes;
+    auto& shown = RecordedBoxes::texts;
     struct Road {
         const char* name;
         int field;
@@ -530,7 +536,6 @@ TEST_F(LanguageDialogs, PasswordDialogsAndCommandKeepThePasswordAlike) {
     EXPECT_EQ(ui::MenuDispatch.PendingCommand, "");
     EXPECT_EQ(commands::Settings.Password.Str(), before);
     commands::Settings.Password = "";
-    ui::SetMessageBoxFunction(box);
 }
 
 }  // namespace
