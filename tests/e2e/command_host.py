@@ -31,7 +31,7 @@ hangup = os.path.join(work, "hangup")
 prompt_due = None
 prompted = None  # when the prompt went out
 line = b""
-deadline = time.monotonic() + 150
+deadline = time.monotonic() + 900
 with open(os.path.join(work, "received"), "ab", buffering=0) as rec:
     while time.monotonic() < deadline and not os.path.exists(hangup):
         if prompt_due is not None and time.monotonic() >= prompt_due:

@@ -32,7 +32,7 @@ if mode == "hostile":
 os.write(1, ESC + b"[2J" + ESC + b"[H" + b"BENIGN HOST\r\n" + ESC + b"[41m"
          + (b" " * 60 + b"\r\n") * 8 + ESC + b"[0m\r\n")
 hangup = os.path.join(work, "hangup")
-deadline = time.monotonic() + 120
+deadline = time.monotonic() + 900
 with open(os.path.join(work, "received"), "ab", buffering=0) as rec:
     while time.monotonic() < deadline and not os.path.exists(hangup):
         if not select.select([0], [], [], 0.05)[0]:

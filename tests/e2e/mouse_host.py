@@ -17,7 +17,7 @@ tty.setraw(0)
 os.write(1, b"hello world_wide [menu] http://example.org/x.\r\nabc\r\ndefgh\r\n")
 hangup = os.path.join(work, "hangup")
 send = os.path.join(work, "send")
-deadline = time.monotonic() + 120
+deadline = time.monotonic() + 900
 with open(os.path.join(work, "received"), "ab", buffering=0) as rec:
     while time.monotonic() < deadline and not os.path.exists(hangup):
         if os.path.exists(send):

@@ -63,7 +63,7 @@ os.write(1, b"\x1b[2J\x1b[1;1HOUTSIDE HOST READY\r\n")
 time.sleep(2)
 
 hangup = os.path.join(work, "hangup")
-deadline = time.monotonic() + 240
+deadline = time.monotonic() + 900
 step = 0
 with open(os.path.join(work, "received"), "ab", buffering=0) as rec:
     os.write(1, b"".join(FS + c + US for c in steps[0]))

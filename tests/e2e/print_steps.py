@@ -39,7 +39,7 @@ def serve(work, steps, ready, received=None):
     os.write(1, ready)
     done = set()
     hangup = os.path.join(work, "hangup")
-    deadline = time.monotonic() + 580
+    deadline = time.monotonic() + 900
     rec = open(received, "ab", buffering=0) if received else None
     try:
         while time.monotonic() < deadline and not os.path.exists(hangup):

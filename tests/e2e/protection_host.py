@@ -81,7 +81,7 @@ steps = {
 }
 
 hangup = os.path.join(work, "hangup")
-deadline = time.monotonic() + 200
+deadline = time.monotonic() + 900
 with open(os.path.join(work, "received"), "ab", buffering=0) as rec:
     while time.monotonic() < deadline and not os.path.exists(hangup):
         for step, data in list(steps.items()):

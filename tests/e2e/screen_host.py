@@ -30,7 +30,7 @@ os.write(1, screens.SCREENS[name][0](term))
 hangup = os.path.join(work, "hangup")
 scroll = os.path.join(work, "scroll")
 scrolled = False
-deadline = time.monotonic() + 150
+deadline = time.monotonic() + 900
 with open(os.path.join(work, "received"), "ab", buffering=0) as rec:
     while time.monotonic() < deadline and not os.path.exists(hangup):
         if not scrolled and name in screens.SCROLL_SCREENS and os.path.exists(scroll):

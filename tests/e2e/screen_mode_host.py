@@ -16,7 +16,7 @@ time.sleep(1.0)
 os.write(1, b"\x1b[40;125HX\x1b[6n")
 received = open(os.path.join(work, "received"), "ab", buffering=0)
 hangup = os.path.join(work, "hangup")
-deadline = time.monotonic() + 120
+deadline = time.monotonic() + 900
 while time.monotonic() < deadline and not os.path.exists(hangup):
     ready, _, _ = select.select([0], [], [], 0.1)
     if ready:

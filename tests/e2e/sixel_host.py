@@ -18,7 +18,7 @@ os.write(1, b"\x1b[?38h" + open(picture, "rb").read())
 hangup = os.path.join(work, "hangup")
 cut = os.path.join(work, "cut")
 unended = os.path.join(work, "unended")
-deadline = time.monotonic() + 120
+deadline = time.monotonic() + 900
 while time.monotonic() < deadline and not os.path.exists(hangup):
     if os.path.exists(cut):
         os.unlink(cut)

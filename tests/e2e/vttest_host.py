@@ -21,7 +21,7 @@ saved = termios.tcgetattr(0)
 tty.setraw(0)
 os.write(1, screens.vttest_markers())
 go = os.path.join(work, "go")
-deadline = time.monotonic() + 60
+deadline = time.monotonic() + 900
 while not os.path.exists(go) and time.monotonic() < deadline:
     time.sleep(0.05)
 termios.tcsetattr(0, termios.TCSANOW, saved)

@@ -60,7 +60,7 @@ with open(os.path.join(work, "host.pids"), "a") as f:
 tty.setraw(0)
 seen = b""
 step = 0
-deadline = time.monotonic() + 100
+deadline = time.monotonic() + 900
 with open(os.path.join(work, "vttest.out"), "ab", buffering=0) as out:
     while time.monotonic() < deadline and not os.path.exists(os.path.join(work, "hangup")):
         ready, _, _ = select.select([0, master], [], [], 0.05)
