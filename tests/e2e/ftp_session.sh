@@ -73,13 +73,17 @@ gone() {
 # Hostile servers: one refuses every upload after its data (552), one stalls every download
 # after its first byte, one lists without end.
 HOSTILE_PIDS=()
+# hostile_port KIND VAR starts one in this shell (its process is stopped at the end) and sets VAR to
+# its port.
 hostile_port() {
   "$E2E_PYTHON" -u "$E2E_ROOT/tests/peers/hostile_ftp_server.py" "$1" >"$E2E_WORK/$1.out" 2>"$E2E_WORK/$1.err" &
   HOSTILE_PIDS+=($!)
   for _ in $(seq 250); do grep -q '[0-9]' "$E2E_WORK/$1.out" 2>/dev/null && break; sleep 0.02; done
-  head -1 "$E2E_WORK/$1.out"
+  printf -v "$2" '%s' "$(head -1 "$E2E_WORK/$1.out")"
 }
-refusing=$(hostile_port stor552) stalling=$(hostile_port stall) listing=$(hostile_port listendless)
+hostile_port stor552 refusing
+hostile_port stall stalling
+hostile_port listendless listing
 [ -n "$refusing" ] && [ -n "$stalling" ] && [ -n "$listing" ] || { echo "the hostile FTP servers did not start"; exit 1; }
 printf 'mine\n' >"$E2E_WORK/dl/keep.bin"
 cat >"$E2E_WORK/commands" <<CMD
