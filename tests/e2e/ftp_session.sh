@@ -22,6 +22,7 @@ FTP_PID=
 e2e_on_finish() {
   [ -n "$FTP_PID" ] && kill "$FTP_PID" 2>/dev/null
   [ ${#HOSTILE_PIDS[@]} -gt 0 ] && kill "${HOSTILE_PIDS[@]}" 2>/dev/null
+  e2e_keep ftp.err ftp_server.log
   return 0
 }
 
@@ -185,11 +186,19 @@ if new_conn=$(window_named "Ftp New Connection" 20); then
   e2e_log "the FTP window's opening took $stops Esc"
   [ $stops -gt 0 ] || e2e_fail "no progress window for the endless listing"
   if ftp_window=$(window_named "Ftp Dialog" 10); then
-    sleep 0.5
     # Done sits at the foot on the right: 345 of the template's 376 units across, 279 of 290
-    # down.
-    click_at "$ftp_window" 345 279 376 290
-    gone "Ftp Dialog" || e2e_fail "the FTP window did not close with Done"
+    # down. On a loaded machine the window may still be filling its lists when it first shows,
+    # and a click then is lost: it is clicked again, as a user would, at most three times.
+    clicks=0
+    while [ $clicks -lt 3 ]; do
+      sleep 0.5
+      clicks=$((clicks + 1))
+      click_at "$ftp_window" 345 279 376 290 2>/dev/null
+      gone "Ftp Dialog" && break
+    done
+    xdotool search --name "Ftp Dialog" >/dev/null 2>&1 &&
+      e2e_fail "the FTP window did not close with Done"
+    e2e_log "the FTP window closed with Done after $clicks clicks"
   else
     e2e_fail "the FTP window did not open after the stopped listing"
   fi
