@@ -117,7 +117,7 @@ else
 fi
 replies_reach() {
   for _ in $(seq 600); do
-    [ "$(wc -l <"$E2E_WORK/replies" 2>/dev/null || echo 0)" -ge "$1" ] && return 0
+    [ -f "$E2E_WORK/replies" ] && [ "$(wc -l <"$E2E_WORK/replies")" -ge "$1" ] && return 0
     sleep 0.1
   done
   return 1
@@ -137,6 +137,16 @@ if cancel_window=$(progress_window); then
 else
   e2e_fail "no progress window for the interactive download"
 fi
+# Wine's library reads the server's last word on a stopped download on a thread of its own; when
+# that thread ends while another connection waits for its login reply, that wait fails (Wine's
+# fault, seen on a loaded machine). The next command waits until the server has closed the
+# stopped session: what is checked here is that the next command fetches its file.
+for _ in $(seq 100); do
+  port=$(sed -n 's/.*:\([0-9]*\)-\[ftpu\] RETR .*long\.bin completed=0.*/\1/p' "$E2E_WORK/ftp.err" | tail -1)
+  [ -n "$port" ] && grep -q ":$port-\[ftpu\] FTP session closed" "$E2E_WORK/ftp.err" && break
+  sleep 0.1
+done
+sleep 1
 touch "$E2E_WORK/done-1"
 replies_reach 6
 # A download the server stalls after its first byte, stopped with Esc in its window: nothing of
