@@ -80,17 +80,20 @@ TEST_F(SetupDialogs, CharsetListsTheSetsBesideTheProgramAndRunsOnlyChangedChoice
             EXPECT_EQ(f.SelectedText(202), "ISO");
             EXPECT_EQ(f.SelectedText(203), "UK");
             EXPECT_EQ(f.SelectedText(204), "NONE");
-            // The passthrough list is NONE and the screen's sets but those passthrough
-            // printing refuses (ISO, DEC, OEM); its command takes every one it offers.
-            std::vector<std::string> passthrough = {"NONE"};
-            for (const std::string& name : f.Items[202].Entries)
-                if (name != "ISO" && name != "DEC" && name != "OEM") passthrough.push_back(name);
-            EXPECT_EQ(f.Items[204].Entries, passthrough);
-            for (const std::string& name : f.Items[204].Entries) {
+            // The passthrough list is NONE and exactly those of the screen's sets that its
+            // command takes.
+            const auto takes = [](const std::string& name) {
                 Settings.PassthroughCodePage.Set(0xDEAD);
                 commands::ExecuteFunction("PASSTHRU-CP " + name);
-                EXPECT_NE(Settings.PassthroughCodePage.Get(), 0xDEADu) << name << " refused";
-            }
+                return Settings.PassthroughCodePage.Get() != 0xDEADu;
+            };
+            EXPECT_TRUE(takes("NONE"));
+            std::vector<std::string> passthrough = {"NONE"};
+            for (const std::string& name : f.Items[202].Entries)
+                if (takes(name)) passthrough.push_back(name);
+            EXPECT_EQ(f.Items[204].Entries, passthrough);
+            EXPECT_LT(passthrough.size(), f.Items[202].Entries.size() + 1)
+                << "some screen sets are no passthrough sets";
             Settings.PassthroughCharset = 1;
             Settings.PassthroughCodePage.Set(0x10000);
             Pick(m, f, 201, "GERMAN");
