@@ -14,6 +14,7 @@ struct FunctionCall;
 inline constexpr uint16_t MessageNameTooLong = 626;
 inline constexpr uint16_t MessageNameNotText = 627;
 inline constexpr uint16_t MessageTextTooLong = 629;
+inline constexpr uint16_t MessageKermitRequestTooLong = 631;
 
 // A file name from a command's word: its variables expanded, UTF-8 (a host's bytes that are not
 // UTF-8 read in the system's code page). Refused, with the message naming the word as given (or

@@ -57,6 +57,20 @@ bool TransferArguments(FunctionCall& call, bool replyForm, std::string& argument
     return false;
 }
 
+// A Kermit receive's remote name that no request packet holds is refused, with the message for
+// the plain forms and the reply for the reply forms: a cut name would ask the server for another
+// file.
+bool KermitRequestFits(FunctionCall& call, const std::string& request, bool replyForm) {
+    if (request.size() <= transfer::kKermitRequestMax) return true;
+    if (replyForm) {
+        call.SetReply(kNameRefused);
+    } else {
+        call.SetReply("");
+        ShowNameRefusal(call, MessageKermitRequestTooLong, request);
+    }
+    return false;
+}
+
 // The library transfers: the argument to the operation; a reply other than
 // "00" or empty is a failure, which the reply forms keep as their reply and
 // the plain forms report.
@@ -64,6 +78,11 @@ void RunTransfer(FunctionCall& call, TransferOperation operation, bool replyForm
     BeforeTransfer(call);
     std::string arguments;
     if (!TransferArguments(call, replyForm, arguments)) {
+        console::SaveCursorState();
+        return;
+    }
+    if (operation == &transfer::KermitReceiveCommand &&
+        !KermitRequestFits(call, transfer::KermitEngineRequest(arguments), replyForm)) {
         console::SaveCursorState();
         return;
     }
@@ -107,6 +126,9 @@ void OwnKermitHandler(FunctionCall& call) {
     // File names in UTF-8, as the library transfers take them.
     std::string arguments;
     if (!TransferArguments(call, ReplyForm, arguments)) return;
+    if (Kind == OwnKermit::kReceive &&
+        !KermitRequestFits(call, transfer::OwnKermitRequest(arguments), ReplyForm))
+        return;
     if (console::ConsoleLayer.DirectWrite) console::EndDirectWrite();
     console::RestoreCursorState();
     bool ok = false;

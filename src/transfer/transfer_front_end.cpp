@@ -15,6 +15,7 @@
 #include "transfer/protocol_record.h"
 #include "transfer/received_names.h"
 #include "transfer/transfer_files.h"
+#include "transfer/transfer_interface.h"
 #include "transfer/transfer_ui.h"
 #include "transfer/ymodem_engine.h"
 #include "transfer/zmodem/zmodem_engine.h"
@@ -404,9 +405,11 @@ std::string NextWord(std::string_view text, size_t& pos, bool* quoted = nullptr)
     return word;
 }
 
+}  // namespace
+
 // What a Kermit receive asks the server for: the argument text without its
 // switches (a switch sent as a file name would only fail on the host).
-std::string KermitRequest(std::string_view arguments) {
+std::string KermitEngineRequest(std::string_view arguments) {
     const std::string_view text = arguments;
     std::string request;
     size_t pos = 0;
@@ -424,6 +427,8 @@ std::string KermitRequest(std::string_view arguments) {
     }
     return request;
 }
+
+namespace {
 
 void ReloadOptions() {
     const commands::SettingsRecord& s = commands::Settings;
@@ -650,8 +655,13 @@ void ProtocolReceive(std::string_view arguments, std::string& reply) {
         reply = "03";
         return;
     }
-    if (FrontEnd.ProtocolNumber == kProtoKermit)
-        FrontEnd.TransferFileName = KermitRequest(arguments);
+    if (FrontEnd.ProtocolNumber == kProtoKermit) {
+        FrontEnd.TransferFileName = KermitEngineRequest(arguments);
+        if (FrontEnd.TransferFileName.size() > kKermitRequestMax) {
+            reply = "07";
+            return;
+        }
+    }
     RunTransfer(arguments, false, reply);
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -196,6 +197,32 @@ TEST_F(TerminalKermit, CommandsAgainstAKermitServer) {
     EXPECT_EQ(Run("KRCV/S *N AS CO*N"), "00");
     EXPECT_TRUE(std::filesystem::exists(mine.path() + "/_CON"));
     EXPECT_FALSE(std::filesystem::exists(mine.path() + "/CON"));
+
+    // A remote name that no receive request holds is refused, not cut: the server has the file
+    // its first 90 characters name, which a cut request would fetch. Both receive commands.
+    const std::string longRemote = std::string(90, 'q') + ".bin";
+    std::ofstream(theirs.path() + "/" + longRemote.substr(0, 90)) << "another file";
+    const auto listing = [this] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(mine.path()))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> before = listing();
+    for (const char* command : {"KRCV/S ", "KRECEIVE/S "}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(Run(command + longRemote), "01");
+        EXPECT_EQ(listing(), before);
+    }
+    ui::SetMessageBoxFunction(RecordBox);
+    for (const char* command : {"KRCV ", "KRECEIVE "}) {
+        SCOPED_TRACE(command);
+        boxes.clear();
+        Run(command + longRemote);
+        EXPECT_EQ(boxes, std::vector<std::string>{"A KERMIT REQUEST HOLDS AT MOST 90 CHARACTERS: " +
+                                                  longRemote});
+        EXPECT_EQ(listing(), before);
+    }
 
     // Generic commands: the answers appear at the cursor.
     // A command word may be shortened.

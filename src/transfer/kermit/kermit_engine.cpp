@@ -804,7 +804,7 @@ StepResult KermitEngine::ReceiveStep() {
             p.StatusText = "Initializing";
             negotiated_ = false;
             if (!p.TransferFileName.empty())
-                SendPacket('R', 0, p.TransferFileName.substr(0, 90));
+                SendPacket('R', 0, p.TransferFileName);
             else
                 StartTimer(p.HandshakeWait);
             state_ = kRxInitWait;

@@ -422,15 +422,20 @@ std::string PrinterPath(bool messages) {
 
 }  // namespace
 
+std::string OwnKermitRequest(std::string_view arguments) {
+    size_t pos = 0;
+    const std::string word = NextWord(arguments, pos);
+    return word.empty() || Upper(word) == "AS" || Upper(word) == "REPLACE" ? std::string() : word;
+}
+
 bool KermitReceiveFiles(std::string_view arguments, bool messages) {
     if (!HostLinkInstalled()) return false;
     size_t pos = 0;
-    std::string remoteSpec, asPattern;
+    std::string asPattern;
+    const std::string remoteSpec = OwnKermitRequest(arguments);
+    if (remoteSpec.size() > kKermitRequestMax) return false;
     std::string word = NextWord(arguments, pos);
-    if (!word.empty() && Upper(word) != "AS" && Upper(word) != "REPLACE") {
-        remoteSpec = word;
-        word = NextWord(arguments, pos);
-    }
+    if (!remoteSpec.empty()) word = NextWord(arguments, pos);
     if (Upper(word) == "AS") asPattern = NextWord(arguments, pos);
     const bool replace =
         Upper(std::string(arguments)).find(Upper(Message(1017))) != std::string::npos ||
@@ -439,7 +444,7 @@ bool KermitReceiveFiles(std::string_view arguments, bool messages) {
     tk::KermitDefaults();
     if (!remoteSpec.empty()) {
         Kermit.Seq = 0;
-        SendPacketOf('R', remoteSpec.substr(0, 90));
+        SendPacketOf('R', remoteSpec);
     }
     int32_t budget = 10;
     Kermit.Step = 7;
