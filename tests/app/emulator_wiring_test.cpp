@@ -169,6 +169,34 @@ TEST_F(ProgramTerminal, RepeatShowsTheLastCharacterAsItWasShown) {
     }
 }
 
+// On a UTF-8 host the repeat shows the last character again, whether it came
+// in several bytes, composed with a mark or as one byte after one.
+TEST_F(ProgramTerminal, RepeatShowsTheLastMultibyteCharacter) {
+    const struct {
+        const char* input;
+        std::u16string cells;
+    } cases[] = {
+        {"\xC3\xA9" ESC "[2b", u"\u00E9\u00E9\u00E9 "},
+        {"a\xC3\xA9" ESC "[b", u"a\u00E9\u00E9 "},
+        {"\xC3\xA9" "a" ESC "[b", u"\u00E9aa "},
+        {"e\xCC\x81" ESC "[b", u"\u00E9\u00E9 "},
+        {"\xE6\x97\xA5" ESC "[b", u"\u65E5\u200B\u65E5\u200B "},
+        {"x\r\n\xE2\x82\xAC" ESC "[2b", u"\u20AC\u20AC\u20AC "},
+    };
+    for (const auto& c : cases) {
+        for (const bool fast : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.input << (fast ? " fast" : " plain"));
+            Start("VT220");
+            commands::Settings.CharsetKind = commands::kGSetCodePage;
+            commands::Settings.CodePage.Set(0x40000);
+            emulation::EmulatorState.GR = commands::kGSetCodePage;
+            Feed(c.input, fast);
+            const int32_t row = ConsoleLayer.CursorRow;
+            EXPECT_EQ(Cells(row, 1, static_cast<int32_t>(c.cells.size())), c.cells);
+        }
+    }
+}
+
 TEST_F(ProgramTerminal, LinesAndColumnsChangeTheScreensGeometry) {
     Start("VT420");
     Feed("top" ESC "[24;1Hbottom" ESC "[36*|");
