@@ -197,6 +197,30 @@ TEST_F(ProgramTerminal, RepeatShowsTheLastMultibyteCharacter) {
     }
 }
 
+// Stops every eight columns, however they were set, end at the last column a
+// stop can hold: a stop cleared is gone, and the tabs skip it both ways.
+TEST_F(ProgramTerminal, AClearedTabStopStaysClearedAfterAnyEvery8Reset) {
+    const struct {
+        const char* type;
+        const char* reset;
+    } cases[] = {
+        {"VT220", ""},             // the terminal type's reset
+        {"VT220", ESC "[?5W"},     // stops every 8
+        {"SCOANSI", ESC "[U"},     // SCO reset
+        {"LINUX", ESC "c"},        // Linux reset
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.reset);
+        Start(c.type);
+        Feed(std::string(c.reset) + ESC "[1;9H" ESC "[0g" ESC "[1;12H" ESC "[Z");
+        EXPECT_EQ(ConsoleLayer.CursorCol, 1);
+        Feed(ESC "[1;12H" ESC "[2Z");
+        EXPECT_EQ(ConsoleLayer.CursorCol, 1);
+        Feed("\t");
+        EXPECT_EQ(ConsoleLayer.CursorCol, 17);
+    }
+}
+
 TEST_F(ProgramTerminal, LinesAndColumnsChangeTheScreensGeometry) {
     Start("VT420");
     Feed("top" ESC "[24;1Hbottom" ESC "[36*|");
