@@ -204,10 +204,10 @@ TEST_F(ProgramTerminal, AClearedTabStopStaysClearedAfterAnyEvery8Reset) {
         const char* type;
         const char* reset;
     } cases[] = {
-        {"VT220", ""},             // the terminal type's reset
-        {"VT220", ESC "[?5W"},     // stops every 8
-        {"SCOANSI", ESC "[U"},     // SCO reset
-        {"LINUX", ESC "c"},        // Linux reset
+        {"VT220", ""},          // the terminal type's reset
+        {"VT220", ESC "[?5W"},  // stops every 8
+        {"SCOANSI", ESC "[U"},  // SCO reset
+        {"LINUX", ESC "c"},     // Linux reset
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " " << c.reset);

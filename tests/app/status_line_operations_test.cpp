@@ -9,11 +9,11 @@
 
 #include "../emulation/terminal_test_fixture.h"
 #include "app/composition.h"
+#include "commands/gset_code.h"
 #include "commands/settings_record.h"
 #include "console/console_primitives.h"
 #include "console/status_line.h"
 #include "console/terminal_window.h"
-#include "commands/gset_code.h"
 #include "emulation/input/keyboard_hooks.h"
 #include "emulation/receive_loop.h"
 
