@@ -64,6 +64,12 @@ uint8_t LastGraphicChar() {
 // as a received byte would be.
 void WriteRepeatedChar(uint8_t ch, int32_t count) {
     const bool last = EmulatorState.EmulationFamily != emulation::kEmulationScoAnsi;
+    // A character of a multibyte set is shown again as it was written.
+    if (last && ch == 0 && ReceiveLoop.LastGraphicChar == 0 && ReceiveLoop.LastGraphicWide != 0) {
+        const char16_t wide = ReceiveLoop.LastGraphicWide;
+        for (int32_t i = 0; i < count; ++i) emulation::DisplayMultibyteChar(wide, false);
+        return;
+    }
     const uint32_t codePage = last ? ReceiveLoop.LastGraphicCodePage : 1252;
     const bool translate = last ? ReceiveLoop.LastGraphicTranslated : true;
     while (count > 0) {

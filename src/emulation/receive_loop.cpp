@@ -546,11 +546,13 @@ bool Utf8Run(uint8_t b, int32_t room, const PeekedData& d, bool bTaken = true,
     // The last ASCII character and the last multibyte one, found back from the end: bytes
     // below 0x80 are ASCII characters, the others belong to whole multibyte characters.
     int lastAscii = -1;
+    size_t lastAsciiAt = 0;
     size_t lastMultibyte = 0;
     uint8_t lastMultibyteLength = 0;
     for (size_t i = at; i > 0; --i) {
         if (bytes[i - 1] < 0x80) {
             lastAscii = bytes[i - 1];
+            lastAsciiAt = i - 1;
             break;
         }
     }
@@ -571,7 +573,12 @@ bool Utf8Run(uint8_t b, int32_t room, const PeekedData& d, bool bTaken = true,
     if (lastMultibyteLength != 0)
         MultibyteCharactersShown(bytes + lastMultibyte, lastMultibyteLength);
     console::WriteScreenUnits(std::u16string_view(units, static_cast<size_t>(count)));
-    if (lastAscii >= 0) {
+    if (lastMultibyteLength != 0 && (lastAscii < 0 || lastMultibyte > lastAsciiAt)) {
+        // The run ends with a multibyte character (and a wide one's filler cell).
+        const char16_t last = units[count - 1];
+        r.LastGraphicWide = last == 0x200B && count > 1 ? units[count - 2] : last;
+        r.LastGraphicChar = 0;
+    } else if (lastAscii >= 0) {
         r.LastGraphicChar = static_cast<uint8_t>(lastAscii);
         r.LastGraphicTranslated = false;
         r.LastGraphicCodePage = 1252;

@@ -33,7 +33,10 @@ struct ReceiveLoopState {
     int32_t WaitForDeadline = 0;
     bool MonitorMode = false;
     int32_t TimeoutDeadline = 0;
+    // The last character shown: a byte, or (LastGraphicChar 0) the character
+    // of a multibyte set held in LastGraphicWide.
     uint8_t LastGraphicChar = 0;
+    char16_t LastGraphicWide = 0;
     bool LastGraphicTranslated = false;
     uint32_t LastGraphicCodePage = 0;
     bool ReceiveOverflow = false;  // the host data receiver's buffer overflowed

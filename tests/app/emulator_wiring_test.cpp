@@ -169,6 +169,58 @@ TEST_F(ProgramTerminal, RepeatShowsTheLastCharacterAsItWasShown) {
     }
 }
 
+// On a UTF-8 host the repeat shows the last character again, whether it came
+// in several bytes, composed with a mark or as one byte after one.
+TEST_F(ProgramTerminal, RepeatShowsTheLastMultibyteCharacter) {
+    const struct {
+        const char* input;
+        std::u16string cells;
+    } cases[] = {
+        {"\xC3\xA9" ESC "[2b", u"\u00E9\u00E9\u00E9 "},
+        {"a\xC3\xA9" ESC "[b", u"a\u00E9\u00E9 "},
+        {"\xC3\xA9" "a" ESC "[b", u"\u00E9aa "},
+        {"e\xCC\x81" ESC "[b", u"\u00E9\u00E9 "},
+        {"\xE6\x97\xA5" ESC "[b", u"\u65E5\u200B\u65E5\u200B "},
+        {"x\r\n\xE2\x82\xAC" ESC "[2b", u"\u20AC\u20AC\u20AC "},
+    };
+    for (const auto& c : cases) {
+        for (const bool fast : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.input << (fast ? " fast" : " plain"));
+            Start("VT220");
+            commands::Settings.CharsetKind = commands::kGSetCodePage;
+            commands::Settings.CodePage.Set(0x40000);
+            emulation::EmulatorState.GR = commands::kGSetCodePage;
+            Feed(c.input, fast);
+            const int32_t row = ConsoleLayer.CursorRow;
+            EXPECT_EQ(Cells(row, 1, static_cast<int32_t>(c.cells.size())), c.cells);
+        }
+    }
+}
+
+// Stops every eight columns, however they were set, end at the last column a
+// stop can hold: a stop cleared is gone, and the tabs skip it both ways.
+TEST_F(ProgramTerminal, AClearedTabStopStaysClearedAfterAnyEvery8Reset) {
+    const struct {
+        const char* type;
+        const char* reset;
+    } cases[] = {
+        {"VT220", ""},          // the terminal type's reset
+        {"VT220", ESC "[?5W"},  // stops every 8
+        {"SCOANSI", ESC "[U"},  // SCO reset
+        {"LINUX", ESC "c"},     // Linux reset
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.reset);
+        Start(c.type);
+        Feed(std::string(c.reset) + ESC "[1;9H" ESC "[0g" ESC "[1;12H" ESC "[Z");
+        EXPECT_EQ(ConsoleLayer.CursorCol, 1);
+        Feed(ESC "[1;12H" ESC "[2Z");
+        EXPECT_EQ(ConsoleLayer.CursorCol, 1);
+        Feed("\t");
+        EXPECT_EQ(ConsoleLayer.CursorCol, 17);
+    }
+}
+
 TEST_F(ProgramTerminal, LinesAndColumnsChangeTheScreensGeometry) {
     Start("VT420");
     Feed("top" ESC "[24;1Hbottom" ESC "[36*|");

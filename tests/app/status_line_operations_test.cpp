@@ -9,9 +9,11 @@
 
 #include "../emulation/terminal_test_fixture.h"
 #include "app/composition.h"
+#include "commands/gset_code.h"
 #include "commands/settings_record.h"
 #include "console/console_primitives.h"
 #include "console/status_line.h"
+#include "console/terminal_window.h"
 #include "emulation/input/keyboard_hooks.h"
 #include "emulation/receive_loop.h"
 
@@ -113,6 +115,55 @@ TEST_F(StatusLineOperationsTest, ColumnInsertAndDeleteShareTheCodes) {
     EXPECT_EQ(TrimmedRow(1), "ab  cdef");
     Feed(ESC "[3'~");
     EXPECT_EQ(TrimmedRow(1), "abdef");
+}
+
+}  // namespace
+
+namespace {
+
+// The host's strings that the user reads (the status line, a key label, the
+// window title) are text in the host's character set, as the screen is. (A
+// C332 host's line carries 7-bit bytes only.)
+TEST_F(StatusLineOperationsTest, HostStringsAreReadInTheHostsCharacterSet) {
+    struct Road {
+        const char* Type;
+        std::string Open, Close;
+        bool Title;
+    };
+    const Road roads[] = {
+        {"VT220", ESC "[2$~" ESC "[1$}", ESC "[0$}", false},
+        {"WYSE60", ESC "f", "\r", false},
+        {"WYSE60", ESC "z(", "\r", false},
+        {"WYSE60", ESC "z0", "\r", false},
+        {"VIEWPOINT", ESC "z(", "\r", false},
+        {"TV965", ESC "f", "\r", false},
+        {"WYSE60", ESC "F", "\r", true},
+        {"VIEWPOINT", ESC "F", "\r", true},
+    };
+    const struct {
+        bool Utf8;
+        std::string Bytes;
+    } texts[] = {
+        {false, "Caf\xE9 \x80"},
+        {true, "Caf\xC3\xA9 \xE2\x82\xAC"},
+    };
+    for (const Road& r : roads) {
+        for (const auto& t : texts) {
+            SCOPED_TRACE(r.Type + (" " + r.Open.substr(1)) + (t.Utf8 ? " UTF-8" : " 1252"));
+            Start(r.Type);
+            if (t.Utf8) {
+                commands::Settings.CharsetKind = commands::kGSetCodePage;
+                commands::Settings.CodePage.Set(0x40000);
+            } else {
+                commands::Settings.CharsetKind = commands::kGSetMultinational;
+            }
+            Feed(r.Open + t.Bytes + r.Close);
+            const std::u16string shown = r.Title ? console::TerminalWindowUnit.HostTitle
+                                                 : console::StatusLine.HostStatusText;
+            EXPECT_EQ(shown.substr(0, 6), u"Caf\u00E9 \u20AC");
+        }
+    }
+    console::TerminalWindowUnit.HostTitle.clear();
 }
 
 }  // namespace

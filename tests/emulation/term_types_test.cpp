@@ -384,8 +384,9 @@ TEST(TabStops, ResetStyles) {
     EXPECT_EQ(stops[0], 1);
     EXPECT_EQ(stops[1], 9);
     EXPECT_EQ(stops[31], 249);
-    EXPECT_EQ(stops[32], 1);  // kept in bytes: the list repeats
-    EXPECT_EQ(stops[249], 201);
+    // The list ends at the last column a byte holds; it does not start again.
+    EXPECT_EQ(stops[32], 0);
+    EXPECT_EQ(stops[249], 0);
     ResetTabStops(2, stops);
     for (uint8_t s : stops) EXPECT_EQ(s, 0);
 }

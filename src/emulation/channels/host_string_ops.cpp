@@ -8,6 +8,7 @@
 #include "commands/settings_record.h"
 #include "connections/comm_interface.h"
 #include "console/terminal_window.h"
+#include "console/text/utf8.h"
 #include "console/tick_clock.h"
 #include "emulation/channels/block_transfer.h"
 #include "emulation/channels/host_data.h"
@@ -16,6 +17,7 @@
 #include "emulation/operations/shown_character_operations.h"
 #include "emulation/operations/term_executor.h"
 #include "emulation/operations/transfer_operations.h"
+#include "emulation/text/host_text.h"
 #include "transfer/transfer_interface.h"
 
 namespace emulation {
@@ -232,12 +234,11 @@ void TvDefineKeyOp(TermOp op, const TermOpParams&) {
 }
 
 void WindowTitleTextOp(TermOp, const TermOpParams& p) {
-    const std::string_view data = StringData(p[0]).substr(0, kMaxTitle);
-    std::u16string title;
-    for (char c : data) {
-        const auto b = static_cast<uint8_t>(c);
-        title.push_back(b < 0x20 || b == 0x7F ? u' ' : static_cast<char16_t>(b));
-    }
+    // Read in the host's character set, as the screen is.
+    std::u16string title = console::Utf8ToWide(HostTextToUtf8(StringData(p[0])));
+    if (title.size() > kMaxTitle) title.resize(kMaxTitle);
+    for (char16_t& c : title)
+        if (c < 0x20 || c == 0x7F) c = u' ';
     console::TerminalWindowUnit.HostTitle = title;
     console::UpdateWindowTitle();
 }

@@ -7,9 +7,11 @@
 #include "commands/settings_record.h"
 #include "console/console_primitives.h"
 #include "console/status_line.h"
+#include "console/text/utf8.h"
 #include "emulation/operations/term_executor.h"
 #include "emulation/parser/recogniser.h"
 #include "emulation/receive_loop.h"
+#include "emulation/text/host_text.h"
 
 namespace emulation {
 
@@ -30,14 +32,12 @@ uint8_t ByteBeforeFinal() {
     return s.size() >= 2 ? static_cast<uint8_t>(s[s.size() - 2]) : 0;
 }
 
-// Host bytes as status-line characters; a control byte shows as a blank.
+// Host bytes as status-line characters, read in the host's character set; a
+// control byte shows as a blank.
 std::u16string StatusChars(std::string_view bytes) {
-    std::u16string text;
-    text.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto b = static_cast<uint8_t>(c);
-        text.push_back(b < 0x20 || b == 0x7F ? u' ' : static_cast<char16_t>(b));
-    }
+    std::u16string text = console::Utf8ToWide(HostTextToUtf8(bytes));
+    for (char16_t& c : text)
+        if (c < 0x20 || c == 0x7F) c = u' ';
     return text;
 }
 

@@ -328,6 +328,12 @@ void ReturnFromSingleShift() {
 
 namespace {
 
+// What a repeat shows again: the character just written.
+void LastShownWide(char16_t ch) {
+    ReceiveLoop.LastGraphicChar = 0;
+    ReceiveLoop.LastGraphicWide = ch;
+}
+
 // A combining mark joins the character left of the cursor when the two
 // compose into one cell's character, which takes that cell's place.
 bool ComposeWithCharBefore(char16_t mark) {
@@ -345,6 +351,7 @@ bool ComposeWithCharBefore(char16_t mark) {
     l.CursorCol = column;
     console::WriteScreenChar(composed);
     WrapAfterWrite();
+    LastShownWide(composed);
     return true;
 }
 
@@ -374,6 +381,7 @@ void DisplayMultibyteChar(char16_t ch, bool wide) {
     }
     console::WriteScreenChar(ch);
     WrapAfterWrite();
+    LastShownWide(ch);
     if (wide || console::NeedsFillerCell(ch)) {
         console::WriteScreenChar(0x200B);
         WrapAfterWrite();
