@@ -251,6 +251,7 @@ void PrintLineCommand(FunctionCall& call) {
 // PRINTER-SETUP alone: characters typed straight to the printer until F1.
 void PrinterSetupPrompt() {
     auto& l = console::ConsoleLayer;
+    const console::KeepSavedCursorState keep;
     console::SaveCursorState();
     l.StatusMode = true;
     console::GotoRowCol(l.StatusRow, 1);
