@@ -176,6 +176,7 @@ void SleepCommand(FunctionCall& call) {
             char clock[16];
             std::snprintf(clock, sizeof clock, "%2u:%02u:%02u", static_cast<unsigned>(h),
                           static_cast<unsigned>(m), static_cast<unsigned>(s));
+            const console::KeepSavedCursorState keep;
             console::SaveCursorState();
             l.StatusMode = true;
             console::GotoRowCol(l.StatusRow, 40);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../console/fake_system.h"
 #include "command_test_fixture.h"
 #include "commands/settings_record.h"
 #include "console/console_primitives.h"
@@ -223,15 +224,30 @@ TEST_F(LocalCommandLine, AMacroGoesOnWithItsCommandLineAsSoonAsTheAwaitedTextArr
 // of its own (saving and restoring the cursor in between) leaves the cursor
 // where the host's text was going: the host's next text lands there, not on
 // the status row.
+// The time of day one second on at each look: SLEEP shows its clock and ends.
+class SteppingDay : public testing_support::FakeSystem {
+  public:
+    platform::LocalTime Now() override {
+        platform::LocalTime t;
+        t.hour = 10;
+        t.second = static_cast<uint16_t>(looks++);
+        return t;
+    }
+
+  private:
+    int looks = 0;
+};
+
 TEST_F(LocalCommandLine, HostTextGoesOnWhereItWasAfterACommandsOwnPrompt) {
     constexpr uint16_t Esc = 27, F1 = 0x3B00;
+    const SteppingDay day;
     const struct {
         const char* line;
         std::vector<uint16_t> closingKeys;
     } cases[] = {
         {"REVIEW", {Esc}},       {"CALC", {Esc}},         {"DIR", {Esc, Esc}},
         {"PRINTER-SETUP", {F1}}, {"TYPE VIEW.TXT", {Esc}}, {"COMPOSE/S", {Esc}},
-        {"BEEP ON", {}},
+        {"SLEEP 10 0 2", {}},    {"BEEP ON", {}},
     };
     // TYPE upper-cases its line: the file is named so, in the current folder.
     std::ofstream(folder / "VIEW.TXT") << "a text to view\r\n";
