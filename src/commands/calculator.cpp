@@ -66,6 +66,7 @@ void CalculatorPrompt() {
     auto& acc = Calculator.Accumulator;
     const int32_t savedSelection = layer.AttrSelection;
     const bool savedStatus = layer.StatusMode;
+    const console::KeepSavedCursorState keep;
     console::SaveCursorState();
     layer.StatusMode = true;
     layer.AttrSelection = 4;

@@ -67,6 +67,7 @@ std::string ColorEntryDescription(int index, bool boldFamily) {
 }
 
 char ReviewScreen(bool atEnd, std::string_view exitSet) {
+    const console::KeepSavedCursorState keep;
     auto& layer = console::ConsoleLayer;
     BeginStatusPrompt();
     console::WriteString(console::GetMessageText(MessageReviewScreen, true));

@@ -189,6 +189,7 @@ void BrowseDirectory(std::string_view patternText, std::string& picked) {
 }
 
 std::string DirectoryCommand(std::string_view pattern) {
+    const console::KeepSavedCursorState keep;
     console::SaveCursorState();
     console::BeginDirectWrite();
     std::string picked;

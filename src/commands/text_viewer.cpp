@@ -134,6 +134,7 @@ bool ViewTextFile(FunctionCall& call, std::string_view file, std::string_view to
     const std::vector<std::string> lines = SplitViewerLines(bytes);
     auto& layer = console::ConsoleLayer;
     const int32_t savedSelection = layer.AttrSelection;
+    const console::KeepSavedCursorState keep;
     console::SaveCursorState();
     console::BeginDirectWrite();
     console::ClrScr();

@@ -176,6 +176,7 @@ void SleepCommand(FunctionCall& call) {
             char clock[16];
             std::snprintf(clock, sizeof clock, "%2u:%02u:%02u", static_cast<unsigned>(h),
                           static_cast<unsigned>(m), static_cast<unsigned>(s));
+            const console::KeepSavedCursorState keep;
             console::SaveCursorState();
             l.StatusMode = true;
             console::GotoRowCol(l.StatusRow, 40);
@@ -251,6 +252,7 @@ void PrintLineCommand(FunctionCall& call) {
 // PRINTER-SETUP alone: characters typed straight to the printer until F1.
 void PrinterSetupPrompt() {
     auto& l = console::ConsoleLayer;
+    const console::KeepSavedCursorState keep;
     console::SaveCursorState();
     l.StatusMode = true;
     console::GotoRowCol(l.StatusRow, 1);

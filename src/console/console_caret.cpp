@@ -100,6 +100,20 @@ void RestoreCursorState() {
     ClampCursor();
 }
 
+KeepSavedCursorState::KeepSavedCursorState()
+    : row_(L().SavedCursorRow),
+      col_(L().SavedCursorCol),
+      selection_(L().SavedAttrSelection),
+      visible_(L().SavedCursorVisible) {}
+
+KeepSavedCursorState::~KeepSavedCursorState() {
+    auto& l = L();
+    l.SavedCursorRow = row_;
+    l.SavedCursorCol = col_;
+    l.SavedAttrSelection = selection_;
+    l.SavedCursorVisible = visible_;
+}
+
 void BeepTone(uint32_t value) {
     if (value < 100) {
         ScreenWindow().MessageBeep(value);

@@ -275,6 +275,20 @@ void BeginDirectWrite();
 void EndDirectWrite();
 void SaveCursorState();
 void RestoreCursorState();
+// Keeps the saved cursor state of the caller (the local command line saves the
+// cursor's place on the screen there) across a prompt or a screen of its own
+// that saves and restores the cursor in between.
+class KeepSavedCursorState {
+  public:
+    KeepSavedCursorState();
+    ~KeepSavedCursorState();
+    KeepSavedCursorState(const KeepSavedCursorState&) = delete;
+    KeepSavedCursorState& operator=(const KeepSavedCursorState&) = delete;
+
+  private:
+    int32_t row_, col_, selection_;
+    bool visible_;
+};
 void SetAttrCursorMode(bool on);
 void ShowAttrCursor(int32_t row, int32_t windowCol);
 void HideAttrCursor();

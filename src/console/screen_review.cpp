@@ -78,6 +78,7 @@ bool SetViewLeftColumn(int32_t column) {
 void ReviewScreenPrompt(uint16_t (*readKey)(), void (*printScreen)()) {
     auto& l = ConsoleLayer;
     auto& v = ScreenReview;
+    const KeepSavedCursorState keep;
     SaveCursorState();
     l.StatusMode = true;
     GotoRowCol(l.StatusRow, kPromptColumn);

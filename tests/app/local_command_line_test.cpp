@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../console/fake_system.h"
 #include "command_test_fixture.h"
 #include "commands/settings_record.h"
 #include "console/console_primitives.h"
@@ -217,6 +218,56 @@ TEST_F(LocalCommandLine, AMacroGoesOnWithItsCommandLineAsSoonAsTheAwaitedTextArr
     EXPECT_FALSE(emulation::MacroIsPlaying());
     EXPECT_EQ(IdleWaitsWhileMacroDue, 0);
     EXPECT_TRUE(Messages.empty());
+}
+
+// A command typed at the local command line that shows a prompt or a screen
+// of its own (saving and restoring the cursor in between) leaves the cursor
+// where the host's text was going: the host's next text lands there, not on
+// the status row.
+// The time of day one second on at each look: SLEEP shows its clock and ends.
+class SteppingDay : public testing_support::FakeSystem {
+  public:
+    platform::LocalTime Now() override {
+        platform::LocalTime t;
+        t.hour = 10;
+        t.second = static_cast<uint16_t>(looks++);
+        return t;
+    }
+
+  private:
+    int looks = 0;
+};
+
+TEST_F(LocalCommandLine, HostTextGoesOnWhereItWasAfterACommandsOwnPrompt) {
+    constexpr uint16_t Esc = 27, F1 = 0x3B00;
+    const SteppingDay day;
+    const struct {
+        const char* line;
+        std::vector<uint16_t> closingKeys;
+    } cases[] = {
+        {"REVIEW", {Esc}},       {"CALC", {Esc}},         {"DIR", {Esc, Esc}},
+        {"PRINTER-SETUP", {F1}}, {"TYPE VIEW.TXT", {Esc}}, {"COMPOSE/S", {Esc}},
+        {"SLEEP 10 0 2", {}},    {"BEEP ON", {}},
+    };
+    // TYPE upper-cases its line: the file is named so, in the current folder.
+    std::ofstream(folder / "VIEW.TXT") << "a text to view\r\n";
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Feed("\x1b[H\x1b[2Jline one\r\n\x1b[5;3H");
+        Type({AltF});
+        TypeText(c.line);
+        Type({Enter});
+        for (uint16_t key : c.closingKeys) Type({key});
+        RunMainLoop();
+        EXPECT_EQ(ConsoleLayer.CursorRow, 5);
+        EXPECT_EQ(ConsoleLayer.CursorCol, 3);
+        Feed("host");
+        EXPECT_EQ(TrimmedRow(5), "  host");
+        EXPECT_EQ(TrimmedRow(1), "line one");
+    }
+    std::filesystem::current_path(previous);
 }
 
 }  // namespace
