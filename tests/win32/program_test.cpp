@@ -317,6 +317,30 @@ TEST_F(ProgramTest, LoadedSettingsCloseWithoutAQuestion) {
     EXPECT_EQ(WaitForEnd(30000), 0u);
 }
 
+// A window title kept in the settings is the window's title from the start, before any
+// connection is made.
+TEST_F(ProgramTest, TheSavedTitleShowsFromTheStart) {
+    commands::SettingsRecord record = commands::DefaultSettings();
+    record.WindowTitle = std::string("SAVED TITLE");
+    record.SplashSeconds.Set(1);
+    std::FILE* f = _wfopen((folder + L"\\session.def").c_str(), L"wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(&record, 1, sizeof record, f), sizeof record);
+    std::fclose(f);
+
+    Start(L"session.def");
+    HWND window = FindProgramWindow();
+    ASSERT_NE(window, nullptr) << "no terminal window";
+    wchar_t title[100] = {};
+    for (int waited = 0; waited < 5000; waited += 100, Sleep(100)) {
+        GetWindowTextW(window, title, 100);
+        if (std::wstring(title) == L"SAVED TITLE") break;
+    }
+    EXPECT_EQ(std::wstring(title), L"SAVED TITLE");
+    ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+    EXPECT_EQ(WaitForEnd(30000), 0u);
+}
+
 // The visible dialog the terminal window owns; nullptr when none.
 HWND OwnedDialog(HWND window) {
     struct Search {
