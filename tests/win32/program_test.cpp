@@ -54,6 +54,20 @@ WindowSearch SearchWindows(DWORD processId, const char* title) {
     return search;
 }
 
+// The names a file in the folder has, the program's copy left out.
+std::vector<std::wstring> FolderFiles(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L".." && name != L"VOVUZIVA.exe") names.push_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
 class ProgramTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -69,8 +83,12 @@ class ProgramTest : public ::testing::Test {
     }
     void TearDown() override {
         EndProcess();
-        for (const wchar_t* name : {L"VOVUZIVA.exe", L"wendrosta.def", L"session.def"})
+        DeleteFileW((folder + L"\\VOVUZIVA.exe").c_str());
+        // Whatever a run left, read-only or not: a later run may be given the same folder.
+        for (const std::wstring& name : FolderFiles(folder)) {
+            SetFileAttributesW((folder + L"\\" + name).c_str(), FILE_ATTRIBUTE_NORMAL);
             DeleteFileW((folder + L"\\" + name).c_str());
+        }
         RemoveDirectoryW(folder.c_str());
     }
 
@@ -458,20 +476,6 @@ TEST_F(ProgramTest, TheSettingsPictureShowsBehindTheTextAndTakesItsAdjustment) {
     DeleteFileW(picture.c_str());
 }
 
-// The names a file in the folder has, the program's copy left out.
-std::vector<std::wstring> FolderFiles(const std::wstring& folder) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name != L"." && name != L".." && name != L"VOVUZIVA.exe") names.push_back(name);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    return names;
-}
-
 // The settings file saved where the command line named it: by its short alias (a long name, one
 // the code page cannot spell) the file keeps its own name and gets the new record; a file that
 // cannot be written over stays as it was, and nothing is left beside either.
@@ -486,6 +490,10 @@ TEST_F(ProgramTest, SavingTheSettingsKeepsTheFilesNameAndLeavesALockedFileAlone)
                           {L"locked.def", false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        for (const std::wstring& name : FolderFiles(folder)) {
+            SetFileAttributesW((folder + L"\\" + name).c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW((folder + L"\\" + name).c_str());
+        }
         const std::wstring file = folder + L"\\" + c.name;
         commands::SettingsRecord record = commands::DefaultSettings();
         record.SplashSeconds.Set(1);
@@ -529,10 +537,6 @@ TEST_F(ProgramTest, SavingTheSettingsKeepsTheFilesNameAndLeavesALockedFileAlone)
         EXPECT_EQ(std::fread(&onDisk, 1, sizeof onDisk, f), sizeof onDisk);
         std::fclose(f);
         EXPECT_EQ(onDisk.WindowTitle.View(), c.locked ? "" : "SAVED");
-        for (const std::wstring& name : FolderFiles(folder)) {
-            SetFileAttributesW((folder + L"\\" + name).c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileW((folder + L"\\" + name).c_str());
-        }
     }
 }
 
