@@ -12,6 +12,7 @@
 #include "commands/startup_environment.h"
 #include "commands/startup_services.h"
 #include "console/download_folder.h"
+#include "console/file_replace.h"
 #include "console/file_search.h"
 #include "console/globals.h"
 #include "console/messages.h"
@@ -71,11 +72,6 @@ std::string CurrentFolder() {
     std::string folder = console::GetDirPChar(0);
     if (folder.empty() || !IsPathSeparator(folder.back())) folder += '\\';
     return folder;
-}
-
-bool IsRegularFile(const std::string& name) {
-    struct stat info {};
-    return !name.empty() && stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // True when something exists under the name.
@@ -389,37 +385,18 @@ void LoadSettingsFile() {
 
 bool WriteSettingsRecordFile(const std::string& name, const SettingsRecord& record) {
     if (name.empty()) return false;
-    const std::string fresh = name + ".~new";
-    std::FILE* file = std::fopen(fresh.c_str(), "wb");
+    // The settings keep the name in the system's code page; the file calls take UTF-8. The
+    // old file stays until the new one is whole, keeps its own name when the settings name it
+    // by its short alias, and is not replaced when it cannot be written over.
+    console::FileReplacement replacement;
+    std::FILE* file = replacement.Open(console::Utf8FromSystem(name));
     if (file == nullptr) return false;
     const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
-    bool complete = SettingsFile.WriteBytes(file, bytes, sizeof record) == sizeof record;
-    complete = std::fflush(file) == 0 && complete;
-    complete = std::fclose(file) == 0 && complete;
-    if (!complete) {
-        std::remove(fresh.c_str());
+    if (SettingsFile.WriteBytes(file, bytes, sizeof record) != sizeof record) {
+        replacement.Abandon();
         return false;
     }
-    if (std::rename(fresh.c_str(), name.c_str()) == 0) return true;
-    // Windows will not rename onto an existing file: the old one steps aside
-    // first, so that one of the two copies exists at every moment.
-    if (!IsRegularFile(name)) {
-        std::remove(fresh.c_str());
-        return false;
-    }
-    const std::string old = name + ".~old";
-    std::remove(old.c_str());
-    if (std::rename(name.c_str(), old.c_str()) != 0) {
-        std::remove(fresh.c_str());
-        return false;
-    }
-    if (std::rename(fresh.c_str(), name.c_str()) != 0) {
-        std::rename(old.c_str(), name.c_str());
-        std::remove(fresh.c_str());
-        return false;
-    }
-    std::remove(old.c_str());
-    return true;
+    return replacement.Commit();
 }
 
 bool SaveSettingsFile() {

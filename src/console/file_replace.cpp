@@ -18,7 +18,22 @@ std::string FreshNameBeside(const std::string& path) {
     return {};
 }
 
-bool ReplaceWithFresh(const std::string& fresh, const std::string& name) {
+bool CannotWriteOver(const std::string& name) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(FilePath(name), error)) return false;
+    if (platform::CurrentSystem().IsReadOnlyFileUtf8(name)) return true;
+    std::FILE* writable = OpenFile(name, "r+b");
+    if (writable == nullptr) return true;
+    std::fclose(writable);
+    return false;
+}
+
+bool ReplaceWithFresh(const std::string& fresh, const std::string& given) {
+    // A file named by its short alias keeps its own name: the new content is
+    // put in place under that name, not under the alias spelt out as a name.
+    const std::string name = platform::CurrentSystem().LongPathUtf8(given);
+    // A file that cannot be written over (read-only) is not replaced either.
+    if (CannotWriteOver(name)) return false;
     if (RenameFile(fresh, name)) return true;
     // Windows will not rename onto an existing file: the old one steps aside
     // first, so that one of the two copies exists at every moment.
@@ -53,11 +68,7 @@ std::FILE* FileReplacement::Open(const std::string& target) {
                      !identity.plain;
             std::fclose(existing);
             // A file that could not be written over is not replaced either.
-            if (!device) {
-                std::FILE* writable = OpenFile(target, "r+b");
-                if (writable == nullptr) return nullptr;
-                std::fclose(writable);
-            }
+            if (!device && CannotWriteOver(target)) return nullptr;
         }
     }
     const std::string writeTo = device ? target : FreshNameBeside(target);

@@ -11,7 +11,12 @@ namespace console {
 // the names tried is free.
 std::string FreshNameBeside(const std::string& path);
 
-// Puts the finished fresh file in place of name; false leaves name as it was.
+// True when name is a plain file that may not be written over: read-only, or not opening for
+// writing.
+bool CannotWriteOver(const std::string& name);
+
+// Puts the finished fresh file in place of name (the file's own name where name is its short
+// alias); false leaves name as it was, and so does a file that cannot be written over.
 bool ReplaceWithFresh(const std::string& fresh, const std::string& name);
 
 // True when both open files are one file on disk, whatever names opened them (another drive

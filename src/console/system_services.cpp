@@ -446,7 +446,8 @@ bool FileIsWritable(const std::string& name) {
     std::FILE* f = std::fopen(name.c_str(), "r+b");
     if (!f) return false;
     std::fclose(f);
-    return true;
+    // The read-only mark refuses writing even where the open above was let through.
+    return !platform::CurrentSystem().IsReadOnlyFileUtf8(Utf8FromSystem(name));
 }
 
 }  // namespace console

@@ -105,6 +105,16 @@ class SystemServices {
     // The short form of an existing path, which the code page may spell where the long one has
     // characters beyond it; the path itself where the system keeps no short names.
     virtual std::u16string ShortPathW(std::u16string_view path) { return std::u16string(path); }
+    // The long form of an existing UTF-8 path, in UTF-8: a short alias in it spelt out as the
+    // name the file really has; the path itself where nothing is there or the system keeps no
+    // short names.
+    virtual std::string LongPathUtf8(std::string_view path) { return std::string(path); }
+    // True when the file at a UTF-8 path carries the system's read-only mark, which refuses
+    // writing it or putting another file in its place, whoever runs the program.
+    virtual bool IsReadOnlyFileUtf8(std::string_view path) {
+        (void)path;
+        return false;
+    }
 
     // The system's own strings (the environment, paths, names the settings keep) in UTF-8 and
     // back. The portable build's system speaks UTF-8 already; on Windows they are in the ANSI

@@ -291,6 +291,8 @@ void RunSession() {
 
     if (!ChooseSettingsSource(locals)) return;
     if (!InstallExitHandler(locals.SettingsNamed, locals.HostGiven)) return;
+    // A title the loaded settings keep shows from the start, not only after a connection.
+    Services.UpdateWindowTitle();
     ApplyCommandLineOverrides(locals);
     Services.SecondArgumentPass();
     StartStartupMacro(locals);

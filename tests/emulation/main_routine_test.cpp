@@ -295,7 +295,8 @@ TEST_F(MainRoutineTest, StartsUpInOrderAndAppliesTheCommandLine) {
 
     const std::vector<std::string> expected = {
         "ClearKeyDefinitions", "ParseCommandKeywords", "FirstArgumentPass", "StartupInit(0,0)",
-        "ExecuteFunction(CHARSET UTF8)", "SecondArgumentPass", "SetCheckBreak(0)", "CommOpen(1)",
+        // the title a loaded settings file keeps
+        "UpdateWindowTitle", "ExecuteFunction(CHARSET UTF8)", "SecondArgumentPass", "SetCheckBreak(0)", "CommOpen(1)",
         "StartAutoLogin", "AllocScreenBuffers(500)", "SetTerminalType(VT100,0)", "ClrScr",
         "SetCursorRow(1)", "ClampCursor", "ReadKeyCode",
         // the status line is drawn from the first idle pass on
@@ -346,9 +347,10 @@ TEST_F(MainRoutineTest, SettingsChooser) {
     SetUp();
     world.Locals.ChooseSettings = true;
     RunSession();
-    EXPECT_EQ(
-        Only({"ChooseSettingsFile", "UpdateWindowTitle", "StartupInit(1,0)"}),
-        (std::vector<std::string>{"ChooseSettingsFile", "UpdateWindowTitle", "StartupInit(1,0)"}));
+    // The title follows the chosen name, and again the settings loaded from it.
+    EXPECT_EQ(Only({"ChooseSettingsFile", "UpdateWindowTitle", "StartupInit(1,0)"}),
+              (std::vector<std::string>{"ChooseSettingsFile", "UpdateWindowTitle",
+                                        "StartupInit(1,0)", "UpdateWindowTitle"}));
     EXPECT_EQ(world.Globals.SettingsFileName, "chosen.def");
     EXPECT_EQ(world.Globals.SettingsSource, 2);
 }

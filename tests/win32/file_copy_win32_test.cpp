@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 
 #include "commands/interpreter.h"
+#include "commands/settings_file.h"
 #include "commands/settings_record.h"
 #include "commands/text_console.h"
 #include "console/system_services.h"
@@ -271,6 +273,63 @@ TEST_F(FileCopyWin32, TheKeysFileIsSavedUnderItsNameOrRefusedBeyondTheCodePage) 
     EXPECT_EQ(commands::Settings.KeyFileName.Str(), f + "keyscaf\xE9.kys");
     ui::SetMessageBoxFunction(shown);
     commands::Settings.KeyFileName = before;
+}
+
+// Every command that replaces a file: one named by its short alias is replaced under its own
+// name (not under the alias spelt out as a new name, which would lose the file the user named),
+// and one that cannot be written over (read-only) is left as it was.
+TEST_F(FileCopyWin32, ReplacingAFileKeepsItsNameAndLeavesAReadOnlyOneAlone) {
+    const std::string f = folder + "\\";
+    const std::string name = "long target name.bin";
+    WriteAll(f + "source.bin", "new content");
+    struct Road {
+        const char* what;
+        std::function<void(const std::string&)> replace;
+    };
+    const Road roads[] = {
+        {"COPY", [&](const std::string& t) {
+             commands::ExecuteFunction("COPY/S \"" + f + "source.bin\" \"" + t + "\"");
+         }},
+        {"OPENO/N", [](const std::string& t) {
+             commands::ExecuteFunction("OPENO/N \"" + t + "\"");
+             commands::ExecuteFunction("CLOSEO");
+         }},
+        {"keys file", [](const std::string& t) { (void)emulation::SaveKeysFile(t); }},
+        {"DEFAULTS", [](const std::string& t) {
+             commands::SettingsFile.SettingsFileName = t;
+             commands::ExecuteFunction("DEFAULTS");
+         }},
+    };
+    const auto keysBefore = commands::Settings.KeyFileName;
+    const std::string settingsBefore = commands::SettingsFile.SettingsFileName;
+    const auto shown = ui::SetMessageBoxFunction(RecordMessage);
+    for (const Road& road : roads) {
+        for (const bool readOnly : {false, true}) {
+            SCOPED_TRACE(std::string(road.what) + (readOnly ? ", read-only" : ", by its alias"));
+            const std::string file = f + name;
+            WriteAll(file, "old content");
+            std::string target = file;
+            if (readOnly) {
+                SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY);
+            } else {
+                char alias[MAX_PATH] = {};
+                ASSERT_GT(GetShortPathNameA(file.c_str(), alias, MAX_PATH), 0u);
+                target = alias;
+                ASSERT_NE(target, file) << "no short alias";
+            }
+            road.replace(target);
+            EXPECT_EQ(NamesIn(folder), (std::set<std::string>{"source.bin", name}));
+            EXPECT_EQ(test_files::ReadFile(file) == "old content", readOnly);
+            for (const std::string& left : NamesIn(folder)) {
+                if (left == "source.bin") continue;
+                SetFileAttributesW(Wide(f + left).c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(Wide(f + left).c_str());
+            }
+        }
+    }
+    ui::SetMessageBoxFunction(shown);
+    commands::Settings.KeyFileName = keysBefore;
+    commands::SettingsFile.SettingsFileName = settingsBefore;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "commands/settings_record.h"
 #include "console/win32/terminal_window_win32.h"
@@ -53,6 +54,20 @@ WindowSearch SearchWindows(DWORD processId, const char* title) {
     return search;
 }
 
+// The names a file in the folder has, the program's copy left out.
+std::vector<std::wstring> FolderFiles(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L".." && name != L"VOVUZIVA.exe") names.push_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
 class ProgramTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -68,8 +83,12 @@ class ProgramTest : public ::testing::Test {
     }
     void TearDown() override {
         EndProcess();
-        for (const wchar_t* name : {L"VOVUZIVA.exe", L"wendrosta.def", L"session.def"})
+        DeleteFileW((folder + L"\\VOVUZIVA.exe").c_str());
+        // Whatever a run left, read-only or not: a later run may be given the same folder.
+        for (const std::wstring& name : FolderFiles(folder)) {
+            SetFileAttributesW((folder + L"\\" + name).c_str(), FILE_ATTRIBUTE_NORMAL);
             DeleteFileW((folder + L"\\" + name).c_str());
+        }
         RemoveDirectoryW(folder.c_str());
     }
 
@@ -316,6 +335,30 @@ TEST_F(ProgramTest, LoadedSettingsCloseWithoutAQuestion) {
     EXPECT_EQ(WaitForEnd(30000), 0u);
 }
 
+// A window title kept in the settings is the window's title from the start, before any
+// connection is made.
+TEST_F(ProgramTest, TheSavedTitleShowsFromTheStart) {
+    commands::SettingsRecord record = commands::DefaultSettings();
+    record.WindowTitle = std::string("SAVED TITLE");
+    record.SplashSeconds.Set(1);
+    std::FILE* f = _wfopen((folder + L"\\session.def").c_str(), L"wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(&record, 1, sizeof record, f), sizeof record);
+    std::fclose(f);
+
+    Start(L"session.def");
+    HWND window = FindProgramWindow();
+    ASSERT_NE(window, nullptr) << "no terminal window";
+    wchar_t title[100] = {};
+    for (int waited = 0; waited < 5000; waited += 100, Sleep(100)) {
+        GetWindowTextW(window, title, 100);
+        if (std::wstring(title) == L"SAVED TITLE") break;
+    }
+    EXPECT_EQ(std::wstring(title), L"SAVED TITLE");
+    ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+    EXPECT_EQ(WaitForEnd(30000), 0u);
+}
+
 // The visible dialog the terminal window owns; nullptr when none.
 HWND OwnedDialog(HWND window) {
     struct Search {
@@ -431,6 +474,70 @@ TEST_F(ProgramTest, TheSettingsPictureShowsBehindTheTextAndTakesItsAdjustment) {
         EndProcess();
     }
     DeleteFileW(picture.c_str());
+}
+
+// The settings file saved where the command line named it: by its short alias (a long name, one
+// the code page cannot spell) the file keeps its own name and gets the new record; a file that
+// cannot be written over stays as it was, and nothing is left beside either.
+TEST_F(ProgramTest, SavingTheSettingsKeepsTheFilesNameAndLeavesALockedFileAlone) {
+    struct Case {
+        const wchar_t* name;
+        bool byAlias;
+        bool locked;
+    };
+    const Case cases[] = {{L"long settings name.def", true, false},
+                          {L"r\u00e9glages \u65e5\u672c.def", true, false},
+                          {L"locked.def", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        for (const std::wstring& name : FolderFiles(folder)) {
+            SetFileAttributesW((folder + L"\\" + name).c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW((folder + L"\\" + name).c_str());
+        }
+        const std::wstring file = folder + L"\\" + c.name;
+        commands::SettingsRecord record = commands::DefaultSettings();
+        record.SplashSeconds.Set(1);
+        std::FILE* f = _wfopen(file.c_str(), L"wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(&record, 1, sizeof record, f), sizeof record);
+        std::fclose(f);
+        if (c.locked) SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY);
+        std::wstring named = file;
+        if (c.byAlias) {
+            wchar_t alias[MAX_PATH] = {};
+            ASSERT_GT(GetShortPathNameW(file.c_str(), alias, MAX_PATH), 0u);
+            named = alias;
+            ASSERT_NE(named, file) << "no short alias";
+        }
+
+        // A start-up key changes the title, saves the settings and ends the run.
+        Start(L"\"" + named + L"\" \"/DZ<F6>TITLE SAVED|<F6>DEFAULTS|<F6>END|\" Z");
+        for (int waited = 0; waited < 60000; waited += 100) {
+            CancelStartDialog();
+            if (WaitForSingleObject(process.hProcess, 100) == WAIT_OBJECT_0) break;
+            // A failed save may stop the key's macro before its END: the window is closed
+            // instead (a file that cannot be written is not asked about).
+            if (waited == 20000) {
+                HWND window = nullptr;
+                while ((window = FindWindowExW(nullptr, window, console::TerminalWindowClass,
+                                               nullptr)) != nullptr) {
+                    DWORD owner = 0;
+                    GetWindowThreadProcessId(window, &owner);
+                    if (owner == process.dwProcessId) PostMessageW(window, WM_CLOSE, 0, 0);
+                }
+            }
+        }
+        EXPECT_NE(WaitForEnd(1000), 99u);
+        EndProcess();
+
+        EXPECT_EQ(FolderFiles(folder), std::vector<std::wstring>{c.name});
+        commands::SettingsRecord onDisk{};
+        f = _wfopen(file.c_str(), L"rb");
+        ASSERT_NE(f, nullptr) << "the file is gone from its name";
+        EXPECT_EQ(std::fread(&onDisk, 1, sizeof onDisk, f), sizeof onDisk);
+        std::fclose(f);
+        EXPECT_EQ(onDisk.WindowTitle.View(), c.locked ? "" : "SAVED");
+    }
 }
 
 }  // namespace

@@ -357,6 +357,26 @@ class Win32SystemServices final : public SystemServices {
         return n > 0 && n < needed ? FromWide(buffer.data(), n) : std::u16string(path);
     }
 
+    std::string LongPathUtf8(std::string_view path) override {
+        const std::wstring wide = console::WideFileName(path);
+        if (wide.empty()) return std::string(path);
+        const DWORD needed = GetLongPathNameW(wide.c_str(), nullptr, 0);
+        if (needed == 0) return std::string(path);
+        std::vector<wchar_t> buffer(needed);
+        const DWORD n = GetLongPathNameW(wide.c_str(), buffer.data(), needed);
+        return n > 0 && n < needed ? console::WideToUtf8(FromWide(buffer.data(), n))
+                                   : std::string(path);
+    }
+
+    bool IsReadOnlyFileUtf8(std::string_view path) override {
+        const std::wstring wide = console::WideFileName(path);
+        if (wide.empty()) return false;
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES &&
+               (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+               (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    }
+
     std::u16string AnsiToWide(std::string_view text) override {
         if (text.empty()) return {};
         int length = static_cast<int>(text.size());

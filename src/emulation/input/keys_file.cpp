@@ -9,6 +9,7 @@
 #include "commands/settings_record.h"
 #include "commands/variables.h"
 #include "console/file_names.h"
+#include "console/file_replace.h"
 #include "console/messages.h"
 #include "console/system_services.h"
 #include "emulation/input/macros.h"
@@ -150,7 +151,11 @@ bool IsRegularFile(const std::string& name) {
 
 // Writes a new file beside the old one and puts it in place only when it is
 // complete, so that a full disk never leaves a cut-off keys file.
-bool WriteWholeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+bool WriteWholeFile(const std::string& given, const std::vector<uint8_t>& bytes) {
+    // A file named by its short alias keeps its own name; one that cannot be
+    // written over is not replaced either.
+    const std::string name = platform::CurrentSystem().LongPathUtf8(given);
+    if (console::CannotWriteOver(name)) return false;
     const std::string fresh = name + ".~new";
     std::FILE* file = console::OpenFile(fresh, "wb");
     if (file == nullptr) return false;
