@@ -161,6 +161,44 @@ TEST_F(KeyEditorWin32, StoresTheEditedKeyAndRefusesOkWithoutOne) {
     EXPECT_EQ(shown, typed + u"\u00E9<^f3><aRit>|");
 }
 
+// Keys pressed in the key-name box name themselves, Esc among them: the form's own loop sees
+// them first, as a keyboard's would, and Esc there must not cancel the form.
+TEST_F(KeyEditorWin32, KeysPressedInTheKeyNameBoxNameThemselves) {
+    struct Case {
+        WPARAM key;
+        std::initializer_list<int> held;
+        const wchar_t* name;
+    };
+    static const Case cases[] = {
+        {VK_ESCAPE, {}, L"<esc>"},
+        {VK_F5, {VK_SHIFT}, L"<sf5>"},
+        {VK_MULTIPLY, {VK_CONTROL}, L"<^nm*>"},
+        {VK_ESCAPE, {VK_CONTROL}, L"<^esc>"},
+    };
+    static std::vector<std::wstring> named;
+    named.clear();
+    std::vector<std::function<void(HWND)>> actions;
+    for (const Case& c : cases) {
+        actions.push_back([&c](HWND d) {
+            HWND edit = GetWindow(GetDlgItem(d, kKeyBox), GW_CHILD);
+            SetFocus(edit);
+            HoldKeys(c.held);
+            PostMessageW(edit, WM_KEYDOWN, c.key, 1);
+        });
+        actions.push_back([](HWND d) {
+            HoldKeys({});
+            wchar_t text[64] = {};
+            GetDlgItemTextW(d, kKeyBox, text, 64);
+            named.emplace_back(text);
+        });
+    }
+    actions.push_back([](HWND d) { Press(d, IDCANCEL); });
+    RunForm(std::move(actions));
+    EXPECT_EQ(nextStep, 2 * std::size(cases) + 1) << "the form closed early";
+    ASSERT_EQ(named.size(), std::size(cases));
+    for (size_t i = 0; i < named.size(); ++i) EXPECT_EQ(named[i], cases[i].name);
+}
+
 void ChooseKeyNamed(HWND dialog, const wchar_t* name) {
     HWND box = GetDlgItem(dialog, kKeyBox);
     SetWindowTextW(box, name);
