@@ -192,9 +192,31 @@ TEST_F(KeyEditorWin32, KeysPressedInTheKeyNameBoxNameThemselves) {
             named.emplace_back(text);
         });
     }
+    // With the list dropped down, Esc closes the list and keeps the name.
+    static bool listOpened = false, listClosed = false;
+    static std::wstring nameAfterList;
+    listOpened = listClosed = false;
+    actions.push_back([](HWND d) {
+        HWND box = GetDlgItem(d, kKeyBox);
+        SetFocus(GetWindow(box, GW_CHILD));
+        SendMessageW(box, CB_SHOWDROPDOWN, TRUE, 0);
+        listOpened = SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0) != 0;
+        PostMessageW(GetWindow(box, GW_CHILD), WM_KEYDOWN, VK_ESCAPE, 1);
+    });
+    actions.push_back([](HWND d) {
+        HWND box = GetDlgItem(d, kKeyBox);
+        listClosed = SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0) == 0;
+        SendMessageW(box, CB_SHOWDROPDOWN, FALSE, 0);
+        wchar_t text[64] = {};
+        GetDlgItemTextW(d, kKeyBox, text, 64);
+        nameAfterList = text;
+    });
     actions.push_back([](HWND d) { Press(d, IDCANCEL); });
     RunForm(std::move(actions));
-    EXPECT_EQ(nextStep, 2 * std::size(cases) + 1) << "the form closed early";
+    EXPECT_EQ(nextStep, 2 * std::size(cases) + 3) << "the form closed early";
+    EXPECT_TRUE(listOpened);
+    EXPECT_TRUE(listClosed) << "Esc left the list dropped down";
+    EXPECT_EQ(nameAfterList, L"<^esc>");
     ASSERT_EQ(named.size(), std::size(cases));
     for (size_t i = 0; i < named.size(); ++i) EXPECT_EQ(named[i], cases[i].name);
 }

@@ -302,6 +302,10 @@ LRESULT CALLBACK KeyEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             form->LastShift = m;
             if (IsModifierKey(key)) break;
             if (FormDropsKey(wParam)) return 0;
+            // With the list dropped down, Esc closes the list.
+            if (key == VK_ESCAPE &&
+                SendMessageW(GetDlgItem(form->Dialog, kKeyBox), CB_GETDROPPEDSTATE, 0, 0))
+                break;
             const auto keyChar =
                 static_cast<char16_t>(MapVirtualKeyW(key, MAPVK_VK_TO_CHAR) & 0xFFFF);
             const std::u16string name = KeyBoxName(key, m, keyChar);
