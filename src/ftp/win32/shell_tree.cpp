@@ -58,7 +58,8 @@ namespace {
 TVITEMW NodeLook(const ShellItem& item) {
     TVITEMW look{};
     look.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE;
-    look.pszText = const_cast<wchar_t*>(reinterpret_cast<const wchar_t*>(item.WideDisplayName.c_str()));
+    look.pszText =
+        const_cast<wchar_t*>(reinterpret_cast<const wchar_t*>(item.WideDisplayName.c_str()));
     look.iImage = item.IconIndex();
     look.iSelectedImage = item.OpenIconIndex();
     look.stateMask = TVIS_OVERLAYMASK;

@@ -288,7 +288,8 @@ LRESULT CALLBACK KeyEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case WM_GETDLGCODE: {
             // Esc names the Esc key here rather than cancelling the form; with the list dropped
             // down it closes the list as usual.
-            const LRESULT code = CallWindowProcW(form->KeyEditProc, window, message, wParam, lParam);
+            const LRESULT code =
+                CallWindowProcW(form->KeyEditProc, window, message, wParam, lParam);
             const auto* msg = reinterpret_cast<const MSG*>(lParam);
             if (msg && msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE &&
                 !SendMessageW(GetDlgItem(form->Dialog, kKeyBox), CB_GETDROPPEDSTATE, 0, 0))
