@@ -161,6 +161,66 @@ TEST_F(KeyEditorWin32, StoresTheEditedKeyAndRefusesOkWithoutOne) {
     EXPECT_EQ(shown, typed + u"\u00E9<^f3><aRit>|");
 }
 
+// Keys pressed in the key-name box name themselves, Esc among them: the form's own loop sees
+// them first, as a keyboard's would, and Esc there must not cancel the form.
+TEST_F(KeyEditorWin32, KeysPressedInTheKeyNameBoxNameThemselves) {
+    struct Case {
+        WPARAM key;
+        std::initializer_list<int> held;
+        const wchar_t* name;
+    };
+    static const Case cases[] = {
+        {VK_ESCAPE, {}, L"<esc>"},
+        {VK_F5, {VK_SHIFT}, L"<sf5>"},
+        {VK_MULTIPLY, {VK_CONTROL}, L"<^nm*>"},
+        {VK_ESCAPE, {VK_CONTROL}, L"<^esc>"},
+    };
+    static std::vector<std::wstring> named;
+    named.clear();
+    std::vector<std::function<void(HWND)>> actions;
+    for (const Case& c : cases) {
+        actions.push_back([&c](HWND d) {
+            HWND edit = GetWindow(GetDlgItem(d, kKeyBox), GW_CHILD);
+            SetFocus(edit);
+            HoldKeys(c.held);
+            PostMessageW(edit, WM_KEYDOWN, c.key, 1);
+        });
+        actions.push_back([](HWND d) {
+            HoldKeys({});
+            wchar_t text[64] = {};
+            GetDlgItemTextW(d, kKeyBox, text, 64);
+            named.emplace_back(text);
+        });
+    }
+    // With the list dropped down, Esc closes the list and keeps the name.
+    static bool listOpened = false, listClosed = false;
+    static std::wstring nameAfterList;
+    listOpened = listClosed = false;
+    actions.push_back([](HWND d) {
+        HWND box = GetDlgItem(d, kKeyBox);
+        SetFocus(GetWindow(box, GW_CHILD));
+        SendMessageW(box, CB_SHOWDROPDOWN, TRUE, 0);
+        listOpened = SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0) != 0;
+        PostMessageW(GetWindow(box, GW_CHILD), WM_KEYDOWN, VK_ESCAPE, 1);
+    });
+    actions.push_back([](HWND d) {
+        HWND box = GetDlgItem(d, kKeyBox);
+        listClosed = SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0) == 0;
+        SendMessageW(box, CB_SHOWDROPDOWN, FALSE, 0);
+        wchar_t text[64] = {};
+        GetDlgItemTextW(d, kKeyBox, text, 64);
+        nameAfterList = text;
+    });
+    actions.push_back([](HWND d) { Press(d, IDCANCEL); });
+    RunForm(std::move(actions));
+    EXPECT_EQ(nextStep, 2 * std::size(cases) + 3) << "the form closed early";
+    EXPECT_TRUE(listOpened);
+    EXPECT_TRUE(listClosed) << "Esc left the list dropped down";
+    EXPECT_EQ(nameAfterList, L"<^esc>");
+    ASSERT_EQ(named.size(), std::size(cases));
+    for (size_t i = 0; i < named.size(); ++i) EXPECT_EQ(named[i], cases[i].name);
+}
+
 void ChooseKeyNamed(HWND dialog, const wchar_t* name) {
     HWND box = GetDlgItem(dialog, kKeyBox);
     SetWindowTextW(box, name);

@@ -10,11 +10,13 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "console/utility/utility_errors.h"
+#include "console/win32/install_services.h"
 #include "shell_shortcut.h"
 
 namespace {
@@ -109,6 +111,57 @@ TEST_F(ShellTreeTest, TheDesktopIsTheRootAndAFolderFillsInShellOrderWithoutShort
         EXPECT_STREQ(e.what(), "Invalid folder");
     }
     EXPECT_EQ(shell.SelectedItem(), selected);
+}
+
+// Names the ANSI code page cannot spell show as themselves, each told apart from the others,
+// whether the folder is first filled or read again; the folder opens by its path.
+TEST_F(ShellTreeTest, NamesBeyondTheCodePageShowAsThemselves) {
+    // The system as the program has it, which spells such a path by its short form.
+    platform::InstallWin32Services();
+    const std::wstring wideBase(base.begin(), base.end());
+    const std::wstring names[] = {L"\x65E5\x672C", L"\x03A9", L"\xD83D\xDE00", L"\x00E9t\x00E9"};
+    for (const std::wstring& name : names)
+        ASSERT_TRUE(CreateDirectoryW((wideBase + L"\\" + name).c_str(), nullptr));
+    const auto shown = [&](ftp::ShellTree& shell) {
+        std::vector<std::wstring> texts;
+        HTREEITEM folder = shell.FindNodeByPath(base);
+        for (auto n = reinterpret_cast<HTREEITEM>(
+                 SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(folder)));
+             n; n = reinterpret_cast<HTREEITEM>(
+                    SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(n)))) {
+            wchar_t text[MAX_PATH] = {};
+            TVITEMW item{};
+            item.mask = TVIF_TEXT;
+            item.hItem = n;
+            item.pszText = text;
+            item.cchTextMax = MAX_PATH;
+            SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+            texts.emplace_back(text);
+        }
+        return texts;
+    };
+    {
+        ftp::ShellTree shell(tree, NoShortcuts);
+        shell.FillTree();
+        shell.SelectPath(base + "\\a_dir");
+        HTREEITEM folder = shell.FindNodeByPath(base);
+        ASSERT_NE(folder, nullptr);
+        std::vector<std::wstring> first = shown(shell);
+        shell.RefreshNode(folder);
+        std::vector<std::wstring> again = shown(shell);
+        for (const std::wstring& name : names) {
+            EXPECT_EQ(std::count(first.begin(), first.end(), name), 1) << "first fill";
+            EXPECT_EQ(std::count(again.begin(), again.end(), name), 1) << "read again";
+        }
+        // Each is known by a path that opens it.
+        for (HTREEITEM n = reinterpret_cast<HTREEITEM>(
+                 SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(folder)));
+             n; n = reinterpret_cast<HTREEITEM>(
+                    SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(n))))
+            EXPECT_NE(GetFileAttributesA(shell.ItemOf(n)->Path.c_str()), INVALID_FILE_ATTRIBUTES)
+                << shell.ItemOf(n)->Path;
+    }
+    for (const std::wstring& name : names) RemoveDirectoryW((wideBase + L"\\" + name).c_str());
 }
 
 TEST_F(ShellTreeTest, RefreshNodeReadsTheFolderAgainAndKeepsWhatWasOpen) {

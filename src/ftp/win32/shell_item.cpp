@@ -15,7 +15,9 @@ namespace {
 // A STRRET as text in the ANSI code page; a string the shell allocated is freed here. Never by a
 // best fit, which would name another file ("Ωdir" as "Odir"): a path is spelt exactly, by its
 // short form where the page lacks a character of its own, else with "?", which names no file.
-std::string TakeStrRet(STRRET& s, PCUITEMID_CHILD child, bool path) {
+// The wide text, when asked for, is the name as the shell gave it.
+std::string TakeStrRet(STRRET& s, PCUITEMID_CHILD child, bool path,
+                       std::u16string* wideText = nullptr) {
     std::string text;
     switch (s.uType) {
         case STRRET_WSTR:
@@ -25,8 +27,10 @@ std::string TakeStrRet(STRRET& s, PCUITEMID_CHILD child, bool path) {
                     console::SystemPathFromWide(wide, text);
                 else
                     text = console::AnsiFromWide(wide);
+                if (wideText) *wideText = wide;
                 CoTaskMemFree(s.pOleStr);
                 s.pOleStr = nullptr;
+                return text;
             }
             break;
         case STRRET_OFFSET:
@@ -36,13 +40,18 @@ std::string TakeStrRet(STRRET& s, PCUITEMID_CHILD child, bool path) {
             text.assign(s.cStr, strnlen(s.cStr, sizeof s.cStr));
             break;
     }
+    if (wideText) *wideText = console::WideFromAnsi(text);
     return text;
 }
 
-std::string NameOf(IShellFolder* parent, PCUITEMID_CHILD child, SHGDNF flags) {
+std::string NameOf(IShellFolder* parent, PCUITEMID_CHILD child, SHGDNF flags,
+                   std::u16string* wide = nullptr) {
     STRRET s{};
-    if (FAILED(parent->GetDisplayNameOf(child, flags, &s))) return {};
-    return TakeStrRet(s, child, flags == SHGDN_FORPARSING);
+    if (FAILED(parent->GetDisplayNameOf(child, flags, &s))) {
+        if (wide) wide->clear();
+        return {};
+    }
+    return TakeStrRet(s, child, flags == SHGDN_FORPARSING, wide);
 }
 
 // A network share shows without its server.
@@ -50,6 +59,8 @@ void CutNetworkName(ShellItem& item) {
     if (item.Path.rfind("\\\\", 0) == 0) {
         const size_t on = item.DisplayName.find(" on ");
         if (on != std::string::npos) item.DisplayName.resize(on);
+        const size_t wideOn = item.WideDisplayName.find(u" on ");
+        if (wideOn != std::u16string::npos) item.WideDisplayName.resize(wideOn);
     }
 }
 
@@ -57,7 +68,8 @@ void CutNetworkName(ShellItem& item) {
 void Describe(ShellItem& item) {
     item.IsDesktop = item.Pidl->mkid.cb == 0;
     item.Path = NameOf(item.ParentFolder, item.SimplePidl, SHGDN_FORPARSING);
-    item.DisplayName = NameOf(item.ParentFolder, item.SimplePidl, SHGDN_NORMAL);
+    item.DisplayName =
+        NameOf(item.ParentFolder, item.SimplePidl, SHGDN_NORMAL, &item.WideDisplayName);
     CutNetworkName(item);
     SFGAOF attributes = SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_STREAM;
     PCUITEMID_CHILD child = item.SimplePidl;
@@ -67,15 +79,15 @@ void Describe(ShellItem& item) {
     item.IsFileFolder = (attributes & SFGAO_FOLDER) && item.IsFileSystem && !item.IsFile;
 }
 
-void ItemInfo(PCIDLIST_ABSOLUTE pidl, int substitute, SFGAOF& attributes, std::string& name,
+void ItemInfo(PCIDLIST_ABSOLUTE pidl, int substitute, SFGAOF& attributes, std::u16string& name,
               int& openIcon, int& icon) {
-    SHFILEINFOA info{};
+    SHFILEINFOW info{};
     info.dwAttributes = SFGAO_FOLDER | SFGAO_LINK | SFGAO_SHARE;
-    SHGetFileInfoA(reinterpret_cast<LPCSTR>(pidl), 0, &info, sizeof info,
+    SHGetFileInfoW(reinterpret_cast<LPCWSTR>(pidl), 0, &info, sizeof info,
                    SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_DISPLAYNAME |
                        SHGFI_ATTRIBUTES | SHGFI_ATTR_SPECIFIED);
     icon = SubstitutedIcon(info.iIcon, substitute);
-    name = info.szDisplayName;
+    name.assign(info.szDisplayName, info.szDisplayName + wcslen(info.szDisplayName));
     attributes = info.dwAttributes;
     openIcon = icon;
     if (attributes & SFGAO_FOLDER) {
@@ -110,7 +122,7 @@ bool ShellItem::Has(SFGAOF attribute) const {
 void ShellItem::ReadIcons() const {
     if (iconIndex_ != -1 || !Pidl) return;
     SFGAOF attributes = 0;
-    std::string name;
+    std::u16string name;
     ItemInfo(Pidl, substituteIcon, attributes, name, openIconIndex_, iconIndex_);
     overlayIconIndex_ = (attributes & SFGAO_SHARE) ? 0 : (attributes & SFGAO_LINK) ? 1 : -1;
 }
@@ -134,11 +146,12 @@ void ShellItem::Revalidate() {
     if (!Pidl) return;
     Has(SFGAO_VALIDATE);  // the shell drops what it kept of the item
     SFGAOF attributes = 0;
-    std::string name;
+    std::u16string name;
     ItemInfo(Pidl, substituteIcon, attributes, name, openIconIndex_, iconIndex_);
     overlayIconIndex_ = (attributes & SFGAO_SHARE) ? 0 : (attributes & SFGAO_LINK) ? 1 : -1;
     if (!name.empty()) {
-        DisplayName = name;
+        WideDisplayName = name;
+        DisplayName = console::AnsiFromWide(name);
         CutNetworkName(*this);
     }
 }
@@ -261,7 +274,9 @@ void ShellController::ProbeIcons() {
 
 void ShellController::GetItemInfo(PCIDLIST_ABSOLUTE pidl, SFGAOF& attributes, std::string& name,
                                   int& openIcon, int& icon) const {
-    ItemInfo(pidl, substituteIcon_, attributes, name, openIcon, icon);
+    std::u16string wide;
+    ItemInfo(pidl, substituteIcon_, attributes, wide, openIcon, icon);
+    name = console::AnsiFromWide(wide);
 }
 
 PIDLIST_ABSOLUTE ShellController::ParsePath(const std::string& path) const {

@@ -31,7 +31,8 @@ struct ShellItem {
     PITEMID_CHILD SimplePidl = nullptr;    // owned; the last id, within ParentFolder
     IShellFolder* ParentFolder = nullptr;  // held; the desktop for its direct children
     std::string Path;                      // the parsing name ("::{...}" for a virtual folder)
-    std::string DisplayName;               // as the shell shows it
+    std::string DisplayName;               // as the shell shows it, in the ANSI code page
+    std::u16string WideDisplayName;        // the same as the shell gives it; the tree shows this
     bool IsDesktop = false;
     bool IsFile = false;  // file system, not a folder (an archive counts as a file)
     bool IsFileSystem = false;

@@ -54,10 +54,12 @@ namespace {
 // A node's icons, overlay and text as the item gives them: icon indexes into
 // the system image list, the overlay image the item's overlay index plus
 // one (the shared hand is image 1, the shortcut arrow image 2).
-TVITEMA NodeLook(const ShellItem& item) {
-    TVITEMA look{};
+// The text is the wide name, so that a name the ANSI code page cannot spell shows as itself.
+TVITEMW NodeLook(const ShellItem& item) {
+    TVITEMW look{};
     look.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE;
-    look.pszText = const_cast<char*>(item.DisplayName.c_str());
+    look.pszText =
+        const_cast<wchar_t*>(reinterpret_cast<const wchar_t*>(item.WideDisplayName.c_str()));
     look.iImage = item.IconIndex();
     look.iSelectedImage = item.OpenIconIndex();
     look.stateMask = TVIS_OVERLAYMASK;
@@ -69,13 +71,13 @@ TVITEMA NodeLook(const ShellItem& item) {
 }  // namespace
 
 void ShellTree::ShowItem(HTREEITEM node, const ShellItem& item) {
-    TVITEMA look = NodeLook(item);
+    TVITEMW look = NodeLook(item);
     look.hItem = node;
-    SendMessageA(tree_, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&look));
+    SendMessageW(tree_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&look));
 }
 
 HTREEITEM ShellTree::AddNode(HTREEITEM parent, std::unique_ptr<ShellItem> item) {
-    TVINSERTSTRUCTA insert{};
+    TVINSERTSTRUCTW insert{};
     insert.hParent = parent;
     insert.hInsertAfter = TVI_LAST;
     insert.item = NodeLook(*item);
@@ -83,7 +85,7 @@ HTREEITEM ShellTree::AddNode(HTREEITEM parent, std::unique_ptr<ShellItem> item) 
     insert.item.cChildren = MayExpand(*item) ? 1 : 0;
     insert.item.lParam = LPARAM(StoreItem(std::move(item)));
     return reinterpret_cast<HTREEITEM>(
-        SendMessageA(tree_, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
+        SendMessageW(tree_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
 }
 
 size_t ShellTree::StoreItem(std::unique_ptr<ShellItem> item) {
@@ -426,13 +428,14 @@ void ShellTree::ShellChangeNotify(const ShellChange& change) {
         HTREEITEM node = FindNodeByPidl(old->Pidl);
         if (!node) node = FindNodeByPath(old->Path);
         if (node) {
-            TVITEMA look{};
+            TVITEMW look{};
             look.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
             look.hItem = node;
-            look.pszText = const_cast<char*>(old->DisplayName.c_str());
+            look.pszText = const_cast<wchar_t*>(
+                reinterpret_cast<const wchar_t*>(old->WideDisplayName.c_str()));
             look.iImage = old->IconIndex();
             look.iSelectedImage = old->OpenIconIndex();
-            SendMessageA(tree_, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&look));
+            SendMessageW(tree_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&look));
         }
     }
 }

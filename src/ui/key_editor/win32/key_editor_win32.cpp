@@ -285,6 +285,17 @@ LRESULT CALLBACK TextAreaProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 // The key-name box: pressing a key names it.
 LRESULT CALLBACK KeyEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+        case WM_GETDLGCODE: {
+            // Esc names the Esc key here rather than cancelling the form; with the list dropped
+            // down it closes the list as usual.
+            const LRESULT code =
+                CallWindowProcW(form->KeyEditProc, window, message, wParam, lParam);
+            const auto* msg = reinterpret_cast<const MSG*>(lParam);
+            if (msg && msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE &&
+                !SendMessageW(GetDlgItem(form->Dialog, kKeyBox), CB_GETDROPPEDSTATE, 0, 0))
+                return code | DLGC_WANTMESSAGE;
+            return code;
+        }
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN: {
             const auto key = static_cast<uint16_t>(wParam);
@@ -292,6 +303,10 @@ LRESULT CALLBACK KeyEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             form->LastShift = m;
             if (IsModifierKey(key)) break;
             if (FormDropsKey(wParam)) return 0;
+            // With the list dropped down, Esc closes the list.
+            if (key == VK_ESCAPE &&
+                SendMessageW(GetDlgItem(form->Dialog, kKeyBox), CB_GETDROPPEDSTATE, 0, 0))
+                break;
             const auto keyChar =
                 static_cast<char16_t>(MapVirtualKeyW(key, MAPVK_VK_TO_CHAR) & 0xFFFF);
             const std::u16string name = KeyBoxName(key, m, keyChar);
