@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "commands/command_file_names.h"
 #include "commands/command_services.h"
 #include "commands/command_support.h"
 #include "commands/function_table.h"
@@ -207,8 +208,28 @@ void PrintLevelCommand(FunctionCall& call) {
         call.Succeeded = false;
 }
 
+// A file name for a settings field of the system's code page: a host's bytes that are not UTF-8
+// read in that page, as every command's file name is, and refused when the field cannot hold it
+// whole (with the download folder in front where the lock puts it there): a cut name is another
+// file's.
+bool SettingsFileName(FunctionCall& call, const std::string& word, std::string& name, bool lock,
+                      std::size_t field) {
+    std::string utf8;
+    if (!CommandFileName(call, word, utf8, true, false)) return false;
+    if (!SystemCodePageName(call, utf8, name)) return false;
+    if (lock && !ApplyDownloadLock(name)) {
+        call.Succeeded = false;
+        return false;
+    }
+    if (name.size() > field) {
+        ShowNameRefusal(call, MessageNameTooLong, word);
+        return false;
+    }
+    return true;
+}
+
 void PrintToFileCommand(FunctionCall& call) {
-    std::string word = call.NextToken();
+    std::string word = call.NextToken(std::string::npos);
     if (word.empty() || word == "ON") {
         Settings.PrintToFile = 1;
         AssignZeroFilled(Settings.PrintFileName, "");
@@ -218,11 +239,7 @@ void PrintToFileCommand(FunctionCall& call) {
         // The settings keep the print file's name in the system's code page, where the lock
         // reads it too.
         std::string name;
-        if (!SystemCodePageName(call, word, name)) return;
-        if (!ApplyDownloadLock(name)) {
-            call.Succeeded = false;
-            return;
-        }
+        if (!SettingsFileName(call, word, name, true, Settings.PrintFileName.Capacity)) return;
         Settings.PrintToFile = 1;
         AssignZeroFilled(Settings.PrintFileName, name);
     }
@@ -230,7 +247,8 @@ void PrintToFileCommand(FunctionCall& call) {
 
 void PrintInitCommand(FunctionCall& call) {
     std::string name;
-    if (SystemCodePageName(call, call.NextToken(), name))
+    if (SettingsFileName(call, call.NextToken(std::string::npos), name, false,
+                         Settings.PrintInitFile.Capacity))
         AssignZeroFilled(Settings.PrintInitFile, name);
 }
 

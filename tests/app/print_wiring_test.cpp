@@ -543,26 +543,41 @@ TEST_F(ProgramPrinting, PrinterCommandOpensTheDeviceOrSaysItCannot) {
     std::filesystem::remove(folder + "/VZPRN.OUT");
 }
 
+// The print file's and the print initialisation file's names: kept to the download folder where
+// the lock says, a host's bytes in the system's code page read as that page spells them, and a
+// name the setting cannot hold whole refused, never cut to another file's name.
 TEST_F(ProgramPrinting, PrinterNamesFollowTheDownloadLock) {
+    testing_support::Latin1System<> system;
     Settings.DownloadLock = 2;
     Settings.DownloadDir = "/tmp/dl/";
+    const std::string longName(250, 'L');
     const struct {
-        const char* Line;
+        std::string Line;
         bool Succeeds;
-        std::string PrintFile;
+        std::string PrintFile, InitFile;
     } cases[] = {
-        {"PRINTTOFILE /etc/passwd", false, ""},
-        {"PRINTTOFILE /tmp/dl/../x", false, ""},
-        {"PRINTTOFILE JOB.PRN", true, "/tmp/dl/JOB.PRN"},
-        {"PRINTTOFILE /tmp/dl/OK.PRN", true, "/TMP/DL/OK.PRN"},
-        {"PRINTTOFILE LPT1:", true, "LPT1:"},
+        {"PRINTTOFILE /etc/passwd", false, "OLD.PRN", "OLD.TXT"},
+        {"PRINTTOFILE /tmp/dl/../x", false, "OLD.PRN", "OLD.TXT"},
+        {"PRINTTOFILE JOB.PRN", true, "/tmp/dl/JOB.PRN", "OLD.TXT"},
+        {"PRINTTOFILE /tmp/dl/OK.PRN", true, "/TMP/DL/OK.PRN", "OLD.TXT"},
+        {"PRINTTOFILE LPT1:", true, "LPT1:", "OLD.TXT"},
+        {"PRINTTOFILE CAF\xE9.PRN", true, "/tmp/dl/CAF\xE9.PRN", "OLD.TXT"},
+        {"PRINTTOFILE caf\xC3\xA9.prn", true, "/tmp/dl/CAF\xE9.PRN", "OLD.TXT"},
+        // 250 letters fit the setting alone, not behind the download folder.
+        {"PRINTTOFILE " + longName, false, "OLD.PRN", "OLD.TXT"},
+        {"PRINTTOFILE " + longName + ".PRN", false, "OLD.PRN", "OLD.TXT"},
+        {"PRINTINIT INIT\xE9.TXT", true, "OLD.PRN", "INIT\xE9.TXT"},
+        {"PRINTINIT " + longName, true, "OLD.PRN", longName},
+        {"PRINTINIT " + longName + longName, false, "OLD.PRN", "OLD.TXT"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Line);
-        commands::AssignZeroFilled(Settings.PrintFileName, "");
+        commands::AssignZeroFilled(Settings.PrintFileName, "OLD.PRN");
+        commands::AssignZeroFilled(Settings.PrintInitFile, "OLD.TXT");
         (void)commands::ExecuteFunction(c.Line);
         EXPECT_EQ(commands::Interpreter.FunctionSucceeded, c.Succeeds);
         EXPECT_EQ(Settings.PrintFileName.Str(), c.PrintFile);
+        EXPECT_EQ(Settings.PrintInitFile.Str(), c.InitFile);
     }
 }
 
