@@ -166,7 +166,10 @@ void PrintFileCommand(FunctionCall& call) {
     else
         call.Position = start;
     call.SkipBlanks();
-    const std::string name = ExpandVariablesUtf8(call.RestOfLine(255));
+    // The name is read whole, a host's bytes in the system's code page as every file name is: a
+    // cut name may be another file's.
+    std::string name;
+    if (!CommandFileName(call, call.RestOfLine(call.Line.size()), name)) return;
     const std::size_t dot = name.rfind('.');
     const std::string extension = dot == std::string::npos ? "" : Upper(name.substr(dot));
     if (extension == ".BMP" || extension == ".JPG" || extension == ".JPEG" || extension == ".GIF") {
@@ -208,26 +211,6 @@ void PrintLevelCommand(FunctionCall& call) {
         call.Succeeded = false;
 }
 
-// A file name for a settings field of the system's code page: a host's bytes that are not UTF-8
-// read in that page, as every command's file name is, and refused when the field cannot hold it
-// whole (with the download folder in front where the lock puts it there): a cut name is another
-// file's.
-bool SettingsFileName(FunctionCall& call, const std::string& word, std::string& name, bool lock,
-                      std::size_t field) {
-    std::string utf8;
-    if (!CommandFileName(call, word, utf8, true, false)) return false;
-    if (!SystemCodePageName(call, utf8, name)) return false;
-    if (lock && !ApplyDownloadLock(name)) {
-        call.Succeeded = false;
-        return false;
-    }
-    if (name.size() > field) {
-        ShowNameRefusal(call, MessageNameTooLong, word);
-        return false;
-    }
-    return true;
-}
-
 void PrintToFileCommand(FunctionCall& call) {
     std::string word = call.NextToken(std::string::npos);
     if (word.empty() || word == "ON") {
@@ -239,7 +222,7 @@ void PrintToFileCommand(FunctionCall& call) {
         // The settings keep the print file's name in the system's code page, where the lock
         // reads it too.
         std::string name;
-        if (!SettingsFileName(call, word, name, true, Settings.PrintFileName.Capacity)) return;
+        if (!SettingsPathName(call, word, name, true, Settings.PrintFileName.Capacity)) return;
         Settings.PrintToFile = 1;
         AssignZeroFilled(Settings.PrintFileName, name);
     }
@@ -247,7 +230,7 @@ void PrintToFileCommand(FunctionCall& call) {
 
 void PrintInitCommand(FunctionCall& call) {
     std::string name;
-    if (SettingsFileName(call, call.NextToken(std::string::npos), name, false,
+    if (SettingsPathName(call, call.NextToken(std::string::npos), name, false,
                          Settings.PrintInitFile.Capacity))
         AssignZeroFilled(Settings.PrintInitFile, name);
 }
@@ -283,6 +266,22 @@ void PreviewCommand(FunctionCall& call) {
 }
 
 }  // namespace
+
+bool SettingsPathName(FunctionCall& call, const std::string& word, std::string& name, bool lock,
+                      std::size_t field) {
+    std::string utf8;
+    if (!CommandFileName(call, word, utf8, true, false)) return false;
+    if (!SystemCodePageName(call, utf8, name)) return false;
+    if (lock && !ApplyDownloadLock(name)) {
+        call.Succeeded = false;
+        return false;
+    }
+    if (name.size() > field) {
+        ShowNameRefusal(call, MessageNameTooLong, word);
+        return false;
+    }
+    return true;
+}
 
 bool ApplyDownloadLock(std::string& name) {
     std::string why;

@@ -499,6 +499,36 @@ TEST_F(ProgramPrinting, PrintFileFindsANameBeyondAscii) {
     std::filesystem::remove_all(folder);
 }
 
+// PRINTFILE reads the file named, whole: a host's name in its code page finds its file, and a
+// name longer than a file name may be is refused, never cut to the name of another file.
+TEST_F(ProgramPrinting, PrintFileTakesTheNameWhole) {
+    testing_support::Latin1System<> system;
+    const std::string folder = path + "-files";
+    std::filesystem::create_directory(folder);
+    std::ofstream(std::filesystem::u8path(folder + "/café.txt"), std::ios::binary) << "accented\r\n";
+    const std::string cut(255 - folder.size() - 1, 'L');
+    std::ofstream(folder + "/" + cut, std::ios::binary) << "another file\r\n";
+    const struct {
+        std::string Line;
+        bool Succeeds;
+        std::string Printed;
+    } cases[] = {
+        {"PRINTFILE /I " + folder + "/caf\xE9.txt", true, "accented\r\n"},
+        {"PRINTFILE /I " + folder + "/caf\xC3\xA9.txt", true, "accented\r\n"},
+        {"PRINTFILE /I " + folder + "/" + cut + "LONGER.TXT", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line.substr(0, 60));
+        printing::ResetPrintEngine();
+        RawJobToFile();
+        (void)commands::ExecuteFunction(c.Line);
+        EXPECT_EQ(commands::Interpreter.FunctionSucceeded, c.Succeeds);
+        EXPECT_EQ(Printed(), c.Printed);
+        std::filesystem::remove(path);
+    }
+    std::filesystem::remove_all(folder);
+}
+
 // The terminal Kermit's "LPT:" writes to the file the printer name names:
 // "WPRN" is the Windows printer, not a disk file.
 TEST_F(ProgramPrinting, ReceivedFileForTheWindowsPrinterGoesToTheEngine) {

@@ -34,6 +34,8 @@ The session writes the step's name into WORKDIR/step; the host runs each new ste
                  setting behind the download folder (refused in a box the session answers)
   tofileoff   -> a second transparent print (into the first file, the long name refused), then
                  PRINTTOFILE OFF
+  printfile   -> PRINTFILE of a text file in the download folder named in the host's code page
+                 (CAF\xe9.TXT, written by the session)
   burst1      -> PRINTER OUT.PRN and a first burst of transparent print
   burst2      -> a second burst (the session waits past the idle flush between the two)
 The file WORKDIR/hangup ends it.
@@ -184,6 +186,11 @@ def tofileoff():
     command("PRINTTOFILE OFF")
 
 
+def printfile():
+    folder = "Z:" + work.replace("/", "\\") + "\\dl\\"
+    os.write(1, b"\x11PRINTFILE " + folder.encode() + b"CAF\xe9.TXT\x13")
+
+
 def burst1():
     command("PRINTER OUT.PRN")
     os.write(1, ESC + b"[5iFIRST BURST\r\n" + ESC + b"[4i")
@@ -196,5 +203,6 @@ def burst2():
 steps = {"passthrough": passthrough, "barcode": barcode, "leak": leak, "screen": screen, "glyph": glyph,
          "mixtext": mixtext, "mixscreen": mixscreen, "mixkey": mixkey, "pictures": pictures,
          "turned": turned, "hugefont": hugefont, "raw": raw, "tofile": tofile, "tofileoff": tofileoff,
+         "printfile": printfile,
          "burst1": burst1, "burst2": burst2}
 serve(work, steps, b"PRINT DEFAULTS HOST READY\r\n")

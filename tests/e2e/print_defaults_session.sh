@@ -16,7 +16,8 @@
 # fetched. With the download folder locked, a raw port named outside it is refused and the
 # raw bytes stay inside; a printer that is a disk file keeps two bursts across an idle flush. A
 # print file the host names in its code page is made under that name, and one too long for the
-# setting behind the download folder is refused in a box, never cut to another file's name.
+# setting behind the download folder is refused in a box, never cut to another file's name; a
+# text file the host names in its code page prints.
 #
 # Usage: print_defaults_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -330,6 +331,14 @@ sleep 9
 ls "$dl_unix" | grep -q '^LLLL' && e2e_fail "print to file: a long name was cut to another file's: $(ls "$dl_unix" | grep '^LLLL')"
 [ "$(stat -c %Y "$tofile" 2>/dev/null)" != "$before" ] || e2e_fail "print to file: the job after the refused name did not go to the print file"
 e2e_log "print to file: $(ls "$dl_unix" | tr '\n' ' ')"
+# PRINTFILE finds the file the host names in its code page.
+printf 'PRINTED FROM A CODE PAGE NAME\r\n' >"$dl_unix/CAF"$'\xc3\xa9'".TXT"
+if pdf=$(step_pdf printfile); then
+  pdftotext -layout "$pdf" - 2>/dev/null | grep -q "PRINTED FROM A CODE PAGE NAME" ||
+    e2e_fail "print file: the file named in the host's code page did not print"
+else
+  e2e_fail "print file: nothing printed for the file named in the host's code page"
+fi
 
 echo burst1 >"$E2E_WORK/step"
 sleep 7  # past the idle flush of five seconds
