@@ -36,6 +36,8 @@ The session writes the step's name into WORKDIR/step; the host runs each new ste
                  PRINTTOFILE OFF
   printfile   -> PRINTFILE of a text file in the download folder named in the host's code page
                  (CAF\xe9.TXT, written by the session)
+  rawname     -> RAW-SETUP of a name written in UTF-8 (caf\xc3\xa9.bin) and raw passthrough of
+                 known bytes, then RAW-SETUP DEFAULT
   burst1      -> PRINTER OUT.PRN and a first burst of transparent print
   burst2      -> a second burst (the session waits past the idle flush between the two)
 The file WORKDIR/hangup ends it.
@@ -191,6 +193,14 @@ def printfile():
     os.write(1, b"\x11PRINTFILE " + folder.encode() + b"CAF\xe9.TXT\x13")
 
 
+def rawname():
+    os.write(1, b"\x11RAW-SETUP caf\xc3\xa9.bin\x13")
+    time.sleep(0.5)
+    os.write(1, ESC + b"[7iRAW BYTES UNDER A UTF-8 NAME" + ESC + b"[6i")
+    time.sleep(1)
+    command("RAW-SETUP DEFAULT")
+
+
 def burst1():
     command("PRINTER OUT.PRN")
     os.write(1, ESC + b"[5iFIRST BURST\r\n" + ESC + b"[4i")
@@ -203,6 +213,6 @@ def burst2():
 steps = {"passthrough": passthrough, "barcode": barcode, "leak": leak, "screen": screen, "glyph": glyph,
          "mixtext": mixtext, "mixscreen": mixscreen, "mixkey": mixkey, "pictures": pictures,
          "turned": turned, "hugefont": hugefont, "raw": raw, "tofile": tofile, "tofileoff": tofileoff,
-         "printfile": printfile,
+         "printfile": printfile, "rawname": rawname,
          "burst1": burst1, "burst2": burst2}
 serve(work, steps, b"PRINT DEFAULTS HOST READY\r\n")

@@ -17,7 +17,8 @@
 # raw bytes stay inside; a printer that is a disk file keeps two bursts across an idle flush. A
 # print file the host names in its code page is made under that name, and one too long for the
 # setting behind the download folder is refused in a box, never cut to another file's name; a
-# text file the host names in its code page prints.
+# text file the host names in its code page prints, and a raw port it names in UTF-8 is the file
+# of that name.
 #
 # Usage: print_defaults_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -339,6 +340,15 @@ if pdf=$(step_pdf printfile); then
 else
   e2e_fail "print file: nothing printed for the file named in the host's code page"
 fi
+
+# A raw port named by the host in UTF-8 is the file of that name, not of its bytes read in the
+# system's code page.
+echo rawname >"$E2E_WORK/step"
+rawname="$dl_unix/CAF"$'\xc3\xa9'".BIN"
+for _ in $(seq 50); do [ -s "$rawname" ] && break; sleep 0.1; done
+sleep 1.5
+[ "$(cat "$rawname" 2>/dev/null)" = "RAW BYTES UNDER A UTF-8 NAME" ] ||
+  e2e_fail "raw name: the bytes are not in CAFé.BIN ($(ls "$dl_unix" | tr '\n' ' '))"
 
 echo burst1 >"$E2E_WORK/step"
 sleep 7  # past the idle flush of five seconds
