@@ -556,7 +556,7 @@ void CloseAuxThen(FunctionCall&) {
 void PortSetupCommand(FunctionCall& call, bool aux) {
     PortParams& params = aux ? Settings.AuxPortParams : Settings.RawPortParams;
     PString<255>& name = aux ? Settings.AuxPortName : Settings.RawPortName;
-    std::string word = call.NextToken();
+    const std::string word = call.NextToken(std::string::npos);
     if (word.empty()) {
         call.Succeeded = CommandServices.AskPortName(aux);
         return;
@@ -565,14 +565,12 @@ void PortSetupCommand(FunctionCall& call, bool aux) {
         AssignZeroFilled(name, "");
         return;
     }
-    // The raw port may be a file the host's bytes are written to: it is kept to the download
-    // folder as a print file is.
-    if (!aux && (!ApplyDownloadLock(word) || word.size() > 255)) {
-        call.Succeeded = false;
-        return;
-    }
+    // The port is opened by its name in the system's code page. The raw port may be a file the
+    // host's bytes are written to: it is kept to the download folder as a print file is.
+    std::string port;
+    if (!SettingsPathName(call, word, port, !aux, name.Capacity)) return;
     call.SkipBlanks();
-    call.Succeeded = ParsePortSettings(word, call.RestOfLine(255), params, name);
+    call.Succeeded = ParsePortSettings(port, call.RestOfLine(255), params, name);
 }
 
 void RawSetupCommand(FunctionCall& call) {

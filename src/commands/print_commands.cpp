@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "commands/command_file_names.h"
 #include "commands/command_services.h"
 #include "commands/command_support.h"
 #include "commands/function_table.h"
@@ -165,7 +166,10 @@ void PrintFileCommand(FunctionCall& call) {
     else
         call.Position = start;
     call.SkipBlanks();
-    const std::string name = ExpandVariablesUtf8(call.RestOfLine(255));
+    // The name is read whole, a host's bytes in the system's code page as every file name is: a
+    // cut name may be another file's.
+    std::string name;
+    if (!CommandFileName(call, call.RestOfLine(call.Line.size()), name)) return;
     const std::size_t dot = name.rfind('.');
     const std::string extension = dot == std::string::npos ? "" : Upper(name.substr(dot));
     if (extension == ".BMP" || extension == ".JPG" || extension == ".JPEG" || extension == ".GIF") {
@@ -208,7 +212,7 @@ void PrintLevelCommand(FunctionCall& call) {
 }
 
 void PrintToFileCommand(FunctionCall& call) {
-    std::string word = call.NextToken();
+    std::string word = call.NextToken(std::string::npos);
     if (word.empty() || word == "ON") {
         Settings.PrintToFile = 1;
         AssignZeroFilled(Settings.PrintFileName, "");
@@ -218,11 +222,7 @@ void PrintToFileCommand(FunctionCall& call) {
         // The settings keep the print file's name in the system's code page, where the lock
         // reads it too.
         std::string name;
-        if (!SystemCodePageName(call, word, name)) return;
-        if (!ApplyDownloadLock(name)) {
-            call.Succeeded = false;
-            return;
-        }
+        if (!SettingsPathName(call, word, name, true, Settings.PrintFileName.Capacity)) return;
         Settings.PrintToFile = 1;
         AssignZeroFilled(Settings.PrintFileName, name);
     }
@@ -230,7 +230,8 @@ void PrintToFileCommand(FunctionCall& call) {
 
 void PrintInitCommand(FunctionCall& call) {
     std::string name;
-    if (SystemCodePageName(call, call.NextToken(), name))
+    if (SettingsPathName(call, call.NextToken(std::string::npos), name, false,
+                         Settings.PrintInitFile.Capacity))
         AssignZeroFilled(Settings.PrintInitFile, name);
 }
 
@@ -265,6 +266,22 @@ void PreviewCommand(FunctionCall& call) {
 }
 
 }  // namespace
+
+bool SettingsPathName(FunctionCall& call, const std::string& word, std::string& name, bool lock,
+                      std::size_t field) {
+    std::string utf8;
+    if (!CommandFileName(call, word, utf8, true, false)) return false;
+    if (!SystemCodePageName(call, utf8, name)) return false;
+    if (lock && !ApplyDownloadLock(name)) {
+        call.Succeeded = false;
+        return false;
+    }
+    if (name.size() > field) {
+        ShowNameRefusal(call, MessageNameTooLong, word);
+        return false;
+    }
+    return true;
+}
 
 bool ApplyDownloadLock(std::string& name) {
     std::string why;

@@ -43,6 +43,12 @@ void ResetPrintServices();
 // the download lock of output files; false with the message shown when the
 // lock refuses it. Device names (LPT1:, COM2, PRN) stay allowed.
 bool ApplyDownloadLock(std::string& name);
+// A file name for a settings field kept in the system's code page: read whole from the command's
+// word (a host's bytes that are no UTF-8 read in that page, as every command's file name is), kept
+// to the download folder when lock is set, and refused, with the refusal said, when the field
+// cannot hold it whole: a cut name is another file's.
+bool SettingsPathName(FunctionCall& call, const std::string& word, std::string& name, bool lock,
+                      std::size_t field);
 
 void AddPrintCommands(CommandHandlerTable& table);
 

@@ -263,6 +263,7 @@ TEST_F(DefaultPrinting, ATwoByteCodePageIsReadACharacterAtATime) {
 }
 
 TEST_F(DefaultPrinting, HostNamesForPrinterFilesFollowTheDownloadLock) {
+    testing_support::Latin1System<> system;
     Settings.DownloadLock = 2;
     Settings.DownloadDir = Downloads();
     const struct {
@@ -277,6 +278,13 @@ TEST_F(DefaultPrinting, HostNamesForPrinterFilesFollowTheDownloadLock) {
         {"RAW-SETUP COM5 9600", true, "COM5"},
         {"RAW-SETUP \\\\.\\COM12", true, "\\\\.\\COM12"},
         {"RAW-SETUP LPT1:", true, "LPT1:"},
+        // The port is opened by its name in the system's code page, whether the host wrote it in
+        // UTF-8 or in that page; a name the setting cannot hold whole is refused, not cut.
+        {"RAW-SETUP caf\xC3\xA9.bin", true, Downloads() + "CAF\xE9.BIN"},
+        {"RAW-SETUP CAF\xE9.BIN", true, Downloads() + "CAF\xE9.BIN"},
+        {"RAW-SETUP " + std::string(250, 'L'), false, Downloads() + "CAF\xE9.BIN"},
+        {"RAW-SETUP " + Downloads() + std::string(260 - Downloads().size(), 'L'), false,
+         Downloads() + "CAF\xE9.BIN"},
         {"RAW-SETUP RAW.BIN", true, Downloads() + "RAW.BIN"},
         {"RAW-SETUP ../ESCAPED.BIN", false, Downloads() + "RAW.BIN"},
     };

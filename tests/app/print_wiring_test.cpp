@@ -499,6 +499,36 @@ TEST_F(ProgramPrinting, PrintFileFindsANameBeyondAscii) {
     std::filesystem::remove_all(folder);
 }
 
+// PRINTFILE reads the file named, whole: a host's name in its code page finds its file, and a
+// name longer than a file name may be is refused, never cut to the name of another file.
+TEST_F(ProgramPrinting, PrintFileTakesTheNameWhole) {
+    testing_support::Latin1System<> system;
+    const std::string folder = path + "-files";
+    std::filesystem::create_directory(folder);
+    std::ofstream(std::filesystem::u8path(folder + "/café.txt"), std::ios::binary) << "accented\r\n";
+    const std::string cut(255 - folder.size() - 1, 'L');
+    std::ofstream(folder + "/" + cut, std::ios::binary) << "another file\r\n";
+    const struct {
+        std::string Line;
+        bool Succeeds;
+        std::string Printed;
+    } cases[] = {
+        {"PRINTFILE /I " + folder + "/caf\xE9.txt", true, "accented\r\n"},
+        {"PRINTFILE /I " + folder + "/caf\xC3\xA9.txt", true, "accented\r\n"},
+        {"PRINTFILE /I " + folder + "/" + cut + "LONGER.TXT", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line.substr(0, 60));
+        printing::ResetPrintEngine();
+        RawJobToFile();
+        (void)commands::ExecuteFunction(c.Line);
+        EXPECT_EQ(commands::Interpreter.FunctionSucceeded, c.Succeeds);
+        EXPECT_EQ(Printed(), c.Printed);
+        std::filesystem::remove(path);
+    }
+    std::filesystem::remove_all(folder);
+}
+
 // The terminal Kermit's "LPT:" writes to the file the printer name names:
 // "WPRN" is the Windows printer, not a disk file.
 TEST_F(ProgramPrinting, ReceivedFileForTheWindowsPrinterGoesToTheEngine) {
@@ -543,26 +573,41 @@ TEST_F(ProgramPrinting, PrinterCommandOpensTheDeviceOrSaysItCannot) {
     std::filesystem::remove(folder + "/VZPRN.OUT");
 }
 
+// The print file's and the print initialisation file's names: kept to the download folder where
+// the lock says, a host's bytes in the system's code page read as that page spells them, and a
+// name the setting cannot hold whole refused, never cut to another file's name.
 TEST_F(ProgramPrinting, PrinterNamesFollowTheDownloadLock) {
+    testing_support::Latin1System<> system;
     Settings.DownloadLock = 2;
     Settings.DownloadDir = "/tmp/dl/";
+    const std::string longName(250, 'L');
     const struct {
-        const char* Line;
+        std::string Line;
         bool Succeeds;
-        std::string PrintFile;
+        std::string PrintFile, InitFile;
     } cases[] = {
-        {"PRINTTOFILE /etc/passwd", false, ""},
-        {"PRINTTOFILE /tmp/dl/../x", false, ""},
-        {"PRINTTOFILE JOB.PRN", true, "/tmp/dl/JOB.PRN"},
-        {"PRINTTOFILE /tmp/dl/OK.PRN", true, "/TMP/DL/OK.PRN"},
-        {"PRINTTOFILE LPT1:", true, "LPT1:"},
+        {"PRINTTOFILE /etc/passwd", false, "OLD.PRN", "OLD.TXT"},
+        {"PRINTTOFILE /tmp/dl/../x", false, "OLD.PRN", "OLD.TXT"},
+        {"PRINTTOFILE JOB.PRN", true, "/tmp/dl/JOB.PRN", "OLD.TXT"},
+        {"PRINTTOFILE /tmp/dl/OK.PRN", true, "/TMP/DL/OK.PRN", "OLD.TXT"},
+        {"PRINTTOFILE LPT1:", true, "LPT1:", "OLD.TXT"},
+        {"PRINTTOFILE CAF\xE9.PRN", true, "/tmp/dl/CAF\xE9.PRN", "OLD.TXT"},
+        {"PRINTTOFILE caf\xC3\xA9.prn", true, "/tmp/dl/CAF\xE9.PRN", "OLD.TXT"},
+        // 250 letters fit the setting alone, not behind the download folder.
+        {"PRINTTOFILE " + longName, false, "OLD.PRN", "OLD.TXT"},
+        {"PRINTTOFILE " + longName + ".PRN", false, "OLD.PRN", "OLD.TXT"},
+        {"PRINTINIT INIT\xE9.TXT", true, "OLD.PRN", "INIT\xE9.TXT"},
+        {"PRINTINIT " + longName, true, "OLD.PRN", longName},
+        {"PRINTINIT " + longName + longName, false, "OLD.PRN", "OLD.TXT"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Line);
-        commands::AssignZeroFilled(Settings.PrintFileName, "");
+        commands::AssignZeroFilled(Settings.PrintFileName, "OLD.PRN");
+        commands::AssignZeroFilled(Settings.PrintInitFile, "OLD.TXT");
         (void)commands::ExecuteFunction(c.Line);
         EXPECT_EQ(commands::Interpreter.FunctionSucceeded, c.Succeeds);
         EXPECT_EQ(Settings.PrintFileName.Str(), c.PrintFile);
+        EXPECT_EQ(Settings.PrintInitFile.Str(), c.InitFile);
     }
 }
 
