@@ -162,6 +162,13 @@ TEST(Barcodes, RefuseInvalidInputWithTheirMessages) {
         {bcEAN_13, "590123412345", "1x", true, 141, "Invalid character"},
         {bcInterleaved2of5, "12a4", "", true, 141, "Invalid character"},
         {bcCodabar, "a12x4b", "", true, 141, "Invalid character"},
+        // Codabar is read between its start and stop characters: without them, or with one
+        // inside, no reader finds the code.
+        {bcCodabar, "1234", "", true, 141, "Invalid character"},
+        {bcCodabar, "a1234", "", true, 141, "Invalid character"},
+        {bcCodabar, "1234D", "", true, 141, "Invalid character"},
+        {bcCodabar, "a12c34b", "", true, 141, "Invalid character"},
+        {bcCodabar, "ab", "", true, 141, "Invalid character"},
         {bcCode11, "123-45", "", false, 142, "Invalid check character"},
         {bcCode11, "12.3", "", true, 141, "Invalid character"},
         {bcCode39, "AB*C", "", true, 141, "Invalid character"},

@@ -191,6 +191,93 @@ TEST(MetafilesWin32, APlaceableMetafilePlaysIntoAMemoryBitmap) {
     DeleteFileA(path.c_str());
 }
 
+// An enhanced metafile from a host: records whose counts, offsets or object indexes reach past
+// their own bytes are left out (the system reads whatever they state), the rest still plays; a
+// file whose records run past its end does not load.
+struct EmfMaker {
+    std::vector<uint8_t> bytes;
+    void U32(uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+    void Record(uint32_t type, std::vector<uint32_t> fields, uint32_t size = 0) {
+        U32(type);
+        U32(size ? size : static_cast<uint32_t>(8 + 4 * fields.size()));
+        for (uint32_t f : fields) U32(f);
+    }
+    // A header (two objects: index 1 free), a red solid brush chosen, the record under test,
+    // a rectangle of the brush and the end.
+    static std::vector<uint8_t> Make(const std::vector<uint32_t>& test, uint32_t testSize = 0) {
+        EmfMaker m;
+        m.Record(1, {0, 0, 100, 50, 0, 0, 2540, 1270, 0x464D4520, 0x10000, 0, 0, 2, 0, 0, 0,
+                     1024, 768, 320, 240});
+        m.Record(39, {1, 0, 0x0000FF, 0});  // a solid red brush as object 1
+        m.Record(37, {1});
+        if (!test.empty()) {
+            m.Record(test[0], std::vector<uint32_t>(test.begin() + 1, test.end()), testSize);
+        }
+        m.Record(43, {0, 0, 100, 50});
+        m.Record(14, {0, 16, 20});
+        const auto put = [&](size_t at, uint32_t v) {
+            for (int i = 0; i < 4; ++i) m.bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        };
+        put(48, static_cast<uint32_t>(m.bytes.size()));
+        return m.bytes;
+    }
+};
+
+TEST(MetafilesWin32, RecordsReachingPastTheirBytesAreLeftOut) {
+    const struct {
+        const char* what;
+        std::vector<uint32_t> record;
+        uint32_t size;
+        bool loads;
+    } cases[] = {
+        {"sound", {}, 0, true},
+        // a polygon of a million points with one point's bytes
+        {"polygon", {3, 0, 0, 100, 50, 1000000, 0, 0}, 0, true},
+        {"polygon16", {86, 0, 0, 100, 50, 1000000, 0}, 0, true},
+        {"polypolygon", {8, 0, 0, 100, 50, 1, 1000000, 1000000, 0, 0}, 0, true},
+        // a brush made and chosen beyond the object table
+        {"object beyond the table", {39, 7, 0, 0x00FF00, 0}, 0, true},
+        {"choice beyond the table", {37, 9}, 0, true},
+        // text whose characters lie past the record
+        {"text", {84, 0, 0, 100, 50, 1, 0, 0, 0, 0, 60000, 76, 0, 0, 0, 100, 50, 80}, 0, true},
+        // a picture whose pixel rows are not in the record
+        {"picture", {81, 0, 0, 100, 50, 0, 0, 0, 0, 4000, 4000, 80, 40, 120, 4, 0, 0xCC0020, 100, 50,
+                     40, 4000, 4000, 1 | 24u << 16, 0, 0, 0, 0, 0, 0}, 0, true},
+        // a record that says it runs past the end of the file
+        {"past the end", {43, 0, 0, 100, 50}, 0x7FFFFFF0, false},
+    };
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    const std::string path = std::string(folder) + "vz_test.emf";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> file = EmfMaker::Make(c.record, c.size);
+        FILE* f = fopen(path.c_str(), "wb");
+        fwrite(file.data(), 1, file.size(), f);
+        fclose(f);
+        HENHMETAFILE handle = nullptr;
+        printing::PictureSize picture;
+        ASSERT_EQ(printing::LoadMetafile(path, handle, picture, 120), c.loads);
+        if (!c.loads) continue;
+        EXPECT_EQ(picture, (printing::PictureSize{81, 41}));
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 100, 50);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        RECT all{0, 0, 100, 50};
+        FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        EXPECT_TRUE(printing::PlayMetafile(handle, memory, all, true));
+        EXPECT_EQ(GetPixel(memory, 50, 25), RGB(255, 0, 0));
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+    }
+    DeleteFileA(path.c_str());
+}
+
 }  // namespace
 
 namespace {

@@ -279,11 +279,17 @@ void TStBarCode::Validate() const {
             if (n == 0) Fail(kStInvalidCharacter);
             RequireDigits(c);
             break;
-        case bcCodabar:
-            if (n == 0) Fail(kStInvalidCharacter);
-            for (char ch : c)
-                if (kCodabarChars.find(ch) == std::string_view::npos) Fail(kStInvalidCharacter);
+        case bcCodabar: {
+            // Data between a start and a stop character (a to d), neither of them inside:
+            // a reader finds the code only between them.
+            const auto guard = [](char ch) { return ch >= 'a' && ch <= 'd'; };
+            if (n < 3 || !guard(c.front()) || !guard(c.back())) Fail(kStInvalidCharacter);
+            for (size_t i = 0; i < n; ++i)
+                if (kCodabarChars.find(c[i]) == std::string_view::npos ||
+                    (i != 0 && i != n - 1 && guard(c[i])))
+                    Fail(kStInvalidCharacter);
             break;
+        }
         case bcCode11:
             if (n == 0) Fail(kStInvalidCharacter);
             for (char ch : c)

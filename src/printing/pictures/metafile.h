@@ -40,4 +40,11 @@ PictureSize EmfPictureSize(int32_t frameLeft, int32_t frameTop, int32_t frameRig
                            int32_t deviceMillimetresX, int32_t deviceMillimetresY,
                            PictureSize preset);
 
+// An enhanced metafile's records as the system plays them: the file's framing
+// (a header first, every record inside the file and an end record last) must
+// hold, or nothing is given; a record whose counts, offsets or object indexes
+// reach past its own bytes or the object table, or of a kind whose data are
+// not checked here, is left out, since playing it would read outside the file.
+std::optional<std::vector<uint8_t>> CheckedEmfRecords(const std::vector<uint8_t>& file);
+
 }  // namespace printing

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "ftp/file_url_stream.h"
+
 namespace printing {
 
 namespace {
@@ -32,8 +34,14 @@ bool LoadMetafile(std::string_view name, HENHMETAFILE& handle, PictureSize& size
         handle = LoadWmfFile(name, size, resolution);
         return handle != nullptr;
     }
-    const std::string path(name);
-    handle = GetEnhMetaFileA(path.c_str());
+    // An enhanced metafile is a local file; its records are checked before the system plays
+    // them, since the system reads whatever counts and offsets a record states.
+    if (ftp::IsUrlName(name)) return false;
+    const auto file = ReadWholeFile(name);
+    if (!file) return false;
+    const auto records = CheckedEmfRecords(*file);
+    if (!records) return false;
+    handle = SetEnhMetaFileBits(static_cast<UINT>(records->size()), records->data());
     if (!handle) return false;
     ENHMETAHEADER header{};
     if (!GetEnhMetaFileHeader(handle, sizeof header, &header)) {
