@@ -16,9 +16,6 @@ for tool in /usr/sbin/cupsd lpadmin pdftotext xdotool; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
 done
 [ -x /usr/lib/cups/backend/cups-pdf ] || { echo "skipped: cups-pdf is missing"; exit 77; }
-# A prefix of its own: the printers Wine keeps in a prefix follow the scheduler of the last run in
-# it, and the other sessions run beside this one with schedulers of their own.
-export E2E_WINEPREFIX="${E2E_WINEPREFIX:-${VZ_CACHE:-/var/cache/vovuziva}/wineprefix-printer-names}"
 e2e_open printer_names "$artifacts" pdf
 CUPSD_PID=
 # The printer's name begins beyond ASCII, so that it comes last in the sorted list. The scheduler
