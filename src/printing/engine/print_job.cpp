@@ -5,8 +5,6 @@
 #include <cstdlib>
 
 #include "commands/settings_record.h"
-#include "console/file_names.h"
-#include "console/system_services.h"
 #include "console/tick_clock.h"
 #include "printing/engine/print_host.h"
 #include "printing/engine/print_messages.h"
@@ -42,10 +40,10 @@ bool OpenSpoolerJob() {
     std::string text;
     if (Settings.SpoolerPrinter.Empty()) {
         if (!SelectPrinter()) return false;
-        KeepPrinterNames(j.Selection.Names);
+        commands::AssignZeroFilled(Settings.PrinterDevice, j.Selection.Names, 99);
         text = j.Selection.Names;
     } else {
-        text = "," + console::SettingsFieldName(Settings.SpoolerPrinter.View());
+        text = "," + Settings.SpoolerPrinter.Str();
     }
     const size_t comma = text.find(',');
     j.LastPrintError = kPrintErrorOpen;
@@ -106,9 +104,8 @@ bool OpenRawJob() {
 
 bool OpenGdiJob() {
     PrintJobState& j = PrintJob;
-    DebugLine(Settings.PrinterDevice.Empty()
-                  ? "Opening default printer"
-                  : "Opening printer: " + console::ShownName(KeptPrinterNames()));
+    DebugLine(Settings.PrinterDevice.Empty() ? "Opening default printer"
+                                             : "Opening printer: " + Settings.PrinterDevice.Str());
     j.HasDC = CreatePrinterDC();
     if (j.HasDC && j.Selection.DevMode.size() >= devmode::FixedPart &&
         devmode::Get16(j.Selection.DevMode, devmode::PaperSize) == 256) {
@@ -143,9 +140,7 @@ bool OpenGdiJob() {
     j.DpiY = caps.DpiY;
     std::string output;
     if (Settings.PrintToFile)
-        output = Settings.PrintFileName.Empty()
-                     ? "FILE:"
-                     : console::Utf8FromSystem(Settings.PrintFileName.View());
+        output = Settings.PrintFileName.Empty() ? "FILE:" : Settings.PrintFileName.Str();
     j.PclMacroPageCount = 0;
     j.PageNumber = 1;
     uint32_t error = 0;
