@@ -17,7 +17,6 @@
 #include "commands/settings_file.h"
 #include "commands/settings_record.h"
 #include "commands/variables.h"
-#include "console/status_line.h"
 #include "console/terminal_window.h"
 #include "console/tick_clock.h"
 #include "emulation/channels/block_transfer.h"
@@ -512,47 +511,6 @@ TEST_F(SideChannels, HostsDefineKeys) {
         Feed(c.sequence);
         EXPECT_EQ(emulation::GetMacroText(c.key), c.text);
     }
-}
-
-// A Wyse string may hold the byte that ends another of the family's strings
-// (a CR in a key definition or an answerback, a DEL in a title): it is text
-// of the string, which goes on to its own end.
-TEST_F(SideChannels, WyseStringsHoldTheBytesThatEndOtherStrings) {
-    const auto keyText = [] { return emulation::GetMacroText(315); };
-    const auto answerBack = [] { return std::string(commands::Settings.AnswerBack.View()); };
-    const auto title = [] {
-        std::string t;
-        for (char16_t c : console::TerminalWindowUnit.HostTitle) t.push_back(static_cast<char>(c));
-        return t;
-    };
-    const auto status = [] {
-        std::string t;
-        for (char16_t c : console::StatusLine.HostStatusText) t.push_back(static_cast<char>(c));
-        return t;
-    };
-    const struct {
-        std::string sequence;
-        std::function<std::string()> result;
-        std::string want;
-    } cases[] = {
-        {"\x1bZ@ls\rpwd\r\x7f", keyText, "ls|pwd|"},
-        {"\x1bZ@a\x19" "b\x7f", keyText, "a\x19" "b"},
-        {"\x1b" "c;hi\r\x19", answerBack, "hi\r"},
-        {"\x1b" "c;a\x7f" "b\x19", answerBack, "a\x7f" "b"},
-        {"\x1b" "Fa\x7f" "b\x19" "c\r", title, "a b c"},
-        {"\x1b" "fa\x19" "b\r", status, "a b"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.sequence);
-        Start("WYSE60", emulation_test::Line::RecordedRlogin);
-        emulation::ResetMacros();
-        Feed(c.sequence + "X");
-        EXPECT_EQ(c.result(), c.want);
-        // Nothing of the string reached the screen; what follows it did.
-        EXPECT_EQ(TrimmedRow(1), "X");
-    }
-    console::TerminalWindowUnit.HostTitle.clear();
-    console::ClearHostStatusText();
 }
 
 TEST_F(SideChannels, TheHostSetsTheWindowTitle) {

@@ -92,20 +92,6 @@ void ShowDleOp(TermOp, const TermOpParams&) {
     ShowHostByte(kDle);
 }
 
-// The sequence is the opening of one of the family's strings and some of its
-// text: a byte that ends another string is text of this one.
-bool InsideOpenString(const SeqBufferText& text) {
-    const TermFamilyTable* family = EmulatorState.CurrentTermFamily;
-    if (family == nullptr) return false;
-    for (uint32_t i = 0; i < family->SeqCount; ++i) {
-        const TermSeqEntry& entry = family->SeqTable[i];
-        const size_t opening = entry.Seq.size() - 1;
-        if (entry.Kind != kSeqOpenString || entry.Seq.empty() || text.size() <= opening) continue;
-        if (std::equal(entry.Seq.data(), entry.Seq.data() + opening, text.data())) return true;
-    }
-    return false;
-}
-
 void UnknownEscapeOp(TermOp, const TermOpParams& p) {
     const auto& text = TermExecutor.SequenceText;
     const auto b = static_cast<uint8_t>(p[0]);
@@ -114,11 +100,6 @@ void UnknownEscapeOp(TermOp, const TermOpParams& p) {
         return;
     }
     if (text.size() <= 2) return;
-    // A string goes on collecting up to its own end (or the buffer's).
-    if (InsideOpenString(text)) {
-        SeqBuffer = text;
-        return;
-    }
     // A known beginning followed by a byte that fits none of its sequences
     // can only grow by swallowing what follows, since the entries match from
     // the front; it is dropped as the recogniser drops a sequence that fits
