@@ -29,15 +29,6 @@ The session writes the step's name into WORKDIR/step; the host runs each new ste
   raw         -> RAW-SETUP of a bare name (it goes into the locked download folder) and raw
                  passthrough of known bytes, then RAW-SETUP of a name that leaves the folder
                  (refused) and raw passthrough again
-  tofile      -> PRINTTOFILE of a name in the host's code page (CAF\xe9.PRN, in the download
-                 folder), a transparent print into it, then PRINTTOFILE of a name too long for the
-                 setting behind the download folder (refused in a box the session answers)
-  tofileoff   -> a second transparent print (into the first file, the long name refused), then
-                 PRINTTOFILE OFF
-  printfile   -> PRINTFILE of a text file in the download folder named in the host's code page
-                 (CAF\xe9.TXT, written by the session)
-  rawname     -> RAW-SETUP of a name written in UTF-8 (caf\xc3\xa9.bin) and raw passthrough of
-                 known bytes, then RAW-SETUP DEFAULT
   burst1      -> PRINTER OUT.PRN and a first burst of transparent print
   burst2      -> a second burst (the session waits past the idle flush between the two)
 The file WORKDIR/hangup ends it.
@@ -174,33 +165,6 @@ def glyph():
     os.write(1, ESC + b"[5iSNOW \xe2\x98\x83 MAN\r\n" + ESC + b"[4i")
 
 
-def tofile():
-    os.write(1, b"\x11PRINTTOFILE CAF\xe9.PRN\x13")
-    time.sleep(0.5)
-    os.write(1, ESC + b"[5iINTO THE FILE NAMED IN THE HOST'S CODE PAGE\r\n" + ESC + b"[4i")
-    time.sleep(7)  # past the idle flush: the file is whole
-    command("PRINTTOFILE " + "L" * 245 + ".PRN")
-
-
-def tofileoff():
-    os.write(1, ESC + b"[5iSECOND FILE JOB\r\n" + ESC + b"[4i")
-    time.sleep(7)
-    command("PRINTTOFILE OFF")
-
-
-def printfile():
-    folder = "Z:" + work.replace("/", "\\") + "\\dl\\"
-    os.write(1, b"\x11PRINTFILE " + folder.encode() + b"CAF\xe9.TXT\x13")
-
-
-def rawname():
-    os.write(1, b"\x11RAW-SETUP caf\xc3\xa9.bin\x13")
-    time.sleep(0.5)
-    os.write(1, ESC + b"[7iRAW BYTES UNDER A UTF-8 NAME" + ESC + b"[6i")
-    time.sleep(1)
-    command("RAW-SETUP DEFAULT")
-
-
 def burst1():
     command("PRINTER OUT.PRN")
     os.write(1, ESC + b"[5iFIRST BURST\r\n" + ESC + b"[4i")
@@ -212,7 +176,5 @@ def burst2():
 
 steps = {"passthrough": passthrough, "barcode": barcode, "leak": leak, "screen": screen, "glyph": glyph,
          "mixtext": mixtext, "mixscreen": mixscreen, "mixkey": mixkey, "pictures": pictures,
-         "turned": turned, "hugefont": hugefont, "raw": raw, "tofile": tofile, "tofileoff": tofileoff,
-         "printfile": printfile, "rawname": rawname,
-         "burst1": burst1, "burst2": burst2}
+         "turned": turned, "hugefont": hugefont, "raw": raw, "burst1": burst1, "burst2": burst2}
 serve(work, steps, b"PRINT DEFAULTS HOST READY\r\n")

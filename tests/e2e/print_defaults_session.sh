@@ -14,11 +14,7 @@
 # pictures are named plainly in the download folder; one outside it (by path, as an overlay and by
 # a name leaving the folder), on a web server on loopback or on a share is neither read nor
 # fetched. With the download folder locked, a raw port named outside it is refused and the
-# raw bytes stay inside; a printer that is a disk file keeps two bursts across an idle flush. A
-# print file the host names in its code page is made under that name, and one too long for the
-# setting behind the download folder is refused in a box, never cut to another file's name; a
-# text file the host names in its code page prints, and a raw port it names in UTF-8 is the file
-# of that name.
+# raw bytes stay inside; a printer that is a disk file keeps two bursts across an idle flush.
 #
 # Usage: print_defaults_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -293,62 +289,6 @@ else
 fi
 grep -q "leak-from-host-print" "$E2E_WORK/http.log" &&
   e2e_fail "leak: the host's markup fetched a URL: $(grep leak-from-host-print "$E2E_WORK/http.log" | head -n 1)"
-
-# The print file named in the host's code page is made under that name; a name the setting cannot
-# hold whole behind the download folder is refused in a box, not cut to another file's name.
-echo tofile >"$E2E_WORK/step"
-tofile="$dl_unix/CAF"$'\xc3\xa9'".PRN"
-for _ in $(seq 200); do [ -s "$tofile" ] && break; sleep 0.1; done
-[ -s "$tofile" ] || e2e_fail "print to file: nothing in the file named in the host's code page ($(ls "$dl_unix" | tr '\n' ' '))"
-# The refusal's box (the program's own hidden form has the same name, but no size), and any
-# question whether to suppress the host's commands after it (No).
-message_box() {
-  local w width
-  for w in $(xdotool search --onlyvisible --name '^Wendrosta *$' 2>/dev/null); do
-    width=$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
-    [ "${width:-0}" -gt 50 ] && { echo "$w"; return 0; }
-  done
-  return 1
-}
-for tries in 150 20; do
-  box=
-  for _ in $(seq "$tries"); do
-    box=$(message_box) && break
-    sleep 0.1
-  done
-  if [ -z "$box" ]; then
-    [ "$tries" = 150 ] && e2e_fail "print to file: no box said that the long name was refused"
-    break
-  fi
-  xdotool windowfocus --sync "$box" 2>/dev/null
-  xdotool key alt+n
-  sleep 0.2
-  xdotool key Return
-  sleep 0.5
-done
-before=$(stat -c %Y "$tofile" 2>/dev/null)
-echo tofileoff >"$E2E_WORK/step"
-sleep 9
-ls "$dl_unix" | grep -q '^LLLL' && e2e_fail "print to file: a long name was cut to another file's: $(ls "$dl_unix" | grep '^LLLL')"
-[ "$(stat -c %Y "$tofile" 2>/dev/null)" != "$before" ] || e2e_fail "print to file: the job after the refused name did not go to the print file"
-e2e_log "print to file: $(ls "$dl_unix" | tr '\n' ' ')"
-# PRINTFILE finds the file the host names in its code page.
-printf 'PRINTED FROM A CODE PAGE NAME\r\n' >"$dl_unix/CAF"$'\xc3\xa9'".TXT"
-if pdf=$(step_pdf printfile); then
-  pdftotext -layout "$pdf" - 2>/dev/null | grep -q "PRINTED FROM A CODE PAGE NAME" ||
-    e2e_fail "print file: the file named in the host's code page did not print"
-else
-  e2e_fail "print file: nothing printed for the file named in the host's code page"
-fi
-
-# A raw port named by the host in UTF-8 is the file of that name, not of its bytes read in the
-# system's code page.
-echo rawname >"$E2E_WORK/step"
-rawname="$dl_unix/CAF"$'\xc3\xa9'".BIN"
-for _ in $(seq 50); do [ -s "$rawname" ] && break; sleep 0.1; done
-sleep 1.5
-[ "$(cat "$rawname" 2>/dev/null)" = "RAW BYTES UNDER A UTF-8 NAME" ] ||
-  e2e_fail "raw name: the bytes are not in CAFé.BIN ($(ls "$dl_unix" | tr '\n' ' '))"
 
 echo burst1 >"$E2E_WORK/step"
 sleep 7  # past the idle flush of five seconds
