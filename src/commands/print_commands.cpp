@@ -13,6 +13,7 @@
 #include "transfer/received_names.h"
 #include "console/code_pages.h"
 #include "console/console_primitives.h"
+#include "console/file_names.h"
 
 namespace commands {
 
@@ -241,8 +242,29 @@ void PassthruCommand(FunctionCall&) {
     console::SaveCursorState();
 }
 
+// A printer's name from the command line, spelt as the settings field keeps it
+// (NameForSettingsField); refused, with the name as given, when no set reads the bytes exactly
+// or the field cannot hold it whole: a cut name or a guess could be another printer's.
+bool PrinterNameForField(FunctionCall& call, std::string_view given, std::string_view prefix,
+                         size_t field, std::string& stored) {
+    const std::string name = console::FileNameFromHost(given);
+    if (name.empty()) {
+        ShowNameRefusal(call, MessageNameNotText, given);
+        return false;
+    }
+    stored = console::NameForSettingsField(std::string(prefix) + name);
+    if (stored.size() > field) {
+        ShowNameRefusal(call, MessageNameTooLong, given);
+        return false;
+    }
+    return true;
+}
+
 void SpoolerCommand(FunctionCall& call) {
-    AssignZeroFilled(Settings.SpoolerPrinter, TrimmedRest(call).substr(0, 255));
+    const std::string rest = TrimmedRest(call);
+    std::string stored;
+    if (rest.empty() || PrinterNameForField(call, rest, "", 255, stored))
+        AssignZeroFilled(Settings.SpoolerPrinter, stored);
 }
 
 void ChoosePrinterCommand(FunctionCall& call) {
@@ -256,8 +278,10 @@ void ChoosePrinterCommand(FunctionCall& call) {
         Settings.PrinterIsDefault = 1;
         return;
     }
+    std::string stored;
+    if (!PrinterNameForField(call, rest, "WINSPOOL,", 99, stored)) return;
     Settings.PrinterIsDefault = 0;
-    AssignZeroFilled(Settings.PrinterDevice, "WINSPOOL," + rest, 99);
+    AssignZeroFilled(Settings.PrinterDevice, stored);
     Settings.PrinterDevMode[0] = 0;
 }
 

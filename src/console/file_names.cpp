@@ -14,6 +14,13 @@ std::wstring WideFileName(std::string_view name) {
     const std::u16string wide = Utf8ToWide(name);
     return std::wstring(wide.begin(), wide.end());
 }
+
+std::string FileNameFromWide(std::wstring_view name) {
+    const std::u16string wide(name.begin(), name.end());
+    std::string utf8 = WideToUtf8(wide);
+    if (Utf8ToWide(utf8) != wide) utf8.clear();
+    return utf8;
+}
 #endif
 
 #ifdef _WIN32
@@ -97,6 +104,12 @@ FileNameFault CheckCommandFileName(std::string_view bytes, std::string& name) {
     for (unsigned char c : name)
         if ((c & 0xC0) != 0x80) ++characters;
     return characters > kMaxFileNameChars ? FileNameFault::TooLong : FileNameFault::None;
+}
+
+std::string NameForSettingsField(std::string_view name) {
+    std::string system;
+    if (SystemFileName(name, system) && FileNameFromHost(system) == name) return system;
+    return std::string(name);
 }
 
 bool SystemFileName(std::string_view name, std::string& system) {

@@ -28,6 +28,9 @@ std::filesystem::path FilePath(std::string_view name);
 // is not well-formed UTF-8 gives an empty name, which every call refuses: dropping or replacing
 // a byte would name another, perhaps existing, file.
 std::wstring WideFileName(std::string_view name);
+// A name the system gives wide, in UTF-8: the way back. Empty when it holds a lone surrogate,
+// which no UTF-8 spells.
+std::string FileNameFromWide(std::wstring_view name);
 #endif
 
 // The name as the screen and the message boxes show text, in the system's code page.
@@ -36,6 +39,16 @@ std::string ShownName(std::string_view name);
 // A name a host sent as bytes: UTF-8 when it is well formed, else in the system's code page;
 // empty when that page does not read the bytes back exactly either (no name is guessed).
 std::string FileNameFromHost(std::string_view bytes);
+
+// A name the system gives that its code page may not spell (a printer's), in a settings field:
+// the page's spelling when it reads back as the name, as every file written before holds it,
+// else the UTF-8 bytes. SettingsFieldName reads either: UTF-8 when the bytes are well formed,
+// else in the page (FileNameFromHost's rule); the spelling chosen here always reads back as the
+// name.
+std::string NameForSettingsField(std::string_view name);
+inline std::string SettingsFieldName(std::string_view stored) {
+    return FileNameFromHost(stored);
+}
 
 // The longest name a command's field holds, in characters.
 inline constexpr size_t kMaxFileNameChars = 255;

@@ -425,7 +425,7 @@ TEST_F(ProgramPrinting, RightToLeftLinesRunFromTheRightMargin) {
 
 TEST_F(ProgramPrinting, PrintingCommands) {
     const struct {
-        const char* Line;
+        std::string Line;
         bool Succeeds;
         std::function<bool()> Check;
     } cases[] = {
@@ -446,6 +446,16 @@ TEST_F(ProgramPrinting, PrintingCommands) {
              return Settings.PrinterIsDefault == 0 &&
                     Settings.PrinterDevice.Str() == "WINSPOOL,PDF QUEUE";
          }},
+        // A printer's name beyond ASCII is kept whole; one the field cannot hold whole is
+        // refused and the printer kept before stays: cut, it would be another printer's.
+        {"SPOOLER \xCE\xA9 Druck \xE6\x89\x93", true,
+         [] { return Settings.SpoolerPrinter.Str() == "\xCE\xA9 DRUCK \xE6\x89\x93"; }},
+        {"CHOOSEPRINTER \xCE\xA9 Druck \xF0\x9F\x98\x80", true,
+         [] { return Settings.PrinterDevice.Str() == "WINSPOOL,\xCE\xA9 DRUCK \xF0\x9F\x98\x80"; }},
+        {"SPOOLER LONG" + std::string(252, 'P'), false,
+         [] { return Settings.SpoolerPrinter.Str() == "\xCE\xA9 DRUCK \xE6\x89\x93"; }},
+        {"CHOOSEPRINTER LONG" + std::string(87, 'P'), false,
+         [] { return Settings.PrinterDevice.Str() == "WINSPOOL,\xCE\xA9 DRUCK \xF0\x9F\x98\x80"; }},
         {"FLUSHTIMER 7", true, [] { return Settings.FlushTimer.GetSigned() == 7; }},
         {"FLUSHTIMER soon", false, [] { return true; }},
         {"PRINTFONT 10X6", true, [] { return Settings.PrintFontWidth.ToDouble() == 6; }},

@@ -44,7 +44,8 @@ struct FontMetrics {
     std::string Face;
 };
 
-// The selected printer: "driver,device,port" and its DEVMODE bytes (may be empty).
+// The selected printer: "driver,device,port" in UTF-8, as every name the device table takes and
+// gives, and its DEVMODE bytes in the layout of the code-page calls (may be empty).
 struct PrinterSelection {
     std::string Names;
     bool IsDefault = false;

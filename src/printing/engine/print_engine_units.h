@@ -358,6 +358,13 @@ void SaveDevMode(std::span<const uint8_t> dm);
 // "driver,device"; empty without a comma.
 std::string DeviceOfNames(std::string_view names);
 
+// The printer the settings keep ("driver,device,port"), read as SettingsFieldName reads it.
+std::string KeptPrinterNames();
+// Keeps the chosen printer's names in the settings, spelt as NameForSettingsField spells them;
+// without the port where the whole does not fit, and not at all where the device's name does
+// not.
+void KeepPrinterNames(std::string_view names);
+
 [[nodiscard]] bool SelectPrinter();
 [[nodiscard]] bool PrinterSetupDialog();
 [[nodiscard]] bool CreatePrinterDC();

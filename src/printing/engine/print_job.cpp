@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "commands/settings_record.h"
+#include "console/file_names.h"
+#include "console/system_services.h"
 #include "console/tick_clock.h"
 #include "printing/engine/print_host.h"
 #include "printing/engine/print_messages.h"
@@ -40,10 +42,10 @@ bool OpenSpoolerJob() {
     std::string text;
     if (Settings.SpoolerPrinter.Empty()) {
         if (!SelectPrinter()) return false;
-        commands::AssignZeroFilled(Settings.PrinterDevice, j.Selection.Names, 99);
+        KeepPrinterNames(j.Selection.Names);
         text = j.Selection.Names;
     } else {
-        text = "," + Settings.SpoolerPrinter.Str();
+        text = "," + console::SettingsFieldName(Settings.SpoolerPrinter.View());
     }
     const size_t comma = text.find(',');
     j.LastPrintError = kPrintErrorOpen;
@@ -104,8 +106,9 @@ bool OpenRawJob() {
 
 bool OpenGdiJob() {
     PrintJobState& j = PrintJob;
-    DebugLine(Settings.PrinterDevice.Empty() ? "Opening default printer"
-                                             : "Opening printer: " + Settings.PrinterDevice.Str());
+    DebugLine(Settings.PrinterDevice.Empty()
+                  ? "Opening default printer"
+                  : "Opening printer: " + console::ShownName(KeptPrinterNames()));
     j.HasDC = CreatePrinterDC();
     if (j.HasDC && j.Selection.DevMode.size() >= devmode::FixedPart &&
         devmode::Get16(j.Selection.DevMode, devmode::PaperSize) == 256) {
@@ -140,7 +143,9 @@ bool OpenGdiJob() {
     j.DpiY = caps.DpiY;
     std::string output;
     if (Settings.PrintToFile)
-        output = Settings.PrintFileName.Empty() ? "FILE:" : Settings.PrintFileName.Str();
+        output = Settings.PrintFileName.Empty()
+                     ? "FILE:"
+                     : console::Utf8FromSystem(Settings.PrintFileName.View());
     j.PclMacroPageCount = 0;
     j.PageNumber = 1;
     uint32_t error = 0;

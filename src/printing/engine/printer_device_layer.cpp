@@ -6,6 +6,7 @@
 
 #include "commands/settings_record.h"
 #include "console/code_pages.h"
+#include "console/file_names.h"
 #include "printing/engine/print_host.h"
 #include "printing/engine/print_messages.h"
 
@@ -116,11 +117,30 @@ std::string DeviceOfNames(std::string_view names) {
         first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1));
 }
 
+std::string KeptPrinterNames() {
+    return console::SettingsFieldName(Settings.PrinterDevice.View());
+}
+
+void KeepPrinterNames(std::string_view names) {
+    constexpr size_t kField = decltype(Settings.PrinterDevice)::Capacity - 1;
+    std::string stored = console::NameForSettingsField(names);
+    // A printer is found by its name alone, without its port; a name cut to the field would
+    // be another printer's, and is not kept.
+    if (stored.size() > kField) {
+        const size_t port = names.find(',', names.find(',') + 1);
+        stored = port == std::string_view::npos
+                     ? std::string()
+                     : console::NameForSettingsField(names.substr(0, port));
+        if (stored.size() > kField) stored.clear();
+    }
+    commands::AssignZeroFilled(Settings.PrinterDevice, stored);
+}
+
 bool SelectPrinter() {
     PrintJobState& j = PrintJob;
     if (j.Selected) return true;
     if (!Settings.PrinterIsDefault && !Settings.PrinterDevice.Empty()) {
-        j.Selection.Names = Settings.PrinterDevice.Str();
+        j.Selection.Names = KeptPrinterNames();
         j.Selection.IsDefault = false;
         j.Selection.DevMode = SavedDevMode();
         if (j.Selection.DevMode.empty())
@@ -168,7 +188,7 @@ bool PrinterSetupDialog() {
         }
     }
     SaveDevMode(selection.DevMode);
-    commands::AssignZeroFilled(Settings.PrinterDevice, selection.Names, 99);
+    KeepPrinterNames(selection.Names);
     Settings.PrinterIsDefault = selection.IsDefault ? 1 : 0;
     PrintJob.Selection = std::move(selection);
     PrintJob.Selected = true;
@@ -190,7 +210,7 @@ std::string GetPrinterName() {
         return Settings.RawPortName.Str();
     }
     if (!SelectPrinter()) return {};
-    commands::AssignZeroFilled(Settings.PrinterDevice, PrintJob.Selection.Names, 99);
+    KeepPrinterNames(PrintJob.Selection.Names);
     Settings.PrinterIsDefault = PrintJob.Selection.IsDefault ? 1 : 0;
     const std::string device = DeviceOfNames(PrintJob.Selection.Names);
     if (device.empty()) return {};

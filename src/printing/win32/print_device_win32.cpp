@@ -6,13 +6,16 @@
 #include <winspool.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <cwchar>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "commands/settings_record.h"
 #include "console/code_pages.h"
+#include "console/file_names.h"
 #include "console/system_services.h"
 #include "console/win32/glyph_draw_win32.h"
 #include "console/win32/terminal_window_win32.h"
@@ -22,12 +25,138 @@
 #include "printing/pictures/win32/metafile_win32.h"
 
 namespace printing {
+
+namespace {
+
+// Text as the system's wide calls take it: exactly, or nothing when it is not UTF-8.
+std::wstring Wide(std::string_view text) {
+    return console::WideFileName(text);
+}
+
+uint16_t Word(std::span<const uint8_t> bytes, size_t at) {
+    return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+void PutWord(std::vector<uint8_t>& bytes, size_t at, uint16_t value) {
+    bytes[at] = static_cast<uint8_t>(value);
+    bytes[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+// Takes the form name out of a DEVMODE whose form name could not be carried across.
+void DropFormName(std::vector<uint8_t>& dm, size_t fieldsAt) {
+    DWORD fields = 0;
+    std::memcpy(&fields, dm.data() + fieldsAt, sizeof fields);
+    fields &= ~static_cast<DWORD>(DM_FORMNAME);
+    std::memcpy(dm.data() + fieldsAt, &fields, sizeof fields);
+}
+
+constexpr size_t kNameChars = CCHDEVICENAME, kFormChars = CCHFORMNAME;
+constexpr size_t kFormA = offsetof(DEVMODEA, dmFormName), kFormW = offsetof(DEVMODEW, dmFormName);
+constexpr size_t kKeptFixed = offsetof(DEVMODEA, dmCollate);  // what the engine reads of one
+constexpr size_t kWideFixed = offsetof(DEVMODEW, dmCollate);
+static_assert(offsetof(DEVMODEW, dmSpecVersion) == 2 * kNameChars &&
+                  kFormA + kFormChars == offsetof(DEVMODEA, dmLogPixels) &&
+                  kFormW + 2 * kFormChars == offsetof(DEVMODEW, dmLogPixels),
+              "only the two names differ in size");
+
+// A name of a DEVMODE's field, wide, up to its ending zero.
+std::wstring WideField(std::span<const uint8_t> bytes, size_t at, size_t chars) {
+    std::wstring text;
+    for (size_t i = 0; i < chars; ++i) {
+        const wchar_t c = static_cast<wchar_t>(Word(bytes, at + 2 * i));
+        if (c == 0) break;
+        text += c;
+    }
+    return text;
+}
+
+// The name in a field of the code-page layout as the settings keep such names
+// (NameForSettingsField); empty when it is no text or does not fit whole.
+std::string KeptField(std::wstring_view name, size_t bytes) {
+    const std::string utf8 = console::FileNameFromWide(name);
+    if (utf8.empty()) return {};
+    std::string kept = console::NameForSettingsField(utf8);
+    return kept.size() < bytes ? kept : std::string();
+}
+
+}  // namespace
+
+std::vector<uint8_t> WideDevMode(std::span<const uint8_t> kept, std::wstring_view device) {
+    if (kept.size() < kKeptFixed) return {};
+    const size_t size = Word(kept, offsetof(DEVMODEA, dmSize));
+    if (size < kKeptFixed || size > kept.size()) return {};
+    const size_t extra =
+        std::min<size_t>(Word(kept, offsetof(DEVMODEA, dmDriverExtra)), kept.size() - size);
+    const bool form = size >= kFormA + kFormChars;
+    const size_t body = form ? size : std::min(size, kFormA);
+    const size_t wideSize = body + kNameChars + (form ? kFormChars : 0);
+    std::vector<uint8_t> wide(wideSize + extra, 0);
+    // The device's name is the printer's the DEVMODE goes to, cut to the field as the system
+    // cuts it (never inside a pair): it names nothing the program acts on.
+    size_t n = std::min(device.size(), kNameChars - 1);
+    if (n > 0 && n < device.size() && (device[n - 1] & 0xFC00) == 0xD800) --n;
+    std::memcpy(wide.data(), device.data(), n * sizeof(wchar_t));
+    std::memcpy(wide.data() + 2 * kNameChars, kept.data() + kNameChars,
+                std::min(body, kFormA) - kNameChars);
+    if (form) {
+        std::string stored;
+        for (size_t i = kFormA; i < kFormA + kFormChars && kept[i] != 0; ++i)
+            stored += static_cast<char>(kept[i]);
+        const std::wstring name = Wide(console::SettingsFieldName(stored));
+        if (name.empty() != stored.empty() || name.size() >= kFormChars)
+            DropFormName(wide, offsetof(DEVMODEW, dmFields));
+        else
+            std::memcpy(wide.data() + kFormW, name.data(), name.size() * sizeof(wchar_t));
+        std::memcpy(wide.data() + kFormW + 2 * kFormChars, kept.data() + kFormA + kFormChars,
+                    size - kFormA - kFormChars);
+    }
+    PutWord(wide, offsetof(DEVMODEW, dmSize), static_cast<uint16_t>(wideSize));
+    PutWord(wide, offsetof(DEVMODEW, dmDriverExtra), static_cast<uint16_t>(extra));
+    std::memcpy(wide.data() + wideSize, kept.data() + size, extra);
+    return wide;
+}
+
+std::vector<uint8_t> NarrowDevMode(std::span<const uint8_t> wide) {
+    if (wide.size() < kWideFixed) return {};
+    const size_t size = Word(wide, offsetof(DEVMODEW, dmSize));
+    if (size < kWideFixed || size > wide.size()) return {};
+    const size_t extra =
+        std::min<size_t>(Word(wide, offsetof(DEVMODEW, dmDriverExtra)), wide.size() - size);
+    const bool form = size >= kFormW + 2 * kFormChars;
+    const size_t body = form ? size : std::min(size, kFormW);
+    const size_t keptSize = body - kNameChars - (form ? kFormChars : 0);
+    std::vector<uint8_t> kept(keptSize + extra, 0);
+    // Cut to the field a character at a time, as the system cuts the name in either layout.
+    std::wstring device = WideField(wide, 0, kNameChars);
+    std::string name = KeptField(device, kNameChars);
+    while (name.empty() && !device.empty()) {
+        device.pop_back();
+        if (!device.empty() && (device.back() & 0xFC00) == 0xD800) device.pop_back();
+        name = KeptField(device, kNameChars);
+    }
+    std::memcpy(kept.data(), name.data(), name.size());
+    std::memcpy(kept.data() + kNameChars, wide.data() + 2 * kNameChars,
+                std::min(body, kFormW) - 2 * kNameChars);
+    if (form) {
+        const std::wstring formName = WideField(wide, kFormW, kFormChars);
+        const std::string stored = KeptField(formName, kFormChars);
+        if (stored.empty() && !formName.empty()) DropFormName(kept, offsetof(DEVMODEA, dmFields));
+        std::memcpy(kept.data() + kFormA, stored.data(), stored.size());
+        std::memcpy(kept.data() + kFormA + kFormChars, wide.data() + kFormW + 2 * kFormChars,
+                    size - kFormW - 2 * kFormChars);
+    }
+    PutWord(kept, offsetof(DEVMODEA, dmSize), static_cast<uint16_t>(keptSize));
+    PutWord(kept, offsetof(DEVMODEA, dmDriverExtra), static_cast<uint16_t>(extra));
+    std::memcpy(kept.data() + keptSize, wide.data() + size, extra);
+    return kept;
+}
+
 namespace {
 
 struct Win32Printer {
     HDC Dc = nullptr;
     HFONT Font = nullptr;
     HANDLE Spooler = nullptr;
+    // The printer the context draws for, which a DEVMODE given to it names.
+    std::wstring Device;
     // The font's language flags for the glyph placement, asked once per font.
     DWORD LanguageFlags = 0;
     bool LanguageRead = false;
@@ -66,60 +195,61 @@ HGLOBAL BytesBlock(const std::vector<uint8_t>& bytes) {
     return block;
 }
 
-// The DEVMODE a driver hands back, cut to its own size and driver bytes.
-std::vector<uint8_t> DevModeBytes(const DEVMODEA* dm) {
-    if (dm == nullptr) return {};
-    const auto* p = reinterpret_cast<const uint8_t*>(dm);
-    return std::vector<uint8_t>(p, p + dm->dmSize + dm->dmDriverExtra);
-}
-
 std::string NamesFromDevNames(HGLOBAL block, bool& isDefault) {
     const std::vector<uint8_t> bytes = BlockBytes(block);
     isDefault = true;
     if (bytes.size() < sizeof(DEVNAMES)) return {};
     DEVNAMES header;
     std::memcpy(&header, bytes.data(), sizeof header);
+    // The offsets count wide characters.
     const auto text = [&](WORD offset) {
-        std::string s;
-        for (size_t i = offset; i < bytes.size() && bytes[i] != 0; ++i)
-            s += static_cast<char>(bytes[i]);
-        return s;
+        std::wstring s;
+        for (size_t i = size_t{offset} * 2; i + 1 < bytes.size(); i += 2) {
+            const wchar_t c = static_cast<wchar_t>(bytes[i] | bytes[i + 1] << 8);
+            if (c == 0) break;
+            s += c;
+        }
+        return console::FileNameFromWide(s);
     };
     isDefault = (header.wDefault & DN_DEFAULTPRN) != 0;
-    std::string names = text(header.wDriverOffset) + "," + text(header.wDeviceOffset);
+    const std::string driver = text(header.wDriverOffset), device = text(header.wDeviceOffset);
+    if (device.empty()) return {};
+    std::string names = driver + "," + device;
     const std::string port = text(header.wOutputOffset);
     if (!port.empty()) names += "," + port;
     return names;
 }
 
 HGLOBAL DevNamesFromNames(const std::string& names) {
-    const std::string driver = Field(names, 0), device = Field(names, 1), port = Field(names, 2);
-    std::vector<uint8_t> bytes(sizeof(DEVNAMES), 0);
+    std::vector<wchar_t> text(sizeof(DEVNAMES) / sizeof(wchar_t), 0);
     DEVNAMES header{};
-    header.wDriverOffset = static_cast<WORD>(bytes.size());
-    bytes.insert(bytes.end(), driver.begin(), driver.end());
-    bytes.push_back(0);
-    header.wDeviceOffset = static_cast<WORD>(bytes.size());
-    bytes.insert(bytes.end(), device.begin(), device.end());
-    bytes.push_back(0);
-    header.wOutputOffset = static_cast<WORD>(bytes.size());
-    bytes.insert(bytes.end(), port.begin(), port.end());
-    bytes.push_back(0);
+    const auto add = [&](WORD& offset, const std::string& field) {
+        offset = static_cast<WORD>(text.size());
+        const std::wstring wide = Wide(field);
+        text.insert(text.end(), wide.begin(), wide.end());
+        text.push_back(0);
+    };
+    add(header.wDriverOffset, Field(names, 0));
+    add(header.wDeviceOffset, Field(names, 1));
+    add(header.wOutputOffset, Field(names, 2));
+    std::vector<uint8_t> bytes(text.size() * sizeof(wchar_t));
+    std::memcpy(bytes.data(), text.data(), bytes.size());
     std::memcpy(bytes.data(), &header, sizeof header);
     return BytesBlock(bytes);
 }
 
 std::string PortOfPrinter(const std::string& device) {
+    std::wstring name = Wide(device);
     HANDLE handle = nullptr;
-    if (!OpenPrinterA(const_cast<char*>(device.c_str()), &handle, nullptr)) return {};
+    if (name.empty() || !OpenPrinterW(name.data(), &handle, nullptr)) return {};
     DWORD needed = 0;
-    GetPrinterA(handle, 2, nullptr, 0, &needed);
+    GetPrinterW(handle, 2, nullptr, 0, &needed);
     std::string port;
     if (needed > 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
         std::vector<BYTE> buffer(needed);
-        if (GetPrinterA(handle, 2, buffer.data(), needed, &needed)) {
-            const auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data());
-            if (info->pPortName != nullptr) port = info->pPortName;
+        if (GetPrinterW(handle, 2, buffer.data(), needed, &needed)) {
+            const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+            if (info->pPortName != nullptr) port = console::FileNameFromWide(info->pPortName);
         }
     }
     ClosePrinter(handle);
@@ -127,17 +257,17 @@ std::string PortOfPrinter(const std::string& device) {
 }
 
 std::vector<uint8_t> DriverDevMode(std::string_view device) {
-    std::string name(device);
+    std::wstring name = Wide(device);
     HANDLE handle = nullptr;
-    if (!OpenPrinterA(name.data(), &handle, nullptr)) return {};
+    if (name.empty() || !OpenPrinterW(name.data(), &handle, nullptr)) return {};
     std::vector<uint8_t> bytes;
-    const LONG size = DocumentPropertiesA(nullptr, handle, name.data(), nullptr, nullptr, 0);
+    const LONG size = DocumentPropertiesW(nullptr, handle, name.data(), nullptr, nullptr, 0);
     if (size > 0) {
-        bytes.assign(static_cast<size_t>(size), 0);
-        if (DocumentPropertiesA(nullptr, handle, name.data(),
-                                reinterpret_cast<DEVMODEA*>(bytes.data()), nullptr,
-                                DM_OUT_BUFFER) != IDOK)
-            bytes.clear();
+        std::vector<uint8_t> wide(static_cast<size_t>(size), 0);
+        if (DocumentPropertiesW(nullptr, handle, name.data(),
+                                reinterpret_cast<DEVMODEW*>(wide.data()), nullptr,
+                                DM_OUT_BUFFER) == IDOK)
+            bytes = NarrowDevMode(wide);
     }
     ClosePrinter(handle);
     return bytes;
@@ -189,47 +319,46 @@ bool DefaultPrinter(PrinterSelection& selection, uint32_t& dialogError) {
         }
         noDefault.Known = false;
     }
-    char name[512];
-    DWORD size = sizeof name;
-    if (GetDefaultPrinterA(name, &size)) {
-        selection.Names = std::string("winspool,") + name;
+    wchar_t wide[512];
+    DWORD size = 512;
+    const std::string name = GetDefaultPrinterW(wide, &size) ? console::FileNameFromWide(wide) : "";
+    if (!name.empty()) {
+        selection.Names = "winspool," + name;
         const std::string port = PortOfPrinter(name);
         if (!port.empty()) selection.Names += "," + port;
         selection.IsDefault = true;
         selection.DevMode = DriverDevMode(name);
         return true;
     }
-    PRINTDLGA dialog{};
+    PRINTDLGW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.Flags = PD_RETURNDEFAULT;
-    if (!PrintDlgA(&dialog)) {
+    if (!PrintDlgW(&dialog)) {
         dialogError = CommDlgExtendedError();
         if (dialogError == 0) dialogError = PDERR_NODEFAULTPRN;
         RememberNoDefaultPrinter(dialogError);
         return false;
     }
     selection.Names = NamesFromDevNames(dialog.hDevNames, selection.IsDefault);
-    selection.DevMode = BlockBytes(dialog.hDevMode);
+    selection.DevMode = NarrowDevMode(BlockBytes(dialog.hDevMode));
     GlobalFree(dialog.hDevNames);
     GlobalFree(dialog.hDevMode);
     return !selection.Names.empty();
 }
 
 uint32_t SetupDialog(PrinterSelection& selection, bool& printToFile, bool setupOnly) {
-    PRINTDLGA dialog{};
+    PRINTDLGW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = console::TerminalWindowHandle();
     dialog.hDevNames = selection.Names.empty() ? nullptr : DevNamesFromNames(selection.Names);
-    dialog.hDevMode = BytesBlock(selection.DevMode);
+    dialog.hDevMode = BytesBlock(WideDevMode(selection.DevMode, Wide(Field(selection.Names, 1))));
     dialog.Flags = PD_NOSELECTION | PD_NOPAGENUMS | PD_COLLATE | PD_USEDEVMODECOPIESANDCOLLATE;
     if (printToFile) dialog.Flags |= PD_PRINTTOFILE;
     if (setupOnly) dialog.Flags |= PD_PRINTSETUP;
     dialog.nCopies = 1;
     uint32_t result = 0;
-    if (PrintDlgA(&dialog)) {
-        const auto* dm = static_cast<const DEVMODEA*>(GlobalLock(dialog.hDevMode));
-        selection.DevMode = DevModeBytes(dm);
-        if (dm != nullptr) GlobalUnlock(dialog.hDevMode);
+    if (PrintDlgW(&dialog)) {
+        selection.DevMode = NarrowDevMode(BlockBytes(dialog.hDevMode));
         selection.Names = NamesFromDevNames(dialog.hDevNames, selection.IsDefault);
         printToFile = (dialog.Flags & PD_PRINTTOFILE) != 0;
     } else {
@@ -250,13 +379,14 @@ void DropFont() {
 }
 
 bool CreateDc(const PrinterSelection& selection) {
-    const std::string driver = Field(selection.Names, 0), device = Field(selection.Names, 1);
+    const std::string driver = Field(selection.Names, 0);
+    const std::wstring device = Wide(Field(selection.Names, 1));
     if (device.empty()) return false;
-    std::vector<uint8_t> devMode = selection.DevMode;
-    const DEVMODEA* dm =
-        devMode.size() >= 68 ? reinterpret_cast<const DEVMODEA*>(devMode.data()) : nullptr;
+    const std::vector<uint8_t> devMode = WideDevMode(selection.DevMode, device);
+    const auto* dm = devMode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devMode.data());
     printer.Dc =
-        CreateDCA(driver.empty() ? "winspool" : driver.c_str(), device.c_str(), nullptr, dm);
+        CreateDCW(driver.empty() ? L"winspool" : Wide(driver).c_str(), device.c_str(), nullptr, dm);
+    printer.Device = printer.Dc != nullptr ? device : std::wstring();
     return printer.Dc != nullptr;
 }
 
@@ -264,6 +394,7 @@ void DeleteDc() {
     DropFont();
     if (printer.Dc) DeleteDC(printer.Dc);
     printer.Dc = nullptr;
+    printer.Device.clear();
 }
 
 DeviceCaps Caps() {
@@ -283,13 +414,18 @@ DeviceCaps Caps() {
 
 bool StartDocument(std::string_view docName, std::string_view output, uint32_t& error) {
     if (printer.Dc == nullptr) return false;
-    const std::string name(docName), file(output);
-    DOCINFOA info{};
+    const std::wstring name = Wide(docName), file = Wide(output);
+    // A file name that is not UTF-8 is refused rather than printed to another file.
+    if (file.empty() && !output.empty()) {
+        error = ERROR_INVALID_NAME;
+        return false;
+    }
+    DOCINFOW info{};
     info.cbSize = sizeof info;
     info.lpszDocName = name.c_str();
     info.lpszOutput = file.empty() ? nullptr : file.c_str();
     SetBkMode(printer.Dc, TRANSPARENT);
-    if (StartDocA(printer.Dc, &info) > 0) return true;
+    if (StartDocW(printer.Dc, &info) > 0) return true;
     error = GetLastError();
     return false;
 }
@@ -703,8 +839,13 @@ bool StretchDib(std::span<const uint8_t> dib, PixelRect dst, PixelRect src) {
 }
 
 bool SpoolOpen(std::string_view name, uint32_t& error) {
-    std::string printerName(name);
-    if (!OpenPrinterA(printerName.data(), &printer.Spooler, nullptr)) {
+    std::wstring printerName = Wide(name);
+    if (printerName.empty()) {
+        error = ERROR_INVALID_PRINTER_NAME;
+        printer.Spooler = nullptr;
+        return false;
+    }
+    if (!OpenPrinterW(printerName.data(), &printer.Spooler, nullptr)) {
         error = GetLastError();
         printer.Spooler = nullptr;
         return false;
@@ -713,11 +854,11 @@ bool SpoolOpen(std::string_view name, uint32_t& error) {
 }
 
 bool SpoolStartDoc(std::string_view docName) {
-    std::string name(docName);
-    char dataType[] = "RAW";
-    DOC_INFO_1A info{name.data(), nullptr, dataType};
+    std::wstring name = Wide(docName);
+    wchar_t dataType[] = L"RAW";
+    DOC_INFO_1W info{name.data(), nullptr, dataType};
     return printer.Spooler &&
-           StartDocPrinterA(printer.Spooler, 1, reinterpret_cast<LPBYTE>(&info)) != 0;
+           StartDocPrinterW(printer.Spooler, 1, reinterpret_cast<LPBYTE>(&info)) != 0;
 }
 
 bool IsDeviceName(const std::string& name) {
@@ -820,8 +961,9 @@ PrintDevice Win32Device() {
     d.ResetDC = [](std::span<const uint8_t> devMode) {
         if (printer.Dc == nullptr || devMode.size() < 68) return false;
         DropFont();
-        std::vector<uint8_t> copy(devMode.begin(), devMode.end());
-        return ResetDCA(printer.Dc, reinterpret_cast<const DEVMODEA*>(copy.data())) != nullptr;
+        const std::vector<uint8_t> wide = WideDevMode(devMode, printer.Device);
+        return !wide.empty() &&
+               ResetDCW(printer.Dc, reinterpret_cast<const DEVMODEW*>(wide.data())) != nullptr;
     };
     d.SelectFont = SelectFont;
     d.FindDeviceFont = FindDeviceFont;

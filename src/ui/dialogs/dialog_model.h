@@ -31,6 +31,9 @@ class DialogControls {
     virtual void SetChecked(int id, bool on) = 0;
     virtual bool Checked(int id) = 0;
     virtual void SetList(int id, const std::vector<std::string>& entries) = 0;
+    // A list of names in UTF-8 that the system gave (printers), shown as the system spells them
+    // even where the ANSI code page the other lists keep cannot.
+    virtual void SetNameList(int id, const std::vector<std::string>& names) { SetList(id, names); }
     virtual void Select(int id, int index) = 0;
     virtual int Selected(int id) = 0;
     virtual void Enable(int id, bool on) = 0;

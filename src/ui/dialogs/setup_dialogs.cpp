@@ -8,6 +8,7 @@
 #include "commands/settings_record.h"
 #include "commands/startup_services.h"
 #include "console/code_pages.h"
+#include "console/file_names.h"
 #include "console/file_search.h"
 #include "console/messages.h"
 #include "console/system_services.h"
@@ -129,14 +130,16 @@ class SpoolSetupDialog final : public DialogModel {
   public:
     void Open(DialogControls& c) override {
         constexpr uint16_t kMsgSame = 957;
-        same_ = Msg(kMsgSame);
+        same_ = console::Utf8FromSystem(Msg(kMsgSame));
         entries_ = MenuServices.PrinterNames();
         std::sort(entries_.begin(), entries_.end(),
                   [](const std::string& a, const std::string& b) { return Upper(a) < Upper(b); });
         entries_.insert(entries_.begin(), same_);
-        c.SetList(kList, entries_);
+        c.SetNameList(kList, entries_);
         const std::string wanted =
-            Upper(Settings.SpoolerPrinter.View().empty() ? same_ : Settings.SpoolerPrinter.Str());
+            Upper(Settings.SpoolerPrinter.View().empty()
+                      ? same_
+                      : console::SettingsFieldName(Settings.SpoolerPrinter.View()));
         int at = -1;
         for (size_t i = 0; i < entries_.size() && at < 0; ++i)
             if (Upper(entries_[i]).starts_with(wanted)) at = static_cast<int>(i);
@@ -146,8 +149,11 @@ class SpoolSetupDialog final : public DialogModel {
         const int chosen = c.Selected(kList);
         if (chosen < 0 || chosen >= static_cast<int>(entries_.size())) return 1;
         const std::string& name = entries_[static_cast<size_t>(chosen)];
-        AssignZeroFilled(Settings.SpoolerPrinter,
-                         Upper(name) == Upper(same_) ? std::string() : name);
+        const std::string stored =
+            Upper(name) == Upper(same_) ? std::string() : console::NameForSettingsField(name);
+        // A name the field cannot hold whole is not kept: cut, it would be another printer's.
+        if (stored.size() <= decltype(Settings.SpoolerPrinter)::Capacity)
+            AssignZeroFilled(Settings.SpoolerPrinter, stored);
         return 1;
     }
 

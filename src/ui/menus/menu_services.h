@@ -138,7 +138,7 @@ struct MenuServiceTable {
     bool (*CreateDesktopShortcut)(std::string_view settingsFile, std::u16string_view name);
     // The system's colour dialog started at rgb (0xRRGGBB); false when cancelled.
     bool (*ChooseColour)(uint32_t& rgb);
-    // The names of the local and connected printers.
+    // The names of the local and connected printers, in UTF-8.
     std::vector<std::string> (*PrinterNames)();
     // The name of a national set by number ("" past the last).
     std::string (*NationalSetName)(uint8_t index);

@@ -390,14 +390,18 @@ bool ChooseColour(uint32_t& rgb) {
 std::vector<std::string> PrinterNames() {
     constexpr DWORD kWhich = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
     DWORD needed = 0, count = 0;
-    EnumPrintersA(kWhich, nullptr, 2, nullptr, 0, &needed, &count);
+    EnumPrintersW(kWhich, nullptr, 2, nullptr, 0, &needed, &count);
     std::vector<std::string> names;
     if (needed == 0) return names;
     std::vector<BYTE> buffer(needed);
-    if (!EnumPrintersA(kWhich, nullptr, 2, buffer.data(), needed, &needed, &count)) return names;
-    const auto* printers = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data());
-    for (DWORD i = 0; i < count; ++i)
-        if (printers[i].pPrinterName) names.emplace_back(printers[i].pPrinterName);
+    if (!EnumPrintersW(kWhich, nullptr, 2, buffer.data(), needed, &needed, &count)) return names;
+    const auto* printers = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+    // Read wide, so that a name the ANSI code page cannot spell is listed as the system has it.
+    for (DWORD i = 0; i < count; ++i) {
+        if (printers[i].pPrinterName == nullptr) continue;
+        std::string name = console::FileNameFromWide(printers[i].pPrinterName);
+        if (!name.empty()) names.push_back(std::move(name));
+    }
     return names;
 }
 

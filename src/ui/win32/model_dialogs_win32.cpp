@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/file_names.h"
 #include "console/system_services.h"
 #include "ui/win32/language_dialogs.h"
 
@@ -89,6 +90,16 @@ void Win32DialogControls::SetList(int id, const std::vector<std::string>& entrie
     for (const auto& entry : entries)
         SendDlgItemMessageA(dialog_, id, combo ? CB_ADDSTRING : LB_ADDSTRING, 0,
                             reinterpret_cast<LPARAM>(entry.c_str()));
+}
+
+void Win32DialogControls::SetNameList(int id, const std::vector<std::string>& names) {
+    const bool combo = IsCombo(id);
+    SendDlgItemMessageW(dialog_, id, combo ? CB_RESETCONTENT : LB_RESETCONTENT, 0, 0);
+    // Every name is added, one that is not UTF-8 as nothing, so that the list's indexes stay the
+    // model's.
+    for (const auto& name : names)
+        SendDlgItemMessageW(dialog_, id, combo ? CB_ADDSTRING : LB_ADDSTRING, 0,
+                            reinterpret_cast<LPARAM>(console::WideFileName(name).c_str()));
 }
 
 void Win32DialogControls::Select(int id, int index) {

@@ -28,6 +28,7 @@ class Win32DialogControls final : public DialogControls {
     void SetChecked(int id, bool on) override;
     bool Checked(int id) override;
     void SetList(int id, const std::vector<std::string>& entries) override;
+    void SetNameList(int id, const std::vector<std::string>& names) override;
     void Select(int id, int index) override;
     int Selected(int id) override;
     void Enable(int id, bool on) override;
