@@ -30,7 +30,10 @@ constexpr int kDc3 = 0x13;
 constexpr int kGs = 0x1D;
 constexpr int kUs = 0x1F;
 constexpr int64_t kCommandTicks = 54;
-constexpr size_t kMaxCommandText = 255;
+// A command string is taken whole up to this many bytes (a name of 255 characters may take four
+// bytes each, and a command may name two); one longer is not run at all: a command run on its
+// first part would act on another, shorter name.
+constexpr size_t kMaxCommandText = 4096;
 constexpr int32_t kReverseSelection = 4;
 constexpr uint16_t kMessageSuppressQuestion = 1220;
 constexpr uint16_t kMessageSuppressing = 1221;
@@ -52,6 +55,7 @@ void ReceiveHostCommand() {
     const bool sevenBit = SevenBitReading();
     const bool skipNul = commands::Settings.IgnoreNul != 0;
     std::string text;
+    bool overlong = false;
     int terminator = 0;
     while (terminator == 0) {
         const int c = connections::CommReadChar(sevenBit, skipNul);
@@ -60,14 +64,17 @@ void ReceiveHostCommand() {
         } else if (c != connections::CommNothingReceived && c != 0xFF) {
             if (!TermExecutor.QuietLine && commands::Settings.ReceiveQuiet == 0)
                 console::WriteCharCtl(static_cast<uint8_t>(c));
-            // A command line holds at most 255 bytes; what runs past that is dropped.
-            if (text.size() < kMaxCommandText) text.push_back(static_cast<char>(c));
+            if (text.size() < kMaxCommandText)
+                text.push_back(static_cast<char>(c));
+            else
+                overlong = true;
         }
         PollKeyboard(false);
         if (Keyboard.AbortRequested || console::DeadlinePassed(deadline)) return;
         if (terminator == 0 && c == connections::CommNothingReceived) console::Delay(1);
     }
     if (terminator == kDc3) connections::CommSetXon();
+    if (overlong) return;
 
     auto& l = console::ConsoleLayer;
     console::SaveCursorState();

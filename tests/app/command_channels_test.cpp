@@ -850,3 +850,39 @@ TEST_F(CommandOrigin, TheUsersKeysOutlastTheHostsSetAndItsRefusedRead) {
 }
 
 }  // namespace
+
+// A host's command string longer than 255 bytes runs whole: a name past its field is refused with
+// the reply, and a name of many-byte characters that fits is the name used. Run on its first 255
+// bytes, both acted on another file, the one whose name was the cut.
+TEST_F(CommandOrigin, AHostsLongCommandStringActsOnNoShorterName) {
+    namespace fs = std::filesystem;
+    Fresh("VT220");
+    Settings.RemoteCmd11 = 1;
+    const std::string command = "DELETE/S ";
+    std::string japanese;
+    for (int i = 0; i < 83; ++i) japanese += "\xE6\x97\xA5";  // 83 characters, 249 bytes
+    const struct {
+        const char* what;
+        std::string name;
+        bool exists;  // whether the system can hold the name (a file's name is 255 bytes at most)
+        const char* sent;
+    } cases[] = {
+        {"a name past its field", std::string(280, 'F'), false, "01\r"},
+        {"a name of many-byte characters that fits", japanese, true, "00\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string named = folder + "/" + c.name;
+        const std::string other = folder + "/" + (command + c.name).substr(command.size(), 255 - command.size());
+        if (c.exists) std::ofstream(named) << "named";
+        std::ofstream(other) << "other";
+        Sent();
+        Feed("\x11" + command + c.name + "\x1f");
+        Passes();
+        EXPECT_EQ(Sent(), c.sent);
+        std::error_code error;
+        EXPECT_FALSE(fs::exists(named, error));
+        EXPECT_TRUE(fs::exists(other)) << "the file named by the cut was deleted";
+        fs::remove(other);
+    }
+}
