@@ -199,16 +199,21 @@ if new_conn=$(window_named "Ftp New Connection" 20); then
     # Done sits at the foot on the right: 345 of the template's 376 units across, 279 of 290
     # down. On a loaded machine the window may still be filling its lists when it first shows,
     # and a click then is lost: it is clicked again, as a user would, at most three times.
-    clicks=0
+    clicks=0 closed=
     while [ $clicks -lt 3 ]; do
       sleep 0.5
       clicks=$((clicks + 1))
       click_at "$ftp_window" 345 279 376 290 2>/dev/null
-      gone "Ftp Dialog" && break
+      if gone "Ftp Dialog"; then
+        closed=1
+        break
+      fi
     done
-    xdotool search --name "Ftp Dialog" >/dev/null 2>&1 &&
+    if [ -n "$closed" ]; then
+      e2e_log "the FTP window closed with Done after $clicks clicks"
+    else
       e2e_fail "the FTP window did not close with Done"
-    e2e_log "the FTP window closed with Done after $clicks clicks"
+    fi
   else
     e2e_fail "the FTP window did not open after the stopped listing"
   fi
