@@ -66,7 +66,7 @@ std::u16string FeedByByte(const uint8_t* data, size_t size, CharsetId code) {
     for (size_t i = 0; i < size; ++i) {
         pending.push_back(data[i]);
         while (!pending.empty()) {
-            char16_t ch = 0;
+            char32_t ch = 0;
             size_t used = 0;
             const uint8_t result = HostToUnicode(pending, code, ch, &used);
             if (result == kHostIncomplete) {
@@ -76,8 +76,13 @@ std::u16string FeedByByte(const uint8_t* data, size_t size, CharsetId code) {
                 break;
             }
             if (result == kHostChar) {
-                if (used == 0 || used > pending.size()) __builtin_trap();
-                shown.push_back(ch);
+                if (used == 0 || used > pending.size() || ch > 0x10FFFF) __builtin_trap();
+                if (ch > 0xFFFF) {
+                    shown.push_back(static_cast<char16_t>(0xD800 + ((ch - 0x10000) >> 10)));
+                    shown.push_back(static_cast<char16_t>(0xDC00 + (ch & 0x3FF)));
+                } else {
+                    shown.push_back(static_cast<char16_t>(ch));
+                }
                 pending.erase(pending.begin(), pending.begin() + static_cast<long>(used));
                 continue;
             }
@@ -129,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
                                            1255,
                                            0x50000};
     for (CharsetId code : kCodes) {
-        char16_t ch = 0;
+        char32_t ch = 0;
         size_t used = 0;
         HostToUnicode(std::span<const uint8_t>(data, size), code, ch, &used);
         if (used > size) __builtin_trap();

@@ -66,7 +66,7 @@ void WriteRepeatedChar(uint8_t ch, int32_t count) {
     const bool last = EmulatorState.EmulationFamily != emulation::kEmulationScoAnsi;
     // A character of a multibyte set is shown again as it was written.
     if (last && ch == 0 && ReceiveLoop.LastGraphicChar == 0 && ReceiveLoop.LastGraphicWide != 0) {
-        const char16_t wide = ReceiveLoop.LastGraphicWide;
+        const char32_t wide = ReceiveLoop.LastGraphicWide;
         for (int32_t i = 0; i < count; ++i) emulation::DisplayMultibyteChar(wide, false);
         return;
     }

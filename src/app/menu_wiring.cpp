@@ -164,7 +164,7 @@ ui::MenuServiceTable ProgramMenuServices() {
                    : char16_t{0xFFFF};
     };
     t.ScreenSetKind = [] { return emulation::EmulatorState.GR; };
-    t.KeyToHostCode = emulation::KeyToHostCode;
+    t.KeyToHostCode = emulation::CharToHost;
     t.CharsetName = [](uint32_t code) { return emulation::CharsetName(code, false); };
     t.HandleHotKey = [](uint16_t key) { emulation::HandleHotKey(key, false, false); };
     t.PutKey = [](uint16_t key) { console::PutKeyEntry(key); };

@@ -20,6 +20,27 @@ namespace console::cell_runs {
 
 constexpr char16_t kFiller = 0x200B;  // the right half of a double-width character
 
+// A double-width character outside the BMP holds its high surrogate in its first cell and its
+// low surrogate in the second, where a BMP one has the filler. The scans for fillers below find
+// either half of a pair too: a row with one takes the paths that measure double widths.
+constexpr bool IsSurrogateUnit(char16_t ch) {
+    return (ch & 0xF800) == 0xD800;
+}
+constexpr bool IsFillerOrSurrogate(char16_t ch) {
+    return ch == kFiller || IsSurrogateUnit(ch);
+}
+
+#if defined(__SSE2__)
+// Lanes of eight characters set where a character is a filler or half of a pair.
+[[gnu::always_inline]] inline __m128i FillerLanes(__m128i chars) {
+    const __m128i f = _mm_set1_epi16(static_cast<short>(kFiller));
+    const __m128i mask = _mm_set1_epi16(static_cast<short>(0xF800));
+    const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
+    return _mm_or_si128(_mm_cmpeq_epi16(chars, f),
+                        _mm_cmpeq_epi16(_mm_and_si128(chars, mask), surrogate));
+}
+#endif
+
 // n 16-bit units (characters or attributes) of one value.
 template <typename Unit>
 inline void Fill16(Unit* units, int32_t n, Unit value) {
@@ -93,16 +114,15 @@ inline void MaskBytes(uint8_t* bytes, int32_t n, uint8_t keep, uint8_t set) {
     for (; k < n; ++k) bytes[k] = static_cast<uint8_t>((bytes[k] & keep) | set);
 }
 
-// A filler among n characters.
+// A filler (or half of a pair) among n characters.
 inline bool AnyFillerChar(const char16_t* chars, int32_t n) {
     int32_t k = 0;
 #if defined(__SSE2__)
-    const __m128i f = _mm_set1_epi16(static_cast<short>(kFiller));
     if (n >= 8) {
         __m128i hits = _mm_setzero_si128();
         auto step = [&](int32_t at) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + at));
-            hits = _mm_or_si128(hits, _mm_cmpeq_epi16(v, f));
+            hits = _mm_or_si128(hits, FillerLanes(v));
         };
         for (; k + 8 <= n; k += 8) step(k);
         if (k < n) step(n - 8);
@@ -110,22 +130,27 @@ inline bool AnyFillerChar(const char16_t* chars, int32_t n) {
     }
 #endif
     for (; k < n; ++k) {
-        if (chars[k] == kFiller) return true;
+        if (IsFillerOrSurrogate(chars[k])) return true;
     }
     return false;
 }
 
-// A filler among n cells (character | attribute << 16).
+// A filler (or half of a pair) among n cells (character | attribute << 16).
 inline bool AnyFillerCell(const uint32_t* cells, int32_t n) {
     int32_t k = 0;
 #if defined(__SSE2__)
     // The character halves moved up, where the attribute cannot disturb the compare.
     const __m128i f = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(kFiller) << 16));
+    const __m128i mask = _mm_set1_epi32(static_cast<int>(0xF8000000u));
+    const __m128i surrogate = _mm_set1_epi32(static_cast<int>(0xD8000000u));
     if (n >= 4) {
         __m128i hits = _mm_setzero_si128();
         auto step = [&](int32_t at) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + at));
-            hits = _mm_or_si128(hits, _mm_cmpeq_epi32(_mm_slli_epi32(v, 16), f));
+            const __m128i v =
+                _mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + at)), 16);
+            hits = _mm_or_si128(hits, _mm_or_si128(_mm_cmpeq_epi32(v, f),
+                                                   _mm_cmpeq_epi32(_mm_and_si128(v, mask),
+                                                                   surrogate)));
         };
         for (; k + 4 <= n; k += 4) step(k);
         if (k < n) step(n - 4);
@@ -133,7 +158,7 @@ inline bool AnyFillerCell(const uint32_t* cells, int32_t n) {
     }
 #endif
     for (; k < n; ++k) {
-        if (static_cast<char16_t>(cells[k]) == kFiller) return true;
+        if (IsFillerOrSurrogate(static_cast<char16_t>(cells[k]))) return true;
     }
     return false;
 }
@@ -333,17 +358,16 @@ template <typename Attr>
 #endif
 }
 
-// A filler among characters k < n (n <= 16).
+// A filler (or half of a pair) among characters k < n (n <= 16).
 [[gnu::always_inline]] inline bool AnyFillerInShortRun(const char16_t* chars, int32_t n) {
 #if defined(__SSE2__)
     const __m128i bytes = LanesBelow(n);
-    const __m128i f = _mm_set1_epi16(static_cast<short>(kFiller));
     const __m128i lo =
-        _mm_and_si128(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chars)), f),
+        _mm_and_si128(FillerLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chars))),
                       _mm_unpacklo_epi8(bytes, bytes));
-    const __m128i hi = _mm_and_si128(
-        _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + 8)), f),
-        _mm_unpackhi_epi8(bytes, bytes));
+    const __m128i hi =
+        _mm_and_si128(FillerLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + 8))),
+                      _mm_unpackhi_epi8(bytes, bytes));
     return _mm_movemask_epi8(_mm_or_si128(lo, hi)) != 0;
 #else
     return AnyFillerChar(chars, n);
@@ -479,7 +503,6 @@ class SixteenCellBlanker {
     SixteenCellBlanker(uint16_t attr, uint32_t value)
         : space_(_mm_set1_epi16(' ')),
           attr_(_mm_set1_epi16(static_cast<short>(attr))),
-          filler_(_mm_set1_epi16(static_cast<short>(kFiller))),
           cell_(_mm_set1_epi32(static_cast<int>(value))) {}
 
     struct Cells {
@@ -492,10 +515,9 @@ class SixteenCellBlanker {
                 {_mm_loadu_si128(reinterpret_cast<const __m128i*>(attrs)),
                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(attrs + 8))}};
     }
-    // One byte lane a cell, set where the cell holds a filler.
+    // One byte lane a cell, set where the cell holds a filler or half of a pair.
     __m128i Fillers(const Cells& c) const {
-        return _mm_packs_epi16(_mm_cmpeq_epi16(c.Chars[0], filler_),
-                               _mm_cmpeq_epi16(c.Chars[1], filler_));
+        return _mm_packs_epi16(FillerLanes(c.Chars[0]), FillerLanes(c.Chars[1]));
     }
     // One bit a cell, set where the cell is not a space in the attribute.
     unsigned Other(const Cells& c) const {
@@ -538,7 +560,7 @@ class SixteenCellBlanker {
     }
 
   private:
-    __m128i space_, attr_, filler_, cell_;
+    __m128i space_, attr_, cell_;
 };
 
 // n (>= 16) window cells from chars/attrs to spaces in attr and as many ring cells

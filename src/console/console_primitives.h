@@ -298,5 +298,7 @@ void BeepTone(uint32_t value);
 bool FindFieldMark(int32_t row, int32_t column, int32_t& foundRow, int32_t& foundColumn);
 // A filler cell follows this character (double width by the settings).
 bool NeedsFillerCell(char16_t ch);
+// A character outside the BMP takes two cells (its two halves), not one.
+bool WideOutsideBmp(char32_t ch);
 
 }  // namespace console

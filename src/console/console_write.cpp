@@ -450,7 +450,7 @@ template <int32_t tiny>
     spot.ShortWindow = spot.ShortRun && spot.Start + cell_runs::kShortRun <= s.Chars.size();
     if (n <= tiny) {
         for (int32_t k = 0; k < spot.Shown; ++k)
-            if (chars[k] == kFillerChar) return false;
+            if (cell_runs::IsFillerOrSurrogate(chars[k])) return false;
         return true;
     }
     return !(spot.ShortWindow ? cell_runs::AnyFillerInShortRun(chars, spot.Shown)
@@ -559,7 +559,7 @@ bool WriteSetUnitsInLane(const ReceivedTextLane& lane, const char16_t* text, int
     // A filler among the characters takes WriteSetTextRun's window writer.
     if (n <= kTinyLaneRun) {
         for (int32_t k = 0; k < n; ++k)
-            if (units[k] == kFillerChar) return false;
+            if (cell_runs::IsFillerOrSurrogate(units[k])) return false;
     } else if (spot.ShortRun ? cell_runs::AnyFillerInShortRun(units, n) : HasFillerChar(units, n)) {
         return false;
     }
@@ -652,6 +652,15 @@ bool NeedsFillerCell(char16_t ch) {
     if (ch < 0x00A1 || ch > 0x266F || CharsetKindSetting() != commands::kGSetCodePage) return false;
     uint32_t cp = CodePageSetting();
     return cp == 932 || cp == 936 || cp == 949 || cp == 950 || cp == 0x30000;
+}
+
+bool WideOutsideBmp(char32_t ch) {
+    // Emoji and pictographs, the East Asian wide scripts of plane 1, and planes 2 and 3.
+    constexpr char32_t kWide[][2] = {{0x16FE0, 0x16FE4}, {0x17000, 0x18CFF}, {0x1AFF0, 0x1B2FF},
+                                     {0x1F000, 0x1FAFF}, {0x20000, 0x3FFFD}};
+    for (const auto& r : kWide)
+        if (ch >= r[0] && ch <= r[1]) return true;
+    return false;
 }
 
 void WriteWideCharAttr(char16_t ch, uint8_t attr) {

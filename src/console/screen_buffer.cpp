@@ -99,13 +99,13 @@ bool WindowReady() {
     return HasFillerChar(a, n) || HasFillerChar(b, n);
 }
 
-// The width of cells from..to in cell units as the painter measures them: a filler
-// cell has none and the cell before it has two.
+// The width of cells from..to in cell units as the painter measures them: a right
+// half (a filler, or the low half of a pair) has none and the cell before it has two.
 int32_t SpanWidthUnits(const char16_t* row, int32_t cols, int32_t from, int32_t to) {
     int32_t sum = 0;
     for (int32_t c = from; c <= to; ++c) {
-        if (row[c] == kFillerChar) continue;
-        sum += (c + 1 < cols && row[c + 1] == kFillerChar) ? 2 : 1;
+        if (RightHalfAt(row, c)) continue;
+        sum += LeftHalfAt(row, cols, c) ? 2 : 1;
     }
     return sum;
 }
@@ -130,10 +130,13 @@ void ReportRowSpan(int32_t row, int32_t col, int32_t last, bool paintNow) {
     const int32_t from = std::max(0, col - 1);
     const int32_t to = col + std::max(nChars, nAttrs) - 1;
     const int32_t before = SpanWidthUnits(rowChars, cols, from, to);
+    const bool wideBefore = from < col && LeftHalfAt(rowChars, cols, from);
     if (nChars > 0) std::memmove(rowChars + col, chars, sizeof(char16_t) * static_cast<size_t>(nChars));
     cell_runs::Fill16(S().Attrs.data() + rowStart + col, nAttrs, attr);
     const bool edgeMoved = SpanWidthUnits(rowChars, cols, from, to) != before;
-    ReportRowSpan(row, col, edgeMoved ? cols : to, paintNow);
+    // The cell before that lost or gained its right half is shown again too.
+    const bool beforeChanged = from < col && LeftHalfAt(rowChars, cols, from) != wideBefore;
+    ReportRowSpan(row, beforeChanged ? from : col, edgeMoved ? cols : to, paintNow);
 }
 
 // Writes nChars characters and nAttrs attributes from col on and invalidates them,
@@ -346,9 +349,12 @@ void PutCells(const uint32_t* cells, int32_t col, int32_t row, int32_t n) {
     }
     const int32_t from = std::max(0, col - 1);
     const int32_t before = SpanWidthUnits(rowChars, S().Cols, from, col + n - 1);
+    const bool wideBefore = from < col && LeftHalfAt(rowChars, S().Cols, from);
     cell_runs::SplitCells(cells, n, chars, attrs);
     const bool edgeMoved = SpanWidthUnits(rowChars, S().Cols, from, col + n - 1) != before;
-    ScreenWindow().InvalidateCells(col, edgeMoved ? S().Cols : col + n - 1, row, row);
+    const bool beforeChanged = from < col && LeftHalfAt(rowChars, S().Cols, from) != wideBefore;
+    ScreenWindow().InvalidateCells(beforeChanged ? from : col, edgeMoved ? S().Cols : col + n - 1,
+                                   row, row);
 }
 
 void PutInvalidatedCells(const uint32_t* cells, int32_t col, int32_t row, int32_t n) {
@@ -404,9 +410,12 @@ void PutCodePageText(const uint8_t* bytes, CellAttribute attr, int32_t n, int32_
 void PutCellChar(char16_t ch, CellAttribute attr, int32_t col, int32_t row) {
     if (!ConsoleScreenAllocated() || !RowInside(row) || col < 0 || col >= S().Cols) return;
     ScreenWindow().RemoveSelection();
-    RowChars(row)[col] = StoredLineGraphics(ch);
+    char16_t* chars = RowChars(row);
+    // Writing over half of a pair changes how its other half shows.
+    const bool pairHalf = IsSurrogate(chars[col]) || IsSurrogate(ch);
+    chars[col] = StoredLineGraphics(ch);
     RowAttrs(row)[col] = attr;
-    ScreenWindow().InvalidateCells(col, col + 1, row, row);
+    ScreenWindow().InvalidateCells(pairHalf ? std::max(col - 1, 0) : col, col + 1, row, row);
 }
 
 void FillWindowCells(char16_t ch, CellAttribute attr, int32_t n, int32_t col, int32_t row) {

@@ -47,6 +47,31 @@ constexpr CellAttribute kAttrMode5Blink = 0x0100;
 constexpr CellAttribute kAttrMode5Underline = 0x0200;
 
 constexpr char16_t kFillerChar = cell_runs::kFiller;  // right half of a double-width character
+
+constexpr bool IsHighSurrogate(char16_t ch) {
+    return (ch & 0xFC00) == 0xD800;
+}
+constexpr bool IsLowSurrogate(char16_t ch) {
+    return (ch & 0xFC00) == 0xDC00;
+}
+constexpr bool IsSurrogate(char16_t ch) {
+    return cell_runs::IsSurrogateUnit(ch);
+}
+// Cell c of a row of cols cells holds the first half of a pair: a double-width character
+// outside the BMP over it and the cell after it.
+inline bool PairStartsAt(const char16_t* row, int32_t cols, int32_t c) {
+    return c + 1 < cols && IsHighSurrogate(row[c]) && IsLowSurrogate(row[c + 1]);
+}
+// Cell c of a row is the right half of a double-width character: a filler, or the low
+// surrogate of a pair.
+inline bool RightHalfAt(const char16_t* row, int32_t c) {
+    return row[c] == kFillerChar ||
+           (c > 0 && IsLowSurrogate(row[c]) && IsHighSurrogate(row[c - 1]));
+}
+// Cell c of a row of cols cells is the left half of a double-width character.
+inline bool LeftHalfAt(const char16_t* row, int32_t cols, int32_t c) {
+    return c + 1 < cols && (row[c + 1] == kFillerChar || PairStartsAt(row, cols, c));
+}
 constexpr char16_t kBoxDrawingBase = 0x2500;
 constexpr char16_t kLineGraphicsBase = 0xE600;  // line-graphics glyph n drawn from a bitmap
 constexpr char16_t kSoftGlyphBase = 0xE700;     // soft-font glyph n
@@ -150,7 +175,7 @@ inline size_t WindowRowStart(int32_t row) {
     return static_cast<size_t>(ConsoleScreen.Cols) * static_cast<size_t>(WindowPhysicalRow(row));
 }
 
-// A filler among n characters.
+// A filler or half of a pair among n characters.
 inline bool HasFillerChar(const char16_t* chars, int32_t n) {
     return cell_runs::AnyFillerChar(chars, n);
 }

@@ -39,7 +39,7 @@ int32_t RingLineOfRow(int32_t row) {
     return static_cast<int32_t>(line);
 }
 
-void AppendEncoded(std::string& out, char16_t ch, CharEncoder encode) {
+void AppendEncoded(std::string& out, char32_t ch, CharEncoder encode) {
     if (encode == nullptr) {
         out.push_back(static_cast<char>(ch & 0xFF));
         return;
@@ -79,7 +79,16 @@ std::string GetScreenText(int32_t row, int32_t first, int32_t last,
             inProtected = isProtected;
         }
         if (isProtected && options.ProtectedAsFs) continue;
-        AppendEncoded(out, CellChar(cells[c - 1]), options.Encode);
+        const char16_t ch = CellChar(cells[c - 1]);
+        if (options.Encode != nullptr && c < last && IsHighSurrogate(ch) &&
+            IsLowSurrogate(CellChar(cells[c]))) {
+            // A character outside the BMP, from its two cells.
+            AppendEncoded(out, 0x10000 + ((ch - 0xD800u) << 10) + (CellChar(cells[c]) - 0xDC00u),
+                          options.Encode);
+            ++c;
+            continue;
+        }
+        AppendEncoded(out, ch, options.Encode);
     }
     if (inProtected && !options.ProtectedAsFs) out += "\x1B(";
     if (out.size() > kMaxText) out.resize(kMaxText);
@@ -112,8 +121,17 @@ std::u16string GetScreenTextW(int32_t row, int32_t first, int32_t last, bool mar
 std::u16string StoredCharsToText(std::u16string_view stored, bool dropFillers) {
     std::u16string out;
     out.reserve(stored.size());
-    for (char16_t ch : stored) {
-        if ((ch & 0xFF00) == 0xE600) {
+    for (size_t i = 0; i < stored.size(); ++i) {
+        const char16_t ch = stored[i];
+        if (IsSurrogate(ch)) {
+            // A pair is one character; half of one alone reads as the blank it shows as.
+            if (IsHighSurrogate(ch) && i + 1 < stored.size() && IsLowSurrogate(stored[i + 1])) {
+                out.push_back(ch);
+                out.push_back(stored[++i]);
+            } else {
+                out.push_back(u' ');
+            }
+        } else if ((ch & 0xFF00) == 0xE600) {
             // Line graphics go back to box drawing.
             out.push_back(static_cast<char16_t>(0x2500 | (ch & 0xFF)));
         } else if (ch == 0x200B) {

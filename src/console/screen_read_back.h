@@ -8,8 +8,9 @@
 
 namespace console {
 
-// How one cell's character becomes bytes; nullptr takes its low byte.
-using CharEncoder = std::string (*)(char16_t ch);
+// How one character becomes bytes (the two cells of a pair are one character); nullptr takes
+// the low byte of each cell.
+using CharEncoder = std::string (*)(char32_t ch);
 
 struct ScreenTextOptions {
     bool WindowFlag = false;       // direct write: low bytes with BS "_" after reverse cells
@@ -32,8 +33,9 @@ std::u16string GetScreenTextW(int32_t row, int32_t first, int32_t last, bool mar
                               bool savedWidth);
 
 // Characters as the cells store them turned back into text: line graphics
-// become box drawing and composites their parts; with dropFillers the
-// filler cells of double-width characters go.
+// become box drawing and composites their parts, half of a pair without its
+// other half a blank; with dropFillers the filler cells of double-width
+// characters go.
 std::u16string StoredCharsToText(std::u16string_view stored, bool dropFillers);
 
 }  // namespace console

@@ -83,6 +83,8 @@ int32_t DrawRowSpan(platform::PaintCanvas& canvas, int32_t row, const char16_t* 
     int32_t top = RowTop(row);
     int32_t bottom = top + P().CellHeight;
     int32_t drawn = 0;
+    // The low half of a pair just past the span belongs to the pair that ends it.
+    if (last >= first && last + 1 < S().Cols && PairStartsAt(chars, S().Cols, last)) ++last;
     int32_t col = first;
     PaintRun run;
     while (NextPaintRun(chars, attrs, col, last, trim, trimAttr, run)) {
@@ -94,8 +96,13 @@ int32_t DrawRowSpan(platform::PaintCanvas& canvas, int32_t row, const char16_t* 
         int32_t right = left;
         for (int32_t c = run.First; c <= run.Last; ++c) right += widths[c];
         if (run.Kind == PaintRunKind::Text) {
-            canvas.Text({left, top, right, bottom}, chars + run.First, run.Last - run.First + 1,
-                        widths + run.First, fg, bg, colours.Opaque, shownOrder);
+            // Half of a pair whose other half was written over is blank, as the other
+            // half of a double-width character is.
+            static constexpr char16_t kBlank = u' ';
+            const bool lone = run.First == run.Last && IsSurrogate(chars[run.First]);
+            canvas.Text({left, top, right, bottom}, lone ? &kBlank : chars + run.First,
+                        run.Last - run.First + 1, widths + run.First, fg, bg, colours.Opaque,
+                        shownOrder);
         } else {
             int32_t x = left;
             for (int32_t c = run.First; c <= run.Last; ++c) {
@@ -243,10 +250,10 @@ void MeasureColumnWidths(int32_t row, int32_t* widths) {
     for (int32_t c = 0; c < cols; ++c) {
         if (!chars) {
             widths[c] = cw;
-        } else if (chars[c] == kFillerChar) {
+        } else if (RightHalfAt(chars, c)) {
             widths[c] = 0;
         } else {
-            widths[c] = (c + 1 < cols && chars[c + 1] == kFillerChar) ? 2 * cw : cw;
+            widths[c] = LeftHalfAt(chars, cols, c) ? 2 * cw : cw;
         }
     }
 }
@@ -334,18 +341,24 @@ bool NextPaintRun(const char16_t* chars, const CellAttribute* attrs, int32_t& co
             continue;
         }
         char16_t first = chars[col];
-        if (first == kFillerChar) {
+        if (RightHalfAt(chars, col)) {
             ++col;
             continue;
         }
         CellAttribute attr = attrs[col];
         int32_t end = col;
-        if (first < 0x7F) {
+        if (IsSurrogate(first)) {
+            // A pair is one character drawn over its two cells; half of one alone is a run
+            // of its own.
+            if (col < last && IsHighSurrogate(first) && IsLowSurrogate(chars[col + 1])) ++end;
+            run.Kind = PaintRunKind::Text;
+        } else if (first < 0x7F) {
             while (end < last && attrs[end + 1] == attr && chars[end + 1] < 0x7F) ++end;
             run.Kind = PaintRunKind::Text;
         } else {
             bool glyph = IsBitmapGlyph(first);
-            while (end < last && attrs[end + 1] == attr && chars[end + 1] != kFillerChar &&
+            while (end < last && attrs[end + 1] == attr &&
+                   !cell_runs::IsFillerOrSurrogate(chars[end + 1]) &&
                    IsBitmapGlyph(chars[end + 1]) == glyph)
                 ++end;
             run.Kind = glyph ? PaintRunKind::Glyphs : PaintRunKind::Text;

@@ -127,8 +127,8 @@ uint8_t PaletteBackground(CellAttribute attr);
 CellColours SelectCellColours(CellAttribute attr);
 bool CellUnderlined(CellAttribute attr);
 
-// Pixel widths of the columns of a row: 0 for a filler cell, two cells for the
-// character before one, one cell otherwise. widths holds kMaxScreenCols entries.
+// Pixel widths of the columns of a row: 0 for a right half (a filler cell, or the
+// low half of a pair), two cells for the character before one, one cell otherwise. widths holds kMaxScreenCols entries.
 void MeasureColumnWidths(int32_t row, int32_t* widths);
 // Left pixel of a column from the widths of its row, the view and the margin.
 int32_t ColumnLeftPixel(const int32_t* widths, int32_t col);

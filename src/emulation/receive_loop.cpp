@@ -77,7 +77,7 @@ uint8_t UpperAscii(uint8_t b) {
 
 // Byte alone is a whole character of the multibyte set (or of no set at all).
 bool SingleInMultibyte(uint8_t b) {
-    char16_t ch = 0;
+    char32_t ch = 0;
     return HostToUnicode(std::span<const uint8_t>(&b, 1), Settings.CodePage.Get(), ch) ==
            kHostNotChar;
 }

@@ -36,7 +36,7 @@ struct ReceiveLoopState {
     // The last character shown: a byte, or (LastGraphicChar 0) the character
     // of a multibyte set held in LastGraphicWide.
     uint8_t LastGraphicChar = 0;
-    char16_t LastGraphicWide = 0;
+    char32_t LastGraphicWide = 0;
     bool LastGraphicTranslated = false;
     uint32_t LastGraphicCodePage = 0;
     bool ReceiveOverflow = false;  // the host data receiver's buffer overflowed

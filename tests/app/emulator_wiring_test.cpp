@@ -181,6 +181,7 @@ TEST_F(ProgramTerminal, RepeatShowsTheLastMultibyteCharacter) {
         {"\xC3\xA9" "a" ESC "[b", u"\u00E9aa "},
         {"e\xCC\x81" ESC "[b", u"\u00E9\u00E9 "},
         {"\xE6\x97\xA5" ESC "[b", u"\u65E5\u200B\u65E5\u200B "},
+        {"\xF0\x9F\x98\x80" ESC "[2b", u"\U0001F600\U0001F600\U0001F600 "},
         {"x\r\n\xE2\x82\xAC" ESC "[2b", u"\u20AC\u20AC\u20AC "},
     };
     for (const auto& c : cases) {

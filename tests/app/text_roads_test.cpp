@@ -15,6 +15,8 @@
 #include "console/key_input.h"
 #include "console/screen_buffer.h"
 #include "console/text/utf8.h"
+#include "console/window_paint.h"
+#include "emulation/types/emulator_state.h"
 #include "emulation/input/macros.h"
 #include "emulation/input/mouse_actions.h"
 #include "ui/clipboard/clipboard.h"
@@ -83,7 +85,8 @@ class TextRoads : public command_test::ComposedCommands {
         return Sent();
     }
 
-    // The text on row 1 from column 1, a double-width character followed by its filler.
+    // The text on row 1 from column 1, a double-width character followed by its filler (a
+    // pair is its two halves, one a cell).
     static int32_t ShowOnRow1(std::u16string_view text) {
         int32_t col = 0;
         for (char16_t ch : text) {
@@ -91,6 +94,21 @@ class TextRoads : public command_test::ComposedCommands {
             if (console::NeedsFillerCell(ch)) console::PutCellChar(console::kFillerChar, 7, col++, 0);
         }
         return col;
+    }
+
+    // A host that sends UTF-8, whose characters reach past the BMP.
+    void StartUtf8Host() {
+        StartHost(0x40000);
+        emulation::EmulatorState.GR = commands::kGSetCodePage;
+    }
+
+    // The characters of count cells of a row from column 1.
+    static std::u16string RowCells(int32_t row, int32_t count) {
+        std::u16string s;
+        for (int32_t c = 1; c <= count; ++c)
+            s.push_back(
+                console::CellChar(console::TermScreenRing.Cells[console::CellIndex(row, c)]));
+        return s;
     }
 
   public:
@@ -180,15 +198,12 @@ TEST_F(TextRoads, EveryRoadSendsTheSameBytesForTheSameText) {
          }},
         {"double-clicked word",
          [](TextRoads&, std::u16string_view text) {
-             if (text.size() > 1 && text[0] >= 0xD800 && text[0] <= 0xDBFF)
-                 return false;  // the screen's cells hold no character beyond the BMP
              TextRoads::ShowOnRow1(text);
              emulation::RunMouseAction(2, 0, 0, 0, 1, 1);
              return true;
          }},
         {"dragged selection pasted",
          [](TextRoads&, std::u16string_view text) {
-             if (text.size() > 1 && text[0] >= 0xD800 && text[0] <= 0xDBFF) return false;
              const int32_t cells = TextRoads::ShowOnRow1(text);
              emulation::MouseSelection = {1, 1, cells, 1, true, false};
              Settings.BlockType = 1;
@@ -207,6 +222,83 @@ TEST_F(TextRoads, EveryRoadSendsTheSameBytesForTheSameText) {
                 EXPECT_EQ(Hex(Drain()), Hex(want));
             }
         }
+    }
+}
+
+// A UTF-8 host's character beyond the BMP, in one read, byte by byte, by either pass: a
+// double-width one lands as its two halves over two cells and every road that reads the screen
+// gives it back whole; a narrow one shows as U+FFFD in the one cell the host counts on.
+TEST_F(TextRoads, ACharacterBeyondTheBmpFromAUtf8HostLandsWholeAndReadsBackWhole) {
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        std::u16string Cells;  // its cells between "a " and " b"
+    } cases[] = {
+        {"grinning face", "\xF0\x9F\x98\x80", u"\U0001F600"},
+        {"CJK extension B", "\xF0\xA0\xAE\xB7", u"\U00020BB7"},
+        {"mathematical bold A", "\xF0\x9D\x90\x80", u"\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        for (const char* how : {"whole, run pass", "whole, plain pass", "byte by byte"}) {
+            SCOPED_TRACE(std::string(c.Name) + ", " + how);
+            StartUtf8Host();
+            const std::string input = "a " + c.Bytes + " b";
+            if (how[0] == 'b') {
+                for (const char& b : input) Feed(std::string_view(&b, 1), false);
+            } else {
+                Feed(input, how[7] == 'r');
+            }
+            const auto width = static_cast<int32_t>(c.Cells.size());
+            EXPECT_EQ(RowCells(1, width + 4), u"a " + c.Cells + u" b");
+            EXPECT_EQ(console::ConsoleLayer.CursorCol, width + 5);
+
+            ui::CopyScreenToClipboard({1, 1, width + 4, 1}, 0, false);
+            EXPECT_EQ(clipboard.text, u"a " + c.Cells + u" b");
+            if (width == 1) continue;
+            // A double click on either half sends the character.
+            for (const int32_t col : {3, 4}) {
+                emulation::RunMouseAction(2, 0, 0, 0, col, 1);
+                EXPECT_EQ(Hex(Drain()), Hex(c.Bytes)) << "column " << col;
+            }
+        }
+    }
+}
+
+// A double-width character beyond the BMP that has one cell left on the line goes whole to the
+// next line; either half written over leaves the other one a blank, read and measured as one.
+TEST_F(TextRoads, APairNeverPartsAndHalfOfOneLeftAloneIsABlank) {
+    const std::string face = "\xF0\x9F\x98\x80";
+    const std::u16string pair = u"\U0001F600";
+    StartUtf8Host();
+    Feed("\x1B[1;80H" + face);
+    EXPECT_EQ(RowCells(1, 80).back(), u' ');
+    EXPECT_EQ(RowCells(2, 3), pair + u" ");
+    EXPECT_EQ(console::ConsoleLayer.CursorRow, 2);
+    EXPECT_EQ(console::ConsoleLayer.CursorCol, 3);
+
+    console::WindowPaint.CellWidth = 8;
+    int32_t widths[console::kMaxScreenCols];
+    console::MeasureColumnWidths(1, widths);
+    EXPECT_EQ(widths[0], 16);
+    EXPECT_EQ(widths[1], 0);
+
+    const struct {
+        const char* Over;
+        std::u16string Read;
+    } overwrites[] = {{"\x1B[2;1Hx", u"x "}, {"\x1B[2;2Hy", u" y"}};
+    for (const auto& o : overwrites) {
+        SCOPED_TRACE(o.Over + 1);
+        Feed("\x1B[2;1H" + face + o.Over);
+        console::MeasureColumnWidths(1, widths);
+        EXPECT_EQ(widths[0], 8);
+        EXPECT_EQ(widths[1], 8);
+        ui::CopyScreenToClipboard({1, 2, 2, 2}, 0, false);
+        EXPECT_EQ(clipboard.text, o.Read);
+        emulation::RunMouseAction(2, 0, 0, 0, 1, 2);
+        emulation::RunMouseAction(2, 0, 0, 0, 2, 2);
+        const std::string sent = Drain();
+        EXPECT_EQ(sent.find('?'), std::string::npos) << Hex(sent);
+        EXPECT_EQ(sent.find('\xEF'), std::string::npos) << Hex(sent);
     }
 }
 

@@ -230,7 +230,7 @@ TEST_F(CodePagesTest, ReceivedRunsAndCharactersAllocateNothing) {
     for (size_t i = 0; i < sizeof run; ++i) run[i] = static_cast<uint8_t>(0x20 + i);
     char16_t cells[200];
     const uint8_t euro[] = {0xE2, 0x82, 0xAC};
-    char16_t ch = 0;
+    char32_t ch = 0;
     auto translate = [&] {
         for (uint32_t page : {1252u, 437u, platform::kOemCodePage})
             for (uint32_t flags : {0u, platform::kGlyphChars})

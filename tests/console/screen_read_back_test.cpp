@@ -65,7 +65,7 @@ TEST_F(ScreenReadBackTest, AnEncoderGivesEachCellItsBytesAndNeverSplitsOne) {
     ScreenTextOptions low;
     EXPECT_EQ(GetScreenText(1, 1, 2, low), "\x16x");
     ScreenTextOptions twoBytes;
-    twoBytes.Encode = [](char16_t ch) { return std::string(2, static_cast<char>(ch & 0x7F)); };
+    twoBytes.Encode = [](char32_t ch) { return std::string(2, static_cast<char>(ch & 0x7F)); };
     EXPECT_EQ(GetScreenText(1, 1, 2, twoBytes), std::string("\x16\x16xx"));
     // 80 cells of two bytes: 127 whole characters fit the 255 bytes.
     ASSERT_TRUE(AllocTermScreenRing(30 * 200 * 4, 200));

@@ -255,6 +255,42 @@ TEST_F(WindowPaintTest, RunsBreakAtAttributesCharacterKindsAndDoubleWidthCells) 
     EXPECT_EQ(WindowPaint.LastPaintCells, 9);
 }
 
+// A pair (a character beyond the BMP over two cells) is one text run of its two halves, as
+// wide as two cells; half of one alone is a blank one cell wide, never drawn as a pair.
+TEST_F(WindowPaintTest, APairIsDrawnAsOneCharacterOverTwoCellsAndAHalfAloneAsABlank) {
+    const char16_t high = 0xD83D, low = 0xDE00;
+    const struct {
+        std::u16string Row;
+        std::vector<std::u16string> Texts;
+        std::vector<std::vector<int32_t>> Advances;
+    } cases[] = {
+        {{u'a', high, low, u'b'}, {u"a", {high, low}}, {{8}, {16, 0}}},
+        {{u'x', low, u'b'}, {u"x", u" ", u"b"}, {{8}, {8}, {8}}},
+        {{high, u'y', u'b'}, {u" ", u"yb"}, {{8}, {8, 8}}},
+        {{u'\u00E9', high, low, u'\u00E9'}, {u"\u00E9", {high, low}}, {{8}, {16, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::vector<int>(c.Row.begin(), c.Row.end())));
+        Put(c.Row, 0, 0, 0x07);
+        canvas.Calls.clear();
+        // Cells 0 to 2 in pixels end with a pair's first cell: the pair is drawn whole.
+        PaintCells(canvas, Cells(0, 2, 0, 0), false);
+        std::vector<std::u16string> texts;
+        std::vector<std::vector<int32_t>> advances;
+        for (const auto& t : canvas.Of('T')) {
+            texts.push_back(t.Text);
+            advances.push_back(t.Advances);
+        }
+        EXPECT_EQ(texts, c.Texts);
+        EXPECT_EQ(advances, c.Advances);
+        Put(u"    ", 0, 0, 0x07);
+    }
+    // The cell after a pair starts two cells on.
+    Put({u'a', high, low, u'b'}, 0, 1, 0x07);
+    EXPECT_EQ(CellRectPixels(3, 3, 1, 1), Cells(3, 3, 1, 1));
+    EXPECT_EQ(CellRectPixels(1, 1, 1, 1), Cells(1, 2, 1, 1));
+}
+
 TEST_F(WindowPaintTest, UnderlineLiesTwoPixelsAboveTheRowBottomInTheForeground) {
     SetAttributeMode(0);
     Put(u"xy", 5, 2, 0x87);

@@ -25,7 +25,7 @@ class CharsetsTest : public ::testing::Test {
 
 struct Translated {
     uint8_t result;
-    char16_t ch;
+    char32_t ch;
     size_t used;
 };
 
@@ -43,12 +43,17 @@ std::u16string Feed(const std::vector<uint8_t>& input, CharsetId code) {
     std::vector<uint8_t> pending;
     auto offer = [&](auto& self) -> void {
         if (pending.empty()) return;
-        char16_t ch = 0;
+        char32_t ch = 0;
         size_t used = 0;
         const uint8_t result = HostToUnicode(pending, code, ch, &used);
         if (result == kHostIncomplete) return;
         if (result == kHostChar) {
-            shown.push_back(ch);
+            if (ch > 0xFFFF) {
+                shown.push_back(static_cast<char16_t>(0xD800 + ((ch - 0x10000) >> 10)));
+                shown.push_back(static_cast<char16_t>(0xDC00 + (ch & 0x3FF)));
+            } else {
+                shown.push_back(static_cast<char16_t>(ch));
+            }
             pending.erase(pending.begin(), pending.begin() + static_cast<long>(used));
             self(self);
             return;
@@ -100,13 +105,26 @@ TEST_F(CharsetsTest, BrokenUtf8LeavesTheByteThatBrokeItToTheCaller) {
     EXPECT_EQ(Feed({'x', 0xC3, 0xA9, 'y'}, kCharsetUtf8), u"x\u00E9y");
 }
 
-TEST_F(CharsetsTest, OverlongSurrogateAndFourByteUtf8AreNoCharacters) {
+TEST_F(CharsetsTest, OverlongAndSurrogateUtf8AreNoCharacters) {
     // An overlong "/" never becomes "/".
     EXPECT_EQ(Feed({0xC0, 0xAF}, kCharsetUtf8), u"<C0><AF>");
     EXPECT_EQ(Feed({0xE0, 0x80, 0xAF}, kCharsetUtf8), u"\uFFFF<80><AF>");
     EXPECT_EQ(Feed({0xED, 0xA0, 0x80}, kCharsetUtf8), u"\uFFFF<A0><80>");
-    // Characters beyond the 16-bit range are not decoded: their bytes show as they are.
-    EXPECT_EQ(Feed({0xF0, 0x9F, 0x98, 0x80, 'A'}, kCharsetUtf8), u"<F0><9F><98><80>A");
+}
+
+// Four-byte forms are characters beyond the BMP, whole however their bytes come; broken or past
+// U+10FFFF they are one undecodable character, and a byte that begins no form shows as it is.
+TEST_F(CharsetsTest, FourByteUtf8GivesTheCharacterBeyondTheBmp) {
+    const Translated face = Host({0xF0, 0x9F, 0x98, 0x80, 'A'}, kCharsetUtf8);
+    EXPECT_EQ(face.result, kHostChar);
+    EXPECT_EQ(face.ch, U'\U0001F600');
+    EXPECT_EQ(face.used, 4u);
+    EXPECT_EQ(Host({0xF0, 0x9F, 0x98}, kCharsetUtf8).result, kHostIncomplete);
+    EXPECT_EQ(Feed({0xF0, 0x9F, 0x98, 0x80, 'A'}, kCharsetUtf8), u"\U0001F600A");
+    EXPECT_EQ(Feed({0xF0, 0xA0, 0xAE, 0xB7}, kCharsetUtf8), u"\U00020BB7");
+    EXPECT_EQ(Feed({0xF0, 0x9F, 'A'}, kCharsetUtf8), u"\uFFFFA");
+    EXPECT_EQ(Feed({0xF4, 0x90, 0x80, 0x80}, kCharsetUtf8), u"\uFFFF<90><80><80>");
+    EXPECT_EQ(Feed({0xF5, 'A'}, kCharsetUtf8), u"<F5>A");
 }
 
 TEST_F(CharsetsTest, EuroCharGivesTheEuroSignInEverySet) {

@@ -96,7 +96,7 @@ TEST_F(CharInfoTest, TheHostSetsBytesFollowTheSetKinds) {
     static uint8_t screenKind = 0;
     auto& m = ui::MenuServices;
     m.ScreenSetKind = [] { return screenKind; };
-    m.KeyToHostCode = [](char16_t ch) {
+    m.KeyToHostCode = [](char32_t ch) {
         if (ch == 0x3042) return std::string("\x82\xA0");
         if (ch == 0x2502) return std::string("\xB3");
         return std::string(1, static_cast<char>(ch));

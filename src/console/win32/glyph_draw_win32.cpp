@@ -394,6 +394,18 @@ void DrawCellText(HDC dc, const RECT& box, const char16_t* text, int32_t count,
     };
     int32_t runLeft = x;
     for (int32_t i = 0; i < count; ++i) {
+        if (i + 1 < count && (text[i] & 0xFC00) == 0xD800 && (text[i + 1] & 0xFC00) == 0xDC00) {
+            // A character outside the BMP: both halves go to the system at once, over the
+            // two cells the first half's advance spans, and the system picks its face.
+            textRun(first, i, runLeft);
+            const int32_t dx[2] = {advances[i], advances[i + 1]};
+            output(x, text + i, dx, 2, 0);
+            x += advances[i] + advances[i + 1];
+            ++i;
+            first = i + 1;
+            runLeft = x;
+            continue;
+        }
         if (IsFallbackCell(text[i], ranges)) {
             textRun(first, i, runLeft);
             RECT cell{x, box.top, x + std::max(advances[i], 0), box.bottom};

@@ -53,8 +53,15 @@ void AppendHost(std::string& out, char16_t ch) {
 
 std::string ToHost(std::u16string_view text) {
     std::string out;
-    for (char16_t ch : text) {
-        AppendHost(out, ch);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t ch = text[i];
+        if (ch >= 0xD800 && ch <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            // A pair is one character outside the BMP.
+            out += CharToHost(0x10000 + (char32_t(ch - 0xD800) << 10) + (text[++i] - 0xDC00));
+        } else {
+            AppendHost(out, ch);
+        }
         if (out.size() >= kMousePickMax) break;
     }
     if (out.size() > kMousePickMax) out.resize(kMousePickMax);

@@ -11,6 +11,7 @@
 #include "console/download_folder.h"
 #include "console/console_primitives.h"
 #include "console/status_line.h"
+#include "console/text/utf8.h"
 #include "emulation/command_line.h"
 #include "emulation/host_ports.h"
 #include "emulation/input/keyboard.h"
@@ -99,17 +100,8 @@ struct Output {
     }
 };
 
-void AppendUtf8(std::string& out, char16_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+void AppendUtf8(std::string& out, char32_t c) {
+    console::AppendUtf8(c, out);
 }
 
 // Only a plain file: a pipe or a device would hold the terminal in a read that never ends.
@@ -162,7 +154,7 @@ struct HostText {
         Lead += static_cast<char>(c);
         while (!Lead.empty()) {
             const auto* bytes = reinterpret_cast<const uint8_t*>(Lead.data());
-            char16_t ch = 0xFFFF;
+            char32_t ch = 0xFFFF;
             size_t used = Lead.size();
             const uint8_t result = HostToUnicode({bytes, Lead.size()}, CodePage, ch, &used);
             if (result == kHostIncomplete && Lead.size() < 8) return;

@@ -154,7 +154,7 @@ void PutCursorLineText(bool protectedAsSeparator) {
     console::ScreenTextOptions options;
     options.MarkProtected = true;
     options.ProtectedAsFs = protectedAsSeparator;
-    options.Encode = KeyToHostCode;
+    options.Encode = CharToHost;
     Put(console::GetScreenText(ReportRow(), 1, last, options));
 }
 
@@ -169,8 +169,26 @@ void SendLineOp(TermOp op, const TermOpParams&) {
 
 void SendCharacterOp(TermOp, const TermOpParams&) {
     if (!console::TermScreenRingUsable()) return;
-    const auto at = static_cast<size_t>(console::CellIndex(ReportRow(), ReportColumn()));
-    Put(KeyToHostCode(console::CellChar(console::TermScreenRing.Cells[at])));
+    const int32_t row = ReportRow();
+    const int32_t column = ReportColumn();
+    const auto at = static_cast<size_t>(console::CellIndex(row, column));
+    const char16_t ch = console::CellChar(console::TermScreenRing.Cells[at]);
+    // Either cell of a pair reports the character outside the BMP the two hold.
+    char16_t high = 0, low = 0;
+    if (console::IsHighSurrogate(ch) && column < console::Columns()) {
+        high = ch;
+        low = console::CellChar(console::TermScreenRing.Cells[static_cast<size_t>(
+            console::CellIndex(row, column + 1))]);
+    } else if (console::IsLowSurrogate(ch) && column > 1) {
+        high = console::CellChar(console::TermScreenRing.Cells[static_cast<size_t>(
+            console::CellIndex(row, column - 1))]);
+        low = ch;
+    }
+    if (console::IsHighSurrogate(high) && console::IsLowSurrogate(low)) {
+        Put(CharToHost(0x10000 + ((high - 0xD800u) << 10) + (low - 0xDC00u)));
+        return;
+    }
+    Put(KeyToHostCode(ch));
 }
 
 void MarginQueryOp(TermOp, const TermOpParams& p) {

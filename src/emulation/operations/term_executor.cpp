@@ -176,7 +176,8 @@ void AnsiDeleteOp(TermOp, const TermOpParams&) {
 }
 
 void MultibyteCharacterOp(TermOp op, const TermOpParams& p) {
-    DisplayMultibyteChar(static_cast<char16_t>(p[0] & 0xFFFF), op == OpMultibyteCharacterWide);
+    // The character may lie outside the BMP (up to U+10FFFF).
+    DisplayMultibyteChar(static_cast<char32_t>(p[0] & 0x1FFFFF), op == OpMultibyteCharacterWide);
 }
 
 // --- Character-set shifts and designations ---
@@ -903,7 +904,7 @@ void ExecuteTermOp(uint8_t byte, std::span<const uint8_t> waiting, bool waitingE
     TermOpParams params{};
     bool recognised = false;
     if (e.GR == kGSetCodePage) {
-        char16_t ch = 0xFFFF;
+        char32_t ch = 0xFFFF;
         size_t used = SeqBuffer.size();
         const uint8_t result =
             HostToUnicode(std::span<const uint8_t>(SeqBuffer.data(), SeqBuffer.size()),
@@ -911,7 +912,7 @@ void ExecuteTermOp(uint8_t byte, std::span<const uint8_t> waiting, bool waitingE
         if (result == kHostIncomplete) return;
         if (result == kHostChar) {
             op = OpMultibyteCharacter;
-            params[0] = ch;
+            params[0] = static_cast<int32_t>(ch);
             recognised = true;
             // A broken sequence accounts only for the bytes before the one that
             // broke it; the rest is offered again after the character.

@@ -113,15 +113,15 @@ char16_t ByteInCodePage(uint32_t codePage, uint8_t byte) {
     return ch;
 }
 
-uint8_t Utf8ToUnicode(std::span<const uint8_t> bytes, char16_t& ch, size_t& used) {
+uint8_t Utf8ToUnicode(std::span<const uint8_t> bytes, char32_t& ch, size_t& used) {
     const uint8_t lead = bytes[0];
-    // Four-byte forms give no 16-bit character: their bytes show as they are, like any byte that
-    // cannot begin a character (continuation bytes, C0, C1, F5 and above).
-    if (!console::IsUtf8BmpLead(lead)) return kHostNotChar;
+    // A byte that cannot begin a character (continuation bytes, C0, C1, F5 and above) shows as
+    // it is.
+    if (!console::IsUtf8BmpLead(lead) && (lead < 0xF0 || lead > 0xF4)) return kHostNotChar;
     const console::Utf8Step step = console::DecodeUtf8(bytes.data(), bytes.size());
     if (step.status == console::Utf8Status::Incomplete) return kHostIncomplete;
     // A broken sequence is one undecodable character; the byte that broke it is left over.
-    if (step.status == console::Utf8Status::Char) ch = static_cast<char16_t>(step.codePoint);
+    if (step.status == console::Utf8Status::Char) ch = step.codePoint;
     used = step.length;
     return kHostChar;
 }
@@ -191,10 +191,12 @@ bool IsCombiningMark(char16_t ch) {
     return it != end && it->first <= ch;
 }
 
-uint8_t HostToUnicode(std::span<const uint8_t> bytes, CharsetId code, char16_t& ch, size_t* used) {
+uint8_t HostToUnicode(std::span<const uint8_t> bytes, CharsetId code, char32_t& wide,
+                      size_t* used) {
     size_t taken = bytes.size();
     uint8_t result = kHostNotChar;
-    ch = 0xFFFF;
+    char16_t ch = 0xFFFF;
+    wide = 0xFFFF;
     const uint8_t euro = commands::Settings.EuroChar;
     if (bytes.empty()) {
         result = kHostNotChar;
@@ -228,8 +230,11 @@ uint8_t HostToUnicode(std::span<const uint8_t> bytes, CharsetId code, char16_t& 
                 }
                 break;
             case kKindUtf8:
-                result = Utf8ToUnicode(bytes, ch, taken);
-                break;
+                // The one set whose characters reach past the BMP.
+                result = Utf8ToUnicode(bytes, wide, taken);
+                if (result != kHostChar) wide = 0xFFFF;
+                if (used) *used = result == kHostChar ? taken : bytes.size();
+                return result;
             case kKindUsmarc:
                 if (lead < 0x80) break;
                 if (bytes.back() < 0xE0) {
@@ -268,6 +273,7 @@ uint8_t HostToUnicode(std::span<const uint8_t> bytes, CharsetId code, char16_t& 
     }
     if (result != kHostChar) taken = bytes.size();
     if (used) *used = taken;
+    wide = ch;
     return result;
 }
 

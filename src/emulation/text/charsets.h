@@ -54,11 +54,12 @@ inline constexpr uint8_t kEncodingOem = 1;
 inline constexpr uint8_t kEncodingUtf8 = 3;
 inline constexpr uint8_t kEncodingUnchanged = 4;
 
-// One host character to Unicode. ch is 0xFFFF unless a character was produced. *used (when given)
+// One host character to Unicode (UTF-8 gives characters outside the BMP too). ch is 0xFFFF
+// unless a character was produced. *used (when given)
 // is the number of leading bytes the result accounts for: with kHostChar the character's bytes,
 // which for a broken UTF-8 sequence (ch 0xFFFF) stops before the byte that broke it, so the
 // caller must offer the rest again; with the other results all the bytes.
-uint8_t HostToUnicode(std::span<const uint8_t> bytes, CharsetId code, char16_t& ch,
+uint8_t HostToUnicode(std::span<const uint8_t> bytes, CharsetId code, char32_t& ch,
                       size_t* used = nullptr);
 
 // One character to host bytes.

@@ -76,10 +76,11 @@ char16_t CodePageChar(uint8_t byte, uint32_t codePage) {
     if (byte == 0 && codePage == 437) return u' ';
     // The soft-font page is the window's glyph store, not a text code page.
     if (codePage == console::kSoftFontCodePage) return static_cast<char16_t>(console::kSoftGlyphBase + byte);
-    char16_t ch = 0xFFFF;
+    char32_t ch = 0xFFFF;
+    // One byte never gives a character outside the BMP.
     if (HostToUnicode(std::span<const uint8_t>(&byte, 1), codePage, ch) == kHostChar &&
-        ch != 0xFFFF)
-        return ch;
+        ch < 0xFFFF)
+        return static_cast<char16_t>(ch);
     char16_t out = 0;
     if (platform::RunToWide(codePage, &byte, 1, 5, &out) == 1) return out;
     return byte;
@@ -329,7 +330,7 @@ void ReturnFromSingleShift() {
 namespace {
 
 // What a repeat shows again: the character just written.
-void LastShownWide(char16_t ch) {
+void LastShownWide(char32_t ch) {
     ReceiveLoop.LastGraphicChar = 0;
     ReceiveLoop.LastGraphicWide = ch;
 }
@@ -343,8 +344,8 @@ bool ComposeWithCharBefore(char16_t mark) {
     uint32_t cell = 0;
     if (console::ReadCells(l.CursorRow, column, 1, &cell) != 1) return false;
     const char16_t base = console::CellChar(cell);
-    // A double-width character's filler cell is no base.
-    if (base == 0x200B) return false;
+    // A double-width character's filler cell is no base, nor is half of a pair.
+    if (base == 0x200B || console::IsSurrogate(base)) return false;
     const char16_t pair[2] = {base, mark};
     const char16_t composed = ComposeChars(std::u16string_view(pair, 2), true);
     if (composed == kNoComposition) return false;
@@ -355,9 +356,46 @@ bool ComposeWithCharBefore(char16_t mark) {
     return true;
 }
 
+// A character outside the BMP: a double-width one as its two halves over two
+// cells, wrapping first where only one cell is left; a narrow one as U+FFFD.
+void DisplaySupplementaryChar(char32_t ch) {
+    auto& l = console::ConsoleLayer;
+    WrapPendingBeforeChar();
+    const bool wide = console::WideOutsideBmp(ch);
+    // The two halves never part at the end of a line: with wrapping the pair
+    // goes to the next line, without it to the last two cells.
+    if (wide && !l.StatusMode && l.CursorCol == console::Columns() && console::Columns() > 1) {
+        if (EmulatorState.WrapStyle == kWrapStay) {
+            --l.CursorCol;
+        } else {
+            l.Hooks.FlushCaptureLine();
+            console::WriteString("\r\n");
+        }
+    }
+    if (ReceiveLoop.InsertMode)
+        console::ShiftRowCells(l.CursorRow, l.CursorCol, console::Columns(), wide ? 2 : 1);
+    if (!wide) {
+        console::WriteScreenChar(0xFFFD);
+        WrapAfterWrite();
+        LastShownWide(ch);
+        return;
+    }
+    const char32_t v = ch - 0x10000;
+    console::WriteScreenChar(static_cast<char16_t>(0xD800 + (v >> 10)));
+    WrapAfterWrite();
+    console::WriteScreenChar(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+    WrapAfterWrite();
+    LastShownWide(ch);
+}
+
 }  // namespace
 
-void DisplayMultibyteChar(char16_t ch, bool wide) {
+void DisplayMultibyteChar(char32_t wideCh, bool wide) {
+    if (wideCh > 0xFFFF && wideCh <= 0x10FFFF) {
+        DisplaySupplementaryChar(wideCh);
+        return;
+    }
+    const char16_t ch = static_cast<char16_t>(wideCh);
     auto& l = console::ConsoleLayer;
     const uint32_t cp = commands::Settings.CodePage.Get();
     const bool doubleWidthPage =

@@ -50,7 +50,9 @@ void WrapPendingBeforeChar();
 void ShowHostByte(uint8_t byte);
 
 // Writes one character decoded from a multibyte code page (operation 262);
-// wide adds one filler cell (263).
-void DisplayMultibyteChar(char16_t ch, bool wide);
+// wide adds one filler cell (263). A double-width character outside the BMP
+// takes two cells, its high surrogate in the first and its low surrogate in
+// the second; a narrow one shows as U+FFFD in one cell.
+void DisplayMultibyteChar(char32_t ch, bool wide);
 
 }  // namespace emulation

@@ -184,7 +184,7 @@ std::string HostTextToUtf8(std::string_view bytes) {
             i += step.length == 0 ? 1 : step.length;
             continue;
         }
-        char16_t ch = 0xFFFF;
+        char32_t ch = 0xFFFF;
         size_t used = 1;
         const uint8_t result =
             HostToUnicode(std::span<const uint8_t>(p + i, bytes.size() - i), set, ch, &used);

@@ -100,8 +100,8 @@ char16_t CharLeftOfCursor() {
     uint32_t cell = 0;
     if (console::ReadCells(l.CursorRow, column, 1, &cell) != 1) return 0;
     const char16_t ch = console::CellChar(cell);
-    // A double-width character's filler cell is no base.
-    return ch == 0x200B ? 0 : ch;
+    // A double-width character's filler cell is no base, nor is half of a pair.
+    return ch == 0x200B || console::IsSurrogate(ch) ? 0 : ch;
 }
 
 // A table code of the character, within what the set can send.

@@ -192,8 +192,11 @@ std::vector<int32_t> CellWidths(const std::u16string& text, int32_t firstColumn,
             lastSpan = 0;
             continue;
         }
+        // A pair (a character beyond the BMP) takes the two cells of its two halves.
+        const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() &&
+                          text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
         const bool wide =
-            (i + 1 < text.size() && text[i + 1] == 0x200B) ||
+            pair || (i + 1 < text.size() && text[i + 1] == 0x200B) ||
             (i + 1 == text.size() &&
              console::InRangeSet(text[i],
                                  console::DoubleWidthSet(Settings.ScreenOption6860 ? 1 : 0)));
@@ -201,6 +204,7 @@ std::vector<int32_t> CellWidths(const std::u16string& text, int32_t firstColumn,
         widths[i] = ColumnSpanWidth(pitch, dpi, column, span);
         column += span;
         lastSpan = span;
+        if (pair) ++i;
     }
     return widths;
 }
@@ -338,6 +342,17 @@ void PrintScreenPage() {
             if (c == 0x08) {
                 x -= widths[i];
                 ++i;
+                continue;
+            }
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                text[i + 1] <= 0xDFFF) {
+                // A character beyond the BMP: both halves to the device at once.
+                const int32_t advances[2] = {widths[i], 0};
+                if (!Device().DrawText(x, y, std::u16string_view(text).substr(i, 2),
+                                       std::span<const int32_t>(advances, 2)))
+                    return;
+                x += widths[i];
+                i += 2;
                 continue;
             }
             // A character and the marks after it fill one cell.

@@ -90,8 +90,18 @@ int LastNonBlank(int row) {
 std::u16string CopyForm(std::u16string_view cells) {
     std::u16string out;
     out.reserve(cells.size());
-    for (char16_t c : cells) {
-        if (c >= 0xE600 && c <= 0xE6FF) {
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const char16_t c = cells[i];
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            // A pair is one character; half of one alone is the blank the screen shows.
+            if (c <= 0xDBFF && i + 1 < cells.size() && cells[i + 1] >= 0xDC00 &&
+                cells[i + 1] <= 0xDFFF) {
+                out.push_back(c);
+                out.push_back(cells[++i]);
+            } else {
+                out.push_back(u' ');
+            }
+        } else if (c >= 0xE600 && c <= 0xE6FF) {
             out.push_back(static_cast<char16_t>(0x2500 + (c & 0xFF)));
         } else if (c == 0x200B) {
             continue;

@@ -24,6 +24,13 @@ constexpr uint32_t kCodeIso = 0x000000, kCodeDec = 0x050000, kCodeOem = 0x070000
 constexpr uint32_t kReorderBit = 2;
 constexpr int kGlyph = 101, kText = 102;
 
+// A character as UTF-16: a pair outside the BMP.
+std::u16string Utf16(char32_t ch) {
+    if (ch < 0x10000 || ch > 0x10FFFF) return std::u16string(1, static_cast<char16_t>(ch));
+    const char32_t v = ch - 0x10000;
+    return {static_cast<char16_t>(0xD800 + (v >> 10)), static_cast<char16_t>(0xDC00 + (v & 0x3FF))};
+}
+
 std::string Hex(uint32_t value) {
     char text[12];
     std::snprintf(text, sizeof text, "%X", value);
@@ -82,7 +89,11 @@ std::string SequenceLine(std::u16string_view chars) {
     const uint8_t screenKind = MenuServices.ScreenSetKind();
     if (!HasOwnSequence(settingsKind) && !HasOwnSequence(screenKind)) return {};
     std::string bytes;
-    for (char16_t c : chars) {
+    for (size_t i = 0; i < chars.size(); ++i) {
+        char32_t c = chars[i];
+        if (console::IsHighSurrogate(chars[i]) && i + 1 < chars.size() &&
+            console::IsLowSurrogate(chars[i + 1]))
+            c = 0x10000 + ((c - 0xD800u) << 10) + (chars[++i] - 0xDC00u);
         for (char b : MenuServices.KeyToHostCode(c)) {
             char hex[4];
             std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(b));
@@ -109,7 +120,7 @@ class CharInfoDialog final : public DialogModel {
         // The console's line glyphs are drawn as the box-drawing characters they stand for.
         if (ch_ >= 0xE600 && ch_ <= 0xE6FF)
             return std::u16string(1, char16_t(0x2500 + (ch_ & 0xFF)));
-        return std::u16string(1, ch_ ? ch_ : u' ');
+        return ch_ ? Utf16(ch_) : std::u16string(1, u' ');
     }
     std::string OwnerDrawFace(int) override {
         return ch_ >= 0xE600 && ch_ <= 0xE7FF ? console::GetMessageText(kMsgInternalBitmap, true)
@@ -122,7 +133,7 @@ class CharInfoDialog final : public DialogModel {
     }
 
   private:
-    char16_t ch_ = 0;
+    char32_t ch_ = 0;
     int32_t row_ = 1, column_ = 1;
     std::string text_;
 };
@@ -172,20 +183,22 @@ std::string CharacterNames::Name(uint32_t code) const {
     return found == names_.end() ? std::string() : found->second;
 }
 
-std::string UnicodeName(char16_t code) {
-    if ((code >= 0x3400 && code <= 0x4DBF) || (code >= 0x4E00 && code <= 0x9FFF))
+std::string UnicodeName(char32_t code) {
+    if ((code >= 0x3400 && code <= 0x4DBF) || (code >= 0x4E00 && code <= 0x9FFF) ||
+        (code >= 0x20000 && code <= 0x2A6DF) || (code >= 0x2A700 && code <= 0x2EE5D) ||
+        (code >= 0x30000 && code <= 0x323AF))
         return "CJK UNIFIED IDEOGRAPH-" + Hex(code);
-    if (code >= 0xAC00 && code <= 0xD7A3) return HangulName(code);
+    if (code >= 0xAC00 && code <= 0xD7A3) return HangulName(static_cast<char16_t>(code));
     static const CharacterNames names(
         std::string_view(kCharacterNames, sizeof kCharacterNames - 1));
     return names.Name(code);
 }
 
-std::string CharInfoText(char16_t ch, int32_t row, int32_t column) {
+std::string CharInfoText(char32_t ch, int32_t row, int32_t column) {
     std::string text;
-    std::u16string shown(1, ch);
+    std::u16string shown = Utf16(ch);
     if (ch >= 0xE800 && ch <= 0xEFFF) {
-        shown = MenuServices.DecomposeChar(ch);
+        shown = MenuServices.DecomposeChar(static_cast<char16_t>(ch));
         std::string values, names;
         for (char16_t part : shown) {
             values += (values.empty() ? "" : " ") + Hex(part);
@@ -202,10 +215,22 @@ std::string CharInfoText(char16_t ch, int32_t row, int32_t column) {
            Message(kMsgPosition, {std::to_string(row), std::to_string(column)});
 }
 
-char16_t LogicalCharAt(int32_t row, int32_t column) {
+char32_t LogicalCharAt(int32_t row, int32_t column) {
     uint32_t cell = 0;
     console::ReadCells(row, column, 1, &cell);
     const char16_t own = console::CellChar(cell);
+    if (console::IsSurrogate(own)) {
+        // Either cell of a pair: the character outside the BMP the two hold. Rows with pairs
+        // are never shown reordered.
+        const int32_t first = console::IsHighSurrogate(own) ? column : column - 1;
+        uint32_t pair[2] = {};
+        if (first >= 1 && console::ReadCells(row, first, 2, pair) == 2 &&
+            console::IsHighSurrogate(console::CellChar(pair[0])) &&
+            console::IsLowSurrogate(console::CellChar(pair[1])))
+            return 0x10000 + ((console::CellChar(pair[0]) - 0xD800u) << 10) +
+                   (console::CellChar(pair[1]) - 0xDC00u);
+        return own;
+    }
     const auto& s = commands::Settings;
     if (s.RightToLeft == 0 || (s.BidiOptions.Get() & kReorderBit) == 0) return own;
     const int32_t columns = console::ConsoleLayer.ScreenWidth;

@@ -25,15 +25,16 @@ class CharacterNames {
     std::unordered_map<uint32_t, std::string> names_;
 };
 
-// The name of a 16-bit character from the program's own table; ideographs
+// The name of a character from the program's own table; ideographs
 // and Hangul syllables are named from their code. Empty when unknown.
-std::string UnicodeName(char16_t code);
+std::string UnicodeName(char32_t code);
 
 // The information text of a character at a (1-based) cursor position.
-std::string CharInfoText(char16_t ch, int32_t row, int32_t column);
-// The character at a (1-based) screen position; on a right-to-left row shown
+std::string CharInfoText(char32_t ch, int32_t row, int32_t column);
+// The character at a (1-based) screen position (either cell of a pair: the
+// character outside the BMP the two hold); on a right-to-left row shown
 // reordered, the logical character displayed at that column.
-char16_t LogicalCharAt(int32_t row, int32_t column);
+char32_t LogicalCharAt(int32_t row, int32_t column);
 
 std::unique_ptr<DialogModel> MakeCharInfoDialog(std::string_view templateName);
 

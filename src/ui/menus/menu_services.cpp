@@ -47,7 +47,7 @@ MenuServiceTable NullMenuServices() {
     t.DecomposeChar = [](char16_t ch) { return std::u16string(1, ch); };
     t.ComposeChars = [](std::u16string_view) -> char16_t { return 0xFFFF; };
     t.ScreenSetKind = Zero8;
-    t.KeyToHostCode = [](char16_t) { return std::string(); };
+    t.KeyToHostCode = [](char32_t) { return std::string(); };
     t.CharsetName = [](uint32_t) { return std::string(); };
     t.HandleHotKey = [](uint16_t) {};
     t.PutKey = [](uint16_t) {};

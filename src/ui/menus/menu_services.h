@@ -83,9 +83,9 @@ struct MenuServiceTable {
     std::u16string (*DecomposeChar)(char16_t ch);
     char16_t (*ComposeChars)(std::u16string_view sequence);
     // The screen's upper-half set (an emulator set code), the host bytes a
-    // typed character becomes, and the name of a character-set code.
+    // typed character becomes (one outside the BMP too), and the name of a character-set code.
     uint8_t (*ScreenSetKind)();
-    std::string (*KeyToHostCode)(char16_t ch);
+    std::string (*KeyToHostCode)(char32_t ch);
     std::string (*CharsetName)(uint32_t code);
     // Actions on other units.
     void (*HandleHotKey)(uint16_t key);
