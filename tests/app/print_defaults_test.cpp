@@ -842,6 +842,119 @@ void ExpectOnTheSheet(const printing::RecordedPage& page) {
 
 }  // namespace
 
+namespace {
+
+// The box on the sheet that a drawn text covers: its run and its glyphs, turned anticlockwise
+// by its font's turn about the point it is drawn from, on a page whose y runs down.
+struct InkBox {
+    double Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+InkBox BoxOf(const printing::DrawnText& t) {
+    const double a = t.Escapement / 10.0 * 3.14159265358979 / 180, c = std::cos(a), s = std::sin(a);
+    InkBox box;
+    for (const auto& [u, v] :
+         {std::pair<double, double>{t.Width, 0}, {0, t.FontHeight}, {t.Width, t.FontHeight}}) {
+        box.Left = std::min(box.Left, u * c + v * s), box.Right = std::max(box.Right, u * c + v * s);
+        box.Top = std::min(box.Top, v * c - u * s), box.Bottom = std::max(box.Bottom, v * c - u * s);
+    }
+    box.Left += t.X, box.Right += t.X, box.Top += t.Y, box.Bottom += t.Y;
+    return box;
+}
+
+}  // namespace
+
+// Lines in a font turned a quarter round follow one another across the sheet as on a turned page:
+// turned anticlockwise each lies right of the one before, clockwise left of it, each along the
+// sheet's height; none covers another, and lines that do not fit across the sheet go on to the
+// next one.
+TEST_F(DefaultPrinting, LinesOfAQuarterTurnedFontFollowOneAnotherAcrossTheSheet) {
+    std::string lines;
+    for (int i = 0; i < 60; ++i) lines += "TURNED-LINE-" + std::to_string(i) + "\r\n";
+    for (const int rotation : {90, 270, -90}) {
+        SCOPED_TRACE(rotation);
+        StartAfresh("VT220");
+        Feed(ESC "[5i<HTML><BODY><PRE>\r\n<FONT ROTATION=" + std::to_string(rotation) + ">" + lines +
+             "</PRE></BODY></HTML>\r\n" ESC "[4i");
+        printing::ClosePrintJob(false, false);
+        const bool rightward = rotation == 90;
+        size_t count = 0;
+        for (const auto& page : printing::Recorder.Pages) {
+            ExpectOnTheSheet(page);
+            std::vector<InkBox> boxes;
+            for (const auto& t : page.Texts)
+                if (t.Text.find(u"TURNED-LINE-") != std::u16string::npos) boxes.push_back(BoxOf(t));
+            count += boxes.size();
+            // Lines are a line apart; a fixed cell's font may be a pixel taller than that, as
+            // unturned lines' are.
+            for (size_t i = 0; i < boxes.size(); ++i) {
+                EXPECT_GT(boxes[i].Bottom - boxes[i].Top, boxes[i].Right - boxes[i].Left)
+                    << "line " << i << " does not run along the sheet's height";
+                if (i == 0) continue;
+                if (rightward)
+                    EXPECT_GE(boxes[i].Left, boxes[i - 1].Right - 2) << "line " << i << " is not right of the one before";
+                else
+                    EXPECT_LE(boxes[i].Right, boxes[i - 1].Left + 2) << "line " << i << " is not left of the one before";
+            }
+        }
+        EXPECT_EQ(count, 60u);
+        EXPECT_EQ(printing::Recorder.Pages.size(), 2u) << "sixty lines fit no sheet across";
+    }
+}
+
+// The paper a markup asks for is one a sheet can be: a size smaller than any sheet is the
+// smallest (half an inch), one larger than the printer's set-up holds is the largest it holds,
+// and a size of nothing or less is none, so the one given before it stays.
+TEST_F(DefaultPrinting, AMarkupsPaperSizeIsOneASheetCanHave) {
+    const struct {
+        std::string Head;
+        uint16_t Width, Length;  // tenths of a millimetre
+    } cases[] = {
+        {"<PAGESIZE X=1 Y=1>", 127, 127},
+        {"<PAGESIZE X=0.1in Y=0.2in>", 127, 127},
+        {"<PAGESIZE X=8in Y=5in><PAGESIZE X=0 Y=-5in>", 2032, 1270},
+        {"<PAGESIZE X=8in Y=5in><PAGESIZE X=-1in Y=-99999999>", 1778, 1270},
+        {"<PAGESIZE X=200in Y=99999>", 32767, 32767},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Head);
+        StartAfresh("VT220");
+        Feed(ESC "[5i<HTML>" + c.Head + "<BODY><PRE>\r\nPAPER LINE\r\n</PRE></BODY></HTML>\r\n" ESC "[4i");
+        EXPECT_NE(Printed().find(u"PAPER LINE"), std::u16string::npos);
+        const std::vector<uint8_t>& dm = printing::Recorder.DevMode;
+        ASSERT_GE(dm.size(), printing::devmode::FixedPart);
+        EXPECT_EQ(printing::devmode::Get16(dm, printing::devmode::PaperSize), 256);
+        EXPECT_EQ(printing::devmode::Get16(dm, printing::devmode::PaperWidth), c.Width);
+        EXPECT_EQ(printing::devmode::Get16(dm, printing::devmode::PaperLength), c.Length);
+    }
+}
+
+// A markup's newspaper columns: each column starts a column offset right of the one before and
+// its lines end a gutter short of the next; a column that is full goes on in the next one on the
+// same sheet.
+TEST_F(DefaultPrinting, AMarkupsColumnsPlaceTheText) {
+    std::string lines;
+    for (int i = 0; i < 100; ++i) lines += "ROW" + std::to_string(100 + i) + "\r\n";
+    lines += std::string(60, 'W') + "\r\n";
+    StartAfresh("VT220");
+    Feed(ESC "[5i<HTML><BODY LEFTMARGIN=1in COLUMNOFFSET=3in COLUMNGUTTER=0.5in><PRE>\r\n" + lines +
+         "</PRE></BODY></HTML>\r\n" ESC "[4i");
+    printing::ClosePrintJob(false, false);
+    ASSERT_EQ(printing::Recorder.Pages.size(), 1u) << "the second column went to a sheet of its own";
+    const auto& page = printing::Recorder.Pages[0];
+    // At 300 dots per inch with the printable area 75 dots in from the paper's edge.
+    const int32_t first = 300 - 75, second = first + 900, textWidth = 900 - 150;
+    std::vector<int32_t> starts;
+    for (const auto& t : page.Texts) {
+        if (t.Text.find(u"ROW1") == 0) starts.push_back(t.X);
+        const int32_t column = t.X >= second ? second : first;
+        EXPECT_LE(t.X + t.Width, column + textWidth + 1) << "a line runs into the gutter";
+    }
+    ASSERT_EQ(starts.size(), 100u);
+    EXPECT_EQ(starts.front(), first);
+    EXPECT_EQ(starts.back(), second);
+    EXPECT_EQ(std::count(starts.begin(), starts.end(), first) + std::count(starts.begin(), starts.end(), second), 100);
+}
+
 // A host that closes the connection inside a transparent print ends the run: what it sent prints
 // when the job is flushed, and the program is back to the terminal.
 TEST_F(DefaultPrinting, AHostThatClosesInsideATransparentPrintStillHasItPrinted) {
@@ -1124,9 +1237,15 @@ TEST_F(DefaultPrinting, EveryPlaceAndSizeOfTheMarkupIsHeldToTheSheet) {
         EXPECT_EQ(EmptySheets(), std::vector<std::string>{});
         for (const auto& page : printing::Recorder.Pages) {
             ExpectOnTheSheet(page);
-            for (const auto& t : page.Texts)
-                EXPECT_LE(t.X + printing::Recorder.Font.AveCharWidth, caps.HorzRes)
-                    << "a character runs off the side";
+            for (const auto& t : page.Texts) {
+                // Turned text is drawn from a corner of its turned box: a quarter clockwise from its
+                // right edge.
+                if (t.Escapement % 3600 != 0)
+                    EXPECT_LE(BoxOf(t).Right, caps.HorzRes + 1) << "a character runs off the side";
+                else
+                    EXPECT_LE(t.X + printing::Recorder.Font.AveCharWidth, caps.HorzRes)
+                        << "a character runs off the side";
+            }
         }
         std::erase(printed, u' ');
         std::erase(printed, u'|');

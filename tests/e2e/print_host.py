@@ -40,7 +40,11 @@ The session writes the step's name into WORKDIR/step; the host runs each new ste
                  nested subscripts between lines, a barcode too long for any line and a font of no
                  size
   turned      -> markup jobs in a font turned a quarter anticlockwise (on the first line), half
-                 round (at the line's start, a line after it) and a quarter clockwise (large)
+                 round (at the line's start, a line after it) and a quarter clockwise (large), and
+                 three lines turned a quarter anticlockwise, then three a quarter clockwise
+  columns     -> a markup job of a hundred lines in newspaper columns three inches apart, an inch
+                 from the paper's edge, with a half-inch gutter
+  paper       -> a markup job whose paper is a dot square
   abort       -> a job of thirty large pictures with no text between them, which Alt-A stops
   disconnect  -> transparent print of two lines, and the host hangs up without its end sequence
 WORKDIR/received gets the bytes the program sends; the file WORKDIR/hangup ends it.
@@ -238,6 +242,19 @@ def turned():
     markup_job("<FONT ROTATION=90>TURNED NINETY DEGREES\r\n")
     markup_job("<FONT ROTATION=180>TURNED HALF ROUND\r\nNEXT LINE\r\n")
     markup_job("<FONT ROTATION=270 POINTSIZE=48>TURNED BACK\r\n")
+    markup_job("<FONT ROTATION=90>UPWARD ONE\r\nUPWARD TWO\r\nUPWARD THREE\r\n")
+    markup_job("<FONT ROTATION=270>DOWNWARD ONE\r\nDOWNWARD TWO\r\nDOWNWARD THREE\r\n")
+
+
+def columns():
+    rows = "".join("COL%03d\r\n" % i for i in range(100))
+    doc = ("<HTML><BODY LEFTMARGIN=1in COLUMNOFFSET=3in COLUMNGUTTER=0.5in><PRE>\r\n" + rows +
+           "</PRE></BODY></HTML>\r\n")
+    os.write(1, ESC + b"[5i" + doc.encode() + ESC + b"[4i")
+
+
+def paper():
+    markup_job("TINY\r\n", "<PAGESIZE X=1 Y=1>")
 
 
 def abort():
@@ -255,5 +272,5 @@ steps = {"passthrough": passthrough, "screen": screen, "raw": raw, "dc2": dc2,
          "passthru": passthru, "com": com, "spool": spool, "portraw": portraw, "wizard": wizard, "markup": markup,
          "preview": preview, "oneline": oneline, "rtl": rtl, "sheets": sheets,
          "turn": turn, "face": face, "held": held, "names": names, "frame": frame, "nests": nests,
-         "turned": turned, "abort": abort, "disconnect": disconnect}
+         "turned": turned, "columns": columns, "paper": paper, "abort": abort, "disconnect": disconnect}
 serve(work, steps, b"PRINT HOST READY\r\n", os.path.join(work, "received"))

@@ -20,8 +20,9 @@
 # fall-back face in a proportional face, a picture many lines tall between two lines, words
 # underlined across a tab), pictures named beyond ASCII or refused (their names stand in their
 # places), a picture's widest frame, nested superscripts and subscripts, a barcode too long for
-# any line, text in a turned font, a job of pictures stopped by Alt-A, and a host that hangs up
-# inside a transparent print.
+# any line, text in a turned font (its lines following one another across the sheet), newspaper
+# columns, a paper smaller than any sheet, a job of pictures stopped by Alt-A, and a host that
+# hangs up inside a transparent print.
 # Checked with pdftotext (-layout, and -bbox for where the markup page's lines lie), pdfinfo and
 # pdftoppm, and by comparing the raw file's bytes.
 #
@@ -620,10 +621,10 @@ fi
 # inside the page.
 turned_from=$(pdf_count)
 echo turned >"$E2E_WORK/step"
-e2e_wait_pdfs "$E2E_WORK/pdf" $((turned_from + 3)) 60 "$queue" >/dev/null ||
-  e2e_fail "turned: $(($(pdf_count) - turned_from)) PDFs of 3"
+e2e_wait_pdfs "$E2E_WORK/pdf" $((turned_from + 5)) 80 "$queue" >/dev/null ||
+  e2e_fail "turned: $(($(pdf_count) - turned_from)) PDFs of 5"
 sleep 1
-for want in "NINETY DEGREES" "HALF ROUND" "TURNED BACK"; do
+for want in "NINETY DEGREES" "HALF ROUND" "TURNED BACK" "UPWARD ONE" "DOWNWARD ONE"; do
   found=
   for f in $(ls -tr "$E2E_WORK"/pdf/*.pdf | tail -n +$((turned_from + 1))); do
     pdftotext "$f" - 2>/dev/null | tr -s ' \n' ' ' | grep -q "$want" && { found=$f; break; }
@@ -631,10 +632,58 @@ for want in "NINETY DEGREES" "HALF ROUND" "TURNED BACK"; do
   if [ -n "$found" ]; then
     e2e_log "turned: \"$want\": $(words "$found" 1 | tr '\n' ';' | head -c 200)"
     on_sheet "$found" "turned $want"
+    # Three turned lines follow one another across the sheet, each along its height: turned
+    # anticlockwise to the right, clockwise to the left, none over another.
+    case $want in UPWARD*) way=1 ;; DOWNWARD*) way=-1 ;; *) continue ;; esac
+    words "$found" 1 | "$E2E_PYTHON" -c '
+import sys
+way = int(sys.argv[1])
+boxes = {}
+for line in sys.stdin:
+    x0, y0, x1, y1, word = line.split()[:5]
+    if word in ("ONE", "TWO", "THREE"):
+        boxes[word] = tuple(map(float, (x0, y0, x1, y1)))
+if len(boxes) != 3:
+    sys.exit("lines read back: %s" % sorted(boxes))
+one, two, three = boxes["ONE"], boxes["TWO"], boxes["THREE"]
+for b in (one, two, three):
+    if b[3] - b[1] <= b[2] - b[0]:
+        sys.exit("a line does not run along the height: %s" % (b,))
+for a, b in ((one, two), (two, three)):
+    if (way > 0 and b[0] < a[2] - 0.5) or (way < 0 and b[2] > a[0] + 0.5):
+        sys.exit("a line does not follow the one before across the sheet: %s then %s" % (a, b))
+' "$way" || e2e_fail "turned: \"$want\": the lines overprint or do not follow one another across the sheet"
   else
     e2e_fail "turned: \"$want\" is not on paper"
   fi
 done
+# Newspaper columns: a hundred lines fill the first column, an inch from the paper's edge, and go
+# on in the second, three inches to the right of it, on the same sheet.
+if pdf=$(step columns $(($(pdf_count) + 1)) 40); then
+  starts=$(words "$pdf" 1 | awk '$5 ~ /^COL[0-9]+$/ { printf "%d\n", $1 + 0.5 }' | sort -n | uniq -c | tr -s ' \n' ' ')
+  e2e_log "columns: $(pages_of "$pdf") pages; line starts (count x): $starts"
+  [ "$(pages_of "$pdf")" = 1 ] || e2e_fail "columns: $(pages_of "$pdf") sheets, not one"
+  words "$pdf" 1 | "$E2E_PYTHON" -c '
+import sys
+starts = [float(l.split()[0]) for l in sys.stdin if l.split()[4].startswith("COL")]
+first = [x for x in starts if abs(x - 72) <= 2]
+second = [x for x in starts if abs(x - 288) <= 2]
+sys.exit(0 if len(starts) == 100 and first and second and len(first) + len(second) == 100 else 1)
+' || e2e_fail "columns: the lines do not start an inch in and three inches on from there"
+else
+  e2e_fail "columns: no PDF"
+fi
+# A paper a dot square is asked for as the smallest sheet, half an inch square (the printer set-up
+# it gets is checked natively: this driver gives a sheet of its own choosing for a custom size);
+# its line prints whole on one sheet.
+if pdf=$(step paper $(($(pdf_count) + 1)) 40); then
+  size=$(pdfinfo "$pdf" 2>/dev/null | sed -n 's/^Page size: *//p')
+  e2e_log "paper: $(pages_of "$pdf") pages of $size: $(pdftotext "$pdf" - 2>/dev/null | tr -s ' \n' ' ')"
+  [ "$(pages_of "$pdf")" = 1 ] || e2e_fail "paper: $(pages_of "$pdf") sheets, not one"
+  pdftotext "$pdf" - 2>/dev/null | grep -q TINY || e2e_fail "paper: the line is not on the sheet"
+else
+  e2e_fail "paper: no PDF"
+fi
 # Alt-A stops a job of large pictures with no text between them: the sheet holds few of them.
 # The key is pressed once the job is being drawn: once Wine has opened its spool file for it.
 spool="$WINEPREFIX/drive_c/windows/system32/spool/printers"

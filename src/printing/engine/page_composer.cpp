@@ -64,7 +64,7 @@ bool PrintRun(std::string_view run) {
     const std::u16string wide = platform::BytesToWide(codePage, run, 0);
     if (!EnsurePrintPage()) return false;
     const bool full = PrintJob.PrintRightToLeft ? PrintJob.PrintX < PrintJob.LeftMargin
-                                                : PrintJob.PrintX > PrintJob.RightMargin;
+                                                : PrintJob.PrintX > LineEnd();
     if (full) {
         ResetPrintColumn();
         if (!PrintNewLine() || !EnsurePrintPage()) return false;
@@ -91,7 +91,7 @@ bool Tab() {
             if (w < 0) return false;
             if (column + 1 == next) w = std::max(0, width - used);
             const bool fits = j.PrintRightToLeft ? j.PrintX - used - w >= j.LeftMargin
-                                                 : j.PrintX + used + w <= j.RightMargin + 1;
+                                                 : j.PrintX + used + w <= LineEnd() + 1;
             if (!fits) break;
             advances.push_back(w);
             used += w;

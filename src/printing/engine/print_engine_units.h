@@ -65,7 +65,11 @@ struct MarkupPageRequest {
     int32_t LeftMargin = kUnset, RightMargin = kUnset, TopMargin = kUnset, BottomMargin = kUnset;
     double PointSize = -1.0;               // FONT POINTSIZE
     double LineSpacing = -1.0;             // dots
+    int32_t ColumnOffset = 0, ColumnGutter = 0;  // newspaper columns, dots; 0 offset = one column
 };
+// The paper sizes a markup may ask for, tenths of a millimetre: half an inch, the smallest sheet
+// a driver takes, up to what the printer set-up's signed 16-bit fields hold.
+inline constexpr int32_t kLeastPaperTenths = 127, kMostPaperTenths = 0x7FFF;
 extern MarkupPageRequest MarkupPage;
 void ResetComposer();
 
@@ -252,6 +256,15 @@ struct TextOrigin {
     int32_t X = 0, Y = 0;
 };
 TextOrigin TurnedTextOrigin(int32_t x, int32_t y, int32_t width);
+// 1 when the job's font is turned a quarter anticlockwise (its lines run up the sheet and follow
+// one another to the right), -1 a quarter clockwise (down the sheet, to the left), else 0.
+int32_t QuarterTurn();
+// How far right a left-to-right line may take the print position: the right margin, or in a
+// quarter-turned font the text area's height on from the left margin.
+int32_t LineEnd();
+// How far down the lines may go: the page's foot, or in a quarter-turned font the text area's
+// width on from the top margin.
+int32_t LineFoot();
 // The longest piece of text in the job's font whose turned box still fits the printable area;
 // a large number when the font is not turned.
 int32_t TurnedRunRoom();

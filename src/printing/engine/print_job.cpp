@@ -352,7 +352,7 @@ bool PrintNewLine() {
     j.LineBottom = PrintJobState::kNoLineBottom;
     ++j.PrintLine;
     bool result = true;
-    if (std::lround(j.PrintY + j.Metrics.Height) > j.PageBottom ||
+    if (std::lround(j.PrintY + j.Metrics.Height) > LineFoot() ||
         (j.MaxLinesPerPage >= 1 && j.MaxLinesPerPage < j.PrintLine))
         result = NextColumnOrPage();
     if (Settings.PrintWizard) ResetPrintColumn();

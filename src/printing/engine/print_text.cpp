@@ -38,6 +38,24 @@ double TextHeight() {
 
 }  // namespace
 
+int32_t QuarterTurn() {
+    int32_t degrees = PrintJob.Rotation % 360;
+    if (degrees < 0) degrees += 360;
+    return degrees == 90 ? 1 : degrees == 270 ? -1 : 0;
+}
+
+int32_t LineEnd() {
+    const PrintJobState& j = PrintJob;
+    if (QuarterTurn() == 0) return j.RightMargin;
+    return j.LeftMargin + std::max(1, j.PageBottom - j.TopMargin);
+}
+
+int32_t LineFoot() {
+    const PrintJobState& j = PrintJob;
+    if (QuarterTurn() == 0) return j.PageBottom;
+    return j.TopMargin + std::max(1, j.RightMargin - j.LeftMargin);
+}
+
 TextOrigin TurnedTextOrigin(int32_t x, int32_t y, int32_t width) {
     const PrintJobState& j = PrintJob;
     double c = 1, s = 0;
@@ -51,12 +69,21 @@ TextOrigin TurnedTextOrigin(int32_t x, int32_t y, int32_t width) {
         left = std::min(left, px), right = std::max(right, px);
         top = std::min(top, py), bottom = std::max(bottom, py);
     }
-    // The turned box's top left corner where the line put the piece, the box held to the area.
+    // The turned box's top left corner where the line put the piece. A quarter-turned line runs
+    // along the text area's height from its foot (anticlockwise) or its top (clockwise), each line
+    // one line further across from the left or the right margin, as on a turned sheet.
+    double boxLeft = x, boxTop = y;
+    if (const int32_t quarter = QuarterTurn(); quarter != 0) {
+        const double along = x - j.LeftMargin, across = y - j.TopMargin;
+        boxLeft = quarter > 0 ? j.LeftMargin + across : j.RightMargin - across - h;
+        boxTop = quarter > 0 ? j.PageBottom - along - w : j.TopMargin + along;
+    }
+    // The box held to the area.
     const auto held = [](double at, double size, int32_t area) {
         return area > 0 ? std::clamp(at, 0.0, std::max(0.0, area - size)) : at;
     };
-    const double boxLeft = held(x, right - left, j.PageWidth);
-    const double boxTop = held(y, bottom - top, j.PageHeight);
+    boxLeft = held(boxLeft, right - left, j.PageWidth);
+    boxTop = held(boxTop, bottom - top, j.PageHeight);
     return {static_cast<int32_t>(std::lround(boxLeft - left)),
             static_cast<int32_t>(std::lround(boxTop - top))};
 }
@@ -136,7 +163,7 @@ bool AtLineStart() {
 bool Fits(int32_t used, int32_t width) {
     const PrintJobState& j = PrintJob;
     return j.PrintRightToLeft ? j.PrintX - used - width >= j.LeftMargin
-                              : j.PrintX + used + width <= j.RightMargin + 1;
+                              : j.PrintX + used + width <= LineEnd() + 1;
 }
 
 // Where a piece of that width starts, and the print position after it.
@@ -498,7 +525,7 @@ int32_t DrawTextRun(std::u16string_view text) {
         // A turned run is no longer than its turned box takes on the printable area.
         const int32_t room =
             std::min(TurnedRunRoom(),
-                     j.PrintRightToLeft ? j.PrintX - j.LeftMargin : j.RightMargin + 1 - j.PrintX);
+                     j.PrintRightToLeft ? j.PrintX - j.LeftMargin : LineEnd() + 1 - j.PrintX);
         n = static_cast<size_t>(std::max(0, CharsFitting(text.substr(0, end), std::max(0, room))));
         // At the start of a line one character is placed even when it is wider than the line.
         if (n == 0 && lineStart) n = 1;

@@ -222,8 +222,10 @@ bool SetUpPage(const MarkupPageRequest& mp, bool landscape) {
         } else {
             (void)PaperDimensions(code, width, length);
         }
-        if (mp.PaperWidth > 0) width = static_cast<uint16_t>(std::min(mp.PaperWidth, 0xFFFF));
-        if (mp.PaperLength > 0) length = static_cast<uint16_t>(std::min(mp.PaperLength, 0xFFFF));
+        if (mp.PaperWidth > 0)
+            width = static_cast<uint16_t>(std::clamp(mp.PaperWidth, kLeastPaperTenths, kMostPaperTenths));
+        if (mp.PaperLength > 0)
+            length = static_cast<uint16_t>(std::clamp(mp.PaperLength, kLeastPaperTenths, kMostPaperTenths));
         devmode::Set16(*dm, devmode::PaperSize, 256);
         devmode::Set16(*dm, devmode::PaperWidth, width != 0 ? width : 2159);
         devmode::Set16(*dm, devmode::PaperLength, length != 0 ? length : 2794);
@@ -668,6 +670,16 @@ bool AnalyzePrintJob() {
         if (mp.Given && mp.BottomMargin != mp.kUnset)
             j.PageBottom = std::clamp(markupDots(mp.BottomMargin, resY, caps.OffsetY), top + 1, j.PageBottom);
         HoldMarginsToSheet(caps.HorzRes, caps.VertRes);
+        if (mp.Given && mp.ColumnOffset > 0) {
+            // Newspaper columns: each starts a column offset right of the one before, its text a
+            // gutter short of the next; a column keeps a tenth of an inch of text at least.
+            const int32_t area = std::max(1, j.BaseRightMargin - j.BaseLeftMargin);
+            const int32_t least = std::min(area, std::max(1, resX / 10));
+            j.ColumnWidth = std::clamp(markupDots(mp.ColumnOffset, resX, 0), least, area);
+            j.ColumnGutter =
+                std::clamp(markupDots(std::max(0, mp.ColumnGutter), resX, 0), 0, j.ColumnWidth - least);
+            j.RightMargin = std::min(j.LeftMargin + j.ColumnWidth - j.ColumnGutter, j.BaseRightMargin);
+        }
         j.PageLines = pageSize;
         j.LongestLine = longest;
         j.DpiX = resX;

@@ -134,9 +134,13 @@ void PagesizeAttribute(std::string_view name, std::string_view value) {
         m.BinName = Limit(value, 255);
     } else if (name == "PAPER") m.Paper = PaperCode(value);
     else if (name == "X" || name == "Y") {
+        // A size of nothing or less is none and keeps the last one; a smaller size than any
+        // sheet is the smallest sheet, a larger one the largest the set-up holds.
         int32_t& size = name == "X" ? m.PaperWidth : m.PaperLength;
         const double base = size < 0 ? 0 : size * m.DotsPerInch / 254.0;
-        size = Round32(Length(value, LengthUnit::Dots, base) * 254 / m.DotsPerInch);
+        const double tenths = Length(value, LengthUnit::Dots, base) * 254 / m.DotsPerInch;
+        if (tenths > 0)
+            size = Round32(std::clamp<double>(tenths, kLeastPaperTenths, kMostPaperTenths));
     } else if (name == "DOTSPERINCH" || name == "IMGDOTSPERINCH") {
         // Every length is divided by these: 0 or less keeps the last good value.
         const int32_t v = ParseMarkupInt(value);

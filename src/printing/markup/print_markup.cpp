@@ -488,6 +488,8 @@ void RequestPage() {
     r.BottomMargin = m.BottomMargin;
     r.PointSize = m.SavedFontSize;
     r.LineSpacing = m.LineSpacing;
+    r.ColumnOffset = m.ColumnOffset;
+    r.ColumnGutter = m.ColumnGutterDots;
 }
 
 bool Prescan(size_t& firstLine, size_t& firstOffset) {
