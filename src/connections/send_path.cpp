@@ -110,7 +110,14 @@ bool ConnectionLayer::CommSendBuffer(const uint8_t* bytes, int32_t count) {
 bool ConnectionLayer::CommSecurityReady() {
     const TelnetSettings& ts = settings.telnet;
     if (IsTelnet() && ts.SrpAuthMode == 2 && security_->SrpLastReply() != 2) {
+        // Required means nothing leaves without the login: the connection ends
+        // with this one message rather than refusing every later send with another.
         host_->LangMessageBoxShort("SRP authentication failed");
+        if (CommIsOpen()) {
+            CommClose();
+            CommState[Method()] = kStateClosed;
+            host_->UpdateWindowTitle();
+        }
         return false;
     }
     if (IsTelnet() && ts.SrpEncryptMode == 2) {

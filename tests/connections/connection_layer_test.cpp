@@ -548,11 +548,18 @@ TEST(CommSend, PacedBlocksOnNonTelnetMethods) {
 }
 
 TEST(CommSend, RequiredSecurityStopsSending) {
+    {
+        // A required login not made ends the connection with one message.
+        OpenRig rig;
+        rig.layer->settings.telnet.SrpAuthMode = 2;
+        EXPECT_FALSE(rig.layer->CommSendByte('a'));
+        EXPECT_EQ(rig.host.shortBoxes, (std::vector<std::string>{"SRP authentication failed"}));
+        EXPECT_FALSE(rig.layer->CommIsOpen());
+        EXPECT_FALSE(rig.layer->CommSendString("b"));
+        EXPECT_EQ(rig.host.shortBoxes.size(), 1u);
+        EXPECT_EQ(rig.socket.TakeSent(), B({}));
+    }
     OpenRig rig;
-    rig.layer->settings.telnet.SrpAuthMode = 2;
-    EXPECT_FALSE(rig.layer->CommSendByte('a'));
-    EXPECT_EQ(rig.host.shortBoxes, (std::vector<std::string>{"SRP authentication failed"}));
-    rig.layer->settings.telnet.SrpAuthMode = 1;
     rig.layer->settings.telnet.SrpEncryptMode = 2;
     EXPECT_FALSE(rig.layer->CommSendString("a"));
     EXPECT_EQ(rig.host.shortBoxes.back(), "Encryption failed");

@@ -378,3 +378,38 @@ TEST_F(ProgramSrp, AltAEndsTheWaitForAStalledReply) {
 }
 
 }  // namespace
+
+// Login required against a host that has no SRP (telnetd, which never takes
+// up the offer): the first send is refused, the user is told once and the
+// connection ends, instead of a box and a refusal for every later send.
+TEST_F(ProgramSrp, RequiredLoginAgainstAHostWithoutItClosesOnceAndSaysWhy) {
+    const std::string socat = peers::FindInPath("socat");
+    if (socat.empty() || !peers::Executable("/usr/sbin/telnetd"))
+        VZ_SKIP_WITHOUT_PEER("socat or /usr/sbin/telnetd is not installed");
+    const uint16_t port = peers::FreePort();
+    server_ = std::make_unique<peers::PeerProcess>(
+        std::vector<std::string>{
+            socat, "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
+            "EXEC:/usr/sbin/telnetd -h -E /bin/sh,nofork"},
+        dir_.path() + "/server.log");
+    for (int i = 0; i < 250 && !peers::Listening(port); ++i) ::usleep(20000);
+    ASSERT_TRUE(peers::Listening(port));
+    connections::AttachProgramConnection(&tcp_);
+    connections::ResetCommLayer();
+    commands::Settings.CommMethod = connections::CommMethodTelnet;
+    commands::Settings.TelnetNegotiation = 1;
+    commands::Settings.SrpAuthMode = 2;
+    commands::Settings.SrpEncryptMode = 0;
+    commands::Settings.UserName = kUser;
+    commands::Settings.HostName = "127.0.0.1:" + std::to_string(port);
+    ASSERT_EQ(connections::CommOpen(true), 0u);
+    // The shell's prompt: the host has answered the offer by then.
+    ASSERT_TRUE(RunUntil([] { return OnScreen("#") || OnScreen("$"); }, 10));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(Type("echo typed in clear\r"));
+        RunUntil([] { return false; }, 0.3);
+    }
+    EXPECT_EQ(boxes, std::vector<std::string>{"SRP authentication failed"});
+    EXPECT_FALSE(connections::CommIsOpen());
+    EXPECT_FALSE(OnScreen("typed in clear"));
+}

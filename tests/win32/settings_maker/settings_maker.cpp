@@ -119,6 +119,14 @@ bool Apply(commands::SettingsRecord& r, std::string_view name, std::string_view 
     }
     if (name == "SrpAuthMode") return ParseByte(value, r.SrpAuthMode);
     if (name == "SrpEncryptMode") return ParseByte(value, r.SrpEncryptMode);
+    if (name == "HostName") {
+        r.HostName = std::string(value);
+        return value.size() <= 255;
+    }
+    if (name == "SocksHost") {
+        r.SocksHost = std::string(value);
+        return value.size() <= 255;
+    }
     if (name == "UserName") {
         r.UserName = std::string(value);
         return value.size() <= 255;
