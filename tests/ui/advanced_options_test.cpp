@@ -39,6 +39,8 @@ TEST_F(AdvancedOptionsTest, ScrollBackSeparatorAndEuroAreConvertedOnOk) {
         {"250000", ",", true, "A4", 100000, ',', 0xA4},
         {"500", "", false, "80", 500, '|', 0},
         {"-3", "x", true, "zz", 44, 'x', 0x11},
+        {"4294967296", "", false, "80", 100000, '|', 0},
+        {"99999999999999999999", "", false, "80", 100000, '|', 0},
     };
     for (const auto& c : cases) {
         Settings.ReviewLines.Set(1000);

@@ -3,6 +3,7 @@
 #include "ui/dialogs/char_info.h"
 
 #include "console/console_primitives.h"
+#include "console/globals.h"
 #include "console/fake_console_window.h"
 #include "console/screen_buffer.h"
 #include "dialog_fixture.h"
@@ -41,8 +42,10 @@ class CharInfoTest : public dialog_test::DialogFixture {
         DialogFixture::SetUp();
         console_test::ResetConsoleForTest(window);
         console::SetScreenSize(80, 25);
+        console::globals.MouseCol = console::globals.MouseRow = 0;
     }
     void TearDown() override {
+        console::globals.MouseCol = console::globals.MouseRow = 0;
         console::SetScreenWindow(nullptr);
         DialogFixture::TearDown();
     }
@@ -81,6 +84,32 @@ TEST_F(CharInfoTest, TheItemDescribesTheCharacterAtTheCursor) {
         const std::string shown = dialog_test::script.Seen["CHARINFO"].Items[102].Text;
         const std::string face = c.Cell == 0xE602 ? "internal bitmap" : "Courier New";
         EXPECT_EQ(shown, c.Text + ("Displayed in " + face));
+    }
+}
+
+// The popup item and the button's own action come from a press on a cell: the
+// dialog describes that cell, not the one the cursor happens to be on; a press
+// off the screen leaves the cursor's cell.
+TEST_F(CharInfoTest, TheCellTheMouseWasPressedOnIsDescribed) {
+    struct Case {
+        int32_t MouseCol, MouseRow;
+        const char* Text;
+    };
+    commands::Settings.CharsetKind = 0;
+    const Case cases[] = {
+        {21, 5, "Unicode = 59 (hex), 89 (decimal) \nLATIN CAPITAL LETTER Y\nLine 5, position 21\n"},
+        {0, 0, "Unicode = 20 (hex), 32 (decimal) \nSPACE\nLine 7, position 1\n"},
+        {81, 5, "Unicode = 20 (hex), 32 (decimal) \nSPACE\nLine 7, position 1\n"},
+    };
+    const uint32_t y = console::MakeCell(u'Y', 7);
+    ASSERT_EQ(console::WriteCells(5, 21, 1, &y), 1);
+    for (const auto& c : cases) {
+        console::ConsoleLayer.CursorRow = 7;
+        console::ConsoleLayer.CursorCol = 1;
+        console::globals.MouseCol = c.MouseCol;
+        console::globals.MouseRow = c.MouseRow;
+        Choose(587);
+        EXPECT_EQ(dialog_test::script.Seen["CHARINFO"].Items[102].Text, c.Text) << c.MouseCol;
     }
 }
 

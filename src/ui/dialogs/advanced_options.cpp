@@ -182,10 +182,15 @@ std::unique_ptr<DialogModel> ScreenPage() {
                        c.SetText(147, std::to_string(r.ReviewLines.GetSigned()));
                    },
                    [](DialogControls& c, Record& r) {
-                       if (auto n = UnsignedNumber(c.Text(147)))
+                       const std::string text = c.Text(147);
+                       if (auto n = UnsignedNumber(text))
                            r.ReviewLines.Set(std::clamp<uint32_t>(*n, 44, 100000));
-                       else if (!c.Text(147).empty() && c.Text(147)[0] == '-')
+                       else if (!text.empty() && text[0] == '-')
                            r.ReviewLines.Set(44);
+                       // Digits beyond 32 bits are still a number above the most.
+                       else if (text.find_first_not_of("0123456789 ") == std::string::npos &&
+                                text.find_first_of("0123456789") != std::string::npos)
+                           r.ReviewLines.Set(100000);
                    }};
     return std::make_unique<BoundPage>(std::vector<Binding>{
         Check(107, &R::VariableFonts), Bit(127, &R::WindowStyle, 0x20000),

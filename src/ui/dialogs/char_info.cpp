@@ -6,6 +6,7 @@
 
 #include "commands/settings_record.h"
 #include "console/console_primitives.h"
+#include "console/globals.h"
 #include "console/messages.h"
 #include "ui/menus/menu_services.h"
 
@@ -107,9 +108,15 @@ std::string SequenceLine(std::u16string_view chars) {
 class CharInfoDialog final : public DialogModel {
   public:
     void Open(DialogControls& c) override {
+        // The dialog is opened from a mouse button (the popup item or the button's own
+        // action), so it describes the cell that button was pressed on; the cursor's cell only
+        // when no press has left a cell on the screen.
         const auto& layer = console::ConsoleLayer;
-        row_ = layer.CursorRow;
-        column_ = layer.CursorCol;
+        const int32_t mouseRow = console::globals.MouseRow, mouseCol = console::globals.MouseCol;
+        const bool onScreen = mouseRow >= 1 && mouseRow <= layer.ScreenRows && mouseCol >= 1 &&
+                              mouseCol <= layer.ScreenWidth;
+        row_ = onScreen ? mouseRow : layer.CursorRow;
+        column_ = onScreen ? mouseCol : layer.CursorCol;
         ch_ = LogicalCharAt(row_, column_);
         text_ = CharInfoText(ch_, row_, column_) + "\n";
         c.SetText(kText, text_);
