@@ -25,7 +25,8 @@ The session writes the step's name into WORKDIR/step; the host runs each new ste
   turn        -> without the wizard: a line, a picture wider than the page, a line, a tall picture
                  (one job)
   face        -> the wizard back on and the print font one that lacks the sign for all (U+2200):
-                 a markup line in a face that has it
+                 a markup line in a face that has it, and a line with a reference to half a
+                 surrogate pair
   held        -> markup jobs, a flush apart, whose marks once ran off the sheet or were lost: a
                  barcode placed far above the paper and a rule far off it; a font's line spacing
                  of nothing; a page of only an underlined signature rule; a barcode after a full
@@ -194,7 +195,7 @@ def turn():
 def face():
     command("PRINTLEVEL WIZARD")
     command('PRINTFONT 10 "Liberation Mono"')
-    markup_job('<FONT FACE="DejaVu Sans Mono">FOR ALL &#8704; END</FONT>\r\n')
+    markup_job('<FONT FACE="DejaVu Sans Mono">FOR ALL &#8704; END</FONT>\r\nHALF &#xD83D; PAIR\r\n')
     command('PRINTFONT 10 "DejaVu Sans Mono"')
 
 

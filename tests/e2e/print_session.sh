@@ -14,7 +14,8 @@
 # once ejected empty sheets (blank lines and a form feed alone, a barcode taller than the page,
 # places far off the paper, a line spacing of nothing), a picture file wider than the page
 # between lines and before a tall one (only its own sheet turns), a markup face that has a sign
-# the print font lacks, marks that once ran off the sheet or were lost (a barcode and a rule
+# the print font lacks, a reference to half a surrogate pair (kept as written), marks that once
+# ran off the sheet or were lost (a barcode and a rule
 # placed far off the paper, a font's line spacing of nothing, a page of only an underlined rule,
 # barcodes that do not fit their line or stand beside right-to-left text, a sign drawn by a
 # fall-back face in a proportional face, a picture many lines tall between two lines, words
@@ -339,6 +340,8 @@ if pdf=$(step face $(($(pdf_count) + 1)) 30); then
   text=$(pdftotext -layout "$pdf" - 2>/dev/null)
   e2e_log "face PDF: $(echo "$text" | tr -s ' \n' ' ' | head -c 200)"
   grep -q "FOR ALL ∀ END" <<<"$text" || e2e_fail "face: the sign for all is not printed in the markup face"
+  # Half a surrogate pair is no character: its reference stays as the host wrote it.
+  grep -qF "HALF &#xD83D; PAIR" <<<"$text" || e2e_fail "face: the reference to half a surrogate pair was not kept"
 else
   e2e_fail "face: no PDF"
 fi

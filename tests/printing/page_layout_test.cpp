@@ -85,7 +85,7 @@ TEST_F(LayoutTest, CharacterEntities) {
         {"&amp;rest", u'&', 5},   {"&lt x", u'<', 3},    {"&#233;", 0xE9, 6},
         {"&#x41;", u'A', 6},      {"&nosuch;", u'&', 1}, {"&averyveryverylongname;", u'&', 1},
         {"&", u'&', 1},           {"&;", u'&', 1},       {"&#;", u'&', 1},
-        {"&#99999999;", u'&', 1},
+        {"&#99999999;", u'&', 1}, {"&#xD83D;", u'&', 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);

@@ -121,6 +121,9 @@ bool DecodeCharEntity(std::string_view name, char16_t& code) {
         for (const NamedCode& e : kSymbolNames)
             if (value == 0 && e.Name == name) value = e.Code;
     }
+    // A surrogate code alone is half of a character: drawn, it would print as a blank where
+    // the host's text stood. It is left undecoded like a code past 16 bits.
+    if (value >= 0xD800 && value <= 0xDFFF) value = 0;
     if (value == 0) {
         if (EntityLog) EntityLog(name);
         return false;
