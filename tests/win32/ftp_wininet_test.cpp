@@ -493,7 +493,8 @@ TEST_F(FtpWinInet, AnotherHostNeverGetsTheStoredPassword) {
 
 // FTPGET/S and FTPPUT/S with local names beyond ASCII, within the ANSI code page and beyond it, as
 // a typed line gives them (UTF-8): the download arrives under its own name and stays there, the
-// upload sends the file of that name.
+// upload sends the file of that name. The remote names are as far beyond it: pyftpdlib announces
+// UTF8, and each name reaches it as itself and comes back from it, never as a short alias.
 TEST_F(FtpWinInet, FtpgetAndFtpputTakeLocalNamesBeyondAscii) {
     if (!HavePeers()) VZ_SKIP_WITHOUT_PEER("no FTP peer (run through with_ftp_peers.sh)");
     ComposeForHostCommands(Pump);
@@ -513,7 +514,18 @@ TEST_F(FtpWinInet, FtpgetAndFtpputTakeLocalNamesBeyondAscii) {
         commands::ExecuteFunction("FTPPUT/S " + address + "/" + sent + " \"" + local + "\"");
         EXPECT_EQ(std::string(commands::Interpreter.FunctionReply.View()), "00");
         EXPECT_TRUE(ReadAll(Wine(root + "/" + sent)) == data);
+        const std::string remote = "remote " + std::string(name) + ".bin";
+        commands::Interpreter.FunctionReply = "";
+        commands::ExecuteFunction("FTPPUT/S " + address + "/" + remote + " \"" + local + "\"");
+        EXPECT_EQ(std::string(commands::Interpreter.FunctionReply.View()), "00");
+        EXPECT_TRUE(test_files::ReadFile(console::FilePath(Wine(root + "/" + remote))) == data);
         DeleteFileW(console::WideFileName(local).c_str());
+        commands::Interpreter.FunctionReply = "";
+        commands::ExecuteFunction("FTPGET/S " + address + "/" + remote + " \"" + local + "\"");
+        EXPECT_EQ(std::string(commands::Interpreter.FunctionReply.View()), "00");
+        EXPECT_TRUE(test_files::ReadFile(console::FilePath(local)) == data);
+        DeleteFileW(console::WideFileName(local).c_str());
+        DeleteFileW(console::WideFileName(Wine(root + "/" + remote)).c_str());
         DeleteFileA(Wine(root + "/" + sent).c_str());
     }
     commands::ResetSettingsToDefaults();
