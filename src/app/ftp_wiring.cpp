@@ -119,6 +119,7 @@ void ConnectFtpToProgram() {
 #ifdef _WIN32
     h.FtpOpenSession = ftp::FtpOpenSessionWin32;
     h.FtpNewConnection = ftp::FtpNewConnectionWin32;
+    h.LongFileName = ftp::LongFileNameWin32;
     ftp::SetInternetLibraryLoader(ftp::LoadWinInetLibrary);
     h.OpenProgressWindow = ftp::OpenFileXferWindow;
     h.RefreshProgressWindow = ftp::RefreshFileXferWindow;

@@ -4,6 +4,7 @@
 
 #include "commands/settings_record.h"
 #include "console/code_pages.h"
+#include "console/text/utf8.h"
 #include "console/download_folder.h"
 #include "console/system_services.h"
 #include "console/messages.h"
@@ -34,16 +35,21 @@ constexpr console::MessageId kMsgReceiving = 18041;
 constexpr console::MessageId kMsgReceiveDone = 18042;
 constexpr console::MessageId kMsgReceiveFailed = 18043;
 constexpr console::MessageId kMsgCdFailed = 18046;
+constexpr console::MessageId kMsgNameBeyondCodePage = 617;
 
-std::string Text(console::MessageId id) {
+// The PC side's labels are in the system's code page, as the settings and the tree give its
+// folders; the host side and the status line are UTF-8, as the host's names are.
+std::string SystemText(console::MessageId id) {
     return console::GetMessageText(id, true);
+}
+std::string Text(console::MessageId id) {
+    return console::Utf8FromSystem(SystemText(id));
 }
 
 // A message with the names put in as arguments, never as its format.
 std::string Formatted(console::MessageId id, const std::string& a, const std::string& b = {}) {
-    const console::FormatArg args[] = {platform::BytesToWide(platform::kAnsiCodePage, a, 0),
-                                       platform::BytesToWide(platform::kAnsiCodePage, b, 0)};
-    return platform::WideToBytes(platform::kAnsiCodePage, console::GetMessageFmt(id, args));
+    const console::FormatArg args[] = {console::Utf8ToWide(a), console::Utf8ToWide(b)};
+    return console::WideToUtf8(console::GetMessageFmt(id, args));
 }
 
 bool IsSeparator(char c) {
@@ -145,24 +151,27 @@ bool SetDirectory(const std::string& target) {
     return false;
 }
 
-bool Transfer() {
+// Moves RemoteFile and LocalPath in the direction set; false with the status the failure
+// shows, failed formatted with the name it names.
+bool Transfer(console::MessageId failed, const std::string& name) {
     FtpConnParamsState& p = FtpConnParams;
     // After a lost connection the new login goes back to the folder shown.
     if (p.Connection == 0 && p.Connected) ChangeAndList("");
     const JobRunning running;
     statusHook(p.Status);
     int32_t result = 0;
+    bool ok = false;
     if (p.Connection == 0) {
         InetLastResponse();
-        return false;
+    } else {
+        const uint32_t type = p.Binary ? kFtpTransferTypeBinary : kFtpTransferTypeAscii;
+        ok = p.Download ? FtpGetWithProgress(p.Connection, p.RemoteFile, p.LocalPath, result, type)
+                        : FtpPutWithProgress(p.Connection, p.RemoteFile, p.LocalPath, result, type);
+        ForgetLostConnection();
     }
-    const uint32_t type = p.Binary ? kFtpTransferTypeBinary : kFtpTransferTypeAscii;
-    const bool ok =
-        p.Download ? FtpGetWithProgress(p.Connection, p.RemoteFile,
-                                        console::Utf8FromSystem(p.LocalPath), result, type)
-                   : FtpPutWithProgress(p.Connection, p.RemoteFile,
-                                        console::Utf8FromSystem(p.LocalPath), result, type);
-    ForgetLostConnection();
+    if (!ok)
+        p.Status = result == kFtpNameNotSpelt ? Text(kMsgNameBeyondCodePage) + p.RemoteFile
+                                              : Formatted(failed, name);
     return ok;
 }
 
@@ -196,8 +205,9 @@ void FtpRefreshFolderLabels() {
     const commands::SettingsRecord& s = commands::Settings;
     p.PcDir = p.LocalFolder;
     if (!s.DownloadDir.Empty()) {
-        p.PcDownLabel = Text(kMsgDownloadDirectory);
-        p.PcDownDir = s.DownloadLock == 2 ? s.DownloadDir.Str() + Text(kMsgLocked) : p.LocalFolder;
+        p.PcDownLabel = SystemText(kMsgDownloadDirectory);
+        p.PcDownDir =
+            s.DownloadLock == 2 ? s.DownloadDir.Str() + SystemText(kMsgLocked) : p.LocalFolder;
     } else {
         p.PcDownLabel.clear();
         p.PcDownDir.clear();
@@ -221,10 +231,10 @@ bool FtpDialogOpen(const std::string& host, uint16_t port, bool passive, const s
     p.Connection = InetFtpOpen(host, port, user, password, passive);
     if (p.Connection == 0) {
         p.Connected = false;
-        FtpHost.ShowMessageBox(Text(kMsgNoConnection) + host);
+        FtpHost.ShowMessageBox(SystemText(kMsgNoConnection) + host);
         return false;
     }
-    p.Status = Text(kMsgConnectedTo) + host;
+    p.Status = Text(kMsgConnectedTo) + console::Utf8FromSystem(host);
     FtpListHostDir();
     FtpRefreshFolderLabels();
     return true;
@@ -287,8 +297,8 @@ bool FtpGetClicked() {
     // The PC folder shown for downloads: the locked download folder, else
     // the folder chosen in the tree.
     const commands::SettingsRecord& s = commands::Settings;
-    std::string folder =
-        s.DownloadLock == 2 && !s.DownloadDir.Empty() ? s.DownloadDir.Str() : p.LocalFolder;
+    std::string folder = console::Utf8FromSystem(
+        s.DownloadLock == 2 && !s.DownloadDir.Empty() ? s.DownloadDir.Str() : p.LocalFolder);
     // A name from the host's listing keeps its last component only and may
     // not name a device or a stream.
     std::string local;
@@ -299,16 +309,13 @@ bool FtpGetClicked() {
     if (!folder.empty() && !IsSeparator(folder.back()))
         folder += folder.find('/') != std::string::npos ? '/' : '\\';
     p.LocalPath = folder + local;
-    if (console::IsLoadedPlace(console::Utf8FromSystem(p.LocalPath))) {
-        p.Status = console::LoadedPlaceRefusal(p.LocalPath);
+    if (console::IsLoadedPlace(p.LocalPath)) {
+        p.Status = console::Utf8FromSystem(console::LoadedPlaceRefusal({})) + p.LocalPath;
         return false;
     }
     p.Download = true;
-    p.Status = Formatted(kMsgReceiving, p.LocalPath, p.Host);
-    if (!Transfer()) {
-        p.Status = Formatted(kMsgReceiveFailed, p.RemoteFile);
-        return false;
-    }
+    p.Status = Formatted(kMsgReceiving, p.LocalPath, console::Utf8FromSystem(p.Host));
+    if (!Transfer(kMsgReceiveFailed, p.RemoteFile)) return false;
     p.Status = Text(kMsgReceiveDone);
     return true;
 }
@@ -321,14 +328,13 @@ bool FtpPutClicked() {
         p.Status = Text(kMsgSelectSend);
         return false;
     }
-    p.LocalPath = p.PcFile;
-    p.RemoteFile = LastComponent(p.PcFile);
+    p.LocalPath = console::Utf8FromSystem(p.PcFile);
+    // The file goes by its own name, not by the short alias a path the code page cannot spell
+    // may reach the window as.
+    p.RemoteFile = LastComponent(FtpHost.LongFileName(p.LocalPath));
     p.Download = false;
-    p.Status = Formatted(kMsgSending, p.LocalPath, p.Host);
-    if (!Transfer()) {
-        p.Status = Formatted(kMsgSendFailed, p.LocalPath);
-        return false;
-    }
+    p.Status = Formatted(kMsgSending, p.LocalPath, console::Utf8FromSystem(p.Host));
+    if (!Transfer(kMsgSendFailed, p.LocalPath)) return false;
     p.Status = Text(kMsgSendDone);
     FtpListHostDir();
     return true;

@@ -18,20 +18,22 @@ namespace ftp {
 struct HostEntry {
     enum class Kind { Home, Up, Directory, File };
     Kind What = Kind::File;
-    std::string Name;  // the host's name; empty for Home and Up
-    std::string Text;  // as the list shows it
+    std::string Name;  // the host's name, UTF-8; empty for Home and Up
+    std::string Text;  // as the list shows it, UTF-8
 };
 
 struct FtpConnParamsState {
     std::string Host;
     uint16_t Port = 21;
     std::string User, Password;
+    // The PC side's folders and names are in the system's code page, as the settings and the
+    // tree give them; the host's names, the transfer's names and the status line are UTF-8.
     std::string LocalFolder;    // "PC Directory": where downloads go
     std::string HomeDirectory;  // the host directory first listed
     bool Connected = false;
     bool Passive = false;
     InetHandle Connection = 0;
-    std::string RemoteFile, LocalPath;
+    std::string RemoteFile, LocalPath;  // UTF-8
     bool Download = false;
 
     // What the window shows.

@@ -43,6 +43,9 @@ struct FtpHostServices {
                              const std::string& password);
     // The login-and-password prompt for a host; false when cancelled.
     bool (*AskLogin)(const std::string& host, std::string& user, std::string& password);
+    // A local file's path (UTF-8) under the file's own name where the path gives its short
+    // alias; the path as given when the system knows no other.
+    std::string (*LongFileName)(const std::string& path);
 };
 extern FtpHostServices FtpHost;
 void ResetFtpHost();

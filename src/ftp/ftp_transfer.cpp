@@ -19,6 +19,7 @@
 #include "console/file_replace.h"
 #include "console/messages.h"
 #include "ftp/background_job.h"
+#include "ftp/server_names.h"
 
 namespace ftp {
 
@@ -30,8 +31,13 @@ constexpr uint32_t kPieceSize = 16384;
 constexpr char kUserAgent[] = "VovuzIva";
 constexpr console::MessageId kMsgInvalidFunction = 607;
 
-// The Internet handle each open FTP connection was made under.
-std::map<InetHandle, InetHandle> internetOfConnection;
+// Each open FTP connection: the Internet handle it was made under, and whether its server takes
+// names in UTF-8.
+struct OpenConnection {
+    InetHandle Internet = 0;
+    bool Utf8 = false;
+};
+std::map<InetHandle, OpenConnection> openConnections;
 
 void Nothing() {}
 bool No() {
@@ -56,6 +62,9 @@ bool NoForm(const std::string&, const std::string&, const std::string&) {
 bool NoLogin(const std::string&, std::string&, std::string&) {
     return false;
 }
+std::string SameName(const std::string& path) {
+    return path;
+}
 
 
 }  // namespace
@@ -79,6 +88,7 @@ constexpr FtpHostServices kHeadlessHost = {
     .FtpOpenSession = NoWindow,
     .FtpNewConnection = NoForm,
     .AskLogin = NoLogin,
+    .LongFileName = SameName,
 };
 }  // namespace
 
@@ -133,6 +143,8 @@ struct FtpJob : BackgroundJob {
     // The connection the job works on and the Internet handle under it (0
     // when it was given one); an abandoned job closes both when it ends.
     InetHandle Internet = 0, Connection = 0;
+    // The server takes and gives names in UTF-8, else in the ANSI code page.
+    bool Utf8 = false;
     // Under Lock: the local file a download writes and, when it writes a
     // fresh file beside the user's, that file's name. Whoever ends the job
     // (the job, or the user's stop that leaves it) closes the file, and a
@@ -229,7 +241,16 @@ bool Connect(FtpJob& job, const FtpLogin& login) {
         job.Internet = 0;
         return false;
     }
+    job.Utf8 = f.FtpUtf8Names(job.Connection);
     return true;
+}
+
+// The remote name as the job's server is sent it; false, with the job's result, when the
+// server's set cannot spell it.
+bool ServerName(FtpJob& job, const std::string& name, std::string& wire) {
+    if (NameToServer(name, job.Utf8, wire)) return true;
+    job.Result = kFtpNameNotSpelt;
+    return false;
 }
 
 bool FinalReplyFailed(const std::string& text);
@@ -257,8 +278,10 @@ bool FinalReplyFailed(const std::string& text) {
            line[1] <= '9' && line[2] >= '0' && line[2] <= '9' && line[3] == ' ';
 }
 
-void Download(FtpJob& job, const std::string& remote, const std::string& local, uint32_t type) {
+void Download(FtpJob& job, const std::string& name, const std::string& local, uint32_t type) {
     const InternetFunctions& f = job.F;
+    std::string remote;
+    if (!ServerName(job, name, remote)) return;
     InetFindData found;
     const InetHandle find = f.FtpFindFirstFile(job.Connection, remote.c_str(), &found, 0, 0);
     if (find != 0) {
@@ -343,8 +366,10 @@ void Download(FtpJob& job, const std::string& remote, const std::string& local, 
     DiscardLocalFile(job);
 }
 
-void Upload(FtpJob& job, const std::string& remote, const std::string& local, uint32_t type) {
+void Upload(FtpJob& job, const std::string& name, const std::string& local, uint32_t type) {
     const InternetFunctions& f = job.F;
+    std::string remote;
+    if (!ServerName(job, name, remote)) return;
     std::FILE* in = console::OpenFile(local, "rb");
     if (in == nullptr) {
         job.Result = kIoCreateFailed;
@@ -396,9 +421,11 @@ bool MoveOnConnection(InetHandle connection, const std::string& remote, const st
     if (!InternetAvailable()) return result = int32_t(kErrorInternetBase), false;
     auto job = std::make_shared<FtpJob>();
     job->Connection = connection;
-    if (const auto it = internetOfConnection.find(connection); it != internetOfConnection.end())
-        job->Internet = it->second;
-    std::string from = "ftp://" + remote, to = console::ShownName(local);
+    if (const auto it = openConnections.find(connection); it != openConnections.end()) {
+        job->Internet = it->second.Internet;
+        job->Utf8 = it->second.Utf8;
+    }
+    std::string from = console::ShownName("ftp://" + remote), to = console::ShownName(local);
     if (!download) std::swap(from, to);
     const bool ok = RunWithProgress(
         job, std::move(from), std::move(to),
@@ -409,14 +436,16 @@ bool MoveOnConnection(InetHandle connection, const std::string& remote, const st
     // A job left running closes the connection when it ends: it is the
     // caller's no more.
     const std::lock_guard<std::mutex> hold(job->Lock);
-    if (job->Abandoned) internetOfConnection.erase(connection);
+    if (job->Abandoned) openConnections.erase(connection);
     return ok;
 }
 
 // The directory change and the listing of FtpListWithProgress, on the job's
 // thread.
-void List(FtpJob& job, const std::string& target, FtpDirectoryListing& out) {
+void List(FtpJob& job, const std::string& name, FtpDirectoryListing& out) {
     const InternetFunctions& f = job.F;
+    std::string target;
+    if (!ServerName(job, name, target)) return;
     if (!target.empty() && !f.FtpSetCurrentDirectory(job.Connection, target.c_str())) {
         job.Result = job.Failed();
         return;
@@ -428,7 +457,9 @@ void List(FtpJob& job, const std::string& target, FtpDirectoryListing& out) {
         do {
             if (found.Name == "." || found.Name == "..") continue;
             if (out.Entries.size() == kMaxListedEntries || job.Stop) break;
-            out.Entries.push_back(found);
+            // A name no set reads back as the server's bytes could not be asked for again.
+            found.Name = NameFromServer(found.Name, job.Utf8);
+            if (!found.Name.empty()) out.Entries.push_back(found);
         } while (f.InternetFindNextFile(find, &found));
         f.InternetCloseHandle(find);
     }
@@ -439,8 +470,10 @@ void List(FtpJob& job, const std::string& target, FtpDirectoryListing& out) {
     char directory[1024] = {};
     uint32_t length = sizeof directory;
     if (f.FtpGetCurrentDirectory(job.Connection, directory, &length))
-        out.Directory.assign(directory,
-                             strnlen(directory, std::min<size_t>(length, sizeof directory - 1)));
+        out.Directory = NameFromServer(
+            std::string_view(directory,
+                             strnlen(directory, std::min<size_t>(length, sizeof directory - 1))),
+            job.Utf8);
 }
 
 }  // namespace
@@ -454,23 +487,23 @@ InetHandle InetFtpOpen(const std::string& host, uint16_t port, const std::string
     const bool ok = RunWithProgress(
         job, "ftp://" + host, std::string(), [login](FtpJob& j) { Connect(j, login); }, result);
     if (!ok) return 0;
-    internetOfConnection[job->Connection] = job->Internet;
+    openConnections[job->Connection] = {job->Internet, job->Utf8};
     return job->Connection;
 }
 
 bool InetFtpClose(InetHandle connection) {
     if (!InternetAvailable() || connection == 0) return false;
     const bool ok = InternetLibrary.Functions.InternetCloseHandle(connection);
-    const auto it = internetOfConnection.find(connection);
-    if (it != internetOfConnection.end()) {
-        InternetLibrary.Functions.InternetCloseHandle(it->second);
-        internetOfConnection.erase(it);
+    const auto it = openConnections.find(connection);
+    if (it != openConnections.end()) {
+        InternetLibrary.Functions.InternetCloseHandle(it->second.Internet);
+        openConnections.erase(it);
     }
     return ok;
 }
 
 bool InetFtpIsOpen(InetHandle connection) {
-    return connection != 0 && internetOfConnection.count(connection) != 0;
+    return connection != 0 && openConnections.count(connection) != 0;
 }
 
 bool FtpGetWithProgress(InetHandle connection, const std::string& remote, const std::string& local,
@@ -491,12 +524,15 @@ bool FtpListWithProgress(InetHandle connection, const std::string& target,
         return result = int32_t(kErrorInternetBase), false;
     auto job = std::make_shared<FtpJob>();
     job->Connection = connection;
-    if (const auto it = internetOfConnection.find(connection); it != internetOfConnection.end())
-        job->Internet = it->second;
+    if (const auto it = openConnections.find(connection); it != openConnections.end()) {
+        job->Internet = it->second.Internet;
+        job->Utf8 = it->second.Utf8;
+    }
     // The job's own copy: a job left running may still write to it.
     auto out = std::make_shared<FtpDirectoryListing>();
     const bool ok = RunWithProgress(
-        job, "ftp://" + (target.empty() ? std::string("*") : target + "/*"), std::string(),
+        job, console::ShownName("ftp://" + (target.empty() ? std::string("*") : target + "/*")),
+        std::string(),
         [target, out](FtpJob& j) { List(j, target, *out); }, result);
     bool abandoned = false;
     {
@@ -504,7 +540,7 @@ bool FtpListWithProgress(InetHandle connection, const std::string& target,
         abandoned = job->Abandoned;
     }
     if (abandoned) {
-        internetOfConnection.erase(connection);
+        openConnections.erase(connection);
     } else if (result == kFtpCancelled) {
         // The server is midway through a reply the next command would take
         // as its own: a stopped listing takes the connection with it.
@@ -521,7 +557,8 @@ bool FtpTransferWithProgress(const FtpLogin& login, const std::string& remote,
     result = 0;
     if (NoLibrary(result)) return false;
     auto job = std::make_shared<FtpJob>();
-    std::string from = "ftp://" + login.Host + "/" + remote, to = console::ShownName(local);
+    std::string from = console::ShownName("ftp://" + login.Host + "/" + remote),
+                to = console::ShownName(local);
     if (!download) std::swap(from, to);
     return RunWithProgress(
         job, std::move(from), std::move(to),

@@ -42,6 +42,8 @@ std::string FormatTimeLeft(uint64_t seconds);
 
 // The transfers' result codes besides system error codes and I/O results.
 inline constexpr int32_t kFtpCancelled = -1;
+// The remote name is one the server's set cannot spell (ftp/server_names.h); nothing was moved.
+inline constexpr int32_t kFtpNameNotSpelt = -2;
 inline constexpr int32_t kIoWriteFailed = 101;
 inline constexpr int32_t kIoCreateFailed = 2;
 
@@ -61,9 +63,9 @@ bool InetFtpClose(InetHandle connection);
 // False once a transfer the user stopped took the connection with it.
 bool InetFtpIsOpen(InetHandle connection);
 
-// Transfer type: kFtpTransferTypeBinary or kFtpTransferTypeAscii. The local name is UTF-8, as
-// every file name is (console/file_names.h), so that a name the ANSI code page cannot spell is
-// still found.
+// Transfer type: kFtpTransferTypeBinary or kFtpTransferTypeAscii. Both names are UTF-8, as every
+// file name is (console/file_names.h): the local one so that a name the ANSI code page cannot
+// spell is still found, the remote one to go to the server as its set spells it.
 bool FtpGetWithProgress(InetHandle connection, const std::string& remote, const std::string& local,
                         int32_t& result, uint32_t type);
 bool FtpPutWithProgress(InetHandle connection, const std::string& remote, const std::string& local,
@@ -73,6 +75,7 @@ bool FtpPutWithProgress(InetHandle connection, const std::string& remote, const 
 struct FtpDirectoryListing {
     // At most kMaxListedEntries, without "." and "..": a server may list
     // without end, and the window keeps what it can show.
+    // Names in UTF-8, read as the server's set spells them.
     std::vector<InetFindData> Entries;
     std::string Directory;  // the server's name for it; empty when it gave none
 };

@@ -93,6 +93,42 @@ std::optional<PassiveAddress> ParsePasvReply(std::string_view text) {
     return a;
 }
 
+namespace {
+
+// Calls each feature line of a FEAT reply (its text after the leading blank,
+// without the line end) until the visitor says stop.
+template <class Visit>
+void ForEachFeature(std::string_view reply, Visit visit) {
+    size_t start = 0;
+    while (start < reply.size()) {
+        size_t end = reply.find('\n', start);
+        if (end == std::string_view::npos) end = reply.size();
+        std::string_view line = reply.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.size() >= 2 && line[0] == ' ' && !visit(line.substr(1))) return;
+    }
+}
+
+}  // namespace
+
+bool FeaturesListUtf8(std::string_view reply) {
+    bool utf8 = false;
+    ForEachFeature(reply, [&utf8](std::string_view feature) {
+        // The feature's name is its first word; the case of its letters is free.
+        const size_t blank = feature.find(' ');
+        utf8 = Lower(feature.substr(0, blank)) == "utf8";
+        return !utf8;
+    });
+    return utf8;
+}
+
+bool FeaturesListed(std::string_view reply) {
+    bool listed = false;
+    ForEachFeature(reply, [&listed](std::string_view) { return !(listed = true); });
+    return listed;
+}
+
 std::optional<std::string> ParsePwdReply(std::string_view text) {
     const size_t open = text.find('"');
     if (open == std::string_view::npos) return std::nullopt;

@@ -32,6 +32,14 @@ struct PassiveAddress {
 };
 std::optional<PassiveAddress> ParsePasvReply(std::string_view text);
 
+// True when a FEAT reply (RFC 2389: "211-", one feature a line, each line
+// begun with a blank, "211 End") lists UTF8, the feature of a server that
+// takes and gives path names in UTF-8 (RFC 2640).
+bool FeaturesListUtf8(std::string_view reply);
+// True when a FEAT reply holds at least one feature line: a library may keep
+// only a reply's last line, and then the features are not known.
+bool FeaturesListed(std::string_view reply);
+
 // The directory name of a "257 "name" ..." reply (doubled quotes undone).
 std::optional<std::string> ParsePwdReply(std::string_view text);
 

@@ -21,6 +21,8 @@ namespace {
 constexpr console::MessageId kMsgInvalidFunction = 607;
 constexpr console::MessageId kMsgOutputOnlyIn = 616;
 constexpr console::MessageId kMsgNameNotAllowed = 28700;
+constexpr console::MessageId kMsgNameBeyondCodePage = 617;
+constexpr console::MessageId kMsgNameNotText = 627;
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -171,7 +173,17 @@ std::string HostUrlTransfer(int code, std::string_view address, std::string_view
     // The connection's own port (a Telnet "host:2323") is not the FTP port.
     if (const size_t colon = defaults.Host.find(':'); colon != std::string::npos)
         defaults.Host.resize(colon);
-    const auto where = ParseFtpAddress(address, defaults);
+    auto where = ParseFtpAddress(address, defaults);
+    // The remote name is read as a host's name is, into UTF-8; the connection spells it as its
+    // server does. Bytes no set reads are no name to send.
+    if (where) {
+        std::string remote = console::FileNameFromHost(where->RemotePath);
+        if (remote.empty() && !where->RemotePath.empty())
+            return fail(console::GetMessageText(kMsgNameNotText, true) +
+                            console::ShownName(where->RemotePath),
+                        "01");
+        where->RemotePath = std::move(remote);
+    }
 
     // The local name is UTF-8, as the command line gives it, and so is the folder it is held to.
     std::string local(localName);
@@ -200,6 +212,10 @@ std::string HostUrlTransfer(int code, std::string_view address, std::string_view
     if (ok && download) FtpHost.SetLastReceivedFile(ExpandedPath(local));
     if (!interactive) return ok ? "00" : "01";
     if (ok || result == kFtpCancelled) return {};
+    if (result == kFtpNameNotSpelt)
+        return fail(console::GetMessageText(kMsgNameBeyondCodePage, true) +
+                        console::ShownName(where->RemotePath),
+                    "01");
     // The server's words are shown as text, never used as a format.
     std::string message = "WININET error: ";
     const std::string response = InternetLibrary.InetResponseText;

@@ -47,6 +47,10 @@ struct InetFindData {
     std::string Name;
 };
 
+inline bool NoUtf8Names(InetHandle) {
+    return false;
+}
+
 struct InternetFunctions {
     InetHandle (*InternetOpen)(const char* agent, uint32_t accessType, const char* proxy,
                                const char* bypass, uint32_t flags);
@@ -76,6 +80,11 @@ struct InternetFunctions {
                                    uint32_t flags, uintptr_t context);
     // The system's last error code, which the functions above set on failure.
     uint32_t (*LastError)();
+    // Asked once a connection is made, and not one of the library's entries:
+    // true when the server lists UTF8 among its features (RFC 2389, 2640) and
+    // has been told that UTF-8 names follow (OPTS UTF8 ON); false when it
+    // does not, or cannot be asked. A table without it has servers that do not.
+    bool (*FtpUtf8Names)(InetHandle connection) = NoUtf8Names;
 };
 
 // The stop the user asked of the work on this thread (nullptr: none). The

@@ -672,6 +672,15 @@ bool SetCurrentDirectory(InetHandle connection, const char* directory) {
     return lastError = 0, true;
 }
 
+bool Utf8Names(InetHandle connection) {
+    auto* c = Find<FtpConnection>(connection, Kind::FtpConnection);
+    if (!c || c->busy) return false;
+    if (c->Command("FEAT") / 100 != 2 || !FeaturesListUtf8(c->reply.Text)) return false;
+    // A server that is always in UTF-8 may refuse the option; its names are UTF-8 all the same.
+    c->Command("OPTS UTF8 ON");
+    return true;
+}
+
 bool GetLastResponseInfo(uint32_t* error, char* buffer, uint32_t* length) {
     *error = 0;
     if (buffer == nullptr || *length <= lastResponse.size()) {
@@ -722,6 +731,7 @@ bool LoadPosixInternet(InternetFunctions& t) {
     t.FtpOpenFile = OpenFtpFile;
     t.FtpFindFirstFile = FindFirst;
     t.LastError = LastErrorEntry;
+    t.FtpUtf8Names = Utf8Names;
     return true;
 }
 

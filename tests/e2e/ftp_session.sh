@@ -8,7 +8,10 @@
 # button: nothing of it stays, no message holds the program, and the next command runs. Then
 # hostile servers: an upload refused after its data answers 01; a download stalled after its
 # first byte, stopped with Esc, leaves nothing beside the user's file; and the FTP window (FTP
-# NEW, the form filled in) against a listing without end opens once Esc stops the listing.
+# NEW, the form filled in) against a listing without end opens once Esc stops the listing. Last,
+# names the ANSI code page cannot spell: to and from pyftpdlib, which announces UTF8, they go as
+# themselves (never as a PC file's short alias); a server of a code page (pyftpdlib reading
+# Latin-1, without UTF8 among its features) gets "é" in its page and nothing of "Ω".
 #
 # Usage: ftp_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -17,10 +20,11 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/e2e_lib.sh"
 unset http_proxy https_proxy ftp_proxy no_proxy HTTP_PROXY HTTPS_PROXY FTP_PROXY NO_PROXY
 "$E2E_PYTHON" -c 'import pyftpdlib' 2>/dev/null || { echo "python3-pyftpdlib is not installed"; exit 77; }
-e2e_open ftp "$artifacts" root root/dir dl other
-FTP_PID=
+e2e_open ftp "$artifacts" root root/dir dl other latin
+FTP_PID= LATIN_PID=
 e2e_on_finish() {
   [ -n "$FTP_PID" ] && kill "$FTP_PID" 2>/dev/null
+  [ -n "$LATIN_PID" ] && kill "$LATIN_PID" 2>/dev/null
   [ ${#HOSTILE_PIDS[@]} -gt 0 ] && kill "${HOSTILE_PIDS[@]}" 2>/dev/null
   e2e_keep ftp.err ftp_server.log
   return 0
@@ -30,6 +34,10 @@ head -c 1500000 /dev/urandom >"$E2E_WORK/root/dir/big.bin"
 head -c 3000000 /dev/urandom >"$E2E_WORK/root/dir/long.bin"
 head -c 1000 /dev/urandom >"$E2E_WORK/root/dir/small.bin"
 head -c 5000 /dev/urandom >"$E2E_WORK/dl/up.bin"
+nihon=$'\xe6\x97\xa5\xe6\x9c\xac.txt' cafe=$'caf\xc3\xa9.txt' omega=$'\xce\xa9.txt'
+head -c 3000 /dev/urandom >"$E2E_WORK/dl/$nihon"
+head -c 3000 /dev/urandom >"$E2E_WORK/dl/$omega"
+head -c 2000 /dev/urandom >"$E2E_WORK/root/dir/$cafe"
 "$E2E_PYTHON" -u "$E2E_ROOT/tests/peers/ftp_server.py" "$E2E_WORK/root" ftpu 'pa ss' 200000 \
   >"$E2E_WORK/ftp.out" 2>"$E2E_WORK/ftp.err" &
 FTP_PID=$!
@@ -37,6 +45,13 @@ for _ in $(seq 250); do grep -q '[0-9]' "$E2E_WORK/ftp.out" 2>/dev/null && break
 ftp_port=$(head -1 "$E2E_WORK/ftp.out")
 [ -n "$ftp_port" ] || { cat "$E2E_WORK/ftp.err"; echo "pyftpdlib did not start"; exit 1; }
 address="ftpu:pa%20ss@127.0.0.1:$ftp_port"
+"$E2E_PYTHON" -u "$E2E_ROOT/tests/peers/ftp_server.py" --latin1 "$E2E_WORK/latin" ftpu pw \
+  >"$E2E_WORK/latin.out" 2>"$E2E_WORK/latin.err" &
+LATIN_PID=$!
+for _ in $(seq 250); do grep -q '[0-9]' "$E2E_WORK/latin.out" 2>/dev/null && break; sleep 0.02; done
+latin_port=$(head -1 "$E2E_WORK/latin.out")
+[ -n "$latin_port" ] || { cat "$E2E_WORK/latin.err"; echo "the Latin-1 server did not start"; exit 1; }
+latin="ftpu:pw@127.0.0.1:$latin_port"
 win() { echo "Z:$(echo "$1" | tr / '\\')"; }
 # window_named NAME [SECONDS]: waits (15 s unless told) for a window of that name; prints its id.
 window_named() {
@@ -98,6 +113,10 @@ FTPPUT/S PASSIVE u:p@127.0.0.1:$refusing/refused.bin $(win "$E2E_WORK/dl/up.bin"
 FTPGET PASSIVE u:p@127.0.0.1:$stalling/keep.bin $(win "$E2E_WORK/dl/keep.bin")
 FTP NEW
 FTPGET/S $address/dir/small.bin $(win "$E2E_WORK/dl/after.bin")
+FTPPUT/S $address/$nihon $(win "$E2E_WORK/dl/$nihon")
+FTPGET/S $address/dir/$cafe
+FTPPUT/S $latin/$cafe $(win "$E2E_WORK/dl/$cafe")
+FTPPUT/S $latin/$omega $(win "$E2E_WORK/dl/$omega")
 CMD
 
 e2e_start_display || exit 1
@@ -221,13 +240,21 @@ else
   e2e_fail "FTP NEW did not open the new-connection form"
 fi
 touch "$E2E_WORK/done-3"
-replies_reach 7
+replies_reach 11
 import -window "$E2E_WINDOW" "$artifacts/e2e_ftp_after.png" 2>/dev/null
 replies=$(tr '\n' ' ' <"$E2E_WORK/replies" 2>/dev/null)
 e2e_log "replies: $replies"
-# The refused upload answers 01, not success.
-[ "$replies" = "00 00 03 01 00 01 00 " ] ||
-  e2e_fail "the host got the replies '$replies', not '00 00 03 01 00 01 00 '"
+# The refused upload answers 01, not success; so does a name the Latin-1 server cannot be sent.
+[ "$replies" = "00 00 03 01 00 01 00 00 00 00 01 " ] ||
+  e2e_fail "the host got the replies '$replies', not '00 00 03 01 00 01 00 00 00 00 01 '"
+cmp -s "$E2E_WORK/root/$nihon" "$E2E_WORK/dl/$nihon" ||
+  e2e_fail "the file named beyond the code page did not reach pyftpdlib by its name: $(ls "$E2E_WORK/root" | tr '\n' ' ')"
+cmp -s "$E2E_WORK/dl/$cafe" "$E2E_WORK/root/dir/$cafe" ||
+  e2e_fail "pyftpdlib's $cafe did not land by its name: $(ls "$E2E_WORK/dl" | tr '\n' ' ')"
+cmp -s "$E2E_WORK/latin/$cafe" "$E2E_WORK/dl/$cafe" ||
+  e2e_fail "the Latin-1 server did not get $cafe in its page: $(ls "$E2E_WORK/latin" | tr '\n' ' ')"
+[ "$(ls -A "$E2E_WORK/latin")" = "$cafe" ] ||
+  e2e_fail "the Latin-1 server got more than $cafe: $(ls -A "$E2E_WORK/latin" | tr '\n' ' ')"
 cmp -s "$E2E_WORK/dl/after.bin" "$E2E_WORK/root/dir/small.bin" ||
   e2e_fail "the command after the FTP window did not fetch its file"
 # A cancelled download is no file: what it wrote beside the name goes, and no

@@ -88,6 +88,29 @@ TEST(HttpHead, StatusLengthLocationAndRefusals) {
         EXPECT_FALSE(ParseHttpHead(bad)) << bad;
 }
 
+// FEAT replies as servers here send them: pyftpdlib lists UTF8, vsftpd without its UTF-8
+// setting does not, and a library that keeps only the last line leaves no feature to read.
+TEST(FtpFeatures, UTF8IsAFeatureLineOfItsOwn) {
+    const struct {
+        const char* reply;
+        bool listed, utf8;
+    } cases[] = {
+        {"211-Features supported:\r\n EPRT\r\n MLST type*;size*;\r\n UTF8\r\n211 End FEAT.\r\n",
+         true, true},
+        {"211-Features:\r\n EPSV\r\n PASV\r\n SIZE\r\n TVFS\r\n211 End\r\n", true, false},
+        {"211-Extensions\n utf8\n211 End", true, true},
+        {"211-x\r\n UTF8X\r\n LANG EN*;UTF8\r\n211 End\r\n", true, false},
+        {"211-UTF8\r\n211 UTF8\r\n", false, false},
+        {"211 End FEAT.", false, false},
+        {"500 FEAT not understood\r\n", false, false},
+        {"", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FeaturesListed(c.reply), c.listed) << c.reply;
+        EXPECT_EQ(FeaturesListUtf8(c.reply), c.utf8) << c.reply;
+    }
+}
+
 TEST(Url, SplitsTheAddressAndRefusesBadPorts) {
     const auto u = ParseUrl("HTTP://us:p@w@host:8080/a/b?c");
     ASSERT_TRUE(u);

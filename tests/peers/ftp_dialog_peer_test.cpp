@@ -15,6 +15,7 @@
 #include "ftp/internet_library.h"
 #include "ftp/posix_internet.h"
 #include "ftp_peers.h"
+#include "../console/fake_system.h"
 
 namespace {
 
@@ -138,6 +139,37 @@ TEST_F(FtpDialog, FilesGoEachWayAndTheListFollows) {
     EXPECT_FALSE(ftp::FtpGetClicked());
     EXPECT_EQ(p.Status, "Receive of file missing.bin failed!");
     EXPECT_TRUE(shown.empty());
+}
+
+// On a system whose code page is Latin-1, a UTF-8 server's names are listed and fetched as
+// themselves, and a file the tree gives by its short alias goes to the server by its own name.
+TEST_F(FtpDialog, AUtf8ServersNamesAreListedAndFetchedAsThemselves) {
+    testing_support::Latin1System<> latin1;
+    const std::string cafe = "caf\xC3\xA9.txt", nihon = "\xE6\x97\xA5\xE6\x9C\xAC.txt";
+    WriteFile(root + "/" + cafe, "cafe");
+    WriteFile(root + "/" + nihon, "nihon");
+    ASSERT_TRUE(Open());
+    auto& p = FtpConnParams;
+    for (const std::string& name : {cafe, nihon}) {
+        ASSERT_NE(IndexOf(name), SIZE_MAX) << name;
+        ftp::FtpHostEntryClicked(IndexOf(name));
+        EXPECT_EQ(p.HostFile, name);
+        ASSERT_TRUE(ftp::FtpGetClicked()) << p.Status;
+        EXPECT_EQ(ReadFile(local + "/" + name), ReadFile(root + "/" + name));
+    }
+    EXPECT_EQ(p.Status, "File receive completed");
+
+    const std::string omega = "\xCE\xA9.txt";
+    WriteFile(local + "/OA~1.TXT", "omega");
+    ftp::FtpHost.LongFileName = [](const std::string& path) {
+        return path.ends_with("/OA~1.TXT") ? path.substr(0, path.size() - 8) + "\xCE\xA9.txt"
+                                           : path;
+    };
+    ftp::FtpLocalItemSelected(local + "/OA~1.TXT", true, false);
+    ASSERT_TRUE(ftp::FtpPutClicked()) << p.Status;
+    EXPECT_EQ(ReadFile(root + "/" + omega), "omega");
+    EXPECT_FALSE(std::filesystem::exists(root + "/OA~1.TXT"));
+    EXPECT_NE(IndexOf(omega), SIZE_MAX);
 }
 
 // A download cancelled part-way leaves the window's connection in step: the

@@ -10,9 +10,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "../common/transfer_fixtures.h"
+#include "../console/fake_system.h"
 #include "../emulation/terminal_test_fixture.h"
 #include "app/composition.h"
 #include "commands/interpreter.h"
@@ -109,12 +111,54 @@ class FtpHostCommands : public emulation_test::TerminalTest {
         return "ftpu:pa%20ss@127.0.0.1:" + std::to_string(port) + "/" + path;
     }
 
+    // vsftpd logs in a system user; the test makes one of its own, with its folder as the FTP
+    // root, removed after. Without vsftpd or root the test is skipped and user stays empty.
+    void StartVsftpd() {
+        if (::access("/usr/sbin/vsftpd", X_OK) != 0 || ::geteuid() != 0)
+            VZ_SKIP_WITHOUT_PEER("vsftpd is not installed or the test is not root");
+        const std::string name = "vzftp" + std::to_string(::getpid() % 100000);
+        ASSERT_EQ(std::system(("useradd -M -d " + root + " -s /bin/sh " + name + " && echo " +
+                               name + ":vzpass1 | chpasswd")
+                                  .c_str()),
+                  0);
+        removeUser.name = name;
+        ASSERT_EQ(std::system(("chown " + name + " " + root).c_str()), 0);
+        std::filesystem::create_directories("/var/run/vsftpd/empty");
+        port = peers::FreePort();
+        const uint16_t pasv = peers::FreePort();
+        const std::string conf = local + "/vsftpd.conf";
+        WriteFile(conf, "listen=YES\nlisten_address=127.0.0.1\nlisten_port=" + std::to_string(port) +
+                            "\nbackground=NO\nanonymous_enable=NO\nlocal_enable=YES\n"
+                            "write_enable=YES\nlocal_root=" +
+                            root + "\npasv_address=127.0.0.1\npasv_min_port=" +
+                            std::to_string(pasv) + "\npasv_max_port=" + std::to_string(pasv) +
+                            "\nconnect_from_port_20=NO\nseccomp_sandbox=NO\n"
+                            "secure_chroot_dir=/var/run/vsftpd/empty\npam_service_name=vsftpd\n"
+                            "xferlog_enable=NO\n");
+        vsftpd = std::make_unique<peers::PeerProcess>(
+            std::vector<std::string>{"/usr/sbin/vsftpd", conf}, local + "/vsftpd.log");
+        for (int i = 0; i < 250 && !peers::Listening(port); ++i) ::usleep(20000);
+        ASSERT_TRUE(peers::Listening(port)) << ReadFile(local + "/vsftpd.log");
+        user = name;
+    }
+    std::string VsftpdAddress() const {
+        return user + ":vzpass1@127.0.0.1:" + std::to_string(port) + "/";
+    }
+
     connections::PosixTransport socket;
     transfer_test::LoopbackTelnetHost loopback;
     int host = -1;
     PortServer server;
     uint16_t port = 0;
     std::string root, local;
+    struct RemoveUser {
+        std::string name;
+        ~RemoveUser() {
+            if (!name.empty()) std::system(("userdel " + name + " 2>/dev/null").c_str());
+        }
+    } removeUser;
+    std::unique_ptr<peers::PeerProcess> vsftpd;
+    std::string user;
 };
 
 TEST_F(FtpHostCommands, FilesGoBothWaysByteExactInBothModes) {
@@ -433,38 +477,10 @@ TEST_F(FtpHostCommands, HostileServersLeaveTheProgramAnsweringAndTheFileAsItWas)
     EXPECT_EQ(ReadFile(local + "/small.bin"), "abc");
 }
 
-// vsftpd logs in a system user; the test makes one of its own, with its
-// folder as the FTP root, and removes it after.
 TEST_F(FtpHostCommands, VsftpdTakesAndGivesFilesPassiveAndActive) {
-    if (::access("/usr/sbin/vsftpd", X_OK) != 0 || ::geteuid() != 0)
-        VZ_SKIP_WITHOUT_PEER("vsftpd is not installed or the test is not root");
-    const std::string user = "vzftp" + std::to_string(::getpid() % 100000);
-    ASSERT_EQ(std::system(("useradd -M -d " + root + " -s /bin/sh " + user + " && echo " + user +
-                           ":vzpass1 | chpasswd")
-                              .c_str()),
-              0);
-    struct RemoveUser {
-        std::string name;
-        ~RemoveUser() { std::system(("userdel " + name + " 2>/dev/null").c_str()); }
-    } removeUser{user};
-    ASSERT_EQ(std::system(("chown " + user + " " + root).c_str()), 0);
-    std::filesystem::create_directories("/var/run/vsftpd/empty");
-    port = peers::FreePort();
-    const uint16_t pasv = peers::FreePort();
-    const std::string conf = local + "/vsftpd.conf";
-    WriteFile(conf, "listen=YES\nlisten_address=127.0.0.1\nlisten_port=" + std::to_string(port) +
-                        "\nbackground=NO\nanonymous_enable=NO\nlocal_enable=YES\n"
-                        "write_enable=YES\nlocal_root=" +
-                        root + "\npasv_address=127.0.0.1\npasv_min_port=" + std::to_string(pasv) +
-                        "\npasv_max_port=" + std::to_string(pasv) +
-                        "\nconnect_from_port_20=NO\nseccomp_sandbox=NO\n"
-                        "secure_chroot_dir=/var/run/vsftpd/empty\npam_service_name=vsftpd\n"
-                        "xferlog_enable=NO\n");
-    peers::PeerProcess vsftpd({"/usr/sbin/vsftpd", conf}, local + "/vsftpd.log");
-    for (int i = 0; i < 250 && !peers::Listening(port); ++i) ::usleep(20000);
-    ASSERT_TRUE(peers::Listening(port)) << ReadFile(local + "/vsftpd.log");
-
-    const std::string address = user + ":vzpass1@127.0.0.1:" + std::to_string(port) + "/";
+    StartVsftpd();
+    if (user.empty()) return;
+    const std::string address = VsftpdAddress();
     int n = 0;
     for (const char* mode : {"PASSIVE", ""}) {
         const std::string data = BinaryBytes(100000 + n);
@@ -485,6 +501,54 @@ TEST_F(FtpHostCommands, VsftpdTakesAndGivesFilesPassiveAndActive) {
     EXPECT_EQ(HostCommand("FTPGET/S " + user + ":nope@127.0.0.1:" + std::to_string(port) +
                           "/v0.bin " + local + "/w.bin"),
               "01");
+}
+
+// Names the code page cannot spell, on a system whose page is Latin-1: pyftpdlib announces UTF8
+// and takes them as they are; vsftpd (without its UTF-8 setting) does not, and gets the page's
+// spelling of a name the page has, and nothing of one it lacks.
+const std::string kCafe = "caf\xC3\xA9.txt", kOmega = "\xCE\xA9.txt",
+                  kNihon = "\xE6\x97\xA5\xE6\x9C\xAC.txt", kSmile = "\xF0\x9F\x98\x80.txt";
+
+TEST_F(FtpHostCommands, NamesBeyondTheCodePageGoAsUtf8ToAServerThatAnnouncesIt) {
+    testing_support::Latin1System<> latin1;
+    StartServer();
+    for (const std::string& name : {kCafe, kOmega, kNihon, kSmile}) {
+        WriteFile(local + "/" + name, "up " + name);
+        EXPECT_EQ(HostCommand("FTPPUT/S " + Address(name) + " " + local + "/" + name), "00") << name;
+        EXPECT_EQ(ReadFile(root + "/" + name), "up " + name);
+        WriteFile(root + "/down-" + name, "down " + name);
+        EXPECT_EQ(HostCommand("FTPGET/S " + Address("down-" + name)), "00") << name;
+        EXPECT_EQ(ReadFile(local + "/down-" + name), "down " + name);
+    }
+}
+
+TEST_F(FtpHostCommands, AServerWithoutUtf8GetsTheCodePagesNamesOrNone) {
+    testing_support::Latin1System<> latin1;
+    StartVsftpd();
+    if (user.empty()) return;
+    WriteFile(local + "/" + kCafe, "cafe");
+    EXPECT_EQ(HostCommand("FTPPUT/S " + VsftpdAddress() + kCafe + " " + local + "/" + kCafe), "00");
+    EXPECT_EQ(ReadFile(root + "/caf\xE9.txt"), "cafe");
+    EXPECT_FALSE(std::filesystem::exists(root + "/" + kCafe));
+    // Back by the same name, from the page's bytes on the server.
+    EXPECT_EQ(HostCommand("FTPGET/S " + VsftpdAddress() + kCafe), "00");
+    EXPECT_EQ(ReadFile(local + "/" + kCafe), "cafe");
+
+    for (const std::string& name : {kOmega, kNihon, kSmile}) {
+        WriteFile(local + "/" + name, "beyond");
+        EXPECT_EQ(HostCommand("FTPPUT/S " + VsftpdAddress() + name + " " + local + "/" + name),
+                  "01")
+            << name;
+    }
+    // The interactive form says why, and no file of any spelling reached the server.
+    messages.clear();
+    HostCommand("FTPPUT " + VsftpdAddress() + kOmega + " " + local + "/" + kOmega, 5000);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("CANNOT SPELL THE FILE NAME"), std::string::npos) << messages[0];
+    std::vector<std::string> onServer;
+    for (const auto& entry : std::filesystem::directory_iterator(root))
+        onServer.push_back(entry.path().filename().string());
+    EXPECT_EQ(onServer, std::vector<std::string>{"caf\xE9.txt"});
 }
 
 }  // namespace

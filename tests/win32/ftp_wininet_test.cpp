@@ -493,7 +493,8 @@ TEST_F(FtpWinInet, AnotherHostNeverGetsTheStoredPassword) {
 
 // FTPGET/S and FTPPUT/S with local names beyond ASCII, within the ANSI code page and beyond it, as
 // a typed line gives them (UTF-8): the download arrives under its own name and stays there, the
-// upload sends the file of that name.
+// upload sends the file of that name. The remote names are as far beyond it: pyftpdlib announces
+// UTF8, and each name reaches it as itself and comes back from it, never as a short alias.
 TEST_F(FtpWinInet, FtpgetAndFtpputTakeLocalNamesBeyondAscii) {
     if (!HavePeers()) VZ_SKIP_WITHOUT_PEER("no FTP peer (run through with_ftp_peers.sh)");
     ComposeForHostCommands(Pump);
@@ -513,7 +514,18 @@ TEST_F(FtpWinInet, FtpgetAndFtpputTakeLocalNamesBeyondAscii) {
         commands::ExecuteFunction("FTPPUT/S " + address + "/" + sent + " \"" + local + "\"");
         EXPECT_EQ(std::string(commands::Interpreter.FunctionReply.View()), "00");
         EXPECT_TRUE(ReadAll(Wine(root + "/" + sent)) == data);
+        const std::string remote = "remote-" + std::string(name) + ".bin";
+        commands::Interpreter.FunctionReply = "";
+        commands::ExecuteFunction("FTPPUT/S " + address + "/" + remote + " \"" + local + "\"");
+        EXPECT_EQ(std::string(commands::Interpreter.FunctionReply.View()), "00");
+        EXPECT_TRUE(test_files::ReadFile(console::FilePath(Wine(root + "/" + remote))) == data);
         DeleteFileW(console::WideFileName(local).c_str());
+        commands::Interpreter.FunctionReply = "";
+        commands::ExecuteFunction("FTPGET/S " + address + "/" + remote + " \"" + local + "\"");
+        EXPECT_EQ(std::string(commands::Interpreter.FunctionReply.View()), "00");
+        EXPECT_TRUE(test_files::ReadFile(console::FilePath(local)) == data);
+        DeleteFileW(console::WideFileName(local).c_str());
+        DeleteFileW(console::WideFileName(Wine(root + "/" + remote)).c_str());
         DeleteFileA(Wine(root + "/" + sent).c_str());
     }
     commands::ResetSettingsToDefaults();
@@ -872,10 +884,21 @@ TEST_F(FtpWinInet, TheFtpWindowBrowsesAndMovesFilesEachWay) {
         EXPECT_TRUE(run.listedAfterPut);
         EXPECT_FALSE(run.decoyFetched);
         EXPECT_FALSE(std::ifstream(Wine(root + "/Oput.bin")).good()) << "the decoy went up";
-        int mine = 0;
+        // The typed name reaches pyftpdlib, which announces UTF8, as itself and never by the
+        // short form the window read it in; vsftpd does not announce UTF8, and the ANSI code page
+        // cannot spell it: nothing goes, and the status says why.
+        std::vector<std::filesystem::path> mine;
         for (const auto& entry : std::filesystem::directory_iterator(Wine(root)))
-            mine += entry.is_regular_file() && ReadAll(entry.path().string()) == "mine";
-        EXPECT_EQ(mine, 1) << run.statusAfterTypedPut;
+            if (entry.is_regular_file() && test_files::ReadFile(entry.path()) == "mine")
+                mine.push_back(entry.path().filename());
+        if (server.name == "vsftpd") {
+            EXPECT_TRUE(mine.empty()) << run.statusAfterTypedPut;
+            EXPECT_NE(run.statusAfterTypedPut.find("CANNOT SPELL"), std::string::npos)
+                << run.statusAfterTypedPut;
+        } else {
+            EXPECT_EQ(mine, std::vector<std::filesystem::path>{L"\x03A9put.bin"})
+                << run.statusAfterTypedPut;
+        }
         std::filesystem::remove_all(typed);
     }
     commands::ResetSettingsToDefaults();

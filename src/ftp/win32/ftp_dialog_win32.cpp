@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "console/download_folder.h"
+#include "console/file_names.h"
 #include "console/messages.h"
 #include "console/system_services.h"
+#include "console/text/utf8.h"
 #include "console/utility/utility_errors.h"
 #include "console/win32/terminal_window_win32.h"
 #include "ftp/ftp_dialog_model.h"
@@ -31,6 +33,15 @@ std::string Text(console::MessageId id) {
 
 void SetText(HWND dialog, int id, const std::string& text) {
     SetDlgItemTextA(dialog, id, text.c_str());
+}
+
+// The host's names and the status line are UTF-8, shown whole through the wide calls.
+std::wstring Wide(const std::string& utf8) {
+    const std::u16string wide = console::Utf8ToWide(utf8);
+    return std::wstring(wide.begin(), wide.end());
+}
+void SetUtf8Text(HWND dialog, int id, const std::string& text) {
+    SetDlgItemTextW(dialog, id, Wide(text).c_str());
 }
 
 std::u16string WideText(HWND dialog, int id) {
@@ -58,6 +69,16 @@ std::string GetText(HWND dialog, int id, bool pcPath = false) {
     std::string text;
     SpeltText(dialog, id, text, pcPath);
     return text;
+}
+
+// A host's name as typed, in UTF-8 exactly; empty (with a message) for text that holds a lone
+// surrogate, which no UTF-8 spells.
+std::string GetUtf8Text(HWND dialog, int id) {
+    const std::u16string wide = WideText(dialog, id);
+    std::string utf8 = console::WideToUtf8(wide);
+    if (console::Utf8ToWide(utf8) == wide) return utf8;
+    FtpHost.ShowMessageBox(Text(kMsgBeyondCodePage) + platform::CurrentSystem().WideToAnsi(wide));
+    return {};
 }
 
 // The PC pane over the shell namespace, while the window is open.
@@ -121,28 +142,28 @@ void ShowModel(HWND dialog) {
     SetText(dialog, VZ_FTP_PC_DIR, p.PcDir);
     SetText(dialog, VZ_FTP_PCDD, p.PcDownLabel);
     SetText(dialog, VZ_FTP_PC_DOWN_DIR, p.PcDownDir);
-    SetText(dialog, VZ_FTP_HOST_DIR, p.HostDir);
-    SetText(dialog, VZ_FTP_STATUS, p.Status);
-    SetText(dialog, VZ_FTP_HOST_FILE, p.HostFile);
+    SetUtf8Text(dialog, VZ_FTP_HOST_DIR, p.HostDir);
+    SetUtf8Text(dialog, VZ_FTP_STATUS, p.Status);
+    SetUtf8Text(dialog, VZ_FTP_HOST_FILE, p.HostFile);
     SetText(dialog, VZ_FTP_PC_FILE, p.PcFile);
     HWND list = GetDlgItem(dialog, VZ_FTP_HOST_LIST);
     SendMessageA(list, WM_SETREDRAW, FALSE, 0);
     SendMessageA(list, LB_RESETCONTENT, 0, 0);
     for (const HostEntry& e : p.HostList)
-        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.Text.c_str()));
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(e.Text).c_str()));
     SendMessageA(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, TRUE);
 }
 
 void TakeEdits(HWND dialog) {
-    FtpConnParams.HostFile = GetText(dialog, VZ_FTP_HOST_FILE);
+    FtpConnParams.HostFile = GetUtf8Text(dialog, VZ_FTP_HOST_FILE);
     FtpConnParams.PcFile = GetText(dialog, VZ_FTP_PC_FILE, true);
     FtpConnParams.Binary = IsDlgButtonChecked(dialog, VZ_FTP_BINARY) == BST_CHECKED;
 }
 
 // Shows the status before a long step, as the window's own label would.
 void ShowStatusNow(HWND dialog, const std::string& text) {
-    SetText(dialog, VZ_FTP_STATUS, text);
+    SetUtf8Text(dialog, VZ_FTP_STATUS, text);
     UpdateWindow(GetDlgItem(dialog, VZ_FTP_STATUS));
 }
 
@@ -365,6 +386,19 @@ bool FtpConnect(const std::string& host, uint16_t port, bool passive, const std:
 }
 
 }  // namespace
+
+std::string LongFileNameWin32(const std::string& path) {
+    const std::wstring wide = console::WideFileName(path);
+    if (wide.empty()) return path;
+    const DWORD size = GetLongPathNameW(wide.c_str(), nullptr, 0);
+    if (size == 0) return path;
+    std::wstring full(size, L'\0');
+    const DWORD length = GetLongPathNameW(wide.c_str(), full.data(), size);
+    if (length == 0 || length >= size) return path;
+    full.resize(length);
+    const std::string utf8 = console::FileNameFromWide(full);
+    return utf8.empty() ? path : utf8;
+}
 
 bool FtpOpenSessionWin32(const std::string& host, const std::string& user,
                          const std::string& password, const std::string& options) {

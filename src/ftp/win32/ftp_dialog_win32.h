@@ -16,5 +16,7 @@ bool FtpOpenSessionWin32(const std::string& host, const std::string& user,
 // The new-connection form with the host filled in, then the window.
 bool FtpNewConnectionWin32(const std::string& host, const std::string& user,
                            const std::string& password);
+// A path (UTF-8) under the file's own long name where it gives a short alias.
+std::string LongFileNameWin32(const std::string& path);
 
 }  // namespace ftp

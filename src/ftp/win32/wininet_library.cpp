@@ -1,14 +1,19 @@
 #include "ftp/win32/wininet_library.h"
 
+#include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 
 #include "console/win32/library_load.h"
+#include "ftp/ftp_wire.h"
 
 namespace ftp {
 
@@ -34,6 +39,7 @@ struct Entries {
     HInternet(WINAPI* FtpOpenFileA)(HInternet, LPCSTR, DWORD, DWORD, DWORD_PTR);
     HInternet(WINAPI* FtpFindFirstFileA)(HInternet, LPCSTR, LPWIN32_FIND_DATAA, DWORD, DWORD_PTR);
     BOOL(WINAPI* HttpQueryInfoA)(HInternet, DWORD, LPVOID, LPDWORD, LPDWORD);
+    BOOL(WINAPI* FtpCommandA)(HInternet, BOOL, DWORD, LPCSTR, DWORD_PTR, HInternet*);
 };
 Entries e;
 
@@ -79,6 +85,14 @@ void NoteBodyLength(HInternet h) {
     const std::lock_guard<std::mutex> hold(bodiesLock);
     bodies[h] = BodyCount{n, 0};
 }
+
+// The server each FTP connection was made to, for the questions the library cannot put.
+struct Server {
+    std::string host;
+    uint16_t port = 0;
+};
+std::map<HInternet, Server> servers;
+std::mutex serversLock;
 
 HInternet H(InetHandle h) {
     return reinterpret_cast<HInternet>(h);
@@ -135,11 +149,136 @@ bool Close(InetHandle h) {
         const std::lock_guard<std::mutex> hold(bodiesLock);
         bodies.erase(H(h));
     }
+    {
+        const std::lock_guard<std::mutex> hold(serversLock);
+        servers.erase(H(h));
+    }
     return e.InternetCloseHandle(H(h)) != FALSE;
 }
 InetHandle Connect(InetHandle s, const char* server, uint16_t port, const char* user,
                    const char* password, uint32_t service, uint32_t flags, uintptr_t context) {
-    return I(e.InternetConnectA(H(s), server, port, user, password, service, flags, context));
+    const HInternet c = e.InternetConnectA(H(s), server, port, user, password, service, flags, context);
+    if (c != nullptr && server != nullptr) {
+        const std::lock_guard<std::mutex> hold(serversLock);
+        servers[c] = Server{server, port};
+    }
+    return I(c);
+}
+
+// The library's last response on this thread, whole.
+std::string Response() {
+    std::string text(4096, '\0');
+    for (int tries = 0; tries < 2; ++tries) {
+        DWORD code = 0, n = DWORD(text.size());
+        if (e.InternetGetLastResponseInfoA(&code, text.data(), &n)) {
+            text.resize(std::min<size_t>(n, text.size()));
+            text.resize(strnlen(text.data(), text.size()));
+            return text;
+        }
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || n <= text.size()) break;
+        text.assign(n + 1, '\0');
+    }
+    return {};
+}
+
+// One reply read from a socket of our own: its lines up to the one that ends it (a code and a
+// blank), preliminary replies skipped; empty when none came whole within the socket's time.
+std::string ReadReply(SOCKET s, std::string& pending) {
+    std::string reply;
+    for (int lines = 0; lines < 200;) {
+        const size_t end = pending.find('\n');
+        if (end == std::string::npos) {
+            if (pending.size() > 65536) return {};
+            char buffer[2048];
+            const int got = recv(s, buffer, sizeof buffer, 0);
+            if (got <= 0) return {};
+            pending.append(buffer, size_t(got));
+            continue;
+        }
+        const std::string line = pending.substr(0, end + 1);
+        pending.erase(0, end + 1);
+        ++lines;
+        reply += line;
+        const bool last = line.size() >= 4 && isdigit(uint8_t(line[0])) &&
+                          isdigit(uint8_t(line[1])) && isdigit(uint8_t(line[2])) && line[3] == ' ';
+        if (!last) continue;
+        if (line[0] != '1') return reply;
+        reply.clear();
+    }
+    return {};
+}
+
+// The server's FEAT reply asked on a control connection of our own before any login (servers
+// answer FEAT then, RFC 2389); empty when it could not be asked within a few seconds.
+std::string FeaturesAskedDirectly(const Server& server) {
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return {};
+    std::string reply;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const std::string port = std::to_string(server.port);
+    if (getaddrinfo(server.host.c_str(), port.c_str(), &hints, &found) == 0) {
+        for (addrinfo* a = found; a != nullptr && reply.empty(); a = a->ai_next) {
+            const SOCKET s = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
+            if (s == INVALID_SOCKET) continue;
+            u_long nonBlocking = 1;
+            ioctlsocket(s, FIONBIO, &nonBlocking);
+            connect(s, a->ai_addr, int(a->ai_addrlen));
+            fd_set writable, failed;
+            FD_ZERO(&writable);
+            FD_SET(s, &writable);
+            FD_ZERO(&failed);
+            FD_SET(s, &failed);
+            timeval wait{5, 0};
+            const bool connected =
+                select(0, nullptr, &writable, &failed, &wait) == 1 && FD_ISSET(s, &writable);
+            u_long blocking = 0;
+            ioctlsocket(s, FIONBIO, &blocking);
+            const DWORD timeout = 5000;
+            setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
+                       sizeof timeout);
+            setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout),
+                       sizeof timeout);
+            std::string pending;
+            static const char feat[] = "FEAT\r\n", quit[] = "QUIT\r\n";
+            if (connected && ReadReply(s, pending).starts_with("2") &&
+                send(s, feat, int(sizeof feat - 1), 0) == int(sizeof feat - 1)) {
+                reply = ReadReply(s, pending);
+                send(s, quit, int(sizeof quit - 1), 0);
+            }
+            closesocket(s);
+        }
+        freeaddrinfo(found);
+    }
+    WSACleanup();
+    return reply;
+}
+
+bool Utf8Names(InetHandle c) {
+    Server server;
+    {
+        const std::lock_guard<std::mutex> hold(serversLock);
+        const auto it = servers.find(H(c));
+        if (it == servers.end()) return false;
+        server = it->second;
+    }
+    HInternet none = nullptr;
+    std::string features;
+    if (e.FtpCommandA != nullptr) {
+        // A server that refuses FEAT has no features to list.
+        if (!e.FtpCommandA(H(c), FALSE, kFtpTransferTypeAscii, "FEAT", 0, &none)) return false;
+        features = Response();
+    }
+    // Wine's library keeps only the last line of a reply, "211 End": the list is then asked for
+    // where the whole reply is read.
+    if (!FeaturesListed(features)) features = FeaturesAskedDirectly(server);
+    if (!FeaturesListUtf8(features)) return false;
+    // A server that is always in UTF-8 may refuse the option; its names are UTF-8 all the same.
+    if (e.FtpCommandA != nullptr)
+        e.FtpCommandA(H(c), FALSE, kFtpTransferTypeAscii, "OPTS UTF8 ON", 0, &none);
+    return true;
 }
 bool GetFile(InetHandle c, const char* remote, const char* local, bool failIfExists,
              uint32_t attributes, uint32_t flags, uintptr_t context) {
@@ -230,9 +369,11 @@ bool LoadWinInetLibrary(InternetFunctions& t) {
     if (!all) return false;
     // Optional: without it a URL's body is taken as the library gives it.
     Entry(module, "HttpQueryInfoA", e.HttpQueryInfoA);
+    // Optional: without it the server's features are asked directly.
+    Entry(module, "FtpCommandA", e.FtpCommandA);
     t = {Open,      OpenUrl,  Read,         Write,        Close,    Connect,
          GetFile,   PutFile,  GetDirectory, SetDirectory, FindNext, LastResponse,
-         Available, OpenFile, FindFirst,    LastError};
+         Available, OpenFile, FindFirst,    LastError,    Utf8Names};
     return true;
 }
 
