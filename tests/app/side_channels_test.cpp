@@ -513,6 +513,44 @@ TEST_F(SideChannels, HostsDefineKeys) {
     }
 }
 
+// A byte that ends another of the family's strings is data inside a Wyse key definition or
+// answerback, which goes on to its own end; the same however the host's bytes are split.
+TEST_F(SideChannels, WyseStringsKeepTheBytesThatEndOtherStrings) {
+    const auto key = [] { return emulation::GetMacroText(315); };
+    const auto answerBack = [] { return std::string(commands::Settings.AnswerBack.View()); };
+    const struct {
+        const char* what;
+        std::string sequence;
+        std::function<std::string()> result;
+        std::string want;
+    } cases[] = {
+        {"CRs in a key definition", "\x1bZ@ls\rpwd\r\x7f", key, "ls|pwd|"},
+        {"an EM in a key definition", "\x1bZ@a\x19" "b\x7f", key, "a\x19" "b"},
+        {"a CR in an answerback", "\x1b" "c;hi\r\x19", answerBack, "hi\r"},
+        {"a DEL in an answerback", "\x1b" "c;a\x7f" "b\x19", answerBack, "a\x7f" "b"},
+    };
+    for (const auto& c : cases) {
+        for (const bool fast : {true, false}) {
+            for (const bool split : {false, true}) {
+                SCOPED_TRACE(testing::Message() << c.what << (fast ? ", fast pass" : ", plain pass")
+                                                << (split ? ", byte by byte" : ", whole"));
+                Start("WYSE60", emulation_test::Line::RecordedRlogin);
+                emulation::ResetMacros();
+                const std::string bytes = c.sequence + "X";
+                if (split) {
+                    for (char b : bytes) Feed(std::string(1, b), fast);
+                } else {
+                    Feed(bytes, fast);
+                }
+                EXPECT_EQ(c.result(), c.want);
+                // Nothing of the string reached the screen or the host; what follows it did.
+                EXPECT_EQ(TrimmedRow(1), "X");
+                EXPECT_EQ(Sent(), "");
+            }
+        }
+    }
+}
+
 TEST_F(SideChannels, TheHostSetsTheWindowTitle) {
     Start("WYSE60", emulation_test::Line::RecordedRlogin);
     Feed("\x1b" "FOrders screen\r");
