@@ -551,6 +551,17 @@ TEST_F(SideChannels, WyseStringsKeepTheBytesThatEndOtherStrings) {
     }
 }
 
+// A string the host left open ends with its terminal type: under the next type its bytes begin
+// no sequence (a Wyse key definition read as VT220 begins ESC Z, which asks for the attributes).
+TEST_F(SideChannels, AStringLeftOpenEndsWithItsTerminalType) {
+    Start("WYSE60", emulation_test::Line::RecordedRlogin);
+    Feed("\x1bZ@ls\rpw");
+    Run("TERM VT220");
+    Feed("hello");
+    EXPECT_EQ(Sent(), "");
+    EXPECT_EQ(TrimmedRow(1), "hello");
+}
+
 TEST_F(SideChannels, TheHostSetsTheWindowTitle) {
     Start("WYSE60", emulation_test::Line::RecordedRlogin);
     Feed("\x1b" "FOrders screen\r");
