@@ -1,5 +1,7 @@
 #include "commands/function_table.h"
 
+#include "commands/status_replies.h"
+
 namespace commands {
 namespace {
 
@@ -32,7 +34,24 @@ constexpr std::string_view Head(std::string_view name, std::size_t length) {
     return name.substr(0, length);
 }
 
+constexpr int32_t kStatusReplyForms[] = {
+    FunctionCodeOf("CHARSET/S"),   FunctionCodeOf("CLOSEI/S"),     FunctionCodeOf("CLOSEO/S"),
+    FunctionCodeOf("COPY/S"),      FunctionCodeOf("DELETE/S"),     FunctionCodeOf("FTPGET/S"),
+    FunctionCodeOf("FTPPUT/S"),    FunctionCodeOf("KRCV/S"),       FunctionCodeOf("KRECEIVE/S"),
+    FunctionCodeOf("KSEND/S"),     FunctionCodeOf("KSND/S"),       FunctionCodeOf("MKDIR/S"),
+    FunctionCodeOf("OPENE/S"),     FunctionCodeOf("OPENI/S"),      FunctionCodeOf("OPENO/S"),
+    FunctionCodeOf("PASSTHRU-CP/S"), FunctionCodeOf("XRECEIVE/S"), FunctionCodeOf("XSEND/S"),
+    FunctionCodeOf("YRECEIVE/S"),  FunctionCodeOf("YSEND/S"),      FunctionCodeOf("ZRECEIVE/S"),
+    FunctionCodeOf("ZSEND/S"),
+};
+
 }  // namespace
+
+bool RepliesWithStatus(int32_t code) {
+    for (const int32_t form : kStatusReplyForms)
+        if (form == code) return true;
+    return false;
+}
 
 bool IsAbbreviation(std::string_view word, std::string_view name) {
     return !word.empty() && name.starts_with(word);

@@ -7,6 +7,7 @@
 
 #include "commands/command_handlers.h"
 #include "commands/host_command_origin.h"
+#include "commands/status_replies.h"
 
 namespace commands {
 
@@ -324,6 +325,16 @@ FunctionStatus ExecuteFunction(std::string_view line, uint16_t defineKey) {
     Interpreter.FunctionSucceeded = call.Succeeded;
     if (call.ReplySet) Interpreter.FunctionReply = call.Reply.View();
     return call.Status;
+}
+
+void AnswerUnrunLine(std::string_view line) {
+    FunctionCall call(line, 0);
+    std::string word = call.NextToken();
+    UpperCaseAscii(word);
+    const int index = LookupFunction(word);
+    if (index == NoFunction || !RepliesWithStatus(FunctionTable[static_cast<std::size_t>(index)].Code))
+        return;
+    Interpreter.FunctionReply = "01";
 }
 
 }  // namespace commands

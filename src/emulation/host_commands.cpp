@@ -5,6 +5,7 @@
 #include "commands/host_command_origin.h"
 #include "commands/interpreter.h"
 #include "commands/settings_record.h"
+#include "commands/status_replies.h"
 #include "connections/comm_interface.h"
 #include "console/console_primitives.h"
 #include "console/messages.h"
@@ -74,7 +75,11 @@ void ReceiveHostCommand() {
         if (terminator == 0 && c == connections::CommNothingReceived) console::Delay(1);
     }
     if (terminator == kDc3) connections::CommSetXon();
-    if (overlong) return;
+    if (overlong) {
+        // Nothing of it runs, but a host that asked for a status reply gets its failure.
+        if (commands::HostCommandsAllowed()) commands::AnswerUnrunLine(text);
+        return;
+    }
 
     auto& l = console::ConsoleLayer;
     console::SaveCursorState();

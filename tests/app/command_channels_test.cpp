@@ -886,3 +886,35 @@ TEST_F(CommandOrigin, AHostsLongCommandStringActsOnNoShorterName) {
         fs::remove(other);
     }
 }
+
+// A host's command string past the length taken runs nothing, whatever its command; a reply form
+// that answers with a status still answers, with its failure, so the host does not wait out its
+// own time-out. A form that answers with a value, or none, sends nothing.
+TEST_F(CommandOrigin, AHostsOverlongCommandStringRunsNothingAndAnswersAStatusReplyForm) {
+    namespace fs = std::filesystem;
+    Fresh("VT220");
+    Settings.RemoteCmd11 = 1;
+    const std::string tail = " " + std::string(4200, 'X');
+    const struct {
+        std::string command;
+        const char* sent;
+    } cases[] = {
+        {"DELETE/S KEEP.TXT", "01\r"},
+        {"delete/s KEEP.TXT", "01\r"},
+        {"COPY/S KEEP.TXT COPY.TXT", "01\r"},
+        {"MKDIR/S NEW", "01\r"},
+        {"DELETE KEEP.TXT", ""},
+        {"FIND/S KEEP.*", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::ofstream(folder + "/KEEP.TXT") << "kept";
+        Sent();
+        Feed("\x11" + c.command + tail + "\x1f");
+        Passes();
+        EXPECT_EQ(Sent(), c.sent);
+        EXPECT_EQ(test_files::ReadFile(folder + "/KEEP.TXT"), "kept");
+        EXPECT_FALSE(fs::exists(folder + "/COPY.TXT"));
+        EXPECT_FALSE(fs::exists(folder + "/NEW"));
+    }
+}

@@ -513,6 +513,55 @@ TEST_F(SideChannels, HostsDefineKeys) {
     }
 }
 
+// A byte that ends another of the family's strings is data inside a Wyse key definition or
+// answerback, which goes on to its own end; the same however the host's bytes are split.
+TEST_F(SideChannels, WyseStringsKeepTheBytesThatEndOtherStrings) {
+    const auto key = [] { return emulation::GetMacroText(315); };
+    const auto answerBack = [] { return std::string(commands::Settings.AnswerBack.View()); };
+    const struct {
+        const char* what;
+        std::string sequence;
+        std::function<std::string()> result;
+        std::string want;
+    } cases[] = {
+        {"CRs in a key definition", "\x1bZ@ls\rpwd\r\x7f", key, "ls|pwd|"},
+        {"an EM in a key definition", "\x1bZ@a\x19" "b\x7f", key, "a\x19" "b"},
+        {"a CR in an answerback", "\x1b" "c;hi\r\x19", answerBack, "hi\r"},
+        {"a DEL in an answerback", "\x1b" "c;a\x7f" "b\x19", answerBack, "a\x7f" "b"},
+    };
+    for (const auto& c : cases) {
+        for (const bool fast : {true, false}) {
+            for (const bool split : {false, true}) {
+                SCOPED_TRACE(testing::Message() << c.what << (fast ? ", fast pass" : ", plain pass")
+                                                << (split ? ", byte by byte" : ", whole"));
+                Start("WYSE60", emulation_test::Line::RecordedRlogin);
+                emulation::ResetMacros();
+                const std::string bytes = c.sequence + "X";
+                if (split) {
+                    for (char b : bytes) Feed(std::string(1, b), fast);
+                } else {
+                    Feed(bytes, fast);
+                }
+                EXPECT_EQ(c.result(), c.want);
+                // Nothing of the string reached the screen or the host; what follows it did.
+                EXPECT_EQ(TrimmedRow(1), "X");
+                EXPECT_EQ(Sent(), "");
+            }
+        }
+    }
+}
+
+// A string the host left open ends with its terminal type: under the next type its bytes begin
+// no sequence (a Wyse key definition read as VT220 begins ESC Z, which asks for the attributes).
+TEST_F(SideChannels, AStringLeftOpenEndsWithItsTerminalType) {
+    Start("WYSE60", emulation_test::Line::RecordedRlogin);
+    Feed("\x1bZ@ls\rpw");
+    Run("TERM VT220");
+    Feed("hello");
+    EXPECT_EQ(Sent(), "");
+    EXPECT_EQ(TrimmedRow(1), "hello");
+}
+
 TEST_F(SideChannels, TheHostSetsTheWindowTitle) {
     Start("WYSE60", emulation_test::Line::RecordedRlogin);
     Feed("\x1b" "FOrders screen\r");

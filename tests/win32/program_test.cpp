@@ -179,6 +179,15 @@ class ProgramTest : public ::testing::Test {
         return status;
     }
 
+    // Writes the record as the settings file of that name in the folder.
+    void WriteSettings(const commands::SettingsRecord& record,
+                       const std::wstring& name = L"session.def") {
+        std::FILE* f = _wfopen((folder + L"\\" + name).c_str(), L"wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(&record, 1, sizeof record, f), sizeof record);
+        std::fclose(f);
+    }
+
     bool FileSize(const wchar_t* name, LARGE_INTEGER& size) {
         WIN32_FILE_ATTRIBUTE_DATA data;
         if (!GetFileAttributesExW((folder + L"\\" + name).c_str(), GetFileExInfoStandard, &data))
@@ -310,10 +319,7 @@ TEST_F(ProgramTest, NamedSettingsFileIsLoadedAndItsRunTimeLimitEndsTheProgram) {
     // Defaults with a three-second limit on the run.
     commands::SettingsRecord record = commands::DefaultSettings();
     record.InactivityTimeout.Set(3);
-    std::FILE* f = _wfopen((folder + L"\\session.def").c_str(), L"wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fwrite(&record, 1, sizeof record, f), sizeof record);
-    std::fclose(f);
+    ASSERT_NO_FATAL_FAILURE(WriteSettings(record));
 
     Start(L"session.def");
     ASSERT_NE(FindProgramWindow(), nullptr) << "no terminal window";
@@ -323,10 +329,7 @@ TEST_F(ProgramTest, NamedSettingsFileIsLoadedAndItsRunTimeLimitEndsTheProgram) {
 
 TEST_F(ProgramTest, LoadedSettingsCloseWithoutAQuestion) {
     commands::SettingsRecord record = commands::DefaultSettings();
-    std::FILE* f = _wfopen((folder + L"\\session.def").c_str(), L"wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fwrite(&record, 1, sizeof record, f), sizeof record);
-    std::fclose(f);
+    ASSERT_NO_FATAL_FAILURE(WriteSettings(record));
 
     Start(L"session.def");
     HWND window = FindProgramWindow();
@@ -341,10 +344,7 @@ TEST_F(ProgramTest, TheSavedTitleShowsFromTheStart) {
     commands::SettingsRecord record = commands::DefaultSettings();
     record.WindowTitle = std::string("SAVED TITLE");
     record.SplashSeconds.Set(1);
-    std::FILE* f = _wfopen((folder + L"\\session.def").c_str(), L"wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fwrite(&record, 1, sizeof record, f), sizeof record);
-    std::fclose(f);
+    ASSERT_NO_FATAL_FAILURE(WriteSettings(record));
 
     Start(L"session.def");
     HWND window = FindProgramWindow();
@@ -388,10 +388,7 @@ TEST_F(ProgramTest, TheStartUpGreetingStaysAsLongAsTheSettingsSay) {
         SCOPED_TRACE(seconds);
         commands::SettingsRecord record = commands::DefaultSettings();
         record.SplashSeconds.Set(seconds);
-        std::FILE* f = _wfopen((folder + L"\\session.def").c_str(), L"wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(std::fwrite(&record, 1, sizeof record, f), sizeof record);
-        std::fclose(f);
+        ASSERT_NO_FATAL_FAILURE(WriteSettings(record));
 
         Start(L"session.def");
         HWND window = FindProgramWindow();
@@ -447,10 +444,7 @@ TEST_F(ProgramTest, TheSettingsPictureShowsBehindTheTextAndTakesItsAdjustment) {
         record.SplashSeconds.Set(1);
         record.BmpMode = 0;
         record.BmpAdjustX.Set(static_cast<uint16_t>(brightness));
-        std::FILE* f = _wfopen((folder + L"\\session.def").c_str(), L"wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(std::fwrite(&record, 1, sizeof record, f), sizeof record);
-        std::fclose(f);
+        ASSERT_NO_FATAL_FAILURE(WriteSettings(record));
 
         Start(L"session.def");
         HWND window = FindProgramWindow();
@@ -497,10 +491,7 @@ TEST_F(ProgramTest, SavingTheSettingsKeepsTheFilesNameAndLeavesALockedFileAlone)
         const std::wstring file = folder + L"\\" + c.name;
         commands::SettingsRecord record = commands::DefaultSettings();
         record.SplashSeconds.Set(1);
-        std::FILE* f = _wfopen(file.c_str(), L"wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(std::fwrite(&record, 1, sizeof record, f), sizeof record);
-        std::fclose(f);
+        ASSERT_NO_FATAL_FAILURE(WriteSettings(record, c.name));
         if (c.locked) SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY);
         std::wstring named = file;
         if (c.byAlias) {
@@ -532,7 +523,7 @@ TEST_F(ProgramTest, SavingTheSettingsKeepsTheFilesNameAndLeavesALockedFileAlone)
 
         EXPECT_EQ(FolderFiles(folder), std::vector<std::wstring>{c.name});
         commands::SettingsRecord onDisk{};
-        f = _wfopen(file.c_str(), L"rb");
+        std::FILE* f = _wfopen(file.c_str(), L"rb");
         ASSERT_NE(f, nullptr) << "the file is gone from its name";
         EXPECT_EQ(std::fread(&onDisk, 1, sizeof onDisk, f), sizeof onDisk);
         std::fclose(f);

@@ -92,6 +92,20 @@ void ShowDleOp(TermOp, const TermOpParams&) {
     ShowHostByte(kDle);
 }
 
+// The text is the opening of one of the family's strings followed by some of the string's data.
+bool WithinFamilyString(const SeqBufferText& text) {
+    const TermFamilyTable* family = EmulatorState.CurrentTermFamily;
+    if (family == nullptr) return false;
+    for (uint32_t i = 0; i < family->SeqCount; ++i) {
+        const TermSeqEntry& entry = family->SeqTable[i];
+        if (entry.Kind != kSeqOpenString || entry.Seq.size() < 2) continue;
+        const size_t opening = entry.Seq.size() - 1;
+        if (text.size() > opening && std::equal(entry.Seq.data(), entry.Seq.data() + opening, text.data()))
+            return true;
+    }
+    return false;
+}
+
 void UnknownEscapeOp(TermOp, const TermOpParams& p) {
     const auto& text = TermExecutor.SequenceText;
     const auto b = static_cast<uint8_t>(p[0]);
@@ -100,6 +114,12 @@ void UnknownEscapeOp(TermOp, const TermOpParams& p) {
         return;
     }
     if (text.size() <= 2) return;
+    // Within a string, a byte that ends another of the family's strings (a CR in a key
+    // definition, a DEL in an answerback) is data: the string goes on to its own end.
+    if (WithinFamilyString(text)) {
+        SeqBuffer = text;
+        return;
+    }
     // A known beginning followed by a byte that fits none of its sequences
     // can only grow by swallowing what follows, since the entries match from
     // the front; it is dropped as the recogniser drops a sequence that fits

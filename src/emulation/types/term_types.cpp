@@ -177,6 +177,8 @@ bool SetTerminalType(std::string_view name, bool applyColours) {
     }
     ResetTabStops(family.TabStyle, settings.TabStops);
 
+    // A sequence half collected under the old type begins none under the new one.
+    SeqBuffer.clear();
     st.TwoStepState = 0;
     st.NewLineMode = false;
     st.SoftFontName.clear();
