@@ -34,6 +34,21 @@ bool CommandFileName(FunctionCall& call, std::string_view word, std::string& nam
     return false;
 }
 
+bool CommandWideText(FunctionCall& call, std::string_view text, std::u16string& wide, bool shown,
+                     bool expand) {
+    wide.clear();
+    const std::string read = console::FileNameFromHost(text);
+    if (read.empty() && !text.empty()) {
+        if (shown)
+            ShowNameRefusal(call, MessageNameNotText, text);
+        else
+            call.Succeeded = false;
+        return false;
+    }
+    wide = console::Utf8ToWide(expand ? ExpandVariablesUtf8(read) : read);
+    return true;
+}
+
 bool CommandSystemFileName(FunctionCall& call, std::string_view word, std::string& system) {
     std::string name;
     return CommandFileName(call, word, name) && SystemCodePageName(call, name, system);

@@ -36,6 +36,12 @@ bool CommandSystemFileName(FunctionCall& call, std::string_view word, std::strin
 // text does not fit: a "?", a best fit or a cut would keep, and send, other text.
 bool CommandSystemText(FunctionCall& call, std::string_view text, size_t field,
                        std::string& system, bool expand = false);
+// Text a command hands on to another program (its arguments, a script, a DDE or OLE line): the
+// line's bytes read as a name is read (UTF-8, a host's bytes that are not UTF-8 in the system's
+// code page), its variables expanded when asked. Refused as a name is, when no set reads the bytes
+// exactly: dropping the bytes would hand on other text.
+bool CommandWideText(FunctionCall& call, std::string_view text, std::u16string& wide,
+                     bool shown = true, bool expand = true);
 // The message a refused name shows, naming it as the user gave it.
 void ShowNameRefusal(FunctionCall& call, uint16_t message, std::string_view given);
 

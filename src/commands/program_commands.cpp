@@ -56,7 +56,8 @@ void RunFamily(FunctionCall& call, RunForm form) {
     const bool attrCursor = console::AttrCursorSetting();
     // The program's run is shown on a blank window.
     console::ClrScr();
-    std::string program = call.NextToken();
+    // A name is read whole: its length is checked, never cut.
+    std::string program = call.NextToken(std::string::npos);
     uint16_t show = 1;
     if (!program.empty() && program[0] == '/') {
         std::string option = program.substr(1);
@@ -69,15 +70,22 @@ void RunFamily(FunctionCall& call, RunForm form) {
             show = 0;
         else
             show = static_cast<uint16_t>(ParseNumberWord(option).Value);
-        program = call.NextToken();
+        program = call.NextToken(std::string::npos);
     }
     if (attrCursor) console::SetAttrCursorMode(false);
-    // The line is UTF-8; the values come in from the system's code page.
-    const std::string arguments = ExpandVariablesUtf8(Rest(call));
-    program = ExpandVariablesUtf8(program);
-    const uint8_t error =
-        RunProgram(Utf8ToWide(program), Utf8ToWide(arguments), form != RunForm::Launch, show);
     const bool replyForm = form == RunForm::RunReply || form == RunForm::LaunchReply;
+    // The line is UTF-8 (a host's bytes that are not, in the system's code page); the values
+    // come in from the system's code page. A name or text no set reads is refused, not guessed.
+    std::string name;
+    std::u16string arguments;
+    if (!CommandFileName(call, program, name, !replyForm) ||
+        !CommandWideText(call, Rest(call), arguments, !replyForm)) {
+        EndDirect();
+        if (replyForm) call.SetReply("-" + std::to_string(kShellFileNotFound));
+        console::SetAttrCursorMode(attrCursor);
+        return;
+    }
+    const uint8_t error = RunProgram(Utf8ToWide(name), arguments, form != RunForm::Launch, show);
     if (error != 0) {
         EndDirect();
         console::GotoRowCol(layer.StatusRow, 35);
@@ -123,9 +131,11 @@ void KillCommand(FunctionCall& call) {
 }
 
 void ShellCommand(FunctionCall& call, bool print) {
-    const std::string file = ExpandVariablesUtf8(call.NextToken());
+    std::string file;
+    if (!CommandFileName(call, call.NextToken(std::string::npos), file)) return;
     call.SkipBlanks();
-    const std::string rest = call.AtEnd() ? std::string() : ExpandVariablesUtf8(Rest(call));
+    std::u16string rest;
+    if (!call.AtEnd() && !CommandWideText(call, Rest(call), rest)) return;
     int32_t result;
     // What the shell opens may be a program: it is found as RUN finds one,
     // never in the current folder by a name without a folder.
@@ -133,11 +143,11 @@ void ShellCommand(FunctionCall& call, bool print) {
     if (!print && opened.empty())
         result = kShellFileNotFound;
     else if (!print)
-        result = ShellExecuteCompat(u"open", opened, Utf8ToWide(rest), u"", 5);
+        result = ShellExecuteCompat(u"open", opened, rest, u"", 5);
     else if (rest.empty())
         result = ShellExecuteCompat(u"print", Utf8ToWide(file), u"", u"", 2);
     else
-        result = ShellExecuteCompat(u"printto", Utf8ToWide(file), Utf8ToWide(rest), u"", 2);
+        result = ShellExecuteCompat(u"printto", Utf8ToWide(file), rest, u"", 2);
     if (result > 32) return;
     if (!call.DivertToErrorKey()) {
         call.Succeeded = false;
@@ -148,13 +158,17 @@ void ShellCommand(FunctionCall& call, bool print) {
 void ScriptCommand(FunctionCall& call) {
     call.SkipBlanks();
     std::u16string result;
-    call.Succeeded = RunScript(Utf8ToWide(ExpandVariablesUtf8(Rest(call))), result);
+    std::u16string script;
+    if (!CommandWideText(call, Rest(call), script)) return;
+    call.Succeeded = RunScript(script, result);
     if (call.Succeeded && !result.empty()) call.RunResultCommand(WideToUtf8(result));
 }
 
 void OleLineCommand(FunctionCall& call) {
     std::u16string result;
-    if (OleCommand(Utf8ToWide(call.Line), result)) {
+    std::u16string line;
+    if (!CommandWideText(call, call.Line, line, true, false)) return;
+    if (OleCommand(line, result)) {
         if (!result.empty()) Interpreter.PendingSendText = result + u"\r";
         return;
     }
@@ -168,31 +182,34 @@ void DdeOutcome(FunctionCall& call, bool ok) {
                                       std::to_string(DdeClient.LastError));
 }
 
-std::u16string ExpandedWide(std::string_view text) {
-    return Utf8ToWide(ExpandVariablesUtf8(text));
-}
-
 void DdeInitiateCommand(FunctionCall& call) {
-    const std::u16string service = ExpandedWide(call.NextToken());
-    const std::u16string topic = ExpandedWide(call.NextToken());
+    std::u16string service, topic;
+    if (!CommandWideText(call, call.NextToken(), service) ||
+        !CommandWideText(call, call.NextToken(), topic))
+        return;
     DdeOutcome(call, DdeClientConnect(service, topic));
 }
 
 void DdeExecuteCommand(FunctionCall& call) {
     call.SkipBlanks();
-    DdeOutcome(call, DdeClientExecute(ExpandedWide(Rest(call))));
+    std::u16string text;
+    if (!CommandWideText(call, Rest(call), text)) return;
+    DdeOutcome(call, DdeClientExecute(text));
 }
 
 void DdePokeCommand(FunctionCall& call) {
-    const std::u16string item = ExpandedWide(call.NextToken());
+    std::u16string item, data;
+    if (!CommandWideText(call, call.NextToken(), item)) return;
     call.SkipBlanks();
-    DdeOutcome(call, DdeClientPoke(item, ExpandedWide(Rest(call))));
+    if (!CommandWideText(call, Rest(call), data)) return;
+    DdeOutcome(call, DdeClientPoke(item, data));
 }
 
 void DdeRequestCommand(FunctionCall& call) {
     call.SkipBlanks();
-    std::u16string data;
-    const bool ok = DdeClientRequest(ExpandedWide(Rest(call)), data);
+    std::u16string item, data;
+    if (!CommandWideText(call, Rest(call), item)) return;
+    const bool ok = DdeClientRequest(item, data);
     if (ok) Interpreter.PendingSendText = data;
     DdeOutcome(call, ok);
 }

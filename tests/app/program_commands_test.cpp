@@ -163,6 +163,25 @@ TEST_F(OutsideCommands, VariablesFromTheSystemsCodePageReachProgramsAndTheShell)
     EXPECT_EQ(system.started.back(), u"C:\\Jos\u00E9\\tool.exe ");
 }
 
+// A host's bytes that are no UTF-8 name the program or file, and reach it as its arguments, in the
+// system's code page, as every command's names are read; dropped, they named another program. A
+// name longer than its field is refused and nothing starts.
+TEST_F(OutsideCommands, AHostsCodePageBytesReachTheProgramWhole) {
+    testing_support::Latin1System<ProgramSystem> system;
+    FakeShell shell;
+    commands::ExecuteFunction("RUN/S C:\\t\xE9.exe a\xE9");
+    ASSERT_FALSE(system.started.empty());
+    EXPECT_EQ(system.started.back(), u"C:\\t\u00E9.exe  a\u00E9");
+    commands::ExecuteFunction("WINSTART C:\\r\xE9.txt b\xE9");
+    ASSERT_EQ(shell.Calls.size(), 1u);
+    EXPECT_EQ(shell.Calls[0].File, u"C:\\r\u00E9.txt");
+    EXPECT_EQ(shell.Calls[0].Parameters, u"b\u00E9");
+    system.started.push_back(u"none");
+    commands::ExecuteFunction("LAUNCH/S C:\\" + std::string(300, 'x') + ".exe");
+    EXPECT_EQ(Interpreter.FunctionReply.View(), "-2");
+    EXPECT_EQ(system.started.back(), u"none");
+}
+
 // The settings, the picture readers and the mail library take names in the system's code page:
 // typed letters and a variable's value reach them as the same characters, and a name or text
 // that page cannot spell is refused with a message, never kept or sent as its best fit.
