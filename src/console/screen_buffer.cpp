@@ -102,6 +102,10 @@ bool WindowReady() {
 // The width of cells from..to in cell units as the painter measures them: a right
 // half (a filler, or the low half of a pair) has none and the cell before it has two.
 int32_t SpanWidthUnits(const char16_t* row, int32_t cols, int32_t from, int32_t to) {
+    // With no half of a double-width character among the cells or just after them, every
+    // cell is one unit.
+    const int32_t last = std::min(to + 1, cols - 1);
+    if (from <= last && !HasFillerChar(row + from, last - from + 1)) return to - from + 1;
     int32_t sum = 0;
     for (int32_t c = from; c <= to; ++c) {
         if (RightHalfAt(row, c)) continue;
