@@ -29,6 +29,11 @@ The session writes the step's name into WORKDIR/step; the host runs each new ste
   raw         -> RAW-SETUP of a bare name (it goes into the locked download folder) and raw
                  passthrough of known bytes, then RAW-SETUP of a name that leaves the folder
                  (refused) and raw passthrough again
+  tofile      -> PRINTTOFILE of a name in the host's code page (CAF\xe9.PRN, in the download
+                 folder), a transparent print into it, then PRINTTOFILE of a name too long for the
+                 setting behind the download folder (refused in a box the session answers)
+  tofile2     -> a second transparent print (into the first file, the long name refused)
+  tofileoff   -> PRINTTOFILE OFF (once the session has seen the second job in the file)
   burst1      -> PRINTER OUT.PRN and a first burst of transparent print
   burst2      -> a second burst (the session waits past the idle flush between the two)
 The file WORKDIR/hangup ends it.
@@ -165,6 +170,22 @@ def glyph():
     os.write(1, ESC + b"[5iSNOW \xe2\x98\x83 MAN\r\n" + ESC + b"[4i")
 
 
+def tofile():
+    os.write(1, b"\x11PRINTTOFILE CAF\xe9.PRN\x13")
+    time.sleep(0.5)
+    os.write(1, ESC + b"[5iINTO THE FILE NAMED IN THE HOST'S CODE PAGE\r\n" + ESC + b"[4i")
+    time.sleep(7)  # past the idle flush: the file is whole
+    command("PRINTTOFILE " + "L" * 245 + ".PRN")
+
+
+def tofile2():
+    os.write(1, ESC + b"[5iSECOND FILE JOB\r\n" + ESC + b"[4i")
+
+
+def tofileoff():
+    command("PRINTTOFILE OFF")
+
+
 def burst1():
     command("PRINTER OUT.PRN")
     os.write(1, ESC + b"[5iFIRST BURST\r\n" + ESC + b"[4i")
@@ -176,5 +197,6 @@ def burst2():
 
 steps = {"passthrough": passthrough, "barcode": barcode, "leak": leak, "screen": screen, "glyph": glyph,
          "mixtext": mixtext, "mixscreen": mixscreen, "mixkey": mixkey, "pictures": pictures,
-         "turned": turned, "hugefont": hugefont, "raw": raw, "burst1": burst1, "burst2": burst2}
+         "turned": turned, "hugefont": hugefont, "raw": raw, "tofile": tofile,
+         "tofile2": tofile2, "tofileoff": tofileoff, "burst1": burst1, "burst2": burst2}
 serve(work, steps, b"PRINT DEFAULTS HOST READY\r\n")

@@ -14,7 +14,10 @@
 # pictures are named plainly in the download folder; one outside it (by path, as an overlay and by
 # a name leaving the folder), on a web server on loopback or on a share is neither read nor
 # fetched. With the download folder locked, a raw port named outside it is refused and the
-# raw bytes stay inside; a printer that is a disk file keeps two bursts across an idle flush.
+# raw bytes stay inside; a printer that is a disk file keeps two bursts across an idle flush. A
+# print file the host names in its code page is made under that name, and one too long for the
+# setting behind the download folder is refused in a box, never cut to another file's name; the
+# job after the refusal goes to the print file.
 #
 # Usage: print_defaults_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -289,6 +292,57 @@ else
 fi
 grep -q "leak-from-host-print" "$E2E_WORK/http.log" &&
   e2e_fail "leak: the host's markup fetched a URL: $(grep leak-from-host-print "$E2E_WORK/http.log" | head -n 1)"
+
+# The print file named in the host's code page is made under that name; a name the setting cannot
+# hold whole behind the download folder is refused in a box, not cut to another file's name, and
+# the job after it still goes to the print file.
+echo tofile >"$E2E_WORK/step"
+tofile="$dl_unix/CAF"$'\xc3\xa9'".PRN"
+for _ in $(seq 200); do [ -s "$tofile" ] && break; sleep 0.1; done
+[ -s "$tofile" ] || e2e_fail "print to file: nothing in the file named in the host's code page ($(ls "$dl_unix" | tr '\n' ' '))"
+# The refusal's box (the program's own hidden form has the same name, but no size), and any
+# question whether to suppress the host's commands after it (No).
+message_box() {
+  local w width
+  for w in $(xdotool search --onlyvisible --name '^Wendrosta *$' 2>/dev/null); do
+    width=$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+    [ "${width:-0}" -gt 50 ] && { echo "$w"; return 0; }
+  done
+  return 1
+}
+for tries in 150 20; do
+  box=
+  for _ in $(seq "$tries"); do
+    box=$(message_box) && break
+    sleep 0.1
+  done
+  if [ -z "$box" ]; then
+    [ "$tries" = 150 ] && e2e_fail "print to file: no box said that the long name was refused"
+    break
+  fi
+  import -window root "$E2E_WORK/tofile-box-$tries.png" 2>/dev/null
+  xdotool windowfocus --sync "$box" 2>/dev/null
+  xdotool key alt+n
+  sleep 0.2
+  xdotool key Return
+  sleep 0.5
+done
+e2e_log "print to file: first job $(stat -c '%s bytes, %y' "$tofile" 2>/dev/null)"
+before=$(stat -c '%s %Y' "$tofile" 2>/dev/null)
+# The job goes out at the idle flush, by the setting then: printing to a file is turned off only
+# once the job is in the file.
+echo tofile2 >"$E2E_WORK/step"
+sent=$(date +%s)
+for _ in $(seq 300); do
+  [ "$(stat -c '%s %Y' "$tofile" 2>/dev/null)" != "$before" ] && break
+  sleep 0.1
+done
+import -window root "$E2E_WORK/tofile-after.png" 2>/dev/null
+e2e_log "print to file: second job after $(($(date +%s) - sent)) s: $(stat -c '%s bytes, %y' "$tofile" 2>/dev/null); $(ls "$dl_unix" | tr '\n' ' ')"
+ls "$dl_unix" | grep -q '^LLLL' && e2e_fail "print to file: a long name was cut to another file's: $(ls "$dl_unix" | grep '^LLLL')"
+[ "$(stat -c '%s %Y' "$tofile" 2>/dev/null)" != "$before" ] || e2e_fail "print to file: the job after the refused name did not go to the print file"
+echo tofileoff >"$E2E_WORK/step"
+sleep 1
 
 echo burst1 >"$E2E_WORK/step"
 sleep 7  # past the idle flush of five seconds
