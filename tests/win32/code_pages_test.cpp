@@ -103,7 +103,7 @@ TEST_F(Win32CodePagesTest, SystemPagesAndNames) {
 
 TEST_F(Win32CodePagesTest, MultibytePagesConvertThroughTheSystem) {
     console::InstallWin32CodePages();
-    char16_t ch = 0;
+    char32_t ch = 0;
     size_t used = 0;
     const uint8_t lead[] = {0x82};
     EXPECT_EQ(emulation::HostToUnicode(lead, 932, ch, &used), emulation::kHostIncomplete);
@@ -145,9 +145,9 @@ TEST_F(Win32CodePagesTest, CharsetTranslationIsTheSameOverEitherService) {
         for (size_t i = 0; i < std::size(codes); ++i) {
             for (int b = 0; b < 256; ++b) {
                 const uint8_t byte = static_cast<uint8_t>(b);
-                char16_t ch = 0;
+                char32_t ch = 0;
                 out.push_back(emulation::HostToUnicode({&byte, 1}, codes[i], ch));
-                out.push_back(ch);
+                out.push_back(static_cast<char16_t>(ch));
             }
             for (char16_t c : characters[i]) {
                 out.push_back(c);
