@@ -115,15 +115,7 @@ std::u16string Utf8ToWide(std::string_view bytes) {
 std::string WideToUtf8(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
-        AppendUtf8(c, out);
-    }
+    for (size_t i = 0; i < text.size();) AppendUtf8(NextCodePoint(text, i), out);
     return out;
 }
 

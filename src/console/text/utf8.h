@@ -49,6 +49,14 @@ std::string FitUtf8(std::string text, size_t bytes);
 // surrogate pairs become four-byte forms, a lone surrogate becomes U+FFFD.
 std::u16string Utf8ToWide(std::string_view bytes);
 std::string WideToUtf8(std::u16string_view text);
+// The character at text[i], a surrogate pair read as one; i moves past it. A lone surrogate is
+// given as it is.
+inline char32_t NextCodePoint(std::u16string_view text, size_t& i) {
+    const char16_t ch = text[i++];
+    if (ch >= 0xD800 && ch <= 0xDBFF && i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF)
+        return 0x10000 + (char32_t(ch - 0xD800) << 10) + (text[i++] - 0xDC00);
+    return ch;
+}
 
 // True when every byte belongs to a well-formed character.
 bool IsValidUtf8(std::string_view bytes);

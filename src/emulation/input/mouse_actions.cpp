@@ -12,6 +12,7 @@
 #include "console/key_queue.h"
 #include "console/local_screen.h"
 #include "console/screen_review.h"
+#include "console/text/utf8.h"
 #include "emulation/main_routine.h"
 #include "emulation/text/charsets.h"
 #include "ui/menus/menu_dispatcher.h"
@@ -53,15 +54,13 @@ void AppendHost(std::string& out, char16_t ch) {
 
 std::string ToHost(std::u16string_view text) {
     std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t ch = text[i];
-        if (ch >= 0xD800 && ch <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            // A pair is one character outside the BMP.
-            out += CharToHost(0x10000 + (char32_t(ch - 0xD800) << 10) + (text[++i] - 0xDC00));
-        } else {
-            AppendHost(out, ch);
-        }
+    for (size_t i = 0; i < text.size();) {
+        // A pair is one character outside the BMP.
+        const char32_t ch = console::NextCodePoint(text, i);
+        if (ch >= 0x10000)
+            out += CharToHost(ch);
+        else
+            AppendHost(out, static_cast<char16_t>(ch));
         if (out.size() >= kMousePickMax) break;
     }
     if (out.size() > kMousePickMax) out.resize(kMousePickMax);

@@ -109,14 +109,9 @@ std::string CharToHost(char32_t ch) {
 std::string TextToHost(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t ch = text[i];
-        if (ch >= 0xD800 && ch <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            out += CharToHost(0x10000 + (char32_t(ch - 0xD800) << 10) + (text[++i] - 0xDC00));
-        } else {
-            out += KeyToHostCode(ch);
-        }
+    for (size_t i = 0; i < text.size();) {
+        const char32_t ch = console::NextCodePoint(text, i);
+        out += ch >= 0x10000 ? CharToHost(ch) : KeyToHostCode(static_cast<char16_t>(ch));
     }
     return out;
 }
