@@ -97,8 +97,8 @@ class TextRoads : public command_test::ComposedCommands {
     }
 
     // A host that sends UTF-8, whose characters reach past the BMP.
-    void StartUtf8Host() {
-        StartHost(0x40000);
+    void StartUtf8Host(uint32_t set = 0x40000) {
+        StartHost(set);
         emulation::EmulatorState.GR = commands::kGSetCodePage;
     }
 
@@ -238,27 +238,30 @@ TEST_F(TextRoads, ACharacterBeyondTheBmpFromAUtf8HostLandsWholeAndReadsBackWhole
         {"CJK extension B", "\xF0\xA0\xAE\xB7", u"\U00020BB7"},
         {"mathematical bold A", "\xF0\x9D\x90\x80", u"\uFFFD"},
     };
-    for (const auto& c : cases) {
-        for (const char* how : {"whole, run pass", "whole, plain pass", "byte by byte"}) {
-            SCOPED_TRACE(std::string(c.Name) + ", " + how);
-            StartUtf8Host();
-            const std::string input = "a " + c.Bytes + " b";
-            if (how[0] == 'b') {
-                for (const char& b : input) Feed(std::string_view(&b, 1), false);
-            } else {
-                Feed(input, how[7] == 'r');
-            }
-            const auto width = static_cast<int32_t>(c.Cells.size());
-            EXPECT_EQ(RowCells(1, width + 4), u"a " + c.Cells + u" b");
-            EXPECT_EQ(console::ConsoleLayer.CursorCol, width + 5);
+    // The UTF-8 set, and code page 65001, which is UTF-8 by another name.
+    for (const uint32_t set : {0x40000u, 65001u}) {
+        for (const auto& c : cases) {
+            for (const char* how : {"whole, run pass", "whole, plain pass", "byte by byte"}) {
+                SCOPED_TRACE(std::string(c.Name) + ", " + how + ", set " + std::to_string(set));
+                StartUtf8Host(set);
+                const std::string input = "a " + c.Bytes + " b";
+                if (how[0] == 'b') {
+                    for (const char& b : input) Feed(std::string_view(&b, 1), false);
+                } else {
+                    Feed(input, how[7] == 'r');
+                }
+                const auto width = static_cast<int32_t>(c.Cells.size());
+                EXPECT_EQ(RowCells(1, width + 4), u"a " + c.Cells + u" b");
+                EXPECT_EQ(console::ConsoleLayer.CursorCol, width + 5);
 
-            ui::CopyScreenToClipboard({1, 1, width + 4, 1}, 0, false);
-            EXPECT_EQ(clipboard.text, u"a " + c.Cells + u" b");
-            if (width == 1) continue;
-            // A double click on either half sends the character.
-            for (const int32_t col : {3, 4}) {
-                emulation::RunMouseAction(2, 0, 0, 0, col, 1);
-                EXPECT_EQ(Hex(Drain()), Hex(c.Bytes)) << "column " << col;
+                ui::CopyScreenToClipboard({1, 1, width + 4, 1}, 0, false);
+                EXPECT_EQ(clipboard.text, u"a " + c.Cells + u" b");
+                if (width == 1) continue;
+                // A double click on either half sends the character.
+                for (const int32_t col : {3, 4}) {
+                    emulation::RunMouseAction(2, 0, 0, 0, col, 1);
+                    EXPECT_EQ(Hex(Drain()), Hex(c.Bytes)) << "column " << col;
+                }
             }
         }
     }

@@ -193,6 +193,7 @@ bool IsCombiningMark(char16_t ch) {
 
 uint8_t HostToUnicode(std::span<const uint8_t> bytes, CharsetId code, char32_t& wide,
                       size_t* used) {
+    if (code == kCodePageUtf8) code = kCharsetUtf8;
     size_t taken = bytes.size();
     uint8_t result = kHostNotChar;
     char16_t ch = 0xFFFF;
@@ -278,6 +279,7 @@ uint8_t HostToUnicode(std::span<const uint8_t> bytes, CharsetId code, char32_t& 
 }
 
 std::string UnicodeToHost(char16_t ch, CharsetId code) {
+    if (code == kCodePageUtf8) code = kCharsetUtf8;
     if (!IsCodePageCharset(code)) {
         const uint32_t kind = CharsetKindOf(code);
         if (kind >= kKindFirstBuiltin && kind <= kKindLastBuiltin)

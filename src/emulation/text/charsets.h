@@ -20,6 +20,8 @@ inline constexpr CharsetId kCharsetNone = 0x010000;
 inline constexpr CharsetId kCharsetT160e = 0x020000;
 inline constexpr CharsetId kCharsetCccii = 0x030000;
 inline constexpr CharsetId kCharsetUtf8 = 0x040000;
+// Code page 65001 is UTF-8 by definition: it is read and written as the UTF-8 set is.
+inline constexpr CharsetId kCodePageUtf8 = 65001;
 inline constexpr CharsetId kCharsetDec = 0x050000;
 inline constexpr CharsetId kCharsetUsmarc = 0x060000;
 inline constexpr CharsetId kCharsetOem = 0x070000;

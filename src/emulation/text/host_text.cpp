@@ -18,7 +18,6 @@ using enum commands::GSetCode;
 
 namespace {
 
-constexpr uint32_t kUtf8CodePage = 65001;
 
 // The set the host reads typed text in, by the settings' kind of host set.
 CharsetId HostSet() {
@@ -38,7 +37,7 @@ CharsetId HostSet() {
 // Code page 65001 is UTF-8 by definition: it is encoded here rather than by the code-page
 // service, which may not hold it.
 bool IsUtf8Set(CharsetId set) {
-    return set == kCharsetUtf8 || set == kUtf8CodePage;
+    return set == kCharsetUtf8 || set == kCodePageUtf8;
 }
 
 // A character outside the BMP: whole where the host's set has it, else one "?".
