@@ -2,7 +2,8 @@
 # End to end: real mouse gestures (xdotool under Xvfb) in the program under Wine against a telnet
 # host on loopback that shows a few lines and records what it receives: a drag with Alt held in
 # each selection shape puts its text on the clipboard (read back through the X selection), a
-# double-clicked word reaches the host with CR, and the wheel starts the scroll-back review and
+# double-clicked word reaches the host with CR, as does a character outside the BMP (a UTF-8
+# host's four bytes, double-clicked on either of its two cells), and the wheel starts the scroll-back review and
 # ends it again; and a drag with the right button held adjusts the background picture as it moves.
 #
 # Usage: mouse_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
@@ -16,8 +17,9 @@ e2e_on_finish() { e2e_keep received received.bin; }
 
 e2e_start_display || exit 1
 e2e_start_host "$E2E_PYTHON" "$here/mouse_host.py" "$E2E_WORK" || exit 1
-# The right button adjusts the background picture.
-e2e_settings "$maker" ReconnectMode=0 SaveMode=2 MouseRightClick=4 RemoteCmd1C=1 || exit 1
+# The right button adjusts the background picture; the host speaks UTF-8.
+e2e_settings "$maker" ReconnectMode=0 SaveMode=2 MouseRightClick=4 RemoteCmd1C=1 \
+  CodePage=262144 CharsetKind=14 || exit 1
 cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
 e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 40 || exit 1
 wid=$E2E_WINDOW
@@ -80,6 +82,24 @@ if grep -q $'hello\r' "$E2E_WORK/received" 2>/dev/null; then
 else
   e2e_fail "the double-clicked word did not reach the host: $(e2e_hex "$E2E_WORK/received" 2>/dev/null)"
 fi
+
+# A double-width character outside the BMP, its bytes split across writes, fills two cells; a
+# double-click on either of them sends the host the character's four bytes and CR.
+for part in '\x1b[5;1Hx \xf0' '\x9f' '\x98' '\x80 y'; do host_sends "$part"; done
+for col in 3 4; do
+  : >"$E2E_WORK/received"
+  xdotool mousemove $(cell "$col" 5) click --repeat 2 --delay 80 1
+  for _ in $(seq 30); do
+    [ "$(e2e_hex "$E2E_WORK/received")" = "f0 9f 98 80 0d" ] && break
+    sleep 0.1
+  done
+  got=$(e2e_hex "$E2E_WORK/received")
+  if [ "$got" = "f0 9f 98 80 0d" ]; then
+    e2e_log "a double-click on cell $col of a wide character sent its UTF-8 bytes"
+  else
+    e2e_fail "a double-click on cell $col of a wide character sent $got, not f0 9f 98 80 0d"
+  fi
+done
 
 # The wheel turned up starts the review, which keeps typed keys from the host; turned down at the
 # live screen it ends the review, and keys reach the host again.
