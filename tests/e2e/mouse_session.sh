@@ -3,8 +3,9 @@
 # host on loopback that shows a few lines and records what it receives: a drag with Alt held in
 # each selection shape puts its text on the clipboard (read back through the X selection), a
 # double-clicked word reaches the host with CR, as does a character outside the BMP (a UTF-8
-# host's four bytes, double-clicked on either of its two cells), and the wheel starts the scroll-back review and
-# ends it again; and a drag with the right button held adjusts the background picture as it moves.
+# host's four bytes, double-clicked on either of its two cells, and copied whole by a drag that
+# ends on it), and the wheel starts the scroll-back review and ends it again; and a drag with the
+# right button held adjusts the background picture as it moves.
 #
 # Usage: mouse_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -100,6 +101,25 @@ for col in 3 4; do
     e2e_fail "a double-click on cell $col of a wide character sent $got, not f0 9f 98 80 0d"
   fi
 done
+
+# A drag with Alt held that ends on the wide character's second cell copies it whole: the point
+# lands on its first cell, which alone holds only half of its UTF-16 pair.
+printf 'none' | xclip -selection clipboard
+xdotool mousemove $(cell 1 5) keydown alt mousedown 1 mousemove $(cell 2 5) mousemove $(cell 4 5) \
+  sleep 0.2 mouseup 1 keyup alt
+xdotool key Escape
+expected=$(printf 'x \xf0\x9f\x98\x80')
+for _ in $(seq 30); do
+  got=$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r')
+  [ "$got" = "$expected" ] && break
+  sleep 0.1
+done
+if [ "$got" = "$expected" ]; then
+  e2e_log "an Alt+drag ending on a wide character copied it whole"
+else
+  e2e_fail "an Alt+drag ending on a wide character copied $(printf %q "$got")," \
+    "not $(printf %q "$expected")"
+fi
 
 # The wheel turned up starts the review, which keeps typed keys from the host; turned down at the
 # live screen it ends the review, and keys reach the host again.
