@@ -305,4 +305,30 @@ TEST_F(TextRoads, APairNeverPartsAndHalfOfOneLeftAloneIsABlank) {
     }
 }
 
+// A selection that ends on either cell of a double-width character beyond the BMP, or starts on
+// its second, copies the character whole in every shape: a click on its second cell lands on its
+// first, so a drag that covers it ends there.
+TEST_F(TextRoads, ASelectionThatCutsAPairCopiesItWhole) {
+    const std::u16string face = u"\U0001F600";
+    StartUtf8Host();
+    Feed(std::string("A\xF0\x9F\x98\x80") + "B");
+    const struct {
+        ui::ScreenCellRect Cells;
+        std::u16string Copied;
+    } cases[] = {
+        {{1, 1, 2, 1}, u"A" + face},
+        {{3, 1, 4, 1}, face + u"B"},
+        {{2, 1, 2, 1}, face},
+        {{3, 1, 3, 1}, face},
+    };
+    for (const uint8_t shape : {0, 1, 2}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE("shape " + std::to_string(shape) + ", columns " +
+                         std::to_string(c.Cells.Left) + "-" + std::to_string(c.Cells.Right));
+            ui::CopyScreenToClipboard(c.Cells, shape, true);
+            EXPECT_EQ(clipboard.text, c.Copied);
+        }
+    }
+}
+
 }  // namespace

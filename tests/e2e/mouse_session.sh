@@ -2,8 +2,10 @@
 # End to end: real mouse gestures (xdotool under Xvfb) in the program under Wine against a telnet
 # host on loopback that shows a few lines and records what it receives: a drag with Alt held in
 # each selection shape puts its text on the clipboard (read back through the X selection), a
-# double-clicked word reaches the host with CR, and the wheel starts the scroll-back review and
-# ends it again; and a drag with the right button held adjusts the background picture as it moves.
+# double-clicked word reaches the host with CR, as does a character outside the BMP (a UTF-8
+# host's four bytes, double-clicked on either of its two cells, and copied whole by a drag that
+# ends on it), and the wheel starts the scroll-back review and ends it again; and a drag with the
+# right button held adjusts the background picture as it moves.
 #
 # Usage: mouse_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -16,8 +18,9 @@ e2e_on_finish() { e2e_keep received received.bin; }
 
 e2e_start_display || exit 1
 e2e_start_host "$E2E_PYTHON" "$here/mouse_host.py" "$E2E_WORK" || exit 1
-# The right button adjusts the background picture.
-e2e_settings "$maker" ReconnectMode=0 SaveMode=2 MouseRightClick=4 RemoteCmd1C=1 || exit 1
+# The right button adjusts the background picture; the host speaks UTF-8.
+e2e_settings "$maker" ReconnectMode=0 SaveMode=2 MouseRightClick=4 RemoteCmd1C=1 \
+  CodePage=262144 CharsetKind=14 || exit 1
 cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
 e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 40 || exit 1
 wid=$E2E_WINDOW
@@ -79,6 +82,43 @@ if grep -q $'hello\r' "$E2E_WORK/received" 2>/dev/null; then
   e2e_log "a double-clicked word reached the host"
 else
   e2e_fail "the double-clicked word did not reach the host: $(e2e_hex "$E2E_WORK/received" 2>/dev/null)"
+fi
+
+# A double-width character outside the BMP, its bytes split across writes, fills two cells; a
+# double-click on either of them sends the host the character's four bytes and CR.
+for part in '\x1b[5;1Hx \xf0' '\x9f' '\x98' '\x80 y'; do host_sends "$part"; done
+for col in 3 4; do
+  : >"$E2E_WORK/received"
+  xdotool mousemove $(cell "$col" 5) click --repeat 2 --delay 80 1
+  for _ in $(seq 30); do
+    [ "$(e2e_hex "$E2E_WORK/received")" = "f0 9f 98 80 0d" ] && break
+    sleep 0.1
+  done
+  got=$(e2e_hex "$E2E_WORK/received")
+  if [ "$got" = "f0 9f 98 80 0d" ]; then
+    e2e_log "a double-click on cell $col of a wide character sent its UTF-8 bytes"
+  else
+    e2e_fail "a double-click on cell $col of a wide character sent $got, not f0 9f 98 80 0d"
+  fi
+done
+
+# A drag with Alt held that ends on the wide character's second cell copies it whole: the point
+# lands on its first cell, which alone holds only half of its UTF-16 pair.
+printf 'none' | xclip -selection clipboard
+xdotool mousemove $(cell 1 5) keydown alt mousedown 1 mousemove $(cell 2 5) mousemove $(cell 4 5) \
+  sleep 0.2 mouseup 1 keyup alt
+xdotool key Escape
+expected=$(printf 'x \xf0\x9f\x98\x80')
+for _ in $(seq 30); do
+  got=$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r')
+  [ "$got" = "$expected" ] && break
+  sleep 0.1
+done
+if [ "$got" = "$expected" ]; then
+  e2e_log "an Alt+drag ending on a wide character copied it whole"
+else
+  e2e_fail "an Alt+drag ending on a wide character copied $(printf %q "$got")," \
+    "not $(printf %q "$expected")"
 fi
 
 # The wheel turned up starts the review, which keeps typed keys from the host; turned down at the

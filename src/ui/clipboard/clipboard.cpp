@@ -114,6 +114,23 @@ std::u16string CopyForm(std::u16string_view cells) {
     return out;
 }
 
+// Widens first..last of a row so that neither end cuts a character outside the BMP: its two
+// cells hold the halves of a pair, and a click on either half lands on its first cell, so a
+// selection can end there and would otherwise copy a blank in its place.
+void TakeWholePairs(int row, int& first, int& last) {
+    const std::u16string cells =
+        console::ReadWindowChars(row, 1, console::ConsoleScreen.Cols, false);
+    const int n = static_cast<int>(cells.size());
+    const auto high = [&](int c) {
+        return c >= 1 && c <= n && console::IsHighSurrogate(cells[c - 1]);
+    };
+    const auto low = [&](int c) {
+        return c >= 1 && c <= n && console::IsLowSurrogate(cells[c - 1]);
+    };
+    if (low(first) && high(first - 1)) --first;
+    if (high(last) && low(last + 1)) ++last;
+}
+
 template <typename Text, typename ReadRow>
 Text BuildText(const ScreenCellRect& r, uint8_t blockType, ReadRow read) {
     Text out;
@@ -127,6 +144,7 @@ Text BuildText(const ScreenCellRect& r, uint8_t blockType, ReadRow read) {
             if (row == r.Bottom) last = std::min(last, r.Right);
         }
         const bool nonEmpty = last >= first;
+        if (nonEmpty) TakeWholePairs(row, first, last);
         if (nonEmpty) {
             if (blockType == 2 && row != r.Top && previousNonEmpty) out.push_back(' ');
             out += read(row, first, last);
