@@ -681,6 +681,25 @@ TEST_F(DefaultPrinting, AScreenPageAndAHeldTextJobGetPagesOfTheirOwn) {
     EXPECT_GT(texts[1].Y, texts[0].Y);
 }
 
+// A printed screen holds every character whole: a pair at the 80th column, and a row of
+// many-byte characters longer than the pieces the text goes to the printer in.
+TEST_F(DefaultPrinting, APrintedScreenKeepsEveryCharacterWhole) {
+    Settings.CharsetKind = commands::kGSetCodePage;
+    Settings.CodePage.Set(0x40000);
+    emulation::EmulatorState.GR = commands::kGSetCodePage;
+    Feed(ESC "[?3h" ESC "[2J" ESC "[H");
+    std::string row = std::string(79, 'a') + "\xF0\x9F\x98\x80";
+    std::u16string expected = std::u16string(79, u'a') + u"\U0001F600";
+    for (int i = 0; i < 40; ++i) row += "\xE6\x97\xA5", expected += u"\u65E5";
+    Feed(row + ESC "[2i");
+    const std::u16string printed = Printed();
+    std::u16string joined;
+    for (char16_t c : printed)
+        if (c != u'|') joined += c;
+    EXPECT_NE(joined.find(expected), std::u16string::npos);
+    EXPECT_EQ(joined.find(u'\uFFFD'), std::u16string::npos);
+}
+
 // PRINTFILE gives each picture a sheet of its own: one wider than the page turns its own sheet
 // before it starts, a second picture does not cover the first, and the text after them prints on
 // the page as it was.

@@ -10,6 +10,7 @@
 #include "console/glyphs/line_graphics_bitmaps.h"
 #include "console/window_paint.h"
 #include "console/screen_read_back.h"
+#include "console/text/utf8.h"
 #include "printing/engine/print_device.h"
 #include "printing/engine/print_host.h"
 #include "printing/engine/print_engine_units.h"
@@ -22,22 +23,17 @@ namespace {
 
 using commands::Settings;
 
-std::string ToUtf8(std::u16string_view text) {
-    std::string out;
-    for (char16_t c : text) {
-        if (c == 0) c = u' ';
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | c >> 12);
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+std::string ToUtf8(std::u16string text) {
+    std::replace(text.begin(), text.end(), u'\0', u' ');
+    return console::WideToUtf8(text);
+}
+
+// The bytes of text from at on, at most n of them, ending on a whole character.
+size_t PieceLength(const std::string& text, size_t at, size_t n) {
+    if (text.size() - at <= n) return text.size() - at;
+    size_t end = at + n;
+    while (end > at && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80) --end;
+    return end > at ? end - at : n;
 }
 
 int32_t ScreenColumns() {
@@ -52,9 +48,8 @@ std::u16string RowText(const CellRect& region, bool stream, int32_t row, bool ma
     int32_t first = 0, last = 0;
     RowColumns(region, stream, row, first, last);
     std::u16string text;
-    for (int32_t column = first; column <= last; column += 80)
-        text += console::GetScreenTextW(row, column, std::min(last, column + 79), markReverse,
-                                        false);
+    // The row is read whole: a piece ending inside a pair would read each half as a blank.
+    if (first <= last) text = console::GetScreenTextW(row, first, last, markReverse, false);
     if (stream) {
         while (!text.empty() && (text.back() == u' ' || text.back() == 0) && row != region.Bottom)
             text.pop_back();
@@ -158,8 +153,10 @@ void PrintScreenText() {
         PrintHostPort.DrawScreenPicture(region.Left, region.Top, region.Right, region.Bottom);
     for (int32_t row = region.Top; row <= region.Bottom; ++row) {
         const std::string text = ToUtf8(RowText(region, stream, row));
-        for (size_t at = 0; at < text.size(); at += 240) {
-            if (!PrintString(text.substr(at, 240), kTextUtf8, 0, true)) {
+        for (size_t at = 0, n = 0; at < text.size(); at += n) {
+            // A piece ends on a whole character: a cut one would print as two wrong ones.
+            n = PieceLength(text, at, 240);
+            if (!PrintString(text.substr(at, n), kTextUtf8, 0, true)) {
                 PrinterErrorBox(kPrintErrorScreenPiece);
                 return;
             }
