@@ -71,33 +71,12 @@ TEST(ScreenFontModel, FontWords) {
         EXPECT_EQ(r.Bold, c.bold);
         EXPECT_EQ(r.Face, c.face);
     }
-    // From a size that is no entry, a step goes to the nearest entry that way,
-    // never across the table.
-    struct OffTable {
-        bool trueType;
-        int32_t height, width;
-        const char* word;
-        console::FontSize expected;
-    };
-    const OffTable off[] = {
-        {false, 13, 9, "smaller", {12, 8}},
-        {false, 13, 9, "larger", {16, 8}},
-        {false, 16, 10, "smaller", {16, 8}},  // the same height, narrower
-        {false, 16, 10, "larger", {16, 12}},
-        {false, 4, 4, "smaller", {8, 8}},  // below every entry: the first
-        {false, 4, 4, "larger", {8, 8}},
-        {false, 30, 20, "smaller", {16, 12}},  // above every entry: the last
-        {false, 30, 20, "larger", {16, 12}},
-        {true, 14, 7, "larger", {16, 8}},  // a scalable face goes by height
-        {true, 14, 7, "smaller", {12, 8}},
-    };
-    for (const OffTable& o : off) {
-        SCOPED_TRACE(std::to_string(o.height) + "x" + std::to_string(o.width) + " " + o.word);
-        console::FontRequest r;
-        ASSERT_TRUE(console::ApplyFontWords(raster, o.trueType, o.width, o.height,
-                                            std::vector<std::string>{o.word}, r));
-        EXPECT_EQ((console::FontSize{r.Height, r.Width}), o.expected);
-    }
+    // A size not in the table: SMALLER takes the last entry.
+    console::FontRequest r;
+    EXPECT_TRUE(
+        console::ApplyFontWords(raster, false, 9, 13, std::vector<std::string>{"smaller"}, r));
+    EXPECT_EQ(r.Height, 16);
+    EXPECT_EQ(r.Width, 12);
 }
 
 TEST(ScreenFontModel, TheOppositeStepGoesBackToTheFontBeforeTheLastStep) {

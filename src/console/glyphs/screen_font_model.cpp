@@ -66,21 +66,18 @@ void BuildScalableSizes(FontSizeTableState& table, const FontMeasure& measure) {
 bool ApplyFontWords(const FontSizeTableState& table, bool trueType, int32_t cellWidth,
                     int32_t fontHeight, std::span<const std::string> words, FontRequest& request) {
     const auto sizes = table.View();
-    const FontSize current{fontHeight, cellWidth};
-    auto isSmaller = [&](const FontSize& s) {
-        if (trueType) return s.Height < fontHeight;
-        return s.Height != current.Height ? s.Height < current.Height : s.Width < current.Width;
-    };
-    // The entries below the current size; the current one is the next when it matches.
-    int32_t below = 0;
-    while (below < table.Count && isSmaller(sizes[below])) ++below;
-    int32_t index = below;
-    bool onEntry = below < table.Count &&
-                   (trueType ? sizes[below].Height == fontHeight : sizes[below] == current);
+    int32_t index = table.Count;
+    for (int32_t i = 0; i < table.Count; ++i) {
+        bool match = trueType ? sizes[i].Height >= fontHeight
+                              : sizes[i].Width == cellWidth && sizes[i].Height == fontHeight;
+        if (match) {
+            index = i;
+            break;
+        }
+    }
     request = FontRequest{fontHeight, cellWidth, false, {}};
     auto takeEntry = [&](int32_t i) {
         index = i;
-        onEntry = true;
         request.Height = sizes[i].Height;
         request.Width = sizes[i].Width;
     };
@@ -91,11 +88,10 @@ bool ApplyFontWords(const FontSizeTableState& table, bool trueType, int32_t cell
         if (std::isdigit(static_cast<unsigned char>(word[0]))) {
             if (!ParseSize(word, request.Height, request.Width)) return false;
         } else if (word == "LARGER") {
-            // Off the table, the next entry up is the one at index itself.
-            if (table.Count > 0)
-                takeEntry(std::min(onEntry ? index + 1 : index, table.Count - 1));
+            if (table.Count > 0) takeEntry(std::min(index + 1, table.Count - 1));
         } else if (word == "SMALLER") {
-            if (table.Count > 0) takeEntry(std::max(index - 1, 0));
+            if (table.Count > 0)
+                takeEntry(index >= table.Count ? table.Count - 1 : std::max(index - 1, 0));
         } else if (word == "BOLD") {
             request.Bold = true;
         } else {

@@ -55,9 +55,7 @@ struct FontRequest {
 };
 // Applies up to three words (a size "H" or "HxW", "LARGER", "SMALLER", "BOLD", a
 // face) in order from the current size; false for a size that does not parse,
-// with request holding what the words before it set. From a size that is no
-// entry, SMALLER takes the largest entry below it and LARGER the smallest above
-// it (the first or the last when there is none).
+// with request holding what the words before it set.
 bool ApplyFontWords(const FontSizeTableState& table, bool trueType, int32_t cellWidth,
                     int32_t fontHeight, std::span<const std::string> words, FontRequest& request);
 
