@@ -45,14 +45,12 @@ host_sends() {
   sleep 0.3
 }
 
-# alt_drag SHAPE EXPECTED: with the shape set by a host command string, a drag with Alt held from
-# column 3 of row 2 to column 2 of row 3 copies EXPECTED (printf form) to the clipboard.
-alt_drag() {
-  local shape=$1 expected got _
-  expected=$(printf "$2")
-  host_sends "\x1cBLOCKTYPE $shape\x1f"
+# drag_copy EXPECTED FROM VIA TO: a drag with Alt held from cell FROM through VIA to TO (each
+# "column row"); prints what the clipboard then holds, once it is EXPECTED or after 3 s.
+drag_copy() {
+  local expected=$1 got _
   printf 'none' | xclip -selection clipboard
-  xdotool mousemove $(cell 3 2) keydown alt mousedown 1 mousemove $(cell 2 2) mousemove $(cell 2 3) \
+  xdotool mousemove $(cell $2) keydown alt mousedown 1 mousemove $(cell $3) mousemove $(cell $4) \
     sleep 0.2 mouseup 1 keyup alt
   # Alt let go with no key between may open the menu bar, which Escape closes.
   xdotool key Escape
@@ -61,6 +59,16 @@ alt_drag() {
     [ "$got" = "$expected" ] && break
     sleep 0.1
   done
+  printf '%s' "$got"
+}
+
+# alt_drag SHAPE EXPECTED: with the shape set by a host command string, a drag with Alt held from
+# column 3 of row 2 to column 2 of row 3 copies EXPECTED (printf form) to the clipboard.
+alt_drag() {
+  local shape=$1 expected got
+  expected=$(printf "$2")
+  host_sends "\x1cBLOCKTYPE $shape\x1f"
+  got=$(drag_copy "$expected" "3 2" "2 2" "2 3")
   import -window "$wid" "$artifacts/e2e_mouse_$shape.png" 2>/dev/null
   if [ "$got" = "$expected" ]; then
     e2e_log "an Alt+drag in $shape shape copied $(printf %q "$expected")"
@@ -104,16 +112,8 @@ done
 
 # A drag with Alt held that ends on the wide character's second cell copies it whole: the point
 # lands on its first cell, which alone holds only half of its UTF-16 pair.
-printf 'none' | xclip -selection clipboard
-xdotool mousemove $(cell 1 5) keydown alt mousedown 1 mousemove $(cell 2 5) mousemove $(cell 4 5) \
-  sleep 0.2 mouseup 1 keyup alt
-xdotool key Escape
 expected=$(printf 'x \xf0\x9f\x98\x80')
-for _ in $(seq 30); do
-  got=$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r')
-  [ "$got" = "$expected" ] && break
-  sleep 0.1
-done
+got=$(drag_copy "$expected" "1 5" "2 5" "4 5")
 if [ "$got" = "$expected" ]; then
   e2e_log "an Alt+drag ending on a wide character copied it whole"
 else
