@@ -38,19 +38,23 @@ nihon=$'\xe6\x97\xa5\xe6\x9c\xac.txt' cafe=$'caf\xc3\xa9.txt' omega=$'\xce\xa9.t
 head -c 3000 /dev/urandom >"$E2E_WORK/dl/$nihon"
 head -c 3000 /dev/urandom >"$E2E_WORK/dl/$omega"
 head -c 2000 /dev/urandom >"$E2E_WORK/root/dir/$cafe"
-"$E2E_PYTHON" -u "$E2E_ROOT/tests/peers/ftp_server.py" "$E2E_WORK/root" ftpu 'pa ss' 200000 \
-  >"$E2E_WORK/ftp.out" 2>"$E2E_WORK/ftp.err" &
-FTP_PID=$!
-for _ in $(seq 250); do grep -q '[0-9]' "$E2E_WORK/ftp.out" 2>/dev/null && break; sleep 0.02; done
-ftp_port=$(head -1 "$E2E_WORK/ftp.out")
-[ -n "$ftp_port" ] || { cat "$E2E_WORK/ftp.err"; echo "pyftpdlib did not start"; exit 1; }
+# start_server NAME ARGS...: starts the test FTP server with ARGS as NAME (its output in
+# $E2E_WORK/NAME.out and .err), keeps its process id in SERVER_PID and its port in SERVER_PORT.
+start_server() {
+  local name=$1 _
+  shift
+  "$E2E_PYTHON" -u "$E2E_ROOT/tests/peers/ftp_server.py" "$@" \
+    >"$E2E_WORK/$name.out" 2>"$E2E_WORK/$name.err" &
+  SERVER_PID=$!
+  for _ in $(seq 250); do grep -q '[0-9]' "$E2E_WORK/$name.out" 2>/dev/null && break; sleep 0.02; done
+  SERVER_PORT=$(head -1 "$E2E_WORK/$name.out")
+  [ -n "$SERVER_PORT" ] || { cat "$E2E_WORK/$name.err"; echo "the $name server did not start"; exit 1; }
+}
+start_server ftp "$E2E_WORK/root" ftpu 'pa ss' 200000
+FTP_PID=$SERVER_PID ftp_port=$SERVER_PORT
 address="ftpu:pa%20ss@127.0.0.1:$ftp_port"
-"$E2E_PYTHON" -u "$E2E_ROOT/tests/peers/ftp_server.py" --latin1 "$E2E_WORK/latin" ftpu pw \
-  >"$E2E_WORK/latin.out" 2>"$E2E_WORK/latin.err" &
-LATIN_PID=$!
-for _ in $(seq 250); do grep -q '[0-9]' "$E2E_WORK/latin.out" 2>/dev/null && break; sleep 0.02; done
-latin_port=$(head -1 "$E2E_WORK/latin.out")
-[ -n "$latin_port" ] || { cat "$E2E_WORK/latin.err"; echo "the Latin-1 server did not start"; exit 1; }
+start_server latin --latin1 "$E2E_WORK/latin" ftpu pw
+LATIN_PID=$SERVER_PID latin_port=$SERVER_PORT
 latin="ftpu:pw@127.0.0.1:$latin_port"
 win() { echo "Z:$(echo "$1" | tr / '\\')"; }
 # window_named NAME [SECONDS]: waits (15 s unless told) for a window of that name; prints its id.
