@@ -401,6 +401,21 @@ TEST_F(ScreenCommands, PasteSendsCharactersBeyondTheBmpWhole) {
     EXPECT_EQ(Sent(), "A" + grinUtf8 + "B\r" + std::string(253, 'x') + grinUtf8 + "y");
 }
 
+// Paste one line sends the whole first line, also one longer than a piece,
+// and nothing after it.
+TEST_F(ScreenCommands, PasteOfOneLineSendsTheWholeFirstLine) {
+    Settings.PasteOneLine = 1;
+    const std::string first = std::string(300, 'a') + std::string(307, 'b');
+    Clipboard.Text = std::u16string(first.begin(), first.end()) + u"\r\nsecond\r\n";
+    ui::PasteFromClipboard();
+    for (int pass = 0; pass < 10 && ui::PastePending(); ++pass) {
+        emulation::ReceiveLoop.KeyboardLocked = false;
+        emulation::ProcessKeyboard();
+    }
+    EXPECT_FALSE(ui::PastePending());
+    EXPECT_EQ(Sent(), first + "\r");
+}
+
 TEST_F(ScreenCommands, TextWindowsFillAndComeBack) {
     Feed("\x1b[2;1Habcdefghijklmnopqrstuvwxyz\x1b[3;1H0123456789");
     const std::vector<CommandCase> cases = {

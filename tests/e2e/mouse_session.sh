@@ -4,7 +4,8 @@
 # each selection shape puts its text on the clipboard (read back through the X selection), a
 # double-clicked word reaches the host with CR, as does a character outside the BMP (a UTF-8
 # host's four bytes, double-clicked on either of its two cells, and copied whole by a drag that
-# ends on it), and the wheel starts the scroll-back review and ends it again; and a drag with the
+# ends on it), Edit > Paste with "paste one line" on sends the whole of a first line longer than a
+# piece and nothing after it, and the wheel starts the scroll-back review and ends it again; and a drag with the
 # right button held adjusts the background picture as it moves.
 #
 # Usage: mouse_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
@@ -20,7 +21,7 @@ e2e_start_display || exit 1
 e2e_start_host "$E2E_PYTHON" "$here/mouse_host.py" "$E2E_WORK" || exit 1
 # The right button adjusts the background picture; the host speaks UTF-8.
 e2e_settings "$maker" ReconnectMode=0 SaveMode=2 MouseRightClick=4 RemoteCmd1C=1 \
-  CodePage=262144 CharsetKind=14 || exit 1
+  CodePage=262144 CharsetKind=14 PasteOneLine=1 || exit 1
 cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
 e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 40 || exit 1
 wid=$E2E_WINDOW
@@ -119,6 +120,27 @@ if [ "$got" = "$expected" ]; then
 else
   e2e_fail "an Alt+drag ending on a wide character copied $(printf %q "$got")," \
     "not $(printf %q "$expected")"
+fi
+
+# Edit > Paste with one line to paste: a first line of 607 characters goes whole with its CR (the
+# pump sends it in pieces), and the line after it not at all.
+first=$(printf 'a%.0s' $(seq 300))$(printf 'b%.0s' $(seq 307))
+printf '%s\r\nsecond\r\n' "$first" | xclip -selection clipboard
+sleep 0.3
+: >"$E2E_WORK/received"
+xdotool mousemove --window "$wid" 43 9 click 1
+sleep 0.5
+xdotool key p
+for _ in $(seq 50); do
+  [ "$(wc -c <"$E2E_WORK/received")" -ge 608 ] && break
+  sleep 0.1
+done
+sleep 0.5
+if [ "$(cat "$E2E_WORK/received")" = "$first"$'\r' ]; then
+  e2e_log "a pasted first line of 607 characters reached the host whole, and nothing after it"
+else
+  e2e_fail "the one-line paste sent $(wc -c <"$E2E_WORK/received") bytes:" \
+    "$(tr -d 'ab' <"$E2E_WORK/received" | od -An -c | tr -s ' ' | head -c 80)"
 fi
 
 # The wheel turned up starts the review, which keeps typed keys from the host; turned down at the

@@ -263,10 +263,12 @@ bool NextPasteLine(std::u16string& line, bool& endsWithCr) {
     if (!Clipboard.PasteBuffer) return false;
     const std::u16string& buffer = *Clipboard.PasteBuffer;
     size_t& at = Clipboard.PasteOffset;
+    bool lineFeed = false;
     while (at < buffer.size() && line.size() < kPasteLineMax) {
         const char16_t c = buffer[at];
         if (c == u'\n') {
             ++at;
+            lineFeed = true;
             break;
         }
         size_t marks = 0;
@@ -306,7 +308,9 @@ bool NextPasteLine(std::u16string& line, bool& endsWithCr) {
     }
     Clipboard.LastPastedLine = line.substr(0, 80);
     EndPasteWhenUsedUp();
-    if (commands::Settings.PasteOneLine != 0) FreePasteBuffer();
+    // One line means the whole first line: a piece cut at the longest line
+    // is followed by the rest of that line before the paste is dropped.
+    if (commands::Settings.PasteOneLine != 0 && (lineFeed || endsWithCr)) FreePasteBuffer();
     return true;
 }
 

@@ -61,6 +61,7 @@ bool Apply(commands::SettingsRecord& r, std::string_view name, std::string_view 
     if (name == "RemoteCmd11") return ParseByte(value, r.RemoteCmd11);
     if (name == "MouseRightClick") return ParseByte(value, r.MouseRightClick.Action);
     if (name == "RemoteCmd1C") return ParseByte(value, r.RemoteCmd1C);
+    if (name == "PasteOneLine") return ParseByte(value, r.PasteOneLine);
     if (name == "CtrlRPassthrough") return ParseByte(value, r.CtrlRPassthrough);
     if (name == "HostType") return ParseByte(value, r.HostType);
     if (name == "ReceiveQuiet") return ParseByte(value, r.ReceiveQuiet);
