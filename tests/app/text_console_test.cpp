@@ -500,6 +500,17 @@ TEST_F(TextConsole, HelpScreenShowsTheFolderNameWhole) {
     EXPECT_EQ(shown.substr(0, shown.find(u' ')), commands::Utf8ToWide(named.string()));
 }
 
+// The tab stops the help screen lists are those TAB set: a refused number shows nothing.
+TEST_F(TextConsole, HelpScreenListsTheTabStopsSet) {
+    EditAnswers = {"TAB 0 -1 2147483648 300", "TAB 9 -17 25", ""};
+    commands::FunctionPrompt(0);
+    ASSERT_EQ(Shots.size(), 3u);
+    EXPECT_EQ(Shots[1][10].substr(0, 43), Shots[0][10].substr(0, 43));
+    EXPECT_EQ(Shots[1][10].size(), 43u) << Shots[1][10];
+    EXPECT_EQ(Shots[2][10].substr(43), " 9 25");
+    EXPECT_EQ(commands::Settings.TabStops[2], 0);
+}
+
 TEST_F(TextConsole, HelpScreenRepaintsAValueOrEndsAfterAScreenCommand) {
     commands::Settings.SerialBaud.Set(2400);
     EditAnswers = {"BAUD 9600", "NOSUCH", ""};
