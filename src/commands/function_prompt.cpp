@@ -147,8 +147,8 @@ void FunctionHelp(int32_t code) {
             Choice(9, "on/off/fast", 26, s.SyncMode == 1 ? 0 : s.SyncMode == 2 ? 2 : 1);
             break;
         case 49:
-            Field(s.ScreenModeName.View().empty() ? u"<x>" : SettingText(s.ScreenModeName.View()), 9,
-                  62, width);
+            Field(s.ScreenModeName.View().empty() ? u"<x>" : SettingText(s.ScreenModeName.View()),
+                  9, 62, width);
             break;
         case 2:
             Choice(10, "on/off/slow", 6, s.BeepMode == 1 ? 0 : s.BeepMode == 2 ? 2 : 1);

@@ -425,13 +425,15 @@ TEST_F(TextConsole, ColorKeysAndInterpretScreens) {
 // on a UTF-8 host and on a code-page one alike: a double-width one with its filler, one past
 // the BMP as its two halves (U+FFFD in one cell when it is narrow), never as its bytes.
 TEST_F(TextConsole, KeysAndHelpScreensShowTextAsItsCharacters) {
-    const std::u16string shown = u"A    \u00E9\u20AC\u03A9\u65E5\u200B\u672C\u200B"
-                                 u"\U0001F600\uFFFDx|";
+    const std::u16string shown =
+        u"A    \u00E9\u20AC\u03A9\u65E5\u200B\u672C\u200B"
+        u"\U0001F600\uFFFDx|";
     static std::u16string keyRow;
     TextConsolePort.KeyReady = [] { return true; };
     TextConsolePort.GetKey = [] {
         for (int32_t r = 1; r <= 24; ++r)
-            if (console::ReadWindowChars(r, 1, 2, false) == u"A ") keyRow = console::ReadWindowChars(r, 1, 80, false);
+            if (console::ReadWindowChars(r, 1, 2, false) == u"A ")
+                keyRow = console::ReadWindowChars(r, 1, 80, false);
         return static_cast<uint16_t>(27);
     };
     static std::u16string inputField;
@@ -443,8 +445,9 @@ TEST_F(TextConsole, KeysAndHelpScreensShowTextAsItsCharacters) {
         SCOPED_TRACE(page);
         commands::Settings.CharsetKind = commands::kGSetCodePage;
         commands::Settings.CodePage.Set(page);
-        ASSERT_EQ(commands::ExecuteFunction("DEFINE A \xC3\xA9\xE2\x82\xAC\xCE\xA9\xE6\x97\xA5\xE6\x9C\xAC"
-                                            "\xF0\x9F\x98\x80\xF0\x9D\x90\x80x|"),
+        ASSERT_EQ(commands::ExecuteFunction(
+                      "DEFINE A \xC3\xA9\xE2\x82\xAC\xCE\xA9\xE6\x97\xA5\xE6\x9C\xAC"
+                      "\xF0\x9F\x98\x80\xF0\x9D\x90\x80x|"),
                   0u);
         keyRow.clear();
         ASSERT_EQ(commands::ExecuteFunction("KEYS"), 0u);
@@ -452,7 +455,8 @@ TEST_F(TextConsole, KeysAndHelpScreensShowTextAsItsCharacters) {
 
         // The input file's field holds 24 cells: a pair that would pass its end is left out
         // whole, and the words after the field stay.
-        commands::HostFiles.InputFileName = "\xF0\x9F\x98\x80" + std::string(21, 'n') + "\xF0\x9F\x98\x80";
+        commands::HostFiles.InputFileName =
+            "\xF0\x9F\x98\x80" + std::string(21, 'n') + "\xF0\x9F\x98\x80";
         commands::FunctionPrompt(0);
         EXPECT_EQ(inputField, u"\U0001F600" + std::u16string(21, u'n') + u" Closei");
     }
