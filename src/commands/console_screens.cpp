@@ -12,6 +12,7 @@
 #include "console/messages.h"
 #include "console/screen_review.h"
 #include "console/status_line.h"
+#include "console/text/utf8.h"
 
 namespace commands {
 
@@ -177,14 +178,15 @@ void ColorSelectionScreen() {
 
 namespace {
 
-// The length of the UTF-8 character at the start of bytes, 0 when it is none.
-size_t Utf8CharLength(std::string_view bytes) {
-    const auto lead = static_cast<uint8_t>(bytes[0]);
-    const size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (n == 0 || n == 4 || bytes.size() < n) return 0;  // a cell holds no surrogate pair
-    for (size_t i = 1; i < n; ++i)
-        if ((static_cast<uint8_t>(bytes[i]) & 0xC0) != 0x80) return 0;
-    return n;
+// The character of typed text (UTF-8) at the start of bytes and its length;
+// false where none begins there.
+bool TypedCharAt(std::string_view bytes, char32_t& ch, size_t& length) {
+    const console::Utf8Step step =
+        console::DecodeUtf8(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (step.status != console::Utf8Status::Char) return false;
+    ch = step.codePoint;
+    length = step.length;
+    return true;
 }
 
 // Key bytes as the list shows them: control bytes by name in entry 4. A
@@ -203,7 +205,7 @@ void WriteKeyBytes(std::string_view bytes, bool definition) {
         int32_t selection = 0;
         int32_t width = 0;
         size_t used = 1;
-        bool text = false;
+        char32_t text = 0;  // a character of typed text, shown as itself
         if (definition && b == 0 && i + 1 < bytes.size()) {
             const auto key = static_cast<uint16_t>(256 + static_cast<uint8_t>(bytes[i + 1]));
             item = "<" + WideToUtf8(console::KeyCodeToName(key)) + ">";
@@ -213,11 +215,8 @@ void WriteKeyBytes(std::string_view bytes, bool definition) {
             item = b == 127 ? "DEL" : names[b];
             item = "<" + item + ">";
             selection = 4;
-        } else if (b > 127 && definition && (used = Utf8CharLength(bytes.substr(i))) != 0) {
-            item = std::string(bytes.substr(i, used));
-            const std::u16string wide = Utf8ToWide(item);
-            width = !wide.empty() && console::NeedsFillerCell(wide[0]) ? 2 : 1;
-            text = true;
+        } else if (b > 127 && definition && TypedCharAt(bytes.substr(i), text, used)) {
+            width = console::ShownCharCells(text);
         } else if (b > 127) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "<%02X>", b);
@@ -230,8 +229,8 @@ void WriteKeyBytes(std::string_view bytes, bool definition) {
         if (width == 0) width = static_cast<int32_t>(item.size());
         if (layer.CursorCol + width > layer.ScreenWidth + 1) NewLine();
         Select(selection);
-        if (text)
-            for (char16_t ch : Utf8ToWide(item)) console::WriteScreenChar(ch);
+        if (text != 0)
+            console::WriteShownChar(text);
         else
             console::WriteString(item);
         i += used;

@@ -16,6 +16,7 @@
 #include "console/messages.h"
 #include "console/system_services.h"
 #include "console/terminal_window.h"
+#include "console/text/utf8.h"
 #include "ui/message_box.h"
 
 namespace commands {
@@ -76,13 +77,21 @@ void Number(int64_t value, int32_t width, int32_t row, int32_t column) {
     At(row, column, text, 4);
 }
 
-// A text highlighted at a column, cut at the field's last column so that a
-// long one does not run over the words after it, and blanks after it to there.
-void Field(std::string_view text, int32_t row, int32_t column, int32_t blanksTo) {
-    text = text.substr(0, static_cast<size_t>(std::max(blanksTo - column + 1, 0)));
-    At(row, column, text, 4);
-    const int32_t end = column + static_cast<int32_t>(text.size());
+// A text highlighted at a column, each character in the cells it takes, cut
+// before the first that would pass the field's last column so that a long one
+// does not run over the words after it, and blanks after it to there.
+void Field(std::u16string_view text, int32_t row, int32_t column, int32_t blanksTo) {
+    console::GotoRowCol(row, column);
+    console::ConsoleLayer.AttrSelection = 4;
+    const int32_t end = column + console::WriteShownText(text, std::max(blanksTo - column + 1, 0));
+    console::ConsoleLayer.AttrSelection = 0;
     if (blanksTo >= end) At(row, end, std::string(static_cast<size_t>(blanksTo - end + 1), ' '));
+}
+
+// A setting's text: UTF-8 where its bytes are well formed, else in the system's
+// code page, as the settings keep names.
+std::u16string SettingText(std::string_view stored) {
+    return console::IsValidUtf8(stored) ? Utf8ToWide(stored) : console::WideFromAnsi(stored);
 }
 
 // One of the words of a choice, where the help line writes them.
@@ -118,17 +127,11 @@ void FunctionHelp(int32_t code) {
     const int32_t width = console::ConsoleLayer.ScreenWidth;
     switch (code) {
         case 38:
-            Field(s.PrinterName.View(), 2, 29, 39);
+            Field(SettingText(s.PrinterName.View()), 2, 29, 39);
             break;
         case 29: {
             RefreshCurrentDirText();
-            const std::string& folder = TextConsole.CurrentDirText;
-            console::GotoRowCol(2, 45);
-            console::ConsoleLayer.AttrSelection = 4;
-            for (char16_t ch : Utf8ToWide(folder)) console::WriteScreenChar(ch);
-            console::ConsoleLayer.AttrSelection = 0;
-            const int32_t end = 45 + static_cast<int32_t>(Utf8ToWide(folder).size());
-            if (width >= end) At(2, end, std::string(static_cast<size_t>(width - end + 1), ' '));
+            Field(Utf8ToWide(TextConsole.CurrentDirText), 2, 45, width);
             break;
         }
         case 90:
@@ -144,7 +147,8 @@ void FunctionHelp(int32_t code) {
             Choice(9, "on/off/fast", 26, s.SyncMode == 1 ? 0 : s.SyncMode == 2 ? 2 : 1);
             break;
         case 49:
-            Field(s.ScreenModeName.View().empty() ? "<x>" : s.ScreenModeName.View(), 9, 62, width);
+            Field(s.ScreenModeName.View().empty() ? u"<x>" : SettingText(s.ScreenModeName.View()),
+                  9, 62, width);
             break;
         case 2:
             Choice(10, "on/off/slow", 6, s.BeepMode == 1 ? 0 : s.BeepMode == 2 ? 2 : 1);
@@ -166,7 +170,7 @@ void FunctionHelp(int32_t code) {
                 if (44 + static_cast<int32_t>(stops.size() + next.size()) > width) break;
                 stops += next;
             }
-            Field(stops, 11, 44, width);
+            Field(Utf8ToWide(stops), 11, 44, width);
             break;
         }
         case 6:
@@ -174,7 +178,7 @@ void FunctionHelp(int32_t code) {
         case 56:
         case 65: {
             const std::string& name = HostFiles.InputFileName;
-            Field(name.empty() ? "<filename>" : name, 14, 7, 30);
+            Field(name.empty() ? u"<filename>" : Utf8ToWide(name), 14, 7, 30);
             break;
         }
         case 7:
@@ -183,7 +187,7 @@ void FunctionHelp(int32_t code) {
         case 57:
         case 66: {
             const std::string& name = HostFiles.OutputFileName;
-            Field(name.empty() ? "<filename>" : name, 14, 51, 67);
+            Field(name.empty() ? u"<filename>" : Utf8ToWide(name), 14, 51, 67);
             break;
         }
         case 35:
@@ -216,7 +220,7 @@ void FunctionHelp(int32_t code) {
             Number(s.BackspaceChar, 3, 18, 11);
             break;
         case 99:
-            Field(s.TerminalType.View(), 18, 66, width);
+            Field(SettingText(s.TerminalType.View()), 18, 66, width);
             break;
         case 3: {
             int64_t baud = s.SerialBaud.Get();

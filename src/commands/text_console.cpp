@@ -57,14 +57,23 @@ void ResetTextConsoleHooks() {
 bool SetTabStops(std::string_view line) {
     if (line.size() <= 4) return false;
     std::vector<uint8_t> stops;
+    const auto separator = [](char c) { return c == ' ' || c == '\t' || c == ','; };
     size_t i = 4;
     while (i < line.size()) {
-        while (i < line.size() && (line[i] < '0' || line[i] > '9')) ++i;
-        if (i >= line.size()) break;
+        while (i < line.size() && separator(line[i])) ++i;
+        const size_t start = i;
+        while (i < line.size() && !separator(line[i])) ++i;
+        const std::string_view word = line.substr(start, i - start);
+        if (word.empty()) break;
+        // A word that is not a plain column number (a sign, a fraction, letters) is refused
+        // whole: "-1" is no stop at column 1.
         uint32_t v = 0;
-        while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
-            v = std::min<uint32_t>(v * 10 + static_cast<uint32_t>(line[i] - '0'), 1000);
-            ++i;
+        for (char c : word) {
+            if (c < '0' || c > '9') {
+                v = 0;
+                break;
+            }
+            v = std::min<uint32_t>(v * 10 + static_cast<uint32_t>(c - '0'), 1000);
         }
         // Stops beyond a line's columns or at column 0 would never be reached.
         if (v >= 1 && v <= 255) stops.push_back(static_cast<uint8_t>(v));

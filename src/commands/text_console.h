@@ -97,8 +97,9 @@ void CalculatorPrompt();
 std::string CalculatorText(double value, bool hex);
 std::string CalculatorResultText(double value, bool hex);
 
-// TAB with columns: the numbers from the fifth character on, sorted, each
-// 1 to 255, at most 250; false for a line of at most four characters.
+// TAB with columns: the numbers from the fifth character on (words apart by
+// blanks or commas), sorted, each 1 to 255, at most 250; a word that is no
+// such number is left out. False for a line of at most four characters.
 bool SetTabStops(std::string_view line);
 
 }  // namespace commands

@@ -300,5 +300,16 @@ bool FindFieldMark(int32_t row, int32_t column, int32_t& foundRow, int32_t& foun
 bool NeedsFillerCell(char16_t ch);
 // A character outside the BMP takes two cells (its two halves), not one.
 bool WideOutsideBmp(char32_t ch);
+// The program's own text (a macro's keys, a setting, a file name) where a local screen
+// lists it, each character in the cells the host screen gives it: a BMP character and
+// its filler when it is double width, one outside the BMP as its high and low surrogate
+// in two cells when it is wide and as U+FFFD in one when it is narrow.
+// ShownCharCells: the cells the character takes (1 or 2).
+int32_t ShownCharCells(char32_t ch);
+// The character at the cursor; the caller keeps a wide one off the last column.
+void WriteShownChar(char32_t ch);
+// Text at the cursor, at most maxCells cells: a character that would not fit whole is
+// left out with all after it. The cells written.
+int32_t WriteShownText(std::u16string_view text, int32_t maxCells);
 
 }  // namespace console

@@ -4,6 +4,7 @@
 #include "console/code_pages.h"
 #include "console/console_primitives.h"
 #include "console/console_primitives_internal.h"
+#include "console/text/utf8.h"
 
 namespace console {
 
@@ -661,6 +662,40 @@ bool WideOutsideBmp(char32_t ch) {
     for (const auto& r : kWide)
         if (ch >= r[0] && ch <= r[1]) return true;
     return false;
+}
+
+int32_t ShownCharCells(char32_t ch) {
+    if (ch > 0xFFFF) return WideOutsideBmp(ch) ? 2 : 1;
+    return NeedsFillerCell(static_cast<char16_t>(ch)) ? 2 : 1;
+}
+
+void WriteShownChar(char32_t ch) {
+    // Half a pair alone is no character.
+    if (ch >= 0xD800 && ch <= 0xDFFF) ch = 0xFFFD;
+    if (ch > 0xFFFF) {
+        if (!WideOutsideBmp(ch)) {
+            WriteScreenChar(0xFFFD);
+            return;
+        }
+        const char32_t v = ch - 0x10000;
+        WriteScreenChar(static_cast<char16_t>(0xD800 + (v >> 10)));
+        WriteScreenChar(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+        return;
+    }
+    WriteScreenChar(static_cast<char16_t>(ch));
+    if (NeedsFillerCell(static_cast<char16_t>(ch))) WriteScreenChar(kFillerChar);
+}
+
+int32_t WriteShownText(std::u16string_view text, int32_t maxCells) {
+    int32_t used = 0;
+    for (size_t i = 0; i < text.size();) {
+        const char32_t ch = NextCodePoint(text, i);
+        const int32_t cells = ShownCharCells(ch);
+        if (used + cells > maxCells) break;
+        WriteShownChar(ch);
+        used += cells;
+    }
+    return used;
 }
 
 void WriteWideCharAttr(char16_t ch, uint8_t attr) {

@@ -884,6 +884,12 @@ TEST_F(OutsideCommands, TabStopsFromALine) {
              EXPECT_EQ(Settings.TabStops[0], 40);
              EXPECT_EQ(Settings.TabStops[1], 0);
          }},
+        // A sign, a fraction or letters make a word no column: none of its digits is a stop.
+        {"TAB 0 -1 2147483648 300 1.5 9x 12,-7", true, 0,
+         [] {
+             EXPECT_EQ(Settings.TabStops[0], 12);
+             EXPECT_EQ(Settings.TabStops[1], 0);
+         }},
         {"TAB", false, 0,
          [] {
              EXPECT_EQ(Settings.TabStops[0], 1);

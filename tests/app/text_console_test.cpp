@@ -421,6 +421,48 @@ TEST_F(TextConsole, ColorKeysAndInterpretScreens) {
     EXPECT_EQ(rows[1], "ab 1B[m");
 }
 
+// A macro's text and a setting's show each character in the cells the host screen gives it,
+// on a UTF-8 host and on a code-page one alike: a double-width one with its filler, one past
+// the BMP as its two halves (U+FFFD in one cell when it is narrow), never as its bytes.
+TEST_F(TextConsole, KeysAndHelpScreensShowTextAsItsCharacters) {
+    const std::u16string shown =
+        u"A    \u00E9\u20AC\u03A9\u65E5\u200B\u672C\u200B"
+        u"\U0001F600\uFFFDx|";
+    static std::u16string keyRow;
+    TextConsolePort.KeyReady = [] { return true; };
+    TextConsolePort.GetKey = [] {
+        for (int32_t r = 1; r <= 24; ++r)
+            if (console::ReadWindowChars(r, 1, 2, false) == u"A ")
+                keyRow = console::ReadWindowChars(r, 1, 80, false);
+        return static_cast<uint16_t>(27);
+    };
+    static std::u16string inputField;
+    TextConsolePort.EditLine = [](int32_t) {
+        inputField = console::ReadWindowChars(14, 7, 36, false);
+        return std::string();
+    };
+    for (const uint32_t page : {0x40000u, 1252u}) {
+        SCOPED_TRACE(page);
+        commands::Settings.CharsetKind = commands::kGSetCodePage;
+        commands::Settings.CodePage.Set(page);
+        ASSERT_EQ(commands::ExecuteFunction(
+                      "DEFINE A \xC3\xA9\xE2\x82\xAC\xCE\xA9\xE6\x97\xA5\xE6\x9C\xAC"
+                      "\xF0\x9F\x98\x80\xF0\x9D\x90\x80x|"),
+                  0u);
+        keyRow.clear();
+        ASSERT_EQ(commands::ExecuteFunction("KEYS"), 0u);
+        EXPECT_EQ(keyRow.substr(0, shown.size()), shown);
+
+        // The input file's field holds 24 cells: a pair that would pass its end is left out
+        // whole, and the words after the field stay.
+        commands::HostFiles.InputFileName =
+            "\xF0\x9F\x98\x80" + std::string(21, 'n') + "\xF0\x9F\x98\x80";
+        commands::FunctionPrompt(0);
+        EXPECT_EQ(inputField, u"\U0001F600" + std::u16string(21, u'n') + u" Closei");
+    }
+    commands::ResetHostFiles();
+}
+
 // Whether the window cell holds the highlight of the help screen's values.
 bool Highlighted(int32_t row, int32_t column) {
     uint32_t cell = 0;
@@ -498,6 +540,17 @@ TEST_F(TextConsole, HelpScreenShowsTheFolderNameWhole) {
     commands::FunctionPrompt(0);
     fs::current_path(previous);
     EXPECT_EQ(shown.substr(0, shown.find(u' ')), commands::Utf8ToWide(named.string()));
+}
+
+// The tab stops the help screen lists are those TAB set: a refused number shows nothing.
+TEST_F(TextConsole, HelpScreenListsTheTabStopsSet) {
+    EditAnswers = {"TAB 0 -1 2147483648 300", "TAB 9 -17 25", ""};
+    commands::FunctionPrompt(0);
+    ASSERT_EQ(Shots.size(), 3u);
+    EXPECT_EQ(Shots[1][10].substr(0, 43), Shots[0][10].substr(0, 43));
+    EXPECT_EQ(Shots[1][10].size(), 43u) << Shots[1][10];
+    EXPECT_EQ(Shots[2][10].substr(43), " 9 25");
+    EXPECT_EQ(commands::Settings.TabStops[2], 0);
 }
 
 TEST_F(TextConsole, HelpScreenRepaintsAValueOrEndsAfterAScreenCommand) {

@@ -195,7 +195,8 @@ def turn():
 def face():
     command("PRINTLEVEL WIZARD")
     command('PRINTFONT 10 "Liberation Mono"')
-    markup_job('<FONT FACE="DejaVu Sans Mono">FOR ALL &#8704; END</FONT>\r\nHALF &#xD83D; PAIR\r\n')
+    markup_job('<FONT FACE="DejaVu Sans Mono">FOR ALL &#8704; END</FONT>\r\nHALF &#xD83D; PAIR\r\n'
+               'SMILE &#x1F600; &#128512; END\r\n')
     command('PRINTFONT 10 "DejaVu Sans Mono"')
 
 

@@ -14,7 +14,8 @@
 # once ejected empty sheets (blank lines and a form feed alone, a barcode taller than the page,
 # places far off the paper, a line spacing of nothing), a picture file wider than the page
 # between lines and before a tall one (only its own sheet turns), a markup face that has a sign
-# the print font lacks, a reference to half a surrogate pair (kept as written), marks that once
+# the print font lacks, a reference to half a surrogate pair (kept as written) and references past
+# the BMP (printed as their character), marks that once
 # ran off the sheet or were lost (a barcode and a rule
 # placed far off the paper, a font's line spacing of nothing, a page of only an underlined rule,
 # barcodes that do not fit their line or stand beside right-to-left text, a sign drawn by a
@@ -342,6 +343,11 @@ if pdf=$(step face $(($(pdf_count) + 1)) 30); then
   grep -q "FOR ALL ∀ END" <<<"$text" || e2e_fail "face: the sign for all is not printed in the markup face"
   # Half a surrogate pair is no character: its reference stays as the host wrote it.
   grep -qF "HALF &#xD83D; PAIR" <<<"$text" || e2e_fail "face: the reference to half a surrogate pair was not kept"
+  # A reference past the BMP is its character (drawn as a picture of the sign, which reads back
+  # as nothing), not the reference's text.
+  grep -q "SMILE.*END" <<<"$text" || e2e_fail "face: the line of references past the BMP is not printed"
+  grep -qF -e "&#x1F600;" -e "&#128512;" <<<"$text" &&
+    e2e_fail "face: a reference past the BMP was printed as written"
 else
   e2e_fail "face: no PDF"
 fi

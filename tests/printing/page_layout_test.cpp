@@ -79,17 +79,18 @@ TEST_F(LayoutTest, CharsFittingCountsWhatFitsTheWidth) {
 TEST_F(LayoutTest, CharacterEntities) {
     const struct {
         std::string Text;
-        char16_t Char;
+        char32_t Char;
         size_t Length;
     } cases[] = {
         {"&amp;rest", u'&', 5},   {"&lt x", u'<', 3},    {"&#233;", 0xE9, 6},
         {"&#x41;", u'A', 6},      {"&nosuch;", u'&', 1}, {"&averyveryverylongname;", u'&', 1},
         {"&", u'&', 1},           {"&;", u'&', 1},       {"&#;", u'&', 1},
-        {"&#99999999;", u'&', 1}, {"&#xD83D;", u'&', 1},
+        {"&#99999999;", u'&', 1}, {"&#xD83D;", u'&', 1}, {"&#x1F600;", 0x1F600, 9},
+        {"&#128512; x", 0x1F600, 9}, {"&#x110000;", u'&', 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
-        char16_t ch = 0;
+        char32_t ch = 0;
         size_t length = 0;
         ParseCharEntity(c.Text, ch, length);
         EXPECT_EQ(ch, c.Char);

@@ -40,27 +40,29 @@ TEST(CharEntities, EveryHtmlNameDecodesToItsCodePoint) {
     const std::map<std::string, int> names = ReferenceEntities();
     ASSERT_EQ(names.size(), 252u);
     for (const auto& [name, code] : names) {
-        char16_t got = 0;
+        char32_t got = 0;
         EXPECT_TRUE(DecodeCharEntity(name, got)) << name;
-        EXPECT_EQ(got, code) << name;
+        EXPECT_EQ(got, static_cast<char32_t>(code)) << name;
     }
 }
 
 TEST(CharEntities, SpecialAndNumericForms) {
     const struct {
         std::string Name;
-        int Code;  // 0: refused
+        char32_t Code;  // 0: refused
     } cases[] = {
         {"Euro", 8364},  {"euro", 8364},   {"&amp", 38},      {"icirc", 238},   {"Amp", 0},
         {"#x41", 65},    {"#X41", 65},     {"#h41", 65},      {"#65", 65},      {"#D65", 65},
-        {"#d65", 65},    {"#xFFFF", 0xFFFF}, {"#x10000", 0},  {"#65536", 0},    {"#99999999999", 0},
+        {"#d65", 65},    {"#xFFFF", 0xFFFF}, {"#x10000", 0x10000}, {"#65536", 0x10000},
+        {"#x1F600", 0x1F600}, {"#128512", 0x1F600}, {"#x10FFFF", 0x10FFFF}, {"#x110000", 0},
+        {"#1114112", 0}, {"#99999999999", 0},
         {"#xD7FF", 0xD7FF}, {"#xD800", 0},   {"#55357", 0},    {"#xDFFF", 0},    {"#xE000", 0xE000},
         {"#0", 0},       {"#", 0},         {"#x", 0},         {"#6a", 0},       {"", 0},
         {"&", 0},        {"nosuch", 0},    {"apos", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        char16_t got = 1;
+        char32_t got = 1;
         EXPECT_EQ(DecodeCharEntity(c.Name, got), c.Code != 0);
         EXPECT_EQ(got, c.Code);
     }
@@ -451,6 +453,24 @@ TEST_F(MarkupTest, AMiniPageFollowsTheHead) {
 TEST_F(MarkupTest, TagsAndEntitiesCountAsWhatTheyPrint) {
     PrintDocument("<HTML><PRE>\r\n<B>bold</B> &eacute;t&eacute; &#x4E00;&#x301;\r\nshort\r\n");
     EXPECT_EQ(LastAnalysis.LongestLine, 11);
+}
+
+// A numeric reference past the BMP prints its character as a surrogate pair; half a pair and a
+// code past U+10FFFF print as the host wrote them.
+TEST_F(MarkupTest, ReferencesPastTheBmpPrintTheirCharacter) {
+    PrintDocument("<HTML><PRE>\r\nA&#x1F600;B&#128512;C &#x110000; &#xD83D; D\r\n</PRE>\r\n");
+    std::u16string printed = AllText();
+    for (const RecordedPage& page : Recorder.Pages)
+        for (const auto& g : page.Glyphs) printed += g.Chars;
+    size_t pairs = 0;
+    for (size_t at = printed.find(u"\xD83D\xDE00"); at != std::u16string::npos;
+         at = printed.find(u"\xD83D\xDE00", at + 2))
+        ++pairs;
+    EXPECT_EQ(pairs, 2u);
+    EXPECT_EQ(printed.find(u"1F600"), std::u16string::npos);
+    EXPECT_EQ(printed.find(u"128512"), std::u16string::npos);
+    EXPECT_NE(printed.find(u"&#x110000;"), std::u16string::npos);
+    EXPECT_NE(printed.find(u"&#xD83D;"), std::u16string::npos);
 }
 
 TEST_F(MarkupTest, PicturesBarcodesAndTheirFailures) {

@@ -50,10 +50,10 @@ bool IsSpecial(uint8_t c, bool utf8) {
 bool StartsWithMark(std::string_view text, bool utf8) {
     if (utf8 && static_cast<uint8_t>(text[0]) >= 0xC0) return CountUtf8Combining(text) > 0;
     if (Markup.Entities && text[0] == '&') {
-        char16_t ch = 0;
+        char32_t ch = 0;
         size_t length = 1;
-        return ParseCharEntity(text, ch, length) &&
-               console::InRangeSet(ch, console::CombiningMarkSet());
+        return ParseCharEntity(text, ch, length) && ch <= 0xFFFF &&
+               console::InRangeSet(static_cast<char16_t>(ch), console::CombiningMarkSet());
     }
     return false;
 }

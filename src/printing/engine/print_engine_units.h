@@ -239,7 +239,7 @@ int32_t PrintTextWidthW(std::u16string_view text, bool fixed, int32_t column);
 int32_t CharsFitting(std::u16string_view text, int32_t width);
 // Decodes the entity at text[0] == '&'; length is the bytes it takes (at
 // least 1: an unknown entity is the "&" alone).
-bool ParseCharEntity(std::string_view text, char16_t& character, size_t& length);
+bool ParseCharEntity(std::string_view text, char32_t& character, size_t& length);
 // Combining marks UTF-8 encoded at the start of the bytes (at most 9).
 int CountUtf8Combining(std::string_view bytes);
 size_t SubstrOffset(std::string_view text, std::string_view sub);

@@ -332,7 +332,7 @@ int32_t CharsFitting(std::u16string_view text, int32_t width) {
     return n + std::clamp<int32_t>(fit, 0, static_cast<int32_t>(rest.size()));
 }
 
-bool ParseCharEntity(std::string_view text, char16_t& character, size_t& length) {
+bool ParseCharEntity(std::string_view text, char32_t& character, size_t& length) {
     character = u'&';
     length = 1;
     size_t end = 1;
@@ -341,7 +341,7 @@ bool ParseCharEntity(std::string_view text, char16_t& character, size_t& length)
     // A name longer than any entity is no entity: the "&" prints alone and
     // the scan goes on behind it.
     if (name.empty() || name.size() > 10) return false;
-    char16_t decoded = 0;
+    char32_t decoded = 0;
     if (!DecodeCharEntity(name, decoded)) return false;
     character = decoded;
     length = end < text.size() && text[end] == ';' ? end + 1 : end;
@@ -391,10 +391,10 @@ std::u16string NextCluster(std::string_view bytes, bool utf8, bool entities, siz
     if (bytes.empty()) return cluster;
     const uint8_t first = static_cast<uint8_t>(bytes[0]);
     if (entities && first == '&') {
-        char16_t ch = 0;
+        char32_t ch = 0;
         size_t length = 1;
         ParseCharEntity(bytes, ch, length);
-        cluster += ch;
+        AppendUtf16(cluster, ch);
         used = length;
     } else if (utf8 && first >= 0xC0) {
         const Utf8Char c = DecodeOne(bytes);
@@ -412,10 +412,12 @@ std::u16string NextCluster(std::string_view bytes, bool utf8, bool entities, siz
     while (used < bytes.size() && cluster.size() < 9) {
         const std::string_view rest = bytes.substr(used);
         if (entities && rest[0] == '&') {
-            char16_t ch = 0;
+            char32_t ch = 0;
             size_t length = 1;
-            if (!ParseCharEntity(rest, ch, length) || !IsMark(ch)) break;
-            cluster += ch;
+            if (!ParseCharEntity(rest, ch, length) || ch > 0xFFFF ||
+                !IsMark(static_cast<char16_t>(ch)))
+                break;
+            cluster += static_cast<char16_t>(ch);
             used += length;
             continue;
         }

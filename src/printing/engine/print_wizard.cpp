@@ -271,11 +271,11 @@ int32_t LongestLineColumns(bool markupDocument) {
             }
             if (markupDocument && entity != std::string_view::npos) {
                 if (c == ';') {
-                    char16_t ch = 0;
+                    char32_t ch = 0;
                     size_t length = 0;
                     if (ParseCharEntity(line.substr(entity, i + 1 - entity), ch, length) &&
                         length == i + 1 - entity)
-                        count += CharColumns(ch) - 1;
+                        count += CharColumns(ch > 0xFFFF ? 0xFFFD : static_cast<char16_t>(ch)) - 1;
                     entity = std::string_view::npos;
                     continue;
                 }

@@ -83,7 +83,7 @@ uint32_t NumericCode(std::string_view digits, bool hex) {
         const int d = DigitValue(c, hex);
         if (d < 0) return 0;
         value = value * (hex ? 16 : 10) + static_cast<uint32_t>(d);
-        if (value > 0xFFFF) return 0;
+        if (value > 0x10FFFF) return 0;
     }
     return value;
 }
@@ -98,7 +98,7 @@ void LogUnknownEntity(std::string_view name) {
 
 EntityLogger EntityLog = LogUnknownEntity;
 
-bool DecodeCharEntity(std::string_view name, char16_t& code) {
+bool DecodeCharEntity(std::string_view name, char32_t& code) {
     code = 0;
     if (!name.empty() && name[0] == '&') name.remove_prefix(1);
     if (name.empty()) return false;
@@ -122,13 +122,13 @@ bool DecodeCharEntity(std::string_view name, char16_t& code) {
             if (value == 0 && e.Name == name) value = e.Code;
     }
     // A surrogate code alone is half of a character: drawn, it would print as a blank where
-    // the host's text stood. It is left undecoded like a code past 16 bits.
+    // the host's text stood. It is left undecoded like a code past U+10FFFF.
     if (value >= 0xD800 && value <= 0xDFFF) value = 0;
     if (value == 0) {
         if (EntityLog) EntityLog(name);
         return false;
     }
-    code = static_cast<char16_t>(value);
+    code = value;
     return true;
 }
 
