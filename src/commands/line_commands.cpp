@@ -169,11 +169,24 @@ void DialCommand(FunctionCall& call) {
 
 void HangUpCommand(FunctionCall&) {
     EndDirectOutput();
-    if (Settings.CommMethod == connections::CommMethodModem) {
-        connections::CommClose();
-        connections::CommDropped(false);
-    } else {
-        CommandServices.HangUpModem();
+    switch (Settings.CommMethod) {
+        case connections::CommMethodModem:
+            connections::CommClose();
+            connections::CommDropped(false);
+            break;
+        case connections::CommMethodSerial:
+            // A serial line may lead to a modem that takes AT commands.
+            CommandServices.HangUpModem();
+            break;
+        default:
+            // A network connection has no modem behind it: "+++" and "ATH" would reach the host
+            // as typed text and the wait for the modem's answer would fail. It is closed instead,
+            // and the program stays whatever it does when a host drops the line.
+            if (connections::CommIsOpen()) {
+                connections::CommClose();
+                CommandServices.UpdateWindowTitle();
+            }
+            break;
     }
 }
 

@@ -16,11 +16,15 @@
 
 namespace platform {
 
+// OpenWithShell's answer for a file that is there but whose path is too long for the shell, in
+// any form (outside the shell's own numbers).
+inline constexpr int32_t ShellPathTooLong = -206;
+
 class ShellServices {
   public:
     virtual ~ShellServices() = default;
     // Opens, prints or starts file through the shell; the shell's number
-    // (greater than 32 on success). Empty parameters pass none.
+    // (greater than 32 on success), or ShellPathTooLong. Empty parameters pass none.
     virtual int32_t OpenWithShell(std::u16string_view operation, std::u16string_view file,
                                   std::u16string_view parameters, std::u16string_view directory,
                                   int32_t show) = 0;

@@ -34,8 +34,11 @@ inline constexpr uint16_t MessageFileNotFound = 611;
 inline constexpr uint16_t MessageDdeError = 623;
 inline constexpr uint16_t MessageHitEnter = 602;
 inline constexpr uint16_t MessageTypeExit = 927;
+inline constexpr uint16_t MessagePathTooLongForSystem = 632;
 // The shell's number for a file it cannot find.
 constexpr int32_t kShellFileNotFound = 2;
+// The system's error for a program that is there but whose path it cannot start in any form.
+constexpr uint8_t kPathTooLongForSystem = 206;
 
 // The rest of the line with no length limit.
 std::string Rest(FunctionCall& call) {
@@ -95,6 +98,8 @@ void RunFamily(FunctionCall& call, RunForm form) {
         } else if (!call.DivertToErrorKey()) {
             if (error == 2) {
                 ShowMessage(MessageFileNotFound, program);
+            } else if (error == kPathTooLongForSystem) {
+                ShowMessage(MessagePathTooLongForSystem, program);
             } else if (error == 8) {
                 ShowMessage(MessageInsufficientMemory);
             } else {
@@ -149,6 +154,10 @@ void ShellCommand(FunctionCall& call, bool print) {
     else
         result = ShellExecuteCompat(u"printto", Utf8ToWide(file), rest, u"", 2);
     if (result > 32) return;
+    if (result == platform::ShellPathTooLong) {
+        ShowNameRefusal(call, MessagePathTooLongForSystem, file);
+        return;
+    }
     if (!call.DivertToErrorKey()) {
         call.Succeeded = false;
         call.Status = static_cast<FunctionStatus>(std::clamp(result, 0, 32));

@@ -1,7 +1,10 @@
 // The write path: text into ring and window cells, converted through the
 // cached byte table of the code page, and the control bytes of plain output.
 
+#include <algorithm>
+
 #include "console/code_pages.h"
+#include "console/console_notice.h"
 #include "console/console_primitives.h"
 #include "console/console_primitives_internal.h"
 #include "console/text/utf8.h"
@@ -802,6 +805,33 @@ void WriteString(std::string_view text) {
     }
     --l.CaretHold;
     ClampCursor();
+}
+
+void WriteNotice(std::string_view text) {
+    auto& l = L();
+    NormalizeCursor();
+    const int32_t width = Columns();
+    const auto length = static_cast<int64_t>(text.size());
+    const int64_t end = static_cast<int64_t>(l.CursorRow - 1) * width + l.CursorCol - 1;
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        return static_cast<uint8_t>(c) >= 32 && static_cast<uint8_t>(c) <= 126;
+    });
+    // The notice's cells run on across row ends, as WriteString wraps it.
+    if (!l.StatusMode && plain && length > 0 && end >= length) {
+        const int64_t start = end - length;
+        bool same = true;
+        for (int64_t i = 0; i < length && same; ++i) {
+            const int64_t at = start + i;
+            uint32_t cell = 0;
+            same = ReadCells(static_cast<int32_t>(at / width) + 1,
+                             static_cast<int32_t>(at % width) + 1, 1, &cell) == 1 &&
+                   CellChar(cell) == static_cast<char16_t>(static_cast<uint8_t>(text[i]));
+        }
+        if (same)
+            GotoRowCol(static_cast<int32_t>(start / width) + 1,
+                       static_cast<int32_t>(start % width) + 1);
+    }
+    WriteString(text);
 }
 
 }  // namespace console

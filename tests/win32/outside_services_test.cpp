@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -89,6 +90,85 @@ TEST_F(OutsideServicesWin32, RunReplyGivesTheExitCodeOrMinusTheError) {
         commands::ExecuteFunction(line);
         EXPECT_EQ(commands::Interpreter.FunctionReply.View(), reply) << line;
     }
+}
+
+// A program named from the current folder whose full path passes the system's MAX_PATH is
+// started by its short form where the system takes that, and otherwise refused as too long for
+// the system: RUN/S replies the program's exit code or the system's number for a name too long,
+// LAUNCH shows nothing or says why in words. Where even the short form is too long (folders whose
+// names are short already) it is refused. Neither says the file is not there.
+TEST_F(OutsideServicesWin32, ProgramsWhosePathIsTooLongForTheSystem) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring base = std::wstring(L"\\\\?\\") + temp + L"vz_long";
+    // Folders and files at any length, through the prefix that lifts the limit.
+    auto folder = [](const std::wstring& path) {
+        CreateDirectoryW(path.c_str(), nullptr);
+        return path;
+    };
+    auto batch = [](const std::wstring& path, const char* text) {
+        HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(h, text, static_cast<DWORD>(strlen(text)), &written, nullptr);
+        CloseHandle(h);
+    };
+    folder(base);
+    // A 250-character name in a folder of 60: the whole path passes 260.
+    const std::wstring longFolder = folder(base + L"\\" + std::wstring(60, L'F'));
+    const std::string longName = std::string(246, 'n') + ".BAT";
+    batch(longFolder + L"\\" + std::wstring(longName.begin(), longName.end()), "@exit 7\r\n");
+    // Folders of eight letters have no shorter form: 35 of them keep the short path past 260.
+    std::wstring deep = base;
+    std::string deepName = ".";
+    for (int i = 0; i < 35; ++i) {
+        deep = folder(deep + L"\\DDDDDDDD");
+        if (i >= 15) deepName += "\\DDDDDDDD";
+    }
+    deepName += "\\a_program_of_a_long_name.BAT";
+    batch(deep + L"\\a_program_of_a_long_name.BAT", "@exit 8\r\n");
+    std::wstring cwd = base;
+    for (int i = 0; i < 15; ++i) cwd += L"\\DDDDDDDD";
+
+    static std::vector<std::string> shown;
+    shown.clear();
+    const auto previous = ui::SetMessageBoxFunction([](std::string_view text) {
+        shown.emplace_back(text);
+        return int{ui::MessageBoxOk};
+    });
+    wchar_t saved[MAX_PATH + 1] = {};
+    GetCurrentDirectoryW(MAX_PATH, saved);
+    const std::string tooLong = "THE PATH IS TOO LONG FOR THE SYSTEM: ";
+    const struct {
+        const std::wstring* folder;
+        std::string line;
+        std::vector<std::string> replies;  // the replies that may come, none for LAUNCH
+        bool mayStart;                     // LAUNCH may start it, with no box
+    } cases[] = {
+        {&longFolder, "RUN/S .\\" + longName, {"7", "-206"}, true},
+        {&longFolder, "LAUNCH .\\" + longName, {}, true},
+        {&cwd, "RUN/S " + deepName, {"-206"}, false},
+        {&cwd, "LAUNCH " + deepName, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.substr(0, 40));
+        // The current folder is set without the prefix, as a user's CD sets it.
+        ASSERT_TRUE(SetCurrentDirectoryW(c.folder->substr(4).c_str()));
+        shown.clear();
+        commands::Interpreter.FunctionReply = "";
+        commands::ExecuteFunction(c.line);
+        if (!c.replies.empty()) {
+            const std::string reply(commands::Interpreter.FunctionReply.View());
+            EXPECT_NE(std::find(c.replies.begin(), c.replies.end(), reply), c.replies.end())
+                << reply;
+        } else if (!(c.mayStart && shown.empty())) {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].rfind(tooLong, 0), 0u) << shown[0];
+        }
+    }
+    SetCurrentDirectoryW(saved);
+    ui::SetMessageBoxFunction(previous);
 }
 
 TEST_F(OutsideServicesWin32, ShellNumberForAnUnassociatedFile) {

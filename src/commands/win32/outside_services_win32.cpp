@@ -20,6 +20,7 @@
 #include "commands/win32/mapi_fax.h"
 #include "console/screen_buffer.h"
 #include "console/system_services.h"
+#include "console/win32/long_paths_win32.h"
 #include "console/win32/terminal_window_win32.h"
 #include "console/window_paint.h"
 #include "ui/text_prompts.h"
@@ -43,11 +44,20 @@ class ShellWin32 final : public ShellServices {
     int32_t OpenWithShell(std::u16string_view operation, std::u16string_view file,
                           std::u16string_view parameters, std::u16string_view directory,
                           int32_t show) override {
-        const std::wstring op = W(operation), f = W(file), p = W(parameters), d = W(directory);
+        const std::wstring op = W(operation), p = W(parameters), d = W(directory);
+        // The shell takes no path of MAX_PATH characters or more; its short form may fit.
+        std::wstring f;
+        const console::StartPath form = console::StartablePath(W(file), f);
+        if (form == console::StartPath::TooLong) return ShellPathTooLong;
         const HINSTANCE result =
             ShellExecuteW(console::TerminalWindowHandle(), op.c_str(), f.c_str(),
                           p.empty() ? nullptr : p.c_str(), d.empty() ? nullptr : d.c_str(), show);
-        return static_cast<int32_t>(reinterpret_cast<INT_PTR>(result));
+        const auto number = static_cast<int32_t>(reinterpret_cast<INT_PTR>(result));
+        // A shell that finds an existing file by neither form of its path cannot open it.
+        if (form == console::StartPath::Short &&
+            (number == SE_ERR_FNF || number == SE_ERR_PNF || number == ERROR_INVALID_NAME))
+            return ShellPathTooLong;
+        return number;
     }
     bool SetMachineKeyDefault(std::string_view key, std::u16string_view value) override {
         HKEY handle = nullptr;

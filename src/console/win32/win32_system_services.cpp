@@ -10,6 +10,7 @@
 #include "console/system_services.h"
 #include "console/text/utf8.h"
 #include "console/win32/install_services.h"
+#include "console/win32/long_paths_win32.h"
 
 namespace console {
 
@@ -435,14 +436,40 @@ class Win32SystemServices final : public SystemServices {
     }
 
     StartedProcess StartProcess(std::u16string_view commandLine, uint16_t show) override {
+        // The program is the line's first word, quoted when it holds blanks, as the system reads
+        // it; a path the system cannot start as it is starts by its short form.
+        std::u16string line(commandLine);
+        const bool quoted = !line.empty() && line[0] == u'"';
+        const size_t begin = quoted ? 1 : 0;
+        size_t end = quoted ? line.find(u'"', 1) : line.find_first_of(u" \t");
+        if (end == std::u16string::npos) end = line.size();
+        const std::wstring program(line.begin() + begin, line.begin() + end);
+        std::wstring startable;
+        console::StartPath form = console::StartablePath(program, startable);
+        // The system adds ".exe" to a program named without an extension.
+        const size_t mark = program.find_last_of(L".\\/");
+        if (form == console::StartPath::AsGiven && (mark == std::wstring::npos || program[mark] != L'.'))
+            form = console::StartablePath(program + L".exe", startable);
+        if (form == console::StartPath::TooLong)
+            return StartedProcess{false, ERROR_FILENAME_EXCED_RANGE, 0, 0};
+        if (form == console::StartPath::Short)
+            line.replace(begin, end - begin, std::u16string(startable.begin(), startable.end()));
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESHOWWINDOW;
         startup.wShowWindow = show;
         PROCESS_INFORMATION info = {};
-        if (!console::CreateProcessCompat(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr,
-                                          nullptr, &startup, &info))
-            return StartedProcess{false, static_cast<int32_t>(GetLastError()), 0, 0};
+        if (!console::CreateProcessCompat(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr,
+                                          nullptr, &startup, &info)) {
+            // The file is there: a system that finds it by neither form of its path (Wine may
+            // refuse the short one) cannot start it, which is not a file that is missing.
+            DWORD error = GetLastError();
+            if (form == console::StartPath::Short &&
+                (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+                 error == ERROR_INVALID_NAME))
+                error = ERROR_FILENAME_EXCED_RANGE;
+            return StartedProcess{false, static_cast<int32_t>(error), 0, 0};
+        }
         CloseHandle(info.hThread);
         return StartedProcess{true, 0, reinterpret_cast<uint64_t>(info.hProcess), info.dwProcessId};
     }

@@ -12,6 +12,7 @@
 #include "commands/settings_record.h"
 #include "connections/comm_interface.h"
 #include "console/code_pages.h"
+#include "console/console_notice.h"
 #include "console/console_primitives.h"
 #include "console/idle_refresh.h"
 #include "console/key_input.h"
@@ -503,7 +504,9 @@ KeyboardHooks DefaultKeyboardHooks() {
     h.EchoByte = [](uint8_t b, uint32_t codePage) {
         WriteRepeatedChar(b, 1, codePage, codePage <= 1, false);
     };
-    h.WriteMessage = [](uint16_t id) { console::WriteString(console::GetMessageText(id, true)); };
+    // Every key typed on a line that cannot take it fails alike: the notice is written over its
+    // last copy at the cursor, not once more beside it.
+    h.WriteMessage = [](uint16_t id) { console::WriteNotice(console::GetMessageText(id, true)); };
     h.ExecuteFunction = [](std::string_view line, uint16_t key) -> uint32_t {
         return commands::ExecuteFunction(line, key);
     };
