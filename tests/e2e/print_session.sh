@@ -23,7 +23,8 @@
 # places), a picture's widest frame, nested superscripts and subscripts, a barcode too long for
 # any line, text in a turned font (its lines following one another across the sheet), newspaper
 # columns, a paper smaller than any sheet, a preview whose edges are typed far off the paper, a
-# job of pictures stopped by Alt-A, and a host that hangs up inside a transparent print.
+# line spacing taller than the page, a job of pictures stopped by Alt-A, and a host that hangs up
+# inside a transparent print.
 # Checked with pdftotext (-layout, and -bbox for where the markup page's lines lie), pdfinfo and
 # pdftoppm, and by comparing the raw file's bytes.
 #
@@ -713,6 +714,17 @@ print(inked, len(pages))')"
   fi
 else
   e2e_fail "far preview: no Print Preview dialog"
+fi
+# A document line spacing taller than the page is none: its two lines print whole on one sheet,
+# not a character a sheet.
+if pdf=$(step tallspacing $(($(pdf_count) + 1)) 40); then
+  text=$(pdftotext -layout "$pdf" - 2>/dev/null)
+  e2e_log "tall spacing: $(pages_of "$pdf") pages: $(echo "$text" | tr -s ' \n\f' ' ' | head -c 200)"
+  [ "$(pages_of "$pdf")" = 1 ] || e2e_fail "tall spacing: $(pages_of "$pdf") sheets, not one"
+  grep -q "BEFORE TALL SPACING" <<<"$text" && grep -q "END OF IT" <<<"$text" ||
+    e2e_fail "tall spacing: the lines are not whole on the sheet"
+else
+  e2e_fail "tall spacing: no PDF"
 fi
 # Alt-A stops a job of large pictures with no text between them: the sheet holds few of them.
 # The key is pressed once the job is being drawn: once Wine has opened its spool file for it.
