@@ -111,6 +111,7 @@ void PrinterCommand(FunctionCall& call) {
         return;
     }
     AssignZeroFilled(Settings.PrinterName, name);
+    TakeAsUsers(Settings.PrinterName);
     if (name != "WPRN" && !PrintServices.OpenPrinterFile(path))
         ShowMessage(MessageCantOpenPrinter, Settings.PrinterName.Str());
 }
@@ -138,6 +139,7 @@ void FlushTimerCommand(FunctionCall& call) {
         return;
     }
     Settings.FlushTimer.SetSigned(static_cast<int16_t>(std::clamp(number.Value, -32768, 32767)));
+    TakeAsUsers(Settings.FlushTimer);
     if (number.Value != 0 && PrintServices.JobInProgress()) PrintServices.ArmIdleFlush();
 }
 
@@ -151,6 +153,7 @@ void PrintFontAltCommand(FunctionCall& call) {
     std::string list = platform::WideToBytes(platform::kAnsiCodePage, Utf8ToWide(call.NextToken()));
     std::replace(list.begin(), list.end(), ',', '|');
     AssignZeroFilled(Settings.PrintFontFallbackList, list);
+    TakeAsUsers(Settings.PrintFontFallbackList);
 }
 
 void PrintFileCommand(FunctionCall& call) {
@@ -192,6 +195,9 @@ void PrintLowCommand(FunctionCall& call) {
         Settings.PrintLevel = 3;
     else if (IsAbbreviation(word, "SPOOLER"))
         Settings.PrintLevel = 2;
+    else
+        return;
+    TakeAsUsers(Settings.PrintLevel);
 }
 
 void PrintLevelCommand(FunctionCall& call) {
@@ -210,6 +216,8 @@ void PrintLevelCommand(FunctionCall& call) {
         Settings.PrintWizard = 1;
     else
         call.Succeeded = false;
+    TakeAsUsers(Settings.PrintWizard);
+    if (call.Succeeded) TakeAsUsers(Settings.PrintLevel);
 }
 
 void PrintToFileCommand(FunctionCall& call) {
@@ -217,6 +225,7 @@ void PrintToFileCommand(FunctionCall& call) {
     if (word.empty() || word == "ON") {
         Settings.PrintToFile = 1;
         AssignZeroFilled(Settings.PrintFileName, "");
+        TakeAsUsers(Settings.PrintFileName);
     } else if (IsAbbreviation(word, "OFF")) {
         Settings.PrintToFile = 0;
     } else {
@@ -226,14 +235,18 @@ void PrintToFileCommand(FunctionCall& call) {
         if (!SettingsPathName(call, word, name, true, Settings.PrintFileName.Capacity)) return;
         Settings.PrintToFile = 1;
         AssignZeroFilled(Settings.PrintFileName, name);
+        TakeAsUsers(Settings.PrintFileName);
     }
+    TakeAsUsers(Settings.PrintToFile);
 }
 
 void PrintInitCommand(FunctionCall& call) {
     std::string name;
     if (SettingsPathName(call, call.NextToken(std::string::npos), name, false,
-                         Settings.PrintInitFile.Capacity))
+                         Settings.PrintInitFile.Capacity)) {
         AssignZeroFilled(Settings.PrintInitFile, name);
+        TakeAsUsers(Settings.PrintInitFile);
+    }
 }
 
 void PassthruCommand(FunctionCall&) {

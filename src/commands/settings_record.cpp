@@ -1,6 +1,7 @@
 #include "commands/settings_record.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -351,6 +352,16 @@ bool InHostTurn() {
 const SettingsRecord& UserSettings() {
     if (!InHostTurn()) TakeUsersChanges();
     return State().User;
+}
+
+void TakeAsUsers(const void* field, std::size_t size) {
+    if (InHostTurn()) return;
+    const auto at = reinterpret_cast<std::uintptr_t>(field);
+    const auto live = reinterpret_cast<std::uintptr_t>(&Settings);
+    if (at < live || size > sizeof(SettingsRecord) || at - live > sizeof(SettingsRecord) - size)
+        return;
+    TakeUsersChanges();
+    std::memcpy(Bytes(State().User) + (at - live), field, size);
 }
 
 }  // namespace commands

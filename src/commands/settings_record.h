@@ -844,4 +844,13 @@ class HostTurn {
 // host's last turn taken in first.
 const SettingsRecord& UserSettings();
 
+// A field of the live record the user has just set is the user's as it now
+// stands, even where it equals what the host's turn left there (a comparison
+// alone cannot tell that the user gave it). Nothing happens in a host's turn.
+void TakeAsUsers(const void* field, std::size_t size);
+template <class Field>
+void TakeAsUsers(const Field& field) {
+    TakeAsUsers(&field, sizeof field);
+}
+
 }  // namespace commands

@@ -1548,3 +1548,36 @@ TEST_F(DefaultPrinting, AScreenPageLogsItsPageAndLayout) {
                                  "Font height = ", "   Top margin (from edge of paper)", "Line spacing = "})
         EXPECT_NE(all.find(expected), std::string::npos) << expected << " in\n" << all;
 }
+
+// A document's line spacing sizes its print font too: a spacing taller than the page is none,
+// or each character would fill a line of its own and each line a sheet. One that fits is kept.
+TEST_F(DefaultPrinting, ALineSpacingTallerThanThePageLeavesEachLineWhole) {
+    const struct {
+        const char* Head;
+        int32_t Distance;  // from the first line to the second, in dots of the 300 dpi sheet; 0: any
+    } cases[] = {
+        {"<PAGESIZE LINESPACING=65535>", 0},
+        {"<PAGESIZE LINESPACING=12in>", 0},
+        {"<FONT LINESPACING=99999999>", 0},
+        {"<PAGESIZE LINESPACING=1in>", 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Head);
+        StartAfresh("VT220");
+        Feed(ESC "[5i<HTML>" + std::string(c.Head) + "<BODY><PRE>\r\nLINE ONE\r\nLINE TWO\r\n</PRE></BODY></HTML>\r\n" ESC "[4i");
+        printing::ClosePrintJob(false, false);
+        EXPECT_EQ(EmptySheets(), std::vector<std::string>{});
+        EXPECT_LE(printing::Recorder.Pages.size(), 2u);
+        std::vector<std::pair<size_t, int32_t>> lines;
+        for (size_t p = 0; p < printing::Recorder.Pages.size(); ++p) {
+            ExpectOnTheSheet(printing::Recorder.Pages[p]);
+            for (const auto& t : printing::Recorder.Pages[p].Texts)
+                if (t.Text == u"LINE ONE" || t.Text == u"LINE TWO") lines.emplace_back(p, t.Y);
+        }
+        ASSERT_EQ(lines.size(), 2u) << "each line drawn whole";
+        if (c.Distance > 0) {
+            EXPECT_EQ(lines[1].first, lines[0].first);
+            EXPECT_EQ(lines[1].second - lines[0].second, c.Distance);
+        }
+    }
+}

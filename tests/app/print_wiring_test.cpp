@@ -632,6 +632,7 @@ struct PreviewVisit {
     printing::RecordedPage Window;  // the page window's drawing
     size_t PageEndsBefore = 0, PageEndsDuring = 0;
     std::string LeftEdit;  // typed into "Left" when not empty
+    std::vector<std::pair<int32_t, std::string>> Edits;  // typed into these fields, in turn
 };
 PreviewVisit visit;
 
@@ -656,6 +657,7 @@ int FakePreviewDialog(std::string_view name) {
         printing::Recorder = printer;
     }
     if (!visit.LeftEdit.empty()) printing::ApplyPreviewEdit(printing::PreviewLeft, visit.LeftEdit);
+    for (const auto& [field, text] : visit.Edits) printing::ApplyPreviewEdit(field, text);
     return visit.Answer;
 }
 
@@ -736,6 +738,50 @@ TEST_F(ProgramPreview, TheDialogShowsTheFirstPageAndItsAnswerDecidesTheJob) {
         }
         // The preview's drawing never reached the printer.
         EXPECT_EQ(RectsOf(first, 0xE0E0E0), 0u);
+    }
+}
+
+// Whatever layout is typed into the preview, every sheet of the job carries text on the paper:
+// no edge typed past another leaves the lines no room, a character a sheet off the paper's edge.
+TEST_F(ProgramPreview, NoTypedLayoutPrintsSheetsWithoutText) {
+    using namespace printing;
+    const struct {
+        const char* Name;
+        std::vector<std::pair<int32_t, std::string>> Edits;
+    } cases[] = {
+        {"every edit far out",
+         {{PreviewLeft, "1e300"}, {PreviewTop, "-1"}, {PreviewRight, "2147483648"},
+          {PreviewBottom, "18446744073709551616"}, {PreviewLinesPerInch, "1e-300"},
+          {PreviewCharsPerInch, "1e300"}, {PreviewGutter, "9223372036854775808"},
+          {PreviewColumnOffset, "0.001"}, {PreviewColumnGutter, "5"}, {PreviewLinesPerPage, "2147483647"}}},
+        {"the left edge past the right", {{PreviewLeft, "1e300"}}},
+        {"the left edge past the right, a line a sheet", {{PreviewLeft, "1e300"}, {PreviewLinesPerInch, "1e-300"}}},
+        {"the right edge at the left", {{PreviewRight, "0"}}},
+        {"the top past the bottom", {{PreviewTop, "1e300"}}},
+        {"the bottom above the top", {{PreviewTop, "2"}, {PreviewBottom, "1"}}},
+        {"a gutter wider than the page", {{PreviewGutter, "1e300"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ResetRecordingDevice();
+        visit = {};
+        visit.Edits = c.Edits;
+        PrintLines(10);
+        const auto& pages = Recorder.Pages;
+        ASSERT_GE(pages.size(), 1u);
+        EXPECT_LE(pages.size(), 10u) << "more sheets than lines";
+        const int32_t width = Recorder.Caps.HorzRes, height = Recorder.Caps.VertRes;
+        std::u16string printed;
+        for (size_t p = 0; p < pages.size(); ++p) {
+            bool onPaper = false;
+            for (const auto& t : pages[p].Texts) {
+                printed += t.Text;
+                onPaper |= t.Text.find_first_not_of(u' ') != std::u16string::npos && t.X >= 0 &&
+                           t.X + t.Width <= width && t.Y >= 0 && t.Y < height;
+            }
+            EXPECT_TRUE(onPaper) << "sheet " << p + 1 << " of " << pages.size() << " has no text on the paper";
+        }
+        EXPECT_NE(printed.find(u"line 10"), std::u16string::npos);
     }
 }
 

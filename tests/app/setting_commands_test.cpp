@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -17,6 +18,8 @@
 #include "console/console_primitives.h"
 #include "emulation/input/keys_file.h"
 #include "emulation/main_routine.h"
+#include "ui/menus/menu_dispatcher.h"
+#include "ui/menus/menu_services.h"
 #include "ui/settings_dialogs.h"
 
 namespace {
@@ -465,6 +468,92 @@ TEST_F(SettingCommands, WhatTheHostSetsIsNeitherOfferedNorSavedAtExit) {
     EXPECT_EQ(Settings.FullDuplex, 0);
     EXPECT_EQ(Settings.StatusLine, 0);
     std::filesystem::remove(path);
+    platform::SetSettingsDialogs(nullptr);
+}
+
+// A print setting the user gives is the user's and is saved, even where it is the value a
+// host's command set earlier in the session: by a typed command, a menu item or the font dialog.
+TEST_F(SettingCommands, APrintSettingTheUserGivesIsSavedWhenTheHostSetTheSame) {
+    AnswerSave dialogs;
+    platform::SetSettingsDialogs(&dialogs);
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("vz-user-print-" + std::to_string(::getpid()) + ".def");
+    const auto chooseFont = ui::MenuServices.ChooseFont;
+    // The font dialog's OK on the font it opened with.
+    ui::MenuServices.ChooseFont = [](const ui::FontDialogRequest& r, ui::FontChoice& c) {
+        c = r.Initial;
+        return 1;
+    };
+    using Record = commands::SettingsRecord;
+    struct Case {
+        std::string Host;
+        std::function<void()> User;
+        std::function<void(Record&, const Record&)> Fields;
+    };
+    const auto typed = [](std::string line) {
+        return [line] { EXPECT_EQ(commands::ExecuteFunction(line), 0u) << line; };
+    };
+    const auto menu = [](uint16_t item) { return [item] { ui::HandleMenuCommand(item); }; };
+    const auto font = [](Record& to, const Record& from) {
+        to.PrintFontName = from.PrintFontName;
+        to.PrintFontCharset = from.PrintFontCharset;
+        to.PrintFontSize = from.PrintFontSize;
+        to.PrintFontWidth = from.PrintFontWidth;
+    };
+    const std::vector<Case> cases = {
+        {"PRINTFONT Arial 13", typed("PRINTFONT Arial 13"), font},
+        {"PRINTFONT Arial 13", menu(117),
+         [](Record& to, const Record& from) {
+             to.PrintFontName = from.PrintFontName;
+             to.PrintFontCharset = from.PrintFontCharset;
+             to.PrintFontSize = from.PrintFontSize;
+         }},
+        {"PRINTFONT-ALT Tahoma,Arial", typed("PRINTFONT-ALT Tahoma,Arial"),
+         [](Record& to, const Record& from) { to.PrintFontFallbackList = from.PrintFontFallbackList; }},
+        {"PRINTTOFILE", typed("PRINTTOFILE ON"),
+         [](Record& to, const Record& from) {
+             to.PrintToFile = from.PrintToFile;
+             to.PrintFileName = from.PrintFileName;
+         }},
+        {"FLUSHTIMER 9", typed("FLUSHTIMER 9"),
+         [](Record& to, const Record& from) { to.FlushTimer = from.FlushTimer; }},
+        {"PRINTLOW RAW", typed("PRINTLOW RAW"),
+         [](Record& to, const Record& from) { to.PrintLevel = from.PrintLevel; }},
+        {"PRINTLOW RAW", menu(1204),
+         [](Record& to, const Record& from) { to.PrintLevel = from.PrintLevel; }},
+        {"PRINTLEVEL LOW", typed("PRINTLEVEL LOW"),
+         [](Record& to, const Record& from) {
+             to.PrintLevel = from.PrintLevel;
+             to.PrintWizard = from.PrintWizard;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Host);
+        std::filesystem::remove(path);
+        Reset();
+        Settings.RemoteCmd11 = 1;
+        commands::SettingsFile.SettingsFileName = path.string();
+        commands::CopyColorTablesToSettings();
+        commands::SettingsFile.SavedSettings = Settings;
+        commands::ResetUserSettings();
+        const Record users = Settings;
+
+        Feed("\x11" + c.Host + "\x13");
+        Record host = users;
+        c.Fields(host, Settings);
+        ASSERT_NE(std::memcmp(&host, &users, sizeof users), 0) << "the host's command set nothing";
+        c.User();
+        Record expected = users;
+        c.Fields(expected, Settings);
+        EXPECT_EQ(std::memcmp(&expected, &host, sizeof host), 0) << "the user gave what the host set";
+
+        dialogs.asked = 0;
+        EXPECT_TRUE(commands::ConfirmSaveSettings(true));
+        EXPECT_EQ(dialogs.asked, 1);
+        ExpectSavedAs(path, expected);
+    }
+    std::filesystem::remove(path);
+    ui::MenuServices.ChooseFont = chooseFont;
     platform::SetSettingsDialogs(nullptr);
 }
 

@@ -259,6 +259,17 @@ def paper():
     markup_job("TINY\r\n", "<PAGESIZE X=1 Y=1>")
 
 
+def farpreview():
+    command("PREVIEW ON")
+    lines = [b"FAR PREVIEW LINE ONE " + b"X" * 42, b"FAR PREVIEW LINE TWO " + b"Y" * 42]
+    os.write(1, ESC + b"[5i" + b"\r\n".join(lines) + b"\r\n" + ESC + b"[4i")
+
+
+def tallspacing():
+    command("PREVIEW OFF")
+    markup_job("BEFORE TALL SPACING\r\nEND OF IT\r\n", "<PAGESIZE LINESPACING=2147483647>")
+
+
 def abort():
     write_bmp(os.path.join(work, "dl", "big.bmp"), 2000, 2000, (0, 0, 255))
     markup_job("<IMG SRC=big.bmp WIDTH=40 HEIGHT=40>" * 30 + "ABORTED\r\n")
@@ -274,5 +285,6 @@ steps = {"passthrough": passthrough, "screen": screen, "raw": raw, "dc2": dc2,
          "passthru": passthru, "com": com, "spool": spool, "portraw": portraw, "wizard": wizard, "markup": markup,
          "preview": preview, "oneline": oneline, "rtl": rtl, "sheets": sheets,
          "turn": turn, "face": face, "held": held, "names": names, "frame": frame, "nests": nests,
-         "turned": turned, "columns": columns, "paper": paper, "abort": abort, "disconnect": disconnect}
+         "turned": turned, "columns": columns, "paper": paper, "farpreview": farpreview,
+         "tallspacing": tallspacing, "abort": abort, "disconnect": disconnect}
 serve(work, steps, b"PRINT HOST READY\r\n", os.path.join(work, "received"))

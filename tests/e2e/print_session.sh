@@ -23,8 +23,9 @@
 # underlined across a tab), pictures named beyond ASCII or refused (their names stand in their
 # places), a picture's widest frame, nested superscripts and subscripts, a barcode too long for
 # any line, text in a turned font (its lines following one another across the sheet), newspaper
-# columns, a paper smaller than any sheet, a job of pictures stopped by Alt-A, and a host that
-# hangs up inside a transparent print.
+# columns, a paper smaller than any sheet, a preview whose edges are typed far off the paper, a
+# line spacing taller than the page, a job of pictures stopped by Alt-A, and a host that hangs up
+# inside a transparent print.
 # Checked with pdftotext (-layout, and -bbox for where the markup page's lines lie), pdfinfo and
 # pdftoppm, and by comparing the raw file's bytes.
 #
@@ -692,6 +693,44 @@ if pdf=$(step paper $(($(pdf_count) + 1)) 40); then
   pdftotext "$pdf" - 2>/dev/null | grep -q TINY || e2e_fail "paper: the line is not on the sheet"
 else
   e2e_fail "paper: no PDF"
+fi
+# A preview whose left edge is typed past the right one and whose lines are typed a page tall:
+# the text keeps room on the paper, and no sheet comes out without it (its tall, narrow letters
+# are read in the order they were drawn).
+far_from=$(pdf_count)
+echo farpreview >"$E2E_WORK/step"
+if wid=$(e2e_wait_window "Print Preview" 30); then
+  sleep 1
+  e2e_focus "$wid"
+  # The focus starts in "Left"; "Lines per inch" is eight fields on.
+  e2e_type_keys ctrl+a type:1e300 Tab Tab Tab Tab Tab Tab Tab Tab ctrl+a type:1e-300 Tab Return
+  if pdf=$(e2e_wait_pdfs "$E2E_WORK/pdf" $((far_from + 1)) 90 "$queue"); then
+    # Sheets with a word inside the paper's width, of all sheets.
+    read -r inked sheets <<<"$(pdftotext -bbox "$pdf" - 2>/dev/null | "$E2E_PYTHON" -c '
+import re, sys
+pages = re.findall(r"<page width=\"([0-9.]+)\"(.*?)</page>", sys.stdin.read(), re.S)
+inked = sum(any(float(a) >= 0 and float(b) <= float(w) for a, b in re.findall(r"xMin=\"([-0-9.]+)\" yMin=\"[-0-9.]+\" xMax=\"([-0-9.]+)\"", body)) for w, body in pages)
+print(inked, len(pages))')"
+    e2e_log "far preview: $inked of $sheets sheets carry text on the paper"
+    [ "${sheets:-0}" -ge 1 ] && [ "$inked" = "$sheets" ] || e2e_fail "far preview: sheets without text on the paper"
+    pdftotext -raw "$pdf" - 2>/dev/null | tr -d ' \n\f' | grep -q "FARPREVIEWLINETWO" ||
+      e2e_fail "far preview: the printed job lost its text"
+  else
+    e2e_fail "far preview: Print did not print the job"
+  fi
+else
+  e2e_fail "far preview: no Print Preview dialog"
+fi
+# A document line spacing taller than the page is none: its two lines print whole on one sheet,
+# not a character a sheet.
+if pdf=$(step tallspacing $(($(pdf_count) + 1)) 40); then
+  text=$(pdftotext -layout "$pdf" - 2>/dev/null)
+  e2e_log "tall spacing: $(pages_of "$pdf") pages: $(echo "$text" | tr -s ' \n\f' ' ' | head -c 200)"
+  [ "$(pages_of "$pdf")" = 1 ] || e2e_fail "tall spacing: $(pages_of "$pdf") sheets, not one"
+  grep -q "BEFORE TALL SPACING" <<<"$text" && grep -q "END OF IT" <<<"$text" ||
+    e2e_fail "tall spacing: the lines are not whole on the sheet"
+else
+  e2e_fail "tall spacing: no PDF"
 fi
 # Alt-A stops a job of large pictures with no text between them: the sheet holds few of them.
 # The key is pressed once the job is being drawn: once Wine has opened its spool file for it.

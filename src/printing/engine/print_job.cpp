@@ -546,9 +546,13 @@ void SetPrintFont(std::string_view first, std::string_view second) {
             if (bad) return;
             Settings.PrintFontSize = commands::Real48::From(PageFontPoints(numbers[0]));
             Settings.PrintFontWidth = commands::Real48::From(PageFontPoints(numbers[1]));
+            commands::TakeAsUsers(Settings.PrintFontSize);
+            commands::TakeAsUsers(Settings.PrintFontWidth);
         } else {
             AssignZeroFilled(Settings.PrintFontName, arg.substr(0, 80));
             Settings.PrintFontCharset = 1;
+            commands::TakeAsUsers(Settings.PrintFontName);
+            commands::TakeAsUsers(Settings.PrintFontCharset);
         }
     }
     CreatePrintFont(PrintJob.Bold, PrintJob.Underline, PrintJob.Italic, PrintJob.FontCharset, true,

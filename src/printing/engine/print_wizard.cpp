@@ -579,6 +579,12 @@ bool AnalyzePrintJob() {
                       "; paper size code = " +
                       std::to_string(devmode::Get16(j.Selection.DevMode, devmode::PaperSize)));
         LogPrintableArea(caps, resX, resY);
+        // The print font is as tall as a line of the markup's spacing: a spacing taller than the
+        // printable page would give a font of which one character fills a line and that line a
+        // sheet, so such a spacing is no spacing and the lines are spaced as without it.
+        const bool markupSpacing =
+            mp.Given && mp.LineSpacing > 0 &&
+            resY * mp.LineSpacing / unitsPerInch <= (caps.VertRes > 0 ? caps.VertRes : 3000);
         const auto markupDots = [&](int32_t value, int32_t res, int32_t offset) {
             const double dots = std::clamp(res * static_cast<double>(value) / unitsPerInch, -1e7, 1e7);
             return static_cast<int32_t>(std::lround(dots)) - offset;
@@ -597,7 +603,7 @@ bool AnalyzePrintJob() {
         const double usableInches = static_cast<double>(usable) / resX;
         if (mp.Given && mp.PointSize > 0) {
             charWidth = static_cast<int32_t>(std::lround(mp.PointSize * resX / 72));
-        } else if (mp.Given && mp.LineSpacing > 0) {
+        } else if (markupSpacing) {
             charWidth = 0;
         } else if (static_cast<int64_t>(longest) * resX / 10 <= usable) {
             charWidth = resX / 10;
@@ -633,7 +639,7 @@ bool AnalyzePrintJob() {
         const double heightInches = static_cast<double>(height) / resY;
         double lineHeight = resY / 6.0;
         bool halfInchTop = false;
-        if (mp.Given && mp.LineSpacing > 0) {
+        if (markupSpacing) {
             // At least a point, the smallest font the lines print in: closer lines would all
             // print on one spot.
             lineHeight = std::clamp(resY * mp.LineSpacing / unitsPerInch, resY / 72.0, 1e6);

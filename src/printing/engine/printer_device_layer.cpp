@@ -195,6 +195,13 @@ bool PrinterSetupDialog() {
     PrintJob.NoPrinter = false;
     Settings.PrintToFile = toFile ? 1 : 0;
     if (!toFile) commands::AssignZeroFilled(Settings.PrintFileName, "");
+    // The printer chosen is the user's, even where it is the one the host's turn left.
+    commands::TakeAsUsers(Settings.PrinterDevice);
+    commands::TakeAsUsers(Settings.PrinterDevMode);
+    commands::TakeAsUsers(Settings.PrinterSetupBlock);
+    commands::TakeAsUsers(Settings.PrinterIsDefault);
+    commands::TakeAsUsers(Settings.PrintToFile);
+    commands::TakeAsUsers(Settings.PrintFileName);
     return true;
 }
 

@@ -242,21 +242,29 @@ void ApplyPreviewEdit(int32_t field, std::string_view text) {
                                   std::max(Preview.PhysWidth, horz + std::max(j.OffsetX, 0)));
     const int32_t py = std::clamp(Round32(v * j.DpiY / factor), 0,
                                   std::max(Preview.PhysHeight, vert + std::max(j.OffsetY, 0)));
+    // The text keeps room on the sheet whatever edge is typed: with the left edge at the right
+    // one, or the top at the bottom, every character would print off the paper, each on a
+    // sheet of its own.
+    const auto holdToSheet = [&] { HoldMarginsToSheet(horz, vert); };
     switch (field) {
         case PreviewLeft:
             j.BaseLeftMargin = std::clamp(px - j.OffsetX, 0, horz);
+            holdToSheet();
             FitCharWidth();
             break;
         case PreviewRight:
             j.BaseRightMargin = std::clamp(px - j.OffsetX, 0, horz);
+            holdToSheet();
             FitCharWidth();
             break;
         case PreviewTop:
             j.TopMargin = std::clamp(py - j.OffsetY, 0, vert);
+            holdToSheet();
             FitFontSize();
             break;
         case PreviewBottom:
             j.PageBottom = std::clamp(py - j.OffsetY, 0, vert);
+            holdToSheet();
             FitFontSize();
             break;
         case PreviewLinesPerPage:
@@ -264,7 +272,10 @@ void ApplyPreviewEdit(int32_t field, std::string_view text) {
             j.MaxLinesPerPage = std::clamp(Round32(v), 1, vert);
             FitFontSize();
             break;
-        case PreviewGutter: j.Gutter = px; break;
+        case PreviewGutter:
+            j.Gutter = px;
+            holdToSheet();
+            break;
         case PreviewColumnOffset: j.ColumnWidth = px; break;
         case PreviewColumnGutter: j.ColumnGutter = px; break;
         case PreviewLinesPerInch: {

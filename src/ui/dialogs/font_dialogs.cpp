@@ -68,6 +68,11 @@ void StorePrinterFont(const FontChoice& chosen) {
     commands::AssignZeroFilled(Settings.PrintFontName, chosen.Face);
     Settings.PrintFontBold = chosen.Bold ? 1 : 0;
     Settings.PrintFontCharset = chosen.Charset;
+    // The font chosen is the user's whole, even where it is the one the host set.
+    commands::TakeAsUsers(Settings.PrintFontSize);
+    commands::TakeAsUsers(Settings.PrintFontName);
+    commands::TakeAsUsers(Settings.PrintFontBold);
+    commands::TakeAsUsers(Settings.PrintFontCharset);
 }
 
 bool ChoosePrinterFont() {

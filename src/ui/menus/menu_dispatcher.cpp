@@ -468,6 +468,7 @@ void Dispatch(uint16_t item) {
         case 1203:
         case 1204:
             s.PrintLevel = static_cast<uint8_t>(item - 1201);
+            commands::TakeAsUsers(s.PrintLevel);
             return;
         case 1211:
             OpenDialog(dialog::kSpoolSetup);
@@ -499,6 +500,8 @@ void Dispatch(uint16_t item) {
         case 124:
             s.PrintFontName = "Courier New";
             s.PrintFontCharset = item == 123 ? 0 : 255;
+            commands::TakeAsUsers(s.PrintFontName);
+            commands::TakeAsUsers(s.PrintFontCharset);
             return;
 
         // Edit menu and popup menu.
