@@ -96,7 +96,7 @@ std::string GetScreenText(int32_t row, int32_t first, int32_t last,
 }
 
 std::u16string GetScreenTextW(int32_t row, int32_t first, int32_t last, bool markReverse,
-                              bool savedWidth) {
+                              bool savedWidth, bool keepFillers) {
     std::u16string raw;
     last = std::min(last, ReadWidth(savedWidth));
     first = std::max(first, 1);
@@ -115,7 +115,7 @@ std::u16string GetScreenTextW(int32_t row, int32_t first, int32_t last, bool mar
             if (markReverse && CellAttr(cells[c - 1]) == mark) raw += u"\u0008_";
         }
     }
-    return StoredCharsToText(raw, true);
+    return StoredCharsToText(raw, !keepFillers);
 }
 
 std::u16string StoredCharsToText(std::u16string_view stored, bool dropFillers) {

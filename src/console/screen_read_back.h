@@ -27,10 +27,11 @@ std::string GetScreenText(int32_t row, int32_t first, int32_t last,
 // Columns first..last of a row as characters; rows 0 and below are the
 // scroll-back (an empty result above the ring's oldest line). With
 // markReverse a cell in the reverse colour is followed by U+0008 U+005F.
-// Line graphics come back as box drawing, filler cells are dropped and
-// composite characters are given as their parts.
+// Line graphics come back as box drawing, filler cells are dropped (kept,
+// as U+200B, with keepFillers) and composite characters are given as their
+// parts.
 std::u16string GetScreenTextW(int32_t row, int32_t first, int32_t last, bool markReverse,
-                              bool savedWidth);
+                              bool savedWidth, bool keepFillers = false);
 
 // Characters as the cells store them turned back into text: line graphics
 // become box drawing and composites their parts, half of a pair without its

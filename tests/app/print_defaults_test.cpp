@@ -34,6 +34,7 @@
 #include "commands/command_services.h"
 #include "commands/interpreter.h"
 #include "console/code_pages.h"
+#include "console/console_primitives.h"
 #include "console/console_neighbours.h"
 #include "console/key_codes.h"
 #include "console/key_input.h"
@@ -698,6 +699,59 @@ TEST_F(DefaultPrinting, APrintedScreenKeepsEveryCharacterWhole) {
         if (c != u'|') joined += c;
     EXPECT_NE(joined.find(expected), std::u16string::npos);
     EXPECT_EQ(joined.find(u'\uFFFD'), std::u16string::npos);
+}
+
+// A double-width character takes its two columns in the screen's page image, as on the screen:
+// what follows it keeps its column, also after a run of them and across the 80th column.
+TEST_F(DefaultPrinting, ADoubleWidthCharacterTakesTwoColumnsOnThePrintedScreen) {
+    Settings.CharsetKind = commands::kGSetCodePage;
+    Settings.CodePage.Set(0x40000);
+    emulation::EmulatorState.GR = commands::kGSetCodePage;
+    Feed(ESC "[?3h" ESC "[2J" ESC "[H");
+    std::string rows = "A" + std::string(131, '0') + "\r\n" + std::string(79, 'B') + "\xE6\x97\xA5X\r\n";
+    for (int i = 0; i < 40; ++i) rows += "\xE6\x97\xA5";
+    // A reverse one prints struck through with "_" over both its columns.
+    rows += "Y\r\n" ESC "[7m\xE6\x97\xA5" ESC "[0mZ";
+    Feed(rows);
+    auto& marked = console::ConsoleLayer.AttrColorMap[4];
+    const auto before = marked;
+    uint32_t reverse = 0;
+    ASSERT_EQ(console::ReadCells(4, 1, 1, &reverse), 1);
+    marked = console::CellAttr(reverse);
+    Feed(ESC "[2i");
+    marked = before;
+    printing::ClosePrintJob(false, false);
+    ASSERT_EQ(printing::Recorder.Pages.size(), 1u);
+    const auto& page = printing::Recorder.Pages[0];
+    // Where the first row's run starts, and how wide its 132 columns are.
+    int32_t left = -1, width = 0;
+    for (const auto& t : page.Texts)
+        if (t.Text.substr(0, 2) == u"A0") left = t.X, width = t.Width;
+    ASSERT_GE(left, 0);
+    const double column = width / 132.0;
+    const auto columnOf = [&](int32_t x) { return static_cast<int>(std::lround((x - left) / column)) + 1; };
+    std::vector<int> wide;
+    for (const auto& g : page.Glyphs) {
+        ASSERT_EQ(g.Chars, u"\u65E5");
+        EXPECT_EQ(static_cast<int>(std::lround(g.Cell.Width / column)), 2);
+        wide.push_back(columnOf(g.Cell.X));
+    }
+    ASSERT_EQ(wide.size(), 42u);
+    EXPECT_EQ(wide[41], 1);
+    EXPECT_EQ(wide[0], 80);
+    EXPECT_EQ(wide[1], 1);
+    EXPECT_EQ(wide[40], 79);
+    for (const auto& t : page.Texts) {
+        if (t.Text.substr(0, 1) == u"X") EXPECT_EQ(columnOf(t.X), 82) << "after the character at 80";
+        if (t.Text.substr(0, 1) == u"Y") EXPECT_EQ(columnOf(t.X), 81) << "after forty of them";
+    }
+    // The mark and the rest of the row after it go as one run from the first column, ending where
+    // the first row ends: "_" took both columns and "Z" the third.
+    const auto struck = std::find_if(page.Texts.begin(), page.Texts.end(),
+                                     [](const auto& t) { return t.Text.substr(0, 2) == u"_Z"; });
+    ASSERT_NE(struck, page.Texts.end());
+    EXPECT_EQ(columnOf(struck->X), 1);
+    EXPECT_EQ(static_cast<int>(std::lround(struck->Width / column)), 132);
 }
 
 // PRINTFILE gives each picture a sheet of its own: one wider than the page turns its own sheet

@@ -44,12 +44,35 @@ int32_t ScreenRows() {
     return std::max<int32_t>(1, console::ConsoleLayer.ScreenRows);
 }
 
-std::u16string RowText(const CellRect& region, bool stream, int32_t row, bool markReverse = false) {
+// A double-width character's filler cell straight after it, and the reverse mark of the two after
+// both: "c BS _ filler BS _" becomes "c filler BS _", so that the character spans its two cells
+// and the mark strikes over both.
+std::u16string FillersBeforeMarks(const std::u16string& text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == 0x08 && i + 2 < text.size() && text[i + 2] == 0x200B) {
+            out += u'\u200B';
+            out += text.substr(i, 2);
+            i += 2;
+            if (i + 2 < text.size() && text[i + 1] == 0x08) i += 2;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// The row's characters; for the page image (cells) the filler cells of double-width characters
+// stay, so that each such character keeps its two columns.
+std::u16string RowText(const CellRect& region, bool stream, int32_t row, bool markReverse = false,
+                       bool cells = false) {
     int32_t first = 0, last = 0;
     RowColumns(region, stream, row, first, last);
     std::u16string text;
     // The row is read whole: a piece ending inside a pair would read each half as a blank.
-    if (first <= last) text = console::GetScreenTextW(row, first, last, markReverse, false);
+    if (first <= last) text = console::GetScreenTextW(row, first, last, markReverse, false, cells);
+    if (cells && markReverse) text = FillersBeforeMarks(text);
     if (stream) {
         while (!text.empty() && (text.back() == u' ' || text.back() == 0) && row != region.Bottom)
             text.pop_back();
@@ -178,15 +201,17 @@ std::vector<int32_t> CellWidths(const std::u16string& text, int32_t firstColumn,
                                 int32_t dpi) {
     std::vector<int32_t> widths(text.size(), 0);
     int32_t column = firstColumn;
-    int32_t lastSpan = 0;
+    int32_t lastSpan = 0, lastWidth = 0, struckSpan = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         // A mark shares the cell of the character before it.
         if (text[i] == 0x200B || (i > 0 && IsMark(text[i]))) continue;
-        // A backspace steps back over the cell before it, for the next character to overstrike.
+        // A backspace steps back over the cells of the character before it, for the next
+        // character to overstrike them all.
         if (text[i] == 0x08) {
-            if (i > 0) widths[i] = widths[i - 1];
+            widths[i] = lastWidth;
             column -= lastSpan;
-            lastSpan = 0;
+            struckSpan = lastSpan;
+            lastSpan = lastWidth = 0;
             continue;
         }
         // A pair (a character beyond the BMP) takes the two cells of its two halves.
@@ -197,10 +222,12 @@ std::vector<int32_t> CellWidths(const std::u16string& text, int32_t firstColumn,
             (i + 1 == text.size() &&
              console::InRangeSet(text[i],
                                  console::DoubleWidthSet(Settings.ScreenOption6860 ? 1 : 0)));
-        const int32_t span = wide ? 2 : 1;
+        const int32_t span = std::max(wide ? 2 : 1, struckSpan);
+        struckSpan = 0;
         widths[i] = ColumnSpanWidth(pitch, dpi, column, span);
         column += span;
         lastSpan = span;
+        lastWidth = widths[i];
         if (pair) ++i;
     }
     return widths;
@@ -325,7 +352,7 @@ void PrintScreenPage() {
     const int32_t cellHeight = std::max<int32_t>(1, static_cast<int32_t>(std::lround(j.LineHeight)));
     for (int32_t row = region.Top; row <= region.Bottom; ++row) {
         // The page has no reverse video: such cells print underlined.
-        const std::u16string text = RowText(region, stream, row, true);
+        const std::u16string text = RowText(region, stream, row, true, true);
         const std::vector<int32_t> widths = CellWidths(text, 1, pitch, std::max(1, j.DpiX));
         int32_t x = j.LeftMargin;
         const int32_t y = static_cast<int32_t>(std::lround(j.PrintY));
