@@ -79,8 +79,8 @@ std::string ToAnsi(const wchar_t* wide, int length, bool& lossy) {
     std::wstring paired;
     if (!utf8) {
         for (int i = 0; i < length; ++i) {
-            if (i + 1 < length && wide[i] >= 0xD800 && wide[i] <= 0xDBFF &&
-                wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
+            if (i + 1 < length && wide[i] >= 0xD800 && wide[i] <= 0xDBFF && wide[i + 1] >= 0xDC00 &&
+                wide[i + 1] <= 0xDFFF) {
                 if (paired.empty()) paired.assign(wide, static_cast<size_t>(i));
                 paired.push_back(L'\xFFFD');
                 ++i;
