@@ -276,7 +276,16 @@ class StdSystemServices final : public SystemServices {
     std::string WideToAnsi(std::u16string_view text) override {
         std::string out;
         out.reserve(text.size());
-        for (char16_t c : text) out += WideToCp1252(c);
+        for (size_t i = 0; i < text.size(); ++i) {
+            // A character beyond the BMP is one character the page lacks, not two.
+            if (i + 1 < text.size() && text[i] >= 0xD800 && text[i] <= 0xDBFF &&
+                text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+                out += '?';
+                ++i;
+                continue;
+            }
+            out += WideToCp1252(text[i]);
+        }
         return out;
     }
 

@@ -182,7 +182,7 @@ TEST_F(SettingCommands, ConnectionAndLoginTable) {
              EXPECT_EQ(Settings.UserName.View(), "old");
              EXPECT_EQ(Settings.PhoneNumber.View(), "");
              EXPECT_EQ(Messages, (std::vector<std::string>{
-                                     "THE ANSI CODE PAGE CANNOT SPELL: modem://J\xFCrgen??@5551234"}));
+                                     "THE ANSI CODE PAGE CANNOT SPELL: modem://J\xFCrgen?@5551234"}));
          },
          [] { Settings.UserName = "old"; }},
     };

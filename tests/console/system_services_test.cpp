@@ -140,6 +140,16 @@ TEST(Environment, VariablesAndPaths) {
     EXPECT_FALSE(GetCurrentDirW().empty());
 }
 
+// The portable spelling in the ANSI code page agrees with the system's: a character beyond the
+// BMP, which the page lacks, is one "?", not one for each of its surrogates.
+TEST(AnsiSpelling, ACharacterBeyondTheBmpIsOneQuestionMark) {
+    platform::SystemServices& system = platform::CurrentSystem();
+    EXPECT_EQ(system.WideToAnsi(u"p\U0001F600\u00e9\u20ac\U0001F600"), "p?\xE9\x80?");
+    std::string spelt;
+    EXPECT_FALSE(system.WideToAnsiExact(u"\U0001F600", spelt));
+    EXPECT_EQ(spelt, "?");
+}
+
 class LaunchTest : public ::testing::Test {
   protected:
     void SetUp() override {

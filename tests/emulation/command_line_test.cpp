@@ -160,7 +160,7 @@ TEST_F(CommandLineTest, ArgumentsAndSwitches) {
         // (The user part stays UTF-8 until the settings take it.)
         {u"v ssh://J\u00FCrgen@alpha", "host=alpha given method=7 user=J\xC3\xBCrgen"},
         {u"v ssh://J\u00FCrgen\U0001F600@alpha",
-         "box=THE ANSI CODE PAGE CANNOT SPELL: ssh://J\xFCrgen??@alpha"},
+         "box=THE ANSI CODE PAGE CANNOT SPELL: ssh://J\xFCrgen?@alpha"},
         // Settings-file choices.
         {u"v NONE", "file=/0 named"},
         {u"v none", "file=/0 named"},

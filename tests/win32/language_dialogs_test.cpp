@@ -426,8 +426,8 @@ TEST_F(LanguageDialogs, TheLoginPromptTakesEveryCharacterAndPromptIdKeepsTheCode
         std::string Message;
     } cases[] = {
         {L"J\x00FCrgen", L"p\x00E4ss\x20AC", true, ""},
-        // The message shows the name as the page spells it, each unit it lacks as "?".
-        {L"J\x00FCrgen\xD83D\xDE00", L"pw", false, "THE ANSI CODE PAGE CANNOT SPELL: J\xFCrgen??"},
+        // The message shows the name as the page spells it, each character it lacks as one "?".
+        {L"J\x00FCrgen\xD83D\xDE00", L"pw", false, "THE ANSI CODE PAGE CANNOT SPELL: J\xFCrgen?"},
         {L"J\x00FCrgen", L"p\x03A9", false, "THE ANSI CODE PAGE CANNOT SPELL: *?"},
     };
     for (const auto& c : cases) {

@@ -70,6 +70,10 @@ TEST_F(Win32Services, APathBeyondTheCodePageIsSpeltByItsShortFormNeverByItsBestF
     EXPECT_EQ(spelt, "C:\\caf\xE9.def");
     EXPECT_FALSE(SystemPathFromWide(u"C:\\nowhere\\\u03A9.def", spelt));
     EXPECT_EQ(spelt, "C:\\nowhere\\?.def");
+    // A character beyond the BMP is one character: one "?", not one per surrogate.
+    EXPECT_FALSE(SystemPathFromWide(u"C:\\nowhere\\p\U0001F600w.def", spelt));
+    EXPECT_EQ(spelt, "C:\\nowhere\\p?w.def");
+    EXPECT_EQ(platform::CurrentSystem().WideToAnsi(u"\U0001F600\u00e9\U0001F600"), "?\xE9?");
 }
 
 // The system's strings are read wide: the environment, the temporary folder, the current folder,
@@ -107,7 +111,7 @@ TEST_F(Win32Services, SystemStringsNameTheirOwnFolderNeverTheBestFitsDecoy) {
     EXPECT_EQ(readNarrow(commands::ExpandVariables("${VZ_DIR}\\set.def")), "mine");
     SetEnvironmentVariableW(L"VZ_NAME", L"J\x00FCrgen\xD83D\xDE00");
     EXPECT_EQ(commands::ExpandVariablesUtf8("${VZ_NAME}"), "J\xC3\xBCrgen\xF0\x9F\x98\x80");
-    EXPECT_EQ(commands::ExpandVariables("${VZ_NAME}"), "J\xFCrgen??");
+    EXPECT_EQ(commands::ExpandVariables("${VZ_NAME}"), "J\xFCrgen?");
 
     // The media devices' temporary file is made in the temporary folder itself.
     wchar_t oldTemp[MAX_PATH] = {}, oldTmp[MAX_PATH] = {};

@@ -74,6 +74,26 @@ std::string ToAnsi(const wchar_t* wide, int length, bool& lossy) {
     if (length == 0) return {};
     // A UTF-8 page holds every character and takes neither the flag nor the question.
     const bool utf8 = GetACP() == CP_UTF8;
+    // No other ANSI page holds a character beyond the BMP, and the conversion would give one
+    // default character for each of its two surrogates: the pair goes in as one character that
+    // the page lacks, so that it stays one character.
+    std::wstring paired;
+    if (!utf8) {
+        for (int i = 0; i < length; ++i) {
+            if (i + 1 < length && wide[i] >= 0xD800 && wide[i] <= 0xDBFF && wide[i + 1] >= 0xDC00 &&
+                wide[i + 1] <= 0xDFFF) {
+                if (paired.empty()) paired.assign(wide, static_cast<size_t>(i));
+                paired.push_back(L'\xFFFD');
+                ++i;
+            } else if (!paired.empty()) {
+                paired.push_back(wide[i]);
+            }
+        }
+        if (!paired.empty()) {
+            wide = paired.c_str();
+            length = static_cast<int>(paired.size());
+        }
+    }
     const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
     BOOL usedDefault = FALSE;
     BOOL* used = utf8 ? nullptr : &usedDefault;
