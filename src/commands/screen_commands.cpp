@@ -530,12 +530,38 @@ bool FillWindowArea(const CellRectangle& r, std::string_view text) {
         console::CellRect area = ToConsoleRect(r);
         area.Right = std::min(area.Right, console::Columns());
         area.Bottom = std::min(area.Bottom, l.ScreenRows);
-        // The command's text is UTF-8: the fill is its first character.
+        // The command's text is UTF-8: the fill is its first character, which
+        // takes the cells the host's text would give it: a double-width one
+        // two, as itself and its filler or as the halves of its pair.
         const std::u16string wide = Utf8ToWide(text);
-        char16_t ch = wide.empty() ? u' ' : wide[0];
-        if (ch >= 0xD800 && ch <= 0xDFFF) ch = u'?';  // a cell holds no surrogate pair
-        if (area.Left <= area.Right && area.Top <= area.Bottom)
-            console::FillCellRect(area, console::MakeCell(ch, console::CurrentAttr()));
+        size_t i = 0;
+        const char32_t c = wide.empty() ? U' ' : console::NextCodePoint(wide, i);
+        char16_t first = static_cast<char16_t>(c);
+        char16_t second = 0;
+        if (c > 0xFFFF && console::WideOutsideBmp(c)) {
+            first = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            second = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else if (c > 0xFFFF || console::IsSurrogate(first)) {
+            first = 0xFFFD;
+        } else if (console::NeedsFillerCell(first)) {
+            second = console::kFillerChar;
+        }
+        const console::CellAttribute attr = console::CurrentAttr();
+        if (area.Left <= area.Right && area.Top <= area.Bottom) {
+            if (second == 0) {
+                console::FillCellRect(area, console::MakeCell(first, attr));
+            } else {
+                // Column by column in pairs; a last column with room for one
+                // half only is a blank.
+                for (int32_t column = area.Left; column <= area.Right; ++column) {
+                    const bool left = (column - area.Left) % 2 == 0;
+                    const char16_t ch = !left ? second : column < area.Right ? first : u' ';
+                    console::CellRect one = area;
+                    one.Left = one.Right = column;
+                    console::FillCellRect(one, console::MakeCell(ch, attr));
+                }
+            }
+        }
     }
     l.AttrSelection = selection;
     return valid;

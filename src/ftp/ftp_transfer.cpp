@@ -425,7 +425,7 @@ bool MoveOnConnection(InetHandle connection, const std::string& remote, const st
         job->Internet = it->second.Internet;
         job->Utf8 = it->second.Utf8;
     }
-    std::string from = console::ShownName("ftp://" + remote), to = console::ShownName(local);
+    std::string from = "ftp://" + remote, to = local;
     if (!download) std::swap(from, to);
     const bool ok = RunWithProgress(
         job, std::move(from), std::move(to),
@@ -531,7 +531,7 @@ bool FtpListWithProgress(InetHandle connection, const std::string& target,
     // The job's own copy: a job left running may still write to it.
     auto out = std::make_shared<FtpDirectoryListing>();
     const bool ok = RunWithProgress(
-        job, console::ShownName("ftp://" + (target.empty() ? std::string("*") : target + "/*")),
+        job, "ftp://" + (target.empty() ? std::string("*") : target + "/*"),
         std::string(),
         [target, out](FtpJob& j) { List(j, target, *out); }, result);
     bool abandoned = false;
@@ -557,8 +557,7 @@ bool FtpTransferWithProgress(const FtpLogin& login, const std::string& remote,
     result = 0;
     if (NoLibrary(result)) return false;
     auto job = std::make_shared<FtpJob>();
-    std::string from = console::ShownName("ftp://" + login.Host + "/" + remote),
-                to = console::ShownName(local);
+    std::string from = "ftp://" + login.Host + "/" + remote, to = local;
     if (!download) std::swap(from, to);
     return RunWithProgress(
         job, std::move(from), std::move(to),

@@ -15,7 +15,7 @@
 
 namespace ftp {
 
-// What the transfer loop and the progress window share.
+// What the transfer loop and the progress window share. The names are UTF-8.
 struct FileXferProgressState {
     std::string FromText;
     std::string ToText;

@@ -429,6 +429,12 @@ TEST_F(ScreenCommands, TextWindowsFillAndComeBack) {
         // The fill is the text's first character, not its first UTF-8 byte.
         {"FILL 1 2 4 4 \xC3\xA9", true, 0,
          [this] { EXPECT_EQ(Cells(4, 1, 3), u"\u00E9\u00E9 "); }},
+        // A double-width character takes two cells, as the host's would: itself
+        // and its filler, or the halves of its pair; an odd last cell is blank.
+        {"FILL 1 5 8 8 \xE6\x97\xA5\xE6\x9C\xAC", true, 0,
+         [this] { EXPECT_EQ(Cells(8, 1, 5), u"\u65E5\u200B\u65E5\u200B "); }},
+        {"FILL 1 4 9 9 \xF0\x9F\x98\x80", true, 0,
+         [this] { EXPECT_EQ(Cells(9, 1, 4), u"\xD83D\xDE00\xD83D\xDE00"); }},
         {"BOX 5 1 2 3", false, 0, [] {}},
         // The style word reaches the frame: double lines, single by default.
         {"BOX 10 12 5 7 DOUBLE", true, 0,

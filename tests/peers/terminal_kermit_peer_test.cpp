@@ -271,6 +271,26 @@ TEST_F(TerminalKermit, LptIsThePrinterOfWhoeverNamedIt) {
     EXPECT_EQ(server.Wait(5000), 0);
 }
 
+// A generic command goes whole or not at all: one its packet cannot hold is not cut (the name's
+// first characters may be another file's, erased or typed in its place) nor sent as a long
+// packet the server never agreed to, after which it answered nothing more.
+TEST_F(TerminalKermit, AGenericCommandTooLongForItsPacketIsNotSent) {
+    namespace fs = std::filesystem;
+    const std::string fits(87, 'k');  // "T", its length and 87 characters: 89 of data
+    std::ofstream(theirs.path() + "/" + fits) << "the file of 87 characters\n";
+    kermit_peer::Peer server({"-i", "-C", "set file names literal, enable delete, server, exit"},
+                             theirs.path());
+    transfer::SetHostLink(&server.Link());
+    for (const std::string longer : {fits + "-more", fits + std::string(20, 'm')}) {
+        Run("KCOMMAND ERASE " + longer);
+        EXPECT_TRUE(fs::exists(theirs.path() + "/" + fits)) << longer.size();
+    }
+    Run("KCOMMAND TYPE " + fits);
+    EXPECT_NE(Screen().find(u"the file of 87 characters"), std::u16string::npos);
+    Run("KCOMMAND FINISH");
+    EXPECT_EQ(server.Wait(5000), 0);
+}
+
 TEST(TerminalKermitNames, AsNamesFromPatterns) {
     const struct {
         const char* pattern;

@@ -298,9 +298,13 @@ TEST_F(FtpWinInet, TheBlockTransferShowsItsProgressInTheTransferWindow) {
     EXPECT_TRUE(progress.Cancelled());
     progress.Close();
     EXPECT_EQ(ftp::FileXferWindow(), nullptr);
-    // A new transfer starts uncancelled.
-    progress.Open("", "C:\\DOWN.TXT", 0);
+    // A new transfer starts uncancelled. The host's names are UTF-8 and show as
+    // themselves, those the ANSI code page cannot spell too.
+    progress.Open("", "C:\\\xC3\xA9\xE6\x97\xA5\xE6\x9C\xAC.TXT", 0);
     EXPECT_FALSE(progress.Cancelled());
+    wchar_t wide[64] = {};
+    GetDlgItemTextW(ftp::FileXferWindow(), ftp::kXferTo, wide, 64);
+    EXPECT_EQ(std::wstring(wide), L"C:\\\u00E9\u65E5\u672C.TXT");
     progress.Close();
     progress = emulation::NullBlockTransferProgress();
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "console/text/utf8.h"
 #include "console/win32/terminal_window_win32.h"
 #include "ftp/ftp_host.h"
 #include "ftp/ftp_transfer.h"
@@ -15,8 +16,15 @@ namespace {
 constexpr int kProgressBarId = 1;
 HWND xferWindow = nullptr;
 
+// The texts are UTF-8, so that a name the ANSI code page cannot spell shows as
+// itself; bytes that are not UTF-8 are read in that code page.
 void SetField(HWND window, int id, const std::string& text) {
-    SetDlgItemTextA(window, id, text.c_str());
+    const UINT page = console::IsValidUtf8(text) ? CP_UTF8 : CP_ACP;
+    std::wstring wide(text.size() + 1, L'\0');
+    const int n = MultiByteToWideChar(page, 0, text.data(), int(text.size()), wide.data(),
+                                      int(wide.size()));
+    wide.resize(n > 0 ? size_t(n) : 0);
+    SetDlgItemTextW(window, id, wide.c_str());
 }
 
 void Refresh(HWND window) {

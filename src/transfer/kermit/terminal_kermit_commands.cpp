@@ -668,15 +668,26 @@ constexpr GenericCommand kGeneric[] = {
     {"VARIABLE", 'V', 3}, {"WHO", 'W', 2},
 };
 
-// One argument of a generic command: its length and text, cut to what the
-// length character can say.
-std::string GenericArg(std::string_view& rest) {
+// The most a generic command's length character can say.
+constexpr size_t kGenericArgMax = 94;
+// The most data a command packet holds: it goes as a short packet (no long
+// packets are agreed for it) with room for the longest block check.
+constexpr size_t kGenericDataMax = 94 - 2 - 3;
+
+// One argument of a generic command, added to data as its length and text.
+// One longer than the length character can say is refused (false), not cut:
+// its first characters may name another file, erased or typed instead.
+bool GenericArg(std::string_view& rest, std::string& data) {
     if (!rest.empty() && rest[0] == ';') rest.remove_prefix(1);
     const size_t end = std::min(rest.find(';'), rest.size());
-    std::string text(rest.substr(0, std::min<size_t>(end, 94)));
+    const std::string_view text = rest.substr(0, end);
     rest.remove_prefix(end);
-    if (text.empty()) return {};
-    return std::string(1, char(kermit::ToChar(unsigned(text.size())))) + text;
+    if (text.size() > kGenericArgMax) return false;
+    if (!text.empty()) {
+        data += char(kermit::ToChar(unsigned(text.size())));
+        data += text;
+    }
+    return true;
 }
 
 void WriteText(const std::string& text) {
@@ -707,6 +718,24 @@ bool KermitRemoteCommand(std::string_view arguments) {
     if (!command) return false;
     while (pos < arguments.size() && arguments[pos] == ' ') ++pos;
     std::string_view rest = arguments.substr(pos);
+    // The packet's data, whole before anything is sent.
+    std::string data;
+    uint8_t type = 'G';
+    const std::string_view name = command->name;
+    if (name == "KERMIT") {
+        if (rest.size() > kGenericArgMax) return false;
+        type = 'K';
+        data = std::string(rest);
+    } else {
+        data = std::string(1, command->letter);
+        for (int i = 0; i < command->arguments; ++i)
+            if (!GenericArg(rest, data)) return false;
+        if (name == "VARIABLE" && data.size() == 1)
+            data += std::string(1, char(kermit::ToChar(5))) + "QUERY";
+    }
+    // A command the packet cannot hold is not sent: cut, it would name
+    // another file; sent long, the server cannot read it and stops answering.
+    if (data.size() > kGenericDataMax) return false;
 
     tk::KermitDefaults();
     tk::KermitBuildInit();
@@ -718,18 +747,6 @@ bool KermitRemoteCommand(std::string_view arguments) {
         tk::KermitReadInit();
         // The parameter exchange stands apart: the command starts again at 0.
         Kermit.Seq = 0;
-        std::string data;
-        uint8_t type = 'G';
-        const std::string_view name = command->name;
-        if (name == "KERMIT") {
-            type = 'K';
-            data = std::string(rest.substr(0, 94));
-        } else {
-            data = std::string(1, command->letter);
-            for (int i = 0; i < command->arguments; ++i) data += GenericArg(rest);
-            if (name == "VARIABLE" && data.size() == 1)
-                data += std::string(1, char(kermit::ToChar(5))) + "QUERY";
-        }
         Kermit.SentType = type;
         Kermit.SendData = data;
         tk::KermitSendPacket();
