@@ -255,11 +255,14 @@ bool SetTerminalFont(HWND window, const std::string& word1, const std::string& w
     ForgetScreenFontRanges();
     std::wstring face = AnsiToWide(s.ScreenFontName.View());
     if (!face.empty()) u.FontFace = face;
+    // The sizes are those of the face the font is made in: a face the system
+    // lacks would list none, or the sizes of whatever face it stands in for.
+    if (HFONT probe = MakeScreenFont(u.FontFace, kDefaultFontHeight, 0)) DeleteObject(probe);
     BuildFontSizeTable();
     const std::string words[] = {word1, word2, word3};
     FontRequest request;
-    bool parsed = ApplyFontWords(FontSizeTable, u.TrueTypeFont, WindowPaint.CellWidth,
-                                 WindowPaint.FontHeight, words, request);
+    bool parsed = ApplyFontWords(FontSizeTable, WindowPaint.CellWidth, WindowPaint.FontHeight,
+                                 words, request);
     u.FontBold = request.Bold;
     const FontStep last = u.LastStep;
     u.LastStep = {};
@@ -270,6 +273,12 @@ bool SetTerminalFont(HWND window, const std::string& word1, const std::string& w
     if (stepBack) {
         request.Height = last.Before.Size.Height;
         request.Width = last.Before.Size.Width;
+    } else if (step != 0 && request.Height == WindowPaint.FontHeight &&
+               request.Width == WindowPaint.CellWidth && before.Size.Height != 0) {
+        // No size that way: the font is made again as it was made, not at its
+        // measure, which a scalable face may turn into a pixel less.
+        request.Height = before.Size.Height;
+        request.Width = before.Size.Width;
     }
     if (!request.Face.empty()) {
         s.ScreenFontName = request.Face;
