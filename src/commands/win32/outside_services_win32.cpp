@@ -22,6 +22,7 @@
 #include "console/system_services.h"
 #include "console/win32/terminal_window_win32.h"
 #include "console/window_paint.h"
+#include "ui/message_box.h"
 #include "ui/text_prompts.h"
 
 namespace platform {
@@ -611,6 +612,7 @@ class ScriptingWin32 final : public ScriptServices {
     }
     static void Box(std::u16string_view text, UINT icon) {
         const std::wstring t = W(text), c = W(Title());
+        ui::NoteMessageBoxShown();
         MessageBoxW(console::TerminalWindowHandle(), t.c_str(), c.c_str(), MB_OK | icon);
     }
 };
