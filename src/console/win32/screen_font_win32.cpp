@@ -273,8 +273,10 @@ bool SetTerminalFont(HWND window, const std::string& word1, const std::string& w
     if (stepBack) {
         request.Height = last.Before.Size.Height;
         request.Width = last.Before.Size.Width;
-    } else if (step != 0 && request.Height == WindowPaint.FontHeight &&
-               request.Width == WindowPaint.CellWidth && before.Size.Height != 0) {
+    }
+    const FontSize cellBefore{WindowPaint.FontHeight, WindowPaint.CellWidth};
+    const bool stays = !stepBack && step != 0 && FontSize{request.Height, request.Width} == cellBefore;
+    if (stays && before.Size.Height != 0) {
         // No size that way: the font is made again as it was made, not at its
         // measure, which a scalable face may turn into a pixel less.
         request.Height = before.Size.Height;
@@ -286,6 +288,16 @@ bool SetTerminalFont(HWND window, const std::string& word1, const std::string& w
         u.FontFace = AnsiToWide(request.Face);
     }
     if (!ReplaceScreenFont(MakeScreenFont(u.FontFace, request.Height, request.Width))) return false;
+    // A scalable face may make an entry a pixel smaller than it measured, the
+    // same cell as before: the step goes on to the next entry that way.
+    FontSize at{request.Height, request.Width};
+    while (step != 0 && !stepBack && !stays &&
+           FontSize{WindowPaint.FontHeight, WindowPaint.CellWidth} == cellBefore) {
+        const int32_t next = NextFontSize(FontSizeTable, at, step);
+        if (next < 0) break;
+        at = FontSizeTable.Entries[next];
+        if (!ReplaceScreenFont(MakeScreenFont(u.FontFace, at.Height, at.Width))) return false;
+    }
     if (step != 0 && !stepBack) u.LastStep = {step, before, ScreenFontMade()};
     if (!window) return true;
     if (!ModeZoomed()) {
