@@ -54,12 +54,9 @@ TEST_F(MenuPromptFailures, ARefusalIsToldOnce) {
         bool toldByCommand;  // the command's own box; else "INVALID FUNCTION"
     };
     const Case cases[] = {
-        {"Window title", 314, tooLong, true},
-        {"Username", 512, omega, true},
-        {"Password", 513, omega, true},
-        {"Terminal name", 561, tooLong, true},
-        {"Environment", 563, omega, true},
-        {"Font size", 3130, "16xq", false},
+        {"Window title", 314, tooLong, true}, {"Username", 512, omega, true},
+        {"Password", 513, omega, true},       {"Terminal name", 561, tooLong, true},
+        {"Environment", 563, omega, true},    {"Font size", 3130, "16xq", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);

@@ -275,7 +275,8 @@ bool SetTerminalFont(HWND window, const std::string& word1, const std::string& w
         request.Width = last.Before.Size.Width;
     }
     const FontSize cellBefore{WindowPaint.FontHeight, WindowPaint.CellWidth};
-    const bool stays = !stepBack && step != 0 && FontSize{request.Height, request.Width} == cellBefore;
+    const bool stays =
+        !stepBack && step != 0 && FontSize{request.Height, request.Width} == cellBefore;
     if (stays && before.Size.Height != 0) {
         // No size that way: the font is made again as it was made, not at its
         // measure, which a scalable face may turn into a pixel less.
