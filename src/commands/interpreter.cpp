@@ -8,6 +8,7 @@
 #include "commands/command_handlers.h"
 #include "commands/host_command_origin.h"
 #include "commands/status_replies.h"
+#include "ui/message_box.h"
 
 namespace commands {
 
@@ -286,6 +287,8 @@ FunctionStatus FunctionCall::RunResultCommand(std::string_view text) {
 
 FunctionStatus ExecuteFunction(std::string_view line, uint16_t defineKey) {
     Interpreter.FunctionSucceeded = false;
+    Interpreter.FailureTold = false;
+    const unsigned boxes = ui::MessageBoxesShown();
     // The one gate for every road from the host: a command string, a key or
     // macro it defined or started, a command nested in its data.
     if (HostCommandOrigin.Running && !HostCommandsAllowed()) {
@@ -323,6 +326,8 @@ FunctionStatus ExecuteFunction(std::string_view line, uint16_t defineKey) {
     // that ran inside it left there.
     Interpreter.CurrentFunction = call.Code;
     Interpreter.FunctionSucceeded = call.Succeeded;
+    Interpreter.FailureTold = !call.Succeeded && (call.Status == FunctionErrorKeyStarted ||
+                                                  ui::MessageBoxesShown() != boxes);
     if (call.ReplySet) Interpreter.FunctionReply = call.Reply.View();
     return call.Status;
 }

@@ -57,6 +57,10 @@ struct InterpreterState {
     // Outcome of the last call that ended: it found its word (or the line was
     // empty) and the command did not report failure.
     bool FunctionSucceeded = false;
+    // The last call that ended failed and has told the user why: a box was
+    // shown while it ran, or the error key's macro started in place of one.
+    // Whoever ran it adds no box of its own.
+    bool FailureTold = false;
     // The function code of the command being run, then of the last call
     // that ended; NoFunction after an empty line or an unknown word.
     int32_t CurrentFunction = NoFunction;

@@ -247,7 +247,8 @@ void RunPendingCommand() {
     }
     ActiveKeyboardHooks().ExecuteFunction(command, 0);
     if (secret) std::fill(command.begin(), command.end(), '\0');
-    if (!ActiveKeyboardHooks().FunctionSucceeded())
+    // A command that said why it failed is not followed by a second box.
+    if (!ActiveKeyboardHooks().FunctionSucceeded() && !ActiveKeyboardHooks().FailureTold())
         Services.MessageBox(Services.MessageText(MsgInvalidFunction));
     if (Services.DirectWriteOn()) Services.EndDirectWrite();
     Services.RestoreCursorState();

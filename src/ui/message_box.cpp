@@ -25,12 +25,22 @@ struct MessageBoxSeam {
     RetryBoxFunction AskRetry = UnansweredRetry;
 };
 MessageBoxSeam MessageBoxState;
+unsigned BoxesShown = 0;
 
 }  // namespace
+
+unsigned MessageBoxesShown() {
+    return BoxesShown;
+}
+
+void NoteMessageBoxShown() {
+    ++BoxesShown;
+}
 
 int LangMessageBoxShort(std::string_view text) {
     // The box takes a short string.
     if (text.size() > 255) text = text.substr(0, 255);
+    NoteMessageBoxShown();
     return MessageBoxState.Show(text);
 }
 
@@ -41,6 +51,7 @@ MessageBoxFunction SetMessageBoxFunction(MessageBoxFunction show) {
 }
 
 int QuestionBox(std::string_view text, std::string_view caption, bool withCancel) {
+    NoteMessageBoxShown();
     return MessageBoxState.Ask(text, caption, withCancel);
 }
 
@@ -51,6 +62,7 @@ QuestionBoxFunction SetQuestionBoxFunction(QuestionBoxFunction show) {
 }
 
 int CaptionedMessageBox(std::string_view text, std::string_view caption) {
+    NoteMessageBoxShown();
     return MessageBoxState.ShowCaptioned(text, caption);
 }
 
@@ -61,6 +73,7 @@ CaptionedBoxFunction SetCaptionedBoxFunction(CaptionedBoxFunction show) {
 }
 
 int RetryCancelBox(std::string_view text, std::string_view caption) {
+    NoteMessageBoxShown();
     return MessageBoxState.AskRetry(text, caption);
 }
 

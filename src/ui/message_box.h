@@ -25,6 +25,11 @@ int LangMessageBoxShort(std::string_view text);
 
 using MessageBoxFunction = int (*)(std::string_view text);
 
+// How many boxes of any kind have been shown since the start; a box the
+// platform shows directly counts by NoteMessageBoxShown.
+unsigned MessageBoxesShown();
+void NoteMessageBoxShown();
+
 // Installs the box that LangMessageBoxShort shows; nullptr restores the
 // silent default. Returns the one installed before.
 MessageBoxFunction SetMessageBoxFunction(MessageBoxFunction show);

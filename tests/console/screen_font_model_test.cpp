@@ -65,18 +65,56 @@ TEST(ScreenFontModel, FontWords) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words[0]);
         console::FontRequest r;
-        EXPECT_EQ(console::ApplyFontWords(raster, false, 8, 12, c.words, r), c.ok);
+        EXPECT_EQ(console::ApplyFontWords(raster, 8, 12, c.words, r), c.ok);
         EXPECT_EQ(r.Height, c.height);
         EXPECT_EQ(r.Width, c.width);
         EXPECT_EQ(r.Bold, c.bold);
         EXPECT_EQ(r.Face, c.face);
     }
-    // A size not in the table: SMALLER takes the last entry.
-    console::FontRequest r;
-    EXPECT_TRUE(
-        console::ApplyFontWords(raster, false, 9, 13, std::vector<std::string>{"smaller"}, r));
-    EXPECT_EQ(r.Height, 16);
-    EXPECT_EQ(r.Width, 12);
+}
+
+TEST(ScreenFontModel, SmallerNeverGrowsTheCellAndLargerNeverShrinksIt) {
+    const FontSizeTableState raster = Table({{8, 8}, {12, 8}, {16, 8}, {16, 12}});
+    // A scalable face's sizes as a system measured them; a font of 12 x 8 in it
+    // measures 11 x 8, and its 11 x 6 made again measures 10 x 6.
+    const FontSizeTableState scalable =
+        Table({{9, 5}, {10, 5}, {11, 6}, {13, 7}, {14, 7}, {15, 8}, {16, 8}, {18, 9}});
+    struct Case {
+        const FontSizeTableState* table;
+        console::FontSize from;  // height x width
+        const char* word;
+        console::FontSize to;
+    };
+    const Case cases[] = {
+        // Between entries: a cell smaller (larger) both ways.
+        {&raster, {13, 9}, "smaller", {12, 8}},
+        {&raster, {13, 9}, "larger", {16, 12}},
+        {&raster, {16, 10}, "smaller", {12, 8}},
+        {&raster, {16, 10}, "larger", {16, 12}},
+        // Below or above every entry: the size stays.
+        {&raster, {4, 4}, "smaller", {4, 4}},
+        {&raster, {4, 4}, "larger", {8, 8}},
+        {&raster, {20, 14}, "larger", {20, 14}},
+        {&raster, {20, 14}, "smaller", {16, 12}},
+        // A width the face has at no height near: none narrower on LARGER.
+        {&scalable, {11, 8}, "larger", {18, 9}},
+        {&scalable, {11, 8}, "smaller", {10, 5}},
+        {&scalable, {10, 6}, "larger", {13, 7}},
+        {&scalable, {10, 6}, "smaller", {9, 5}},
+        {&scalable, {8, 20}, "larger", {8, 20}},
+        // On an entry: its neighbour, as with a raster face.
+        {&scalable, {15, 8}, "larger", {16, 8}},
+        {&scalable, {16, 8}, "smaller", {15, 8}},
+        {&scalable, {18, 9}, "larger", {18, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.word) + " from " + std::to_string(c.from.Height) + "x" +
+                     std::to_string(c.from.Width));
+        console::FontRequest r;
+        ASSERT_TRUE(console::ApplyFontWords(*c.table, c.from.Width, c.from.Height,
+                                            std::vector<std::string>{c.word}, r));
+        EXPECT_EQ((console::FontSize{r.Height, r.Width}), c.to);
+    }
 }
 
 TEST(ScreenFontModel, TheOppositeStepGoesBackToTheFontBeforeTheLastStep) {

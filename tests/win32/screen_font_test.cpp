@@ -153,6 +153,49 @@ TEST_F(ScreenFontWin32Test, FontWordsStepThroughTheSizesAndStopAtTheEnds) {
     EXPECT_GT(console::WindowPaint.CellWidth, 0);
 }
 
+// From any start, a face the system has or one it stands in for, SMALLER never
+// makes the cell larger either way and LARGER never smaller, step after step.
+TEST_F(ScreenFontWin32Test, SmallerNeverGrowsTheCellAndLargerNeverShrinksIt) {
+    HWND window = QuietWindow();
+    ASSERT_NE(window, nullptr);
+    struct Start {
+        const char* face;  // the settings' face
+        const char* size;
+    };
+    // "Terminal" is the default face; a system without it makes another face,
+    // whose 12 x 8 (the default size) and 13 x 9 are in no size table.
+    const Start starts[] = {{"Terminal", "12x8"},
+                            {"Terminal", "13x9"},
+                            {"DejaVu Sans Mono", "16"},
+                            {"Liberation Mono", "11x8"}};
+    const auto& p = console::WindowPaint;
+    for (const Start& start : starts) {
+        SCOPED_TRACE(std::string(start.face) + " " + start.size);
+        commands::Settings.ScreenFontName = start.face;
+        ASSERT_TRUE(console::SetTerminalFont(window, start.size, "", ""));
+        for (const char* word : {"SMALLER", "LARGER"}) {
+            const bool smaller = word[0] == 'S';
+            int moved = 0;
+            for (int i = 0; i < 25; ++i) {
+                const int width = p.CellWidth;
+                const int height = p.FontHeight;
+                ASSERT_TRUE(console::SetTerminalFont(window, word, "", ""));
+                SCOPED_TRACE(std::string(word) + " from " + std::to_string(height) + "x" +
+                             std::to_string(width));
+                if (smaller) {
+                    EXPECT_LE(p.CellWidth, width);
+                    EXPECT_LE(p.FontHeight, height);
+                } else {
+                    EXPECT_GE(p.CellWidth, width);
+                    EXPECT_GE(p.FontHeight, height);
+                }
+                if (p.CellWidth != width || p.FontHeight != height) ++moved;
+            }
+            EXPECT_GT(moved, 2) << word;
+        }
+    }
+}
+
 TEST_F(ScreenFontWin32Test, AMaximisedWindowTakesTheLargestFittingFontCentred) {
     HWND window = QuietWindow();
     ASSERT_NE(window, nullptr);

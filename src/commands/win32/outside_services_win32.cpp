@@ -23,6 +23,7 @@
 #include "console/win32/long_paths_win32.h"
 #include "console/win32/terminal_window_win32.h"
 #include "console/window_paint.h"
+#include "ui/message_box.h"
 #include "ui/text_prompts.h"
 
 namespace platform {
@@ -621,6 +622,7 @@ class ScriptingWin32 final : public ScriptServices {
     }
     static void Box(std::u16string_view text, UINT icon) {
         const std::wstring t = W(text), c = W(Title());
+        ui::NoteMessageBoxShown();
         MessageBoxW(console::TerminalWindowHandle(), t.c_str(), c.c_str(), MB_OK | icon);
     }
 };

@@ -15,6 +15,7 @@
 #include "console/system_services.h"
 #include "console/terminal_window.h"
 #include "console/win32/terminal_window_win32.h"
+#include "ui/message_box.h"
 
 namespace commands {
 
@@ -60,6 +61,7 @@ std::wstring AppTitle() {
 }
 
 void Box(HWND owner, const std::wstring& text, UINT icon) {
+    ui::NoteMessageBoxShown();
     MessageBoxW(owner, text.c_str(), AppTitle().c_str(), MB_OK | icon);
 }
 

@@ -63,23 +63,44 @@ void BuildScalableSizes(FontSizeTableState& table, const FontMeasure& measure) {
     }
 }
 
-bool ApplyFontWords(const FontSizeTableState& table, bool trueType, int32_t cellWidth,
-                    int32_t fontHeight, std::span<const std::string> words, FontRequest& request) {
+int32_t NextFontSize(const FontSizeTableState& table, FontSize from, int32_t direction) {
     const auto sizes = table.View();
-    int32_t index = table.Count;
-    for (int32_t i = 0; i < table.Count; ++i) {
-        bool match = trueType ? sizes[i].Height >= fontHeight
-                              : sizes[i].Width == cellWidth && sizes[i].Height == fontHeight;
-        if (match) {
-            index = i;
-            break;
+    const bool onEntry = std::find(sizes.begin(), sizes.end(), from) != sizes.end();
+    // beyond: larger (smaller) in both ways; else not smaller (larger) in either.
+    auto find = [&](bool beyond) {
+        auto fits = [&](const FontSize& s) {
+            if (s == from) return false;
+            const int32_t dh = (s.Height - from.Height) * direction;
+            const int32_t dw = (s.Width - from.Width) * direction;
+            return beyond ? dh > 0 && dw > 0 : dh >= 0 && dw >= 0;
+        };
+        if (direction > 0) {
+            for (int32_t i = 0; i < table.Count; ++i)
+                if (fits(sizes[i])) return i;
+        } else {
+            for (int32_t i = table.Count - 1; i >= 0; --i)
+                if (fits(sizes[i])) return i;
         }
-    }
+        return int32_t{-1};
+    };
+    // A size of the table steps to its neighbour. A size between the entries (a
+    // cell made to a width the face does not have at that height, or a scalable
+    // face's size made again a pixel off) steps to an entry that differs in both
+    // ways where there is one, so that the step is seen either way.
+    int32_t at = onEntry ? -1 : find(true);
+    return at >= 0 ? at : find(false);
+}
+
+bool ApplyFontWords(const FontSizeTableState& table, int32_t cellWidth, int32_t fontHeight,
+                    std::span<const std::string> words, FontRequest& request) {
+    FontSize at{fontHeight, cellWidth};
     request = FontRequest{fontHeight, cellWidth, false, {}};
-    auto takeEntry = [&](int32_t i) {
-        index = i;
-        request.Height = sizes[i].Height;
-        request.Width = sizes[i].Width;
+    auto step = [&](int32_t direction) {
+        const int32_t i = NextFontSize(table, at, direction);
+        if (i < 0) return;
+        at = table.Entries[i];
+        request.Height = at.Height;
+        request.Width = at.Width;
     };
     for (const std::string& original : words) {
         if (original.empty()) continue;
@@ -88,10 +109,9 @@ bool ApplyFontWords(const FontSizeTableState& table, bool trueType, int32_t cell
         if (std::isdigit(static_cast<unsigned char>(word[0]))) {
             if (!ParseSize(word, request.Height, request.Width)) return false;
         } else if (word == "LARGER") {
-            if (table.Count > 0) takeEntry(std::min(index + 1, table.Count - 1));
+            step(1);
         } else if (word == "SMALLER") {
-            if (table.Count > 0)
-                takeEntry(index >= table.Count ? table.Count - 1 : std::max(index - 1, 0));
+            step(-1);
         } else if (word == "BOLD") {
             request.Bold = true;
         } else {

@@ -53,11 +53,17 @@ struct FontRequest {
     bool Bold = false;
     std::string Face;  // empty: the face stays
 };
+// The entry LARGER (direction +1) or SMALLER (-1) takes from a cell size: the
+// next entry that way which is not smaller (larger) in either dimension; from a
+// size the table does not hold, one that is larger (smaller) in both where the
+// table has one. -1 when there is none: the size stays.
+int32_t NextFontSize(const FontSizeTableState& table, FontSize from, int32_t direction);
 // Applies up to three words (a size "H" or "HxW", "LARGER", "SMALLER", "BOLD", a
-// face) in order from the current size; false for a size that does not parse,
-// with request holding what the words before it set.
-bool ApplyFontWords(const FontSizeTableState& table, bool trueType, int32_t cellWidth,
-                    int32_t fontHeight, std::span<const std::string> words, FontRequest& request);
+// face) in order from the current cell size; false for a size that does not
+// parse, with request holding what the words before it set. A step with no
+// entry that way leaves the size as it was.
+bool ApplyFontWords(const FontSizeTableState& table, int32_t cellWidth, int32_t fontHeight,
+                    std::span<const std::string> words, FontRequest& request);
 
 // The size and face a font was made with (not what it measures).
 struct MadeFont {

@@ -255,11 +255,14 @@ bool SetTerminalFont(HWND window, const std::string& word1, const std::string& w
     ForgetScreenFontRanges();
     std::wstring face = AnsiToWide(s.ScreenFontName.View());
     if (!face.empty()) u.FontFace = face;
+    // The sizes are those of the face the font is made in: a face the system
+    // lacks would list none, or the sizes of whatever face it stands in for.
+    if (HFONT probe = MakeScreenFont(u.FontFace, kDefaultFontHeight, 0)) DeleteObject(probe);
     BuildFontSizeTable();
     const std::string words[] = {word1, word2, word3};
     FontRequest request;
-    bool parsed = ApplyFontWords(FontSizeTable, u.TrueTypeFont, WindowPaint.CellWidth,
-                                 WindowPaint.FontHeight, words, request);
+    bool parsed = ApplyFontWords(FontSizeTable, WindowPaint.CellWidth, WindowPaint.FontHeight,
+                                 words, request);
     u.FontBold = request.Bold;
     const FontStep last = u.LastStep;
     u.LastStep = {};
@@ -271,12 +274,31 @@ bool SetTerminalFont(HWND window, const std::string& word1, const std::string& w
         request.Height = last.Before.Size.Height;
         request.Width = last.Before.Size.Width;
     }
+    const FontSize cellBefore{WindowPaint.FontHeight, WindowPaint.CellWidth};
+    const bool stays =
+        !stepBack && step != 0 && FontSize{request.Height, request.Width} == cellBefore;
+    if (stays && before.Size.Height != 0) {
+        // No size that way: the font is made again as it was made, not at its
+        // measure, which a scalable face may turn into a pixel less.
+        request.Height = before.Size.Height;
+        request.Width = before.Size.Width;
+    }
     if (!request.Face.empty()) {
         s.ScreenFontName = request.Face;
         s.ScreenFontCharset = 1;
         u.FontFace = AnsiToWide(request.Face);
     }
     if (!ReplaceScreenFont(MakeScreenFont(u.FontFace, request.Height, request.Width))) return false;
+    // A scalable face may make an entry a pixel smaller than it measured, the
+    // same cell as before: the step goes on to the next entry that way.
+    FontSize at{request.Height, request.Width};
+    while (step != 0 && !stepBack && !stays &&
+           FontSize{WindowPaint.FontHeight, WindowPaint.CellWidth} == cellBefore) {
+        const int32_t next = NextFontSize(FontSizeTable, at, step);
+        if (next < 0) break;
+        at = FontSizeTable.Entries[next];
+        if (!ReplaceScreenFont(MakeScreenFont(u.FontFace, at.Height, at.Width))) return false;
+    }
     if (step != 0 && !stepBack) u.LastStep = {step, before, ScreenFontMade()};
     if (!window) return true;
     if (!ModeZoomed()) {

@@ -462,6 +462,7 @@ KeyboardHooks NullKeyboardHooks() {
     h.ExecuteFunction = [](std::string_view, uint16_t) -> uint32_t { return 0; };
     // Nothing ran, so nothing failed: no error box follows.
     h.FunctionSucceeded = [] { return true; };
+    h.FailureTold = [] { return false; };
     h.CurrentFunction = []() -> int32_t { return commands::NoFunction; };
     h.EditLine = [](std::string&, bool, uint16_t& defineKey, bool& fromHost) {
         defineKey = 0;
@@ -511,6 +512,7 @@ KeyboardHooks DefaultKeyboardHooks() {
         return commands::ExecuteFunction(line, key);
     };
     h.FunctionSucceeded = [] { return commands::Interpreter.FunctionSucceeded; };
+    h.FailureTold = [] { return commands::Interpreter.FailureTold; };
     h.CurrentFunction = [] { return commands::Interpreter.CurrentFunction; };
     h.Milliseconds = [] { return static_cast<uint32_t>(console::BiosTicks()) * 55u; };
     h.Ticks = console::BiosTicks;
@@ -893,7 +895,7 @@ void RunLocalCommand(bool flushRing) {
         console::WriteString(commands::HostCommandsAllowed() ? kRefusedProtected
                                                              : kRefusedHostCommandsOff);
         console::ClrEol();
-    } else if (!succeeded && status != commands::FunctionRefused) {
+    } else if (!succeeded && status != commands::FunctionRefused && !H().FailureTold()) {
         std::string text = status != 0 ? ErrorText(status) : std::string();
         if (text.empty()) text = console::GetMessageText(kMessageInvalidFunction, true);
         H().ShowMessageBox(text);

@@ -54,6 +54,8 @@ struct KeyboardHooks {
     uint32_t (*ExecuteFunction)(std::string_view line, uint16_t key);
     // Whether the last command succeeded.
     bool (*FunctionSucceeded)();
+    // Whether the last command failed and has already told the user why.
+    bool (*FailureTold)();
     // The code of the last command run.
     int32_t (*CurrentFunction)();
     // Reads a command line on the cursor row to the screen's right edge,
