@@ -599,6 +599,32 @@ TEST_F(SideChannels, HostNamedFilesStayPlainNamesInTheDownloadFolder) {
     }
 }
 
+// A name longer than the sequence can hold is refused with NAK, never left
+// unanswered nor acted on cut; a name after it is read as usual.
+TEST_F(SideChannels, ANameTooLongForTheSequenceIsRefused) {
+    Start("C332", emulation_test::Line::RecordedRlogin);
+    commands::Settings.DownloadDir = folder + "/";
+    commands::Settings.RemoteCmd1C = 1;
+    std::ofstream(File("UP.BIN")) << "x";
+    auto name = [](const char* open, const std::string& n) {
+        return std::string("\x1b") + open + n + "\x1d" + static_cast<char>(ByteSum(n));
+    };
+    const std::string longName = std::string(246, 'L') + ".bin";
+    for (const char* open : {"r2", "r1"}) {
+        SCOPED_TRACE(open);
+        Run("CLOSEO");
+        Run("CLOSEI");
+        Feed(name(open, longName));
+        EXPECT_EQ(SendQueued(), "\x15");
+        EXPECT_FALSE(commands::OutputFileOpen());
+        EXPECT_EQ(commands::HostFiles.Input, nullptr);
+        Feed(name(open, "UP.BIN"));
+        EXPECT_EQ(SendQueued(), "\x06");
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_NE(entry.path().filename().string()[0], 'L') << entry.path();
+}
+
 // A download folder kept without its closing separator holds the files
 // named into it, not files beside it that start with its name.
 TEST_F(SideChannels, AFolderKeptWithoutItsSeparatorHoldsTheFilesNamedIntoIt) {

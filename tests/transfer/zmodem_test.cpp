@@ -420,6 +420,40 @@ TEST(ZmodemEngines, TheSendersClosingBytesNeverReachTheTerminal) {
     }
 }
 
+// Finish wait and retry settings larger than the engine holds take its
+// largest: a wait of 65536 ticks is not "no wait", 256 tries are not 3.
+TEST(ZmodemEngines, FinishSettingsPastTheirRangeTakeTheLargest) {
+    const struct {
+        int32_t wait, retry;
+        size_t fewestZfins;  // sent within the half second, still waiting for "OO"
+    } cases[] = {{65536, 1, 1}, {1, 256, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.wait) + "/" + std::to_string(c.retry));
+        Wire wire;
+        ZmodemOptions options;
+        options.FinishWait = c.wait;
+        options.FinishRetry = c.retry;
+        auto receiver = ZmodemEngine::Create(*wire.portB, options);
+        receiver->PrepareReceive();
+        ZmodemFraming host(*wire.portA, nullptr);
+        const uint8_t none[4] = {};
+        host.SendHexHeader(kZfin, none);
+        wire.portA->FlushBatch();
+        bool finished = false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (!finished && std::chrono::steady_clock::now() < end)
+            finished = receiver->ReceiveStep() == kStepFinished;
+        wire.portB->FlushBatch();
+        const std::string heard(wire.bToA.begin(), wire.bToA.end());
+        size_t zfins = 0;
+        for (size_t at = heard.find("\x18" "B08"); at != std::string::npos;
+             at = heard.find("\x18" "B08", at + 1))
+            ++zfins;
+        EXPECT_FALSE(finished);
+        EXPECT_GE(zfins, c.fewestZfins);
+    }
+}
+
 TEST(ZmodemEngines, AttentionStringIsCutToItsField) {
     Wire wire;
     auto receiver = ZmodemEngine::Create(*wire.portB);

@@ -1,6 +1,7 @@
 #include "emulation/channels/host_string_ops.h"
 
 #include <string>
+#include <utility>
 
 #include "commands/host_command_origin.h"
 #include "commands/host_files.h"
@@ -301,7 +302,9 @@ void C332FileNameOp(TermOp op, const TermOpParams& p) {
     // Naming a file opens it as a host command's OPENO or OPENI would: only
     // while the user lets the host run commands.
     const bool allowed = commands::HostCommandsAllowed();
-    if (TimedReadByte(sum, kNameSumSeconds, false) && sum == ByteSum(name) && allowed) {
+    // A name cut to the sequence's room names another file: refused.
+    const bool cut = std::exchange(TermExecutor.FileNameCut, false);
+    if (TimedReadByte(sum, kNameSumSeconds, false) && sum == ByteSum(name) && allowed && !cut) {
         if (op == OpC332OpenFile) {
             open = commands::OpenHostOutputFile(name);
         } else {

@@ -871,13 +871,41 @@ static bool RunControlInsideSequence() {
     return true;
 }
 
+enum class LongName { NotOne, GoesOn, Closes };
+
+// A byte after a full sequence buffer that holds the opening of the host's
+// file naming: the rest of the name is dropped up to its closing byte, which
+// then ends the sequence as usual, so that the host gets its answer. ESC, CAN
+// and SUB give the sequence up as for any other overlong one.
+static LongName OverlongFileName(uint8_t byte) {
+    const TermFamilyTable* family = EmulatorState.CurrentTermFamily;
+    if (family == nullptr || byte == kEsc || byte == 0x18 || byte == 0x1A) return LongName::NotOne;
+    for (uint32_t i = 0; i < family->SeqCount; ++i) {
+        const TermSeqEntry& entry = family->SeqTable[i];
+        if ((entry.Op != OpC332OpenFile && entry.Op != OpC332ReadFile) ||
+            entry.Kind != kSeqOpenString || entry.Seq.size() < 2)
+            continue;
+        const size_t opening = entry.Seq.size() - 1;
+        if (!std::equal(entry.Seq.data(), entry.Seq.data() + opening, SeqBuffer.data())) continue;
+        return byte == entry.Seq[opening] ? LongName::Closes : LongName::GoesOn;
+    }
+    return LongName::NotOne;
+}
+
 void ExecuteTermOp(uint8_t byte, std::span<const uint8_t> waiting, bool waitingEndsSequence) {
     auto& x = TermExecutor;
     auto& e = EmulatorState;
     HostIn().ResumeOutput();
     if (SeqBuffer.size() > kSeqBufferSize - 1) {
-        SeqBuffer.clear();
-        return;
+        const LongName name = OverlongFileName(byte);
+        if (name == LongName::GoesOn) return;
+        if (name == LongName::NotOne) {
+            SeqBuffer.clear();
+            return;
+        }
+        // The closing byte takes the last place of the name.
+        SeqBuffer.Length = static_cast<uint8_t>(SeqBuffer.Length - 1);
+        x.FileNameCut = true;
     }
     if (e.GL == kGSetSixelData && SeqBuffer.empty() && SixelDataControl(byte)) return;
     SeqBuffer.push_back(byte);

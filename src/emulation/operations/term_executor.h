@@ -29,6 +29,9 @@ struct TermExecutorState {
     // An ESC ended sixel data; if the sequence is ESC \ it was the
     // terminator and has nothing more to do.
     bool SixelEscape = false;
+    // The file name the host's naming sequence closed was longer than the
+    // sequence holds: what was kept of it is no name to act on.
+    bool FileNameCut = false;
 };
 extern TermExecutorState TermExecutor;
 void ResetTermExecutor();

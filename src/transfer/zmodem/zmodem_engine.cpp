@@ -75,9 +75,9 @@ bool ZmodemEngine::Init(const ZmodemOptions& options) {
     p.WriteFailOption = options.WriteFail;
     p.PrepareWritingHook = [this](ProtocolRecord&) { PrepareWriting(); };
     p.FinishWritingHook = [this](ProtocolRecord&) { return FinishWriting(); };
-    finishWait_ = options.FinishWait > 0 ? int32_t(uint16_t(options.FinishWait)) : 364;
-    finishRetry_ = options.FinishRetry > 0 ? uint8_t(options.FinishRetry) : 3;
-    if (finishRetry_ == 0) finishRetry_ = 3;
+    // A setting past what the engine holds takes its largest, never a wrapped value.
+    finishWait_ = options.FinishWait > 0 ? std::min(options.FinishWait, int32_t(UINT16_MAX)) : 364;
+    finishRetry_ = options.FinishRetry > 0 ? uint8_t(std::min(options.FinishRetry, 255)) : 3;
     framing_.EscapeAll = false;
     return true;
 }
