@@ -92,10 +92,6 @@ bool Apply(commands::SettingsRecord& r, std::string_view name, std::string_view 
         r.FontCellSize[3] = r.FontCellSize[1];
         return value == "1";
     }
-    if (name == "DownloadDir") {
-        r.DownloadDir = std::string(value);
-        return value.size() <= 255;
-    }
     if (name == "ScreenModeName") {
         r.ScreenModeName = std::string(value);
         return value.size() <= r.ScreenModeName.Capacity;
