@@ -1635,3 +1635,33 @@ TEST_F(DefaultPrinting, ALineSpacingTallerThanThePageLeavesEachLineWhole) {
         }
     }
 }
+
+// A LISTING or XMP block ends at its end tag however the host spaces or cases it, and the markup after
+// it works again: the tags behind the end print nothing and change the font as they should.
+TEST_F(DefaultPrinting, EveryEndTagOfAListingGivesTheMarkupBack) {
+    const struct {
+        const char* Block;
+        const char* End;
+    } cases[] = {
+        {"LISTING", "</LISTING>"},  {"LISTING", "</listing>"},  {"LISTING", "< / listing >"},
+        {"LISTING", "</ LISTING>"}, {"LISTING", "</LISTING >"}, {"LISTING", "< /LISTING>"},
+        {"XMP", "</XMP>"},          {"XMP", "< / xmp >"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.End);
+        StartAfresh("VT220");
+        Feed(ESC "[5i<HTML><BODY><" + std::string(c.Block) + ">L1 <B>\r\n" + c.End +
+             "AFTER<B>BOLD</B>\r\n</BODY></HTML>\r\n" ESC "[4i");
+        printing::ClosePrintJob(false, false);
+        std::u16string all;
+        bool bold = false;
+        for (const auto& page : printing::Recorder.Pages)
+            for (const auto& t : page.Texts) {
+                all += t.Text;
+                if (t.Text == u"BOLD") bold = t.Bold;
+            }
+        // Inside the block a tag is text; behind it, none is, and B makes its text bold.
+        EXPECT_EQ(std::string(all.begin(), all.end()), "L1 <B>AFTERBOLD");
+        EXPECT_TRUE(bold);
+    }
+}

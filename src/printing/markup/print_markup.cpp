@@ -421,6 +421,9 @@ void ExecuteMarkupTag(bool draw) {
     while (!text.empty() && (text[0] == ' ' || text[0] == '\t')) text.remove_prefix(1);
     const bool closing = !text.empty() && text[0] == '/';
     if (closing) text.remove_prefix(1);
+    // "< / LISTING >" is the block's end as the composer finds it: the name after the "/" may
+    // stand behind blanks too, or the end would be taken and not closed.
+    while (closing && !text.empty() && (text[0] == ' ' || text[0] == '\t')) text.remove_prefix(1);
     size_t nameEnd = 0;
     while (nameEnd < text.size() && text[nameEnd] != ' ' && text[nameEnd] != '\t' && text[nameEnd] != 0)
         ++nameEnd;
