@@ -1614,6 +1614,10 @@ TEST_F(DefaultPrinting, ALineSpacingTallerThanThePageLeavesEachLineWhole) {
         {"<PAGESIZE LINESPACING=12in>", 0},
         {"<FONT LINESPACING=99999999>", 0},
         {"<PAGESIZE LINESPACING=1in>", 300},
+        // Around the printable page's height of 3150 dots: a font that tall is wider than a line.
+        {"<PAGESIZE DOTSPERINCH=300 LINESPACING=3149>", 0},
+        {"<PAGESIZE DOTSPERINCH=300 LINESPACING=3150>", 0},
+        {"<PAGESIZE DOTSPERINCH=300 LINESPACING=3151>", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Head);

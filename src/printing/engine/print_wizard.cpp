@@ -579,12 +579,6 @@ bool AnalyzePrintJob() {
                       "; paper size code = " +
                       std::to_string(devmode::Get16(j.Selection.DevMode, devmode::PaperSize)));
         LogPrintableArea(caps, resX, resY);
-        // The print font is as tall as a line of the markup's spacing: a spacing taller than the
-        // printable page would give a font of which one character fills a line and that line a
-        // sheet, so such a spacing is no spacing and the lines are spaced as without it.
-        const bool markupSpacing =
-            mp.Given && mp.LineSpacing > 0 &&
-            resY * mp.LineSpacing / unitsPerInch <= (caps.VertRes > 0 ? caps.VertRes : 3000);
         const auto markupDots = [&](int32_t value, int32_t res, int32_t offset) {
             const double dots = std::clamp(res * static_cast<double>(value) / unitsPerInch, -1e7, 1e7);
             return static_cast<int32_t>(std::lround(dots)) - offset;
@@ -599,6 +593,30 @@ bool AnalyzePrintJob() {
         else if (!Settings.NiceMargins)
             left = std::max<int32_t>(0, static_cast<int32_t>(std::lround(Settings.PrintReal186.ToDouble() * resX / 72)) - caps.OffsetX);
         int32_t usable = std::max<int32_t>(1, width - left);
+        int32_t top = 0;
+        const bool markupTop = mp.Given && mp.TopMargin != mp.kUnset;
+        if (markupTop)
+            top = std::max(0, markupDots(mp.TopMargin, resY, caps.OffsetY));
+        else if (!Settings.NiceMargins)
+            top = std::max<int32_t>(0, static_cast<int32_t>(std::lround(Settings.PrintReal192.ToDouble() * resY / 72)) - caps.OffsetY);
+        const int32_t mostCentredLeft = std::max<int32_t>(0, static_cast<int32_t>(std::lround(resX * 0.5)) - caps.OffsetX);
+        const int32_t mostCentredTop = std::max<int32_t>(0, static_cast<int32_t>(std::lround(resY * 0.5)) - caps.OffsetY);
+        // The print font is as tall as a line of the markup's spacing. A spacing whose font the
+        // page cannot hold as it is (taller than the room from the top margin to the foot, or
+        // wider than a line) would print a character or two a line and a line a sheet: such a
+        // spacing is no spacing, and the lines are spaced as without it. Margins that are
+        // centred later are taken at the most they may come to.
+        bool markupSpacing = mp.Given && mp.LineSpacing > 0;
+        if (markupSpacing) {
+            const int32_t pageHeight = caps.VertRes > 0 ? caps.VertRes : 3000;
+            const int32_t roomTop = Settings.NiceMargins && !markupTop ? mostCentredTop : top;
+            int32_t foot = pageHeight;
+            if (mp.BottomMargin != mp.kUnset)
+                foot = std::clamp(markupDots(mp.BottomMargin, resY, caps.OffsetY), roomTop + 1, pageHeight);
+            const int32_t line = usable - (Settings.NiceMargins && !markupLeft ? mostCentredLeft : 0);
+            const double spacing = resY * mp.LineSpacing / unitsPerInch;
+            markupSpacing = spacing <= foot - roomTop && spacing <= static_cast<double>(line) * resY / resX;
+        }
         int32_t charWidth = 0;
         const double usableInches = static_cast<double>(usable) / resX;
         if (mp.Given && mp.PointSize > 0) {
@@ -626,15 +644,9 @@ bool AnalyzePrintJob() {
         MarkupScannerPort.JobOpened();
         if (Settings.NiceMargins && !markupLeft) {
             left = (usable - static_cast<int32_t>(std::lround(static_cast<double>(longest) * charWidth))) / 2;
-            left = std::clamp(left, 0, std::max<int32_t>(0, static_cast<int32_t>(std::lround(resX * 0.5)) - caps.OffsetX));
+            left = std::clamp(left, 0, mostCentredLeft);
         }
         // Vertical.
-        int32_t top = 0;
-        const bool markupTop = mp.Given && mp.TopMargin != mp.kUnset;
-        if (markupTop)
-            top = std::max(0, markupDots(mp.TopMargin, resY, caps.OffsetY));
-        else if (!Settings.NiceMargins)
-            top = std::max<int32_t>(0, static_cast<int32_t>(std::lround(Settings.PrintReal192.ToDouble() * resY / 72)) - caps.OffsetY);
         const int32_t height = std::max<int32_t>(1, (caps.VertRes > 0 ? caps.VertRes : 3000) - top);
         const double heightInches = static_cast<double>(height) / resY;
         double lineHeight = resY / 6.0;
@@ -655,7 +667,7 @@ bool AnalyzePrintJob() {
             halfInchTop = true;
         }
         if (Settings.NiceMargins && !markupTop) {
-            const int32_t cap = std::max<int32_t>(0, static_cast<int32_t>(std::lround(resY * 0.5)) - caps.OffsetY);
+            const int32_t cap = mostCentredTop;
             top = halfInchTop || pageSize <= 0
                       ? cap
                       : std::clamp<int32_t>(
