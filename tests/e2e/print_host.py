@@ -270,6 +270,14 @@ def tallspacing():
     markup_job("BEFORE TALL SPACING\r\nEND OF IT\r\n", "<PAGESIZE LINESPACING=2147483647>")
 
 
+def nearspacing():
+    markup_job("NEAR PAGE SPACING\r\nEND OF NEAR\r\n", "<PAGESIZE LINESPACING=10in>")
+
+
+def listingend():
+    markup_job("<LISTING>IN THE LISTING <B>\r\n< / listing >AFTER THE LISTING\r\n")
+
+
 def abort():
     write_bmp(os.path.join(work, "dl", "big.bmp"), 2000, 2000, (0, 0, 255))
     markup_job("<IMG SRC=big.bmp WIDTH=40 HEIGHT=40>" * 30 + "ABORTED\r\n")
@@ -286,5 +294,6 @@ steps = {"passthrough": passthrough, "screen": screen, "raw": raw, "dc2": dc2,
          "preview": preview, "oneline": oneline, "rtl": rtl, "sheets": sheets,
          "turn": turn, "face": face, "held": held, "names": names, "frame": frame, "nests": nests,
          "turned": turned, "columns": columns, "paper": paper, "farpreview": farpreview,
-         "tallspacing": tallspacing, "abort": abort, "disconnect": disconnect}
+         "tallspacing": tallspacing, "nearspacing": nearspacing,
+         "listingend": listingend, "abort": abort, "disconnect": disconnect}
 serve(work, steps, b"PRINT HOST READY\r\n", os.path.join(work, "received"))

@@ -24,8 +24,9 @@
 # places), a picture's widest frame, nested superscripts and subscripts, a barcode too long for
 # any line, text in a turned font (its lines following one another across the sheet), newspaper
 # columns, a paper smaller than any sheet, a preview whose edges are typed far off the paper, a
-# line spacing taller than the page, a job of pictures stopped by Alt-A, and a host that hangs up
-# inside a transparent print.
+# line spacing taller than the page and one just under its height, a LISTING block ended by a
+# spaced end tag, a job of pictures stopped by Alt-A, and a host that hangs up inside a
+# transparent print.
 # Checked with pdftotext (-layout, and -bbox for where the markup page's lines lie), pdfinfo and
 # pdftoppm, and by comparing the raw file's bytes.
 #
@@ -731,6 +732,26 @@ if pdf=$(step tallspacing $(($(pdf_count) + 1)) 40); then
     e2e_fail "tall spacing: the lines are not whole on the sheet"
 else
   e2e_fail "tall spacing: no PDF"
+fi
+# So is one just under the page's height, whose font would be wider than a line.
+if pdf=$(step nearspacing $(($(pdf_count) + 1)) 40); then
+  text=$(pdftotext -layout "$pdf" - 2>/dev/null)
+  e2e_log "near spacing: $(pages_of "$pdf") pages: $(echo "$text" | tr -s ' \n\f' ' ' | head -c 200)"
+  [ "$(pages_of "$pdf")" = 1 ] || e2e_fail "near spacing: $(pages_of "$pdf") sheets, not one"
+  grep -q "NEAR PAGE SPACING" <<<"$text" && grep -q "END OF NEAR" <<<"$text" ||
+    e2e_fail "near spacing: the lines are not whole on the sheet"
+else
+  e2e_fail "near spacing: no PDF"
+fi
+# A LISTING block's end tag written with blanks ends it: the tags after it print nothing.
+if pdf=$(step listingend $(($(pdf_count) + 1)) 40); then
+  text=$(pdftotext -layout "$pdf" - 2>/dev/null)
+  e2e_log "listing end: $(echo "$text" | tr -s ' \n\f' ' ' | head -c 200)"
+  grep -q "IN THE LISTING <B>" <<<"$text" && grep -q "AFTER THE LISTING" <<<"$text" ||
+    e2e_fail "listing end: the block's text is not on the sheet"
+  grep -q "</PRE>\|</BODY>\|</HTML>" <<<"$text" && e2e_fail "listing end: tags after the block printed as text"
+else
+  e2e_fail "listing end: no PDF"
 fi
 # Alt-A stops a job of large pictures with no text between them: the sheet holds few of them.
 # The key is pressed once the job is being drawn: once Wine has opened its spool file for it.
