@@ -46,6 +46,24 @@ class HostOriginScope {
     bool turn_;
 };
 
+// The user's own answer inside the host's turn (a dialog a host's command
+// opened, confirmed by the user): what changes in the settings while it lives
+// is the user's, while what the host changed before it stays the host's. The
+// host's turn goes on after it; outside one it changes nothing.
+int SuspendHostTurn();
+void ResumeHostTurn(int depth);
+
+class UsersAnswerScope {
+  public:
+    UsersAnswerScope() : depth_(SuspendHostTurn()) {}
+    ~UsersAnswerScope() { ResumeHostTurn(depth_); }
+    UsersAnswerScope(const UsersAnswerScope&) = delete;
+    UsersAnswerScope& operator=(const UsersAnswerScope&) = delete;
+
+  private:
+    int depth_;
+};
+
 // The settings that say what the program loads and plays at its next start:
 // what the host runs may not change them. Each is an offset and a size in the
 // settings record.

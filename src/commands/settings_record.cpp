@@ -5,6 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "commands/host_command_origin.h"
 #include "commands/startup_services.h"
 
 namespace commands {
@@ -347,6 +348,25 @@ void EndHostTurn() {
 
 bool InHostTurn() {
     return State().HostDepth > 0;
+}
+
+int SuspendHostTurn() {
+    UserSettingsState& st = State();
+    const int depth = st.HostDepth;
+    if (depth == 0) return 0;
+    // What the host changed up to here stays the host's.
+    CopyColorTablesToSettings();
+    st.AfterHost = Settings;
+    st.HostDepth = 0;
+    return depth;
+}
+
+void ResumeHostTurn(int depth) {
+    if (depth == 0) return;
+    UserSettingsState& st = State();
+    CopyColorTablesToSettings();
+    TakeUsersChanges();
+    st.HostDepth = depth;
 }
 
 const SettingsRecord& UserSettings() {

@@ -3,6 +3,7 @@
 // and word buffers. They keep no state.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,6 +40,10 @@ std::string LowCaseStr(std::string_view text);
 void UpCaseCopy(std::string_view source, std::string& destination);
 // True when every character is "0".."9" (also for the empty text).
 bool IsAllDigits(std::string_view text);
+
+// What a dialog's number field holds: a whole decimal number without sign, blanks around it
+// allowed, of at most 10 digits and 32 bits; nothing for any other text.
+std::optional<uint32_t> UnsignedNumber(std::string_view text);
 
 // Decimal text. Never cut inside the number: the 11 characters of the smallest values stay whole.
 std::string IntToShortStr(int32_t value);

@@ -1,9 +1,10 @@
 #include "transfer/transfer_option_forms.h"
 
-#include <charconv>
+#include <optional>
 
 #include "commands/settings_record.h"
 #include "console/download_folder.h"
+#include "console/text_helpers.h"
 #include "transfer/transfer_front_end.h"
 
 namespace transfer {
@@ -14,24 +15,36 @@ std::string Decimal(int64_t value) {
     return std::to_string(value);
 }
 
-// The number the text holds when it is one (blanks around it allowed) and
-// lies in [low, high]; otherwise the old value.
-template <typename T>
-T NumberOr(const std::string& text, T old, int64_t low, int64_t high) {
-    size_t begin = text.find_first_not_of(' ');
-    size_t end = text.find_last_not_of(' ');
-    if (begin == std::string::npos) return old;
-    int64_t value = 0;
-    const char* first = text.data() + begin;
-    const char* last = text.data() + end + 1;
-    if (*first == '+') ++first;
-    const auto [ptr, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || ptr != last || value < low || value > high) return old;
-    return T(value);
-}
+// The numbers the forms take, each with the range its use allows. A text that is not a
+// number, or one outside its range, keeps the old value, as in every other form.
+struct NumberRange {
+    int64_t Low, High;
+};
+// The protocol record's attempts are 16 bits; 0 keeps the protocol's own.
+constexpr NumberRange kHandshakeRetry{0, 0xFFFF};
+// Ticks, of which ZMODEM takes 16 bits; 0 keeps the engines' own.
+constexpr NumberRange kFinishWait{0, 0xFFFF};
+// Ticks in a byte; no wait at all would time out every block.
+constexpr NumberRange kXyBlockWait{1, 0xFF};
+// ZFIN attempts in a byte; 0 keeps 3.
+constexpr NumberRange kZmodemFinishRetry{0, 0xFF};
+constexpr NumberRange kZmodemWindowSize{0, 0x7FFFFFFF};
+// Milliseconds, as the four digits the edit takes.
+constexpr NumberRange kAsciiDelay{0, 9999};
+constexpr NumberRange kCharCode{0, 0xFF};
+// NPAD goes as one printable character.
+constexpr NumberRange kKermitPadCount{0, 94};
+// The shortest packet Kermit allows up to what the data buffer holds.
+constexpr NumberRange kKermitMaxLen{10, 1024};
+// The window slots the engine has, as the form's label says.
+constexpr NumberRange kKermitWindows{1, 27};
 
-constexpr int64_t kInt32Max = 0x7FFFFFFF;
-constexpr int64_t kInt32Min = -kInt32Max - 1;
+template <typename T>
+T NumberOr(const std::string& text, T old, NumberRange range) {
+    const std::optional<uint32_t> value = console::UnsignedNumber(text);
+    if (!value || *value < range.Low || *value > range.High) return old;
+    return T(*value);
+}
 
 int ListIndex(int index, int count, int old) {
     return index >= 0 && index < count ? index : old;
@@ -83,7 +96,7 @@ void StoreProtocolOptionsForm(const ProtocolOptionsForm& f) {
     s.XferIncludeDir = f.IncludeDirectory;
     o.OptAskAs = f.AskAs;
     s.XferAskAs = f.AskAs;
-    o.OptHandshakeRetry = NumberOr(f.HandshakeRetry, o.OptHandshakeRetry, 0, kInt32Max);
+    o.OptHandshakeRetry = NumberOr(f.HandshakeRetry, o.OptHandshakeRetry, kHandshakeRetry);
     o.OptUpcaseNames = f.UpcaseFileNames;
     s.XferUpcaseNames = f.UpcaseFileNames;
     o.OptDebugLog = f.Debug;
@@ -104,7 +117,7 @@ void StoreProtocolOptionsForm(const ProtocolOptionsForm& f) {
     o.OptWriteFail =
         uint8_t(ListIndex(f.WriteFailAction, int(WriteFailItems().size()), o.OptWriteFail));
     s.XferWriteFailAction.Set(o.OptWriteFail);
-    o.OptFinishWait = NumberOr(f.FinishWait, o.OptFinishWait, kInt32Min, kInt32Max);
+    o.OptFinishWait = NumberOr(f.FinishWait, o.OptFinishWait, kFinishWait);
     s.XferFinishWait.SetSigned(o.OptFinishWait);
 }
 
@@ -113,7 +126,7 @@ XyOptionsForm LoadXyOptionsForm() {
 }
 
 void StoreXyOptionsForm(const XyOptionsForm& f) {
-    Options.OptXYBlockWait = NumberOr(f.BlockWait, Options.OptXYBlockWait, kInt32Min, kInt32Max);
+    Options.OptXYBlockWait = NumberOr(f.BlockWait, Options.OptXYBlockWait, kXyBlockWait);
     commands::Settings.XYBlockWait.SetSigned(Options.OptXYBlockWait);
 }
 
@@ -138,7 +151,7 @@ void StoreZmodemOptionsForm(const ZmodemOptionsForm& f) {
     o.OptZmodemFileOption = uint8_t(
         ListIndex(f.FileOption, int(ZmodemFileOptionItems().size()), o.OptZmodemFileOption));
     s.ZmodemFileOption.Set(o.OptZmodemFileOption);
-    o.OptZmodemFinishRetry = NumberOr(f.FinishRetry, o.OptZmodemFinishRetry, kInt32Min, kInt32Max);
+    o.OptZmodemFinishRetry = NumberOr(f.FinishRetry, o.OptZmodemFinishRetry, kZmodemFinishRetry);
     s.ZmodemFinishRetry.SetSigned(o.OptZmodemFinishRetry);
     o.OptZmodemOverride = f.OptionOverride;
     s.ZmodemOptionOverride = f.OptionOverride;
@@ -150,7 +163,7 @@ void StoreZmodemOptionsForm(const ZmodemOptionsForm& f) {
     s.ZmodemAutoReceive = f.AutoReceive;
     o.OptZmodemUseWindows = f.UseWindows;
     s.ZmodemUseWindows = f.UseWindows;
-    o.OptZmodemWindowSize = NumberOr(f.WindowSize, o.OptZmodemWindowSize, 0, kInt32Max);
+    o.OptZmodemWindowSize = NumberOr(f.WindowSize, o.OptZmodemWindowSize, kZmodemWindowSize);
     s.ZmodemWindowSize.SetSigned(o.OptZmodemWindowSize);
 }
 
@@ -169,15 +182,15 @@ AsciiOptionsForm LoadAsciiOptionsForm() {
 void StoreAsciiOptionsForm(const AsciiOptionsForm& f) {
     TransferOptions& o = Options;
     commands::SettingsRecord& s = commands::Settings;
-    o.OptAsciiCharDelay = NumberOr(f.CharDelay, o.OptAsciiCharDelay, 0, 9999);
+    o.OptAsciiCharDelay = NumberOr(f.CharDelay, o.OptAsciiCharDelay, kAsciiDelay);
     s.AsciiCharDelay.Set(uint16_t(o.OptAsciiCharDelay));
-    o.OptAsciiLineDelay = NumberOr(f.LineDelay, o.OptAsciiLineDelay, 0, 9999);
+    o.OptAsciiLineDelay = NumberOr(f.LineDelay, o.OptAsciiLineDelay, kAsciiDelay);
     s.AsciiLineDelay.Set(uint16_t(o.OptAsciiLineDelay));
     o.OptAsciiCRMode = uint8_t(ListIndex(f.CRMode, 3, o.OptAsciiCRMode));
     s.AsciiCRTranslation.Set(o.OptAsciiCRMode);
     o.OptAsciiLFMode = uint8_t(ListIndex(f.LFMode, 3, o.OptAsciiLFMode));
     s.AsciiLFTranslation.Set(o.OptAsciiLFMode);
-    o.OptAsciiEol = NumberOr(f.EolChar, o.OptAsciiEol, 0, 255);
+    o.OptAsciiEol = NumberOr(f.EolChar, o.OptAsciiEol, kCharCode);
     s.AsciiEolChar = o.OptAsciiEol;
     o.OptAsciiSuppressCtrlZ = f.StopOnCtrlZ;
     s.AsciiSuppressCtrlZ = f.StopOnCtrlZ;
@@ -209,23 +222,23 @@ void StoreKermitOptionsForm(const KermitOptionsForm& f) {
     static constexpr uint8_t kChecks[] = {1, 2, 5};
     if (f.CheckIndex >= 0 && f.CheckIndex < 3) o.OptKermitCheck = kChecks[f.CheckIndex];
     s.KermitBlockCheck.Set(o.OptKermitCheck);
-    o.OptKermitPadCount = NumberOr(f.PadCount, o.OptKermitPadCount, 0, kInt32Max);
+    o.OptKermitPadCount = NumberOr(f.PadCount, o.OptKermitPadCount, kKermitPadCount);
     s.KermitPadCount.SetSigned(o.OptKermitPadCount);
-    o.OptKermitPadChar = NumberOr(f.PadChar, o.OptKermitPadChar, 0, 255);
+    o.OptKermitPadChar = NumberOr(f.PadChar, o.OptKermitPadChar, kCharCode);
     s.KermitPadChar = o.OptKermitPadChar;
-    o.OptKermitHighbitPrefix = NumberOr(f.HighbitPrefix, o.OptKermitHighbitPrefix, 0, 255);
+    o.OptKermitHighbitPrefix = NumberOr(f.HighbitPrefix, o.OptKermitHighbitPrefix, kCharCode);
     s.KermitHighbitPrefix = o.OptKermitHighbitPrefix;
-    o.OptKermitRepeatPrefix = NumberOr(f.RepeatPrefix, o.OptKermitRepeatPrefix, 0, 255);
+    o.OptKermitRepeatPrefix = NumberOr(f.RepeatPrefix, o.OptKermitRepeatPrefix, kCharCode);
     s.KermitRepeatPrefix = o.OptKermitRepeatPrefix;
-    o.OptKermitCtlPrefix = NumberOr(f.ControlPrefix, o.OptKermitCtlPrefix, 0, 255);
+    o.OptKermitCtlPrefix = NumberOr(f.ControlPrefix, o.OptKermitCtlPrefix, kCharCode);
     s.KermitCtlPrefix = o.OptKermitCtlPrefix;
-    o.OptKermitMaxLen = NumberOr(f.MaxLen, o.OptKermitMaxLen, 0, kInt32Max);
+    o.OptKermitMaxLen = NumberOr(f.MaxLen, o.OptKermitMaxLen, kKermitMaxLen);
     s.KermitMaxLen.SetSigned(o.OptKermitMaxLen);
-    o.OptKermitTerminator = NumberOr(f.Terminator, o.OptKermitTerminator, 0, 255);
+    o.OptKermitTerminator = NumberOr(f.Terminator, o.OptKermitTerminator, kCharCode);
     s.KermitTerminator = o.OptKermitTerminator;
     o.OptKermitUseWindows = f.UseWindows;
     s.KermitUseWindows = f.UseWindows;
-    o.OptKermitWindows = NumberOr(f.Windows, o.OptKermitWindows, 0, kInt32Max);
+    o.OptKermitWindows = NumberOr(f.Windows, o.OptKermitWindows, kKermitWindows);
     s.KermitWindows.SetSigned(o.OptKermitWindows);
     o.OptKermitAutoReceive = f.AutoReceive;
     s.KermitAutoReceive = f.AutoReceive;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "../common/file_contents.h"
@@ -20,6 +21,9 @@
 #include "emulation/main_routine.h"
 #include "ui/menus/menu_dispatcher.h"
 #include "ui/menus/menu_services.h"
+#include "transfer/transfer_dialog_ids.h"
+#include "transfer/transfer_interface.h"
+#include "ui/dialog_fixture.h"
 #include "ui/settings_dialogs.h"
 
 namespace {
@@ -594,4 +598,113 @@ TEST_F(SettingCommands, TheHostsColoursAreNotTheUsers) {
     platform::SetSettingsDialogs(nullptr);
 }
 
+// The transfer option forms answer the user even when a host's command opened them: what the
+// user changes in them is saved, while a value the host set before, left as the form showed
+// it, stays the session's. Opened by the user's own command they are saved alike.
+TEST_F(SettingCommands, TransferOptionsTheUserChangesAreSavedWhenTheHostOpenedThem) {
+    using dialog_test::Click;
+    using dialog_test::FakeControls;
+    using dialog_test::Pick;
+    using dialog_test::Type;
+    using Record = commands::SettingsRecord;
+    using Edit = std::function<void(ui::DialogModel&, FakeControls&)>;
+    AnswerSave dialogs;
+    platform::SetSettingsDialogs(&dialogs);
+    const auto runDialog = ui::MenuServices.RunDialog;
+    ui::MenuServices.RunDialog = dialog_test::RunScripted;
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("vz-transfer-options-" + std::to_string(::getpid()) + ".def");
+    // The main dialog: Configure opens the form of the protocol picked, when one is.
+    const auto configure = [](const char* protocol, Edit more = {}) -> Edit {
+        return [protocol, more](ui::DialogModel& m, FakeControls& c) {
+            if (more) more(m, c);
+            if (!protocol) return;
+            Pick(m, c, VZ_PO_PROTOCOL_TYPE, protocol);
+            Click(m, c, VZ_PO_CONFIGURE);
+        };
+    };
+    struct Case {
+        const char* Name;
+        const char* Protocol;  // the protocol's form, or none
+        Edit Main, Form;
+        std::function<void(Record&)> Users;  // what the user changed
+    };
+    const std::vector<Case> cases = {
+        {"X/YModem block wait the host also set", "XModem", {},
+         [](ui::DialogModel& m, FakeControls& c) {
+             EXPECT_EQ(c.Text(VZ_XY_BLOCK_WAIT), "80") << "the form shows the host's";
+             Type(m, c, VZ_XY_BLOCK_WAIT, "50");
+         },
+         [](Record& r) { r.XYBlockWait.Set(50); }},
+        {"ZModem form, the host's finish retry left as shown", "ZModem", {},
+         [](ui::DialogModel& m, FakeControls& c) {
+             EXPECT_EQ(c.Text(VZ_ZM_FINISH_RETRY), "5");
+             Click(m, c, VZ_ZM_USE_WINDOWS);
+             Type(m, c, VZ_ZM_WINDOW_SIZE, "4096");
+         },
+         [](Record& r) {
+             r.ZmodemUseWindows = 1;
+             r.ZmodemWindowSize.Set(4096);
+         }},
+        {"ASCII form", "Ascii", {},
+         [](ui::DialogModel& m, FakeControls& c) { Type(m, c, VZ_AS_CHAR_DELAY, "25"); },
+         [](Record& r) { r.AsciiCharDelay.Set(25); }},
+        {"Kermit form", "Kermit", {},
+         [](ui::DialogModel& m, FakeControls& c) { Type(m, c, VZ_KM_MAX_LEN, "500"); },
+         [](Record& r) { r.KermitMaxLen.Set(500); }},
+        {"main dialog", nullptr,
+         [](ui::DialogModel& m, FakeControls& c) {
+             Type(m, c, VZ_PO_FINISH_WAIT, "40");
+             Click(m, c, VZ_PO_DEBUG);
+         },
+         {},
+         [](Record& r) {
+             r.XferFinishWait.Set(40);
+             r.XferDebug = 1;
+         }},
+    };
+    for (const bool host : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (host ? ", opened by the host" : ", by the user"));
+            std::filesystem::remove(path);
+            Reset();
+            transfer::ResetTransfer();
+            Settings.RemoteCmd11 = 1;
+            commands::SettingsFile.SettingsFileName = path.string();
+            commands::CopyColorTablesToSettings();
+            commands::SettingsFile.SavedSettings = Settings;
+            commands::ResetUserSettings();
+            const Record users = Settings;
+            // The host's own values for the session: a block wait of 80, a finish retry of 5.
+            Feed("\x11HEXPATCH 1BFE 50000000\x13\x11HEXPATCH 1C2A 05000000\x13");
+            ASSERT_EQ(Settings.XYBlockWait.Get(), 80u);
+
+            dialog_test::script = {};
+            dialog_test::script.Edits["PROTOCOLOPTIONS"] = configure(c.Protocol, c.Main);
+            if (c.Form) {
+                static const std::map<std::string, std::string> forms = {
+                    {"XModem", "XYPROTOPTIONS"},
+                    {"ZModem", "ZMODEMPROTOPTIONS"},
+                    {"Ascii", "ASCIIPROTOPTIONS"},
+                    {"Kermit", "KERMITPROTOPTIONS"}};
+                dialog_test::script.Edits[forms.at(c.Protocol)] = c.Form;
+            }
+            if (host)
+                Feed("\x11TRANSFER-OPT\x13");
+            else
+                EXPECT_EQ(commands::ExecuteFunction("TRANSFER-OPT"), 0u);
+            ASSERT_EQ(dialog_test::script.Opened.size(), c.Form ? 2u : 1u);
+            EXPECT_EQ(Settings.ZmodemFinishRetry.Get(), 5u) << "the session keeps the host's";
+
+            ASSERT_TRUE(commands::SaveSettingsFile());
+            Record expected = users;
+            c.Users(expected);
+            ExpectSavedAs(path, expected);
+        }
+    }
+    std::filesystem::remove(path);
+    dialog_test::script = {};
+    ui::MenuServices.RunDialog = runDialog;
+    platform::SetSettingsDialogs(nullptr);
+}
 }  // namespace

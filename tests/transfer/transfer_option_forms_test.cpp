@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "commands/interpreter.h"
 #include "commands/settings_record.h"
 #include "transfer/transfer_front_end.h"
@@ -165,6 +170,112 @@ TEST_F(OptionForms, ProtocolFormsKeepEachValueInOptionAndSetting) {
     EXPECT_EQ(s.KermitTerminator, 13);
     EXPECT_TRUE(s.KermitUseWindows && s.KermitAutoReceive);
     EXPECT_EQ(s.KermitWindows.GetSigned(), 16);
+}
+
+// Every number the forms take, tried at and past the ends of its range and with texts that are
+// no number: a value outside the range keeps the old one, as a text that is no number does.
+TEST_F(OptionForms, EachNumberIsTakenOnlyInsideItsRange) {
+    struct Field {
+        const char* Name;
+        int64_t Low, High;
+        std::function<void(int64_t)> SetOld;
+        std::function<void(const std::string&)> Store;  // the text typed into the field, then OK
+        std::function<int64_t()> Option, Setting;
+    };
+    const auto field = []<typename Form, typename Opt>(
+                           const char* name, int64_t low, int64_t high, Form (*load)(),
+                           void (*store)(const Form&), std::string Form::*text,
+                           Opt TransferOptions::*option, std::function<int64_t()> setting) {
+        return Field{name,
+                     low,
+                     high,
+                     [option](int64_t v) { Options.*option = Opt(v); },
+                     [load, store, text](const std::string& typed) {
+                         Form f = load();
+                         f.*text = typed;
+                         store(f);
+                     },
+                     [option] { return int64_t(Options.*option); },
+                     setting};
+    };
+    commands::SettingsRecord& r = s;
+    const auto signed32 = [&r](commands::Le32 commands::SettingsRecord::*f) {
+        return std::function<int64_t()>([&r, f] { return int64_t((r.*f).GetSigned()); });
+    };
+    const auto word = [&r](commands::Le16 commands::SettingsRecord::*f) {
+        return std::function<int64_t()>([&r, f] { return int64_t((r.*f).Get()); });
+    };
+    const auto byte = [&r](uint8_t commands::SettingsRecord::*f) {
+        return std::function<int64_t()>([&r, f] { return int64_t(r.*f); });
+    };
+    using SR = commands::SettingsRecord;
+    using PF = ProtocolOptionsForm;
+    using KF = KermitOptionsForm;
+    using AF = AsciiOptionsForm;
+    using ZF = ZmodemOptionsForm;
+    const auto main = +[] { return LoadProtocolOptionsForm(0); };
+    const Field fields[] = {
+        field("handshake retry", 0, 65535, main, StoreProtocolOptionsForm, &PF::HandshakeRetry,
+              &TransferOptions::OptHandshakeRetry, {}),
+        field("finish wait", 0, 65535, main, StoreProtocolOptionsForm, &PF::FinishWait,
+              &TransferOptions::OptFinishWait, signed32(&SR::XferFinishWait)),
+        field("X/YModem block wait", 1, 255, LoadXyOptionsForm, StoreXyOptionsForm,
+              &XyOptionsForm::BlockWait, &TransferOptions::OptXYBlockWait,
+              signed32(&SR::XYBlockWait)),
+        field("ZModem finish retry", 0, 255, LoadZmodemOptionsForm, StoreZmodemOptionsForm,
+              &ZF::FinishRetry, &TransferOptions::OptZmodemFinishRetry,
+              signed32(&SR::ZmodemFinishRetry)),
+        field("ZModem window size", 0, 0x7FFFFFFF, LoadZmodemOptionsForm, StoreZmodemOptionsForm,
+              &ZF::WindowSize, &TransferOptions::OptZmodemWindowSize,
+              signed32(&SR::ZmodemWindowSize)),
+        field("ASCII character delay", 0, 9999, LoadAsciiOptionsForm, StoreAsciiOptionsForm,
+              &AF::CharDelay, &TransferOptions::OptAsciiCharDelay, word(&SR::AsciiCharDelay)),
+        field("ASCII line delay", 0, 9999, LoadAsciiOptionsForm, StoreAsciiOptionsForm,
+              &AF::LineDelay, &TransferOptions::OptAsciiLineDelay, word(&SR::AsciiLineDelay)),
+        field("ASCII EOL character", 0, 255, LoadAsciiOptionsForm, StoreAsciiOptionsForm,
+              &AF::EolChar, &TransferOptions::OptAsciiEol, byte(&SR::AsciiEolChar)),
+        field("Kermit pad count", 0, 94, LoadKermitOptionsForm, StoreKermitOptionsForm,
+              &KF::PadCount, &TransferOptions::OptKermitPadCount, signed32(&SR::KermitPadCount)),
+        field("Kermit pad character", 0, 255, LoadKermitOptionsForm, StoreKermitOptionsForm,
+              &KF::PadChar, &TransferOptions::OptKermitPadChar, byte(&SR::KermitPadChar)),
+        field("Kermit high-bit prefix", 0, 255, LoadKermitOptionsForm, StoreKermitOptionsForm,
+              &KF::HighbitPrefix, &TransferOptions::OptKermitHighbitPrefix,
+              byte(&SR::KermitHighbitPrefix)),
+        field("Kermit repeat prefix", 0, 255, LoadKermitOptionsForm, StoreKermitOptionsForm,
+              &KF::RepeatPrefix, &TransferOptions::OptKermitRepeatPrefix,
+              byte(&SR::KermitRepeatPrefix)),
+        field("Kermit control prefix", 0, 255, LoadKermitOptionsForm, StoreKermitOptionsForm,
+              &KF::ControlPrefix, &TransferOptions::OptKermitCtlPrefix,
+              byte(&SR::KermitCtlPrefix)),
+        field("Kermit max length", 10, 1024, LoadKermitOptionsForm, StoreKermitOptionsForm,
+              &KF::MaxLen, &TransferOptions::OptKermitMaxLen, signed32(&SR::KermitMaxLen)),
+        field("Kermit terminator", 0, 255, LoadKermitOptionsForm, StoreKermitOptionsForm,
+              &KF::Terminator, &TransferOptions::OptKermitTerminator,
+              byte(&SR::KermitTerminator)),
+        field("Kermit windows", 1, 27, LoadKermitOptionsForm, StoreKermitOptionsForm,
+              &KF::Windows, &TransferOptions::OptKermitWindows, signed32(&SR::KermitWindows)),
+    };
+    for (const Field& f : fields) {
+        const int64_t old = (f.Low + f.High) / 2;
+        const std::pair<std::string, std::optional<int64_t>> tries[] = {
+            {"-1", std::nullopt},
+            {"0", f.Low == 0 ? std::optional<int64_t>(0) : std::nullopt},
+            {std::to_string(f.Low), f.Low},
+            {std::to_string(f.High), f.High},
+            {std::to_string(f.Low - 1), std::nullopt},
+            {std::to_string(f.High + 1), std::nullopt},
+            {"2147483648", std::nullopt},
+            {std::to_string(f.Low) + "x", std::nullopt},
+            {"", std::nullopt},
+        };
+        for (const auto& [typed, taken] : tries) {
+            SCOPED_TRACE(std::string(f.Name) + " \"" + typed + "\"");
+            f.SetOld(old);
+            f.Store(typed);
+            EXPECT_EQ(f.Option(), taken.value_or(old));
+            if (f.Setting) EXPECT_EQ(f.Setting(), taken.value_or(old));
+        }
+    }
 }
 
 TEST_F(OptionForms, KermitCheckIsStoredAsOneTwoOrFive) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "console/text_helpers.h"
+
 namespace ui {
 
 std::vector<std::string> SplitChoices(std::string_view text) {
@@ -19,16 +21,7 @@ std::vector<std::string> SplitChoices(std::string_view text) {
 }
 
 std::optional<uint32_t> UnsignedNumber(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    if (text.empty() || text.size() > 10) return std::nullopt;
-    uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-    }
-    if (value > 0xFFFFFFFFu) return std::nullopt;
-    return static_cast<uint32_t>(value);
+    return console::UnsignedNumber(text);
 }
 
 std::string Upper(std::string_view text) {
