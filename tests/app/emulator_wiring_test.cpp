@@ -794,6 +794,46 @@ TEST_F(ProgramTerminal, NationalSetsMapReceivedAndTypedCharactersBothWays) {
     }
 }
 
+// A typed character that the national set lacks keeps the host's code for it: the code is not
+// read a second time as one of the set's letters (SLOVENIAN's row holds c caron at the byte
+// that is e grave in code page 1252; the section sign of GERMAN's row is a UTF-8 trail byte).
+TEST_F(ProgramTerminal, CharactersANationalSetLacksKeepTheirHostCode) {
+    const struct {
+        uint8_t set;
+        uint32_t hostSet;
+        const char* typed;  // UTF-8, as the window queues it
+        std::string sent;
+    } cases[] = {
+        {11, 1252, "\xC3\xA8", "\xE8"},                 // e grave, not "~" (c caron)
+        {11, 1252, "\xC3\x86", "\xC6"},                 // AE, not "]" (C acute)
+        {11, 1252, "\xC4\x8D", "~"},                    // c caron itself
+        {5, 0x40000, "\xC3\xA7", "\xC3\xA7"},           // c cedilla whole, not C3 "@"
+        {3, 0x40000, "\xC3\xA3", "\xC3\xA3"},           // FRENCH: a tilde whole, not C3 "#"
+        {5, 0x40000, "\xC3\xA4", "{"},                  // a diaeresis of the set itself
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.set) + " " + c.typed);
+        Start("VT220", emulation_test::Line::RecordedRlogin);
+        commands::Settings.CharsetMode = c.set;
+        commands::Settings.CharsetKind = 14;  // typed text in the CodePage's set
+        commands::Settings.CodePage.Set(c.hostSet);
+        for (const char* p = c.typed; *p != 0; ++p)
+            ASSERT_TRUE(emulation::Keyboard.KeyRing.Put(static_cast<uint8_t>(*p)));
+        emulation::ProcessKeyboard();
+        EXPECT_EQ(Sent(), c.sent);
+    }
+    // Keys typed as bytes of the keyboard's code page (1252) for a host in code page 850: the
+    // set's letter still goes out at its ASCII position.
+    Start("VT220", emulation_test::Line::RecordedRlogin);
+    commands::Settings.CharsetMode = 5;
+    commands::Settings.KeyFlag3972 = 0;
+    commands::Settings.CodePage.Set(850);
+    emulation::EmulatorState.GR = 14;
+    ASSERT_TRUE(emulation::Keyboard.KeyRing.Put(0xE4));  // a diaeresis
+    emulation::ProcessKeyboard();
+    EXPECT_EQ(Sent(), "{");
+}
+
 TEST_F(ProgramTerminal, ReceivedMarksComposeWithTheCharacterBefore) {
     for (const bool fast : {true, false}) {
         SCOPED_TRACE(fast ? "fast" : "plain");
