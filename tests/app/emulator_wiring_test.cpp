@@ -834,6 +834,32 @@ TEST_F(ProgramTerminal, CharactersANationalSetLacksKeepTheirHostCode) {
     EXPECT_EQ(Sent(), "{");
 }
 
+// A broken UTF-8 sequence is one undecodable cell; the byte that broke it, and the text after it,
+// show as received.
+TEST_F(ProgramTerminal, TextAfterABrokenUtf8SequenceIsKept) {
+    const struct {
+        const char* input;
+        std::u16string row;
+    } cases[] = {
+        {"[\xC3" "A]", u"[?A]"},
+        {"[\xE2\x82" "C]x", u"[?C]x"},
+        {"[\xE2\x82]x", u"[?]x"},
+        {"[\xC3\xC3\xA9]", u"[?\u00E9]"},
+        {"[\x80]", u"[\u0080]"},
+    };
+    for (const bool fast : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.input) + (fast ? " fast" : " plain"));
+            Start("VT220");
+            commands::Settings.CodePage.Set(0x40000);
+            emulation::EmulatorState.GR = 14;
+            Feed(c.input, fast);
+            EXPECT_EQ(Cells(1, 1, static_cast<int32_t>(c.row.size())), c.row);
+            EXPECT_EQ(ConsoleLayer.CursorCol, static_cast<int32_t>(c.row.size()) + 1);
+        }
+    }
+}
+
 TEST_F(ProgramTerminal, ReceivedMarksComposeWithTheCharacterBefore) {
     for (const bool fast : {true, false}) {
         SCOPED_TRACE(fast ? "fast" : "plain");
