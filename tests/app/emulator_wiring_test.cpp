@@ -13,6 +13,7 @@
 #include "../console/fake_console_window.h"
 #include "../emulation/terminal_test_fixture.h"
 #include "app/composition.h"
+#include "commands/host_files.h"
 #include "commands/settings_record.h"
 #include "connections/comm_interface.h"
 #include "console/console_primitives.h"
@@ -25,6 +26,7 @@
 #include "console/screen_buffer.h"
 #include "console/screen_read_back.h"
 #include "console/window_paint.h"
+#include "emulation/channels/capture.h"
 #include "emulation/input/keyboard.h"
 #include "emulation/operations/attribute_operations.h"
 #include "emulation/operations/screen_geometry.h"
@@ -857,6 +859,29 @@ TEST_F(ProgramTerminal, TextAfterABrokenUtf8SequenceIsKept) {
             EXPECT_EQ(Cells(1, 1, static_cast<int32_t>(c.row.size())), c.row);
             EXPECT_EQ(ConsoleLayer.CursorCol, static_cast<int32_t>(c.row.size()) + 1);
         }
+    }
+}
+
+// A wide character that gets only the last cell of the row keeps that cell in the capture: its
+// filler, past the last column, is not captured over it.
+TEST_F(ProgramTerminal, CaptureKeepsAWideCharacterInTheLastColumn) {
+    for (const bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "fast" : "plain");
+        Start("VT220");
+        commands::Settings.CodePage.Set(0x40000);
+        emulation::EmulatorState.GR = 14;
+        commands::HostFiles.CaptureMode = 1;  // memory: the low byte of each cell
+        emulation::CaptureModeChanged();
+        std::string line = "A";
+        for (int i = 0; i < 40; ++i) line += "\xE6\x97\xA5";  // 40 wide characters: 81 cells
+        Feed(line + "Z\r\n", fast);
+        ASSERT_EQ(Cells(1, 80, 1), u"\u65E5");
+        const std::string captured(commands::HostFiles.CaptureBuffer);
+        EXPECT_EQ(std::count(captured.begin(), captured.end(), '\xE5'), 40) << captured;
+        EXPECT_EQ(captured.substr(79), "\xE5Z\r\n");
+        commands::HostFiles.CaptureMode = 0;
+        emulation::CaptureModeChanged();
+        commands::HostFiles.CaptureBuffer.clear();
     }
 }
 
