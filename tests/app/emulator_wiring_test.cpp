@@ -13,6 +13,7 @@
 #include "../console/fake_console_window.h"
 #include "../emulation/terminal_test_fixture.h"
 #include "app/composition.h"
+#include "commands/host_files.h"
 #include "commands/settings_record.h"
 #include "connections/comm_interface.h"
 #include "console/console_primitives.h"
@@ -25,6 +26,7 @@
 #include "console/screen_buffer.h"
 #include "console/screen_read_back.h"
 #include "console/window_paint.h"
+#include "emulation/channels/capture.h"
 #include "emulation/input/keyboard.h"
 #include "emulation/operations/attribute_operations.h"
 #include "emulation/operations/screen_geometry.h"
@@ -791,6 +793,95 @@ TEST_F(ProgramTerminal, NationalSetsMapReceivedAndTypedCharactersBothWays) {
         for (const uint8_t b : typed) ASSERT_TRUE(emulation::Keyboard.KeyRing.Put(b));
         emulation::ProcessKeyboard();
         EXPECT_EQ(Sent(), std::string(1, c.ascii));
+    }
+}
+
+// A typed character that the national set lacks keeps the host's code for it: the code is not
+// read a second time as one of the set's letters (SLOVENIAN's row holds c caron at the byte
+// that is e grave in code page 1252; the section sign of GERMAN's row is a UTF-8 trail byte).
+TEST_F(ProgramTerminal, CharactersANationalSetLacksKeepTheirHostCode) {
+    const struct {
+        uint8_t set;
+        uint32_t hostSet;
+        const char* typed;  // UTF-8, as the window queues it
+        std::string sent;
+    } cases[] = {
+        {11, 1252, "\xC3\xA8", "\xE8"},                 // e grave, not "~" (c caron)
+        {11, 1252, "\xC3\x86", "\xC6"},                 // AE, not "]" (C acute)
+        {11, 1252, "\xC4\x8D", "~"},                    // c caron itself
+        {5, 0x40000, "\xC3\xA7", "\xC3\xA7"},           // c cedilla whole, not C3 "@"
+        {3, 0x40000, "\xC3\xA3", "\xC3\xA3"},           // FRENCH: a tilde whole, not C3 "#"
+        {5, 0x40000, "\xC3\xA4", "{"},                  // a diaeresis of the set itself
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.set) + " " + c.typed);
+        Start("VT220", emulation_test::Line::RecordedRlogin);
+        commands::Settings.CharsetMode = c.set;
+        commands::Settings.CharsetKind = 14;  // typed text in the CodePage's set
+        commands::Settings.CodePage.Set(c.hostSet);
+        for (const char* p = c.typed; *p != 0; ++p)
+            ASSERT_TRUE(emulation::Keyboard.KeyRing.Put(static_cast<uint8_t>(*p)));
+        emulation::ProcessKeyboard();
+        EXPECT_EQ(Sent(), c.sent);
+    }
+    // Keys typed as bytes of the keyboard's code page (1252) for a host in code page 850: the
+    // set's letter still goes out at its ASCII position.
+    Start("VT220", emulation_test::Line::RecordedRlogin);
+    commands::Settings.CharsetMode = 5;
+    commands::Settings.KeyFlag3972 = 0;
+    commands::Settings.CodePage.Set(850);
+    emulation::EmulatorState.GR = 14;
+    ASSERT_TRUE(emulation::Keyboard.KeyRing.Put(0xE4));  // a diaeresis
+    emulation::ProcessKeyboard();
+    EXPECT_EQ(Sent(), "{");
+}
+
+// A broken UTF-8 sequence is one undecodable cell; the byte that broke it, and the text after it,
+// show as received.
+TEST_F(ProgramTerminal, TextAfterABrokenUtf8SequenceIsKept) {
+    const struct {
+        const char* input;
+        std::u16string row;
+    } cases[] = {
+        {"[\xC3" "A]", u"[?A]"},
+        {"[\xE2\x82" "C]x", u"[?C]x"},
+        {"[\xE2\x82]x", u"[?]x"},
+        {"[\xC3\xC3\xA9]", u"[?\u00E9]"},
+        {"[\x80]", u"[\u0080]"},
+    };
+    for (const bool fast : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.input) + (fast ? " fast" : " plain"));
+            Start("VT220");
+            commands::Settings.CodePage.Set(0x40000);
+            emulation::EmulatorState.GR = 14;
+            Feed(c.input, fast);
+            EXPECT_EQ(Cells(1, 1, static_cast<int32_t>(c.row.size())), c.row);
+            EXPECT_EQ(ConsoleLayer.CursorCol, static_cast<int32_t>(c.row.size()) + 1);
+        }
+    }
+}
+
+// A wide character that gets only the last cell of the row keeps that cell in the capture: its
+// filler, past the last column, is not captured over it.
+TEST_F(ProgramTerminal, CaptureKeepsAWideCharacterInTheLastColumn) {
+    for (const bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "fast" : "plain");
+        Start("VT220");
+        commands::Settings.CodePage.Set(0x40000);
+        emulation::EmulatorState.GR = 14;
+        commands::HostFiles.CaptureMode = 1;  // memory: the low byte of each cell
+        emulation::CaptureModeChanged();
+        std::string line = "A";
+        for (int i = 0; i < 40; ++i) line += "\xE6\x97\xA5";  // 40 wide characters: 81 cells
+        Feed(line + "Z\r\n", fast);
+        ASSERT_EQ(Cells(1, 80, 1), u"\u65E5");
+        const std::string captured(commands::HostFiles.CaptureBuffer);
+        EXPECT_EQ(std::count(captured.begin(), captured.end(), '\xE5'), 40) << captured;
+        EXPECT_EQ(captured.substr(79), "\xE5Z\r\n");
+        commands::HostFiles.CaptureMode = 0;
+        emulation::CaptureModeChanged();
+        commands::HostFiles.CaptureBuffer.clear();
     }
 }
 

@@ -124,7 +124,10 @@ void CaptureChars(const char16_t* units, int32_t count) {
     // A repeat count or a cursor beyond the screen never stretches the line
     // past the screen's width.
     const int32_t width = std::max<int32_t>(l.ScreenWidth, 1);
-    const int32_t col = std::clamp<int32_t>(l.CursorCol, 1, width);
+    // Cells past the last column (the filler of a wide character that took the last cell) are
+    // not on the row: put in the last place, they would overwrite the character there.
+    if (l.CursorCol > width) return;
+    const int32_t col = std::max<int32_t>(l.CursorCol, 1);
     const int32_t n = std::clamp<int32_t>(count, 0, width - col + 1);
     const size_t end = static_cast<size_t>(col - 1 + n);
     if (c.Line.size() < end) c.Line.resize(end, u' ');

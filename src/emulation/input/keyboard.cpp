@@ -185,6 +185,8 @@ bool SendHighCharacter(uint8_t ch) {
         if (pages.IsLeadByte(keyboardPage, ch) && NextKeyByte(bytes[1])) n = 2;
         char16_t wide[2] = {};
         if (pages.ToWide(keyboardPage, bytes, n, 0, wide, 2) == 1) {
+            if (Settings.CharsetMode != 0)
+                wide[0] = EncodeNationalWide(wide[0], Settings.CharsetMode);
             if (!TransmitString(UnicodeToHost(wide[0], hostPage), kEncodingUnchanged))
                 H().WriteMessage(kMessageUnableToTransmit);
         }
@@ -733,8 +735,11 @@ bool TransmitString(std::string_view text, uint8_t mode) {
     std::string bytes(text);
     const uint8_t national = Settings.CharsetMode;
     auto span = std::span<uint8_t>(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
-    // The host reads national characters at the ASCII positions its set puts them on.
-    if (national != 0) EncodeNationalChars(span, mode == kEncodingOem, national);
+    // The host reads national characters at the ASCII positions its set puts them on. Text
+    // already in the host's code has been through that (or is the host's own bytes): its bytes
+    // read again as the set's letters would turn a character the set lacks into one it has.
+    if (national != 0 && mode != kEncodingUnchanged)
+        EncodeNationalChars(span, mode == kEncodingOem, national);
     if (mode != target && mode != kEncodingUnchanged) {
         ConvertBufferOemAnsi(
             std::span<uint8_t>(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()), mode,

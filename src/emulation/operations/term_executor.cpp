@@ -12,6 +12,7 @@
 #include "emulation/operations/attribute_operations.h"
 #include "emulation/operations/pending_operations.h"
 #include "emulation/operations/screen_operations.h"
+#include "emulation/operations/shown_character_operations.h"
 #include "emulation/text/charsets.h"
 #include "emulation/text/host_char_display.h"
 #include "emulation/text/host_text.h"
@@ -951,7 +952,9 @@ void ExecuteTermOp(uint8_t byte, std::span<const uint8_t> waiting, bool waitingE
                 SeqBuffer.clear();
                 x.QuietLine = x.QuietLineEnd = false;
                 RunTermOp(op, params);
-                for (size_t i = 0; i < rest.size(); ++i) ExecuteTermOp(rest[i]);
+                // As received again: a printable byte is text, which the sequence
+                // collection would take as the start of a sequence and drop.
+                ReadAgainAsData(std::span<const uint8_t>(rest.data(), rest.size()));
                 return;
             }
         }
