@@ -12,6 +12,7 @@
 #include "console/terminal_window.h"
 #include "console/text/utf8.h"
 #include "emulation/input/keyboard.h"
+#include "emulation/text/host_text.h"
 #include "transfer/host_link.h"
 #include "transfer/transfer_ui.h"
 #include "ui/menus/menu_services.h"
@@ -116,6 +117,12 @@ class ProgramTransferUi final : public transfer::TransferUi {
     bool AbortKeyPressed() override { return emulation::Keyboard.AbortRequested; }
     bool ShowOptionsDialog() override { return ui::MenuServices.RunDialog("PROTOCOLOPTIONS") == 1; }
     void LoadBackgroundPicture() override { commands::CommandServices.LoadBackgroundPicture(); }
+    // The host's text is read in the host's set, as its received text is.
+    void WriteHostText(std::string& text, bool ends) override {
+        const size_t whole = ends ? text.size() : emulation::WholeHostText(text);
+        emulation::WriteHostTextAtCursor(std::string_view(text).substr(0, whole));
+        text.erase(0, whole);
+    }
 };
 
 ProgramTransferUi programTransferUi;

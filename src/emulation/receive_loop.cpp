@@ -1538,6 +1538,7 @@ void ReceivePass(bool fastPath) {
             (peeked = PeekLikely(peekedData, Settings.IgnoreNul != 0, textAhead,
                                  sevenBit ? 0x7F : 0xFF, head, stopped)) >= 1) {
             read = sevenBit ? (head[0] & 0x7F) : head[0];
+            TermExecutor.ByteLostBit7 = read != head[0];
             // Printable ASCII that ends inside the peeked bytes is written
             // straight from the ring.
             textDone = textAhead && stopped && head[0] >= 0x20 && head[0] <= 0x7E &&
@@ -1569,8 +1570,10 @@ void ReceivePass(bool fastPath) {
         } else {
             HostIn().Poll();
             if (!HostIn().Ready(0)) break;
-            read = HostIn().Read(SevenBitReading(), Settings.IgnoreNul != 0);
-            if (read == kNoHostByte) break;
+            const int raw = HostIn().Read(false, Settings.IgnoreNul != 0);
+            if (raw == kNoHostByte) break;
+            read = SevenBitReading() ? raw & 0x7F : raw;
+            TermExecutor.ByteLostBit7 = read != raw;
         }
         --unchecked;
         const auto b = static_cast<uint8_t>(read);

@@ -504,6 +504,11 @@ bool AutoReceiveSwitch(std::string_view arguments, uint8_t& setting, std::string
 
 }  // namespace
 
+void TransferUi::WriteHostText(std::string& text, bool) {
+    console::WriteString(text);
+    text.clear();
+}
+
 void SetTransferUi(TransferUi* newUi) {
     ui = newUi ? newUi : &windowless;
 }

@@ -49,6 +49,11 @@ class TransferUi {
     virtual bool ShowOptionsDialog() { return true; }
     // Shows the picture the settings name as the window's background again.
     virtual void LoadBackgroundPicture() {}
+    // Text the host sent for the user to read (a Kermit server's answer), written at the
+    // cursor and taken from text. A piece may end inside a character: its bytes stay in text,
+    // to come first with the next piece, unless ends says that none follows. Without the
+    // program's side, the bytes are written as the system's code page reads them.
+    virtual void WriteHostText(std::string& text, bool ends);
 };
 
 // nullptr restores the windowless side.

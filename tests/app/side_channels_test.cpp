@@ -10,6 +10,7 @@
 #include <functional>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "command_test_fixture.h"
 #include "commands/file_engines.h"
@@ -623,6 +624,54 @@ TEST_F(SideChannels, ANameTooLongForTheSequenceIsRefused) {
     }
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         EXPECT_NE(entry.path().filename().string()[0], 'L') << entry.path();
+}
+
+// The family reads the host in seven bits: a name that came with bytes past
+// them is refused with NAK, never opened, read or written as the name the
+// cleared bits leave ("C).bin" of a UTF-8 "\xC3\xA9.bin", whose sum still
+// matches). A high byte before the sequence leaves the next name as it is.
+TEST_F(SideChannels, ANameWithBytesPastSevenBitsIsRefused) {
+    Start("C332", emulation_test::Line::RecordedRlogin);
+    commands::Settings.DownloadDir = folder + "/";
+    commands::Settings.RemoteCmd1C = 1;
+    const std::vector<std::string> decoys = {"C).bin", "i.bin", "a\x1c\x1c.bin"};
+    for (const auto& decoy : decoys) std::ofstream(File(decoy)) << "decoy";
+    std::ofstream(File("UP.BIN")) << "x";
+    auto name = [](const char* open, const std::string& n) {
+        return std::string("\x1b") + open + n + "\x1d" + static_cast<char>(ByteSum(n));
+    };
+    const struct {
+        const char* Why;
+        std::string Name;
+    } names[] = {
+        {"UTF-8 e-acute", "\xC3\xA9.bin"},
+        {"a lone E9", "\xE9.bin"},
+        {"six high bytes", "\xC3\xA9\xAE\xE2\xE9\xEE"},
+        {"three high bytes", "\xC3\xA9\xAE" "bin"},
+        {"controls once cleared", "a\x9C\x9C.bin"},
+    };
+    for (const bool fast : {true, false}) {
+        for (const char* open : {"r2", "r1"}) {
+            for (const auto& n : names) {
+                SCOPED_TRACE(std::string(fast ? "fast " : "plain ") + open + " " + n.Why);
+                Run("CLOSEO");
+                Run("CLOSEI");
+                Feed(name(open, n.Name), fast);
+                EXPECT_EQ(SendQueued(), "\x15");
+                EXPECT_FALSE(commands::OutputFileOpen());
+                EXPECT_EQ(commands::HostFiles.Input, nullptr);
+                Feed("\xE9" + name(open, "UP.BIN"), fast);
+                EXPECT_EQ(SendQueued(), "\x06");
+            }
+        }
+    }
+    for (const auto& decoy : decoys) EXPECT_EQ(ReadFile(File(decoy)), "decoy") << decoy;
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, decoys.size() + 1);
 }
 
 // A download folder kept without its closing separator holds the files

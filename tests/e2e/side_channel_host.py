@@ -11,8 +11,9 @@ Usage (as the program telnetd runs): side_channel_host.py WORKDIR
      block file in coded lines, each record checked and answered;
   6. as a WYSE60, the window title and Wyse key definitions (ESC Z, ESC z), and as a TV965
      one made with ESC |;
-  7. as a C332, the payload named with ESC r 2 and sent in blocks, then WORKDIR/run/UP.BIN
-     named with ESC r 1 and taken in blocks into WORKDIR/uploaded.
+  7. as a C332, UTF-8 names refused with NAK by ESC r 2 and ESC r 1, the payload named with
+     ESC r 2 and sent in blocks, then WORKDIR/run/UP.BIN named with ESC r 1 and taken in blocks
+     into WORKDIR/uploaded.
 Each step's outcome goes to WORKDIR/log; WORKDIR/done holds "ok" or the first failure.
 """
 import os
@@ -232,6 +233,14 @@ def main():
     log.write("the TV965 F3 sent its definition\n")
     # 7. As a C332: a file named and sent to the PC in blocks, then one taken from it.
     command("TERM C332")
+    # A name that came with bytes past seven bits is refused both ways: read in seven bits,
+    # UTF-8 "\u00e9.bin" is "C).bin" (the session's decoy), and its sum still matches.
+    tty.setraw(0)
+    for opening in (b"\x1br2", b"\x1br1"):
+        name = "\u00e9.bin".encode()
+        send(opening + name + b"\x1d" + bytes([sum(name) & 255]))
+        expect(b"\x15")
+    log.write("the names past seven bits were refused\n")
     name = b"BLOCKS.BIN"
     send(b"\x1br2" + name + b"\x1d" + bytes([sum(name) & 255]))
     expect(b"\x06")

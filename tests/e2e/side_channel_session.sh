@@ -4,8 +4,9 @@
 # (SCO ESC Q, Wyse ESC Z and ESC z, TV965 ESC |) and xdotool presses, capture to a file, a 64 KB
 # binary file as coded lines (0x00, 0xFF and long runs inside) decoded byte-exact, TRANSMIT in
 # the CRC, plain, LONG and coded forms, the window title, and files named with ESC r 2 and
-# ESC r 1 and moved both ways in blocks. Checked through the files written, the host's own
-# checks, the title and a screenshot.
+# ESC r 1 and moved both ways in blocks, and a UTF-8 name refused by both (its 7-bit reading,
+# "C).bin", neither read nor written). Checked through the files written, the host's own checks,
+# the title and a screenshot.
 #
 # Usage: side_channel_session.sh VOVUZIVA.exe vz_settings_maker.exe ARTIFACTS_DIR
 set -uo pipefail
@@ -30,6 +31,7 @@ head -c 20000 /dev/urandom >"$E2E_WORK/run/UP.BIN"
 # its own, holding the files the host reads too.
 mkdir -p "$E2E_WORK/dl"
 cp "$E2E_WORK/run/SEND.TXT" "$E2E_WORK/run/UP.BIN" "$E2E_WORK/dl/"
+printf decoy >"$E2E_WORK/dl/C).bin"
 
 e2e_start_display || exit 1
 e2e_start_host "$E2E_PYTHON" "$here/side_channel_host.py" "$E2E_WORK" || exit 1
@@ -71,6 +73,7 @@ cmp "$dl/BIN.DAT" "$E2E_WORK/payload" || e2e_fail "the coded file differs"
 for f in DATA.TXT CAP.TXT BIN.DAT BLOCKS.BIN; do
   [ -e "$run/$f" ] && e2e_fail "the host's $f was written in the current folder"
 done
+[ "$(cat "$dl/C).bin")" = decoy ] || e2e_fail "C).bin holds '$(cat "$dl/C).bin")'"
 cmp "$dl/BLOCKS.BIN" "$E2E_WORK/payload" || e2e_fail "the file sent in blocks differs"
 cmp "$E2E_WORK/uploaded" "$run/UP.BIN" || e2e_fail "the file taken in blocks differs"
 e2e_log "DATA.TXT, CAP.TXT, the 64 KB coded file and the block transfers both ways are byte-exact"

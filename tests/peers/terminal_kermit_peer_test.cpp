@@ -5,6 +5,7 @@
 // picture goes to the picture loader and "LPT:" to the printer file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,8 @@
 #include "commands/interpreter.h"
 #include "commands/settings_record.h"
 #include "console/console_primitives.h"
+#include "console/text/utf8.h"
+#include "emulation/text/charsets.h"
 #include "kermit_peer.h"
 #include "peer_support.h"
 #include "printing/pictures/background_picture.h"
@@ -39,6 +42,13 @@ std::u16string RowText(int32_t row, int32_t column = 1, int32_t count = 80) {
 
 std::u16string Wide(const std::string& s) {
     return std::u16string(s.begin(), s.end());
+}
+
+// The screen's text as UTF-8, for a failure's message.
+std::string Narrow(const std::u16string& text) {
+    std::string out;
+    for (char16_t c : text) console::AppendUtf8(c, out);
+    return out;
 }
 
 std::u16string Screen() {
@@ -289,6 +299,44 @@ TEST_F(TerminalKermit, AGenericCommandTooLongForItsPacketIsNotSent) {
     EXPECT_NE(Screen().find(u"the file of 87 characters"), std::u16string::npos);
     Run("KCOMMAND FINISH");
     EXPECT_EQ(server.Wait(5000), 0);
+}
+
+// A server's answer is the host's text, read in the host's set as received text is: a UTF-8
+// host's listing shows "\u00e9t\u00e9.txt", not its bytes one by one, and so does a 1252 host's,
+// whose name is E9 74 E9. A character a packet ends inside of comes out whole with the next one:
+// after the "a", the two-byte characters of the UTF-8 text straddle some packet's end.
+TEST_F(TerminalKermit, AnswersAreReadInTheHostsSet) {
+    const struct {
+        const char* Set;
+        uint32_t CodePage;
+        std::string Acute;
+    } hosts[] = {
+        {"UTF-8", emulation::kCharsetUtf8, "\xC3\xA9"},
+        {"1252", 1252, "\xE9"},
+    };
+    for (const auto& host : hosts) {
+        SCOPED_TRACE(host.Set);
+        peers::TempDir folder;
+        const std::string& e = host.Acute;
+        std::ofstream(folder.path() + "/" + e + "t" + e + ".txt") << "x";
+        std::string text = "a";
+        for (int i = 0; i < 700; ++i) text += e;
+        std::ofstream(folder.path() + "/acute.txt") << text;
+        kermit_peer::Peer server({"-i", "-C", "set file names literal, server, exit"},
+                                 folder.path());
+        transfer::SetHostLink(&server.Link());
+        commands::Settings.CharsetKind = commands::kGSetCodePage;
+        commands::Settings.CodePage.Set(host.CodePage);
+        console::ClrScr();
+        Run("KCOMMAND DIR");
+        EXPECT_NE(Screen().find(u"\u00e9t\u00e9.txt"), std::u16string::npos) << Narrow(Screen());
+        console::ClrScr();
+        Run("KCOMMAND TYPE acute.txt");
+        const std::u16string shown = Screen();
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), u'\u00e9'), 700) << Narrow(shown);
+        Run("KCOMMAND FINISH");
+        EXPECT_EQ(server.Wait(5000), 0);
+    }
 }
 
 TEST(TerminalKermitNames, AsNamesFromPatterns) {

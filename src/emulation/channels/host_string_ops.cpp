@@ -304,7 +304,12 @@ void C332FileNameOp(TermOp op, const TermOpParams& p) {
     const bool allowed = commands::HostCommandsAllowed();
     // A name cut to the sequence's room names another file: refused.
     const bool cut = std::exchange(TermExecutor.FileNameCut, false);
-    if (TimedReadByte(sum, kNameSumSeconds, false) && sum == ByteSum(name) && allowed && !cut) {
+    // So is one that came with bytes past seven bits: 7-bit reading made
+    // another name of it, whose sum still matches when an even number of
+    // bits went.
+    const bool stripped = TermExecutor.SequenceLostBit7;
+    if (TimedReadByte(sum, kNameSumSeconds, false) && sum == ByteSum(name) && allowed && !cut &&
+        !stripped) {
         if (op == OpC332OpenFile) {
             open = commands::OpenHostOutputFile(name);
         } else {

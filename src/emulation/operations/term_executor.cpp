@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <span>
+#include <utility>
 
 #include "commands/gset_code.h"
 #include "commands/settings_record.h"
@@ -867,8 +868,10 @@ static bool RunControlInsideSequence() {
     SeqBufferText sequence;
     for (size_t i = 0; i + 1 < n; ++i) sequence.push_back(SeqBuffer[i]);
     SeqBuffer.clear();
+    const bool lost = TermExecutor.SequenceLostBit7;
     ExecuteTermOp(last);
     SeqBuffer = sequence;
+    TermExecutor.SequenceLostBit7 = lost;
     return true;
 }
 
@@ -897,6 +900,9 @@ void ExecuteTermOp(uint8_t byte, std::span<const uint8_t> waiting, bool waitingE
     auto& x = TermExecutor;
     auto& e = EmulatorState;
     HostIn().ResumeOutput();
+    // Whether the byte last put in SeqBuffer lost its bit 7 in reading.
+    bool lastLost = std::exchange(x.ByteLostBit7, false);
+    x.SequenceLostBit7 = (!SeqBuffer.empty() && x.SequenceLostBit7) || lastLost;
     if (SeqBuffer.size() > kSeqBufferSize - 1) {
         const LongName name = OverlongFileName(byte);
         if (name == LongName::GoesOn) return;
@@ -914,9 +920,11 @@ void ExecuteTermOp(uint8_t byte, std::span<const uint8_t> waiting, bool waitingE
     if (byte == kEsc && e.GL != kGSetControlsShown && SeqBuffer.size() == 1 &&
         !TakeWholeControlSequence(waiting, waitingEndsSequence)) {
         if (!HostIn().Ready(0)) return;
-        const int next = HostIn().Read(SevenBitReading(), commands::Settings.IgnoreNul != 0);
+        const int next = HostIn().Read(false, commands::Settings.IgnoreNul != 0);
         if (next == kNoHostByte) return;
-        SeqBuffer.push_back(static_cast<uint8_t>(next));
+        lastLost = next > 0x7F && SevenBitReading();
+        x.SequenceLostBit7 = x.SequenceLostBit7 || lastLost;
+        SeqBuffer.push_back(static_cast<uint8_t>(lastLost ? next & 0x7F : next));
     }
 
     if (x.SixelEscape && SeqBuffer.size() >= 2) {
@@ -965,7 +973,10 @@ void ExecuteTermOp(uint8_t byte, std::span<const uint8_t> waiting, bool waitingE
         if (status == RecogniseStatus::Discard) {
             const bool keepEsc = !SeqBuffer.empty() && SeqBuffer[SeqBuffer.size() - 1] == kEsc;
             SeqBuffer.clear();
-            if (keepEsc) SeqBuffer.push_back(kEsc);
+            if (keepEsc) {
+                SeqBuffer.push_back(kEsc);
+                x.SequenceLostBit7 = lastLost;
+            }
             return;
         }
     }

@@ -32,6 +32,12 @@ struct TermExecutorState {
     // The file name the host's naming sequence closed was longer than the
     // sequence holds: what was kept of it is no name to act on.
     bool FileNameCut = false;
+    // The host byte the receive pass hands to ExecuteTermOp came with bit 7
+    // set, which 7-bit reading cleared.
+    bool ByteLostBit7 = false;
+    // A byte of the sequence collected last lost its bit 7 that way: the
+    // sequence is not what the host sent.
+    bool SequenceLostBit7 = false;
 };
 extern TermExecutorState TermExecutor;
 void ResetTermExecutor();

@@ -7,6 +7,7 @@
 #include "commands/settings_record.h"
 #include "commands/variables.h"
 #include "console/code_pages.h"
+#include "console/console_primitives.h"
 #include "console/text/utf8.h"
 #include "emulation/text/charsets.h"
 #include "emulation/text/national_charsets.h"
@@ -190,6 +191,51 @@ std::string HostTextToUtf8(std::string_view bytes) {
         i += used;
     }
     return out;
+}
+
+size_t WholeHostText(std::string_view bytes) {
+    const CharsetId set = IsUtf8Set(HostSet()) ? kCharsetUtf8 : HostSet();
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (size_t i = 0; i < bytes.size();) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t ch = 0xFFFF;
+        size_t used = 1;
+        const uint8_t result =
+            HostToUnicode(std::span<const uint8_t>(p + i, bytes.size() - i), set, ch, &used);
+        // An unfinished character takes every byte left.
+        if (result == kHostIncomplete) return i;
+        i += result == kHostChar && used > 0 ? used : 1;
+    }
+    return bytes.size();
+}
+
+void WriteHostTextAtCursor(std::string_view bytes) {
+    const std::string text = HostTextToUtf8(bytes);
+    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+    for (size_t i = 0; i < text.size();) {
+        if (p[i] < 0x80) {
+            size_t ascii = i + 1;
+            while (ascii < text.size() && p[ascii] < 0x80) ++ascii;
+            console::WriteString(std::string_view(text).substr(i, ascii - i));
+            i = ascii;
+            continue;
+        }
+        const console::Utf8Step step = console::DecodeUtf8(p + i, text.size() - i);
+        const char32_t ch = step.status == console::Utf8Status::Char ? step.codePoint : 0xFFFD;
+        i += step.length == 0 ? 1 : step.length;
+        console::WrapIfPastEnd();
+        // A double-width character is not split over two lines.
+        if (console::ShownCharCells(ch) > 1 &&
+            console::ConsoleLayer.CursorCol >= console::Columns()) {
+            console::WriteCharCtl('\r');
+            console::WriteCharCtl('\n');
+        }
+        console::WriteShownChar(ch);
+        console::WrapIfPastEnd();
+    }
 }
 
 }  // namespace emulation

@@ -5,6 +5,7 @@
 // whole, a character outside the BMP included: a UTF-8 host gets its four bytes, a set that
 // lacks a character gets one "?" for it.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -30,5 +31,12 @@ bool StoredTextToHost(std::string_view stored, bool expand, std::string& bytes);
 // The other way, for text the host gives the program to keep (its answerback): the host's bytes
 // read in its set, as UTF-8; a byte that is no character there becomes U+FFFD.
 std::string HostTextToUtf8(std::string_view bytes);
+// How many of the bytes, from the first, end on a whole character of the host's set: the bytes
+// of a character they end inside of are left out, to be read with what follows them.
+size_t WholeHostText(std::string_view bytes);
+// Host text that reaches the screen outside the terminal's stream (a Kermit server's answer)
+// written at the cursor, read as HostTextToUtf8 reads it; its controls act as in the program's
+// own messages, and a line that is full goes on on the next.
+void WriteHostTextAtCursor(std::string_view bytes);
 
 }  // namespace emulation

@@ -690,13 +690,12 @@ bool GenericArg(std::string_view& rest, std::string& data) {
     return true;
 }
 
-void WriteText(const std::string& text) {
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) < 32)
-            console::WriteCharCtl(uint8_t(c));
-        else
-            console::WriteString(std::string_view(&c, 1));
-    }
+// The server's answer is the host's text, written as the host's set reads it. A packet may end
+// inside a character: its bytes are held for the next packet, and the answer's end (ends) writes
+// whatever is held.
+void WriteAnswer(std::string& held, std::string_view data, bool ends) {
+    held += data;
+    CurrentTransferUi().WriteHostText(held, ends);
 }
 
 }  // namespace
@@ -742,6 +741,7 @@ bool KermitRemoteCommand(std::string_view arguments) {
     Kermit.SentType = 'I';
     Kermit.Step = 7;
     bool ok = false;
+    std::string held;
     do {
         if (!Exchange()) break;
         tk::KermitReadInit();
@@ -772,7 +772,7 @@ bool KermitRemoteCommand(std::string_view arguments) {
             const uint8_t seq = Kermit.ReceivedSeq;
             if (Kermit.Step == 8) {
                 if (t == 'Y' || t == 'E') {
-                    WriteText(tk::DecodePacketData(Kermit.ReceivedData));
+                    WriteAnswer(held, tk::DecodePacketData(Kermit.ReceivedData), true);
                     tk::WriteAtCursor("");
                     ok = t == 'Y';
                     Kermit.Step = ok ? 5 : 6;
@@ -785,7 +785,7 @@ bool KermitRemoteCommand(std::string_view arguments) {
                     continue;
                 }
                 if (t == 'X' || t == 'F') {
-                    WriteText(tk::DecodePacketData(Kermit.ReceivedData));
+                    WriteAnswer(held, tk::DecodePacketData(Kermit.ReceivedData), true);
                     tk::WriteAtCursor("");
                     AckReceived();
                     expected = kermit::NextSeq(seq);
@@ -810,7 +810,7 @@ bool KermitRemoteCommand(std::string_view arguments) {
                     Kermit.Step = 6;
                     break;
                 }
-                WriteText(tk::DecodePacketData(Kermit.ReceivedData));
+                WriteAnswer(held, tk::DecodePacketData(Kermit.ReceivedData), false);
                 if (code == tk::kSendError) {
                     Kermit.Seq = seq;
                     SendPacketOf('N', "");
@@ -821,24 +821,30 @@ bool KermitRemoteCommand(std::string_view arguments) {
                 continue;
             }
             if (t == 'Z') {
+                WriteAnswer(held, "", true);
                 AckReceived();
                 expected = kermit::NextSeq(seq);
                 continue;
             }
             if (t == 'B') {
+                WriteAnswer(held, "", true);
                 AckReceived();
                 ok = true;
                 Kermit.Step = 5;
                 break;
             }
             if (t == 'E') {
-                WriteText(Message(1005) + tk::DecodePacketData(Kermit.ReceivedData));
+                WriteAnswer(held, "", true);
+                tk::WriteAtCursor(Message(1005), false);
+                WriteAnswer(held, tk::DecodePacketData(Kermit.ReceivedData), true);
                 tk::WriteAtCursor("");
             }
             Kermit.Step = 6;
             break;
         }
     } while (false);
+    // An answer cut short ends with what came of it.
+    WriteAnswer(held, "", true);
     if (ok) return true;
     Kermit.Seq = 0;
     SendPacketOf('E', Message(1032));
