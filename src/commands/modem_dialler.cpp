@@ -84,6 +84,9 @@ ModemDialPort ModemDialDefaults() {
     p.RunErrorKeyMacro = [] { return InterpreterHooks.RunErrorKeyMacro(); };
     p.ShowStatusMessage = [](uint16_t id, std::string_view after) {
         auto& l = console::ConsoleLayer;
+        // The command line keeps the cursor's place on the screen in the saved state, also when
+        // the report comes before the dialler has given the screen back.
+        const console::KeepSavedCursorState keep;
         console::SaveCursorState();
         console::GotoRowCol(l.StatusRow, 1);
         ShowMessage(id, after);

@@ -248,6 +248,8 @@ TEST_F(LocalCommandLine, HostTextGoesOnWhereItWasAfterACommandsOwnPrompt) {
         {"REVIEW", {Esc}},       {"CALC", {Esc}},         {"DIR", {Esc, Esc}},
         {"PRINTER-SETUP", {F1}}, {"TYPE VIEW.TXT", {Esc}}, {"COMPOSE/S", {Esc}},
         {"SLEEP 10 0 2", {}},    {"BEEP ON", {}},
+        // Refused before anything is dialled: its message box comes and goes.
+        {"DIAL 5550100 5X 1", {}},
     };
     // TYPE upper-cases its line: the file is named so, in the current folder.
     std::ofstream(folder / "VIEW.TXT") << "a text to view\r\n";

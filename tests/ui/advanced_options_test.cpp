@@ -156,7 +156,8 @@ TEST_F(AdvancedOptionsTest, TheAuxPortIsClosedAndKeptOnlyWithASerialName) {
         const char* Name;
         uint8_t WantEnabled;
     };
-    for (const Case& c : {Case{"COM3", 1}, Case{"LPT1", 0}}) {
+    for (const Case& c : {Case{"COM3", 1}, Case{"com5:", 1}, Case{"COM3:19200,e,7,1", 1},
+                          Case{"LPT1", 0}, Case{"COM10", 0}, Case{"COM0", 0}, Case{"COM01", 0}}) {
         Settings.AuxEnabled = 0;
         Settings.AuxPortName = c.Name;
         auxClosed = 0;

@@ -450,6 +450,24 @@ TEST_F(DialogsWin32, AdvancedOptionsStoreTheShownPageOnOkOnly) {
     EXPECT_EQ(Settings.PromptSeparator, ';');
 }
 
+// The AUX port enabled on the General page stays enabled for a serial port named as the AUX
+// port opens it, in any case and with a colon and settings after it.
+TEST_F(DialogsWin32, AdvancedOptionsKeepTheAuxPortEnabledForASerialName) {
+    for (const char* name : {"com5:", "COM3:19200,e,7,1"}) {
+        Settings.AuxEnabled = 0;
+        Settings.AuxPortName = name;
+        ui::MenuDispatch.AdvancedOptionsPage = 4;
+        Choose(205, {[](HWND sheet) {
+                         HWND page = reinterpret_cast<HWND>(
+                             SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+                         ASSERT_NE(page, nullptr);
+                         SendDlgItemMessageA(page, 141, BM_CLICK, 0, 0);
+                     },
+                     ""});
+        EXPECT_EQ(Settings.AuxEnabled, 1) << name;
+    }
+}
+
 // Dialogs opened from other dialogs: one step per dialog as it comes up, matched by the start of
 // its caption in the dialog that has the input (the dialogs under it are disabled). A step that
 // opens another dialog posts its click, so that the new dialog's own loop runs the next step.

@@ -170,6 +170,28 @@ TEST_F(FolderDropTarget, AFileListGoesToTheShellsTargetOfTheFolder) {
     EXPECT_EQ(data->Release(), 0u);
 }
 
+// A drag source that lets OLE track the mouse for a few polls and then drops.
+class DropAfterPolls : public IDropSource {
+  public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+        if (riid == IID_IUnknown || riid == IID_IDropSource) {
+            *object = this;
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL, DWORD) override {
+        return ++polls > 5 ? DRAGDROP_S_DROP : S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override {
+        return DRAGDROP_S_USEDEFAULTCURSORS;
+    }
+    int polls = 0;
+};
+
 }  // namespace
 
 namespace {
@@ -422,6 +444,29 @@ TEST_F(FolderDropTarget, TheDraggedFilesIconIsFoundWhateverItsName) {
         data->Release();
         DeleteFileW(path.c_str());
     }
+}
+
+// The tree as OLE finds it: registered on its window, reached by a drag that OLE runs.
+TEST_F(FolderDropTarget, ADragThroughTheRegistrationReachesTheShellsTargetOfTheNode) {
+    ShowWindow(parent, SW_SHOW);
+    UpdateWindow(parent);
+    std::wstring path(base.begin(), base.end());
+    IDataObject* data = ShellDataObjectOf(path + L"\\dragged.txt");
+    ASSERT_NE(data, nullptr);
+    recorder = RecordingTarget();
+    auto* target = new ftp::FolderTreeDropTarget(tree, PathAt, Recorder);
+    ASSERT_EQ(RegisterDragDrop(tree, target), S_OK);
+    SetCursorPos(onNode.x, onNode.y);
+    DropAfterPolls source;
+    DWORD effect = DROPEFFECT_NONE;
+    const HRESULT done = DoDragDrop(data, &source, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
+    RevokeDragDrop(tree);
+    target->Release();
+    EXPECT_EQ(done, DRAGDROP_S_DROP);
+    EXPECT_NE(recorder.calls.find("Drop "), std::string::npos) << recorder.calls;
+    EXPECT_EQ(recorder.dropped, data);
+    EXPECT_EQ(effect, DWORD(DROPEFFECT_MOVE));
+    data->Release();
 }
 
 }  // namespace

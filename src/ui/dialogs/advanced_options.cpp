@@ -281,10 +281,12 @@ std::unique_ptr<DialogModel> PrintWizardPage() {
         Check(503, &R::MiniPages), Check(504, &R::GuessLinage), Check(505, &R::NiceMargins)});
 }
 
+// COM1 to COM9, alone or followed by a colon and settings ("com5:", "COM3:19200,e,7,1"), as the
+// AUX port opens them.
 bool IsComPortName(std::string_view name) {
-    const std::string upper = Upper(name);
-    if (upper.size() < 4 || upper.compare(0, 3, "COM") != 0) return false;
-    return UnsignedNumber(std::string_view(upper).substr(3)).value_or(0) > 0;
+    const std::string device = Upper(name.substr(0, name.find(':')));
+    return device.size() == 4 && device.compare(0, 3, "COM") == 0 && device[3] >= '1' &&
+           device[3] <= '9';
 }
 
 class AdvancedOptionsSheet final : public SheetModel {
