@@ -575,8 +575,11 @@ TEST_F(ProgramWiring, StoredNamesReachTheHostInItsSetExactlyOrNotAtAll) {
             }
             if (!road.Asks.empty()) {
                 socket.Arrive(road.Asks);
-                connections::CommPollReceive();
-                emulation::ReceiveFromHost();
+                // A pass ends at the clock's next tick: read until the prompt is all taken.
+                do {
+                    connections::CommPollReceive();
+                    emulation::ReceiveFromHost();
+                } while (connections::CommInputReady(0));
                 for (int i = 0; i < 4; ++i) emulation::ProcessKeyboard();
                 sent = Sent();
             }
