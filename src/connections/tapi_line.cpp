@@ -313,6 +313,8 @@ void TapiLine::Deallocate() {
     Log("Doing lineDeallocateCall");
     tapi_->DeallocateCall(call_);
     call_ = 0;
+    // The call's requests are gone with it: a late reply to them is no one's.
+    pendingMake_ = pendingDrop_ = 0;
     state_ = 3;
 }
 
@@ -387,6 +389,9 @@ bool TapiLine::Callback(uint32_t device, uint32_t message, uint32_t p1, uint32_t
         return false;
     }
     if (message != kLineCallStateMessage) return false;
+    // A state of a call dropped before (the library may tell it late, even
+    // after the next call was placed) is not this call's.
+    if (state_ < 4 || call_ == 0 || device != call_) return false;
     switch (p1) {
         case kCallConnected:
         case kCallBusy:

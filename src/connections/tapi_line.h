@@ -28,6 +28,8 @@ struct TapiFunctions {
                           uint32_t& mediaModes, std::string& name);
     int32_t (*Open)(uint32_t lineApp, uint32_t device, uint32_t version, uint32_t& line);
     // lineMakeCall with data-modem call parameters; a request id or an error.
+    // The library fills call as late as the request's reply: call must stay
+    // in place until then.
     int32_t (*MakeCall)(uint32_t line, uint32_t& call, const std::string& number,
                         uint32_t maxRate);
     int32_t (*DeallocateCall)(uint32_t call);

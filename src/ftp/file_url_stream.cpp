@@ -15,6 +15,11 @@ std::chrono::milliseconds UrlReadBound = std::chrono::minutes(5);
 
 namespace {
 
+// What one network read may bring ahead of the reader. Each read runs on a
+// thread of its own: small reads made a long file cost a thread start per
+// few kilobytes.
+constexpr size_t kReadAhead = 256 * 1024;
+
 // The open URL streams holding the progress window: the first opens it, the
 // last one closed closes it.
 int windowHolders = 0;
@@ -116,7 +121,7 @@ void TakeWaiting(UrlFile& s, uint8_t* dest, size_t n) {
 // or was stopped. got is what it brought (0 at the end of the data).
 bool Refill(UrlFile& s, uint32_t& got) {
     got = 0;
-    const uint32_t room = uint32_t(kUrlBufferSize - s.count);
+    const uint32_t room = uint32_t(kReadAhead - s.count);
     if (room == 0) return true;
     if (s.stopped != UrlStop::None || s.handle == 0 || !InternetLibrary.Available) return false;
     auto job = std::make_shared<UrlJob>();
@@ -200,7 +205,7 @@ int StreamReset(UrlFile& stream, uint32_t recordSize) {
         }
         stream.deadline = std::chrono::steady_clock::now() + UrlReadBound;
         if (!OpenUrlJob(stream)) return stream.ioResult = kIoUrlFailed;
-        stream.buffer.assign(kUrlBufferSize, 0);
+        stream.buffer.assign(kReadAhead, 0);
         stream.position = 0;
         stream.count = 0;
     } else {

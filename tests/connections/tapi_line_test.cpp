@@ -222,6 +222,18 @@ TEST_F(TapiLineTest, AFailedDialIsReportedWithoutEndingTheProgram) {
     EXPECT_EQ(device.closes, 1);
 }
 
+// The library may tell the end of a call dropped before late, under that
+// call's handle: it does not end the call now under way.
+TEST_F(TapiLineTest, AnEarlierCallsLateEndLeavesTheCall) {
+    ASSERT_EQ(layer.CommOpen(1), kCommOk);
+    layer.ModemCallback(8, kLineCallStateMessage, kCallDisconnected, 1, 0);
+    layer.ModemCallback(8, kLineCallStateMessage, kCallIdle, 0, 0);
+    EXPECT_EQ(host.exitCode, -1);
+    EXPECT_TRUE(layer.CommIsOpen());
+    EXPECT_EQ(layer.Modem().State(), 5);
+    EXPECT_EQ(script.drops, 0);
+}
+
 TEST_F(TapiLineTest, AStoredBlockRulesTheCallAndTheDeviceGetsItsOwnBack) {
     TapiBlockBytes& block = layer.settings.TapiBlock;
     const uint32_t size = 0x7FFF, rate = 19200;  // a size from a damaged file

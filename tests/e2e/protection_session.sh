@@ -82,7 +82,21 @@ want=$'01\r'
 e2e_wait_received "${#want}" 100 || e2e_fail "COPY onto itself gave no answer"
 e2e_command "COPY/S http://127.0.0.1:$port/big.bin big.bin"
 want+=$'00\r'
-e2e_wait_received "${#want}" 600 || e2e_fail "the URL copy gave no answer"
+# The copy's answer is waited for as long as its file keeps growing, however slowly a loaded
+# machine lets it; a copy that stands still for a minute has failed.
+copy_answered() {
+  local size last=-1 since=$SECONDS
+  until e2e_wait_received "${#want}" 0; do
+    size=$(stat -c %s "$E2E_WORK"/run/big.bin* 2>/dev/null | awk '{ n += $1 } END { print n + 0 }')
+    if [ "$size" != "$last" ]; then
+      last=$size since=$SECONDS
+    elif [ $((SECONDS - since)) -ge 60 ]; then
+      return 1
+    fi
+    sleep 0.5
+  done
+}
+copy_answered || e2e_fail "the URL copy stood still for a minute without an answer"
 
 got=$(e2e_hex "$E2E_WORK/received")
 expected=$(printf '%s' "$want" | e2e_hex)

@@ -1,11 +1,14 @@
-// The Internet library's shared URL handle is closed when the program ends.
+// The Internet library's shared URL handle is closed when the program ends,
+// and a long URL is read in few network reads.
 #include "ftp/internet_library.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "console/exit_chain.h"
+#include "ftp/file_url_stream.h"
 #include "inert_internet_library.h"
 
 namespace {
@@ -49,6 +52,41 @@ TEST(InternetLibrary, TheSharedHandleIsClosedAtProgramEnd) {
     EXPECT_EQ(chainedBefore, 1);
     ftp::SetInternetLibraryLoader(nullptr);
     console::ResetExitChain();
+}
+
+// Each network read runs on a thread of its own, whose start costs more than
+// a few kilobytes take to arrive: 8 MB read as COPY reads it (2 KB at a time)
+// comes whole in tens of network reads, not in hundreds.
+TEST(UrlStream, ALongFileComesInFewNetworkReads) {
+    static constexpr uint64_t kBytes = 8u << 20;
+    static uint64_t left;
+    static int reads;
+    left = kBytes;
+    reads = 0;
+    ftp::ResetInternetLibrary();
+    ftp::SetInternetLibraryLoader([](ftp::InternetFunctions& t) {
+        FakeLibrary(t);
+        t.InternetReadFile = [](ftp::InetHandle, void* b, uint32_t count, uint32_t* read) {
+            ++reads;
+            *read = uint32_t(std::min<uint64_t>(count, left));
+            std::fill_n(static_cast<char*>(b), *read, 'U');
+            left -= *read;
+            return true;
+        };
+        return true;
+    });
+    ftp::UrlFile stream;
+    ftp::StreamAssign(stream, "http://h/big.bin");
+    ASSERT_EQ(ftp::StreamReset(stream, 1), ftp::kIoOk);
+    std::vector<uint8_t> piece(2048);
+    uint64_t got = 0;
+    for (size_t n = 1; n > 0; got += n)
+        ASSERT_EQ(ftp::StreamRead(stream, piece.data(), piece.size(), n), ftp::kIoOk);
+    ftp::StreamClose(stream);
+    EXPECT_EQ(got, kBytes);
+    EXPECT_LE(reads, 64);
+    ftp::SetInternetLibraryLoader(nullptr);
+    ftp::ResetInternetLibrary();
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ class ModemWin32 : public ::testing::Test {
         emulation::MainRoutine.ExitCode = 0;
     }
     void TearDown() override {
+        HoldDropEnd(FALSE);
         connections::CommClose();
         connections::CommShutdown();
         connections::AttachProgramModem(nullptr);
@@ -94,6 +95,9 @@ class ModemWin32 : public ::testing::Test {
     static FARPROC Double(const char* name) {
         return GetProcAddress(GetModuleHandleA("tapi32.dll"), name);
     }
+    static void HoldDropEnd(BOOL hold) {
+        if (FARPROC f = Double("VzTapiHoldDropEnd")) reinterpret_cast<void(WINAPI*)(BOOL)>(f)(hold);
+    }
 
     connections::Win32SerialDevice device_;
 };
@@ -123,12 +127,16 @@ TEST_F(ModemWin32, FailedCallsGiveTheirErrors) {
         {"5550100", "Office Phone", 21},     // a voice line does not open for data
         {"5550100", "No Such Modem", 20},
     };
+    // The end of each failed dial (its drop's reply and idle state) is told only as the next
+    // call is placed: the state of the call dropped before is not the new call's end.
+    HoldDropEnd(TRUE);
     for (const Case& c : cases) {
         commands::Settings.PhoneNumber = c.Number;
         commands::Settings.ModemName = c.Modem;
         EXPECT_EQ(connections::CommOpen(true), c.Error) << c.Number << "\n" << Log();
         EXPECT_FALSE(connections::CommIsOpen());
     }
+    HoldDropEnd(FALSE);
     EXPECT_TRUE(Logged("Tapi_dial failed with error 19011, result 4000")) << Log();
 }
 

@@ -149,10 +149,11 @@ int32_t MakeCall(uint32_t line, uint32_t& call, const std::string& number, uint3
     params.dwMediaMode = LINEMEDIAMODE_DATAMODEM;
     params.dwCallParamFlags = LINECALLPARAMFLAGS_IDLE;
     params.dwAddressMode = 0;
-    HCALL h = 0;
-    const LONG r = e.MakeCall(HLINE(line), &h, number.c_str(), 0, &params);
-    call = uint32_t(h);
-    return r;
+    // The library writes the call's handle when the request completes, which may be after this
+    // returns: it goes straight to the caller's variable, which outlives the request.
+    static_assert(sizeof(HCALL) == sizeof(uint32_t), "a call handle is 32 bits");
+    call = 0;
+    return e.MakeCall(HLINE(line), reinterpret_cast<LPHCALL>(&call), number.c_str(), 0, &params);
 }
 
 int32_t DeallocateCall(uint32_t call) {

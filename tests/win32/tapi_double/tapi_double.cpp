@@ -3,8 +3,11 @@
 // modem simulator on its far end) and answer as the system's library does:
 // request results and call states come as LINE_REPLY and LINE_CALLSTATE
 // through a hidden window of the thread that initialised, so the caller's
-// message loop delivers them to its callback. A connected call's
-// communications handle is handed to the caller, who owns and closes it.
+// message loop delivers them to its callback. A state goes out under the
+// handle of the call it was posted for, which may be gone by the time it is
+// delivered, and a placed call's handle reaches the caller's variable with
+// the request's reply, not before. A connected call's communications handle
+// is handed to the caller, who owns and closes it.
 #include <windows.h>
 #include <tapi.h>
 
@@ -22,6 +25,9 @@ constexpr DWORD kLineApp = 0x51;
 struct Message {
     DWORD Message;
     DWORD_PTR P1, P2, P3;
+    HCALL Call;     // the call a state is for
+    LPHCALL Fill;   // a placed call's reply: where its handle goes
+    HCALL Handle;
 };
 
 LINECALLBACK callback = nullptr;
@@ -38,22 +44,39 @@ DWORD lastMaxRate = 0;
 std::vector<uint8_t> configAtCall;
 std::vector<uint8_t> config[kDevices];
 std::string dialled;
+// While set, what the drop of an unconnected call posts is held back and
+// goes out as the next call is placed, as a service that is slow to tell
+// the end of a dropped call does.
+bool holdDropEnd = false;
+std::vector<Message*> heldDropEnd;
 
-void Post(DWORD message, DWORD_PTR p1, DWORD_PTR p2 = 0, DWORD_PTR p3 = 0) {
-    auto* m = new Message{message, p1, p2, p3};
+void Post(Message* m) {
     PostMessageW(window, kDeliver, 0, reinterpret_cast<LPARAM>(m));
 }
 
-void PostState(DWORD state, DWORD_PTR mode = 0) {
+void Post(DWORD message, DWORD_PTR p1, DWORD_PTR p2 = 0, DWORD_PTR p3 = 0) {
+    Post(new Message{message, p1, p2, p3, 0, nullptr, 0});
+}
+
+Message* State(DWORD state, DWORD_PTR mode = 0) {
     callState = state;
-    Post(LINE_CALLSTATE, state, mode);
+    return new Message{LINE_CALLSTATE, state, mode, 0, callHandle, nullptr, 0};
+}
+
+void PostState(DWORD state, DWORD_PTR mode = 0) {
+    Post(State(state, mode));
+}
+
+void DiscardHeld() {
+    for (Message* m : heldDropEnd) delete m;
+    heldDropEnd.clear();
 }
 
 LRESULT CALLBACK WindowProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kDeliver) {
         auto* m = reinterpret_cast<Message*>(lParam);
-        const DWORD device = m->Message == LINE_REPLY ? 0 : DWORD(callHandle);
-        if (callback != nullptr) callback(device, m->Message, 0, m->P1, m->P2, m->P3);
+        if (m->Fill != nullptr) *m->Fill = m->Handle;
+        if (callback != nullptr) callback(DWORD(m->Call), m->Message, 0, m->P1, m->P2, m->P3);
         delete m;
         return 0;
     }
@@ -200,6 +223,7 @@ LONG WINAPI VzLineInitialize(LPHLINEAPP app, HINSTANCE, LINECALLBACK cb, LPCSTR,
 LONG WINAPI VzLineShutdown(HLINEAPP) {
     StopWorker();
     ClosePort();
+    DiscardHeld();
     if (window != nullptr) DestroyWindow(window);
     window = nullptr;
     // The library may be unloaded next: its window procedure goes with it.
@@ -253,9 +277,10 @@ LONG WINAPI VzLineMakeCall(HLINE line, LPHCALL call, LPCSTR number, DWORD,
     configAtCall = config[DWORD(line) - 0x100];
     dialled = number;
     callHandle = HCALL(0x200 + nextRequest);
-    *call = callHandle;
     const DWORD request = nextRequest++;
-    Post(LINE_REPLY, request, 0);
+    for (Message* m : heldDropEnd) Post(m);
+    heldDropEnd.clear();
+    Post(new Message{LINE_REPLY, request, 0, 0, 0, call, callHandle});
     worker = CreateThread(nullptr, 0, Dial, nullptr, 0, nullptr);
     return LONG(request);
 }
@@ -272,8 +297,14 @@ LONG WINAPI VzLineDrop(HCALL call, LPCSTR, DWORD) {
         // A dial in progress is abandoned: any character stops the modem dialling.
         if (port != INVALID_HANDLE_VALUE) Send(port, "\r");
         ClosePort();
-        Post(LINE_REPLY, request, 0);
-        PostState(LINECALLSTATE_IDLE);
+        Message* const end[] = {new Message{LINE_REPLY, request, 0, 0, 0, nullptr, 0},
+                                State(LINECALLSTATE_IDLE)};
+        for (Message* m : end) {
+            if (holdDropEnd)
+                heldDropEnd.push_back(m);
+            else
+                Post(m);
+        }
     }
     return LONG(request);
 }
@@ -382,6 +413,13 @@ DWORD WINAPI VzTapiConfigAtCall(uint8_t* bytes, DWORD room) {
     const DWORD n = DWORD(configAtCall.size()) < room ? DWORD(configAtCall.size()) : room;
     std::memcpy(bytes, configAtCall.data(), n);
     return n;
+}
+
+// Holds the end of each dropped dial until the next call is placed (or
+// discards what is held, when cleared).
+void WINAPI VzTapiHoldDropEnd(BOOL hold) {
+    holdDropEnd = hold != FALSE;
+    if (!holdDropEnd) DiscardHeld();
 }
 
 void WINAPI VzTapiCarrierLost() {
