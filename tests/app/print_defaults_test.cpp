@@ -1603,8 +1603,9 @@ TEST_F(DefaultPrinting, AScreenPageLogsItsPageAndLayout) {
         EXPECT_NE(all.find(expected), std::string::npos) << expected << " in\n" << all;
 }
 
-// A document's line spacing sizes its print font too: a spacing taller than the page is none,
-// or each character would fill a line of its own and each line a sheet. One that fits is kept.
+// A document's line spacing sizes its print font too: a spacing whose font the page cannot hold
+// (taller than the page, or wider than a line) is none, or each character would fill a line of
+// its own and each line a sheet. One that fits is kept.
 TEST_F(DefaultPrinting, ALineSpacingTallerThanThePageLeavesEachLineWhole) {
     const struct {
         const char* Head;

@@ -398,6 +398,52 @@ TEST_F(ProgramPrinting, PrintedScreenPageUnderlinesReverseCells) {
     EXPECT_EQ(cells[5].first, cells[3].first + column);
 }
 
+// Without the wizard the page image keeps the job's font (10 an inch: 30 dots a column at 300
+// dpi, on a line 2400 dots wide); a screen too wide for the line in it is narrowed to fit, so
+// every column lands on the sheet, and the job's pitch comes back after the screen.
+TEST_F(ProgramPrinting, PrintedScreenPageWithoutTheWizardKeepsEveryColumnOnTheSheet) {
+    struct Case {
+        bool wide;
+        int32_t columns, cell;
+    };
+    for (const Case c : {Case{false, 80, 30}, Case{true, 132, 2400 / 132}}) {
+        SCOPED_TRACE(c.columns);
+        printing::ResetPrintEngine();
+        printing::ResetRecordingDevice();
+        Settings.PrintScreenAsPage = 1;
+        Feed(c.wide ? ESC "[?3h" : ESC "[?3l");
+        // Rows 1 and 2 full: each column's digit, then the row's letter at the far end.
+        std::string row;
+        for (int32_t k = 1; k < c.columns; ++k) row += static_cast<char>('0' + k % 10);
+        Feed(ESC "[1;1H" + row + "A" ESC "[2;1H" + row + "B" ESC "[2i");
+        // The job's own text after the screen prints at its own pitch again.
+        ASSERT_TRUE(printing::PrintString("xy\r\n", printing::kTextUtf8, 0, true));
+        printing::ClosePrintJob(false, false);
+        ASSERT_EQ(printing::Recorder.Pages.size(), 1u);
+        const auto& texts = printing::Recorder.Pages[0].Texts;
+        for (const char16_t last : {u'A', u'B'}) {
+            const int32_t y = texts.at(last == u'A' ? 0 : 1).Y;
+            std::u16string line;
+            int32_t x = 0, right = 0;
+            for (const auto& t : texts) {
+                if (t.Y != y) continue;
+                if (line.empty()) x = t.X;
+                line += t.Text;
+                right = t.X + t.Width;
+            }
+            ASSERT_EQ(line.size(), static_cast<size_t>(c.columns));
+            EXPECT_EQ(line, std::u16string(row.begin(), row.end()) + last);
+            EXPECT_EQ(right - x, c.columns * c.cell);
+            EXPECT_LE(right, 2400);
+        }
+        const auto after = std::find_if(texts.begin(), texts.end(),
+                                        [](const auto& t) { return t.Text == u"xy"; });
+        ASSERT_NE(after, texts.end());
+        EXPECT_EQ(after->Width, 60);
+    }
+    Feed(ESC "[?3l");
+}
+
 // A right-to-left job lays each line out from the right margin towards the
 // left one, wrapping where it reaches the left margin.
 TEST_F(ProgramPrinting, RightToLeftLinesRunFromTheRightMargin) {

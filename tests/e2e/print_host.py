@@ -5,7 +5,8 @@ Usage (as the program telnetd runs): print_host.py WORKDIR QUEUE RAWPATH RAWQUEU
 The session writes the step's name into WORKDIR/step; the host runs each new step once:
   passthrough -> the printer chosen by CHOOSEPRINTER, a flush timer of 2 s, transparent print with
                  its end sequence split across two sends, then text for the screen
-  screen      -> a known screen printed by the host's print-screen sequence (as a page image)
+  screen      -> a known screen printed by the host's print-screen sequence (as a page image), then
+                 a 132-column one in the same job
   raw         -> bytes 0..255 through the raw passthrough to the file RAWPATH
   dc2         -> DC2 ... DC4 passthrough (Ctrl-R passthrough is on by default)
   passthru    -> the PASSTHRU command in a host command string, ended by ESC [ 4 i
@@ -82,6 +83,13 @@ def screen():
     os.write(1, ESC + b"[2J" + ESC + b"[H" + b"SCREEN ROW ONE\r\n" + b"     SCREEN ROW TWO AT SIX\r\n")
     time.sleep(0.3)
     os.write(1, ESC + b"[2i")
+    # The same job: a 132-column screen whose row ends at its last column.
+    time.sleep(0.3)
+    os.write(1, ESC + b"[?3h" + ESC + b"[2J" + ESC + b"[H" + b"WIDE" + b"." * 115 + b"LASTCOLUMN132")
+    time.sleep(0.3)
+    os.write(1, ESC + b"[2i")
+    time.sleep(0.3)
+    os.write(1, ESC + b"[?3l")
 
 
 def raw():

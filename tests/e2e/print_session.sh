@@ -3,7 +3,7 @@
 # own (its own folders, a socket of its own, CUPS_SERVER pointing there) with a cups-pdf queue,
 # and a scripted telnet host (print_host.py) that chooses that queue with CHOOSEPRINTER in a host
 # command string and prints: transparent print with its end sequence split across two sends, the
-# host's print screen, raw passthrough to a file and to COM5 (one end of a socat pty pair),
+# host's print screen (80 and 132 columns), raw passthrough to a file and to COM5 (one end of a socat pty pair),
 # DC2 ... DC4, the PASSTHRU command, a spooler job to a queue without a driver whose device is a
 # socket listener on loopback (byte-exact), the raw passthrough without a raw set-up to another
 # such queue (through the spooler, no file made in the current folder), and a
@@ -128,6 +128,16 @@ if pdf=$(step screen 2 30); then
   text=$(pdftotext -layout "$pdf" - 2>/dev/null)
   grep -q "SCREEN ROW ONE" <<<"$text" || e2e_fail "screen print: row one is not in the PDF"
   grep -q "SCREEN ROW TWO AT SIX" <<<"$text" || e2e_fail "screen print: row two is not in the PDF"
+  # The 132-column screen's last column lies on the sheet.
+  read -r width right <<<"$(pdftotext -bbox "$pdf" - 2>/dev/null | "$E2E_PYTHON" -c '
+import re, sys
+text = sys.stdin.read()
+page = re.search(r"<page width=\"([0-9.]+)\"", text)
+word = re.search(r"xMax=\"([-0-9.]+)\"[^>]*>[^<]*LASTCOLUMN132<", text)
+print(page.group(1) if page else 0, word.group(1) if word else "none")')"
+  e2e_log "screen print: page width $width, the wide row ends at $right"
+  [ "$right" != none ] && "$E2E_PYTHON" -c "import sys; sys.exit(not $right <= $width)" ||
+    e2e_fail "screen print: the 132-column row runs off the sheet (ends at $right of $width)"
 else
   e2e_fail "screen print: no PDF"
 fi

@@ -80,6 +80,11 @@ std::u16string RowText(const CellRect& region, bool stream, int32_t row, bool ma
     return text;
 }
 
+// The widest cell, in dots, that sets the columns across the usable width.
+int32_t FittedCellWidth(int32_t usable, int32_t columns) {
+    return std::max(1, usable / std::max(1, columns));
+}
+
 bool IsMark(char16_t c) {
     return console::InRangeSet(c, console::CombiningMarkSet());
 }
@@ -293,7 +298,7 @@ void PrintScreenPage() {
         int32_t charWidth = resX / 10;
         if (static_cast<int64_t>(columns) * resX / 10 > usable) {
             const double cpi = columns / (static_cast<double>(usable) / resX);
-            if (cpi <= 20) charWidth = std::max(1, usable / columns);
+            if (cpi <= 20) charWidth = FittedCellWidth(usable, columns);
         }
         if (Settings.NiceMargins)
             left = std::clamp<int32_t>(
@@ -347,6 +352,31 @@ void PrintScreenPage() {
     if (pitch == 0) {
         const int32_t average = std::max(1, j.Metrics.AveCharWidth);
         pitch = static_cast<double>(average) * 72 / std::max(1, j.DpiX);
+    }
+    // Without the wizard's set-up the rows keep the job's font; a row too wide for the line in
+    // it would run off the sheet, so the screen prints narrowed to fit and the job's own
+    // pitch comes back after it.
+    struct JobPitch {
+        double width = 0;
+        bool narrowed = false;
+        ~JobPitch() {
+            if (!narrowed) return;
+            PrintJobState& job = PrintJob;
+            job.CharWidth = width;
+            CreatePrintFont(job.Bold, job.Underline, job.Italic, job.FontCharset, false, false);
+        }
+    } jobPitch{j.CharWidth};
+    if (!wizard) {
+        const int32_t dpi = std::max(1, j.DpiX);
+        const int32_t usable = std::max(1, j.RightMargin - j.LeftMargin);
+        // A stream of rows holds whole screen rows between its first and its last.
+        const int32_t widest = stream && region.Top != region.Bottom ? ScreenColumns() : columns;
+        if (ColumnSpanWidth(pitch, dpi, 1, widest) > usable) {
+            pitch = static_cast<double>(FittedCellWidth(usable, widest)) * 72 / dpi;
+            j.CharWidth = pitch;
+            jobPitch.narrowed = true;
+            CreatePrintFont(j.Bold, j.Underline, j.Italic, j.FontCharset, false, false);
+        }
     }
     if (j.PrintFontRanges.empty()) (void)Device().FontRanges(j.PrintFontRanges);
     const int32_t cellHeight = std::max<int32_t>(1, static_cast<int32_t>(std::lround(j.LineHeight)));
