@@ -177,6 +177,21 @@ TEST_F(SmallDialogs, TheSettingsChooserListsTheFolderSortedIgnoringCase) {
     std::filesystem::remove_all(dir);
 }
 
+// A full path past 255 characters is kept whole: cut, it would name another file, which a later
+// save would make.
+TEST_F(SmallDialogs, TheSettingsChooserKeepsTheWholePathOfALongName) {
+    const auto dir = std::filesystem::temp_directory_path() / "vz-chooser-long";
+    std::filesystem::create_directories(dir);
+    const std::string stem(236, 'l');
+    std::ofstream(dir / (stem + ".def")) << "x";
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    EXPECT_TRUE(ui::ChooseSettingsFile());
+    EXPECT_EQ(commands::SettingsFile.SettingsFileName, (dir / stem).string() + ".def");
+    std::filesystem::current_path(old);
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(SmallDialogs, TheDownloadFolderListsSubfoldersAndQueuesTheChoice) {
     const auto dir = std::filesystem::temp_directory_path() / "vz-downdir";
     std::filesystem::create_directories(dir / "inbox");

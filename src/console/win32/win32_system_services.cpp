@@ -389,6 +389,26 @@ class Win32SystemServices final : public SystemServices {
                                    : std::string(path);
     }
 
+    bool FittingPath(std::string_view path, std::string& fitting) override {
+        fitting = std::string(path);
+        const std::u16string wide = AnsiToWide(path);
+        std::wstring startable;
+        switch (console::StartablePath(std::wstring(wide.begin(), wide.end()), startable)) {
+            case console::StartPath::AsGiven:
+                return true;
+            case console::StartPath::Short: {
+                std::string shortForm;
+                if (!WideToAnsiExact(FromWide(startable.data(), startable.size()), shortForm))
+                    return false;
+                fitting = shortForm;
+                return true;
+            }
+            case console::StartPath::TooLong:
+                break;
+        }
+        return false;
+    }
+
     bool IsReadOnlyFileUtf8(std::string_view path) override {
         const std::wstring wide = console::WideFileName(path);
         if (wide.empty()) return false;

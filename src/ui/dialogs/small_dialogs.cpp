@@ -332,9 +332,11 @@ bool ChooseSettingsFile() {
         SmallDialogs.ListBoxLines.empty() ? std::string() : SmallDialogs.ListBoxLines.front();
     const int result = MenuServices.RunDialog("LISTBOX");
     const bool chosen = result == 1;
+    // The whole path, however long: the loader finds the form the file calls take, and a cut
+    // name would be another file's.
     if (chosen)
         commands::SettingsFile.SettingsFileName =
-            console::FExpand(MenuDispatch.PendingCommand) +
+            platform::CurrentSystem().FullPath(MenuDispatch.PendingCommand) +
             console::GetMessageText(kMsgPattern, true).substr(1);
     MenuDispatch.PendingCommand.clear();
     SmallDialogs.ListBoxLines.clear();
