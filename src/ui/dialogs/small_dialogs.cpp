@@ -6,6 +6,7 @@
 #include "commands/command_services.h"
 #include "commands/settings_file.h"
 #include "commands/settings_record.h"
+#include "commands/shell_launch.h"
 #include "console/code_pages.h"
 #include "console/console_primitives.h"
 #include "console/file_search.h"
@@ -274,9 +275,13 @@ class DownloadFolderDialog final : public DialogModel {
 class RegisterTelnetDialog final : public DialogModel {
   public:
     void Open(DialogControls&) override {}
+    // Without the system's telnet key, or the right to change it, nothing is written: the user
+    // is told, as the command's failure is told.
     void Command(DialogControls&, int id, ControlEvent) override {
-        if (id == 201) commands::CommandServices.RegisterTelnetHandler("");
-        if (id == 202) commands::CommandServices.RegisterTelnetHandler("RESET");
+        if (id != 201 && id != 202) return;
+        if (commands::CommandServices.RegisterTelnetHandler(id == 201 ? "" : "RESET")) return;
+        constexpr uint16_t kMsgNotTelnetHandler = 633;
+        LangMessageBoxShort(Msg(kMsgNotTelnetHandler) + std::string(commands::TelnetCommandKey));
     }
     std::optional<int> Ok(DialogControls&) override { return 1; }
 };
