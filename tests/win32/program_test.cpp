@@ -298,6 +298,27 @@ HWND WindowTitled(DWORD processId, const wchar_t* text) {
     return search.found;
 }
 
+// Whether the process shows a dialog.
+bool ProcessDialog(DWORD processId) {
+    struct Search {
+        DWORD processId;
+        bool found = false;
+    } search{processId};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t name[16] = {};
+            GetClassNameW(window, name, 16);
+            s->found |= owner == s->processId && IsWindowVisible(window) &&
+                        std::wstring(name) == L"#32770";
+            return !s->found;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 // A settings file chosen at start whose full path is longer than the system's file calls take
 // is loaded, and the save at the end replaces that file: the chosen name is never cut into the
 // name of another.
@@ -327,9 +348,13 @@ TEST_F(ProgramTest, AChosenSettingsFileWithALongPathIsLoadedAndSavedUnderItsOwnN
     ASSERT_EQ(welcome, nullptr) << "the chosen file was not loaded";
     HWND window = FindProgramWindow();
     ASSERT_NE(window, nullptr) << SearchWindows(process.dwProcessId, nullptr).titles;
-    // Beep Idle on from the menu, then the end with Save.
+    // Beep Idle on from the menu once the start's dialogs are gone, then the end with Save.
+    for (int waited = 0, quiet = 0; waited < 20000 && quiet < 20; waited += 100, Sleep(100)) {
+        quiet = ProcessDialog(process.dwProcessId) ? 0 : quiet + 1;
+        CancelStartDialog();
+    }
     ASSERT_TRUE(PostMessageW(window, WM_COMMAND, 302, 0));
-    Sleep(500);
+    Sleep(1000);
     ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
     AnswerSaveQuestion(102);
     EXPECT_EQ(WaitForEnd(30000), 0u);
