@@ -182,6 +182,29 @@ TEST_F(DialogsWin32, TheAboutBoxKeepsTheEndOfALongSettingsLine) {
     EXPECT_EQ(line.substr(line.size() - 9), "NOT FOUND") << line;
 }
 
+// The file names are in capitals as the system spells them, beyond ASCII too.
+TEST_F(DialogsWin32, TheAboutBoxNamesTheFilesInTheSystemsCapitals) {
+    platform::InstallWin32Services();
+    const auto keptName = commands::SettingsFile.SettingsFileName;
+    const auto keptSource = commands::SettingsFile.SettingsSource;
+    commands::SettingsFile.SettingsFileName = "C:\\my set \xE9.def";
+    commands::SettingsFile.SettingsSource = commands::kSettingsSourceNamed;
+    Settings.KeyFileName = std::string("cl\xE9s.kys");
+    static std::string settingsLine, keysLine;
+    Driver d{nullptr, ""};
+    d.Check = [](HWND dialog) {
+        settingsLine = Field(dialog, 110);
+        keysLine = Field(dialog, 111);
+    };
+    Choose(902, d);
+    commands::SettingsFile.SettingsFileName = keptName;
+    commands::SettingsFile.SettingsSource = keptSource;
+    Settings.KeyFileName = std::string();
+    ASSERT_EQ(GetACP(), 1252u);
+    EXPECT_NE(settingsLine.find("C:\\MY SET \xC9.DEF"), std::string::npos) << settingsLine;
+    EXPECT_NE(keysLine.find("CL\xC9S.KYS"), std::string::npos) << keysLine;
+}
+
 TEST_F(DialogsWin32, DelaysGoToTheSettingsAndTheFileOnlyOnOk) {
     char temp[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, temp);

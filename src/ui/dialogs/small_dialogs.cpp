@@ -56,14 +56,15 @@ class AboutBox final : public DialogModel {
         if (file.SettingsFileName.empty() || file.SettingsSource == commands::kSettingsSourceNone) {
             settings += Msg(kMsgNone);
         } else {
-            settings += Upper(file.SettingsFileName);
+            settings += platform::CurrentSystem().UpperCaseText(file.SettingsFileName);
             if (file.SettingsSource == commands::kSettingsSourceOpenFailed)
                 settings += Msg(kMsgNotFound);
         }
         c.SetEndsText(110, settings);
         c.SetText(111, Settings.KeyFileName.View().empty()
                            ? Msg(kMsgNoKeysFile)
-                           : Msg(kMsgKeysFile) + Upper(Settings.KeyFileName.View()));
+                           : Msg(kMsgKeysFile) +
+                                 platform::CurrentSystem().UpperCaseText(Settings.KeyFileName.View()));
     }
     std::optional<int> Ok(DialogControls&) override { return 1; }
 };
