@@ -30,6 +30,7 @@ namespace {
 // The file name the system falls back on when message 4 is empty, and the
 // one "NEW" starts from.
 constexpr std::string_view kBuiltInSettingsName = "VOVUZIVA.DEF";
+constexpr uint16_t kMsgPathTooLongForSystem = 632;
 // Short strings hold at most 255 characters.
 constexpr size_t kShortStringCapacity = 255;
 
@@ -116,8 +117,17 @@ void FindSettingsFile(bool settingsNamed, const std::string& currentFolder) {
     if (settingsNamed) candidates.push_back(asGiven);
     if (!HasPath(name)) candidates.push_back(st.ProgramFolder + name);
     for (const std::string& candidate : candidates) {
-        if (StartupServices.IsUsableFile(candidate)) {
+        // A path too long for the file calls names the file by its short form; without one the
+        // file is not read, and the user is told why: the name is never cut into another's.
+        std::string usable;
+        if (!platform::CurrentSystem().FittingPath(candidate, usable)) {
+            ShowMessage(Message(kMsgPathTooLongForSystem) + candidate);
             st.SettingsFileName = candidate;
+            st.SettingsSource = kSettingsSourceOpenFailed;
+            return;
+        }
+        if (StartupServices.IsUsableFile(usable)) {
+            st.SettingsFileName = usable;
             LoadSettingsFile();
             return;
         }

@@ -109,6 +109,22 @@ class SystemServices {
     // name the file really has; the path itself where nothing is there or the system keeps no
     // short names.
     virtual std::string LongPathUtf8(std::string_view path) { return std::string(path); }
+    // Text of the system's code page in capitals as the system spells them, letter by letter; a
+    // letter whose capital the page lacks stays as it is. Where the system has no case rules of
+    // its own, ASCII letters only.
+    virtual std::string UpperCaseText(std::string_view text) {
+        std::string upper(text);
+        for (char& c : upper)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return upper;
+    }
+    // The form of a path (in the system's code page) that the system's file calls take: the path
+    // itself where it fits them or names nothing, else the short form of the file, the same file.
+    // False where the file is there and no form of it fits.
+    virtual bool FittingPath(std::string_view path, std::string& fitting) {
+        fitting = std::string(path);
+        return true;
+    }
     // True when the file at a UTF-8 path carries the system's read-only mark, which refuses
     // writing it or putting another file in its place, whoever runs the program.
     virtual bool IsReadOnlyFileUtf8(std::string_view path) {

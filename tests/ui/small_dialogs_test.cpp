@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "commands/command_services.h"
 #include "commands/interpreter.h"
 #include "console/fake_system.h"
 #include "console/globals.h"
@@ -173,6 +174,51 @@ TEST_F(SmallDialogs, TheSettingsChooserListsTheFolderSortedIgnoringCase) {
     commands::SettingsFile.SettingsFileName = "kept";
     EXPECT_FALSE(ui::ChooseSettingsFile());
     EXPECT_EQ(commands::SettingsFile.SettingsFileName, "kept");
+    std::filesystem::current_path(old);
+    std::filesystem::remove_all(dir);
+}
+
+// Both buttons say so when the system's telnet key is missing or locked; nothing is said when the
+// handler was written.
+TEST_F(SmallDialogs, TheTelnetHandlerButtonsTellOfAKeyTheyCannotWrite) {
+    static std::vector<std::string> asked;
+    static bool written;
+    const auto previous = commands::CommandServices.RegisterTelnetHandler;
+    commands::CommandServices.RegisterTelnetHandler = [](std::string_view argument) {
+        asked.emplace_back(argument);
+        return written;
+    };
+    for (const bool ok : {false, true}) {
+        written = ok;
+        asked.clear();
+        menu_test::Log.clear();
+        script.Edits["REGTELNET"] = [](ui::DialogModel& m, FakeControls& f) {
+            dialog_test::Click(m, f, 201);
+            dialog_test::Click(m, f, 202);
+        };
+        ui::MenuServices.RunDialog("REGTELNET");
+        EXPECT_EQ(asked, (std::vector<std::string>{"", "RESET"}));
+        const std::string box =
+            "box THE PROGRAM WAS NOT MADE THE TELNET HANDLER: THE SYSTEM HAS NO TELNET KEY, OR IT "
+            "MAY NOT BE CHANGED: HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\telnet\\shell\\open\\command";
+        const std::vector<std::string> told =
+            ok ? std::vector<std::string>{} : std::vector<std::string>{box, box};
+        EXPECT_EQ(menu_test::Log, told);
+    }
+    commands::CommandServices.RegisterTelnetHandler = previous;
+}
+
+// A full path past 255 characters is kept whole: cut, it would name another file, which a later
+// save would make.
+TEST_F(SmallDialogs, TheSettingsChooserKeepsTheWholePathOfALongName) {
+    const auto dir = std::filesystem::temp_directory_path() / "vz-chooser-long";
+    std::filesystem::create_directories(dir);
+    const std::string stem(236, 'l');
+    std::ofstream(dir / (stem + ".def")) << "x";
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    EXPECT_TRUE(ui::ChooseSettingsFile());
+    EXPECT_EQ(commands::SettingsFile.SettingsFileName, (dir / stem).string() + ".def");
     std::filesystem::current_path(old);
     std::filesystem::remove_all(dir);
 }

@@ -33,6 +33,7 @@
 #include "connections/win32/winsock_transport.h"
 #include "console/command_line_args.h"
 #include "console/globals.h"
+#include "console/messages.h"
 #include "console/win32/install_services.h"
 #include "console/win32/screen_font_win32.h"
 #include "dialog_driving.h"
@@ -181,6 +182,29 @@ TEST_F(DialogsWin32, TheAboutBoxKeepsTheEndOfALongSettingsLine) {
     EXPECT_EQ(line.substr(line.size() - 9), "NOT FOUND") << line;
 }
 
+// The file names are in capitals as the system spells them, beyond ASCII too.
+TEST_F(DialogsWin32, TheAboutBoxNamesTheFilesInTheSystemsCapitals) {
+    platform::InstallWin32Services();
+    const auto keptName = commands::SettingsFile.SettingsFileName;
+    const auto keptSource = commands::SettingsFile.SettingsSource;
+    commands::SettingsFile.SettingsFileName = "C:\\my set \xE9.def";
+    commands::SettingsFile.SettingsSource = commands::kSettingsSourceNamed;
+    Settings.KeyFileName = std::string("cl\xE9s.kys");
+    static std::string settingsLine, keysLine;
+    Driver d{nullptr, ""};
+    d.Check = [](HWND dialog) {
+        settingsLine = Field(dialog, 110);
+        keysLine = Field(dialog, 111);
+    };
+    Choose(902, d);
+    commands::SettingsFile.SettingsFileName = keptName;
+    commands::SettingsFile.SettingsSource = keptSource;
+    Settings.KeyFileName = std::string();
+    ASSERT_EQ(GetACP(), 1252u);
+    EXPECT_NE(settingsLine.find("C:\\MY SET \xC9.DEF"), std::string::npos) << settingsLine;
+    EXPECT_NE(keysLine.find("CL\xC9S.KYS"), std::string::npos) << keysLine;
+}
+
 TEST_F(DialogsWin32, DelaysGoToTheSettingsAndTheFileOnlyOnOk) {
     char temp[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, temp);
@@ -313,6 +337,35 @@ TEST_F(DialogsWin32, ThePrinterFontItemKeepsTheSettingsWithoutAChoice) {
     DWORD size = 0;
     GetDefaultPrinterA(nullptr, &size);
     if (size == 0) EXPECT_EQ(text, "Windows Printer Error 5002: Can't open device");
+}
+
+// A refusal names a long path whole, in a box that stays on the screen: the box breaks its text
+// only at blanks, and a path has none.
+TEST_F(DialogsWin32, ARefusalNamingALongPathIsShownWithinTheScreen) {
+    const std::string folder = "C:\\Users\\someone\\" + std::string(150, 'W') + "\\";
+    const ui::MessageBoxFunction silent = ui::SetMessageBoxFunction(nullptr);
+    ui::InstallWin32MessageBox();
+    static std::string text;
+    static RECT box;
+    text.clear();
+    dialog_test::WhenDialogOpens(
+        [](HWND dialog) {
+            text = Field(dialog, 0xFFFF);
+            GetWindowRect(dialog, &box);
+            PostPress(dialog, IDOK);
+        },
+        50);
+    constexpr uint16_t kMsgDownloadsIntoLoadFolder = 628;
+    ui::LangMessageBoxShort(console::GetMessageText(kMsgDownloadsIntoLoadFolder, true) + folder);
+    ui::SetMessageBoxFunction(silent);
+
+    ASSERT_FALSE(text.empty()) << "no box";
+    EXPECT_GE(box.left, 0);
+    EXPECT_LE(box.right, GetSystemMetrics(SM_CXSCREEN));
+    std::string joined;
+    for (char c : text)
+        if (c != '\r' && c != '\n') joined += c;
+    EXPECT_EQ(joined, console::GetMessageText(kMsgDownloadsIntoLoadFolder, true) + folder);
 }
 
 // Dialogs that follow one another: each step acts in the next dialog that

@@ -275,6 +275,99 @@ TEST_F(ProgramTest, ChoosingASettingsFileSaysWhyItCannot) {
     EXPECT_NE(WaitForEnd(30000), 99u);
 }
 
+// The process's visible window whose title holds the text; nullptr when none.
+HWND WindowTitled(DWORD processId, const wchar_t* text) {
+    struct Search {
+        DWORD processId;
+        const wchar_t* text;
+        HWND found = nullptr;
+    } search{processId, text};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t title[100] = {};
+            GetWindowTextW(window, title, 100);
+            if (owner == s->processId && IsWindowVisible(window) &&
+                std::wstring(title).find(s->text) != std::wstring::npos)
+                s->found = window;
+            return s->found == nullptr;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Whether the process shows a dialog.
+bool ProcessDialog(DWORD processId) {
+    struct Search {
+        DWORD processId;
+        bool found = false;
+    } search{processId};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t name[16] = {};
+            GetClassNameW(window, name, 16);
+            s->found |= owner == s->processId && IsWindowVisible(window) &&
+                        std::wstring(name) == L"#32770";
+            return !s->found;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// A settings file chosen at start whose full path is longer than the system's file calls take
+// is loaded, and the save at the end replaces that file: the chosen name is never cut into the
+// name of another.
+TEST_F(ProgramTest, AChosenSettingsFileWithALongPathIsLoadedAndSavedUnderItsOwnName) {
+    const std::wstring name = std::wstring(236, L'l') + L".def";
+    ASSERT_GE(folder.size() + 1 + name.size(), static_cast<size_t>(MAX_PATH));
+    commands::SettingsRecord record = commands::DefaultSettings();
+    record.SplashSeconds.Set(1);
+    record.BeepIdle = 0;
+    ASSERT_NO_FATAL_FAILURE(WriteSettings(record, name));
+
+    Start(L"/C");
+    HWND chooser = nullptr;
+    for (int waited = 0; waited < 30000 && !chooser; waited += 100, Sleep(100))
+        chooser = WindowTitled(process.dwProcessId, L"Choose a settings file");
+    ASSERT_NE(chooser, nullptr) << SearchWindows(process.dwProcessId, nullptr).titles;
+    // The folder's only settings file is the one offered.
+    PostMessageW(chooser, WM_COMMAND, IDOK, 0);
+
+    // Loaded: no first start asks for a terminal type before the start without a host opens the
+    // communication settings.
+    HWND welcome = nullptr, communication = nullptr;
+    for (int waited = 0; waited < 30000 && !welcome && !communication; waited += 100, Sleep(100)) {
+        welcome = WindowTitled(process.dwProcessId, L"Welcome to");
+        communication = WindowTitled(process.dwProcessId, L"Communication Settings");
+    }
+    ASSERT_EQ(welcome, nullptr) << "the chosen file was not loaded";
+    HWND window = FindProgramWindow();
+    ASSERT_NE(window, nullptr) << SearchWindows(process.dwProcessId, nullptr).titles;
+    // Beep Idle on from the menu once the start's dialogs are gone, then the end with Save.
+    for (int waited = 0, quiet = 0; waited < 20000 && quiet < 20; waited += 100, Sleep(100)) {
+        quiet = ProcessDialog(process.dwProcessId) ? 0 : quiet + 1;
+        CancelStartDialog();
+    }
+    ASSERT_TRUE(PostMessageW(window, WM_COMMAND, 302, 0));
+    Sleep(1000);
+    ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+    AnswerSaveQuestion(102);
+    EXPECT_EQ(WaitForEnd(30000), 0u);
+
+    EXPECT_EQ(FolderFiles(folder), std::vector<std::wstring>{name});
+    std::FILE* f = _wfopen((folder + L"\\" + name).c_str(), L"rb");
+    ASSERT_NE(f, nullptr);
+    commands::SettingsRecord saved{};
+    EXPECT_EQ(std::fread(&saved, 1, sizeof saved, f), sizeof saved);
+    std::fclose(f);
+    EXPECT_NE(saved.BeepIdle, 0);
+}
+
 TEST_F(ProgramTest, WithoutASettingsFileNothingIsWritten) {
     Start(L"NONE");
     HWND window = FindProgramWindow();

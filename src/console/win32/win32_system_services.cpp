@@ -389,6 +389,39 @@ class Win32SystemServices final : public SystemServices {
                                    : std::string(path);
     }
 
+    std::string UpperCaseText(std::string_view text) override {
+        std::u16string wide = AnsiToWide(text);
+        for (char16_t& unit : wide) {
+            wchar_t upper[2] = {static_cast<wchar_t>(unit), L'\0'};
+            CharUpperBuffW(upper, 1);
+            std::string spelt;
+            if (WideToAnsiExact(std::u16string(1, static_cast<char16_t>(upper[0])), spelt))
+                unit = static_cast<char16_t>(upper[0]);
+        }
+        std::string out;
+        return WideToAnsiExact(wide, out) ? out : std::string(text);
+    }
+
+    bool FittingPath(std::string_view path, std::string& fitting) override {
+        fitting = std::string(path);
+        const std::u16string wide = AnsiToWide(path);
+        std::wstring startable;
+        switch (console::StartablePath(std::wstring(wide.begin(), wide.end()), startable)) {
+            case console::StartPath::AsGiven:
+                return true;
+            case console::StartPath::Short: {
+                std::string shortForm;
+                if (!WideToAnsiExact(FromWide(startable.data(), startable.size()), shortForm))
+                    return false;
+                fitting = shortForm;
+                return true;
+            }
+            case console::StartPath::TooLong:
+                break;
+        }
+        return false;
+    }
+
     bool IsReadOnlyFileUtf8(std::string_view path) override {
         const std::wstring wide = console::WideFileName(path);
         if (wide.empty()) return false;

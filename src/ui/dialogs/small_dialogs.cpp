@@ -6,6 +6,7 @@
 #include "commands/command_services.h"
 #include "commands/settings_file.h"
 #include "commands/settings_record.h"
+#include "commands/shell_launch.h"
 #include "console/code_pages.h"
 #include "console/console_primitives.h"
 #include "console/file_search.h"
@@ -55,14 +56,15 @@ class AboutBox final : public DialogModel {
         if (file.SettingsFileName.empty() || file.SettingsSource == commands::kSettingsSourceNone) {
             settings += Msg(kMsgNone);
         } else {
-            settings += Upper(file.SettingsFileName);
+            settings += platform::CurrentSystem().UpperCaseText(file.SettingsFileName);
             if (file.SettingsSource == commands::kSettingsSourceOpenFailed)
                 settings += Msg(kMsgNotFound);
         }
         c.SetEndsText(110, settings);
         c.SetText(111, Settings.KeyFileName.View().empty()
                            ? Msg(kMsgNoKeysFile)
-                           : Msg(kMsgKeysFile) + Upper(Settings.KeyFileName.View()));
+                           : Msg(kMsgKeysFile) +
+                                 platform::CurrentSystem().UpperCaseText(Settings.KeyFileName.View()));
     }
     std::optional<int> Ok(DialogControls&) override { return 1; }
 };
@@ -274,9 +276,13 @@ class DownloadFolderDialog final : public DialogModel {
 class RegisterTelnetDialog final : public DialogModel {
   public:
     void Open(DialogControls&) override {}
+    // Without the system's telnet key, or the right to change it, nothing is written: the user
+    // is told, as the command's failure is told.
     void Command(DialogControls&, int id, ControlEvent) override {
-        if (id == 201) commands::CommandServices.RegisterTelnetHandler("");
-        if (id == 202) commands::CommandServices.RegisterTelnetHandler("RESET");
+        if (id != 201 && id != 202) return;
+        if (commands::CommandServices.RegisterTelnetHandler(id == 201 ? "" : "RESET")) return;
+        constexpr uint16_t kMsgNotTelnetHandler = 633;
+        LangMessageBoxShort(Msg(kMsgNotTelnetHandler) + std::string(commands::TelnetCommandKey));
     }
     std::optional<int> Ok(DialogControls&) override { return 1; }
 };
@@ -332,9 +338,11 @@ bool ChooseSettingsFile() {
         SmallDialogs.ListBoxLines.empty() ? std::string() : SmallDialogs.ListBoxLines.front();
     const int result = MenuServices.RunDialog("LISTBOX");
     const bool chosen = result == 1;
+    // The whole path, however long: the loader finds the form the file calls take, and a cut
+    // name would be another file's.
     if (chosen)
         commands::SettingsFile.SettingsFileName =
-            console::FExpand(MenuDispatch.PendingCommand) +
+            platform::CurrentSystem().FullPath(MenuDispatch.PendingCommand) +
             console::GetMessageText(kMsgPattern, true).substr(1);
     MenuDispatch.PendingCommand.clear();
     SmallDialogs.ListBoxLines.clear();

@@ -23,8 +23,57 @@ std::wstring AnsiToWide(std::string_view text) {
     return wide;
 }
 
+bool IsBlank(wchar_t c) {
+    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
+}
+
+// The box breaks its text only at blanks: a word wider than the screen allows (a long path) would
+// widen it past the screen's edge. Such a word is broken into lines that fit, after a folder
+// separator where one falls in the line.
+std::wstring FitLongWords(const std::wstring& text) {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return text;
+    RECT work{};
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) return text;
+    const int limit = (work.right - work.left) / 2;
+    HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    auto width = [&](const std::wstring& s) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, s.c_str(), static_cast<int>(s.size()), &size);
+        return static_cast<int>(size.cx);
+    };
+    std::wstring out;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (IsBlank(text[i])) {
+            out += text[i++];
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && !IsBlank(text[end])) ++end;
+        std::wstring word = text.substr(i, end - i);
+        i = end;
+        while (width(word) > limit) {
+            size_t fits = 1;
+            while (fits < word.size() && width(word.substr(0, fits + 1)) <= limit) ++fits;
+            const size_t separator = word.find_last_of(L"\\/", fits - 1);
+            const size_t cut = separator != std::wstring::npos && separator > 0 ? separator + 1 : fits;
+            out += word.substr(0, cut) + L"\n";
+            word.erase(0, cut);
+        }
+        out += word;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    return out;
+}
+
 int ShowWin32MessageBox(std::string_view text) {
-    std::wstring wide = AnsiToWide(text);
+    std::wstring wide = FitLongWords(AnsiToWide(text));
     std::wstring caption = console::TitleBanner();
     WORD language = commands::Settings.LanguageId.Get();
     HWND owner = console::TerminalWindowHandle();
@@ -37,7 +86,7 @@ int ShowWin32MessageBox(std::string_view text) {
 }
 
 int ShowWin32Question(std::string_view text, std::string_view caption, bool withCancel) {
-    const std::wstring wide = AnsiToWide(text);
+    const std::wstring wide = FitLongWords(AnsiToWide(text));
     const std::wstring title = AnsiToWide(caption);
     // Where Cancel is offered, Enter gives Cancel: a Return pressed out of
     // habit must not accept what the warning is about.
@@ -49,14 +98,14 @@ int ShowWin32Question(std::string_view text, std::string_view caption, bool with
 }
 
 int ShowWin32Captioned(std::string_view text, std::string_view caption) {
-    const std::wstring wide = AnsiToWide(text);
+    const std::wstring wide = FitLongWords(AnsiToWide(text));
     const std::wstring title = AnsiToWide(caption);
     const int answer = MessageBoxW(nullptr, wide.c_str(), title.c_str(), MB_OK | MB_SETFOREGROUND);
     return answer != 0 ? answer : MessageBoxOk;
 }
 
 int ShowWin32Retry(std::string_view text, std::string_view caption) {
-    const std::wstring wide = AnsiToWide(text);
+    const std::wstring wide = FitLongWords(AnsiToWide(text));
     const std::wstring title = AnsiToWide(caption);
     const int answer =
         MessageBoxW(nullptr, wide.c_str(), title.c_str(), MB_RETRYCANCEL | MB_SETFOREGROUND);
