@@ -695,7 +695,7 @@ TEST_F(ProgramTerminal, T160eCharactersGoOutAsTheHostNamesThem) {
         {"\xC5\x91", "\xA3" "o", false},             // o double acute
         {"\xC3\x86", "\xB5", true},                 // AE from the table file
         {"\xC5\x92", "\xAD\x41", true},             // OE: a two-byte pair of the file
-        {"\xC3\x86", "\xC6", false},                // no file: the low byte
+        {"\xC3\x86", "?", false},                 // no file: no code
         {"\xE4\xB8\x80", "?", false},               // its low byte would be NUL
         {"\xC4\x8D", "?", false},                    // c caron: 0x0D would be a CR
     };

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "../common/allocation_counter.h"
@@ -15,8 +18,11 @@
 #include "console/console_settings.h"
 #include "console/local_screen.h"
 #include "console/status_line.h"
+#include "console/text/utf8.h"
 #include "console/terminal_window.h"
+#include "emulation/input/keyboard.h"
 #include "emulation/text/charsets.h"
+#include "emulation/text/mapping_files.h"
 #include "printing/pictures/background_picture.h"
 #include "ui/clipboard/clipboard.h"
 
@@ -399,6 +405,66 @@ TEST_F(ScreenCommands, PasteSendsCharactersBeyondTheBmpWhole) {
     }
     EXPECT_FALSE(ui::PastePending());
     EXPECT_EQ(Sent(), "A" + grinUtf8 + "B\r" + std::string(253, 'x') + grinUtf8 + "y");
+}
+
+// A character the T160E or USMARC host lacks goes as one "?", typed or pasted; a mark the set
+// has keeps its code.
+TEST_F(ScreenCommands, CharactersT160eAndUsmarcLackGoAsOneQuestionMark) {
+    const std::string folder = [] {
+        char pattern[] = "/tmp/vz-usmarc-XXXXXX";
+        return std::string(::mkdtemp(pattern));
+    }();
+    {
+        std::ofstream uni(folder + "/usmarc.uni");
+        uni << "1\nE220 0301\n";  // E2 is the acute accent
+    }
+    const struct {
+        uint32_t set;
+        bool withFile;
+        std::u16string text;
+        std::string sent;
+        std::string pasted = sent;  // a paste sends e and its mark as one character
+    } cases[] = {
+        {0x20000, false, u"[\u0436]", "[?]"},  // zhe: its low byte is "6"
+        {0x20000, false, u"[\u03C9]", "[?]"},
+        {0x20000, false, u"[\u65E5]", "[?]"},
+        {0x20000, false, u"[\u20AC]", "[?]"},
+        {0x20000, false, u"[\U0001F600]", "[?]"},
+        {0x20000, false, u"[\u00AC]", "[\xA1]"},  // the set's own code
+        {0x60000, false, u"[\u0436\u03C9\u65E5\u20AC\U0001F600]", "[?????]"},
+        {0x60000, false, u"[e\u0301]", "[e?]", "[?]"},  // the mark's low byte is a control
+        {0x60000, true, u"[e\u0301]", "[e\xE2]", "[\xE2" "e]"},
+        {0x60000, true, u"[\u0436]", "[?]"},
+    };
+    Settings.CharsetKind = 14;  // the host's set is the CodePage's
+    Settings.PasteUnicode = 1;
+    for (const auto& c : cases) {
+        for (const bool typed : {true, false}) {
+            SCOPED_TRACE(std::to_string(c.set) + (c.withFile ? " file " : " ") +
+                         std::string(c.sent) + (typed ? " typed" : " pasted"));
+            emulation::ResetMappingFiles();
+            emulation::MappingFiles.Folder = c.withFile ? folder + "/" : "/nonexistent/";
+            Settings.CodePage.Set(c.set);
+            Sent();
+            if (typed) {
+                // The window queues typed text as UTF-8.
+                for (const char b : console::WideToUtf8(c.text))
+                    ASSERT_TRUE(emulation::Keyboard.KeyRing.Put(static_cast<uint8_t>(b)));
+                for (int key = 0; key < 20 && !emulation::Keyboard.KeyRing.Empty(); ++key)
+                    emulation::ProcessKeyboard();
+            } else {
+                Clipboard.Text = c.text;
+                ui::PasteFromClipboard();
+                for (int pass = 0; pass < 10 && ui::PastePending(); ++pass) {
+                    emulation::ReceiveLoop.KeyboardLocked = false;
+                    emulation::ProcessKeyboard();
+                }
+            }
+            EXPECT_EQ(Sent(), typed ? c.sent : c.pasted);
+        }
+    }
+    emulation::ResetMappingFiles();
+    std::filesystem::remove_all(folder);
 }
 
 // Paste one line sends the whole first line, also one longer than a piece,

@@ -310,8 +310,8 @@ TEST_F(CharsetsTest, UnicodeToHostBySet) {
         // The library sets without their tables.
         {u'\u00E9', kCharsetCccii, "\x82"},
         {u'A', kCharsetCccii, "A"},
-        {u'\u0141', kCharsetT160e, "\x41"},
-        {u'\u0141', kCharsetUsmarc, "\x41"},
+        {u'\u0141', kCharsetT160e, "?"},
+        {u'\u0141', kCharsetUsmarc, "?"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << int{c.ch} << " in " << c.code);

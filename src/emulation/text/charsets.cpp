@@ -86,8 +86,8 @@ std::string NoBuiltinUnicodeToHost(uint8_t, char16_t ch) {
 char16_t NoT160eLookup(uint32_t, uint32_t) {
     return 0xFFFF;
 }
-std::string NoLowByteEncode(char16_t ch) {
-    return LowByte(ch);
+std::string NoCharacterEncode(char16_t ch) {
+    return AsciiOrQuestionMark(ch);
 }
 char16_t NoCcciiDecode(uint8_t, uint8_t, uint8_t) {
     return 0xFFFF;

@@ -95,8 +95,8 @@ std::u16string MapPrivateUseChars(std::u16string_view text);
 
 // What the mapping-file sets and character composition supply. Until those units fill an entry
 // in, the sets behave as with a missing mapping file: host bytes are not characters (result 1),
-// characters from 128 up go to the host as "?" (mapped and built-in sets) or as their low byte
-// (T160E, USMARC) or in code page 437 (CCCII), and no character decomposes.
+// characters from 128 up go to the host as "?" (CCCII: in code page 437), and no character
+// decomposes. NoCharacterEncode is also the answer of T160E and USMARC for a character they lack.
 // The do-nothing answers every slot below starts with (see above).
 uint8_t NoMappedHostToUnicode(std::string_view fileName, uint8_t slot,
                               std::span<const uint8_t> bytes, char16_t& ch);
@@ -104,7 +104,7 @@ std::string NoMappedUnicodeToHost(std::string_view fileName, uint8_t slot, char1
 char16_t NoBuiltinHostToUnicode(uint8_t kind, uint8_t byte);
 std::string NoBuiltinUnicodeToHost(uint8_t kind, char16_t ch);
 char16_t NoT160eLookup(uint32_t a, uint32_t b);
-std::string NoLowByteEncode(char16_t ch);
+std::string NoCharacterEncode(char16_t ch);
 char16_t NoCcciiDecode(uint8_t b1, uint8_t b2, uint8_t b3);
 std::string NoCcciiEncode(char16_t ch);
 char16_t NoUsmarcDecode(std::span<const uint8_t> bytes);
@@ -123,11 +123,11 @@ struct CharsetHooks {
     char16_t (*BuiltinHostToUnicode)(uint8_t kind, uint8_t byte) = NoBuiltinHostToUnicode;
     std::string (*BuiltinUnicodeToHost)(uint8_t kind, char16_t ch) = NoBuiltinUnicodeToHost;
     char16_t (*T160eLookup)(uint32_t a, uint32_t b) = NoT160eLookup;
-    std::string (*T160eEncode)(char16_t ch) = NoLowByteEncode;
+    std::string (*T160eEncode)(char16_t ch) = NoCharacterEncode;
     char16_t (*CcciiDecode)(uint8_t b1, uint8_t b2, uint8_t b3) = NoCcciiDecode;
     std::string (*CcciiEncode)(char16_t ch) = NoCcciiEncode;
     char16_t (*UsmarcDecode)(std::span<const uint8_t> bytes) = NoUsmarcDecode;
-    std::string (*UsmarcEncode)(char16_t ch) = NoLowByteEncode;
+    std::string (*UsmarcEncode)(char16_t ch) = NoCharacterEncode;
     // Base character and marks (the character itself when it has no decomposition).
     std::u16string (*DecomposeChar)(char16_t ch) = NoDecomposeChar;
 };

@@ -331,11 +331,7 @@ std::string T160eEncode(char16_t ch) {
             return out + base;
         }
     }
-    // A character the set lacks goes as its low byte, but never as a
-    // control byte the host would act on.
-    const auto low = static_cast<uint8_t>(ch & 0xFF);
-    if (low < 0x20 || (low >= 0x7F && low < 0xA0)) return "?";
-    return std::string(1, static_cast<char>(low));
+    return NoCharacterEncode(ch);
 }
 
 uint8_t CcciiByteValue(uint8_t c) {
@@ -399,11 +395,11 @@ char16_t UsmarcDecode(std::span<const uint8_t> bytes) {
 std::string UsmarcEncode(char16_t ch) {
     if (ch < 128) return std::string(1, static_cast<char>(ch));
     const UniTable* table = BuiltinTable(kSlotUsmarc, "usmarc");
-    if (table == nullptr) return NoLowByteEncode(ch);
+    if (table == nullptr) return NoCharacterEncode(ch);
     uint32_t code = UniReverseLookup(*table, ch);
     if (code != kAbsent) return std::string(1, static_cast<char>(code > 255 ? code >> 8 : code));
     std::u16string parts = charsetHooks.DecomposeChar(ch);
-    if (parts.size() < 2) return NoLowByteEncode(ch);
+    if (parts.size() < 2) return NoCharacterEncode(ch);
     // Diacritics first, the base last.
     std::rotate(parts.begin(), parts.begin() + 1, parts.end());
     std::string out;
@@ -414,7 +410,7 @@ std::string UsmarcEncode(char16_t ch) {
         }
         code = UniReverseLookup(*table, p);
         if (code == kAbsent) code = UniReverseLookup(*table, DiacriticPartner(p));
-        if (code == kAbsent) return NoLowByteEncode(ch);
+        if (code == kAbsent) return NoCharacterEncode(ch);
         out.push_back(static_cast<char>(code > 255 ? code >> 8 : code));
     }
     return out;
