@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/host_command_origin.h"
 #include "commands/interpreter.h"
 
 namespace commands {
@@ -121,7 +122,7 @@ struct CommandServiceTable {
     void (*CopyScreenToClipboard)(const CellRectangle& rectangle);
     void (*CopyTextToClipboard)(std::u16string_view text);
     void (*PasteFromClipboard)();
-    void (*EditColors)();
+    UsersWindow<void()> EditColors;
     // --- output files and printing ---
     bool (*OutputFileOpen)();
     // Writes to the output file (toPrinter false) or the printer.
@@ -147,7 +148,7 @@ struct CommandServiceTable {
     void (*CloseAuxPort)();
     // The port-name dialog of the raw printer port (aux false) or the AUX
     // port; false when cancelled.
-    bool (*AskPortName)(bool aux);
+    UsersWindow<bool(bool aux)> AskPortName;
     // --- the modem and the system ---
     bool (*DialModem)(std::string_view number, std::string_view wait, std::string_view count);
     void (*HangUpModem)();

@@ -7,6 +7,7 @@
 // refuse to lower them even then.
 
 #include <cstddef>
+#include <utility>
 
 #include "commands/settings_record.h"
 
@@ -62,6 +63,30 @@ class UsersAnswerScope {
 
   private:
     int depth_;
+};
+
+// A slot that opens a window the user answers (a dialog, an editor, a system
+// chooser): what the settings gain while it is open is the user's answer, even
+// when a host's command opened it, while what the host changed before stays the
+// host's. Every such slot is of this type, so a new window cannot miss the rule.
+template <typename Signature>
+class UsersWindow;
+template <typename R, typename... Args>
+class UsersWindow<R(Args...)> {
+  public:
+    using Function = R (*)(Args...);
+    UsersWindow(Function f = nullptr) : f_(f) {}
+    UsersWindow& operator=(Function f) {
+        f_ = f;
+        return *this;
+    }
+    R operator()(Args... args) const {
+        const commands::UsersAnswerScope answer;
+        return f_(std::forward<Args>(args)...);
+    }
+
+  private:
+    Function f_;
 };
 
 // The settings that say what the program loads and plays at its next start:

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "commands/command_handlers.h"
+#include "commands/host_command_origin.h"
 #include "commands/interpreter.h"
 
 namespace commands {
@@ -20,7 +21,7 @@ struct PrintServiceTable {
     bool (*OpenPrinterFile)(std::string_view name);
     void (*ClosePrinterFile)();
     void (*SetPrintFont)(std::string_view first, std::string_view second);
-    bool (*PrinterSetupDialog)();
+    UsersWindow<bool()> PrinterSetupDialog;
     void (*PrintGraphicsFile)(std::string_view name);
     // A print job is open (or buffered by the wizard).
     bool (*JobInProgress)();

@@ -708,3 +708,71 @@ TEST_F(SettingCommands, TransferOptionsTheUserChangesAreSavedWhenTheHostOpenedTh
     platform::SetSettingsDialogs(nullptr);
 }
 }  // namespace
+
+namespace {
+// Every window a host's command can open answers the user: what the user changes in it and
+// confirms is saved, while what the host set before stays the session's.
+TEST_F(SettingCommands, EveryWindowAHostOpensSavesTheUsersAnswer) {
+    using dialog_test::Click;
+    using dialog_test::FakeControls;
+    using dialog_test::Type;
+    using Record = commands::SettingsRecord;
+    using Edit = std::function<void(ui::DialogModel&, FakeControls&)>;
+    AnswerSave dialogs;
+    platform::SetSettingsDialogs(&dialogs);
+    const auto runDialog = ui::MenuServices.RunDialog;
+    ui::MenuServices.RunDialog = dialog_test::RunScripted;
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("vz-host-windows-" + std::to_string(::getpid()) + ".def");
+    struct Case {
+        const char* Command;
+        std::map<std::string, Edit> Edits;  // by template
+        std::function<void(Record&)> Users;  // what the user changed
+    };
+    const std::vector<Case> cases = {
+        {"TRANSFER-OPT",
+         {{"PROTOCOLOPTIONS",
+           [](ui::DialogModel& m, FakeControls& c) { Type(m, c, VZ_PO_FINISH_WAIT, "40"); }}},
+         [](Record& r) { r.XferFinishWait.Set(40); }},
+        {"COLOREDIT",
+         {{"COLOREDIT",
+           [](ui::DialogModel& m, FakeControls& c) {
+               // Eight-bit colour with blink, not bright.
+               c.Items[401].Checked = false;
+               c.Items[406].Checked = false;
+               Click(m, c, 402);
+               Click(m, c, 404);
+           }}},
+         [](Record& r) { r.AttrUnderlineMode = 3; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Command);
+        std::filesystem::remove(path);
+        Reset();
+        transfer::ResetTransfer();
+        Settings.RemoteCmd11 = 1;
+        commands::SettingsFile.SettingsFileName = path.string();
+        commands::CopyColorTablesToSettings();
+        commands::SettingsFile.SavedSettings = Settings;
+        commands::ResetUserSettings();
+        const Record users = Settings;
+        Feed("\x11HEXPATCH 1BFE 50000000\x13");
+        ASSERT_EQ(Settings.XYBlockWait.Get(), 80u);
+
+        dialog_test::script = {};
+        for (const auto& [name, edit] : c.Edits) dialog_test::script.Edits[name] = edit;
+        Feed(std::string("\x11") + c.Command + "\x13");
+        ASSERT_EQ(dialog_test::script.Opened.size(), c.Edits.size());
+        EXPECT_EQ(Settings.XYBlockWait.Get(), 80u) << "the session keeps the host's";
+
+        ASSERT_TRUE(commands::SaveSettingsFile());
+        Record expected = users;
+        c.Users(expected);
+        ExpectSavedAs(path, expected);
+    }
+    std::filesystem::remove(path);
+    dialog_test::script = {};
+    ui::MenuServices.RunDialog = runDialog;
+    platform::SetSettingsDialogs(nullptr);
+}
+}  // namespace

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/host_command_origin.h"
 #include "console/download_folder.h"
 #include "transfer/transfer_dialog_ids.h"
 #include "transfer/transfer_front_end.h"
@@ -110,10 +109,7 @@ template <typename Form, const auto& Controls, Form (*Load)(), void (*Store)(con
 class FormDialog : public DialogModel {
   public:
     void Open(DialogControls& c) override { ShowForm<Form>(c, Load(), Controls); }
-    // The values are the user's even when a host's command opened the form; what the host set
-    // before stays the host's where the user left it as shown.
     std::optional<int> Ok(DialogControls& c) override {
-        const commands::UsersAnswerScope answer;
         Store(ReadForm<Form>(c, Controls));
         return 1;
     }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/host_command_origin.h"
+
 namespace ui {
 
 struct ScreenCellRect;
@@ -115,12 +117,12 @@ struct MenuServiceTable {
     // The emulator's old-style SCOANSI colours follow the settings again.
     void (*ApplyOldScoAnsi)();
     // The window side.
-    int (*RunDialog)(std::string_view templateName);  // its result; -1 without a template
-    bool (*FileDialog)(const FileDialogRequest& request, std::string& path);
-    std::string (*BrowseForFolder)(uint16_t titleId, const std::string& start);
+    commands::UsersWindow<int(std::string_view templateName)> RunDialog;  // its result; -1 without a template
+    commands::UsersWindow<bool(const FileDialogRequest& request, std::string& path)> FileDialog;
+    commands::UsersWindow<std::string(uint16_t titleId, const std::string& start)> BrowseForFolder;
     // 1 with a font chosen, 0 on Cancel or a dialog error (which the window
     // side shows), -1 when the printer gives no device to choose fonts for.
-    int (*ChooseFont)(const FontDialogRequest& request, FontChoice& chosen);
+    commands::UsersWindow<int(const FontDialogRequest& request, FontChoice& chosen)> ChooseFont;
     int (*Ask)(std::string_view text, std::string_view caption, AskButtons buttons);
     std::string (*MenuItemText)(uint16_t id);  // the item's text in the menu bar
     void (*CaretShapeChanged)();
@@ -137,7 +139,7 @@ struct MenuServiceTable {
     // the ANSI code page) as its argument; false when it could not be made.
     bool (*CreateDesktopShortcut)(std::string_view settingsFile, std::u16string_view name);
     // The system's colour dialog started at rgb (0xRRGGBB); false when cancelled.
-    bool (*ChooseColour)(uint32_t& rgb);
+    commands::UsersWindow<bool(uint32_t& rgb)> ChooseColour;
     // The names of the local and connected printers, in UTF-8.
     std::vector<std::string> (*PrinterNames)();
     // The name of a national set by number ("" past the last).
