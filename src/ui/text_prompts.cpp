@@ -61,8 +61,11 @@ std::string Ansi(std::u16string_view text) {
     return platform::WideToBytes(platform::kAnsiCodePage, text);
 }
 
-void SetPrompt(std::string_view caption, std::string_view label, std::string_view initial) {
-    textPrompts.PromptText = Cut(initial, kPromptTextMax);
+// textMax: what the initial text's own field holds, when it is a stored value.
+void SetPrompt(std::string_view caption, std::string_view label, std::string_view initial,
+               size_t textMax = kPromptTextMax) {
+    textPrompts.PromptText = Cut(initial, textMax);
+    textPrompts.PromptTypedMax = std::max(kPromptTypedMax, textMax);
     textPrompts.PromptLabel = Cut(label, kPromptLabelMax);
     textPrompts.PromptCaption = Cut(caption, kPromptCaptionMax);
     textPrompts.PromptPrefix.clear();
@@ -70,7 +73,9 @@ void SetPrompt(std::string_view caption, std::string_view label, std::string_vie
 
 // Runs "STRINGIN" or "PASSWORD"; on OK the typed text is taken out of PendingCommand.
 bool RunStringIn(bool password, std::string& typed) {
-    if (platform::CurrentPromptDialogs().StringIn(password) != kPromptOk) {
+    const int result = platform::CurrentPromptDialogs().StringIn(password);
+    textPrompts.PromptTypedMax = kPromptTypedMax;
+    if (result != kPromptOk) {
         MenuDispatch.PendingCommand.clear();
         return false;
     }
@@ -84,7 +89,7 @@ bool RunStringIn(bool password, std::string& typed) {
 
 bool EditSettingsText(commands::PString<255>& field, uint16_t label, uint16_t caption) {
     SetPrompt(console::GetMessageText(caption, false), console::GetMessageText(label, false),
-              field.View());
+              field.View(), field.Capacity);
     std::string typed;
     if (!RunStringIn(false, typed)) return false;
     field = typed;
@@ -119,7 +124,8 @@ size_t CutPoint(std::string_view text, size_t max) {
 
 void StringInAccept(std::string_view typed) {
     std::string command = textPrompts.PromptPrefix;
-    command += typed.substr(0, CutPoint(typed, kPromptTypedMax));
+    textPrompts.PromptTypedUnchanged = typed == textPrompts.PromptText;
+    command += typed.substr(0, CutPoint(typed, textPrompts.PromptTypedMax));
     WipeText(MenuDispatch.PendingCommand);
     MenuDispatch.PendingCommand = Cut(command, CutPoint(command, kPendingCommandMax));
     WipeText(command);
@@ -167,8 +173,7 @@ bool PasswordPrompt(std::string& password) {
 }
 
 bool LoginPasswordPrompt(std::string_view host, bool userEditable, std::string& user,
-                         size_t userMax, std::string& password, size_t passwordMax,
-                         bool codePage) {
+                         size_t userMax, std::string& password, size_t passwordMax, bool codePage) {
     textPrompts.PromptText = console::CutUtf8(user, kPromptTextMax);
     WipeText(textPrompts.PromptPassword);
     textPrompts.PromptPassword = console::CutUtf8(password, kPromptPasswordMax);
@@ -207,7 +212,7 @@ PortPromptHooks PortPrompt = NullPortPromptHooks();
 bool AskPortName(commands::PortParams& params, commands::PString<255>& name, bool aux) {
     SetPrompt(console::GetMessageText(aux ? kMsgAuxPortCaption : kMsgRawPortCaption, false),
               console::GetMessageText(aux ? kMsgAuxPortLabel : kMsgRawPortLabel, false),
-              name.View());
+              name.View(), name.Capacity);
     std::string typed;
     if (!RunStringIn(false, typed)) return true;
     name = std::string_view(typed).substr(0, 255);

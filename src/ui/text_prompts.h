@@ -39,6 +39,11 @@ struct TextPromptUnit {
     bool PromptUserEditable = false;
     std::string NoticeText;  // host name of the login prompt
     bool PromptUtf8 = false;
+    // The most the prompt's edit field takes; a prompt showing a stored value raises it to what
+    // that value's field holds, so that OK hands back the value whole.
+    size_t PromptTypedMax = kPromptTypedMax;
+    // Set by OK: the typed text is the initial text, unchanged.
+    bool PromptTypedUnchanged = false;
     bool PromptSecret = false;  // the field holds a password: never shown in a message
     // The login prompt's fields go to a place that keeps the ANSI code page: text the page cannot
     // spell is refused in the dialog, which stays open.
@@ -53,7 +58,8 @@ inline constexpr int kPromptCancel = 0;
 inline constexpr int kPromptNoTemplate = -1;
 
 // What the dialog procedures do with the typed text, shared by every platform's procedures.
-// OK of "STRINGIN"/"PASSWORD": PendingCommand := prefix + typed text (at most 250), cut to 255.
+// OK of "STRINGIN"/"PASSWORD": PendingCommand := prefix + typed text (at most PromptTypedMax),
+// cut to 255.
 void StringInAccept(std::string_view typed);
 // OK of "LOGINPASSWORD": the fields into PromptText and PromptPassword, at most 100 each.
 void LoginPasswordAccept(std::string_view user, std::string_view password);

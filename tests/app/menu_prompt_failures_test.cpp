@@ -3,7 +3,9 @@
 // a second box, and one that fails without a word is told once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "command_test_fixture.h"
@@ -84,3 +86,53 @@ TEST_F(MenuPromptFailures, ARefusalTypedAtTheCommandLineIsToldOnce) {
 }
 
 }  // namespace
+
+// The user presses OK on what the prompt shows: the edit field hands back the shown text, at most
+// what the prompt lets the field hold.
+class EchoDialog final : public platform::PromptDialogs {
+  public:
+    int StringIn(bool) override {
+        const std::string& shown = ui::textPrompts.PromptText;
+        ui::StringInAccept(shown.substr(0, std::min(shown.size(), ui::textPrompts.PromptTypedMax)));
+        return ui::kPromptOk;
+    }
+    int LoginPassword() override { return ui::kPromptCancel; }
+    bool OwnMenuHoldsItem(uint16_t) override { return true; }
+};
+
+// A settings text of its field's full length, confirmed unchanged, stays byte for byte.
+TEST_F(MenuPromptFailures, OkOnAStoredValueKeepsItWhole) {
+    EchoDialog echo;
+    platform::SetPromptDialogs(&echo);
+    struct Case {
+        const char* item;
+        size_t capacity;
+        void (*store)(std::string_view);
+        std::string (*stored)();
+        void (*open)();
+    };
+#define VZ_FIELD(f)                                                             \
+    decltype(Settings.f)::Capacity, [](std::string_view v) { Settings.f = v; }, \
+        [] { return Settings.f.Str(); }
+    const Case cases[] = {
+        {"Host name", VZ_FIELD(HostName), [] { ui::HostNamePrompt(); }},
+        {"SOCKS host", VZ_FIELD(SocksHost), [] { ui::HandleMenuCommand(594); }},
+        {"Raw port", VZ_FIELD(RawPortName), [] { ui::HandleMenuCommand(1210); }},
+        {"Username", VZ_FIELD(UserName), [] { ui::HandleMenuCommand(512); }},
+        {"Window title", VZ_FIELD(WindowTitle), [] { ui::HandleMenuCommand(314); }},
+        {"Terminal name", VZ_FIELD(TermNameList), [] { ui::HandleMenuCommand(561); }},
+        {"Environment", VZ_FIELD(EnvironmentText), [] { ui::HandleMenuCommand(563); }},
+    };
+#undef VZ_FIELD
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        Messages.clear();
+        const std::string value(c.capacity, 'a');
+        c.store(value);
+        c.open();
+        for (int i = 0; i < 5; ++i) emulation::MainLoopPass();
+        EXPECT_EQ(c.stored(), value);
+        EXPECT_TRUE(Messages.empty()) << ::testing::PrintToString(Messages);
+    }
+    platform::SetPromptDialogs(&dialog);
+}

@@ -347,6 +347,46 @@ TEST_F(LanguageDialogs, SettingsTextCommandsAndPromptsKeepTheAnsiCodePageExactly
     }
 }
 
+// OK on a prompt that shows a stored value of its field's full length keeps that value byte for
+// byte: the prompt shows it whole and its edit field hands it back whole.
+TEST_F(LanguageDialogs, OkOnAStoredValueOfFullLengthKeepsItWhole) {
+    auto& s = commands::Settings;
+    struct Field {
+        const char* item;
+        size_t capacity;
+        std::function<std::string()> read;
+        std::function<void(std::string_view)> write;
+        std::function<void()> open;
+    };
+    const Field fields[] = {
+        {"Host name", 255, [&] { return s.HostName.Str(); },
+         [&](std::string_view v) { s.HostName = v; }, [] { ui::HostNamePrompt(); }},
+        {"SOCKS host", 255, [&] { return s.SocksHost.Str(); },
+         [&](std::string_view v) { s.SocksHost = v; }, [] { ui::HandleMenuCommand(594); }},
+        {"Raw port", 255, [&] { return s.RawPortName.Str(); },
+         [&](std::string_view v) { s.RawPortName = v; }, [] { ui::HandleMenuCommand(1210); }},
+        {"Username", 255, [&] { return s.UserName.Str(); },
+         [&](std::string_view v) { s.UserName = v; }, [] { ui::HandleMenuCommand(512); }},
+        {"Environment", 255, [&] { return s.EnvironmentText.Str(); },
+         [&](std::string_view v) { s.EnvironmentText = v; }, [] { ui::HandleMenuCommand(563); }},
+    };
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.item);
+        const std::string value(f.capacity, 'h');
+        f.write(value);
+        WhenDialogOpens([](HWND dialog) { Press(dialog, IDOK); });
+        ui::MenuDispatch.PendingCommand.clear();
+        f.open();
+        if (!ui::MenuDispatch.PendingCommand.empty()) {
+            const std::string command = ui::MenuDispatch.PendingCommand;
+            ui::MenuDispatch.PendingCommand.clear();
+            commands::ExecuteFunction(command);
+        }
+        EXPECT_EQ(f.read(), value);
+        f.write("");
+    }
+}
+
 TEST_F(LanguageDialogs, LoginPromptReturnsWhatWasTypedWithinTheMaximums) {
     static bool okEnabledWhileEmpty;
     WhenDialogOpens([](HWND dialog) {

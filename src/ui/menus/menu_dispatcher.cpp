@@ -184,13 +184,16 @@ void SettingsTextPrompt(std::string_view field, uint16_t captionId, uint16_t lab
     textPrompts.PromptLabel = Msg(labelId).substr(0, kPromptLabelMax);
     textPrompts.PromptPrefix = std::string(prefix);
     textPrompts.PromptUtf8 = true;
-    platform::CurrentPromptDialogs().StringIn(password);
+    // The field's whole value is shown and taken back, even when the command it would make is
+    // longer than a command holds.
+    textPrompts.PromptTypedMax = std::max(kPromptTypedMax, initial.size());
+    textPrompts.PromptTypedUnchanged = false;
+    const bool confirmed = platform::CurrentPromptDialogs().StringIn(password) == kPromptOk;
     textPrompts.PromptUtf8 = false;
+    textPrompts.PromptTypedMax = kPromptTypedMax;
     if (password) WipeText(textPrompts.PromptText);
-    std::string unchanged = std::string(prefix) + initial;
-    if ((!password || !initial.empty()) && MenuDispatch.PendingCommand == unchanged)
+    if (confirmed && (!password || !initial.empty()) && textPrompts.PromptTypedUnchanged)
         WipeText(MenuDispatch.PendingCommand);
-    WipeText(unchanged);
     WipeText(initial);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "commands/password_text.h"
 #include "console/messages.h"
@@ -26,7 +27,7 @@ constexpr int kPassword = 6;
 // Reads at most max characters of the control, wiping the work buffer afterwards since it may
 // hold a password.
 std::u16string WideControlText(HWND dialog, int control, size_t max) {
-    std::array<wchar_t, kPromptTypedMax + 1> buffer{};
+    std::vector<wchar_t> buffer(max + 1, L'\0');
     const UINT n = GetDlgItemTextW(dialog, control, buffer.data(), static_cast<int>(max + 1));
     std::u16string wide(buffer.data(), buffer.data() + (n < max ? n : max));
     SecureZeroMemory(buffer.data(), buffer.size() * sizeof(wchar_t));
@@ -95,7 +96,7 @@ INT_PTR CALLBACK StringInDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
             switch (LOWORD(wParam)) {
                 case IDOK: {
                     std::string typed;
-                    if (!SpelledControlText(dialog, kEdit, kPromptTypedMax, typed,
+                    if (!SpelledControlText(dialog, kEdit, textPrompts.PromptTypedMax, typed,
                                             textPrompts.PromptSecret))
                         return TRUE;
                     StringInAccept(typed);
