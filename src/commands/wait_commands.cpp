@@ -290,7 +290,7 @@ void PrinterSetupPrompt() {
         if (bytes.size() > 1 && step.status == console::Utf8Status::Char &&
             step.length == bytes.size()) {
             l.AttrSelection = kNormalSelection;
-            console::WriteWideAttr(console::Utf8ToWide(bytes), static_cast<uint8_t>(l.AttrSelection));
+            console::WriteScreenUnits(console::Utf8ToWide(bytes));
             if (!CommandServices.WriteOutputLine(true, bytes, kPrintTextUtf8)) break;
             continue;
         }
