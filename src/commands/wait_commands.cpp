@@ -16,6 +16,7 @@
 #include "console/messages.h"
 #include "console/screen_read_back.h"
 #include "console/system_services.h"
+#include "console/text/utf8.h"
 #include "console/tick_clock.h"
 #include "ui/message_box.h"
 #include "ui/text_prompts.h"
@@ -27,6 +28,8 @@ namespace {
 constexpr char kDle = 0x10;
 // The character-set form of text that is written as it is.
 constexpr uint8_t kBytesUnchanged = 4;
+// UTF-8 text, converted to the printer's character set.
+constexpr uint8_t kPrintTextUtf8 = 3;
 constexpr uint16_t kEsc = 27;
 constexpr uint16_t kCr = 13;
 constexpr uint16_t kKeyF1 = 315;
@@ -259,25 +262,57 @@ void PrinterSetupPrompt() {
     l.AttrSelection = kPromptSelection;
     console::WriteString(console::GetMessageText(MessagePrinterSetup, true));
     console::ClrEol();
+    // A typed character beyond ASCII comes as its UTF-8 bytes, one key each: they are gathered
+    // into the character, which is shown as itself and converted whole to the printer's set.
+    // A key that breaks a sequence is taken on its own after the bytes gathered so far.
+    uint16_t pending = 0;
     for (;;) {
-        const uint16_t key = CommandServices.ReadKeyCode();
+        const uint16_t key = pending != 0 ? pending : CommandServices.ReadKeyCode();
+        pending = 0;
         if (key == kKeyF1 || CommandServices.AbortRequested()) break;
         if (key >= 256) continue;
+        std::string bytes(1, static_cast<char>(key));
+        const uint8_t length = console::Utf8SeqLength(static_cast<uint8_t>(key));
+        while (bytes.size() < length) {
+            const uint16_t next = CommandServices.ReadKeyCode();
+            if (next < 0x80 || next > 0xBF) {
+                pending = next;
+                break;
+            }
+            bytes += static_cast<char>(next);
+        }
         if (l.CursorCol > 78) {
             console::GotoRowCol(l.StatusRow, 36);
             console::ClrEol();
         }
-        if (key >= ' ' && key <= '~') {
+        const auto step = console::DecodeUtf8(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                              bytes.size());
+        if (bytes.size() > 1 && step.status == console::Utf8Status::Char &&
+            step.length == bytes.size()) {
             l.AttrSelection = kNormalSelection;
-            console::WriteString(std::string(1, static_cast<char>(key)));
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(key));
-            l.AttrSelection = kPromptSelection;
-            console::WriteString(hex);
+            console::WriteScreenUnits(console::Utf8ToWide(bytes));
+            if (!CommandServices.WriteOutputLine(true, bytes, kPrintTextUtf8)) break;
+            continue;
         }
-        if (!CommandServices.WriteOutputLine(true, std::string(1, static_cast<char>(key)), 1))
-            break;
+        // A control, a broken sequence's bytes: shown in hex and sent as they are.
+        bool written = true;
+        for (const char c : bytes) {
+            const auto byte = static_cast<uint8_t>(c);
+            if (byte >= ' ' && byte <= '~') {
+                l.AttrSelection = kNormalSelection;
+                console::WriteString(std::string(1, c));
+            } else {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(byte));
+                l.AttrSelection = kPromptSelection;
+                console::WriteString(hex);
+            }
+            if (!CommandServices.WriteOutputLine(true, std::string(1, c), 1)) {
+                written = false;
+                break;
+            }
+        }
+        if (!written) break;
     }
     EndStatusPrompt();
 }

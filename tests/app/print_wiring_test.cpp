@@ -24,6 +24,8 @@
 #include "commands/command_services.h"
 #include "console/key_codes.h"
 #include "console/key_input.h"
+#include "console/key_queue.h"
+#include "console/screen_buffer.h"
 #include "console/glyphs/line_graphics_bitmaps.h"
 #include "console/window_paint.h"
 #include "console/window_paint.h"
@@ -538,6 +540,38 @@ TEST_F(ProgramPrinting, PrintLineEscapesKeepCharactersWhole) {
     (void)commands::ExecuteFunction("PRINTLINE \xC3\xA9\x10" "1B\xC3\xA9");
     (void)commands::ExecuteFunction("EJECT");
     EXPECT_EQ(ReadFile(path), "\x82\x1B\x82\r\n\f");
+}
+
+std::u16string PrinterSetupRow;
+
+// PRINTER-SETUP alone takes a typed character beyond ASCII (its UTF-8 bytes, one key each) whole:
+// the prompt shows it and the printer gets it in its own set; one it lacks goes as one "?", as
+// PRINTLINE's does. A control still goes as its byte and shows in hex.
+TEST_F(ProgramPrinting, PrinterSetupTypesCharactersInThePrintersSet) {
+    RawJobToFile();
+    console::ResetKeyQueue();
+    console::InstallWindowKeySource();
+    void (*const savedWait)() = console::keyInputHooks.WaitForMessage;
+    for (const char c : std::string("a\xC3\xA9\x02\xE2\x82\xAC"))
+        console::PutKeyEntry(static_cast<uint8_t>(c));
+    // Once the typed keys are taken, the row is read and F1 ends the prompt.
+    PrinterSetupRow.clear();
+    console::keyInputHooks.WaitForMessage = [] {
+        if (PrinterSetupRow.empty())
+            PrinterSetupRow = console::ReadWindowTextW(console::ConsoleLayer.StatusRow, 1,
+                                                       console::Columns(), false);
+        console::PutKeyEntry(0x3B00);
+    };
+    (void)commands::ExecuteFunction("PRINTER-SETUP");
+    console::keyInputHooks.WaitForMessage = savedWait;
+    console::ResetKeyQueue();
+    (void)commands::ExecuteFunction("PRINTLINE \xE2\x82\xAC");
+    (void)commands::ExecuteFunction("EJECT");
+    const std::string printed = ReadFile(path);
+    EXPECT_EQ(printed.substr(0, 4), "a\x82\x02?") << printed;
+    EXPECT_EQ(printed.substr(4), "?\r\n\f");
+    EXPECT_NE(PrinterSetupRow.find(u"a\u00E902\u20AC"), std::u16string::npos)
+        << std::string(PrinterSetupRow.begin(), PrinterSetupRow.end());
 }
 
 // PRINTFILE finds the file named, whether its letters beyond ASCII were typed or came from a
