@@ -393,7 +393,8 @@ void CALLBACK DriveSteps(HWND, UINT, UINT_PTR timer, DWORD) {
 // File > Save Settings As, then the offered desktop link: the link on the
 // desktop starts this program with the new settings file in its folder. The
 // file's name holds a blank, as a user's folder often does: the program reads
-// the link's arguments back as that one name.
+// the link's arguments back as that one name. Picking the file in another
+// folder leaves the program's current folder where it was.
 TEST_F(DialogsWin32, SaveSettingsAsOffersADesktopLinkToTheNewFile) {
     app::ComposeStartupServices();
     platform::InstallSettingsFilePlatform();
@@ -409,10 +410,26 @@ TEST_F(DialogsWin32, SaveSettingsAsOffersADesktopLinkToTheNewFile) {
     while (!banner.empty() && banner.back() == ' ') banner.pop_back();
     const std::string link = std::string(desktop) + "\\" + banner + " to vz link.lnk";
     DeleteFileA(link.c_str());
+    // The file is picked in another folder; relative names in later commands
+    // must still resolve against the folder the program was in.
+    char program[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, program, MAX_PATH);
+    std::string programFolder = program;
+    programFolder.resize(programFolder.find_last_of('\\') + 1);
+    char before[MAX_PATH] = {}, after[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, before);
+    ASSERT_TRUE(SetCurrentDirectoryA(programFolder.c_str()));
     static std::string proposed, prompt;
+    static std::string tempFolder;
+    tempFolder = temp;
     steps = {{[](HWND d) {
-                 SetDlgItemTextA(d, 1148, file.c_str());
-                 SetDlgItemTextA(d, 1152, file.c_str());
+                 // Into the folder first, as a user browsing there, then the name alone.
+                 SetDlgItemTextA(d, 1148, tempFolder.c_str());
+                 SetDlgItemTextA(d, 1152, tempFolder.c_str());
+                 SendMessageA(d, WM_COMMAND, IDOK, 0);
+                 const std::string name = file.substr(tempFolder.size());
+                 SetDlgItemTextA(d, 1148, name.c_str());
+                 SetDlgItemTextA(d, 1152, name.c_str());
              }},
              {[](HWND d) {
                  proposed = Field(d, 4);
@@ -424,7 +441,12 @@ TEST_F(DialogsWin32, SaveSettingsAsOffersADesktopLinkToTheNewFile) {
     SetTimer(nullptr, 0, 50, DriveSteps);
     SendMessageW(window, WM_COMMAND, MAKEWPARAM(125, 0), 0);
     Pump();
+    GetCurrentDirectoryA(MAX_PATH, after);
+    SetCurrentDirectoryA(before);
     ASSERT_EQ(stepsDone, 2u) << "the save dialog and the link prompt";
+    std::string folderAfter = after;
+    if (folderAfter.back() != '\\') folderAfter += '\\';
+    EXPECT_EQ(lstrcmpiA(folderAfter.c_str(), programFolder.c_str()), 0) << after;
     EXPECT_EQ(commands::SettingsFile.SettingsFileName, file);
     EXPECT_EQ(GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES, true) << "saved";
     EXPECT_EQ(prompt, "Create desktop icon named:");
@@ -446,10 +468,6 @@ TEST_F(DialogsWin32, SaveSettingsAsOffersADesktopLinkToTheNewFile) {
     stored->Release();
     shell->Release();
     if (SUCCEEDED(com)) CoUninitialize();
-    char program[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, program, MAX_PATH);
-    std::string programFolder = program;
-    programFolder.resize(programFolder.find_last_of('\\') + 1);
     EXPECT_EQ(lstrcmpiA(target, program), 0) << target;
     const std::u16string line(arguments, arguments + strlen(arguments));
     std::u16string first, second;

@@ -16,6 +16,7 @@
 #include "console/terminal_window.h"
 #include "console/win32/terminal_window_win32.h"
 #include "ui/message_box.h"
+#include "ui/win32/file_dialogs_win32.h"
 
 namespace commands {
 
@@ -110,7 +111,7 @@ void Browse(HWND dialog) {
     ofn.lpstrInitialDir = folder.c_str();
     ofn.lpstrTitle = L"Open Script File";
     ofn.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-    if (GetOpenFileNameW(&ofn)) SetDlgItemTextW(dialog, kFile, chosen);
+    if (ui::OpenFileDialog(ofn)) SetDlgItemTextW(dialog, kFile, chosen);
 }
 
 INT_PTR CALLBACK RunDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

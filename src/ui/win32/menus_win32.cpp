@@ -24,6 +24,7 @@
 #include "ui/menus/menu_services.h"
 #include "ui/menus/menu_state.h"
 #include "ui/message_box.h"
+#include "ui/win32/file_dialogs_win32.h"
 #include "ui/win32/font_dialogs_win32.h"
 #include "ui/win32/language_dialogs.h"
 #include "ui/win32/model_dialogs_win32.h"
@@ -198,7 +199,7 @@ bool FileDialog(const FileDialogRequest& r, std::string& path) {
         ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
         if (!r.DefaultExt.empty()) ofn.lpstrDefExt = defaultExt.c_str();
     }
-    const BOOL ok = r.Save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+    const BOOL ok = r.Save ? SaveFileDialog(ofn) : OpenFileDialog(ofn);
     if (!ok) {
         if (const DWORD error = CommDlgExtendedError())
             LangMessageBoxShort("Dialog error " + std::to_string(error));

@@ -15,6 +15,7 @@
 #include "ui/dialogs/dialog_entries.h"
 #include "ui/dialogs/setup_dialogs.h"
 #include "ui/message_box.h"
+#include "ui/win32/file_dialogs_win32.h"
 #include "ui/win32/model_dialogs_win32.h"
 
 namespace {
@@ -56,7 +57,7 @@ bool ChooseSaveName(uint16_t filterId, const char* pattern, const char* extensio
     dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();
     dialog.lpstrDefExt = wideExtension.c_str();
     dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-    if (!GetSaveFileNameW(&dialog)) return false;
+    if (!ui::SaveFileDialog(dialog)) return false;
     const std::string chosen =
         console::WideToUtf8(std::u16string(buffer.data(), buffer.data() + wcslen(buffer.data())));
     if (console::SystemFileName(chosen, name)) return true;
