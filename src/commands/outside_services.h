@@ -115,6 +115,9 @@ struct ScriptError {
     std::u16string Description;
     int32_t Line = 0;
     int32_t Column = 0;
+    // Set when the control refused the language itself (no engine for it):
+    // the control's own reason. No script ran, so the fields above are empty.
+    std::u16string LanguageRefused;
 };
 
 // One script control: a language, its code and its procedures.

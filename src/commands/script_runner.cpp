@@ -78,11 +78,18 @@ bool ReadScriptFile(std::u16string_view file, std::u16string& code) {
     return true;
 }
 
-void ReportScriptError(platform::ScriptEngine& engine, bool dialogForm) {
+void ReportScriptError(platform::ScriptEngine& engine, bool dialogForm,
+                       std::u16string_view language) {
     const std::u16string text = dialogForm ? u"Script Error Found : \r\n\r\nError Code : "
                                            : Message(15006) + u"\r\n\r\n" + Message(15007);
     platform::ScriptError e = engine.LastError();
-    platform::CurrentScripting().ErrorBox(text + ScriptErrorText(e));
+    if (!e.LanguageRefused.empty())
+        // No engine for the language: there is no script error to show.
+        platform::CurrentScripting().ErrorBox(Message(15002) + u"\r\n\r\nScript language \"" +
+                                              std::u16string(language) + u"\": " +
+                                              e.LanguageRefused);
+    else
+        platform::CurrentScripting().ErrorBox(text + ScriptErrorText(e));
     engine.ClearError();
 }
 
@@ -163,7 +170,7 @@ void RunScriptFile(std::u16string_view arguments, std::u16string& result) {
     if (!ReadScriptFile(o.File, code)) return;
     std::vector<platform::ScriptProcedure> list;
     if (!engine->Prepare(o.Language, o.TimeOut, code) || !engine->Procedures(list)) {
-        ReportScriptError(*engine, false);
+        ReportScriptError(*engine, false, o.Language);
         return;
     }
     const platform::ScriptProcedure* found = nullptr;
@@ -185,7 +192,7 @@ void RunScriptFile(std::u16string_view arguments, std::u16string& result) {
     }
     std::u16string value;
     if (!engine->Run(found->Name, args, value)) {
-        ReportScriptError(*engine, false);
+        ReportScriptError(*engine, false, o.Language);
         return;
     }
     ScriptResult = value;
@@ -207,9 +214,10 @@ void ShowScriptDialog(std::u16string& result) {
             return;
         }
         std::vector<platform::ScriptProcedure> list;
-        if (!engine->Prepare(ScriptLanguageName(language), timeOut == 0 ? -1 : timeOut, code) ||
+        const std::u16string languageName = ScriptLanguageName(language);
+        if (!engine->Prepare(languageName, timeOut == 0 ? -1 : timeOut, code) ||
             !engine->Procedures(list)) {
-            ReportScriptError(*engine, true);
+            ReportScriptError(*engine, true, languageName);
             return;
         }
         int32_t pick = ScriptDialog.ChooseProcedure(list);
@@ -232,7 +240,7 @@ void ShowScriptDialog(std::u16string& result) {
         }
         std::u16string value;
         if (!engine->Run(p.Name, args, value)) {
-            ReportScriptError(*engine, true);
+            ReportScriptError(*engine, true, ScriptLanguageName(language));
             return;
         }
         if (p.HasReturnValue) {

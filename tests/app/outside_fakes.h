@@ -195,7 +195,7 @@ class FakeEngine : public platform::ScriptEngine {
     bool Procedures(std::vector<platform::ScriptProcedure>& list) override;
     bool Run(std::u16string_view name, const std::vector<std::u16string>& args,
              std::u16string& result) override;
-    platform::ScriptError LastError() override { return {1002, u"Syntax error", 3, 7}; }
+    platform::ScriptError LastError() override { return {1002, u"Syntax error", 3, 7, {}}; }
     void ClearError() override {}
 
   private:

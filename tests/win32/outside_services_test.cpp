@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <objbase.h>
 
 #include <algorithm>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "commands/shell_launch.h"
 #include "commands/win32/mapi_fax.h"
 #include "commands/win32/outside_services_win32.h"
+#include "console/messages.h"
 #include "console/program_launch.h"
 #include "console/system_services.h"
 #include "console/win32/install_services.h"
@@ -239,6 +241,67 @@ TEST_F(OutsideServicesWin32, ScriptCommandRunsTheFunctionsResult) {
     }
     DeleteFileA(vbs.c_str());
     DeleteFileA(js.c_str());
+}
+
+// The real script control behind boxes that are recorded instead of shown.
+class RecordedScripting final : public platform::ScriptServices {
+  public:
+    explicit RecordedScripting(platform::ScriptServices& real) : real_(real) {}
+    std::unique_ptr<platform::ScriptEngine> CreateEngine() override {
+        return real_.CreateEngine();
+    }
+    bool InputBox(std::u16string_view, std::u16string&) override { return false; }
+    void ErrorBox(std::u16string_view text) override { Boxes.emplace_back(text); }
+    void InfoBox(std::u16string_view text) override { Boxes.emplace_back(text); }
+    std::vector<std::u16string> Boxes;
+
+  private:
+    platform::ScriptServices& real_;
+};
+
+std::u16string DialogFile;
+int DialogAsked = 0;
+int ProceduresOffered = 0;
+
+TEST_F(OutsideServicesWin32, ScriptLanguageWithoutAnEngineIsNamedAndNothingRuns) {
+    if (!platform::CurrentScripting().CreateEngine()) GTEST_SKIP() << "no script control";
+    CLSID clsid;
+    if (SUCCEEDED(CLSIDFromProgID(L"PerlScript", &clsid)))
+        GTEST_SKIP() << "this prefix has a PerlScript engine";
+    RecordedScripting recorded(platform::CurrentScripting());
+    platform::SetScriptServices(&recorded);
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    const std::string file = std::string(folder) + "vz_script.pl";
+    std::ofstream(file) << "sub Main { return 'BEEP ON'; }\r\n";
+    DialogFile.assign(file.begin(), file.end());
+    DialogAsked = ProceduresOffered = 0;
+    commands::ScriptDialog.AskRun = [](std::u16string& f, int32_t& language, int32_t& timeOut) {
+        f = DialogFile;
+        language = 2;  // the dialog's third language
+        timeOut = 0;
+        return DialogAsked++ == 0;
+    };
+    commands::ScriptDialog.ChooseProcedure = [](const std::vector<platform::ScriptProcedure>&) {
+        ++ProceduresOffered;
+        return 0;
+    };
+    // The runner dialog and the command form.
+    for (const std::string line : {std::string("SCRIPT"), "SCRIPT " + file + " E:PerlScript"}) {
+        recorded.Boxes.clear();
+        commands::Settings.BeepMode = 0;
+        commands::ExecuteFunction(line);
+        ASSERT_EQ(recorded.Boxes.size(), 1u) << line;
+        const std::u16string& box = recorded.Boxes[0];
+        EXPECT_EQ(box.find(u"Script Error"), std::u16string::npos) << line;
+        EXPECT_NE(box.find(console::WideFromAnsi(console::GetMessageText(15002, true))), std::u16string::npos) << line;
+        EXPECT_NE(box.find(u"\"PerlScript\": "), std::u16string::npos) << line;
+        EXPECT_GT(box.size(), box.find(u"\"PerlScript\": ") + 14) << line;  // and why
+        EXPECT_EQ(ProceduresOffered, 0) << line;
+        EXPECT_EQ(commands::Settings.BeepMode, 0) << line;
+    }
+    commands::ResetScriptDialog();
+    DeleteFileA(file.c_str());
 }
 
 TEST_F(OutsideServicesWin32, MciAnswersAndPlaybackFailsCleanly) {

@@ -342,7 +342,8 @@ IDispatch* Dispatch(uint64_t object) {
 
 // Invokes member of object by name with the arguments in written order.
 HRESULT InvokeByName(IDispatch* object, const std::wstring& member, WORD flags,
-                     std::vector<VARIANT>& args, VARIANT* result) {
+                     std::vector<VARIANT>& args, VARIANT* result,
+                     EXCEPINFO* exception = nullptr) {
     LPOLESTR name = const_cast<LPOLESTR>(member.c_str());
     DISPID id = 0;
     HRESULT hr = object->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id);
@@ -356,7 +357,7 @@ HRESULT InvokeByName(IDispatch* object, const std::wstring& member, WORD flags,
         params.cNamedArgs = 1;
         params.rgdispidNamedArgs = &named;
     }
-    return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, nullptr,
+    return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, exception,
                           nullptr);
 }
 
@@ -441,7 +442,9 @@ class ScriptEngineWin32 final : public ScriptEngine {
     explicit ScriptEngineWin32(IDispatch* control) : control_(control) {}
     ~ScriptEngineWin32() override { control_->Release(); }
     bool Prepare(std::u16string_view language, int32_t timeOut, std::u16string_view code) override {
-        return Put(L"Language", Text(language)) && Call(control_, L"Reset", {}, nullptr) &&
+        languageRefused_.clear();
+        if (!PutLanguage(language)) return false;
+        return Call(control_, L"Reset", {}, nullptr) &&
                Put(L"TimeOut", Long(timeOut)) && Call(control_, L"AddCode", {Text(code)}, nullptr);
     }
     bool Procedures(std::vector<ScriptProcedure>& list) override {
@@ -530,6 +533,7 @@ class ScriptEngineWin32 final : public ScriptEngine {
     }
     ScriptError LastError() override {
         ScriptError e;
+        e.LanguageRefused = languageRefused_;
         VARIANT error;
         VariantInit(&error);
         if (Call(control_, L"Error", {}, &error, DISPATCH_PROPERTYGET) && error.vt == VT_DISPATCH) {
@@ -547,6 +551,7 @@ class ScriptEngineWin32 final : public ScriptEngine {
         return e;
     }
     void ClearError() override {
+        languageRefused_.clear();
         VARIANT error;
         VariantInit(&error);
         if (Call(control_, L"Error", {}, &error, DISPATCH_PROPERTYGET) && error.vt == VT_DISPATCH)
@@ -555,6 +560,46 @@ class ScriptEngineWin32 final : public ScriptEngine {
     }
 
   private:
+    // A language the control cannot start fails here, before any script, and
+    // leaves the control's Error empty: the reason is kept from the call itself.
+    bool PutLanguage(std::u16string_view language) {
+        std::vector<VARIANT> args{Text(language)};
+        EXCEPINFO exception{};
+        const HRESULT hr =
+            InvokeByName(control_, L"Language", DISPATCH_PROPERTYPUT, args, nullptr, &exception);
+        for (VARIANT& v : args) VariantClear(&v);
+        if (SUCCEEDED(hr)) return true;
+        if (hr == DISP_E_EXCEPTION && exception.pfnDeferredFillIn != nullptr)
+            exception.pfnDeferredFillIn(&exception);
+        HRESULT code = hr;
+        if (hr == DISP_E_EXCEPTION && FAILED(exception.scode)) code = exception.scode;
+        if (hr == DISP_E_EXCEPTION && exception.bstrDescription != nullptr &&
+            SysStringLen(exception.bstrDescription) > 0) {
+            languageRefused_ =
+                U(exception.bstrDescription, SysStringLen(exception.bstrDescription));
+        } else {
+            wchar_t* text = nullptr;
+            if (FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                   FORMAT_MESSAGE_IGNORE_INSERTS,
+                               nullptr, static_cast<DWORD>(code), 0,
+                               reinterpret_cast<wchar_t*>(&text), 0, nullptr) > 0 &&
+                text != nullptr) {
+                std::wstring t(text);
+                while (!t.empty() && (t.back() == L'\r' || t.back() == L'\n' || t.back() == L' '))
+                    t.pop_back();
+                languageRefused_ = U(t.c_str(), t.size());
+            }
+            if (text != nullptr) LocalFree(text);
+        }
+        wchar_t number[32];
+        std::swprintf(number, 32, L"error 0x%08lX", static_cast<unsigned long>(code));
+        languageRefused_ = languageRefused_.empty() ? U(number)
+                                                    : languageRefused_ + u" (" + U(number) + u")";
+        SysFreeString(exception.bstrSource);
+        SysFreeString(exception.bstrDescription);
+        SysFreeString(exception.bstrHelpFile);
+        return false;
+    }
     static VARIANT Text(std::u16string_view t) {
         VARIANT v;
         VariantInit(&v);
@@ -594,6 +639,7 @@ class ScriptEngineWin32 final : public ScriptEngine {
         return n;
     }
     IDispatch* control_;
+    std::u16string languageRefused_;
 };
 
 class ScriptingWin32 final : public ScriptServices {
