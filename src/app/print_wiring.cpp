@@ -141,7 +141,10 @@ class PrinterAwareFiles final : public transfer::TransferFileSystem {
     static bool IsWindowsPrinter(const std::string& name) {
         return name == "WPRN" && Settings.PrinterName.Str() == "WPRN";
     }
+    // Refused before any data comes when the job could not reach a printer: the data
+    // would only wait in the job for a printer that is not there.
     static int OpenPrinter(std::unique_ptr<transfer::TransferFile>& file) {
+        if (!printing::PrinterWithinReach()) return transfer::kIoDenied;
         file = std::make_unique<PrinterFile>();
         return transfer::kIoOk;
     }

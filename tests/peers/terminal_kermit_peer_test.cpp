@@ -24,7 +24,9 @@
 #include "emulation/text/charsets.h"
 #include "kermit_peer.h"
 #include "peer_support.h"
+#include "printing/engine/recording_device.h"
 #include "printing/pictures/background_picture.h"
+#include "printing/print_interface.h"
 #include "transfer/host_link.h"
 #include "transfer/kermit/terminal_kermit.h"
 #include "transfer/transfer_interface.h"
@@ -278,6 +280,52 @@ TEST_F(TerminalKermit, LptIsThePrinterOfWhoeverNamedIt) {
     EXPECT_EQ(byUser, "00");
     EXPECT_EQ(text(mine.path() + "/HPRN.OUT"), "first file\n");
     EXPECT_FALSE(fs::exists(current.path() + "/HPRN.OUT"));
+    EXPECT_EQ(server.Wait(5000), 0);
+}
+
+// "LPT:" naming the Windows printer with no printer installed: the receive is refused before any
+// data comes, with the printer's one notice, and never told as completed; once a printer is
+// installed the same receive prints.
+TEST_F(TerminalKermit, LptWithoutAPrinterIsRefusedBeforeTheData) {
+    std::ofstream(theirs.path() + "/a.prn") << "first file\n";
+    static std::vector<std::string> notices;
+    notices.clear();
+    ui::SetCaptionedBoxFunction([](std::string_view text, std::string_view) {
+        notices.emplace_back(text);
+        return int{ui::MessageBoxOk};
+    });
+    printing::ResetRecordingDevice();
+    printing::ResetPrintEngine();
+    commands::Settings.PrinterName = "WPRN";
+    printing::Recorder.NoDefaultPrinter = true;
+    {
+        kermit_peer::Peer server({"-i", "-C", "set file names literal, server, exit"},
+                                 theirs.path());
+        transfer::SetHostLink(&server.Link());
+        EXPECT_NE(Run("KRCV a.prn AS LPT:"), "00");
+        transfer::SetHostLink(nullptr);
+    }
+    const std::u16string shown = Screen();
+    EXPECT_EQ(shown.find(u"completed OK"), std::u16string::npos)
+        << std::string(shown.begin(), shown.end());
+    EXPECT_EQ(notices.size(), 1u) << testing::PrintToString(notices);
+    EXPECT_EQ(printing::PrintJob.PageState, 0);
+    EXPECT_EQ(printing::PrintJob.WizardState, 0);
+
+    printing::Recorder.NoDefaultPrinter = false;
+    kermit_peer::Peer server({"-i", "-C", "set file names literal, server, exit"}, theirs.path());
+    transfer::SetHostLink(&server.Link());
+    EXPECT_EQ(Run("KRCV/S a.prn AS LPT:"), "00");
+    printing::ClosePrintJob(false, false);
+    std::u16string printed;
+    for (const auto& page : printing::Recorder.Pages)
+        for (const auto& t : page.Texts) printed += t.Text;
+    EXPECT_NE(printed.find(u"first file"), std::u16string::npos);
+    EXPECT_EQ(notices.size(), 1u) << testing::PrintToString(notices);
+    Run("KCOMMAND FINISH");
+    ui::SetCaptionedBoxFunction(nullptr);
+    printing::ResetPrintEngine();
+    printing::ResetRecordingDevice();
     EXPECT_EQ(server.Wait(5000), 0);
 }
 

@@ -166,6 +166,9 @@ void ResetPrintJob();
 inline constexpr std::string_view kDocumentName = "VOVUZIVA doc";
 
 [[nodiscard]] bool OpenPrintJob();
+// Whether a job could start now: true when one is open or its road needs no system printer,
+// else the printer is selected as the job's start selects it (a missing one is told once).
+[[nodiscard]] bool PrinterWithinReach();
 // Opens the job when none is open; false (after saying why) when it cannot be opened.
 [[nodiscard]] bool EnsurePrintJob();
 [[nodiscard]] bool EnsurePrintPage();

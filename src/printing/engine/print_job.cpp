@@ -208,6 +208,18 @@ bool OpenPrintJob() {
     return OpenGdiJob();
 }
 
+bool PrinterWithinReach() {
+    const PrintJobState& j = PrintJob;
+    if (j.PageState != 0 || j.WizardState != 0) return true;
+    uint8_t mode = ModeForJob();
+    if (mode > ModeRaw) mode = ModeGdi;
+    // A file, a named spooler printer or a port of its own is opened by the job itself.
+    if (mode == ModeSpooler && (Settings.PrintToFile || !Settings.SpoolerPrinter.Empty()))
+        return true;
+    if (mode == ModeRaw && !Settings.RawPortName.Empty()) return true;
+    return SelectPrinter();
+}
+
 bool EnsurePrintJob() {
     if (PrintJob.PageState == 0) {
         if (!OpenPrintJob()) {
