@@ -28,10 +28,6 @@ struct ShownCharacterOperationsState {
 };
 extern ShownCharacterOperationsState ShownCharacterOperations;
 
-// Hands bytes of the sequence just recognised back to the receive loop, which
-// reads them again as received data before what follows them.
-void ReadAgainAsData(std::span<const uint8_t> bytes);
-
 // The operations of this unit with their codes.
 std::span<const TermOpBinding> ShownCharacterOperationBindings();
 // Registers every binding with the executor.

@@ -13,7 +13,6 @@
 #include "emulation/operations/attribute_operations.h"
 #include "emulation/operations/pending_operations.h"
 #include "emulation/operations/screen_operations.h"
-#include "emulation/operations/shown_character_operations.h"
 #include "emulation/text/charsets.h"
 #include "emulation/text/host_char_display.h"
 #include "emulation/text/host_text.h"

@@ -179,6 +179,10 @@ void MultibyteCharactersShown(const uint8_t* lastBytes, size_t length);
 // Runs one operation with its parameters (codes above 324 do nothing),
 // including the hand-overs from one code to another.
 void RunTermOp(TermOp op, const TermOpParams& params);
+// Hands bytes of the sequence just recognised back to the receive loop, which
+// reads them again as received data before what follows them (defined with
+// the shown-character operations, which use it most).
+void ReadAgainAsData(std::span<const uint8_t> bytes);
 
 // The handler a code runs when no unit has registered one: the operations the
 // executor itself implements, and the entry points of pending_operations.h
