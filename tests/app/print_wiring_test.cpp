@@ -7,8 +7,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../common/installed_clock.h"
@@ -444,6 +446,63 @@ TEST_F(ProgramPrinting, PrintedScreenPageWithoutTheWizardKeepsEveryColumnOnTheSh
         EXPECT_EQ(after->Width, 60);
     }
     Feed(ESC "[?3l");
+}
+
+// The wizard sets the page up for the screen: 10 characters an inch when the columns fit the line,
+// else the widest cell that keeps them all on it, however narrow (a stream of rows counts the
+// screen's whole width). A screen below another on the page keeps the page's pitch while it fits,
+// else it is narrowed as well. The sheet's printable width is 2400 dots.
+TEST_F(ProgramPrinting, PrintedScreenPageWithTheWizardKeepsEveryColumnOnTheSheet) {
+    struct Case {
+        int32_t columns;
+        bool stream;  // rows 1 (whole) and 2 (columns 1 to 10) selected as a stream
+        bool below;   // printed below an 80-column screen on the same page
+    };
+    const auto fill = [&](int32_t columns) {
+        EXPECT_EQ(commands::ExecuteFunction("SCREENMODE " + std::to_string(columns) + "X24"), 0u);
+        EXPECT_EQ(Settings.ScreenColumns, columns);
+        // Rows 1 and 2 full: each column's digit, then the row's letter at the far end.
+        std::string row;
+        for (int32_t k = 1; k < columns; ++k) row += static_cast<char>('0' + k % 10);
+        Feed(ESC "[1;1H" + row + "A" ESC "[2;1H" + row + "B");
+        return std::u16string(row.begin(), row.end()) + u'A';
+    };
+    for (const Case c : {Case{80, false, false}, Case{132, false, false}, Case{200, false, false},
+                         Case{255, false, false}, Case{132, true, false}, Case{200, false, true}}) {
+        SCOPED_TRACE(std::to_string(c.columns) + (c.stream ? " stream" : "") + (c.below ? " below" : ""));
+        printing::ResetPrintEngine();
+        printing::ResetRecordingDevice();
+        Settings.PrintWizard = 1;
+        Settings.PrintScreenAsPage = 1;
+        if (c.below) {
+            fill(80);
+            Feed(ESC "[2i");
+        }
+        const std::u16string first = fill(c.columns);
+        Settings.BlockType = c.stream ? 1 : 0;
+        if (c.stream) emulation::MouseSelection = {1, 1, 10, 2, true, false};
+        Feed(ESC "[2i");
+        emulation::ResetMouseSelection();
+        printing::ClosePrintJob(false, false);
+        ASSERT_EQ(printing::Recorder.Pages.size(), 1u);
+        // The last line on the page that reads as the screen's first row.
+        std::map<int32_t, std::tuple<std::u16string, int32_t, int32_t>> lines;
+        for (const auto& t : printing::Recorder.Pages[0].Texts) {
+            auto& [text, x, right] = lines[t.Y];
+            if (text.empty()) x = t.X;
+            text += t.Text;
+            right = t.X + t.Width;
+        }
+        const auto found = std::find_if(lines.rbegin(), lines.rend(),
+                                        [&](const auto& l) { return std::get<0>(l.second) == first; });
+        ASSERT_NE(found, lines.rend());
+        const auto [text, x, right] = found->second;
+        const int32_t cell = c.columns == 80 ? 30 : (2400 - x) / c.columns;
+        EXPECT_EQ(right - x, c.columns * cell);
+        EXPECT_LE(right, 2400);
+    }
+    Settings.BlockType = 0;
+    EXPECT_EQ(commands::ExecuteFunction("SCREENMODE 80X24"), 0u);
 }
 
 // A right-to-left job lays each line out from the right margin towards the

@@ -85,6 +85,13 @@ int32_t FittedCellWidth(int32_t usable, int32_t columns) {
     return std::max(1, usable / std::max(1, columns));
 }
 
+// The columns of the region's widest row: a stream of rows holds whole screen rows between its
+// first and its last.
+int32_t WidestRow(const CellRect& region, bool stream) {
+    if (stream && region.Top != region.Bottom) return ScreenColumns();
+    return std::max(1, region.Right - region.Left + 1);
+}
+
 bool IsMark(char16_t c) {
     return console::InRangeSet(c, console::CombiningMarkSet());
 }
@@ -255,7 +262,7 @@ void PrintScreenPage() {
     const CellRect region = PrintRegion(stream);
     PrintJobState& j = PrintJob;
     const int32_t rows = std::max(1, region.Bottom - region.Top + 1);
-    const int32_t columns = std::max(1, region.Right - region.Left + 1);
+    const int32_t columns = WidestRow(region, stream);
     // The screen's image gets a page of its own: text held or printing goes out first and ends
     // its page; a screen page already started takes this screen below the one before.
     if (wizard && !ClearPageForImage(true)) return;
@@ -295,11 +302,11 @@ void PrintScreenPage() {
                                         caps.OffsetX);
         const int32_t usable = std::max(1, width - left);
         DebugLine("Longest line is " + std::to_string(columns) + " columns");
+        // A page image cannot wrap a row: columns too many for 10 an inch are narrowed until all
+        // of them are on the sheet, however many that takes to the inch.
         int32_t charWidth = resX / 10;
-        if (static_cast<int64_t>(columns) * resX / 10 > usable) {
-            const double cpi = columns / (static_cast<double>(usable) / resX);
-            if (cpi <= 20) charWidth = FittedCellWidth(usable, columns);
-        }
+        if (static_cast<int64_t>(columns) * resX / 10 > usable)
+            charWidth = FittedCellWidth(usable, columns);
         if (Settings.NiceMargins)
             left = std::clamp<int32_t>(
                 (usable - columns * charWidth) / 2, 0,
@@ -353,9 +360,9 @@ void PrintScreenPage() {
         const int32_t average = std::max(1, j.Metrics.AveCharWidth);
         pitch = static_cast<double>(average) * 72 / std::max(1, j.DpiX);
     }
-    // Without the wizard's set-up the rows keep the job's font; a row too wide for the line in
-    // it would run off the sheet, so the screen prints narrowed to fit and the job's own
-    // pitch comes back after it.
+    // A screen the page was not set up for (without the wizard, or below another screen on the
+    // wizard's page) keeps the job's font; a row too wide for the line in it would run off the
+    // sheet, so the screen prints narrowed to fit and the job's own pitch comes back after it.
     struct JobPitch {
         double width = 0;
         bool narrowed = false;
@@ -366,17 +373,13 @@ void PrintScreenPage() {
             CreatePrintFont(job.Bold, job.Underline, job.Italic, job.FontCharset, false, false);
         }
     } jobPitch{j.CharWidth};
-    if (!wizard) {
-        const int32_t dpi = std::max(1, j.DpiX);
-        const int32_t usable = std::max(1, j.RightMargin - j.LeftMargin);
-        // A stream of rows holds whole screen rows between its first and its last.
-        const int32_t widest = stream && region.Top != region.Bottom ? ScreenColumns() : columns;
-        if (ColumnSpanWidth(pitch, dpi, 1, widest) > usable) {
-            pitch = static_cast<double>(FittedCellWidth(usable, widest)) * 72 / dpi;
-            j.CharWidth = pitch;
-            jobPitch.narrowed = true;
-            CreatePrintFont(j.Bold, j.Underline, j.Italic, j.FontCharset, false, false);
-        }
+    const int32_t dpi = std::max(1, j.DpiX);
+    const int32_t usable = std::max(1, j.RightMargin - j.LeftMargin);
+    if (ColumnSpanWidth(pitch, dpi, 1, columns) > usable) {
+        pitch = static_cast<double>(FittedCellWidth(usable, columns)) * 72 / dpi;
+        j.CharWidth = pitch;
+        jobPitch.narrowed = true;
+        CreatePrintFont(j.Bold, j.Underline, j.Italic, j.FontCharset, false, false);
     }
     if (j.PrintFontRanges.empty()) (void)Device().FontRanges(j.PrintFontRanges);
     const int32_t cellHeight = std::max<int32_t>(1, static_cast<int32_t>(std::lround(j.LineHeight)));
