@@ -286,6 +286,17 @@ def listingend():
     markup_job("<LISTING>IN THE LISTING <B>\r\n< / listing >AFTER THE LISTING\r\n")
 
 
+def widescreen():
+    # The print wizard sets the page up for a 200-column screen whose row ends at its last column.
+    command("PRINTLEVEL WIZARD")
+    command("SCREENMODE 200X24")
+    os.write(1, ESC + b"[2J" + ESC + b"[H" + b"WIDE200" + b"." * 180 + b"LASTCOLUMN200")
+    time.sleep(0.3)
+    os.write(1, ESC + b"[2i")
+    time.sleep(0.3)
+    command("SCREENMODE 80X24")
+
+
 def abort():
     write_bmp(os.path.join(work, "dl", "big.bmp"), 2000, 2000, (0, 0, 255))
     markup_job("<IMG SRC=big.bmp WIDTH=40 HEIGHT=40>" * 30 + "ABORTED\r\n")
@@ -303,5 +314,5 @@ steps = {"passthrough": passthrough, "screen": screen, "raw": raw, "dc2": dc2,
          "turn": turn, "face": face, "held": held, "names": names, "frame": frame, "nests": nests,
          "turned": turned, "columns": columns, "paper": paper, "farpreview": farpreview,
          "tallspacing": tallspacing, "nearspacing": nearspacing,
-         "listingend": listingend, "abort": abort, "disconnect": disconnect}
+         "listingend": listingend, "widescreen": widescreen, "abort": abort, "disconnect": disconnect}
 serve(work, steps, b"PRINT HOST READY\r\n", os.path.join(work, "received"))

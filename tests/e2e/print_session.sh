@@ -25,8 +25,8 @@
 # any line, text in a turned font (its lines following one another across the sheet), newspaper
 # columns, a paper smaller than any sheet, a preview whose edges are typed far off the paper, a
 # line spacing taller than the page and one just under its height, a LISTING block ended by a
-# spaced end tag, a job of pictures stopped by Alt-A, and a host that hangs up inside a
-# transparent print.
+# spaced end tag, a 200-column screen through the print wizard, a job of pictures stopped by
+# Alt-A, and a host that hangs up inside a transparent print.
 # Checked with pdftotext (-layout, and -bbox for where the markup page's lines lie), pdfinfo and
 # pdftoppm, and by comparing the raw file's bytes.
 #
@@ -762,6 +762,20 @@ if pdf=$(step listingend $(($(pdf_count) + 1)) 40); then
   grep -q "</PRE>\|</BODY>\|</HTML>" <<<"$text" && e2e_fail "listing end: tags after the block printed as text"
 else
   e2e_fail "listing end: no PDF"
+fi
+# The print wizard's page for a 200-column screen holds its last column.
+if pdf=$(step widescreen $(($(pdf_count) + 1)) 40); then
+  read -r width right <<<"$(pdftotext -bbox "$pdf" - 2>/dev/null | "$E2E_PYTHON" -c '
+import re, sys
+text = sys.stdin.read()
+page = re.search(r"<page width=\"([0-9.]+)\"", text)
+word = re.search(r"xMax=\"([-0-9.]+)\"[^>]*>[^<]*LASTCOLUMN200<", text)
+print(page.group(1) if page else 0, word.group(1) if word else "none")')"
+  e2e_log "wide screen: page width $width, the row ends at $right"
+  [ "$right" != none ] && "$E2E_PYTHON" -c "import sys; sys.exit(not $right <= $width)" ||
+    e2e_fail "wide screen: the 200-column row runs off the sheet (ends at $right of $width)"
+else
+  e2e_fail "wide screen: no PDF"
 fi
 # Alt-A stops a job of large pictures with no text between them: the sheet holds few of them.
 # The key is pressed once the job is being drawn: once Wine has opened its spool file for it.
