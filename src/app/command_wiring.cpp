@@ -112,8 +112,12 @@ void WireCommands() {
     s.ReadKeyCode = [] {
         return static_cast<uint16_t>(console::NormalizeKeyCode(console::ReadKeyCode()));
     };
-    s.GetKeyChar = [] {
-        return static_cast<uint16_t>(emulation::GetKeyChar(true, false).Code & 0x7FFF);
+    s.ReadTypedChar = [](commands::KeySource source) {
+        emulation::KeyChar k = source == commands::KeySource::Keyboard
+                                   ? emulation::ReadKeyboardChar()
+                                   : emulation::GetKeyChar(true, false);
+        return commands::TypedChar{
+            .Code = k.Code, .IsChar = k.IsChar, .Unformed = std::move(k.Unformed)};
     };
     s.ReadCharKey = console::ReadCharKey;
     s.TransmitString = emulation::TransmitString;

@@ -32,7 +32,7 @@ CommandServiceTable NullCommandServices() {
     t.SetWaitForDeadline = [](int32_t) {};
     t.StartQuietWait = [](uint32_t) {};
     t.ReadKeyCode = []() -> uint16_t { return 27; };
-    t.GetKeyChar = []() -> uint16_t { return 27; };
+    t.ReadTypedChar = [](KeySource) { return TypedChar{.Code = 27, .IsChar = true}; };
     t.ReadCharKey = []() -> uint16_t { return 0; };
     t.TransmitString = [](std::string_view, uint8_t) { return false; };
     t.HostSpellsText = [](std::string_view) { return true; };

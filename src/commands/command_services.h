@@ -32,6 +32,20 @@ enum class WindowRequest : uint8_t { Maximize, Restore, Minimize };
 // Text-console screens that some commands open.
 enum class ConsoleScreen : uint8_t { Colors, Interpret, KeyList };
 
+// One key, or one whole character that was typed as its UTF-8 bytes, one key each.
+struct TypedChar {
+    uint32_t Code = 0;  // a character up to U+10FFFF, or a key code
+    bool IsChar = false;
+    // Typed bytes that form no character, as they came (Code is 0xFFFF then).
+    std::string Unformed;
+};
+
+// Where a prompt takes its keys from.
+enum class KeySource : uint8_t {
+    Keyboard,         // the keyboard alone
+    MacroOrKeyboard,  // a playing macro, then the type-ahead, then the keyboard
+};
+
 struct CommandServiceTable {
     // --- the keyboard and the waits ---
     // One turn of a waiting loop: waits for a window message, then polls the
@@ -55,9 +69,9 @@ struct CommandServiceTable {
     void (*StartQuietWait)(uint32_t seconds);
     // One key code from the keyboard alone (no macros), normalised.
     uint16_t (*ReadKeyCode)();
-    // One key or composed character from a playing macro, the type-ahead or
-    // the keyboard.
-    uint16_t (*GetKeyChar)();
+    // One key or whole typed character. A key that breaks off a character's
+    // bytes is the next one read.
+    TypedChar (*ReadTypedChar)(KeySource source);
     // One character key, 0 when none comes.
     uint16_t (*ReadCharKey)();
     // Sends text to the host as typed (mode 0 ANSI, 1 OEM, 4 host bytes).

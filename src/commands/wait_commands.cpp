@@ -262,39 +262,27 @@ void PrinterSetupPrompt() {
     l.AttrSelection = kPromptSelection;
     console::WriteString(console::GetMessageText(MessagePrinterSetup, true));
     console::ClrEol();
-    // A typed character beyond ASCII comes as its UTF-8 bytes, one key each: they are gathered
-    // into the character, which is shown as itself and converted whole to the printer's set.
-    // A key that breaks a sequence is taken on its own after the bytes gathered so far.
-    uint16_t pending = 0;
+    // A character typed beyond ASCII is shown as itself and converted whole to the printer's
+    // set; a control and bytes that form no character are shown in hex and sent as they are.
     for (;;) {
-        const uint16_t key = pending != 0 ? pending : CommandServices.ReadKeyCode();
-        pending = 0;
-        if (key == kKeyF1 || CommandServices.AbortRequested()) break;
-        if (key >= 256) continue;
-        std::string bytes(1, static_cast<char>(key));
-        const uint8_t length = console::Utf8SeqLength(static_cast<uint8_t>(key));
-        while (bytes.size() < length) {
-            const uint16_t next = CommandServices.ReadKeyCode();
-            if (next < 0x80 || next > 0xBF) {
-                pending = next;
-                break;
-            }
-            bytes += static_cast<char>(next);
-        }
+        const TypedChar typed = CommandServices.ReadTypedChar(KeySource::Keyboard);
+        if ((!typed.IsChar && typed.Code == kKeyF1) || CommandServices.AbortRequested()) break;
+        if (!typed.IsChar) continue;
         if (l.CursorCol > 78) {
             console::GotoRowCol(l.StatusRow, 36);
             console::ClrEol();
         }
-        const auto step = console::DecodeUtf8(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                              bytes.size());
-        if (bytes.size() > 1 && step.status == console::Utf8Status::Char &&
-            step.length == bytes.size()) {
+        if (typed.Code >= 0x80 && typed.Unformed.empty()) {
+            std::string bytes;
+            console::AppendUtf8(static_cast<char32_t>(typed.Code), bytes);
             l.AttrSelection = kNormalSelection;
             console::WriteScreenUnits(console::Utf8ToWide(bytes));
             if (!CommandServices.WriteOutputLine(true, bytes, kPrintTextUtf8)) break;
             continue;
         }
-        // A control, a broken sequence's bytes: shown in hex and sent as they are.
+        const std::string bytes = typed.Unformed.empty()
+                                      ? std::string(1, static_cast<char>(typed.Code))
+                                      : typed.Unformed;
         bool written = true;
         for (const char c : bytes) {
             const auto byte = static_cast<uint8_t>(c);
@@ -397,7 +385,8 @@ uint16_t ComposePrompt(std::u16string_view text) {
         console::WriteScreenUnits(text.substr(0, text.size() - 1));
         console::WriteWideCharAttr(text.back(), static_cast<uint8_t>(l.AttrSelection));
     }
-    const uint16_t key = CommandServices.GetKeyChar();
+    const auto key = static_cast<uint16_t>(
+        CommandServices.ReadTypedChar(KeySource::MacroOrKeyboard).Code & 0x7FFF);
     if (key != kEsc && key != kCr && key < 0xD800)
         console::WriteWideCharAttr(static_cast<char16_t>(key),
                                    static_cast<uint8_t>(l.AttrSelection));

@@ -238,6 +238,18 @@ class SteppingDay : public testing_support::FakeSystem {
     int looks = 0;
 };
 
+// A character's UTF-8 bytes cut short by another key leave one unreadable character in the
+// line, and the key that cut them still acts: Backspace takes that character away again.
+TEST_F(LocalCommandLine, AKeyThatCutsATypedCharacterShortStillActs) {
+    Restore();
+    Type({AltF});
+    TypeText(kTypeSwitch);
+    Type({0xC3, 8, Enter});
+    RunMainLoop();
+    EXPECT_EQ(Settings.TerminalType.View(), "WYSE50");
+    EXPECT_TRUE(Messages.empty());
+}
+
 TEST_F(LocalCommandLine, HostTextGoesOnWhereItWasAfterACommandsOwnPrompt) {
     constexpr uint16_t Esc = 27, F1 = 0x3B00;
     const SteppingDay day;

@@ -44,6 +44,19 @@ class SettingCommands : public command_test::ComposedCommands {
         emulation::MainRoutine.ExitCode = 0;
         Messages.clear();
     }
+    // A fresh session that saves its settings to path and lets a host's commands run; its
+    // settings, all the user's so far, are returned.
+    commands::SettingsRecord StartSessionSavingTo(const std::filesystem::path& path) {
+        std::filesystem::remove(path);
+        Reset();
+        transfer::ResetTransfer();
+        Settings.RemoteCmd11 = 1;
+        commands::SettingsFile.SettingsFileName = path.string();
+        commands::CopyColorTablesToSettings();
+        commands::SettingsFile.SavedSettings = Settings;
+        commands::ResetUserSettings();
+        return Settings;
+    }
 };
 
 TEST_F(SettingCommands, ConnectionAndLoginTable) {
@@ -666,15 +679,7 @@ TEST_F(SettingCommands, TransferOptionsTheUserChangesAreSavedWhenTheHostOpenedTh
     for (const bool host : {true, false}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.Name) + (host ? ", opened by the host" : ", by the user"));
-            std::filesystem::remove(path);
-            Reset();
-            transfer::ResetTransfer();
-            Settings.RemoteCmd11 = 1;
-            commands::SettingsFile.SettingsFileName = path.string();
-            commands::CopyColorTablesToSettings();
-            commands::SettingsFile.SavedSettings = Settings;
-            commands::ResetUserSettings();
-            const Record users = Settings;
+            const Record users = StartSessionSavingTo(path);
             // The host's own values for the session: a block wait of 80, a finish retry of 5.
             Feed("\x11HEXPATCH 1BFE 50000000\x13\x11HEXPATCH 1C2A 05000000\x13");
             ASSERT_EQ(Settings.XYBlockWait.Get(), 80u);
@@ -747,15 +752,7 @@ TEST_F(SettingCommands, EveryWindowAHostOpensSavesTheUsersAnswer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Command);
-        std::filesystem::remove(path);
-        Reset();
-        transfer::ResetTransfer();
-        Settings.RemoteCmd11 = 1;
-        commands::SettingsFile.SettingsFileName = path.string();
-        commands::CopyColorTablesToSettings();
-        commands::SettingsFile.SavedSettings = Settings;
-        commands::ResetUserSettings();
-        const Record users = Settings;
+        const Record users = StartSessionSavingTo(path);
         Feed("\x11HEXPATCH 1BFE 50000000\x13");
         ASSERT_EQ(Settings.XYBlockWait.Get(), 80u);
 

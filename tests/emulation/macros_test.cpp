@@ -151,6 +151,32 @@ TEST_F(MacrosTest, GetKeyCharAssemblesTypedUtf8AndReportsTheSource) {
     EXPECT_EQ(k.Code, 13);
 }
 
+// A typed sequence that some other key breaks gives its bytes as they came, and the key that
+// broke it is read next, never taken into the bytes or lost.
+TEST_F(MacrosTest, AKeyThatBreaksATypedSequenceIsReadNext) {
+    const struct {
+        const char* name;
+        std::deque<uint16_t> typed;
+        std::string unformed;
+        uint32_t next;
+    } cases[] = {
+        {"a letter", {0xC3, 'x'}, "\xC3", 'x'},
+        {"Enter", {0xE2, 0x82, 13}, "\xE2\x82", 13},
+        {"F1", {0xE2, 0x82, 315}, "\xE2\x82", 315},
+        {"another character", {0xC3, 0xC3, 0xA9}, "\xC3", 0xE9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ring = c.typed;
+        const KeyChar broken = GetKeyChar(true, false);
+        EXPECT_EQ(broken.Code, 0xFFFFu);
+        EXPECT_TRUE(broken.IsChar);
+        EXPECT_EQ(broken.Unformed, c.unformed);
+        EXPECT_EQ(GetKeyChar(true, false).Code, c.next);
+        EXPECT_TRUE(ring.empty());
+    }
+}
+
 TEST_F(MacrosTest, NestedMacroResumesTheOuterOne) {
     DefineMacro('A', "12", 0, 0);
     DefineMacro('B', "xy", 0, 0);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <new>
-#include <span>
 
 #include "commands/host_command_origin.h"
 #include "commands/interpreter.h"
@@ -68,13 +67,6 @@ void EndTopFrame() {
     MacroServices.MarkStatusLineDirty();
 }
 
-// One character from typed UTF-8 bytes; 0xFFFF when they form none.
-uint32_t TypedUtf8Char(std::span<const uint8_t> bytes) {
-    const console::Utf8Step step = console::DecodeUtf8(bytes.data(), bytes.size());
-    if (step.status != console::Utf8Status::Char || step.length != bytes.size()) return 0xFFFF;
-    return step.codePoint;
-}
-
 // A key past 511 in a UTF-8 definition (as the line editor writes it): this
 // byte, which UTF-8 never uses, then the code's high and low bytes.
 constexpr uint8_t kWideKeyByte = 0xFE;
@@ -136,7 +128,16 @@ bool ReadDefinitionKey(const MacroRec& rec, size_t& i, MacroKey& key) {
     return true;
 }
 
+// Takes the key held back from a typed character's bytes, if there is one.
+bool TakeHeldKey(uint16_t& key) {
+    if (!Macros.HeldTypedKey) return false;
+    key = *Macros.HeldTypedKey;
+    Macros.HeldTypedKey.reset();
+    return true;
+}
+
 uint16_t ReadTypedKey(bool allowPaste) {
+    if (uint16_t held = 0; TakeHeldKey(held)) return held;
     if (!MacroServices.KeyRingEmpty()) return MacroServices.ReadKeyRing();
     if (allowPaste && platform::CurrentKeySource() != nullptr) {
         for (;;) {
@@ -147,6 +148,34 @@ uint16_t ReadTypedKey(bool allowPaste) {
         }
     }
     return console::ReadKeyCode();
+}
+
+enum class TypedSource : uint8_t { RingOrKeyboard, Keyboard };
+
+// One key or character from its first typed key. Typed text arrives as UTF-8 bytes, one key
+// each: a lead byte's continuation bytes are read from the same source and the whole sequence
+// becomes one character. A key that cannot continue it is held back for the next read, so no
+// typed key is lost to a broken sequence.
+KeyChar GatherTypedChar(uint16_t first, TypedSource source) {
+    if (first < 0x80 || first > 0xFF) return {.Code = first, .IsChar = first < 256};
+    std::string bytes(1, static_cast<char>(first));
+    const size_t need = console::Utf8SeqLength(static_cast<uint8_t>(first));
+    while (bytes.size() < need) {
+        const uint16_t raw = source == TypedSource::Keyboard || MacroServices.KeyRingEmpty()
+                                 ? console::ReadKeyCode()
+                                 : MacroServices.ReadKeyRing();
+        const auto more = static_cast<uint16_t>(console::NormalizeKeyCode(raw));
+        if (more < 0x80 || more > 0xBF) {
+            Macros.HeldTypedKey = raw;
+            break;
+        }
+        bytes += static_cast<char>(more);
+    }
+    const console::Utf8Step step =
+        console::DecodeUtf8(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (step.status == console::Utf8Status::Char && step.length == bytes.size())
+        return {.Code = step.codePoint, .IsChar = true};
+    return {.Code = 0xFFFF, .IsChar = true, .Unformed = std::move(bytes)};
 }
 
 }  // namespace
@@ -416,7 +445,7 @@ KeyChar GetKeyChar(bool useMacro, bool allowPaste) {
     for (;;) {
         if (useMacro && Top().Mode == MacroPlaying) {
             MacroKey k;
-            if (NextMacroKey(true, k)) return {k.Code, k.IsChar != 0, true};
+            if (NextMacroKey(true, k)) return {.Code = k.Code, .IsChar = k.IsChar != 0, .FromMacro = true};
             continue;
         }
         const auto key = static_cast<uint16_t>(console::NormalizeKeyCode(ReadTypedKey(allowPaste)));
@@ -424,19 +453,15 @@ KeyChar GetKeyChar(bool useMacro, bool allowPaste) {
             Top().Mode = MacroPlaying;
             continue;
         }
-        if (key < 0x80 || key > 0xFF) return {key, key < 256, false};
-        // Typed text arrives as UTF-8 bytes, one key each.
-        std::array<uint8_t, 4> bytes{static_cast<uint8_t>(key)};
-        const size_t need = console::Utf8SeqLength(bytes[0]);
-        size_t n = 1;
-        while (n < need) {
-            const uint16_t more = !MacroServices.KeyRingEmpty() ? MacroServices.ReadKeyRing()
-                                                                : console::ReadKeyCode();
-            if (more > 0xFF) break;  // a key code cuts the sequence short
-            bytes[n++] = static_cast<uint8_t>(more);
-        }
-        return {TypedUtf8Char({bytes.data(), n}), true, false};
+        return GatherTypedChar(key, TypedSource::RingOrKeyboard);
     }
+}
+
+KeyChar ReadKeyboardChar() {
+    uint16_t key = 0;
+    if (!TakeHeldKey(key)) key = console::ReadKeyCode();
+    return GatherTypedChar(static_cast<uint16_t>(console::NormalizeKeyCode(key)),
+                           TypedSource::Keyboard);
 }
 
 void InstallMacroServices() {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,9 @@ struct MacroState {
     uint32_t MacroTextLength = 0;
     // The key NextMacroKey yielded last came from a macro of the host's.
     bool LastKeyFromHost = false;
+    // A typed key that broke off a character's UTF-8 bytes: it is the next
+    // typed key read.
+    std::optional<uint16_t> HeldTypedKey;
 };
 extern MacroState Macros;
 // Every definition and frame gone, one idle frame left.
@@ -153,10 +157,16 @@ struct KeyChar {
     uint32_t Code = 0;  // a character up to U+10FFFF, or a key code
     bool IsChar = false;
     bool FromMacro = false;
+    // Typed bytes that form no character, as they came (Code is 0xFFFF then).
+    std::string Unformed;
 };
 // GetKey for text input: typed bytes 128 to 255 are UTF-8 sequences read as
-// one character.
+// one character. A key that cannot go on a sequence ends it and is the next
+// key read.
 KeyChar GetKeyChar(bool useMacro, bool allowPaste);
+// One key or typed character, as GetKeyChar reads it, from the keyboard
+// alone: no macro, no type-ahead.
+KeyChar ReadKeyboardChar();
 
 // Points the interpreter, the settings file, the command line and the main
 // routine at these macros and the keys file.
