@@ -59,24 +59,32 @@ left=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Position: \([0-9]*\),.*/\1
 # cell COL ROW: the screen point in the middle of the 1-based cell.
 cell() { echo "$((left + 4 + ($1 - 1) * 8 + 4)) $((top + 23 + ($2 - 1) * 11 + 5))"; }
 
-# clipboard_holds TEXT: TEXT on the clipboard. xclip stays to serve it until another program takes
-# the clipboard: its output goes nowhere, so that no caller waits on it.
-clipboard_holds() { printf '%s' "$1" | xclip -selection clipboard >/dev/null 2>&1; }
 # clipboard: what the clipboard holds (nothing when its owner does not answer within 5 s).
 clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null | tr -d '\r'; }
+# clipboard_holds TEXT: TEXT on the clipboard, once it is there (up to 10 s): xclip may take the
+# clipboard only after it has gone into the background, and taken after the program's copy it
+# would hide that copy. xclip stays to serve it until another program takes the clipboard: its
+# output goes nowhere, so that no caller waits on it.
+clipboard_holds() {
+  local end=$((SECONDS + 10)) want
+  printf '%s' "$1" | xclip -selection clipboard >/dev/null 2>&1
+  want=$(printf '%s' "$1" | tr -d '\r')
+  while [ "$SECONDS" -lt "$end" ] && [ "$(clipboard)" != "$want" ]; do sleep 0.1; done
+}
 
 # drag_copy EXPECTED FROM VIA TO: a drag with Alt held from cell FROM through VIA to TO (each
 # "column row"); prints what the clipboard then holds, once it is EXPECTED or after 20 s.
 drag_copy() {
-  local expected=$1 got _
+  local expected=$1 got end
   clipboard_holds none
   xdotool mousemove $(cell $2) keydown alt mousedown 1 mousemove $(cell $3) mousemove $(cell $4) \
     sleep 0.2 mouseup 1 keyup alt
   # Alt let go with no key between may open the menu bar, which Escape closes.
   xdotool key Escape
-  for _ in $(seq 200); do
+  end=$((SECONDS + 20))
+  while :; do
     got=$(clipboard)
-    [ "$got" = "$expected" ] && break
+    [ "$got" = "$expected" ] || [ "$SECONDS" -ge "$end" ] && break
     sleep 0.1
   done
   printf '%s' "$got"
@@ -146,7 +154,6 @@ fi
 # pump sends it in pieces), and the line after it not at all.
 first=$(printf 'a%.0s' $(seq 300))$(printf 'b%.0s' $(seq 307))
 clipboard_holds "$first"$'\r\nsecond\r\n'
-for _ in $(seq 50); do [ "$(clipboard)" = "$first"$'\nsecond' ] && break; sleep 0.1; done
 : >"$E2E_WORK/received"
 xdotool mousemove --window "$wid" 43 9 click 1
 # The Edit menu is a window of the program's own, without a name.
