@@ -340,15 +340,16 @@ before=$(names)
 touch "$E2E_WORK/go-kprn"
 kbox=
 for _ in $(seq 300); do
-  kbox=$(xdotool search --onlyvisible --name "^(VOVUZIVA|Wendrosta)" 2>/dev/null | grep -vx "$wid" |
-    head -n 1)
+  kbox=$(xdotool search --onlyvisible --name "^VOVUZIVA" 2>/dev/null | grep -vx "$wid" | head -n 1)
   [ -n "$kbox" ] && break
   sleep 0.1
 done
 if [ -n "$kbox" ]; then
   sleep 0.5
   timeout 10 import -window "$kbox" "$artifacts/e2e_transfer_kprn_box.png" 2>/dev/null
-  [ "$(e2e_close_boxes "$wid" 3 Return)" -ge 1 ] || e2e_fail "kprn: the notice could not be closed"
+  closed=$(e2e_close_boxes "$wid" 3 Return)
+  e2e_log "kprn: $closed box(es) closed"
+  [ "$closed" -ge 1 ] || e2e_fail "kprn: the notice could not be closed"
 else
   e2e_fail "kprn: no notice that there is no printer"
 fi
