@@ -25,11 +25,31 @@ e2e_settings "$maker" ReconnectMode=0 SaveMode=2 MouseRightClick=4 RemoteCmd1C=1
 cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
 e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 40 || exit 1
 wid=$E2E_WINDOW
-for _ in $(seq 30); do
-  [ -s "$E2E_WORK/received" ] && break
-  sleep 0.1
-done
-sleep 1
+import -window "$wid" "$artifacts/e2e_mouse.png" 2>/dev/null
+
+# host_sends BYTES: the host writes BYTES (printf form) to the program, and then asks for its
+# status (ESC [5n): once the answer is back, the program has taken in everything before it.
+host_sends() {
+  local answers _
+  answers=$(status_answers)
+  host_writes "$1\x1b[5n"
+  for _ in $(seq 300); do
+    [ "$(status_answers)" -gt "$answers" ] && return 0
+    sleep 0.1
+  done
+  e2e_fail "the program did not answer the host's status request"
+  return 1
+}
+# host_writes BYTES: the host writes BYTES (printf form), as one write of its own.
+host_writes() {
+  local _
+  printf "$1" >"$E2E_WORK/send.tmp" && mv "$E2E_WORK/send.tmp" "$E2E_WORK/send"
+  for _ in $(seq 300); do [ -e "$E2E_WORK/send" ] || break; sleep 0.05; done
+}
+status_answers() { grep -aoF $'\e[0n' "$E2E_WORK/received" 2>/dev/null | wc -l; }
+
+# The host's lines are on the screen.
+host_sends ""
 e2e_focus "$wid"
 import -window "$wid" "$artifacts/e2e_mouse.png" 2>/dev/null
 
@@ -39,25 +59,32 @@ left=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Position: \([0-9]*\),.*/\1
 # cell COL ROW: the screen point in the middle of the 1-based cell.
 cell() { echo "$((left + 4 + ($1 - 1) * 8 + 4)) $((top + 23 + ($2 - 1) * 11 + 5))"; }
 
-# host_sends BYTES: the host writes BYTES (printf form) to the program.
-host_sends() {
-  printf "$1" >"$E2E_WORK/send.tmp" && mv "$E2E_WORK/send.tmp" "$E2E_WORK/send"
-  for _ in $(seq 30); do [ -e "$E2E_WORK/send" ] || break; sleep 0.05; done
-  sleep 0.3
+# clipboard: what the clipboard holds (nothing when its owner does not answer within 5 s).
+clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null | tr -d '\r'; }
+# clipboard_holds TEXT: TEXT on the clipboard, once it is there (up to 10 s): xclip may take the
+# clipboard only after it has gone into the background, and taken after the program's copy it
+# would hide that copy. xclip stays to serve it until another program takes the clipboard: its
+# output goes nowhere, so that no caller waits on it.
+clipboard_holds() {
+  local end=$((SECONDS + 10)) want
+  printf '%s' "$1" | xclip -selection clipboard >/dev/null 2>&1
+  want=$(printf '%s' "$1" | tr -d '\r')
+  while [ "$SECONDS" -lt "$end" ] && [ "$(clipboard)" != "$want" ]; do sleep 0.1; done
 }
 
 # drag_copy EXPECTED FROM VIA TO: a drag with Alt held from cell FROM through VIA to TO (each
-# "column row"); prints what the clipboard then holds, once it is EXPECTED or after 3 s.
+# "column row"); prints what the clipboard then holds, once it is EXPECTED or after 20 s.
 drag_copy() {
-  local expected=$1 got _
-  printf 'none' | xclip -selection clipboard
+  local expected=$1 got end
+  clipboard_holds none
   xdotool mousemove $(cell $2) keydown alt mousedown 1 mousemove $(cell $3) mousemove $(cell $4) \
     sleep 0.2 mouseup 1 keyup alt
   # Alt let go with no key between may open the menu bar, which Escape closes.
   xdotool key Escape
-  for _ in $(seq 30); do
-    got=$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r')
-    [ "$got" = "$expected" ] && break
+  end=$((SECONDS + 20))
+  while :; do
+    got=$(clipboard)
+    [ "$got" = "$expected" ] || [ "$SECONDS" -ge "$end" ] && break
     sleep 0.1
   done
   printf '%s' "$got"
@@ -83,7 +110,7 @@ alt_drag WRAP 'c de'
 
 # A double-clicked word reaches the host with CR.
 xdotool mousemove $(cell 2 1) click --repeat 2 --delay 80 1
-for _ in $(seq 30); do
+for _ in $(seq 300); do
   grep -q $'hello\r' "$E2E_WORK/received" 2>/dev/null && break
   sleep 0.1
 done
@@ -95,11 +122,12 @@ fi
 
 # A double-width character outside the BMP, its bytes split across writes, fills two cells; a
 # double-click on either of them sends the host the character's four bytes and CR.
-for part in '\x1b[5;1Hx \xf0' '\x9f' '\x98' '\x80 y'; do host_sends "$part"; done
+for part in '\x1b[5;1Hx \xf0' '\x9f' '\x98'; do host_writes "$part"; sleep 0.3; done
+host_sends '\x80 y'
 for col in 3 4; do
   : >"$E2E_WORK/received"
   xdotool mousemove $(cell "$col" 5) click --repeat 2 --delay 80 1
-  for _ in $(seq 30); do
+  for _ in $(seq 300); do
     [ "$(e2e_hex "$E2E_WORK/received")" = "f0 9f 98 80 0d" ] && break
     sleep 0.1
   done
@@ -125,13 +153,16 @@ fi
 # Edit > Paste with one line to paste: a first line of 607 characters goes whole with its CR (the
 # pump sends it in pieces), and the line after it not at all.
 first=$(printf 'a%.0s' $(seq 300))$(printf 'b%.0s' $(seq 307))
-printf '%s\r\nsecond\r\n' "$first" | xclip -selection clipboard
-sleep 0.3
+clipboard_holds "$first"$'\r\nsecond\r\n'
 : >"$E2E_WORK/received"
 xdotool mousemove --window "$wid" 43 9 click 1
-sleep 0.5
+# The Edit menu is a window of the program's own, without a name.
+for _ in $(seq 100); do
+  xdotool search --onlyvisible --class vovuziva.exe 2>/dev/null | grep -vxq "$wid" && break
+  sleep 0.1
+done
 xdotool key p
-for _ in $(seq 50); do
+for _ in $(seq 300); do
   [ "$(wc -c <"$E2E_WORK/received")" -ge 608 ] && break
   sleep 0.1
 done
@@ -154,7 +185,7 @@ sleep 0.3
 xdotool click 5
 sleep 0.5
 xdotool type --delay 60 y
-for _ in $(seq 30); do
+for _ in $(seq 300); do
   grep -q y "$E2E_WORK/received" 2>/dev/null && break
   sleep 0.1
 done
@@ -179,18 +210,26 @@ PY
 host_sends "\x1cBMP grey.bmp WATERMARK\x1f"
 # grey NAME: the red level of a pixel far from any text, in a screenshot named NAME.
 grey() {
-  import -window "$wid" "$artifacts/e2e_mouse_$1.png" 2>/dev/null &&
+  timeout 10 import -window "$wid" "$artifacts/e2e_mouse_$1.png" 2>/dev/null &&
     convert "$artifacts/e2e_mouse_$1.png" -crop 1x1+500+200 -depth 8 txt:- 2>/dev/null |
     sed -n 's/^0,0: (\([0-9]*\),.*/\1/p'
 }
+# grey_until NAME TEST: the grey of NAME, once it passes TEST ("-ge 64": at least 64) or after 15 s.
+grey_until() {
+  local level _
+  for _ in $(seq 30); do
+    level=$(grey "$1")
+    [ -n "$level" ] && [ "$level" $2 ] && break
+    sleep 0.2
+  done
+  echo "$level"
+}
 read -r w h <<<"$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')"
-shown=$(grey picture)
+shown=$(grey_until picture "-ge 64")
 xdotool mousemove "$((left + w / 2))" "$((top + 19 + (h - 19) / 2))" mousedown 3
-sleep 0.5
-pressed=$(grey pressed)
+pressed=$(grey_until pressed "-lt ${shown:-0}")
 xdotool mousemove "$((left + w - 5))" "$((top + 25))"
-sleep 0.5
-moved=$(grey moved)
+moved=$(grey_until moved "-gt ${shown:-255}")
 xdotool mouseup 3
 e2e_log "the picture's grey: shown ${shown:-?}, pressed ${pressed:-?}, moved ${moved:-?}"
 if [ -z "$shown" ] || [ "$shown" -lt 64 ]; then

@@ -3,7 +3,8 @@ would, with the program's printing settings left as they come; one step each tim
 asks for it.
 
 Usage (as the program telnetd runs): print_defaults_host.py WORKDIR PORT
-The session writes the step's name into WORKDIR/step; the host runs each new step once:
+The session writes the step's name into WORKDIR/step; the host runs each new step once, and
+WORKDIR/ran-STEP says that the program has taken in all of it:
   passthrough -> transparent print of an ASCII line and a line of Latin-1 text, closed by the
                  idle flush of the default settings
   barcode     -> a print-markup document with an EAN-13 and a Code 128 barcode, a red picture
@@ -199,4 +200,4 @@ steps = {"passthrough": passthrough, "barcode": barcode, "leak": leak, "screen":
          "mixtext": mixtext, "mixscreen": mixscreen, "mixkey": mixkey, "pictures": pictures,
          "turned": turned, "hugefont": hugefont, "raw": raw, "tofile": tofile,
          "tofile2": tofile2, "tofileoff": tofileoff, "burst1": burst1, "burst2": burst2}
-serve(work, steps, b"PRINT DEFAULTS HOST READY\r\n")
+serve(work, steps, b"PRINT DEFAULTS HOST READY\r\n", probe=True)

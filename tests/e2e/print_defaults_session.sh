@@ -74,8 +74,22 @@ cp "$exe" "$E2E_WORK/run/VOVUZIVA.exe"
 e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 60 || exit 1
 sleep 2
 
+# ran STEP: waits up to 60 s until the program has taken in all the host sent for STEP (the host
+# says so once the program answers the status request it sends after the step).
+ran() {
+  local _
+  for _ in $(seq 600); do [ -e "$E2E_WORK/ran-$1" ] && return 0; sleep 0.1; done
+  e2e_log "$1: the program did not answer the host's status request after the step"
+  return 1
+}
+# host_step STEP: asks the host for STEP and waits until the program has taken it in.
+host_step() {
+  echo "$1" >"$E2E_WORK/step"
+  ran "$1"
+}
+
 echo passthrough >"$E2E_WORK/step"
-if pdf=$(e2e_wait_pdfs "$E2E_WORK/pdf" 1 30 "$queue"); then
+if pdf=$(e2e_wait_pdfs "$E2E_WORK/pdf" 1 60 "$queue"); then
   text=$(pdftotext -layout "$pdf" - 2>/dev/null)
   size=$(pdfinfo "$pdf" 2>/dev/null | sed -n 's/^Page size: *\([0-9.]* x [0-9.]*\).*/\1/p')
   fonts=$(pdffonts "$pdf" 2>/dev/null | sed -n '3,$p' | awk '{print $1}' | tr '\n' ' ')
@@ -103,7 +117,7 @@ fi
 # A markup page through the program's own printer drawing: the barcodes decode from the page as
 # rendered, and the picture of 16 bits with bit-field masks prints red.
 echo barcode >"$E2E_WORK/step"
-if pdf=$(e2e_wait_pdfs "$E2E_WORK/pdf" 2 30 "$queue"); then
+if pdf=$(e2e_wait_pdfs "$E2E_WORK/pdf" 2 60 "$queue"); then
   pdftotext -layout "$pdf" - 2>/dev/null | grep -q "BARCODE PAGE" || e2e_fail "barcode: the page's text is not in the PDF"
   pdftoppm -r 300 -f 1 -l 1 "$pdf" "$E2E_WORK/barcode" 2>/dev/null
   codes=$(zbarimg -q "$(ls "$E2E_WORK"/barcode*.ppm | head -n 1)" 2>/dev/null | sort | tr '\n' ' ')
@@ -123,11 +137,10 @@ fi
 
 # The Print Screen key, pressed as a user presses it, prints the screen on the same queue, its
 # line graphics drawn from their cell bitmaps.
-echo screen >"$E2E_WORK/step"
-sleep 1
+host_step screen
 e2e_focus "$E2E_WINDOW"
 xdotool key Print
-if screen_pdf=$(e2e_wait_pdfs "$E2E_WORK/pdf" 3 30 "$queue") && [ "$screen_pdf" != "$pdf" ]; then
+if screen_pdf=$(e2e_wait_pdfs "$E2E_WORK/pdf" 3 60 "$queue") && [ "$screen_pdf" != "$pdf" ]; then
   screen_text=$(pdftotext -layout "$screen_pdf" - 2>/dev/null)
   e2e_log "print screen PDF: $(echo "$screen_text" | tr -s ' \n' ' ' | head -c 200)"
   grep -q "SCREEN KEY MARKER 42" <<<"$screen_text" || e2e_fail "print screen: the screen's text is not in the PDF"
@@ -141,7 +154,7 @@ fi
 
 # A character the print font lacks is drawn from the fall-back faces ("Auto" by default).
 echo glyph >"$E2E_WORK/step"
-if glyph_pdf=$(e2e_wait_pdfs "$E2E_WORK/pdf" 4 30 "$queue"); then
+if glyph_pdf=$(e2e_wait_pdfs "$E2E_WORK/pdf" 4 60 "$queue"); then
   glyph_text=$(pdftotext -layout "$glyph_pdf" - 2>/dev/null)
   glyph_fonts=$(pdffonts "$glyph_pdf" 2>/dev/null | sed -n '3,$p' | awk '{print $1}' | tr '\n' ' ')
   e2e_log "fall-back PDF: $(echo "$glyph_text" | tr -s ' \n' ' ' | head -c 200), fonts: $glyph_fonts"
@@ -184,10 +197,10 @@ step_pdf() {
   echo "$1" >"$E2E_WORK/step"
   shift
   "$@" >/dev/null
-  e2e_wait_pdfs "$E2E_WORK/pdf" $((had + 1)) 30 "$queue"
+  e2e_wait_pdfs "$E2E_WORK/pdf" $((had + 1)) 60 "$queue"
 }
 press_print_screen() {
-  sleep 1.5
+  ran "$(cat "$E2E_WORK/step")"
   e2e_focus "$E2E_WINDOW"
   xdotool key Print
 }
@@ -276,7 +289,7 @@ if pdf=$(step_pdf hugefont); then
 else
   e2e_fail "huge font: no PDF"
 fi
-sleep 2  # the host turns the wizard back on
+ran hugefont  # the host turns the wizard back on
 
 # A host's markup reads no file or URL of its choice: outside the download folder, on a web
 # server, on a share. The page prints at once, with the names in the pictures' places.
@@ -298,7 +311,7 @@ grep -q "leak-from-host-print" "$E2E_WORK/http.log" &&
 # the job after it still goes to the print file.
 echo tofile >"$E2E_WORK/step"
 tofile="$dl_unix/CAF"$'\xc3\xa9'".PRN"
-for _ in $(seq 200); do [ -s "$tofile" ] && break; sleep 0.1; done
+for _ in $(seq 600); do [ -s "$tofile" ] && break; sleep 0.1; done
 [ -s "$tofile" ] || e2e_fail "print to file: nothing in the file named in the host's code page ($(ls "$dl_unix" | tr '\n' ' '))"
 # The refusal's box (the program's own hidden form has the same name, but no size), and any
 # question whether to suppress the host's commands after it (No).
@@ -310,30 +323,30 @@ message_box() {
   done
   return 1
 }
-for tries in 150 20; do
-  box=
-  for _ in $(seq "$tries"); do
-    box=$(message_box) && break
+# Each box is answered until the program has taken in the whole step, which a box holds up.
+answered=0
+for _ in $(seq 600); do
+  [ -e "$E2E_WORK/ran-tofile" ] && break
+  if ! box=$(message_box); then
     sleep 0.1
-  done
-  if [ -z "$box" ]; then
-    [ "$tries" = 150 ] && e2e_fail "print to file: no box said that the long name was refused"
-    break
+    continue
   fi
-  import -window root "$E2E_WORK/tofile-box-$tries.png" 2>/dev/null
+  answered=$((answered + 1))
+  import -window root "$E2E_WORK/tofile-box-$answered.png" 2>/dev/null
   xdotool windowfocus --sync "$box" 2>/dev/null
   xdotool key alt+n
   sleep 0.2
   xdotool key Return
   sleep 0.5
 done
+[ "$answered" -ge 1 ] || e2e_fail "print to file: no box said that the long name was refused"
 e2e_log "print to file: first job $(stat -c '%s bytes, %y' "$tofile" 2>/dev/null)"
 before=$(stat -c '%s %Y' "$tofile" 2>/dev/null)
 # The job goes out at the idle flush, by the setting then: printing to a file is turned off only
 # once the job is in the file.
 echo tofile2 >"$E2E_WORK/step"
 sent=$(date +%s)
-for _ in $(seq 300); do
+for _ in $(seq 600); do
   [ "$(stat -c '%s %Y' "$tofile" 2>/dev/null)" != "$before" ] && break
   sleep 0.1
 done
@@ -341,25 +354,33 @@ import -window root "$E2E_WORK/tofile-after.png" 2>/dev/null
 e2e_log "print to file: second job after $(($(date +%s) - sent)) s: $(stat -c '%s bytes, %y' "$tofile" 2>/dev/null); $(ls "$dl_unix" | tr '\n' ' ')"
 ls "$dl_unix" | grep -q '^LLLL' && e2e_fail "print to file: a long name was cut to another file's: $(ls "$dl_unix" | grep '^LLLL')"
 [ "$(stat -c '%s %Y' "$tofile" 2>/dev/null)" != "$before" ] || e2e_fail "print to file: the job after the refused name did not go to the print file"
-echo tofileoff >"$E2E_WORK/step"
-sleep 1
+host_step tofileoff
 
-echo burst1 >"$E2E_WORK/step"
-sleep 7  # past the idle flush of five seconds
+# The first burst is in the file as the program writes it; the idle flush of five seconds comes
+# after that write, and the second burst after the flush.
+host_step burst1
+for _ in $(seq 600); do grep -q "FIRST BURST" "$dl_unix/OUT.PRN" 2>/dev/null && break; sleep 0.1; done
+sleep 8
 echo burst2 >"$E2E_WORK/step"
-for _ in $(seq 50); do grep -q "SECOND BURST" "$dl_unix/OUT.PRN" 2>/dev/null && break; sleep 0.1; done
+for _ in $(seq 600); do grep -q "SECOND BURST" "$dl_unix/OUT.PRN" 2>/dev/null && break; sleep 0.1; done
 out=$(tr -d '\r' <"$dl_unix/OUT.PRN" 2>/dev/null)
 e2e_log "printer file: $(echo "$out" | tr '\n' '|')"
 [ "$out" = $'FIRST BURST\nSECOND BURST' ] || e2e_fail "printer file: a flush lost the first burst"
 
 echo raw >"$E2E_WORK/step"
-for _ in $(seq 100); do [ -s "$dl_unix/RAW.BIN" ] && break; sleep 0.1; done
-sleep 0.5
+for _ in $(seq 600); do
+  [ "$(cat "$dl_unix/RAW.BIN" 2>/dev/null)" = "RAW BYTES"$'\r' ] && break
+  sleep 0.1
+done
 [ "$(cat "$dl_unix/RAW.BIN" 2>/dev/null)" = "RAW BYTES"$'\r' ] ||
   e2e_fail "raw: the bytes are not in the download folder's RAW.BIN"
 # The refused name is said in a box, which holds the program (the last step, so it is left
 # standing); a name taken would have had the second raw print written outside the folder.
-sleep 3
+for _ in $(seq 300); do
+  message_box >/dev/null && { e2e_log "raw: the refused name is said in a box"; break; }
+  [ -e "$E2E_WORK/ESCAPED.BIN" ] && break
+  sleep 0.1
+done
 [ -e "$E2E_WORK/ESCAPED.BIN" ] && e2e_fail "raw: a host-named file was written outside the download folder"
 [ "$(cat "$dl_unix/RAW.BIN" 2>/dev/null)" = "RAW BYTES"$'\r' ] ||
   e2e_fail "raw: RAW.BIN changed after the refused name"

@@ -32,12 +32,16 @@ def write_bmp(path, width, height, rgb):
         f.write(header + info + pixels)
 
 
-def serve(work, steps, ready, received=None):
+def serve(work, steps, ready, received=None, probe=False):
     """Says READY, then runs each step of STEPS once when it is named; what the program sends is
-    appended to RECEIVED (a file name) when one is given."""
+    appended to RECEIVED (a file name) when one is given. With PROBE, each step ends with a status
+    request (ESC [5n), and the program's answer, which comes once it has taken in all the step
+    sent, makes WORKDIR/ran-STEP."""
     tty.setraw(0)
     os.write(1, ready)
     done = set()
+    waiting = []  # the steps whose answer is still to come, oldest first
+    tail = b""
     hangup = os.path.join(work, "hangup")
     deadline = time.monotonic() + 900
     rec = open(received, "ab", buffering=0) if received else None
@@ -50,6 +54,9 @@ def serve(work, steps, ready, received=None):
             if step in steps and step not in done:
                 done.add(step)
                 steps[step]()
+                if probe:
+                    os.write(1, ESC + b"[5n")
+                    waiting.append(step)
             ready_to_read, _, _ = select.select([0], [], [], 0.1)
             if ready_to_read:
                 data = os.read(0, 4096)
@@ -57,6 +64,11 @@ def serve(work, steps, ready, received=None):
                     break
                 if rec:
                     rec.write(data)
+                seen = tail + data
+                for _ in range(seen.count(ESC + b"[0n")):
+                    if waiting:
+                        open(os.path.join(work, "ran-" + waiting.pop(0)), "w").close()
+                tail = seen[-3:]
     finally:
         if rec:
             rec.close()

@@ -149,18 +149,32 @@ def relay(step, argv, pause_after, line=False):
     return heard
 
 
-def read_reply(step, heard, seconds):
+# A Kermit packet as the terminal sends it: the mark, printable characters, the end of line.
+KERMIT_PACKET = re.compile(rb"\x01([\x20-\x7e]*)\r")
+
+
+def read_reply(step, heard, seconds, packets=False):
     """A command's reply: the line the terminal sends last, once the transfer is over. It may
-    come while the relay still runs, so what the terminal sent during it counts too."""
+    come while the relay still runs, so what the terminal sent during it counts too. With
+    packets (a Kermit transfer), the terminal's packets are no reply, though they too end with a
+    carriage return: they are set aside, and their types go to WORKDIR/packets-NAME."""
     heard = bytearray(heard)
+
+    def lines():
+        return KERMIT_PACKET.sub(b"", bytes(heard)) if packets else bytes(heard)
+
     end = time.monotonic() + seconds
-    while time.monotonic() < end and not heard.rstrip(b"\n\0").endswith(b"\r"):
+    while time.monotonic() < end and not lines().rstrip(b"\n\0").endswith(b"\r"):
         if select.select([0], [], [], 0.05)[0]:
             data = os.read(0, 4096)
             if not data:
                 break
             heard += data
-    found = re.findall(rb"([\x20-\x7e]*)\r", bytes(heard))
+    found = re.findall(rb"([\x20-\x7e]*)\r", lines())
+    if packets:
+        # The type follows the length and the sequence number.
+        types = [p[2:3] for p in KERMIT_PACKET.findall(bytes(heard)) if len(p) > 2]
+        note("packets-" + step, b"".join(types).decode("ascii"))
     note("reply-" + step, found[-1].decode("latin-1") if found else "")
 
 
@@ -208,7 +222,7 @@ for line in open(path("steps"), encoding="utf-8"):
         # Names as they stand: Kermit would otherwise make them up-cased ASCII.
         kermit = ["kermit", "-Y", "-B", "-q", "-i", "-C", "set file names literal"]
         kermit += ["-r", "-a", name] if kind == "kermit-r" else ["-s", name]
-        read_reply(step, relay(step, kermit, 0, line=True), 20)
+        read_reply(step, relay(step, kermit, 0, line=True), 20, packets=True)
     elif kind == "sx/S":  # the host locks the download folder and names a file outside it
         name, outside, folder = arg.split("|")
         host_command('DOWNLOAD-LOCK "' + folder + '"')

@@ -21,7 +21,9 @@
 #   ncopy, nopeni, nopeno  host command strings naming files beyond ASCII (UTF-8): COPY/S,
 #          OPENI/S and OPENO/S answer "00" and make only the files named;
 #   ksnd, krcv  KSND/S sends "café.bin" to the host's C-Kermit, and KRCV/S takes the host's
-#          "ΩHOST.BIN" under that name, each answering "00".
+#          "ΩHOST.BIN" under that name, each answering "00";
+#   kprn  KRCV/S AS LPT: with the Windows printer named and no printer in the prefix: the
+#          program says there is no printer before it takes any data, and answers "01".
 # The run has a Wine prefix of its own (E2E_WINEPREFIX overrides it), so that it can run beside
 # the other Wine tests.
 #
@@ -36,7 +38,7 @@ export E2E_WINEPREFIX="${E2E_WINEPREFIX:-${VZ_CACHE:-/var/cache/vovuziva}/winepr
 e2e_open transfer "$artifacts" host down up
 e2e_on_finish() {
   local step
-  for step in ymenu yhost xmenu xhost xomega xomegain xlock ncopy nopeni nopeno ksnd krcv; do
+  for step in ymenu yhost xmenu xhost xomega xomegain xlock ncopy nopeni nopeno ksnd krcv kprn; do
     e2e_keep "$step.log" "$step.lrzsz.log"
   done
 }
@@ -50,6 +52,7 @@ head -c 5000 /dev/urandom >"$E2E_WORK/host/second Ωfile.bin"
 head -c 6000 /dev/urandom >"$E2E_WORK/up/send one.bin"
 head -c 3500 /dev/urandom >"$E2E_WORK/up/café.bin"
 head -c 2500 /dev/urandom >"$E2E_WORK/host/ΩHOST.BIN"
+printf 'printed text\r\n' >"$E2E_WORK/host/P.TXT"
 head -c 3000 /dev/urandom >"$E2E_WORK/up/send two.bin"
 head -c 4500 /dev/urandom >"$E2E_WORK/up/Ωmega.bin"
 head -c 700 /dev/urandom >"$E2E_WORK/host/small.bin"
@@ -66,6 +69,7 @@ head -c 700 /dev/urandom >"$E2E_WORK/host/small.bin"
   printf 'cmd/S\tnopeno\tOPENO/S "%s"|CLOSEO\t0\n' "$(windows_path "$E2E_WORK/down/out café.txt")"
   printf 'kermit-r\tksnd\tKSND/S %s|got kermit.bin\t0\n' "$(windows_path "$E2E_WORK/up/café.bin")"
   printf 'kermit-s\tkrcv\tKRCV/S|ΩHOST.BIN\t0\n'
+  printf 'kermit-s\tkprn\tKRCV/S AS LPT:|P.TXT\t0\n'
   printf 'sx/S\txlock\tsecond Ωfile.bin|%s|%s\t0\n' "$(windows_path "$E2E_WORK/evil.bin")" \
     "$(windows_path "$E2E_WORK/down/")"
 } >"$E2E_WORK/steps"
@@ -326,6 +330,38 @@ host_transfer ksnd KSND kermit "$E2E_WORK/host/got kermit.bin" "$E2E_WORK/up/caf
 before=$(names)
 host_transfer krcv KRCV kermit "$E2E_WORK/down/ΩHOST.BIN" "$E2E_WORK/host/ΩHOST.BIN"
 made_only krcv "$before" ./down/ΩHOST.BIN
+
+# "LPT:" is the Windows printer, and the prefix has none: the program says so as the host's file
+# header comes, and the receive ends there, answered "01". The terminal's only packet is its
+# answer to the host's Send-Init: the header is never acknowledged, so no data is sent.
+e2e_log "kprn: starting"
+status_closed
+before=$(names)
+touch "$E2E_WORK/go-kprn"
+kbox=
+for _ in $(seq 300); do
+  kbox=$(xdotool search --onlyvisible --name "^VOVUZIVA" 2>/dev/null | grep -vx "$wid" | head -n 1)
+  [ -n "$kbox" ] && break
+  sleep 0.1
+done
+if [ -n "$kbox" ]; then
+  sleep 0.5
+  timeout 10 import -window "$kbox" "$artifacts/e2e_transfer_kprn_box.png" 2>/dev/null
+  closed=$(e2e_close_boxes "$wid" 3 Return)
+  e2e_log "kprn: $closed box(es) closed"
+  [ "$closed" -ge 1 ] || e2e_fail "kprn: the notice could not be closed"
+else
+  e2e_fail "kprn: no notice that there is no printer"
+fi
+# The host's Kermit would go on offering its file header: it is stopped, and the reply read.
+touch "$E2E_WORK/stop-kprn"
+wait_file "reply-kprn" 30
+reply=$(cat "$E2E_WORK/reply-kprn" 2>/dev/null)
+[ "$reply" = 01 ] || e2e_fail "kprn: the KRCV/S reply is '$reply', expected 01"
+packets=$(cat "$E2E_WORK/packets-kprn" 2>/dev/null)
+[ "$packets" = Y ] ||
+  e2e_fail "kprn: the terminal sent Kermit packets of the types '$packets', expected only Y (Send-Init)"
+made_only kprn "$before"
 
 # The locked folder: the host's name outside it is refused before a byte is received.
 e2e_log "xlock: starting"
