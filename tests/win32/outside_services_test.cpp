@@ -31,6 +31,7 @@
 #include "console/system_services.h"
 #include "console/win32/install_services.h"
 #include "ui/message_box.h"
+#include "dialog_driving.h"
 
 namespace {
 
@@ -302,6 +303,38 @@ TEST_F(OutsideServicesWin32, ScriptLanguageWithoutAnEngineIsNamedAndNothingRuns)
     }
     commands::ResetScriptDialog();
     DeleteFileA(file.c_str());
+}
+
+// The runner's boxes name what the user gave whole, in a box that stays on the screen: a language
+// word of 240 letters has no blank for the box to break at.
+TEST_F(OutsideServicesWin32, ARefusedLongLanguageIsNamedWholeWithinTheScreen) {
+    if (!platform::CurrentScripting().CreateEngine()) GTEST_SKIP() << "no script control";
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    const std::string file = std::string(folder) + "vz_script_long.vbs";
+    std::ofstream(file) << "Function Main\r\nMain = \"BEEP ON\"\r\nEnd Function\r\n";
+    const std::string language(240, 'L');
+    static std::string text;
+    static RECT box;
+    text.clear();
+    box = RECT{};
+    dialog_test::WhenDialogOpens(
+        [](HWND dialog) {
+            text = dialog_test::Field(dialog, 0xFFFF);
+            GetWindowRect(dialog, &box);
+            dialog_test::PostPress(dialog, IDOK);
+        },
+        50);
+    commands::ExecuteFunction("SCRIPT " + file + " E:" + language);
+    DeleteFileA(file.c_str());
+
+    ASSERT_FALSE(text.empty()) << "no box";
+    EXPECT_GE(box.left, 0);
+    EXPECT_LE(box.right, GetSystemMetrics(SM_CXSCREEN));
+    std::string joined;
+    for (char c : text)
+        if (c != '\r' && c != '\n') joined += c;
+    EXPECT_NE(joined.find("\"" + language + "\""), std::string::npos) << joined;
 }
 
 TEST_F(OutsideServicesWin32, MciAnswersAndPlaybackFailsCleanly) {
