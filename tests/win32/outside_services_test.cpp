@@ -30,8 +30,8 @@
 #include "console/program_launch.h"
 #include "console/system_services.h"
 #include "console/win32/install_services.h"
-#include "ui/message_box.h"
 #include "dialog_driving.h"
+#include "ui/message_box.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 #include "connections/win32/comm_debug_window.h"
-#include "ui/win32/message_box_win32.h"
 
 #include <string>
+
+#include "ui/win32/message_box_win32.h"
 
 namespace connections {
 

@@ -27,8 +27,8 @@
 #include "ui/win32/file_dialogs_win32.h"
 #include "ui/win32/font_dialogs_win32.h"
 #include "ui/win32/language_dialogs.h"
-#include "ui/win32/model_dialogs_win32.h"
 #include "ui/win32/message_box_win32.h"
+#include "ui/win32/model_dialogs_win32.h"
 
 namespace ui {
 namespace {

@@ -16,8 +16,8 @@
 #include "ui/dialogs/setup_dialogs.h"
 #include "ui/message_box.h"
 #include "ui/win32/file_dialogs_win32.h"
-#include "ui/win32/model_dialogs_win32.h"
 #include "ui/win32/message_box_win32.h"
+#include "ui/win32/model_dialogs_win32.h"
 
 namespace {
 
