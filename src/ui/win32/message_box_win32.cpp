@@ -72,8 +72,11 @@ std::wstring FitMessageText(const std::wstring& text) {
 }
 
 std::string FitMessageTextAnsi(std::string_view text) {
-    const std::wstring wide = FitMessageText(AnsiToWide(text));
-    if (wide.empty()) return {};
+    const std::wstring original = AnsiToWide(text);
+    const std::wstring wide = FitMessageText(original);
+    // A text that needs no break keeps its own bytes: the round trip through the wide form
+    // could change a byte the code page does not define.
+    if (wide == original) return std::string(text);
     const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
                                            nullptr, 0, nullptr, nullptr);
     if (length <= 0) return std::string(text);
