@@ -24,12 +24,15 @@
 #include "commands/script_runner.h"
 #include "commands/settings_record.h"
 #include "commands/shell_launch.h"
+#include "commands/variables.h"
 #include "commands/win32/mapi_fax.h"
 #include "commands/win32/outside_services_win32.h"
+#include "commands/win32/variables_win32.h"
 #include "console/messages.h"
 #include "console/program_launch.h"
 #include "console/system_services.h"
 #include "console/win32/install_services.h"
+#include "dialog_driving.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -301,6 +304,52 @@ TEST_F(OutsideServicesWin32, ScriptLanguageWithoutAnEngineIsNamedAndNothingRuns)
         EXPECT_EQ(commands::Settings.BeepMode, 0) << line;
     }
     commands::ResetScriptDialog();
+    DeleteFileA(file.c_str());
+}
+
+// Boxes that name what the user gave show it whole and stay on the screen: a word of 200 or 240
+// letters has no blank for the box to break at. The script runner's refusal and the variables list.
+TEST_F(OutsideServicesWin32, ALongWordIsShownWholeWithinTheScreen) {
+    if (!platform::CurrentScripting().CreateEngine()) GTEST_SKIP() << "no script control";
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    const std::string file = std::string(folder) + "vz_script_long.vbs";
+    std::ofstream(file) << "Function Main\r\nMain = \"BEEP ON\"\r\nEnd Function\r\n";
+    const std::string language(240, 'L');
+    const std::string value(200, 'V');
+    struct Case {
+        std::string Before, Line, Shown;
+    };
+    const Case cases[] = {
+        {"", "SCRIPT " + file + " E:" + language, "\"" + language + "\""},
+        {"SET LONGV=" + value, "SET SHOW", "LONGV=" + value},
+    };
+    commands::InstallWin32VariableSources();
+    for (const Case& c : cases) {
+        static std::string text;
+        static RECT box;
+        text.clear();
+        box = RECT{};
+        if (!c.Before.empty()) commands::ExecuteFunction(c.Before);
+        dialog_test::WhenDialogOpens(
+            [](HWND dialog) {
+                text = dialog_test::Field(dialog, 0xFFFF);
+                GetWindowRect(dialog, &box);
+                dialog_test::PostPress(dialog, IDOK);
+            },
+            50);
+        commands::ExecuteFunction(c.Line);
+
+        ASSERT_FALSE(text.empty()) << c.Line << ": no box";
+        EXPECT_GE(box.left, 0) << c.Line;
+        EXPECT_LE(box.right, GetSystemMetrics(SM_CXSCREEN)) << c.Line;
+        std::string joined;
+        for (char ch : text)
+            if (ch != '\r' && ch != '\n') joined += ch;
+        EXPECT_NE(joined.find(c.Shown), std::string::npos) << joined;
+    }
+    commands::ResetSetVariableStore();
+    commands::ResetVariableSources();
     DeleteFileA(file.c_str());
 }
 

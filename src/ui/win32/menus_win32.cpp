@@ -27,6 +27,7 @@
 #include "ui/win32/file_dialogs_win32.h"
 #include "ui/win32/font_dialogs_win32.h"
 #include "ui/win32/language_dialogs.h"
+#include "ui/win32/message_box_win32.h"
 #include "ui/win32/model_dialogs_win32.h"
 
 namespace ui {
@@ -250,7 +251,7 @@ int Ask(std::string_view text, std::string_view caption, AskButtons buttons) {
         title = platform::WideToBytes(
             platform::kAnsiCodePage,
             std::u16string(console::TitleBanner().begin(), console::TitleBanner().end()));
-    return MessageBoxA(Window(), std::string(text).c_str(), title.c_str(),
+    return MessageBoxA(Window(), FitMessageTextAnsi(text).c_str(), title.c_str(),
                        style | MB_SETFOREGROUND);
 }
 

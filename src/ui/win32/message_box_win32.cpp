@@ -27,10 +27,9 @@ bool IsBlank(wchar_t c) {
     return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
 }
 
-// The box breaks its text only at blanks: a word wider than the screen allows (a long path) would
-// widen it past the screen's edge. Such a word is broken into lines that fit, after a folder
-// separator where one falls in the line.
-std::wstring FitLongWords(const std::wstring& text) {
+}  // namespace
+
+std::wstring FitMessageText(const std::wstring& text) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
     if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return text;
@@ -72,8 +71,25 @@ std::wstring FitLongWords(const std::wstring& text) {
     return out;
 }
 
+std::string FitMessageTextAnsi(std::string_view text) {
+    const std::wstring original = AnsiToWide(text);
+    const std::wstring wide = FitMessageText(original);
+    // A text that needs no break keeps its own bytes: the round trip through the wide form
+    // could change a byte the code page does not define.
+    if (wide == original) return std::string(text);
+    const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return std::string(text);
+    std::string out(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), out.data(), length,
+                        nullptr, nullptr);
+    return out;
+}
+
+namespace {
+
 int ShowWin32MessageBox(std::string_view text) {
-    std::wstring wide = FitLongWords(AnsiToWide(text));
+    std::wstring wide = FitMessageText(AnsiToWide(text));
     std::wstring caption = console::TitleBanner();
     WORD language = commands::Settings.LanguageId.Get();
     HWND owner = console::TerminalWindowHandle();
@@ -86,7 +102,7 @@ int ShowWin32MessageBox(std::string_view text) {
 }
 
 int ShowWin32Question(std::string_view text, std::string_view caption, bool withCancel) {
-    const std::wstring wide = FitLongWords(AnsiToWide(text));
+    const std::wstring wide = FitMessageText(AnsiToWide(text));
     const std::wstring title = AnsiToWide(caption);
     // Where Cancel is offered, Enter gives Cancel: a Return pressed out of
     // habit must not accept what the warning is about.
@@ -98,14 +114,14 @@ int ShowWin32Question(std::string_view text, std::string_view caption, bool with
 }
 
 int ShowWin32Captioned(std::string_view text, std::string_view caption) {
-    const std::wstring wide = FitLongWords(AnsiToWide(text));
+    const std::wstring wide = FitMessageText(AnsiToWide(text));
     const std::wstring title = AnsiToWide(caption);
     const int answer = MessageBoxW(nullptr, wide.c_str(), title.c_str(), MB_OK | MB_SETFOREGROUND);
     return answer != 0 ? answer : MessageBoxOk;
 }
 
 int ShowWin32Retry(std::string_view text, std::string_view caption) {
-    const std::wstring wide = FitLongWords(AnsiToWide(text));
+    const std::wstring wide = FitMessageText(AnsiToWide(text));
     const std::wstring title = AnsiToWide(caption);
     const int answer =
         MessageBoxW(nullptr, wide.c_str(), title.c_str(), MB_RETRYCANCEL | MB_SETFOREGROUND);
