@@ -159,8 +159,9 @@ bool DdeClientRequest(std::u16string_view item, std::u16string& result) {
         }
         return true;
     }
-    // A request the user gave up is not asked again as plain text.
-    if (DdeClient.StoppedByUser) return Fail();
+    // A request the user gave up, or one whose partner has ended the conversation, is not asked
+    // again as plain text.
+    if (DdeClient.StoppedByUser || DdeClient.Conversation == 0) return Fail();
     data.clear();
     if (dde.Transact(DdeClient.Conversation, platform::DdeTransaction::Request, item, {},
                      platform::DdeFormatText, DdeTimeoutMs, data)) {

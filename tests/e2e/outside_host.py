@@ -37,8 +37,10 @@ steps = [
     [b"SCRIPT " + windows(script).encode()],
     [b"OLE TERM", b"RUN/S vz_no_such_program.exe"],
     # The tests' DDE server, started by its service name from the path; the data requested come
-    # back as typed text without a line end.
-    [b"DDEINITIATE vzdde Topic", b"DDEPOKE Item from dde", b"DDEREQUEST/S Item",
+    # back as typed text without a line end. The server first ends a conversation itself: the
+    # command after that fails, and a new DDEINITIATE talks with the same server again.
+    [b"DDEINITIATE vzdde Topic", b"DDEEXECUTE [close]", b"DDEEXECUTE [gone]",
+     b"DDEINITIATE vzdde Topic", b"DDEPOKE Item from dde", b"DDEREQUEST/S Item",
      b"DDEEXECUTE [quit]"],
 ]
 # The files the host names: outside the download folder, and plain names tagged with the run.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End to end: a scripted telnet host (outside_host.py) drives the program with host command
 # strings that run a program (RUN/S), create and read an automation object (OLE) and run a
-# VBScript whose function returns a command line (SCRIPT) and talk to the tests' own DDE server,
-# and receives each reply; then the calculator typed at the local command line sends its result
+# VBScript whose function returns a command line (SCRIPT) and talk to the tests' own DDE server
+# (which ends the first conversation itself; a second DDEINITIATE brings the data), and receives
+# each reply; then the calculator typed at the local command line sends its result
 # with F1, and the COLOR and KEYS screens are kept as pictures. Last, on these settings (the
 # download lock at its default, off), the host's SAVE, COPY/S, OPENO/S and CAPTURE of files in
 # another folder, by a relative and a full path, are refused and leave the user's file as it was,
@@ -31,7 +32,21 @@ e2e_start_telnet_program "$E2E_WORK/run/VOVUZIVA.exe" 40 || exit 1
 # RUN/S's exit code, OLE GET's count, the script's command's exit code, a missing program, the
 # DDE server's data.
 want=$'3\r1\r5\r-2\rfrom dde'
-e2e_wait_received "${#want}" 400 || e2e_fail "the host did not get every reply"
+# The one command sent after the DDE server ended its conversation fails, told in a box that is
+# closed here as it comes; a DDE error after that would be a second box.
+boxes=0
+e2e_focus "$E2E_WINDOW"  # after the greeting, which is no box of these commands
+for ((i = 0; i < 400; i++)); do
+  e2e_wait_received "${#want}" 0 && break
+  if xdotool search --onlyvisible --name "^(VOVUZIVA|Wendrosta)" 2>/dev/null |
+      grep -vqx "$E2E_WINDOW"; then
+    [ "$boxes" = 0 ] && import -window root "$artifacts/e2e_outside_dde_error.png" 2>/dev/null
+    boxes=$((boxes + $(e2e_close_boxes "$E2E_WINDOW" 1 Return)))
+  fi
+  sleep 0.1
+done
+e2e_wait_received "${#want}" 10 || e2e_fail "the host did not get every reply"
+[ "$boxes" = 1 ] || e2e_fail "the DDE commands showed $boxes error boxes, expected 1"
 sleep 0.3
 
 # Typed at the local command line: the calculator on the status row, whose F1 sends its result;

@@ -380,7 +380,8 @@ void PumpFor(DWORD ms) {
     }
 }
 
-TEST_F(OutsideServicesWin32, DdeWithTheTestsOwnServer) {
+// The tests' own DDE server made findable by its service name, logging to the file returned.
+std::string UseTestDdeServer() {
     const std::string folder = std::string(VZ_BUILD_DIR) + "/tests/dde_server";
     std::string windowsFolder = folder;
     for (char& c : windowsFolder)
@@ -388,12 +389,18 @@ TEST_F(OutsideServicesWin32, DdeWithTheTestsOwnServer) {
     if (windowsFolder[0] == '\\') windowsFolder = "Z:" + windowsFolder;
     char path[8192];
     GetEnvironmentVariableA("PATH", path, sizeof path);
-    SetEnvironmentVariableA("PATH", (windowsFolder + ";" + path).c_str());
+    if (std::strstr(path, windowsFolder.c_str()) == nullptr)
+        SetEnvironmentVariableA("PATH", (windowsFolder + ";" + path).c_str());
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
     const std::string log = std::string(temp) + "vzdde_log.txt";
     DeleteFileA(log.c_str());
     SetEnvironmentVariableA("VZDDE_LOG", log.c_str());
+    return log;
+}
+
+TEST_F(OutsideServicesWin32, DdeWithTheTestsOwnServer) {
+    const std::string log = UseTestDdeServer();
 
     // Not running: started by its service name, then the conversation.
     commands::ExecuteFunction("DDEINITIATE vzdde Topic");
@@ -487,6 +494,47 @@ TEST_F(OutsideServicesWin32, DdeWithTheTestsOwnServer) {
     }
     EXPECT_EQ(commands::DdeClient.Conversation, 0u) << ReadLog(log);
 
+    commands::DdeClientShutdown();
+    DeleteFileA(log.c_str());
+}
+
+// The server ends the conversation on a command. Whichever command comes next fails for want of
+// a conversation (the server never sees it), and a new DDEINITIATE talks with the same server
+// afresh: after such a failure, and straight after the close.
+TEST_F(OutsideServicesWin32, DdeAfterTheServerEndsTheConversation) {
+    const std::string log = UseTestDdeServer();
+    const auto closedByServer = [&] {
+        commands::ExecuteFunction("DDEEXECUTE [close]");
+        // The server's terminate waits in the queue, not yet seen by the client's library.
+        for (int i = 0; i < 100 && ReadLog(log).find("closed") == std::string::npos; ++i) Sleep(50);
+        ASSERT_NE(ReadLog(log).find("closed"), std::string::npos) << ReadLog(log);
+        DeleteFileA(log.c_str());
+    };
+    for (const char* next : {"DDEEXECUTE [next]", "DDEPOKE Item  next", "DDEREQUEST/S Item"}) {
+        SCOPED_TRACE(next);
+        commands::DdeClient.LastError = 0;
+        commands::ExecuteFunction("DDEINITIATE vzdde Topic");
+        ASSERT_NE(commands::DdeClient.Conversation, 0u) << commands::DdeClient.LastError;
+        closedByServer();
+        commands::Interpreter.PendingSendText.clear();
+        commands::ExecuteFunction(next);
+        EXPECT_EQ(commands::DdeClient.LastError, commands::DdeNoConversation);
+        EXPECT_EQ(commands::DdeClient.Conversation, 0u);
+        EXPECT_EQ(commands::Interpreter.PendingSendText, u"");
+        EXPECT_EQ(ReadLog(log), "");
+    }
+    commands::ExecuteFunction("DDEINITIATE vzdde Topic");
+    ASSERT_NE(commands::DdeClient.Conversation, 0u) << commands::DdeClient.LastError;
+    closedByServer();
+    commands::DdeClient.LastError = 0;
+    commands::ExecuteFunction("DDEINITIATE vzdde Topic");
+    ASSERT_NE(commands::DdeClient.Conversation, 0u) << commands::DdeClient.LastError;
+    commands::ExecuteFunction("DDEEXECUTE [open(\"n\")]");
+    EXPECT_NE(ReadLog(log).find("execute 24 [open(\"n\")]"), std::string::npos)
+        << ReadLog(log) << commands::DdeClient.LastError;
+
+    commands::ExecuteFunction("DDEEXECUTE [quit]");
+    for (int i = 0; i < 50 && ReadLog(log).find("closed") == std::string::npos; ++i) PumpFor(100);
     commands::DdeClientShutdown();
     DeleteFileA(log.c_str());
 }

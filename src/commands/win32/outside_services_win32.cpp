@@ -142,6 +142,10 @@ class MediaWin32 final : public MediaServices {
 // DDEML's instance is the process's; its callback ends a conversation the
 // partner closes instead of ending the program.
 DWORD ddeInstance = 0;
+// A conversation ended otherwise than by this side's own DdeDisconnect. Wine keeps such a
+// conversation in the instance for good, and refuses every later DdeConnect to the same service
+// and topic because of it: the next connect starts a fresh instance.
+bool ddeConversationLost = false;
 
 // The transaction the program waits for: its answer comes to the callback while the wait pumps.
 struct PendingTransaction {
@@ -156,9 +160,11 @@ PendingTransaction* pendingTransaction = nullptr;
 
 HDDEDATA CALLBACK DdeCallbackProc(UINT type, UINT, HCONV conversation, HSZ, HSZ, HDDEDATA data,
                                   ULONG_PTR, ULONG_PTR) {
-    if (type == XTYP_DISCONNECT)
+    if (type == XTYP_DISCONNECT) {
+        ddeConversationLost = true;
         commands::DdePartnerDisconnected(
             static_cast<uint64_t>(reinterpret_cast<uintptr_t>(conversation)));
+    }
     PendingTransaction* p = pendingTransaction;
     // One transaction waits at a time: its conversation names it (libraries differ in how they
     // word the transaction's identifier).
@@ -244,6 +250,7 @@ class DdeWin32 final : public DdeServices {
         const UINT r = DdeInitializeA(&instance, DdeCallbackProc, APPCMD_CLIENTONLY, 0);
         if (r != DMLERR_NO_ERROR) return r;
         ddeInstance = instance;
+        ddeConversationLost = false;
         return 0;
     }
     void Uninitialize() override {
@@ -251,16 +258,29 @@ class DdeWin32 final : public DdeServices {
         ddeInstance = 0;
     }
     uint64_t Connect(std::u16string_view service, std::u16string_view topic) override {
+        lastError_ = 0;
+        // The program holds no conversation when it connects, so a fresh instance loses nothing.
+        if (ddeConversationLost) {
+            Uninitialize();
+            if (const uint32_t error = Initialize(); error != 0) {
+                lastError_ = error;
+                return 0;
+            }
+        }
         StringHandle s(service), t(topic);
         if (s.failed || t.failed) return 0;
         return static_cast<uint64_t>(
             reinterpret_cast<uintptr_t>(DdeConnect(ddeInstance, s.handle, t.handle, nullptr)));
     }
     void Disconnect(uint64_t conversation) override {
-        DdeDisconnect(reinterpret_cast<HCONV>(static_cast<uintptr_t>(conversation)));
+        // A conversation the partner has already ended is no longer the library's to end.
+        if (!DdeDisconnect(reinterpret_cast<HCONV>(static_cast<uintptr_t>(conversation)))) {
+            ddeConversationLost = true;
+            DdeGetLastError(ddeInstance);
+        }
     }
     uint32_t LastError() override {
-        const uint32_t library = DdeGetLastError(ddeInstance);
+        const uint32_t library = ddeInstance ? DdeGetLastError(ddeInstance) : 0;
         return library != 0 || lastError_ == 0 ? library : lastError_;
     }
     bool Transact(uint64_t conversation, DdeTransaction kind, std::u16string_view item,
@@ -325,14 +345,19 @@ class DdeWin32 final : public DdeServices {
     }
 
   private:
-    uint32_t lastError_ = 0;  // a wait this side gave up
-    // A failed transaction: a partner that closed without its notice reaching us leaves the
-    // conversation gone all the same.
-    static bool PartnerGone(HCONV conv, uint64_t conversation) {
+    uint32_t lastError_ = 0;  // a wait this side gave up, or an instance that would not start
+    // A failed transaction: a partner that closed without its notice reaching us (Wine tells a
+    // client's callback nothing of it) leaves the conversation gone all the same, and the
+    // failure is told as having no conversation.
+    bool PartnerGone(HCONV conv, uint64_t conversation) {
         CONVINFO info{};
         info.cb = sizeof info;
-        if (DdeQueryConvInfo(conv, QID_SYNC, &info) == 0 || !(info.wStatus & ST_CONNECTED))
+        if (DdeQueryConvInfo(conv, QID_SYNC, &info) == 0 || !(info.wStatus & ST_CONNECTED)) {
+            ddeConversationLost = true;
             commands::DdePartnerDisconnected(conversation);
+            DdeGetLastError(ddeInstance);
+            lastError_ = DMLERR_NO_CONV_ESTABLISHED;
+        }
         return false;
     }
 };

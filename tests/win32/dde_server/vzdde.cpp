@@ -3,13 +3,14 @@
 // environment variable VZDDE_LOG names (with their byte count); POKE stores
 // the item's text; REQUEST returns it (Unicode text, or only CF_TEXT with
 // the argument /textonly). The command "[close]" ends the conversation from
-// this side, "[quit]" ends it and the server; "[hang]" keeps the answer
-// back for eight seconds, as a server busy elsewhere does, and logs "woke"
-// when it answers; a POKE or REQUEST of the item "hang" does the same and
-// logs "poke woke" or "request woke"; the server quits after 20 seconds
-// without a conversation.
+// this side, which then acts on nothing more in it; "[quit]" ends it and the
+// server; "[hang]" keeps the answer back for eight seconds, as a server busy
+// elsewhere does, and logs "woke" when it answers; a POKE or REQUEST of the
+// item "hang" does the same and logs "poke woke" or "request woke"; the
+// server quits after 20 seconds without a conversation.
 #include <windows.h>
 // ddeml.h needs windows.h first.
+#include <dde.h>
 #include <ddeml.h>
 
 #include <cstdio>
@@ -26,6 +27,7 @@ std::wstring stored = L"nothing";
 HCONV current = nullptr;
 bool closeNow = false;
 bool quitNow = false;
+HCONV ended = nullptr;  // the conversation this side ended: its later messages are not acted on
 
 void Log(const char* text) {
     char path[MAX_PATH];
@@ -46,15 +48,20 @@ void HangFor(HSZ item, const char* what) {
 
 HDDEDATA CALLBACK Callback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz2, HDDEDATA data,
                            ULONG_PTR, ULONG_PTR) {
+    if (conv != nullptr && conv == ended &&
+        (type == XTYP_EXECUTE || type == XTYP_POKE || type == XTYP_REQUEST))
+        return type == XTYP_REQUEST ? nullptr : reinterpret_cast<HDDEDATA>(DDE_FNOTPROCESSED);
     switch (type) {
         case XTYP_CONNECT:
             return reinterpret_cast<HDDEDATA>(DdeCmpStringHandles(hsz1, topic) == 0 ||
                                               DdeCmpStringHandles(hsz1, systemTopic) == 0);
         case XTYP_CONNECT_CONFIRM:
+            if (conv == ended) ended = nullptr;
             current = conv;
             return nullptr;
         case XTYP_DISCONNECT:
             if (conv == current) current = nullptr;
+            if (conv == ended) ended = nullptr;
             return nullptr;
         case XTYP_EXECUTE: {
             // A Unicode server is given the command as UTF-16.
@@ -109,6 +116,26 @@ HDDEDATA CALLBACK Callback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz
     }
 }
 
+// Ends the conversation from this side. Where the library will not end a server's conversation
+// (DdeDisconnect fails), the terminate goes out as the DDE protocol words it: posted from the
+// conversation's window to the partner's, which answers it with its own.
+void EndConversation(HCONV conv) {
+    CONVINFO info{};
+    info.cb = sizeof info;
+    const bool known = DdeQueryConvInfo(conv, QID_SYNC, &info) != 0;
+    ended = conv;
+    if (DdeDisconnect(conv)) {
+        Log("closed");
+        return;
+    }
+    if (known &&
+        PostMessageW(info.hwndPartner, WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(info.hwnd), 0)) {
+        Log("closed");
+        return;
+    }
+    Log("close failed");
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
@@ -125,15 +152,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     DWORD idleSince = GetTickCount();
     for (;;) {
         MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        // A close ends the conversation before any message that came after the command.
+        while (!closeNow && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
         if (closeNow && current) {
-            DdeDisconnect(current);
+            EndConversation(current);
             current = nullptr;
             closeNow = false;
-            Log("closed");
             if (quitNow) break;
         }
         if (current) idleSince = GetTickCount();
