@@ -367,7 +367,8 @@ void BmpCommand(FunctionCall& call) {
             for (int32_t& v : view) v = call.ParseIntAt();
             const int32_t x = call.ParseIntAt();
             const int32_t y = call.ParseIntAt();
-            fits = FitsSmallInt(x) && FitsSmallInt(y) && StorePictureRect(view, Settings.BmpViewRect);
+            fits = FitsSmallInt(x) && FitsSmallInt(y) &&
+                   StorePictureRect(view, Settings.BmpViewRect);
             if (fits) StoreAdjustments(x, y);
         }
     }

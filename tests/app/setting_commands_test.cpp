@@ -363,7 +363,9 @@ TEST_F(SettingCommands, NumbersPastTheirSixteenBitFieldsAreRefused) {
     const auto flush = [](int seconds) {
         return [=] { EXPECT_EQ(Settings.FlushTimer.GetSigned(), seconds); };
     };
-    const auto pitch = [](int hertz) { return [=] { EXPECT_EQ(Settings.BeepPitch.Get(), hertz); }; };
+    const auto pitch = [](int hertz) {
+        return [=] { EXPECT_EQ(Settings.BeepPitch.Get(), hertz); };
+    };
     const std::vector<CommandCase> cases = {
         {"FLUSHTIMER 0", true, 0, flush(0), prepare},
         {"FLUSHTIMER 32767", true, 0, flush(32767), prepare},
