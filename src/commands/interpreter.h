@@ -112,6 +112,15 @@ struct NumberWord {
     bool Ok = false;
 };
 
+// Whether a number is one a 16-bit settings field holds as given: signed (SmallInt) or not
+// (Word). A command refuses one that is not, rather than store another number in its place.
+constexpr bool FitsSmallInt(int64_t value) {
+    return value >= -32768 && value <= 32767;
+}
+constexpr bool FitsWord(int64_t value) {
+    return value >= 0 && value <= 0xFFFF;
+}
+
 // A whole word as a 32-bit signed number: leading blanks, then a sign and
 // decimal digits, or (without a sign) hexadecimal digits after "$", "x",
 // "X", "0x" or "0X"; eight hexadecimal digits are the 32 bits as they stand.

@@ -134,11 +134,13 @@ void FlushCommand(FunctionCall&) {
 void FlushTimerCommand(FunctionCall& call) {
     const std::string word = call.NextToken();
     const NumberWord number = ParseNumberWord(word);
-    if (word.empty() || !number.Ok) {
+    // The field holds a signed 16-bit number: one past it is refused, as cutting it to the
+    // field would keep another time than the one asked for.
+    if (word.empty() || !number.Ok || !FitsSmallInt(number.Value)) {
         call.Succeeded = false;
         return;
     }
-    Settings.FlushTimer.SetSigned(static_cast<int16_t>(std::clamp(number.Value, -32768, 32767)));
+    Settings.FlushTimer.SetSigned(static_cast<int16_t>(number.Value));
     TakeAsUsers(Settings.FlushTimer);
     if (number.Value != 0 && PrintServices.JobInProgress()) PrintServices.ArmIdleFlush();
 }

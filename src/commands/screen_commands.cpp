@@ -1,6 +1,7 @@
 #include "commands/screen_commands.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -38,16 +39,22 @@ void Fail(FunctionCall& call) {
     call.Succeeded = false;
 }
 
-// A number of a picture rectangle as the settings keep it: 16 bits, no sign.
-uint16_t PictureValue(int64_t value) {
-    return static_cast<uint16_t>(std::clamp<int64_t>(value, 0, 0xFFFF));
+// The four values of a picture rectangle: the word in hand (what was read before a bad
+// character when it is not a number), then the next three numbers.
+std::array<int32_t, 4> ReadPictureRect(FunctionCall& call, const std::string& first) {
+    std::array<int32_t, 4> values{};
+    values[0] = ParseNumberWord(first).Value;
+    for (size_t k = 1; k < 4; ++k) values[k] = call.ParseIntAt();
+    return values;
 }
 
-// The first value of a picture rectangle is a word (what was read before a
-// bad character when it is not a number), the other three the next numbers.
-void ReadPictureRect(FunctionCall& call, const std::string& first, std::array<Le16, 4>& rect) {
-    rect[0].Set(PictureValue(ParseNumberWord(first).Value));
-    for (size_t k = 1; k < 4; ++k) rect[k].Set(PictureValue(call.ParseIntAt()));
+// A picture rectangle's fields are signed 16-bit numbers: the rectangle is stored only when
+// each value fits, so that one refused leaves the rectangle as it was.
+bool StorePictureRect(const std::array<int32_t, 4>& values, std::array<Le16, 4>& rect) {
+    if (!std::all_of(values.begin(), values.end(), [](int32_t v) { return FitsSmallInt(v); }))
+        return false;
+    for (size_t k = 0; k < 4; ++k) rect[k].SetSigned(static_cast<int16_t>(values[k]));
+    return true;
 }
 
 // The word in hand may name the picture mode (CELL or WATERMARK); then the
@@ -65,9 +72,13 @@ std::string ReadPictureMode(FunctionCall& call, std::string word) {
     return word;
 }
 
-void StoreAdjustments(int32_t x, int32_t y) {
-    if (x != 0) Settings.BmpAdjustX.Set(static_cast<uint16_t>(x));
-    if (y != 0) Settings.BmpAdjustY.Set(static_cast<uint16_t>(y));
+// Each adjustment that is not 0 is stored; both are refused when either is past its signed
+// 16-bit field.
+bool StoreAdjustments(int32_t x, int32_t y) {
+    if (!FitsSmallInt(x) || !FitsSmallInt(y)) return false;
+    if (x != 0) Settings.BmpAdjustX.SetSigned(static_cast<int16_t>(x));
+    if (y != 0) Settings.BmpAdjustY.SetSigned(static_cast<int16_t>(y));
+    return true;
 }
 
 // A command line's text in the system's ANSI code page: UTF-8 converted without a best fit (a
@@ -336,34 +347,45 @@ void BmpCommand(FunctionCall& call) {
     };
     const PictureSettings before{Settings.BmpFileName, Settings.BmpCellRect, Settings.BmpViewRect,
                                  Settings.BmpAdjustX,  Settings.BmpAdjustY,  Settings.BmpMode};
-    AssignZeroFilled(Settings.BmpFileName, name);
-    call.SkipBlanks();
-    if (!call.AtEnd()) {
-        const std::string first = ReadPictureMode(call, call.NextToken());
-        ReadPictureRect(call, first, Settings.BmpCellRect);
-        call.SkipBlanks();
-        if (!call.AtEnd()) {
-            for (Le16& v : Settings.BmpViewRect) v.Set(PictureValue(call.ParseIntAt()));
-            const int32_t x = call.ParseIntAt();
-            const int32_t y = call.ParseIntAt();
-            StoreAdjustments(x, y);
-        }
-    }
-    CommandServices.LoadBackgroundPicture();
-    if (ftp::IsUrlName(name) && ftp::LastUrlReadStopped()) {
+    const auto putBack = [&before] {
         Settings.BmpFileName = before.FileName;
         Settings.BmpCellRect = before.CellRect;
         Settings.BmpViewRect = before.ViewRect;
         Settings.BmpAdjustX = before.AdjustX;
         Settings.BmpAdjustY = before.AdjustY;
         Settings.BmpMode = before.Mode;
+    };
+    AssignZeroFilled(Settings.BmpFileName, name);
+    bool fits = true;
+    call.SkipBlanks();
+    if (!call.AtEnd()) {
+        const std::string first = ReadPictureMode(call, call.NextToken());
+        fits = StorePictureRect(ReadPictureRect(call, first), Settings.BmpCellRect);
+        call.SkipBlanks();
+        if (fits && !call.AtEnd()) {
+            std::array<int32_t, 4> view{};
+            for (int32_t& v : view) v = call.ParseIntAt();
+            const int32_t x = call.ParseIntAt();
+            const int32_t y = call.ParseIntAt();
+            fits = FitsSmallInt(x) && FitsSmallInt(y) &&
+                   StorePictureRect(view, Settings.BmpViewRect);
+            if (fits) StoreAdjustments(x, y);
+        }
     }
+    // A number past its field refuses the whole command: the picture shown stays as it was.
+    if (!fits) {
+        putBack();
+        Fail(call);
+        return;
+    }
+    CommandServices.LoadBackgroundPicture();
+    if (ftp::IsUrlName(name) && ftp::LastUrlReadStopped()) putBack();
 }
 
 void BmpAdjustCommand(FunctionCall& call) {
     const int32_t x = call.ParseIntAt();
     const int32_t y = call.ParseIntAt();
-    StoreAdjustments(x, y);
+    if (!StoreAdjustments(x, y)) return Fail(call);
     CommandServices.AdjustPicture();
     CommandServices.RepaintWindow();
 }
@@ -377,14 +399,18 @@ void BmpViewCommand(FunctionCall& call) {
     EndDirectOutput();
     std::string first = call.NextToken();
     UpperCaseAscii(first);
-    ReadPictureRect(call, first, Settings.BmpViewRect);
+    if (!StorePictureRect(ReadPictureRect(call, first), Settings.BmpViewRect)) return Fail(call);
     CommandServices.RepaintWindow();
 }
 
 void BmpWindowCommand(FunctionCall& call) {
     EndDirectOutput();
+    const uint8_t mode = Settings.BmpMode;
     const std::string first = ReadPictureMode(call, call.NextToken());
-    ReadPictureRect(call, first, Settings.BmpCellRect);
+    if (!StorePictureRect(ReadPictureRect(call, first), Settings.BmpCellRect)) {
+        Settings.BmpMode = mode;
+        return Fail(call);
+    }
     CommandServices.RepaintWindow();
 }
 

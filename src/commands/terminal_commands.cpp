@@ -97,7 +97,14 @@ void NoCommand(FunctionCall& call) {
 }
 
 void PitchCommand(FunctionCall& call) {
-    Settings.BeepPitch.Set(static_cast<uint16_t>(call.ParseIntAt()));
+    // The pitch field is 16 bits without sign: a number past it would sound another tone, or
+    // one of the message beeps the field's top values stand for.
+    const int32_t pitch = call.ParseIntAt();
+    if (!FitsWord(pitch)) {
+        call.Succeeded = false;
+        return;
+    }
+    Settings.BeepPitch.Set(static_cast<uint16_t>(pitch));
 }
 
 void LockCommand(FunctionCall& call) {

@@ -187,12 +187,12 @@ TEST_F(ScreenCommands, ScreenWindowAndPictureTable) {
              EXPECT_EQ(Settings.BmpAdjustX.Get(), 3);
              EXPECT_EQ(Settings.BmpAdjustY.Get(), 9);
          }},
-        // Picture rectangles hold 16 bits without sign: values are clamped.
-        {"BMP-WINDOW WATER 1 -2 70000 4", true, 0,
+        // Picture rectangles hold signed 16-bit values.
+        {"BMP-WINDOW WATER 1 -2 3 4", true, 0,
          [] {
              EXPECT_EQ(Settings.BmpMode, 2);
-             EXPECT_EQ(Settings.BmpCellRect[1].Get(), 0);
-             EXPECT_EQ(Settings.BmpCellRect[2].Get(), 0xFFFF);
+             EXPECT_EQ(Settings.BmpCellRect[1].GetSigned(), -2);
+             EXPECT_EQ(Settings.BmpCellRect[2].GetSigned(), 3);
          }},
         {"BMP-VIEW 9 8 7 6", true, 0,
          [] {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -340,6 +341,84 @@ TEST_F(SettingCommands, DelaysTakeOnlyWhatTheirFieldsHold) {
         {"LINE D 500", true, 0, delays(7, 500), prepare},
         {"LINE -1", false, 0, delays(7, 9), prepare},
         {"LINE DELAY 65536", false, 0, delays(7, 9), prepare},
+    };
+    command_test::RunCases(cases, [this] { Reset(); });
+}
+
+// A number a command stores in a 16-bit field is refused when the field, read as the program
+// reads it (signed or not), cannot hold it: the command fails and every value it would have set
+// stays. Cut to the field's end or to its low 16 bits it would be kept as another number.
+TEST_F(SettingCommands, NumbersPastTheirSixteenBitFieldsAreRefused) {
+    const auto prepare = [] {
+        Settings.FlushTimer.SetSigned(5);
+        Settings.BeepPitch.Set(440);
+        Settings.BmpAdjustX.SetSigned(1000);
+        Settings.BmpAdjustY.SetSigned(1000);
+        for (auto& v : Settings.BmpCellRect) v.SetSigned(7);
+        for (auto& v : Settings.BmpViewRect) v.SetSigned(8);
+        Settings.BmpMode = 1;
+        commands::AssignZeroFilled(Settings.BmpFileName, "OLD.BMP");
+    };
+    const auto rect = [](const std::array<commands::Le16, 4>& r) {
+        return std::array<int, 4>{r[0].GetSigned(), r[1].GetSigned(), r[2].GetSigned(),
+                                  r[3].GetSigned()};
+    };
+    const auto kept = [&] {
+        EXPECT_EQ(Settings.FlushTimer.GetSigned(), 5);
+        EXPECT_EQ(Settings.BeepPitch.Get(), 440);
+        EXPECT_EQ(Settings.BmpAdjustX.GetSigned(), 1000);
+        EXPECT_EQ(Settings.BmpAdjustY.GetSigned(), 1000);
+        EXPECT_EQ(rect(Settings.BmpCellRect), (std::array<int, 4>{7, 7, 7, 7}));
+        EXPECT_EQ(rect(Settings.BmpViewRect), (std::array<int, 4>{8, 8, 8, 8}));
+        EXPECT_EQ(Settings.BmpMode, 1);
+        EXPECT_EQ(Settings.BmpFileName.View(), "OLD.BMP");
+    };
+    const auto flush = [](int seconds) {
+        return [=] { EXPECT_EQ(Settings.FlushTimer.GetSigned(), seconds); };
+    };
+    const auto pitch = [](int hertz) {
+        return [=] { EXPECT_EQ(Settings.BeepPitch.Get(), hertz); };
+    };
+    const std::vector<CommandCase> cases = {
+        {"FLUSHTIMER 0", true, 0, flush(0), prepare},
+        {"FLUSHTIMER 32767", true, 0, flush(32767), prepare},
+        {"FLUSHTIMER -32768", true, 0, flush(-32768), prepare},
+        {"FLUSHTIMER 32768", false, 0, kept, prepare},
+        {"FLUSHTIMER 70000", false, 0, kept, prepare},
+        {"FLUSHTIMER -32769", false, 0, kept, prepare},
+        {"FLUSHTIMER $FFFF", false, 0, kept, prepare},
+        {"PITCH 65535", true, 0, pitch(65535), prepare},
+        {"PITCH 880", true, 0, pitch(880), prepare},
+        {"PITCH 65536", false, 0, kept, prepare},
+        {"PITCH -1", false, 0, kept, prepare},
+        {"BMP-ADJUST -2000 500", true, 0,
+         [] {
+             EXPECT_EQ(Settings.BmpAdjustX.GetSigned(), -2000);
+             EXPECT_EQ(Settings.BmpAdjustY.GetSigned(), 500);
+         },
+         prepare},
+        {"BMP-ADJUST 500 40000", false, 0, kept, prepare},
+        {"BMP-VIEW -5 0 100 32767", true, 0,
+         [&] { EXPECT_EQ(rect(Settings.BmpViewRect), (std::array<int, 4>{-5, 0, 100, 32767})); },
+         prepare},
+        {"BMP-VIEW 1 2 3 32768", false, 0, kept, prepare},
+        {"BMP-WINDOW WATER 1 -2 3 4", true, 0,
+         [&] {
+             EXPECT_EQ(Settings.BmpMode, 2);
+             EXPECT_EQ(rect(Settings.BmpCellRect), (std::array<int, 4>{1, -2, 3, 4}));
+         },
+         prepare},
+        {"BMP-WINDOW WATER 1 -2 70000 4", false, 0, kept, prepare},
+        {"BMP-WINDOW -40000 1 2 3", false, 0, kept, prepare},
+        {"BMP NEW.BMP 1 2 3 40000", false, 0, kept, prepare},
+        {"BMP NEW.BMP CELL 1 2 3 4 5 6 7 8 9 99999", false, 0, kept, prepare},
+        {"BMP NEW.BMP CELL 1 2 3 4 5 6 7 -32768 9 -9", true, 0,
+         [&] {
+             EXPECT_EQ(Settings.BmpFileName.View(), "NEW.BMP");
+             EXPECT_EQ(rect(Settings.BmpViewRect), (std::array<int, 4>{5, 6, 7, -32768}));
+             EXPECT_EQ(Settings.BmpAdjustY.GetSigned(), -9);
+         },
+         prepare},
     };
     command_test::RunCases(cases, [this] { Reset(); });
 }

@@ -85,6 +85,12 @@ TEST_F(SmallDialogs, FieldsStartFromTheSettings) {
     script.Edits["SCREENSIZE"] = [](ui::DialogModel& m, FakeControls& f) { Type(m, f, 5, "28"); };
     EXPECT_EQ(Choose(3055), "queue SCREENMODE 132x28");
     EXPECT_EQ(script.Seen["INTIN"].Items[4].Text, "9");
+    // The flush timer is signed: a disabled one (below 0) is shown and given back as it is, not
+    // as its 16 bits read without sign, a number the command refuses.
+    Settings.FlushTimer.SetSigned(-1);
+    script.PressOk = true;
+    EXPECT_EQ(Choose(121), "queue flushtimer -1");
+    EXPECT_EQ(script.Seen["INTIN"].Items[4].Text, "-1");
 }
 
 TEST_F(SmallDialogs, DelaysStoreOnlyNumbersTheSettingHolds) {

@@ -156,6 +156,22 @@ TEST_F(MenusWin32, TheLoggedFolderIsTheFolderChosen) {
     EXPECT_EQ(lstrcmpiW(now, chosen.c_str()), 0) << ui::MenuDispatch.PendingCommand;
 }
 
+// The folder browser opens on the folder it is given, here one made just now in the current
+// folder (under Wine a folder on Z:): OK at once gives back the folder it shows selected.
+TEST_F(MenusWin32, TheFolderBrowserOpensOnTheFolderGiven) {
+    platform::InstallWin32Services();
+    char current[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, current);
+    const std::string folder =
+        std::string(current) + "\\vz browse " + std::to_string(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    dialog_test::WhenDialogOpens([](HWND dialog) { dialog_test::PostPress(dialog, IDOK); });
+    const std::string chosen = ui::MenuServices.BrowseForFolder(958, folder);
+    RemoveDirectoryA(folder.c_str());
+    EXPECT_NE(dialog_test::nextDialog.seen, nullptr);
+    EXPECT_EQ(lstrcmpiA(chosen.c_str(), folder.c_str()), 0) << chosen;
+}
+
 TEST_F(MenusWin32, AChosenItemQueuesItsCommand) {
     commands::Settings.BeepMode = 0;
     SendMessageW(window, WM_COMMAND, MAKEWPARAM(301, 0), 0);

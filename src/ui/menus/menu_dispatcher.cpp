@@ -480,7 +480,7 @@ void Dispatch(uint16_t item) {
             (void)AskPortName(s.RawPortParams, s.RawPortName, false);
             return;
         case 121:
-            RunIntIn(s.FlushTimer.Get(), kMsgFlushTimerLabel, kMsgFlushTimerCaption, "flushtimer ");
+            RunIntIn(s.FlushTimer.GetSigned(), kMsgFlushTimerLabel, kMsgFlushTimerCaption, "flushtimer ");
             return;
         case 114:
             S().PrintScreen((s.PrintLevel == 0 || s.PrintWizard != 0) && s.PrintScreenAsPage != 0);

@@ -210,8 +210,13 @@ bool FileDialog(const FileDialogRequest& r, std::string& path) {
     return true;
 }
 
+// The browser opens on the folder given. The selection is asked for twice: Wine's browser, the
+// first time it opens in a run, lets the first request go by for a folder it has not yet shown
+// (one on Z:, one just made) and stays on the desktop; selecting the same folder again is no
+// change anywhere else.
 int CALLBACK BrowseStart(HWND window, UINT message, LPARAM, LPARAM data) {
-    if (message == BFFM_INITIALIZED && data) SendMessageW(window, BFFM_SETSELECTIONW, TRUE, data);
+    if (message != BFFM_INITIALIZED || !data) return 0;
+    for (int i = 0; i < 2; ++i) SendMessageW(window, BFFM_SETSELECTIONW, TRUE, data);
     return 0;
 }
 
