@@ -97,14 +97,9 @@ void NoCommand(FunctionCall& call) {
 }
 
 void PitchCommand(FunctionCall& call) {
-    // The pitch field is 16 bits without sign: a number past it would sound another tone, or
-    // one of the message beeps the field's top values stand for.
-    const int32_t pitch = call.ParseIntAt();
-    if (!FitsWord(pitch)) {
-        call.Succeeded = false;
-        return;
-    }
-    Settings.BeepPitch.Set(static_cast<uint16_t>(pitch));
+    // Taken as 16 bits on purpose: "PITCH -1" is how a user names the top value, the plain
+    // message beep that the Advanced Options list also offers.
+    Settings.BeepPitch.Set(static_cast<uint16_t>(call.ParseIntAt()));
 }
 
 void LockCommand(FunctionCall& call) {

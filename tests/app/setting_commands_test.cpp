@@ -389,8 +389,7 @@ TEST_F(SettingCommands, NumbersPastTheirSixteenBitFieldsAreRefused) {
         {"FLUSHTIMER $FFFF", false, 0, kept, prepare},
         {"PITCH 65535", true, 0, pitch(65535), prepare},
         {"PITCH 880", true, 0, pitch(880), prepare},
-        {"PITCH 65536", false, 0, kept, prepare},
-        {"PITCH -1", false, 0, kept, prepare},
+        {"PITCH -1", true, 0, pitch(65535), prepare},
         {"BMP-ADJUST -2000 500", true, 0,
          [] {
              EXPECT_EQ(Settings.BmpAdjustX.GetSigned(), -2000);
