@@ -125,6 +125,7 @@ void WireCommands() {
         std::string bytes;
         return emulation::Utf8TextToHostExact(utf8, bytes);
     };
+    s.TextInHostSet = emulation::Utf8TextToHostExact;
     s.DialModem = commands::DialModem;
     s.HangUpModem = commands::HangUpModem;
     commands::ModemDial.SetQuietLine = [](bool on) { emulation::TermExecutor.QuietLine = on; };

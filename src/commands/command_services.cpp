@@ -36,6 +36,10 @@ CommandServiceTable NullCommandServices() {
     t.ReadCharKey = []() -> uint16_t { return 0; };
     t.TransmitString = [](std::string_view, uint8_t) { return false; };
     t.HostSpellsText = [](std::string_view) { return true; };
+    t.TextInHostSet = [](std::string_view utf8, std::string& bytes) {
+        bytes = std::string(utf8);
+        return true;
+    };
     t.GetTerminalFlag = [](TerminalFlag) { return false; };
     t.SetTerminalFlag = [](TerminalFlag, bool) {};
     t.SetKeyLockTimeout = [](uint32_t) {};

@@ -78,6 +78,8 @@ struct CommandServiceTable {
     bool (*TransmitString)(std::string_view text, uint8_t mode);
     // Whether the host's character set spells the UTF-8 text exactly.
     bool (*HostSpellsText)(std::string_view utf8);
+    // The UTF-8 text in the host's character set, exactly; false when the set cannot spell it.
+    bool (*TextInHostSet)(std::string_view utf8, std::string& bytes);
     bool (*GetTerminalFlag)(TerminalFlag flag);
     void (*SetTerminalFlag)(TerminalFlag flag, bool on);
     // The keyboard-lock time-out in tenths of a second; restarts it when

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands/command_handlers.h"
+#include "commands/command_services.h"
 #include "commands/host_files.h"
 #include "commands/interpreter.h"
 #include "commands/password_scramble.h"
@@ -120,6 +121,23 @@ void TransferHandler(FunctionCall& call) {
 // command itself still counts as done, and the reply forms answer "00" or "01".
 enum class OwnKermit { kSend, kReceive, kRemote };
 
+// A remote command goes to the server in the host's set, as its answer comes back: a file name
+// the server listed is named by the same bytes. One the set cannot spell is not sent, since a
+// "?" or a base letter would name another file.
+bool RemoteCommandInHostSet(FunctionCall& call, const std::string& arguments, std::string& bytes,
+                            bool replyForm) {
+    if (CommandServices.TextInHostSet(arguments, bytes)) return true;
+    if (replyForm) {
+        call.SetReply(kNameRefused);
+    } else {
+        call.SetReply("");
+        DivertOrShowMessage(call, MessageHostSetCannotSpell,
+                            console::AnsiFromWide(console::Utf8ToWide(arguments)));
+        call.Succeeded = false;
+    }
+    return false;
+}
+
 template <OwnKermit Kind, bool Messages, bool ReplyForm>
 void OwnKermitHandler(FunctionCall& call) {
     call.SkipBlanks();
@@ -129,6 +147,9 @@ void OwnKermitHandler(FunctionCall& call) {
     if (Kind == OwnKermit::kReceive &&
         !KermitRequestFits(call, transfer::OwnKermitRequest(arguments), ReplyForm))
         return;
+    std::string remote;
+    if (Kind == OwnKermit::kRemote && !RemoteCommandInHostSet(call, arguments, remote, ReplyForm))
+        return;
     if (console::ConsoleLayer.DirectWrite) console::EndDirectWrite();
     console::RestoreCursorState();
     bool ok = false;
@@ -137,7 +158,7 @@ void OwnKermitHandler(FunctionCall& call) {
     else if (Kind == OwnKermit::kReceive)
         ok = transfer::KermitReceiveFiles(arguments, Messages);
     else
-        ok = transfer::KermitRemoteCommand(arguments);
+        ok = transfer::KermitRemoteCommand(remote);
     console::SaveCursorState();
     if (ReplyForm) {
         call.SetReply(ok ? "00" : "01");

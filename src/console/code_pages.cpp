@@ -177,7 +177,9 @@ std::u16string BytesToWide(uint32_t codePage, std::string_view bytes, uint32_t f
     return out;
 }
 
-std::string WideToBytes(uint32_t codePage, std::u16string_view text, bool* usedDefault) {
+namespace {
+
+std::string RunToBytes(uint32_t codePage, std::u16string_view text, bool* usedDefault) {
     if (usedDefault) *usedDefault = false;
     if (text.empty()) return {};
     // Single-byte pages need one byte per unit; stateful and multibyte pages may need more.
@@ -192,6 +194,41 @@ std::string WideToBytes(uint32_t codePage, std::u16string_view text, bool* usedD
         }
     }
     return {};
+}
+
+bool IsPairAt(std::u16string_view text, size_t i) {
+    return i + 1 < text.size() && text[i] >= 0xD800 && text[i] <= 0xDBFF &&
+           text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+}
+
+}  // namespace
+
+std::string WideToBytes(uint32_t codePage, std::u16string_view text, bool* usedDefault) {
+    if (usedDefault) *usedDefault = false;
+    size_t at = 0;
+    while (at < text.size() && !IsPairAt(text, at)) ++at;
+    if (at == text.size()) return RunToBytes(codePage, text, usedDefault);
+    // A character outside the BMP is one character: a page that lacks it gives one default
+    // character for it, not one for each of its two units.
+    std::string out;
+    for (at = 0; at < text.size();) {
+        size_t end = at;
+        while (end < text.size() && !IsPairAt(text, end)) ++end;
+        bool lost = false;
+        if (end > at) {
+            const std::string run = RunToBytes(codePage, text.substr(at, end - at), &lost);
+            if (run.empty()) return {};
+            out += run;
+        } else {
+            end = at + 2;
+            const std::string one = RunToBytes(codePage, text.substr(at, 2), &lost);
+            lost = lost || one.empty();
+            out += lost ? std::string("?") : one;
+        }
+        if (lost && usedDefault) *usedDefault = true;
+        at = end;
+    }
+    return out;
 }
 
 }  // namespace platform

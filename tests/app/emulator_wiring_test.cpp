@@ -812,6 +812,8 @@ TEST_F(ProgramTerminal, CharactersANationalSetLacksKeepTheirHostCode) {
         {5, 0x40000, "\xC3\xA7", "\xC3\xA7"},           // c cedilla whole, not C3 "@"
         {3, 0x40000, "\xC3\xA3", "\xC3\xA3"},           // FRENCH: a tilde whole, not C3 "#"
         {5, 0x40000, "\xC3\xA4", "{"},                  // a diaeresis of the set itself
+        {5, 0x40000, "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // outside the BMP, whole
+        {11, 1252, "\xF0\x9F\x98\x80", "?"},                // one the host's page lacks
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.set) + " " + c.typed);

@@ -633,6 +633,15 @@ TEST_F(ProgramPrinting, PrinterSetupTypesCharactersInThePrintersSet) {
         << std::string(PrinterSetupRow.begin(), PrinterSetupRow.end());
 }
 
+// A character outside the BMP that the printer's set lacks is one "?", as one inside it is: its
+// two UTF-16 units are not two characters.
+TEST_F(ProgramPrinting, ACharacterOutsideTheBmpPrintsAsOneQuestionMark) {
+    RawJobToFile();
+    (void)commands::ExecuteFunction("PRINTLINE a\xF0\x9F\x98\x80" "b");
+    (void)commands::ExecuteFunction("PRINTER-SETUP |\xF0\x9F\x98\x80\xE6\x97\xA5|");
+    EXPECT_EQ(Printed(), "a?b\r\n|??|");
+}
+
 // PRINTFILE finds the file named, whether its letters beyond ASCII were typed or came from a
 // variable in the system's code page.
 TEST_F(ProgramPrinting, PrintFileFindsANameBeyondAscii) {

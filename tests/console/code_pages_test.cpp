@@ -192,7 +192,8 @@ TEST_F(CodePagesTest, UnknownPagesAndShortBuffersConvertNothing) {
 
 TEST_F(CodePagesTest, CharactersThePageLacksBecomeTheDefaultCharacter) {
     bool usedDefault = false;
-    EXPECT_EQ(platform::WideToBytes(1252, u"a\u0100\u20AC\U0001F600", &usedDefault), "a?\x80??");
+    // A character outside the BMP is one default character, not one per UTF-16 unit.
+    EXPECT_EQ(platform::WideToBytes(1252, u"a\u0100\u20AC\U0001F600", &usedDefault), "a?\x80?");
     EXPECT_TRUE(usedDefault);
     EXPECT_EQ(platform::WideToBytes(437, u"\u00E9\u2500", &usedDefault), "\x82\xC4");
     EXPECT_FALSE(usedDefault);

@@ -366,7 +366,7 @@ TEST_F(TerminalKermit, AnswersAreReadInTheHostsSet) {
         SCOPED_TRACE(host.Set);
         peers::TempDir folder;
         const std::string& e = host.Acute;
-        std::ofstream(folder.path() + "/" + e + "t" + e + ".txt") << "x";
+        std::ofstream(folder.path() + "/" + e + "t" + e + ".txt") << "NAMED IN THE HOST'S SET";
         std::string text = "a";
         for (int i = 0; i < 700; ++i) text += e;
         std::ofstream(folder.path() + "/acute.txt") << text;
@@ -378,6 +378,16 @@ TEST_F(TerminalKermit, AnswersAreReadInTheHostsSet) {
         console::ClrScr();
         Run("KCOMMAND DIR");
         EXPECT_NE(Screen().find(u"\u00e9t\u00e9.txt"), std::u16string::npos) << Narrow(Screen());
+        // The name the listing showed names the same file: it goes in the host's set.
+        console::ClrScr();
+        Run("KCOMMAND TYPE \xC3\xA9t\xC3\xA9.txt");
+        EXPECT_NE(Screen().find(u"NAMED IN THE HOST'S SET"), std::u16string::npos)
+            << Narrow(Screen());
+        // One the set cannot spell is not sent as another name.
+        if (host.CodePage == 1252) {
+            Run("KCOMMAND TYPE \xCE\xA9.txt");
+            EXPECT_FALSE(commands::Interpreter.FunctionSucceeded);
+        }
         console::ClrScr();
         Run("KCOMMAND TYPE acute.txt");
         const std::u16string shown = Screen();

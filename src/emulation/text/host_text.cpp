@@ -45,8 +45,8 @@ bool IsUtf8Set(CharsetId set) {
 std::string SupplementaryToHost(char32_t ch) {
     const CharsetId set = HostSet();
     std::string out;
-    // The national replacement sets are seven-bit.
-    if (Settings.CharsetMode != 0) return "?";
+    // No national set has a character here: it goes in the host's own code, as one of the
+    // BMP that the set lacks does.
     if (IsUtf8Set(set)) {
         console::AppendUtf8(ch, out);
         return out;
