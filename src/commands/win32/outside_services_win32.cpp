@@ -21,11 +21,11 @@
 #include "console/screen_buffer.h"
 #include "console/system_services.h"
 #include "console/win32/long_paths_win32.h"
+#include "console/win32/message_text_win32.h"
 #include "console/win32/terminal_window_win32.h"
 #include "console/window_paint.h"
 #include "ui/message_box.h"
 #include "ui/text_prompts.h"
-#include "ui/win32/message_box_win32.h"
 
 namespace platform {
 
@@ -693,7 +693,7 @@ class ScriptingWin32 final : public ScriptServices {
         return U(title);
     }
     static void Box(std::u16string_view text, UINT icon) {
-        const std::wstring t = ui::FitMessageText(W(text)), c = W(Title());
+        const std::wstring t = console::FitMessageText(W(text)), c = W(Title());
         ui::NoteMessageBoxShown();
         MessageBoxW(console::TerminalWindowHandle(), t.c_str(), c.c_str(), MB_OK | icon);
     }

@@ -14,10 +14,10 @@
 #include "console/messages.h"
 #include "console/system_services.h"
 #include "console/terminal_window.h"
+#include "console/win32/message_text_win32.h"
 #include "console/win32/terminal_window_win32.h"
 #include "ui/message_box.h"
 #include "ui/win32/file_dialogs_win32.h"
-#include "ui/win32/message_box_win32.h"
 
 namespace commands {
 
@@ -64,7 +64,7 @@ std::wstring AppTitle() {
 
 void Box(HWND owner, const std::wstring& text, UINT icon) {
     ui::NoteMessageBoxShown();
-    MessageBoxW(owner, ui::FitMessageText(text).c_str(), AppTitle().c_str(), MB_OK | icon);
+    MessageBoxW(owner, console::FitMessageText(text).c_str(), AppTitle().c_str(), MB_OK | icon);
 }
 
 struct RunChoice {

@@ -9,7 +9,7 @@
 #include "commands/variables.h"
 #include "console/text/utf8.h"
 #include "console/win32/library_load.h"
-#include "ui/win32/message_box_win32.h"
+#include "console/win32/message_text_win32.h"
 
 namespace commands {
 namespace {
@@ -71,7 +71,7 @@ bool SpecialFolder(int folder, std::string& path) {
 void ShowVariablesBox(std::string_view text, std::string_view caption) {
     const std::u16string t = Utf8ToWide(text);
     const std::u16string c = Utf8ToWide(caption);
-    const std::wstring body = ui::FitMessageText(reinterpret_cast<const wchar_t*>(t.c_str()));
+    const std::wstring body = console::FitMessageText(reinterpret_cast<const wchar_t*>(t.c_str()));
     MessageBoxW(nullptr, body.c_str(), reinterpret_cast<const wchar_t*>(c.c_str()), MB_OK);
 }
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ui/win32/message_box_win32.h"
+#include "console/win32/message_text_win32.h"
 
 namespace connections {
 
@@ -68,7 +68,7 @@ void Win32CommDebugWindow::ShowNewLines(HWND dialog) {
 }
 
 void Win32CommDebugWindow::ErrorBox(std::string_view text, std::string_view caption) {
-    MessageBoxW(nullptr, ui::FitMessageText(Wide(text)).c_str(), Wide(caption).c_str(),
+    MessageBoxW(nullptr, console::FitMessageText(Wide(text)).c_str(), Wide(caption).c_str(),
                 MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
 }
 

@@ -15,6 +15,7 @@
 #include "console/system_services.h"
 #include "console/text/utf8.h"
 #include "console/messages.h"
+#include "console/win32/message_text_win32.h"
 #include "console/win32/screen_font_win32.h"
 #include "console/win32/terminal_window_win32.h"
 #include "console/window_paint.h"
@@ -27,7 +28,6 @@
 #include "ui/win32/file_dialogs_win32.h"
 #include "ui/win32/font_dialogs_win32.h"
 #include "ui/win32/language_dialogs.h"
-#include "ui/win32/message_box_win32.h"
 #include "ui/win32/model_dialogs_win32.h"
 
 namespace ui {
@@ -256,7 +256,7 @@ int Ask(std::string_view text, std::string_view caption, AskButtons buttons) {
         title = platform::WideToBytes(
             platform::kAnsiCodePage,
             std::u16string(console::TitleBanner().begin(), console::TitleBanner().end()));
-    return MessageBoxA(Window(), FitMessageTextAnsi(text).c_str(), title.c_str(),
+    return MessageBoxA(Window(), console::FitMessageTextAnsi(text).c_str(), title.c_str(),
                        style | MB_SETFOREGROUND);
 }
 

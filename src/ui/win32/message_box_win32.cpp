@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "commands/settings_record.h"
+#include "console/win32/message_text_win32.h"
 #include "console/win32/terminal_window_win32.h"
 #include "ui/message_box.h"
 
@@ -23,73 +24,12 @@ std::wstring AnsiToWide(std::string_view text) {
     return wide;
 }
 
-bool IsBlank(wchar_t c) {
-    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
-}
-
 }  // namespace
-
-std::wstring FitMessageText(const std::wstring& text) {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return text;
-    RECT work{};
-    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) return text;
-    const int limit = (work.right - work.left) / 2;
-    HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font);
-    auto width = [&](const std::wstring& s) {
-        SIZE size{};
-        GetTextExtentPoint32W(dc, s.c_str(), static_cast<int>(s.size()), &size);
-        return static_cast<int>(size.cx);
-    };
-    std::wstring out;
-    size_t i = 0;
-    while (i < text.size()) {
-        if (IsBlank(text[i])) {
-            out += text[i++];
-            continue;
-        }
-        size_t end = i;
-        while (end < text.size() && !IsBlank(text[end])) ++end;
-        std::wstring word = text.substr(i, end - i);
-        i = end;
-        while (width(word) > limit) {
-            size_t fits = 1;
-            while (fits < word.size() && width(word.substr(0, fits + 1)) <= limit) ++fits;
-            const size_t separator = word.find_last_of(L"\\/", fits - 1);
-            const size_t cut = separator != std::wstring::npos && separator > 0 ? separator + 1 : fits;
-            out += word.substr(0, cut) + L"\n";
-            word.erase(0, cut);
-        }
-        out += word;
-    }
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    DeleteObject(font);
-    return out;
-}
-
-std::string FitMessageTextAnsi(std::string_view text) {
-    const std::wstring original = AnsiToWide(text);
-    const std::wstring wide = FitMessageText(original);
-    // A text that needs no break keeps its own bytes: the round trip through the wide form
-    // could change a byte the code page does not define.
-    if (wide == original) return std::string(text);
-    const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    if (length <= 0) return std::string(text);
-    std::string out(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), out.data(), length,
-                        nullptr, nullptr);
-    return out;
-}
 
 namespace {
 
 int ShowWin32MessageBox(std::string_view text) {
-    std::wstring wide = FitMessageText(AnsiToWide(text));
+    std::wstring wide = console::FitMessageText(AnsiToWide(text));
     std::wstring caption = console::TitleBanner();
     WORD language = commands::Settings.LanguageId.Get();
     HWND owner = console::TerminalWindowHandle();
@@ -102,7 +42,7 @@ int ShowWin32MessageBox(std::string_view text) {
 }
 
 int ShowWin32Question(std::string_view text, std::string_view caption, bool withCancel) {
-    const std::wstring wide = FitMessageText(AnsiToWide(text));
+    const std::wstring wide = console::FitMessageText(AnsiToWide(text));
     const std::wstring title = AnsiToWide(caption);
     // Where Cancel is offered, Enter gives Cancel: a Return pressed out of
     // habit must not accept what the warning is about.
@@ -114,14 +54,14 @@ int ShowWin32Question(std::string_view text, std::string_view caption, bool with
 }
 
 int ShowWin32Captioned(std::string_view text, std::string_view caption) {
-    const std::wstring wide = FitMessageText(AnsiToWide(text));
+    const std::wstring wide = console::FitMessageText(AnsiToWide(text));
     const std::wstring title = AnsiToWide(caption);
     const int answer = MessageBoxW(nullptr, wide.c_str(), title.c_str(), MB_OK | MB_SETFOREGROUND);
     return answer != 0 ? answer : MessageBoxOk;
 }
 
 int ShowWin32Retry(std::string_view text, std::string_view caption) {
-    const std::wstring wide = FitMessageText(AnsiToWide(text));
+    const std::wstring wide = console::FitMessageText(AnsiToWide(text));
     const std::wstring title = AnsiToWide(caption);
     const int answer =
         MessageBoxW(nullptr, wide.c_str(), title.c_str(), MB_RETRYCANCEL | MB_SETFOREGROUND);

@@ -11,12 +11,12 @@
 #include "console/messages.h"
 #include "console/system_services.h"
 #include "console/text/utf8.h"
+#include "console/win32/message_text_win32.h"
 #include "console/win32/terminal_window_win32.h"
 #include "ui/dialogs/dialog_entries.h"
 #include "ui/dialogs/setup_dialogs.h"
 #include "ui/message_box.h"
 #include "ui/win32/file_dialogs_win32.h"
-#include "ui/win32/message_box_win32.h"
 #include "ui/win32/model_dialogs_win32.h"
 
 namespace {
@@ -73,7 +73,7 @@ class WindowsSettingsDialogs final : public platform::SettingsDialogs {
         std::string title(caption);
         if (title.empty()) title = console::GetMessageText(kMsgBanner, false);
         if (title.empty()) title = "VovuzIva";
-        const std::string body = ui::FitMessageTextAnsi(text);
+        const std::string body = console::FitMessageTextAnsi(text);
         const UINT buttons = allowCancel ? MB_YESNOCANCEL : MB_YESNO;
         switch (MessageBoxA(GetActiveWindow(), body.c_str(), title.c_str(),
                             buttons | MB_ICONQUESTION | MB_SETFOREGROUND)) {
