@@ -187,7 +187,8 @@ bool ReadCodePoint(FunctionCall& call, uint32_t& code) {
             const uint16_t key = ComposePrompt(Utf8ToWide(call.Line + " " + digits));
             if (key == kEsc) return false;
             if (key == kCr) break;
-            if (key < 256) digits.push_back(static_cast<char>(key));
+            // A typed character that is no digit still counts, and the digits are refused below.
+            digits.push_back(key < 256 ? static_cast<char>(key) : '?');
             if (digits.size() >= 4) break;
         }
     }

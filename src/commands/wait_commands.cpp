@@ -385,8 +385,11 @@ uint16_t ComposePrompt(std::u16string_view text) {
         console::WriteScreenUnits(text.substr(0, text.size() - 1));
         console::WriteWideCharAttr(text.back(), static_cast<uint8_t>(l.AttrSelection));
     }
+    // A key code drops the mark of a key played from a macro; a typed character keeps its own
+    // number (one past the BMP has no place in the 16-bit answer and is read as no character).
+    const TypedChar typed = CommandServices.ReadTypedChar(KeySource::MacroOrKeyboard);
     const auto key = static_cast<uint16_t>(
-        CommandServices.ReadTypedChar(KeySource::MacroOrKeyboard).Code & 0x7FFF);
+        !typed.IsChar ? typed.Code & 0x7FFF : typed.Code <= 0xFFFF ? typed.Code : 0xFFFD);
     if (key != kEsc && key != kCr && key < 0xD800)
         console::WriteWideCharAttr(static_cast<char16_t>(key),
                                    static_cast<uint8_t>(l.AttrSelection));

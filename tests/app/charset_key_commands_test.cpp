@@ -11,6 +11,7 @@
 #include "commands/settings_record.h"
 #include "console/learn_mode.h"
 #include "emulation/text/charsets.h"
+#include "emulation/text/composition.h"
 #include "emulation/types/emulator_state.h"
 
 namespace {
@@ -138,6 +139,16 @@ TEST_F(CharsetKeyCommands, CharacterSetAndEntryTable) {
          [] { TypeText("41\r"); }},
         {"UNICODE/S", true, 0, [] { EXPECT_EQ(Interpreter.PendingSendText, u"old"); },
          [] { TypeText("4\x1b"); }},
+        // A typed character past U+7FFF is itself, not what its low bits spell: U+8031 is no
+        // digit "1", U+8065 no letter "e".
+        {"UNICODE/S", false, 0, [] { EXPECT_EQ(Interpreter.PendingSendText, u"old"); },
+         [] { TypeText("4\xE8\x80\xB1\r"); }},
+        {"COMPOSE/S ^", true, 0,
+         [] {
+             ASSERT_EQ(Interpreter.PendingSendText.size(), 1u);
+             EXPECT_EQ(emulation::DecomposeChar(Interpreter.PendingSendText[0]), u"\u8065\u0302");
+         },
+         [] { TypeText("\xE8\x81\xA5"); }},
         {"_UTFDEC 20AC", true, 0,
          [] { EXPECT_EQ(Interpreter.FunctionReply.View(), "[d][226][130][172]"); }},
         {"_UTFDEC DFFF", false, 0, [] { EXPECT_EQ(Interpreter.FunctionReply.View(), ""); }},
