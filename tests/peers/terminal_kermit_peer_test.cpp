@@ -375,9 +375,14 @@ TEST_F(TerminalKermit, AnswersAreReadInTheHostsSet) {
         transfer::SetHostLink(&server.Link());
         commands::Settings.CharsetKind = commands::kGSetCodePage;
         commands::Settings.CodePage.Set(host.CodePage);
+        // A name the server keeps decomposed shows as received text does: the mark joins its letter.
+        if (host.CodePage == emulation::kCharsetUtf8)
+            std::ofstream(folder.path() + "/de\xCC\x81" "cor.txt") << "";
         console::ClrScr();
         Run("KCOMMAND DIR");
         EXPECT_NE(Screen().find(u"\u00e9t\u00e9.txt"), std::u16string::npos) << Narrow(Screen());
+        if (host.CodePage == emulation::kCharsetUtf8)
+            EXPECT_NE(Screen().find(u"d\u00e9cor.txt"), std::u16string::npos) << Narrow(Screen());
         // The name the listing showed names the same file: it goes in the host's set.
         console::ClrScr();
         Run("KCOMMAND TYPE \xC3\xA9t\xC3\xA9.txt");

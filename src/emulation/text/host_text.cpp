@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "commands/gset_code.h"
 #include "commands/settings_record.h"
@@ -10,6 +11,7 @@
 #include "console/console_primitives.h"
 #include "console/text/utf8.h"
 #include "emulation/text/charsets.h"
+#include "emulation/text/composition.h"
 #include "emulation/text/national_charsets.h"
 
 namespace emulation {
@@ -212,8 +214,38 @@ size_t WholeHostText(std::string_view bytes) {
     return bytes.size();
 }
 
+namespace {
+
+// A combining mark joins the character before it, as it does in text received from the host,
+// so a name a server keeps decomposed ("e" and U+0301) takes one cell.
+std::string ComposedUtf8(const std::string& text) {
+    std::u32string chars;
+    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+    for (size_t i = 0; i < text.size();) {
+        const console::Utf8Step step = console::DecodeUtf8(p + i, text.size() - i);
+        const char32_t ch = step.status == console::Utf8Status::Char ? step.codePoint : 0xFFFD;
+        i += step.length == 0 ? 1 : step.length;
+        if (ch >= 0x0300 && ch <= 0xFFFF && IsCombiningMark(static_cast<char16_t>(ch)) &&
+            !chars.empty() && chars.back() >= 0x20 && chars.back() <= 0xFFFF) {
+            const char16_t pair[2] = {static_cast<char16_t>(chars.back()),
+                                      static_cast<char16_t>(ch)};
+            const char16_t composed = ComposeChars(std::u16string_view(pair, 2), true);
+            if (composed != kNoComposition) {
+                chars.back() = composed;
+                continue;
+            }
+        }
+        chars.push_back(ch);
+    }
+    std::string out;
+    for (const char32_t ch : chars) console::AppendUtf8(ch, out);
+    return out;
+}
+
+}  // namespace
+
 void WriteHostTextAtCursor(std::string_view bytes) {
-    const std::string text = HostTextToUtf8(bytes);
+    const std::string text = ComposedUtf8(HostTextToUtf8(bytes));
     const auto* p = reinterpret_cast<const uint8_t*>(text.data());
     for (size_t i = 0; i < text.size();) {
         if (p[i] < 0x80) {
