@@ -101,6 +101,7 @@ class Controls final : public ui::DialogControls {
     int Selected(int id) override { return Items[id].Selection; }
     void Enable(int, bool) override {}
     void Show(int, bool) override {}
+    void SelectField(int) override {}
 };
 
 void OpenAndConfirm(ui::DialogModel& model) {

@@ -15,30 +15,6 @@ std::string Decimal(int64_t value) {
     return std::to_string(value);
 }
 
-// The numbers the forms take, each with the range its use allows. A text that is not a
-// number, or one outside its range, keeps the old value, as in every other form.
-struct NumberRange {
-    int64_t Low, High;
-};
-// The protocol record's attempts are 16 bits; 0 keeps the protocol's own.
-constexpr NumberRange kHandshakeRetry{0, 0xFFFF};
-// Ticks, of which ZMODEM takes 16 bits; 0 keeps the engines' own.
-constexpr NumberRange kFinishWait{0, 0xFFFF};
-// Ticks in a byte; no wait at all would time out every block.
-constexpr NumberRange kXyBlockWait{1, 0xFF};
-// ZFIN attempts in a byte; 0 keeps 3.
-constexpr NumberRange kZmodemFinishRetry{0, 0xFF};
-constexpr NumberRange kZmodemWindowSize{0, 0x7FFFFFFF};
-// Milliseconds, as the four digits the edit takes.
-constexpr NumberRange kAsciiDelay{0, 9999};
-constexpr NumberRange kCharCode{0, 0xFF};
-// NPAD goes as one printable character.
-constexpr NumberRange kKermitPadCount{0, 94};
-// The shortest packet Kermit allows up to what the data buffer holds.
-constexpr NumberRange kKermitMaxLen{10, 1024};
-// The window slots the engine has, as the form's label says.
-constexpr NumberRange kKermitWindows{1, 27};
-
 template <typename T>
 T NumberOr(const std::string& text, T old, NumberRange range) {
     const std::optional<uint32_t> value = console::UnsignedNumber(text);
@@ -96,7 +72,8 @@ void StoreProtocolOptionsForm(const ProtocolOptionsForm& f) {
     s.XferIncludeDir = f.IncludeDirectory;
     o.OptAskAs = f.AskAs;
     s.XferAskAs = f.AskAs;
-    o.OptHandshakeRetry = NumberOr(f.HandshakeRetry, o.OptHandshakeRetry, kHandshakeRetry);
+    o.OptHandshakeRetry =
+        NumberOr(f.HandshakeRetry, o.OptHandshakeRetry, form_ranges::HandshakeRetry);
     o.OptUpcaseNames = f.UpcaseFileNames;
     s.XferUpcaseNames = f.UpcaseFileNames;
     o.OptDebugLog = f.Debug;
@@ -117,7 +94,7 @@ void StoreProtocolOptionsForm(const ProtocolOptionsForm& f) {
     o.OptWriteFail =
         uint8_t(ListIndex(f.WriteFailAction, int(WriteFailItems().size()), o.OptWriteFail));
     s.XferWriteFailAction.Set(o.OptWriteFail);
-    o.OptFinishWait = NumberOr(f.FinishWait, o.OptFinishWait, kFinishWait);
+    o.OptFinishWait = NumberOr(f.FinishWait, o.OptFinishWait, form_ranges::FinishWait);
     s.XferFinishWait.SetSigned(o.OptFinishWait);
 }
 
@@ -126,7 +103,8 @@ XyOptionsForm LoadXyOptionsForm() {
 }
 
 void StoreXyOptionsForm(const XyOptionsForm& f) {
-    Options.OptXYBlockWait = NumberOr(f.BlockWait, Options.OptXYBlockWait, kXyBlockWait);
+    Options.OptXYBlockWait =
+        NumberOr(f.BlockWait, Options.OptXYBlockWait, form_ranges::XyBlockWait);
     commands::Settings.XYBlockWait.SetSigned(Options.OptXYBlockWait);
 }
 
@@ -151,7 +129,8 @@ void StoreZmodemOptionsForm(const ZmodemOptionsForm& f) {
     o.OptZmodemFileOption = uint8_t(
         ListIndex(f.FileOption, int(ZmodemFileOptionItems().size()), o.OptZmodemFileOption));
     s.ZmodemFileOption.Set(o.OptZmodemFileOption);
-    o.OptZmodemFinishRetry = NumberOr(f.FinishRetry, o.OptZmodemFinishRetry, kZmodemFinishRetry);
+    o.OptZmodemFinishRetry =
+        NumberOr(f.FinishRetry, o.OptZmodemFinishRetry, form_ranges::ZmodemFinishRetry);
     s.ZmodemFinishRetry.SetSigned(o.OptZmodemFinishRetry);
     o.OptZmodemOverride = f.OptionOverride;
     s.ZmodemOptionOverride = f.OptionOverride;
@@ -163,7 +142,8 @@ void StoreZmodemOptionsForm(const ZmodemOptionsForm& f) {
     s.ZmodemAutoReceive = f.AutoReceive;
     o.OptZmodemUseWindows = f.UseWindows;
     s.ZmodemUseWindows = f.UseWindows;
-    o.OptZmodemWindowSize = NumberOr(f.WindowSize, o.OptZmodemWindowSize, kZmodemWindowSize);
+    o.OptZmodemWindowSize =
+        NumberOr(f.WindowSize, o.OptZmodemWindowSize, form_ranges::ZmodemWindowSize);
     s.ZmodemWindowSize.SetSigned(o.OptZmodemWindowSize);
 }
 
@@ -182,15 +162,15 @@ AsciiOptionsForm LoadAsciiOptionsForm() {
 void StoreAsciiOptionsForm(const AsciiOptionsForm& f) {
     TransferOptions& o = Options;
     commands::SettingsRecord& s = commands::Settings;
-    o.OptAsciiCharDelay = NumberOr(f.CharDelay, o.OptAsciiCharDelay, kAsciiDelay);
+    o.OptAsciiCharDelay = NumberOr(f.CharDelay, o.OptAsciiCharDelay, form_ranges::AsciiDelay);
     s.AsciiCharDelay.Set(uint16_t(o.OptAsciiCharDelay));
-    o.OptAsciiLineDelay = NumberOr(f.LineDelay, o.OptAsciiLineDelay, kAsciiDelay);
+    o.OptAsciiLineDelay = NumberOr(f.LineDelay, o.OptAsciiLineDelay, form_ranges::AsciiDelay);
     s.AsciiLineDelay.Set(uint16_t(o.OptAsciiLineDelay));
     o.OptAsciiCRMode = uint8_t(ListIndex(f.CRMode, 3, o.OptAsciiCRMode));
     s.AsciiCRTranslation.Set(o.OptAsciiCRMode);
     o.OptAsciiLFMode = uint8_t(ListIndex(f.LFMode, 3, o.OptAsciiLFMode));
     s.AsciiLFTranslation.Set(o.OptAsciiLFMode);
-    o.OptAsciiEol = NumberOr(f.EolChar, o.OptAsciiEol, kCharCode);
+    o.OptAsciiEol = NumberOr(f.EolChar, o.OptAsciiEol, form_ranges::CharCode);
     s.AsciiEolChar = o.OptAsciiEol;
     o.OptAsciiSuppressCtrlZ = f.StopOnCtrlZ;
     s.AsciiSuppressCtrlZ = f.StopOnCtrlZ;
@@ -222,23 +202,25 @@ void StoreKermitOptionsForm(const KermitOptionsForm& f) {
     static constexpr uint8_t kChecks[] = {1, 2, 5};
     if (f.CheckIndex >= 0 && f.CheckIndex < 3) o.OptKermitCheck = kChecks[f.CheckIndex];
     s.KermitBlockCheck.Set(o.OptKermitCheck);
-    o.OptKermitPadCount = NumberOr(f.PadCount, o.OptKermitPadCount, kKermitPadCount);
+    o.OptKermitPadCount = NumberOr(f.PadCount, o.OptKermitPadCount, form_ranges::KermitPadCount);
     s.KermitPadCount.SetSigned(o.OptKermitPadCount);
-    o.OptKermitPadChar = NumberOr(f.PadChar, o.OptKermitPadChar, kCharCode);
+    o.OptKermitPadChar = NumberOr(f.PadChar, o.OptKermitPadChar, form_ranges::CharCode);
     s.KermitPadChar = o.OptKermitPadChar;
-    o.OptKermitHighbitPrefix = NumberOr(f.HighbitPrefix, o.OptKermitHighbitPrefix, kCharCode);
+    o.OptKermitHighbitPrefix =
+        NumberOr(f.HighbitPrefix, o.OptKermitHighbitPrefix, form_ranges::CharCode);
     s.KermitHighbitPrefix = o.OptKermitHighbitPrefix;
-    o.OptKermitRepeatPrefix = NumberOr(f.RepeatPrefix, o.OptKermitRepeatPrefix, kCharCode);
+    o.OptKermitRepeatPrefix =
+        NumberOr(f.RepeatPrefix, o.OptKermitRepeatPrefix, form_ranges::CharCode);
     s.KermitRepeatPrefix = o.OptKermitRepeatPrefix;
-    o.OptKermitCtlPrefix = NumberOr(f.ControlPrefix, o.OptKermitCtlPrefix, kCharCode);
+    o.OptKermitCtlPrefix = NumberOr(f.ControlPrefix, o.OptKermitCtlPrefix, form_ranges::CharCode);
     s.KermitCtlPrefix = o.OptKermitCtlPrefix;
-    o.OptKermitMaxLen = NumberOr(f.MaxLen, o.OptKermitMaxLen, kKermitMaxLen);
+    o.OptKermitMaxLen = NumberOr(f.MaxLen, o.OptKermitMaxLen, form_ranges::KermitMaxLen);
     s.KermitMaxLen.SetSigned(o.OptKermitMaxLen);
-    o.OptKermitTerminator = NumberOr(f.Terminator, o.OptKermitTerminator, kCharCode);
+    o.OptKermitTerminator = NumberOr(f.Terminator, o.OptKermitTerminator, form_ranges::CharCode);
     s.KermitTerminator = o.OptKermitTerminator;
     o.OptKermitUseWindows = f.UseWindows;
     s.KermitUseWindows = f.UseWindows;
-    o.OptKermitWindows = NumberOr(f.Windows, o.OptKermitWindows, kKermitWindows);
+    o.OptKermitWindows = NumberOr(f.Windows, o.OptKermitWindows, form_ranges::KermitWindows);
     s.KermitWindows.SetSigned(o.OptKermitWindows);
     o.OptKermitAutoReceive = f.AutoReceive;
     s.KermitAutoReceive = f.AutoReceive;

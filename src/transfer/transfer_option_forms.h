@@ -67,9 +67,35 @@ struct KermitOptionsForm {
 enum class ProtocolForm : uint8_t { None, Ascii, Kermit, XyModem, Zmodem };
 ProtocolForm ConfigureFormFor(int protocolIndex);
 
+// The numbers the forms' number fields take, each with the range its use allows.
+struct NumberRange {
+    uint32_t Low, High;
+};
+namespace form_ranges {
+// The protocol record's attempts are 16 bits; 0 keeps the protocol's own.
+inline constexpr NumberRange HandshakeRetry{0, 0xFFFF};
+// Ticks, of which ZMODEM takes 16 bits; 0 keeps the engines' own.
+inline constexpr NumberRange FinishWait{0, 0xFFFF};
+// Ticks in a byte; no wait at all would time out every block.
+inline constexpr NumberRange XyBlockWait{1, 0xFF};
+// ZFIN attempts in a byte; 0 keeps 3.
+inline constexpr NumberRange ZmodemFinishRetry{0, 0xFF};
+inline constexpr NumberRange ZmodemWindowSize{0, 0x7FFFFFFF};
+// Milliseconds, as the four digits the edit takes.
+inline constexpr NumberRange AsciiDelay{0, 9999};
+inline constexpr NumberRange CharCode{0, 0xFF};
+// NPAD goes as one printable character.
+inline constexpr NumberRange KermitPadCount{0, 94};
+// The shortest packet Kermit allows up to what the data buffer holds.
+inline constexpr NumberRange KermitMaxLen{10, 1024};
+// The window slots the engine has, as the form's label says.
+inline constexpr NumberRange KermitWindows{1, 27};
+}  // namespace form_ranges
+
 // Each Load shows the current options; each Store keeps the values of the
-// form in the options and the settings. An edit whose text is not a number
-// in the field's range keeps the old value.
+// form in the options and the settings. The dialogs refuse a number field
+// outside its range before Store; one that reaches Store all the same keeps
+// the old value.
 ProtocolOptionsForm LoadProtocolOptionsForm(uint8_t protocolNumber);
 void StoreProtocolOptionsForm(const ProtocolOptionsForm& form);
 XyOptionsForm LoadXyOptionsForm();

@@ -38,7 +38,7 @@ TEST_F(AdvancedOptionsTest, ScrollBackSeparatorAndEuroAreConvertedOnOk) {
         {"10", ";;", true, nullptr, 44, '|', 0x80},
         {"250000", ",", true, "A4", 100000, ',', 0xA4},
         {"500", "", false, "80", 500, '|', 0},
-        {"-3", "x", true, "zz", 44, 'x', 0x11},
+        {"-3", "x", true, "7f", 44, 'x', 0x7F},
         {"4294967296", "", false, "80", 100000, '|', 0},
         {"99999999999999999999", "", false, "80", 100000, '|', 0},
     };
@@ -99,6 +99,60 @@ TEST_F(AdvancedOptionsTest, ChoicesChecksAndBitsReachTheirSettings) {
     EXPECT_EQ(Settings.OutputFileCharset, 1);
     EXPECT_EQ(Settings.MouseRightClick.Action, 7);
     EXPECT_EQ(Settings.MouseWheelAction, 2);
+}
+
+// A field that holds what its setting cannot take keeps the sheet open on its page with the field
+// selected, says which numbers it takes, and stores nothing of any page; the same text with the
+// box unticked is not looked at.
+TEST_F(AdvancedOptionsTest, AFieldItCannotTakeIsRefusedAndNothingIsStored) {
+    const std::string key = "box Please type a number from 1 to 65535.; ";
+    const std::string euro = "box Please type a hexadecimal number from 1 to FF.; ";
+    const std::string review = "box Please type a number from 44 to 100000.; ";
+    struct Case {
+        const char* Page;
+        int Box;  // 0: a field without a box
+        int Field;
+        const char* Typed;
+        const std::string& Said;
+    };
+    const Case cases[] = {
+        {"AOPT2", 144, 143, "-1", key},         {"AOPT2", 144, 143, "65536", key},
+        {"AOPT2", 144, 143, "4294967296", key}, {"AOPT2", 144, 143, "12abc", key},
+        {"AOPT2", 144, 143, "1.5", key},        {"AOPT2", 144, 143, "", key},
+        {"AOPT2", 144, 143, "0", key},          {"AOPT4", 126, 122, "", euro},
+        {"AOPT4", 126, 122, "zz", euro},        {"AOPT4", 126, 122, "100", euro},
+        {"AOPT4", 126, 122, "-1", euro},        {"AOPT4", 126, 122, "0x80", euro},
+        {"AOPT4", 126, 122, "0", euro},         {"AOPT3", 0, 147, "abc", review},
+        {"AOPT3", 0, 147, "", review},          {"AOPT3", 0, 147, "12x", review},
+    };
+    for (const Case& c : cases) {
+        Settings.StartupKey.Set(59);
+        Settings.EuroChar = 0x11;
+        Settings.ReviewLines.Set(1000);
+        Settings.PrintPreview = 0;
+        const commands::SettingsRecord before = Settings;
+        for (const bool ticked : {true, false}) {
+            if (!c.Box && !ticked) continue;
+            script = {};
+            // A page left before keeps its change only in the working copy.
+            script.Edits["AOPT5"] = [](ui::DialogModel& m, FakeControls& f) { Click(m, f, 501); };
+            script.Edits[c.Page] = [&](ui::DialogModel& m, FakeControls& f) {
+                if (c.Box) Click(m, f, c.Box, ticked);
+                Type(m, f, c.Field, c.Typed);
+            };
+            ui::MenuDispatch.AdvancedOptionsPage = 5;
+            const std::string said = Choose(205);
+            if (!ticked) {
+                EXPECT_EQ(said, "") << c.Typed;
+                continue;
+            }
+            EXPECT_EQ(said, c.Said) << c.Page << " " << c.Typed;
+            EXPECT_EQ(script.Opened.back(), c.Page) << "the sheet stays on the page";
+            EXPECT_EQ(script.Seen[c.Page].FieldSelected, c.Field) << c.Typed;
+            EXPECT_TRUE(std::memcmp(&before, &Settings, sizeof before) == 0)
+                << c.Page << " " << c.Typed << " stored";
+        }
+    }
 }
 
 // Caption is Border and DlgFrame together: each frame is kept as chosen.

@@ -29,6 +29,7 @@ class FakeControls final : public ui::DialogControls {
     std::set<int> Missing;
     std::map<int, Control> Items;
     std::string Caption;
+    int FieldSelected = 0;  // the field the user was put back on; 0: none
     bool Has(int id) override { return !Missing.count(id); }
     void SetCaption(std::string_view text) override { Caption = text; }
     void SetText(int id, std::string_view text) override { Items[id].Text = text; }
@@ -47,6 +48,7 @@ class FakeControls final : public ui::DialogControls {
     int Selected(int id) override { return Items[id].Selection; }
     void Enable(int id, bool on) override { Items[id].Enabled = on; }
     void Show(int id, bool on) override { Items[id].Visible = on; }
+    void SelectField(int id) override { FieldSelected = id; }
     std::string SelectedText(int id) {
         const auto& c = Items[id];
         return c.Selection >= 0 && c.Selection < static_cast<int>(c.Entries.size())
@@ -84,6 +86,7 @@ inline void Pick(ui::DialogModel& m, FakeControls& c, int id, std::string_view e
 }
 
 // A property sheet: the first page shown, then every page the script edits, each left in turn.
+// A page that refuses to be left keeps the sheet open on it: -2, and OK is not taken.
 inline int RunScriptedSheet(ui::SheetModel& sheet) {
     std::vector<size_t> visits{sheet.StartPage()};
     for (size_t i = 0; i < sheet.Pages.size(); ++i)
@@ -96,9 +99,13 @@ inline int RunScriptedSheet(ui::SheetModel& sheet) {
         page.Model->Open(controls);
         if (auto edit = script.Edits.find(page.Template); edit != script.Edits.end())
             edit->second(*page.Model, controls);
-        (void)page.Model->Ok(controls);
-        sheet.PageLeft(i);
+        const bool left = page.Model->Ok(controls).has_value();
         script.Seen[page.Template] = controls;
+        if (!left) {
+            sheet.Closed();
+            return -2;
+        }
+        sheet.PageLeft(i);
     }
     if (script.PressOk) sheet.Confirmed();
     sheet.Closed();

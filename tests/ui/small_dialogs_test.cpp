@@ -2,6 +2,7 @@
 // settings, and what OK queues or stores; Cancel leaves both alone.
 #include "ui/dialogs/small_dialogs.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -37,7 +38,6 @@ TEST_F(SmallDialogs, ItemsQueueWhatTheDialogWasGiven) {
         // With a blank too it cannot be a word: stored, and the stored number dialled.
         {580, "DIAL", {{4, "\"9 555"}, {5, "50"}, {6, "3"}}, "Dial"},
         {3055, "SCREENSIZE", {{4, "100"}, {5, "40"}}, "SCREENMODE 100x40"},
-        {3055, "SCREENSIZE", {{4, "100"}, {5, "forty"}}, ""},
         {121, "INTIN", {{4, "12"}}, "flushtimer 12"},
         {6101, "SENDKERMITCOMM", {{104, std::string(300, 'f')}}, "ksend "},
     };
@@ -99,8 +99,8 @@ TEST_F(SmallDialogs, DelaysStoreOnlyNumbersTheSettingHolds) {
         const char* Line;
         uint16_t WantChar, WantLine;
     };
-    const Case cases[] = {
-        {"20", "300", 20, 300}, {"x", "", 5, 6}, {"70000", "-1", 5, 6}, {" 65535 ", "0", 65535, 0}};
+    // What they cannot hold is refused: ANumberAFieldCannotTakeIsRefusedAndNothingChanges.
+    const Case cases[] = {{"20", "300", 20, 300}, {" 65535 ", "0", 65535, 0}};
     for (const auto& c : cases) {
         Settings.AsciiCharDelay.Set(5);
         Settings.AsciiLineDelay.Set(6);
@@ -116,6 +116,65 @@ TEST_F(SmallDialogs, DelaysStoreOnlyNumbersTheSettingHolds) {
         script.PressOk = false;
         Choose(620);
         EXPECT_EQ(Settings.AsciiCharDelay.Get(), c.WantChar) << "Cancel stored " << c.Char;
+    }
+}
+
+TEST_F(SmallDialogs, ANumberAFieldCannotTakeIsRefusedAndNothingChanges) {
+    const std::string word = "box Please type a number from 0 to 65535.; ";
+    const std::string columns = "box Please type a number from 80 to 255.; ";
+    const std::string rows = "box Please type a number from 1 to 254.; ";
+    const std::string port = "box Please type a number from 1 to 255.; ";
+    struct Case {
+        uint16_t Item;
+        const char* Template;
+        std::map<int, std::string> Typed;
+        int Refused;
+        const std::string& Said;
+    };
+    const Case cases[] = {
+        {620, "DELAYS", {{4, "x"}, {5, "7"}}, 4, word},
+        {620, "DELAYS", {{4, "7"}, {5, ""}}, 5, word},
+        {620, "DELAYS", {{4, "70000"}, {5, "7"}}, 4, word},
+        {620, "DELAYS", {{4, "7"}, {5, "-1"}}, 5, word},
+        {620, "DELAYS", {{4, "4294967296"}, {5, "7"}}, 4, word},
+        {580, "DIAL", {{4, "5551234"}, {5, "5s"}, {6, "3"}}, 5, word},
+        {580, "DIAL", {{4, "5551234"}, {5, "50"}, {6, "65536"}}, 6, word},
+        {580, "DIAL", {{4, "5551234"}, {5, " "}, {6, ""}}, 5, word},
+        // Stored directly when the number holds a quote and a blank: nothing may be stored.
+        {580, "DIAL", {{4, "\"9 555"}, {5, "70000"}, {6, "3"}}, 5, word},
+        {580, "DIAL", {{4, "\"9 555"}, {5, "50"}, {6, "three"}}, 6, word},
+        // The screen keeps a status row: 254 text rows at most.
+        {3055, "SCREENSIZE", {{4, "100"}, {5, "forty"}}, 5, rows},
+        {3055, "SCREENSIZE", {{4, "100"}, {5, "255"}}, 5, rows},
+        {3055, "SCREENSIZE", {{4, "100"}, {5, "0"}}, 5, rows},
+        {3055, "SCREENSIZE", {{4, "79"}, {5, "40"}}, 4, columns},
+        {3055, "SCREENSIZE", {{4, "256"}, {5, "40"}}, 4, columns},
+        {3055, "SCREENSIZE", {{4, ""}, {5, "40"}}, 4, columns},
+        // Communication settings of a template with the port combo box (no port list).
+        {576, "COMMSETTINGS", {{210, "COM2"}}, 210, port},
+        {576, "COMMSETTINGS", {{210, "0"}}, 210, port},
+        {576, "COMMSETTINGS", {{210, "256"}}, 210, port},
+        {576, "COMMSETTINGS", {{210, ""}}, 210, port},
+    };
+    for (const auto& c : cases) {
+        Settings.AsciiCharDelay.Set(5);
+        Settings.AsciiLineDelay.Set(6);
+        Settings.PhoneNumber = "0123";
+        Settings.DialRetryWait.Set(70);
+        Settings.DialRetryCount.Set(4);
+        Settings.CommMethod = 1;
+        Settings.SerialPort = 3;
+        const commands::SettingsRecord before = Settings;
+        script = {};
+        script.Missing["COMMSETTINGS"] = {121};
+        script.Edits[c.Template] = [&](ui::DialogModel& m, FakeControls& f) {
+            for (const auto& [id, text] : c.Typed) Type(m, f, id, text);
+        };
+        EXPECT_EQ(Choose(c.Item), c.Said) << c.Template << " " << c.Refused;
+        EXPECT_EQ(script.Seen[c.Template].FieldSelected, c.Refused) << c.Template;
+        EXPECT_NE(script.Seen[c.Template].Caption, "Dialing. Please wait ........");
+        EXPECT_TRUE(std::memcmp(&before, &Settings, sizeof before) == 0)
+            << c.Template << " " << c.Refused << " stored";
     }
 }
 

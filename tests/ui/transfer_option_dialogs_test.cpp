@@ -4,6 +4,8 @@
 // Cancel nothing.
 #include "ui/dialogs/transfer_option_dialogs.h"
 
+#include <cstring>
+
 #include "app/composition.h"
 #include "commands/interpreter.h"
 #include "dialog_fixture.h"
@@ -122,6 +124,63 @@ TEST_F(TransferOptionDialogs, FormsShowTheOptionsAndKeepTheirValues) {
     };
     EXPECT_EQ(ui::MenuServices.RunDialog("KERMITPROTOPTIONS"), 0);
     EXPECT_EQ(Settings.KermitMaxLen.GetSigned(), 500);
+}
+
+// A number field outside its range, or no number, keeps its form open on it, says which numbers
+// it takes and stores nothing the form holds.
+TEST_F(TransferOptionDialogs, ANumberItCannotTakeKeepsTheFormOpenAndStoresNothing) {
+    struct Case {
+        const char* Form;
+        int Field;
+        const char* Typed;
+        const char* Range;
+        int AlsoClicked;  // a box of the same form turned over; 0: none
+    };
+    const Case cases[] = {
+        {"PROTOCOLOPTIONS", VZ_PO_HANDSHAKE_RETRY, "65536", "0 to 65535", VZ_PO_DEBUG},
+        {"PROTOCOLOPTIONS", VZ_PO_FINISH_WAIT, "x", "0 to 65535", VZ_PO_DEBUG},
+        {"XYPROTOPTIONS", VZ_XY_BLOCK_WAIT, "0", "1 to 255", 0},
+        {"XYPROTOPTIONS", VZ_XY_BLOCK_WAIT, "256", "1 to 255", 0},
+        {"ZMODEMPROTOPTIONS", VZ_ZM_WINDOW_SIZE, "2147483648", "0 to 2147483647", VZ_ZM_RECOVER},
+        {"ZMODEMPROTOPTIONS", VZ_ZM_FINISH_RETRY, "-1", "0 to 255", VZ_ZM_RECOVER},
+        {"ASCIIPROTOPTIONS", VZ_AS_CHAR_DELAY, "", "0 to 9999", VZ_AS_STOP_CTRL_Z},
+        {"ASCIIPROTOPTIONS", VZ_AS_EOL_CHAR, "256", "0 to 255", VZ_AS_STOP_CTRL_Z},
+        {"KERMITPROTOPTIONS", VZ_KM_MAX_LEN, "9", "10 to 1024", VZ_KM_AUTO_RECEIVE},
+        {"KERMITPROTOPTIONS", VZ_KM_WINDOWS, "28", "1 to 27", VZ_KM_AUTO_RECEIVE},
+        {"KERMITPROTOPTIONS", VZ_KM_PAD_COUNT, "1.5", "0 to 94", VZ_KM_AUTO_RECEIVE},
+    };
+    // The options as the settings hold them, as the program reads them before the forms open.
+    transfer::TransferSwitches("");
+    for (const Case& c : cases) {
+        const commands::SettingsRecord before = Settings;
+        script = {};
+        script.Edits[c.Form] = [&](ui::DialogModel& m, FakeControls& f) {
+            if (c.AlsoClicked) Click(m, f, c.AlsoClicked, !f.Items[c.AlsoClicked].Checked);
+            Type(m, f, c.Field, c.Typed);
+        };
+        menu_test::Log.clear();
+        EXPECT_EQ(ui::MenuServices.RunDialog(c.Form), -2) << c.Form << " " << c.Typed;
+        EXPECT_EQ(menu_test::Log, std::vector<std::string>{"box Please type a number from " +
+                                                           std::string(c.Range) + "."})
+            << c.Form << " " << c.Typed;
+        EXPECT_EQ(script.Seen[c.Form].FieldSelected, c.Field) << c.Form << " " << c.Typed;
+        EXPECT_TRUE(std::memcmp(&before, &Settings, sizeof before) == 0)
+            << c.Form << " " << c.Typed << " stored";
+    }
+}
+
+// The default settings hold no Kermit window count (0): the form shows it and OK keeps it, while
+// the other fields are taken.
+TEST_F(TransferOptionDialogs, ANumberLeftAsShownIsKeptEvenOutsideItsRange) {
+    transfer::TransferSwitches("");
+    ASSERT_EQ(Settings.KermitWindows.GetSigned(), 0);
+    script.Edits["KERMITPROTOPTIONS"] = [](ui::DialogModel& m, FakeControls& c) {
+        EXPECT_EQ(c.Text(VZ_KM_WINDOWS), "0");
+        Type(m, c, VZ_KM_MAX_LEN, "500");
+    };
+    EXPECT_EQ(ui::MenuServices.RunDialog("KERMITPROTOPTIONS"), 1);
+    EXPECT_EQ(Settings.KermitMaxLen.GetSigned(), 500);
+    EXPECT_EQ(Settings.KermitWindows.GetSigned(), 0);
 }
 
 }  // namespace

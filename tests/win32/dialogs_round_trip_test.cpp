@@ -86,7 +86,11 @@ int dialogsSeen = 0;
 void SetControl(HWND dialog, const Step& step) {
     HWND parent = dialog;
     if (step.Page >= 0) {
-        SendMessageA(dialog, PSM_SETCURSEL, static_cast<WPARAM>(step.Page), 0);
+        // A page is left only for another, as a click on a tab leaves it.
+        const auto wanted = reinterpret_cast<HWND>(
+            SendMessageA(dialog, PSM_INDEXTOHWND, static_cast<WPARAM>(step.Page), 0));
+        if (wanted != reinterpret_cast<HWND>(SendMessageA(dialog, PSM_GETCURRENTPAGEHWND, 0, 0)))
+            SendMessageA(dialog, PSM_SETCURSEL, static_cast<WPARAM>(step.Page), 0);
         parent = reinterpret_cast<HWND>(SendMessageA(dialog, PSM_GETCURRENTPAGEHWND, 0, 0));
     }
     HWND control = parent ? GetDlgItem(parent, step.Control) : nullptr;
@@ -151,6 +155,21 @@ void SetControl(HWND dialog, const Step& step) {
 // (a second of them, more on a loaded machine) is told so and cancelled, so that the test goes on.
 constexpr UINT kPressTimerMs = 10;
 constexpr uintptr_t kStayedOpenTicks = 1000 / kPressTimerMs;
+uintptr_t stayedOpenTicks = kStayedOpenTicks;
+// Where the focus was in the dialog that stayed open, when it was told so: the control's id and
+// whether the whole of its text was selected.
+int focusedControl = 0;
+bool focusedAllSelected = false;
+
+void NoteFocus() {
+    HWND focus = GetFocus();
+    focusedControl = focus ? GetDlgCtrlID(focus) : 0;
+    DWORD start = 0, end = 0;
+    if (focus)
+        SendMessageA(focus, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+    focusedAllSelected = focus && start == 0 && end == DWORD(GetWindowTextLengthA(focus));
+}
 
 void CALLBACK PressInEachDialog(HWND, UINT, UINT_PTR, DWORD) {
     HWND dialog = dialog_test::FindActiveDialog();
@@ -165,7 +184,8 @@ void CALLBACK PressInEachDialog(HWND, UINT, UINT_PTR, DWORD) {
             for (const Step& step : *steps)
                 if (step.Dialog == seen) SetControl(dialog, step);
         dialog_test::PostPress(dialog, pressing);
-    } else if (ticks == kStayedOpenTicks) {
+    } else if (ticks == stayedOpenTicks) {
+        NoteFocus();
         captions.push_back(dialog_test::TextOf(dialog) + " stayed open");
         dialog_test::PostPress(dialog, IDCANCEL);
     }
@@ -220,6 +240,7 @@ class SettingsFileWindow : public window_test::TerminalWindowFixture {
         platform::SetSettingsDialogs(nullptr);
         commands::ResetSettingsFileState();
         steps = nullptr;
+        stayedOpenTicks = kStayedOpenTicks;
         TerminalWindowFixture::TearDown();
     }
     // Chooses the item, presses the button in each dialog it brings up (after setting the
@@ -635,5 +656,124 @@ INSTANTIATE_TEST_SUITE_P(
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         return name + (std::get<1>(info.param) ? "_NonDefault" : "_Defaults");
     });
+
+// The boxes shown, by their text.
+std::vector<std::string> boxes;
+
+// A field that holds what its setting cannot take, then OK: the dialog stays open with the focus in
+// the field and its text selected, a box says which numbers the field takes, and the settings file
+// is saved again byte for byte as it was.
+class DialogsRefuse : public SettingsFileWindow {
+  protected:
+    void SetUp() override {
+        SettingsFileWindow::SetUp();
+        Start(false);
+        ui::SetMessageBoxFunction([](std::string_view text) {
+            boxes.emplace_back(text);
+            return IDOK;
+        });
+        // The refusal is made as OK is taken: a dialog still up a little after is one that stayed.
+        stayedOpenTicks = 200 / kPressTimerMs;
+    }
+};
+
+TEST_F(DialogsRefuse, AValueTheFieldCannotTake) {
+    const std::string key = "Please type a number from 1 to 65535.";
+    const std::string euro = "Please type a hexadecimal number from 1 to FF.";
+    struct Refusal {
+        uint16_t Item;
+        const char* Name;
+        std::vector<Step> Set;
+        int Field;
+        std::string Said;
+    };
+    // The box is ticked after the text is typed, so that the page is never left with the text
+    // ticking puts in the field.
+    const auto startup = [](const char* typed) {
+        return std::vector<Step>{OnPage(kKeys, Type(143, typed)), OnPage(kKeys, Click(144))};
+    };
+    const auto euroCode = [](const char* typed) {
+        return std::vector<Step>{OnPage(kGeneral, Type(122, typed)), OnPage(kGeneral, Click(126))};
+    };
+    const Refusal refusals[] = {
+        {205, "Startup macro -1", startup("-1"), 143, key},
+        {205, "Startup macro 65536", startup("65536"), 143, key},
+        {205, "Startup macro 2^32", startup("4294967296"), 143, key},
+        {205, "Startup macro 12abc", startup("12abc"), 143, key},
+        {205, "Startup macro 1.5", startup("1.5"), 143, key},
+        {205, "Startup macro empty", startup(""), 143, key},
+        {205, "Euro zz", euroCode("zz"), 122, euro},
+        {205, "Euro 100", euroCode("100"), 122, euro},
+        {205, "Euro 0x80", euroCode("0x80"), 122, euro},
+        {205,
+         "Euro emptied",
+         {OnPage(kGeneral, Click(126)), OnPage(kGeneral, Type(122, ""))},
+         122,
+         euro},
+        {205,
+         "Review lines abc",
+         {OnPage(kScreen, Type(147, "abc"))},
+         147,
+         "Please type a number from 44 to 100000."},
+        {6510,
+         "Handshake retry",
+         {Type(1304, "65536")},
+         1304,
+         "Please type a number from 0 to 65535."},
+        {6510, "Finish wait", {Type(1313, "x")}, 1313, "Please type a number from 0 to 65535."},
+        {kFirstProtocolForm,
+         "XY block wait 0",
+         {Type(1401, "0")},
+         1401,
+         "Please type a number from 1 to 255."},
+        {kFirstProtocolForm,
+         "XY block wait 256",
+         {Type(1401, "256")},
+         1401,
+         "Please type a number from 1 to 255."},
+        {kFirstProtocolForm + 1,
+         "ZMODEM window size",
+         {Type(1508, "2147483648")},
+         1508,
+         "Please type a number from 0 to 2147483647."},
+        {kFirstProtocolForm + 2,
+         "ASCII delay",
+         {Type(1601, "")},
+         1601,
+         "Please type a number from 0 to 9999."},
+        {kFirstProtocolForm + 2,
+         "ASCII end of line",
+         {Type(1609, "256")},
+         1609,
+         "Please type a number from 0 to 255."},
+        {620, "Delay x", {Type(4, "x")}, 4, "Please type a number from 0 to 65535."},
+        {580, "Dial wait 5s", {Type(5, "5s")}, 5, "Please type a number from 0 to 65535."},
+        {3055, "Screen rows 0", {Type(5, "0")}, 5, "Please type a number from 1 to 254."},
+        {kFirstProtocolForm + 3,
+         "Kermit packet",
+         {Type(1709, "9")},
+         1709,
+         "Please type a number from 10 to 1024."},
+        {kFirstProtocolForm + 3,
+         "Kermit windows",
+         {Type(1712, "28")},
+         1712,
+         "Please type a number from 1 to 27."},
+    };
+    const std::vector<uint8_t> before = ReadAll(file);
+    for (const Refusal& r : refusals) {
+        boxes.clear();
+        focusedControl = 0;
+        Choose(r.Item, IDOK, &r.Set);
+        ASSERT_FALSE(captions.empty()) << r.Name;
+        EXPECT_NE(captions.back().find(" stayed open"), std::string::npos)
+            << r.Name << testing::PrintToString(captions);
+        EXPECT_EQ(boxes, std::vector<std::string>{r.Said}) << r.Name;
+        EXPECT_EQ(focusedControl, r.Field) << r.Name;
+        EXPECT_TRUE(focusedAllSelected) << r.Name;
+        ASSERT_TRUE(commands::SaveSettingsFile()) << r.Name;
+        EXPECT_EQ(FirstDifference(before, ReadAll(file)), "") << r.Name;
+    }
+}
 
 }  // namespace

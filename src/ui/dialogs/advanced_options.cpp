@@ -19,11 +19,14 @@ namespace {
 using commands::SettingsRecord;
 using Record = SettingsRecord;
 
-// One control bound to the working copy: how it is filled and read back.
+// One control bound to the working copy: how it is filled and read back, and, for a field that
+// can hold what it cannot take, its check before anything of the page is read back (false: the
+// field was refused).
 struct Binding {
     int Id;
     std::function<void(DialogControls&, Record&)> Load;
     std::function<void(DialogControls&, Record&)> Store;
+    std::function<bool(DialogControls&)> Takes = {};
 };
 
 Binding Check(int id, uint8_t Record::*field, bool inverted = false) {
@@ -123,7 +126,10 @@ class BoundPage final : public DialogModel {
     void Command(DialogControls& c, int id, ControlEvent) override {
         if (command_) command_(c, id);
     }
+    // A refused field keeps the page open and its values out of the working copy.
     std::optional<int> Ok(DialogControls& c) override {
+        for (auto& b : bindings_)
+            if (b.Takes && c.Has(b.Id) && !b.Takes(c)) return std::nullopt;
         for (auto& b : bindings_)
             if (c.Has(b.Id)) b.Store(c, AdvancedWork.Buffer);
         return 0;
@@ -156,6 +162,8 @@ std::unique_ptr<DialogModel> SecurityPage() {
 
 std::unique_ptr<DialogModel> KeysPage() {
     using R = Record;
+    // A ticked box names a key: 0 is no key.
+    static constexpr NumberField kStartupKey{143, 1, 0xFFFF};
     Binding startup{144,
                     [](DialogControls& c, Record& r) {
                         c.SetChecked(144, r.StartupKey.Get() != 0);
@@ -163,11 +171,12 @@ std::unique_ptr<DialogModel> KeysPage() {
                                   r.StartupKey.Get() ? std::to_string(r.StartupKey.Get()) : "");
                     },
                     [](DialogControls& c, Record& r) {
-                        if (!c.Checked(144)) {
-                            r.StartupKey.Set(0);
-                        } else if (auto key = UnsignedNumber(c.Text(143)); key && *key <= 0xFFFF) {
-                            r.StartupKey.Set(static_cast<uint16_t>(*key));
-                        }
+                        r.StartupKey.Set(c.Checked(144)
+                                             ? static_cast<uint16_t>(*UnsignedNumber(c.Text(143)))
+                                             : 0);
+                    },
+                    [](DialogControls& c) {
+                        return !c.Checked(144) || TakeNumber(c, kStartupKey).has_value();
                     }};
     return std::make_unique<BoundPage>(
         std::vector<Binding>{Check(102, &R::AllowAccelerators), Check(110, &R::PrintScreenKey),
@@ -175,23 +184,35 @@ std::unique_ptr<DialogModel> KeysPage() {
         [](DialogControls& c, int) { c.Enable(143, c.Checked(144)); });
 }
 
+// Scroll-back lines: any whole number, kept within its bounds.
+constexpr NumberField kReviewLines{147, 44, 100000};
+
+std::optional<uint32_t> ReviewLinesOf(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative) text.remove_prefix(1);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    if (negative) return kReviewLines.Low;
+    // Digits beyond 32 bits are still a number above the most.
+    const std::optional<uint32_t> n = UnsignedNumber(text);
+    return n ? std::clamp(*n, kReviewLines.Low, kReviewLines.High) : kReviewLines.High;
+}
+
 std::unique_ptr<DialogModel> ScreenPage() {
     using R = Record;
-    Binding review{147,
-                   [](DialogControls& c, Record& r) {
-                       c.SetText(147, std::to_string(r.ReviewLines.GetSigned()));
-                   },
-                   [](DialogControls& c, Record& r) {
-                       const std::string text = c.Text(147);
-                       if (auto n = UnsignedNumber(text))
-                           r.ReviewLines.Set(std::clamp<uint32_t>(*n, 44, 100000));
-                       else if (!text.empty() && text[0] == '-')
-                           r.ReviewLines.Set(44);
-                       // Digits beyond 32 bits are still a number above the most.
-                       else if (text.find_first_not_of("0123456789 ") == std::string::npos &&
-                                text.find_first_of("0123456789") != std::string::npos)
-                           r.ReviewLines.Set(100000);
-                   }};
+    Binding review{
+        147,
+        [](DialogControls& c, Record& r) {
+            c.SetText(147, std::to_string(r.ReviewLines.GetSigned()));
+        },
+        [](DialogControls& c, Record& r) { r.ReviewLines.Set(*ReviewLinesOf(c.Text(147))); },
+        [](DialogControls& c) {
+            if (ReviewLinesOf(c.Text(147))) return true;
+            RefuseField(c, 147, NumberRangeMessage(kReviewLines));
+            return false;
+        }};
     return std::make_unique<BoundPage>(std::vector<Binding>{
         Check(107, &R::VariableFonts), Bit(127, &R::WindowStyle, 0x20000),
         Bit(128, &R::WindowStyle, 0x10000), Bit(129, &R::WindowStyle, 0x80000),
@@ -217,15 +238,12 @@ std::unique_ptr<DialogModel> GeneralPage() {
                      c.SetText(122, r.EuroChar ? Hex(r.EuroChar) : "");
                  },
                  [](DialogControls& c, Record& r) {
-                     if (!c.Checked(126)) {
-                         r.EuroChar = 0;
-                         return;
-                     }
-                     const std::string t = c.Text(122);
-                     char* end = nullptr;
-                     const unsigned long v = std::strtoul(t.c_str(), &end, 16);
-                     if (!t.empty() && end && *end == 0 && v <= 0xFF)
-                         r.EuroChar = static_cast<uint8_t>(v);
+                     r.EuroChar =
+                         c.Checked(126) ? static_cast<uint8_t>(*HexNumber(c.Text(122))) : 0;
+                 },
+                 // A ticked box names a byte: 0 is none.
+                 [](DialogControls& c) {
+                     return !c.Checked(126) || TakeNumber(c, {122, 1, 0xFF, true}).has_value();
                  }};
     Binding charset{153,
                     [](DialogControls& c, Record& r) {

@@ -69,7 +69,8 @@ class CommSettingsDialog final : public DialogModel {
             c.Select(kPortList, FindEntry(ports, std::to_string(w.Port)));
         }
         c.SetList(kPortCombo, ports);
-        c.SetText(kPortCombo, std::to_string(w.Port));
+        shownPort_ = std::to_string(w.Port);
+        c.SetText(kPortCombo, shownPort_);
         c.SetList(kDataList, kDataParity);
         c.Select(kDataList, FindEntry(kDataParity, w.DataParity));
         modems_ = MenuServices.ModemDevices();
@@ -104,15 +105,19 @@ class CommSettingsDialog final : public DialogModel {
 
     std::optional<int> Ok(DialogControls& c) override {
         if (!OkAllowed(c)) return std::nullopt;
+        const bool listed = c.Has(kPortList) && c.Selected(kPortList) >= 0;
+        // A typed port must be one a serial line can have; the port shown is kept as it is.
+        if (!listed && Cut(c.Text(kPortCombo), 120) != shownPort_ &&
+            !TakeNumber(c, {kPortCombo, 1, 255}))
+            return std::nullopt;
         auto& w = CommWork;
         w.Host = Cut(c.Text(kHost), 100);
         for (int id = kFirstMethodButton; id <= kLastMethodButton; ++id)
             if (c.Checked(id)) w.Method = static_cast<uint8_t>(id - 100);
         if (const int b = c.Selected(kBaudList); b >= 0 && b < static_cast<int>(kBaudRates.size()))
             w.Baud = UnsignedNumber(kBaudRates[static_cast<size_t>(b)]).value_or(w.Baud);
-        const std::string port = c.Has(kPortList) && c.Selected(kPortList) >= 0
-                                     ? std::to_string(c.Selected(kPortList) + 1)
-                                     : Cut(c.Text(kPortCombo), 120);
+        const std::string port =
+            listed ? std::to_string(c.Selected(kPortList) + 1) : Cut(c.Text(kPortCombo), 120);
         if (auto n = UnsignedNumber(port); n && *n > 0 && *n < 256) w.Port = *n;
         if (const int d = c.Selected(kDataList); d >= 0 && d < static_cast<int>(kDataParity.size()))
             w.DataParity = kDataParity[static_cast<size_t>(d)];
@@ -149,6 +154,7 @@ class CommSettingsDialog final : public DialogModel {
         c.Enable(1, OkAllowed(c));
     }
     std::vector<std::string> modems_;
+    std::string shownPort_;
 };
 
 // "SSHSETUP": the preferred version, compression, the key in SHA-1 and the cipher.

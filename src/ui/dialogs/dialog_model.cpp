@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
+#include "console/messages.h"
 #include "console/text_helpers.h"
+#include "ui/message_box.h"
 
 namespace ui {
 
@@ -50,6 +53,51 @@ std::string FormatMessage(std::string_view pattern, const std::vector<std::strin
         out.push_back(pattern[i]);
     }
     return out;
+}
+
+std::optional<uint32_t> HexNumber(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (text.empty()) return std::nullopt;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+        value = value * 16 + static_cast<uint64_t>(std::isdigit(static_cast<unsigned char>(c))
+                                                       ? c - '0'
+                                                       : std::toupper(c) - 'A' + 10);
+        if (value > 0xFFFFFFFFu) return std::nullopt;
+    }
+    return static_cast<uint32_t>(value);
+}
+
+std::nullopt_t RefuseField(DialogControls& controls, int id, std::string_view why) {
+    LangMessageBoxShort(why);
+    // After the box, which takes the focus while it is up.
+    controls.SelectField(id);
+    return std::nullopt;
+}
+
+namespace {
+constexpr console::MessageId kMsgNumberRange = 13962;
+constexpr console::MessageId kMsgHexNumberRange = 13963;
+}  // namespace
+
+std::string NumberRangeMessage(const NumberField& field) {
+    const auto shown = [&](uint32_t n) {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, field.Hex ? "%X" : "%u", n);
+        return std::string(digits);
+    };
+    return FormatMessage(
+        console::GetMessageText(field.Hex ? kMsgHexNumberRange : kMsgNumberRange, true),
+        {shown(field.Low), shown(field.High)});
+}
+
+std::optional<uint32_t> TakeNumber(DialogControls& controls, const NumberField& field) {
+    const std::string text = controls.Text(field.Id);
+    const std::optional<uint32_t> value = field.Hex ? HexNumber(text) : UnsignedNumber(text);
+    if (value && *value >= field.Low && *value <= field.High) return value;
+    return RefuseField(controls, field.Id, NumberRangeMessage(field));
 }
 
 }  // namespace ui

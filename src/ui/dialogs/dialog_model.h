@@ -40,6 +40,8 @@ class DialogControls {
     virtual void Show(int id, bool on) = 0;
     // Asks the platform to paint an owner-drawn control again.
     virtual void Redraw(int id) { (void)id; }
+    // Puts the user on a field again: the focus in it and its whole text selected.
+    virtual void SelectField(int id) = 0;
 };
 
 class DialogModel {
@@ -49,7 +51,8 @@ class DialogModel {
     virtual void Command(DialogControls& controls, int id, ControlEvent event) {
         (void)controls, (void)id, (void)event;
     }
-    // OK: the dialog's result, or nothing when the dialog stays open.
+    // OK: the dialog's result, or nothing when the dialog stays open (a page of a sheet: when the
+    // page may not be left). A model that refuses a field says so through RefuseField.
     virtual std::optional<int> Ok(DialogControls& controls) = 0;
     virtual int Cancel() { return 0; }
     // A button other than OK and Cancel that ends the dialog: its result, or nothing.
@@ -107,5 +110,23 @@ std::string Upper(std::string_view text);
 int FindEntry(const std::vector<std::string>& entries, std::string_view text);
 // "%0:s", "%0:d", "%1:s" ... of a message filled with the arguments' texts.
 std::string FormatMessage(std::string_view pattern, const std::vector<std::string>& args);
+// A hexadecimal number: its digits alone, blanks around them aside (no sign or prefix), or nothing.
+std::optional<uint32_t> HexNumber(std::string_view text);
+
+// How every dialog refuses what a field holds: a message box says why, then the user is put back
+// on the field with its text selected. Gives nothing, for Ok to return: the dialog stays open.
+std::nullopt_t RefuseField(DialogControls& controls, int id, std::string_view why);
+
+// A number field and the numbers it takes, decimal or hexadecimal.
+struct NumberField {
+    int Id;
+    uint32_t Low, High;
+    bool Hex = false;
+};
+// What a refusal of the field says: the numbers it takes.
+std::string NumberRangeMessage(const NumberField& field);
+// The field's number when its text is one inside the field's range; otherwise the field is
+// refused with NumberRangeMessage, and nothing is given.
+std::optional<uint32_t> TakeNumber(DialogControls& controls, const NumberField& field);
 
 }  // namespace ui

@@ -12,6 +12,7 @@
 #include "console/file_search.h"
 #include "console/globals.h"
 #include "console/messages.h"
+#include "console/screen_buffer.h"
 #include "console/system_services.h"
 #include "console/terminal_window.h"
 #include "ui/dialogs/dialog_entries.h"
@@ -93,6 +94,10 @@ class DialDialog final : public DialogModel {
         const std::string number = Cut(c.Text(4), 60);
         const std::string wait = c.Text(5);
         const std::string retries = c.Text(6);
+        // An empty wait or retry count is left to the Dial command (it counts as 0); any other
+        // text must be a number the setting can hold.
+        if (!wait.empty() && !TakeNumber(c, {5, 0, 0xFFFF})) return std::nullopt;
+        if (!retries.empty() && !TakeNumber(c, {6, 0, 0xFFFF})) return std::nullopt;
         // A command word has no escape for a double quote inside quotes: a
         // number holding one goes as a plain word, or, where it cannot
         // (a blank in it, or a quote first), is stored and dialled as the
@@ -118,7 +123,7 @@ class DialDialog final : public DialogModel {
     }
 };
 
-// "DELAYS": stored only where the field holds a number the setting can hold.
+// "DELAYS": both delays are stored once both fields hold a number the settings can hold.
 class DelaysDialog final : public DialogModel {
   public:
     void Open(DialogControls& c) override {
@@ -126,10 +131,12 @@ class DelaysDialog final : public DialogModel {
         c.SetText(5, std::to_string(Settings.AsciiLineDelay.Get()));
     }
     std::optional<int> Ok(DialogControls& c) override {
-        if (auto v = UnsignedNumber(c.Text(4)); v && *v <= 0xFFFF)
-            Settings.AsciiCharDelay.Set(static_cast<uint16_t>(*v));
-        if (auto v = UnsignedNumber(c.Text(5)); v && *v <= 0xFFFF)
-            Settings.AsciiLineDelay.Set(static_cast<uint16_t>(*v));
+        const auto character = TakeNumber(c, {4, 0, 0xFFFF});
+        if (!character) return std::nullopt;
+        const auto line = TakeNumber(c, {5, 0, 0xFFFF});
+        if (!line) return std::nullopt;
+        Settings.AsciiCharDelay.Set(static_cast<uint16_t>(*character));
+        Settings.AsciiLineDelay.Set(static_cast<uint16_t>(*line));
         return 0;
     }
 };
@@ -146,15 +153,25 @@ class ScreenSizeDialog final : public DialogModel {
         c.SetText(5, std::to_string(shownRows_));
     }
     std::optional<int> Ok(DialogControls& c) override {
-        const auto columns = UnsignedNumber(c.Text(4));
-        const auto rows = UnsignedNumber(c.Text(5));
-        if (columns && rows && (int64_t(*columns) != shownColumns_ || int64_t(*rows) != shownRows_))
+        // A size the screen cannot take is refused here; a field left as shown is not looked at.
+        const auto& layer = console::ConsoleLayer;
+        const int32_t statusRows = std::clamp(layer.LastRow - layer.ScreenRows, 0, 1);
+        const auto columns = Take(c, {4, 80, console::kMaxScreenCols}, shownColumns_);
+        if (!columns) return std::nullopt;
+        const auto rows =
+            Take(c, {5, 1, static_cast<uint32_t>(console::kMaxScreenRows - statusRows)}, shownRows_);
+        if (!rows) return std::nullopt;
+        if (int64_t(*columns) != shownColumns_ || int64_t(*rows) != shownRows_)
             QueuePendingCommand("SCREENMODE " + std::to_string(*columns) + "x" +
                                 std::to_string(*rows));
         return 0;
     }
 
   private:
+    static std::optional<uint32_t> Take(DialogControls& c, const NumberField& field, int64_t shown) {
+        if (c.Text(field.Id) == std::to_string(shown)) return static_cast<uint32_t>(shown);
+        return TakeNumber(c, field);
+    }
     int64_t shownColumns_ = 0, shownRows_ = 0;
 };
 

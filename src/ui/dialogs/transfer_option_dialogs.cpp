@@ -20,8 +20,9 @@ using namespace transfer;
 constexpr uint16_t kMsgDownloadDirectory = 18004;
 
 // One control of a form and the field it shows: a check box, an edit (with
-// its longest text, 0 for no limit), a list (with its entries) or a radio
-// group of count buttons numbered from id (-1 when none is checked).
+// its longest text, 0 for no limit; a number's with the numbers it takes), a
+// list (with its entries) or a radio group of count buttons numbered from id
+// (-1 when none is checked).
 template <typename Form>
 struct Control {
     enum class Kind : uint8_t { Check, Edit, List, Radio };
@@ -33,6 +34,8 @@ struct Control {
     size_t limit = 0;
     int count = 0;
     const std::vector<std::string>& (*items)() = nullptr;
+    bool number = false;
+    NumberRange range{};
 };
 
 template <typename Form>
@@ -42,6 +45,11 @@ constexpr Control<Form> CheckBox(int id, bool Form::*flag) {
 template <typename Form>
 constexpr Control<Form> EditBox(int id, std::string Form::*text, size_t limit = 0) {
     return {Control<Form>::Kind::Edit, id, nullptr, text, nullptr, limit};
+}
+template <typename Form>
+constexpr Control<Form> NumberBox(int id, std::string Form::*text, NumberRange range,
+                                  size_t limit = 0) {
+    return {Control<Form>::Kind::Edit, id, nullptr, text, nullptr, limit, 0, nullptr, true, range};
 }
 template <typename Form>
 constexpr Control<Form> ListBox(int id, int Form::*index,
@@ -104,15 +112,28 @@ Form ReadForm(DialogControls& c, std::span<const Control<Form>> controls) {
     return f;
 }
 
-// A form shown from its options on opening and stored on OK.
+// A form shown from its options on opening and stored on OK. A number typed
+// outside its field's range is refused and the form stays open with nothing
+// stored; a number left as it was shown keeps its option as it is, whatever
+// the settings held.
 template <typename Form, const auto& Controls, Form (*Load)(), void (*Store)(const Form&)>
 class FormDialog : public DialogModel {
   public:
-    void Open(DialogControls& c) override { ShowForm<Form>(c, Load(), Controls); }
+    void Open(DialogControls& c) override {
+        shown_ = Load();
+        ShowForm<Form>(c, shown_, Controls);
+    }
     std::optional<int> Ok(DialogControls& c) override {
+        for (const Control<Form>& k : Controls)
+            if (k.number && c.Text(k.id) != shown_.*k.text &&
+                !TakeNumber(c, {k.id, k.range.Low, k.range.High}))
+                return std::nullopt;
         Store(ReadForm<Form>(c, Controls));
         return 1;
     }
+
+  private:
+    Form shown_{};
 };
 
 using PF = ProtocolOptionsForm;
@@ -120,14 +141,14 @@ constexpr Control<PF> kProtocolControls[] = {
     CheckBox(VZ_PO_INCLUDE_DIRECTORY, &PF::IncludeDirectory),
     CheckBox(VZ_PO_ASK_AS, &PF::AskAs),
     ListBox(VZ_PO_PROTOCOL_TYPE, &PF::ProtocolIndex, ProtocolListItems),
-    EditBox(VZ_PO_HANDSHAKE_RETRY, &PF::HandshakeRetry),
+    NumberBox(VZ_PO_HANDSHAKE_RETRY, &PF::HandshakeRetry, form_ranges::HandshakeRetry),
     CheckBox(VZ_PO_UPCASE_NAMES, &PF::UpcaseFileNames),
     CheckBox(VZ_PO_DEBUG, &PF::Debug),
     EditBox(VZ_PO_DEBUG_FILE, &PF::DebugFileName),
     EditBox(VZ_PO_DESTINATION_DIR, &PF::DestinationDir, 255),
     CheckBox(VZ_PO_LOCK_DIRECTORY, &PF::LockDirectory),
     ListBox(VZ_PO_WRITE_FAIL, &PF::WriteFailAction, WriteFailItems),
-    EditBox(VZ_PO_FINISH_WAIT, &PF::FinishWait),
+    NumberBox(VZ_PO_FINISH_WAIT, &PF::FinishWait, form_ranges::FinishWait),
 };
 
 ProtocolOptionsForm LoadProtocolOptionsNow() {
@@ -170,7 +191,7 @@ class ProtocolOptionsDialog final
 };
 
 constexpr Control<XyOptionsForm> kXyControls[] = {
-    EditBox(VZ_XY_BLOCK_WAIT, &XyOptionsForm::BlockWait),
+    NumberBox(VZ_XY_BLOCK_WAIT, &XyOptionsForm::BlockWait, form_ranges::XyBlockWait),
 };
 using XyOptionsDialog =
     FormDialog<XyOptionsForm, kXyControls, LoadXyOptionsForm, StoreXyOptionsForm>;
@@ -178,22 +199,25 @@ using XyOptionsDialog =
 using ZF = ZmodemOptionsForm;
 constexpr Control<ZF> kZmodemControls[] = {
     ListBox(VZ_ZM_FILE_OPTION, &ZF::FileOption, ZmodemFileOptionItems),
-    EditBox(VZ_ZM_FINISH_RETRY, &ZF::FinishRetry),
+    NumberBox(VZ_ZM_FINISH_RETRY, &ZF::FinishRetry, form_ranges::ZmodemFinishRetry),
     CheckBox(VZ_ZM_OVERRIDE, &ZF::OptionOverride),
     CheckBox(VZ_ZM_RECOVER, &ZF::Recover),
     CheckBox(VZ_ZM_SKIP_NO_FILE, &ZF::SkipNoFile),
     CheckBox(VZ_ZM_AUTO_RECEIVE, &ZF::AutoReceive),
     CheckBox(VZ_ZM_USE_WINDOWS, &ZF::UseWindows),
-    EditBox(VZ_ZM_WINDOW_SIZE, &ZF::WindowSize),
+    NumberBox(VZ_ZM_WINDOW_SIZE, &ZF::WindowSize, form_ranges::ZmodemWindowSize),
 };
 using ZmodemOptionsDialog =
     FormDialog<ZF, kZmodemControls, LoadZmodemOptionsForm, StoreZmodemOptionsForm>;
 
 using AF = AsciiOptionsForm;
 constexpr Control<AF> kAsciiControls[] = {
-    EditBox(VZ_AS_CHAR_DELAY, &AF::CharDelay, 4), EditBox(VZ_AS_LINE_DELAY, &AF::LineDelay, 4),
-    RadioGroup(VZ_AS_CR_FIRST, 3, &AF::CRMode),   RadioGroup(VZ_AS_LF_FIRST, 3, &AF::LFMode),
-    EditBox(VZ_AS_EOL_CHAR, &AF::EolChar, 3),     CheckBox(VZ_AS_STOP_CTRL_Z, &AF::StopOnCtrlZ),
+    NumberBox(VZ_AS_CHAR_DELAY, &AF::CharDelay, form_ranges::AsciiDelay, 4),
+    NumberBox(VZ_AS_LINE_DELAY, &AF::LineDelay, form_ranges::AsciiDelay, 4),
+    RadioGroup(VZ_AS_CR_FIRST, 3, &AF::CRMode),
+    RadioGroup(VZ_AS_LF_FIRST, 3, &AF::LFMode),
+    NumberBox(VZ_AS_EOL_CHAR, &AF::EolChar, form_ranges::CharCode, 3),
+    CheckBox(VZ_AS_STOP_CTRL_Z, &AF::StopOnCtrlZ),
 };
 using AsciiOptionsDialog =
     FormDialog<AF, kAsciiControls, LoadAsciiOptionsForm, StoreAsciiOptionsForm>;
@@ -201,14 +225,14 @@ using AsciiOptionsDialog =
 using KF = KermitOptionsForm;
 constexpr Control<KF> kKermitControls[] = {
     RadioGroup(VZ_KM_CHECK_FIRST, 3, &KF::CheckIndex),
-    EditBox(VZ_KM_PAD_COUNT, &KF::PadCount),
-    EditBox(VZ_KM_PAD_CHAR, &KF::PadChar),
-    EditBox(VZ_KM_HIGHBIT_PREFIX, &KF::HighbitPrefix),
-    EditBox(VZ_KM_REPEAT_PREFIX, &KF::RepeatPrefix),
-    EditBox(VZ_KM_CONTROL_PREFIX, &KF::ControlPrefix),
-    EditBox(VZ_KM_MAX_LEN, &KF::MaxLen),
-    EditBox(VZ_KM_TERMINATOR, &KF::Terminator),
-    EditBox(VZ_KM_WINDOWS, &KF::Windows),
+    NumberBox(VZ_KM_PAD_COUNT, &KF::PadCount, form_ranges::KermitPadCount),
+    NumberBox(VZ_KM_PAD_CHAR, &KF::PadChar, form_ranges::CharCode),
+    NumberBox(VZ_KM_HIGHBIT_PREFIX, &KF::HighbitPrefix, form_ranges::CharCode),
+    NumberBox(VZ_KM_REPEAT_PREFIX, &KF::RepeatPrefix, form_ranges::CharCode),
+    NumberBox(VZ_KM_CONTROL_PREFIX, &KF::ControlPrefix, form_ranges::CharCode),
+    NumberBox(VZ_KM_MAX_LEN, &KF::MaxLen, form_ranges::KermitMaxLen),
+    NumberBox(VZ_KM_TERMINATOR, &KF::Terminator, form_ranges::CharCode),
+    NumberBox(VZ_KM_WINDOWS, &KF::Windows, form_ranges::KermitWindows),
     CheckBox(VZ_KM_USE_WINDOWS, &KF::UseWindows),
     CheckBox(VZ_KM_AUTO_RECEIVE, &KF::AutoReceive),
 };

@@ -124,6 +124,15 @@ void Win32DialogControls::Redraw(int id) {
     if (HWND control = GetDlgItem(dialog_, id)) InvalidateRect(control, nullptr, TRUE);
 }
 
+void Win32DialogControls::SelectField(int id) {
+    HWND control = GetDlgItem(dialog_, id);
+    if (!control) return;
+    SetFocus(control);
+    char name[32] = {};
+    GetClassNameA(control, name, sizeof name);
+    if (lstrcmpiA(name, "Edit") == 0) SendMessageA(control, EM_SETSEL, 0, -1);
+}
+
 namespace {
 
 constexpr UINT_PTR kBlinkTimer = 1;
@@ -343,10 +352,13 @@ INT_PTR CALLBACK SheetPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lP
             if (!context) return FALSE;
             const auto* header = reinterpret_cast<NMHDR*>(lParam);
             if (header->code == PSN_KILLACTIVE) {
+                // A page that refuses a field keeps the sheet on it: neither another page nor
+                // OK is taken.
                 Win32DialogControls controls(page);
-                (void)context->Sheet->Pages[context->Index].Model->Ok(controls);
-                context->Sheet->PageLeft(context->Index);
-                SetWindowLongPtrA(page, DWLP_MSGRESULT, FALSE);
+                const bool left =
+                    context->Sheet->Pages[context->Index].Model->Ok(controls).has_value();
+                if (left) context->Sheet->PageLeft(context->Index);
+                SetWindowLongPtrA(page, DWLP_MSGRESULT, left ? FALSE : TRUE);
                 return TRUE;
             }
             if (header->code == PSN_APPLY) {

@@ -34,6 +34,7 @@ class Win32DialogControls final : public DialogControls {
     void Enable(int id, bool on) override;
     void Show(int id, bool on) override;
     void Redraw(int id) override;
+    void SelectField(int id) override;
 
   private:
     bool IsCombo(int id);
