@@ -8,7 +8,13 @@
 namespace console {
 namespace {
 
-std::wstring AnsiToWide(std::string_view text) {
+bool IsBlank(wchar_t c) {
+    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
+}
+
+}  // namespace
+
+std::wstring AnsiToWideString(std::string_view text) {
     if (text.empty()) return {};
     int length =
         MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
@@ -18,12 +24,6 @@ std::wstring AnsiToWide(std::string_view text) {
                             length);
     return wide;
 }
-
-bool IsBlank(wchar_t c) {
-    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
-}
-
-}  // namespace
 
 std::wstring FitMessageText(const std::wstring& text) {
     NONCLIENTMETRICSW metrics{};
@@ -68,7 +68,7 @@ std::wstring FitMessageText(const std::wstring& text) {
 }
 
 std::string FitMessageTextAnsi(std::string_view text) {
-    const std::wstring original = AnsiToWide(text);
+    const std::wstring original = AnsiToWideString(text);
     const std::wstring wide = FitMessageText(original);
     // A text that needs no break keeps its own bytes: the round trip through the wide form
     // could change a byte the code page does not define.

@@ -13,23 +13,8 @@
 namespace ui {
 namespace {
 
-std::wstring AnsiToWide(std::string_view text) {
-    if (text.empty()) return {};
-    int length =
-        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length > 0 ? length : 0), L'\0');
-    if (length > 0)
-        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                            length);
-    return wide;
-}
-
-}  // namespace
-
-namespace {
-
 int ShowWin32MessageBox(std::string_view text) {
-    std::wstring wide = console::FitMessageText(AnsiToWide(text));
+    std::wstring wide = console::FitMessageText(console::AnsiToWideString(text));
     std::wstring caption = console::TitleBanner();
     WORD language = commands::Settings.LanguageId.Get();
     HWND owner = console::TerminalWindowHandle();
@@ -42,8 +27,8 @@ int ShowWin32MessageBox(std::string_view text) {
 }
 
 int ShowWin32Question(std::string_view text, std::string_view caption, bool withCancel) {
-    const std::wstring wide = console::FitMessageText(AnsiToWide(text));
-    const std::wstring title = AnsiToWide(caption);
+    const std::wstring wide = console::FitMessageText(console::AnsiToWideString(text));
+    const std::wstring title = console::AnsiToWideString(caption);
     // Where Cancel is offered, Enter gives Cancel: a Return pressed out of
     // habit must not accept what the warning is about.
     const UINT style = (withCancel ? MB_YESNOCANCEL | MB_DEFBUTTON3 : MB_YESNO) |
@@ -54,15 +39,15 @@ int ShowWin32Question(std::string_view text, std::string_view caption, bool with
 }
 
 int ShowWin32Captioned(std::string_view text, std::string_view caption) {
-    const std::wstring wide = console::FitMessageText(AnsiToWide(text));
-    const std::wstring title = AnsiToWide(caption);
+    const std::wstring wide = console::FitMessageText(console::AnsiToWideString(text));
+    const std::wstring title = console::AnsiToWideString(caption);
     const int answer = MessageBoxW(nullptr, wide.c_str(), title.c_str(), MB_OK | MB_SETFOREGROUND);
     return answer != 0 ? answer : MessageBoxOk;
 }
 
 int ShowWin32Retry(std::string_view text, std::string_view caption) {
-    const std::wstring wide = console::FitMessageText(AnsiToWide(text));
-    const std::wstring title = AnsiToWide(caption);
+    const std::wstring wide = console::FitMessageText(console::AnsiToWideString(text));
+    const std::wstring title = console::AnsiToWideString(caption);
     const int answer =
         MessageBoxW(nullptr, wide.c_str(), title.c_str(), MB_RETRYCANCEL | MB_SETFOREGROUND);
     return answer != 0 ? answer : MessageBoxCancel;
